@@ -1,0 +1,54 @@
+#include "data/ecma_whitespace.h"
+
+namespace zembra::ecma {
+
+namespace {
+qsizetype firstNonSpace(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isWhiteSpace(text[i]))
+        ++i;
+    return i;
+}
+
+qsizetype endWithoutSpace(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isWhiteSpace(text[end - 1]))
+        --end;
+    return end;
+}
+} // namespace
+
+QString trim(QStringView text)
+{
+    const qsizetype start = firstNonSpace(text);
+    if (start == text.size())
+        return QString();
+    return text.mid(start, endWithoutSpace(text) - start).toString();
+}
+
+QString trimLeft(QStringView text)
+{
+    return text.mid(firstNonSpace(text)).toString();
+}
+
+QString trimRight(QStringView text)
+{
+    return text.left(endWithoutSpace(text)).toString();
+}
+
+bool isBlank(QStringView text) noexcept
+{
+    return firstNonSpace(text) == text.size();
+}
+
+const QString &whiteSpaceClass()
+{
+    static const QString body = QStringLiteral(
+        "\\x{0009}-\\x{000D}\\x{0020}\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}"
+        "\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}");
+    return body;
+}
+
+} // namespace zembra::ecma

@@ -1,0 +1,149 @@
+#include "data/project_database.h"
+
+#include "data/ecma_whitespace.h"
+#include "data/errors.h"
+#include "data/project_schema.h"
+#include "data/sql_helpers.h"
+
+#include <QRandomGenerator>
+#include <SQLiteCpp/Database.h>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace zembra {
+
+namespace {
+
+int readUserVersion(SQLite::Database &db)
+{
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+} // namespace
+
+ProjectDatabase::ProjectDatabase(QString path)
+    : m_path(std::move(path))
+{
+}
+
+ProjectDatabase::~ProjectDatabase() = default;
+
+std::unique_ptr<SQLite::Database> ProjectDatabase::openConnection()
+{
+    auto db = std::make_unique<SQLite::Database>(m_path.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // A project file comes from outside: keep its schema from running
+    // functions or corrupting the file on purpose, and never load extensions.
+    sqlite3 *handle = db->getHandle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    db->exec("PRAGMA trusted_schema = OFF");
+    db->exec("PRAGMA foreign_keys = ON");
+
+    const int version = readUserVersion(*db);
+    if (version == kProjectSchemaVersion)
+        return db;
+    if (version > kProjectSchemaVersion)
+        throw StateError(QStringLiteral("This project was created by a newer version of Zembra."));
+    if (version == 0) {
+        const int objects = db->execAndGet("SELECT count(*) FROM sqlite_schema").getInt();
+        if (objects > 0)
+            throw StateError(QStringLiteral("This file is not a Zembra project."));
+    }
+
+    sql::Transaction transaction(*db, sql::Transaction::Kind::exclusive);
+    if (version == 0)
+        _createSchema(*db);
+    else
+        _upgradeSchema(*db, version);
+    if (m_schemaHook)
+        m_schemaHook(*db);
+    db->exec("PRAGMA user_version = " + std::to_string(kProjectSchemaVersion));
+    transaction.commit();
+    return db;
+}
+
+SQLite::Database &ProjectDatabase::database()
+{
+    if (!m_connection)
+        m_connection = openConnection(); // on failure nothing is cached
+    return *m_connection;
+}
+
+void ProjectDatabase::close()
+{
+    m_connection.reset();
+}
+
+bool ProjectDatabase::checkIntegrity()
+{
+    const auto rows = sql::queryRows(database(), "PRAGMA quick_check");
+    if (rows.size() != 1)
+        return false;
+    const SqlValue *value = rows.front().find(u"quick_check");
+    const QString *text = value ? std::get_if<QString>(value) : nullptr;
+    return text && *text == QLatin1String("ok");
+}
+
+void ProjectDatabase::createSnapshot(const QString &targetPath)
+{
+    sql::execute(database(), "VACUUM INTO ?", targetPath);
+}
+
+qint64 ProjectDatabase::_now() const
+{
+    if (m_clock)
+        return m_clock();
+    using namespace std::chrono;
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    // Floor division: rounds towards negative infinity for times before 1970.
+    return qint64(micros / 1000 - (micros % 1000 < 0 ? 1 : 0));
+}
+
+QString ProjectDatabase::_newUuidV4() const
+{
+    std::array<quint8, 16> bytes{};
+    if (m_randomBytes) {
+        m_randomBytes(bytes);
+    } else {
+        // QRandomGenerator::system() draws from the operating system's
+        // cryptographically secure source.
+        for (auto &byte : bytes)
+            byte = quint8(QRandomGenerator::system()->bounded(256));
+    }
+    return formatUuidV4(bytes);
+}
+
+QString ProjectDatabase::formatUuidV4(std::array<quint8, 16> bytes)
+{
+    bytes[6] = quint8((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = quint8((bytes[8] & 0x3F) | 0x80);
+    static const char digits[] = "0123456789abcdef";
+    QString uuid;
+    uuid.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            uuid += QLatin1Char('-');
+        uuid += QLatin1Char(digits[bytes[size_t(i)] >> 4]);
+        uuid += QLatin1Char(digits[bytes[size_t(i)] & 0x0F]);
+    }
+    return uuid;
+}
+
+std::optional<QString> ProjectDatabase::_nonEmptyIdentifier(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString trimmed = ecma::trim(*text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> ProjectDatabase::_nullableText(const std::optional<QString> &text)
+{
+    return _nonEmptyIdentifier(text);
+}
+
+} // namespace zembra
