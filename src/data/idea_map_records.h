@@ -110,25 +110,25 @@ struct IdeaMapConnection
 // are written.
 struct IdeaMapCardChanges
 {
-    std::optional<double> x;
-    std::optional<double> y;
-    std::optional<double> width;
-    std::optional<double> height;
-    std::optional<QString> title;
-    std::optional<QString> body;
-    std::optional<qint64> colorValue;
+    std::optional<double> x = std::nullopt;
+    std::optional<double> y = std::nullopt;
+    std::optional<double> width = std::nullopt;
+    std::optional<double> height = std::nullopt;
+    std::optional<QString> title = std::nullopt;
+    std::optional<QString> body = std::nullopt;
+    std::optional<qint64> colorValue = std::nullopt;
 };
 
 // The fields of a group that updateIdeaMapGroup may change.
 struct IdeaMapGroupChanges
 {
-    std::optional<QString> title;
-    std::optional<double> x;
-    std::optional<double> y;
-    std::optional<double> width;
-    std::optional<double> height;
-    std::optional<qint64> colorValue;
-    std::optional<bool> collapsed;
+    std::optional<QString> title = std::nullopt;
+    std::optional<double> x = std::nullopt;
+    std::optional<double> y = std::nullopt;
+    std::optional<double> width = std::nullopt;
+    std::optional<double> height = std::nullopt;
+    std::optional<qint64> colorValue = std::nullopt;
+    std::optional<bool> collapsed = std::nullopt;
 };
 
 } // namespace zembra

@@ -18,10 +18,10 @@ struct NodeRow
 {
     QString title = QStringLiteral("Chapter");
     QString type = QStringLiteral("chapter");
-    std::optional<qint64> parentId;
+    std::optional<qint64> parentId = std::nullopt;
     qint64 position = 0;
     QString status = QStringLiteral("drafting");
-    std::optional<QString> summary;
+    std::optional<QString> summary = std::nullopt;
     qint64 updatedAt = 1;
     bool trashed = false;
 };
