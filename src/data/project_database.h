@@ -149,12 +149,39 @@ public:
     // ===== Idea map =====
 
     // ===== Images =====
+    std::vector<BookImageAsset> listImages() override;
+    std::optional<BookImageAsset> getImage(qint64 id) override;
+    qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
+                       const QByteArray &thumbnail, qint64 width, qint64 height,
+                       const std::optional<QString> &altText, const std::optional<QString> &caption,
+                       const std::optional<QString> &rights, bool isCover = false) override;
+    void updateImageMetadata(qint64 id, const QString &name, const std::optional<QString> &altText,
+                             const std::optional<QString> &caption, const std::optional<QString> &rights) override;
+    // Without an id the book is left without a cover.
+    void setCoverImage(std::optional<qint64> id) override;
+    // References "zembra-image:<id>" in the texts of all versions.
+    qint64 countImageUsages(qint64 id) override;
+    // Refuses an image that texts still refer to.
+    void deleteImage(qint64 id) override;
 
     // ===== Publishing package =====
+    PublishingPackage getPublishingPackage() override;
+    void updatePublishingPackage(const PublishingPackage &package) override;
 
     // ===== Writing goals and statistics =====
+    WritingGoal getWritingGoal() override;
+    void updateWritingGoal(std::optional<qint64> targetWordCount, std::optional<qint64> dailyWordTarget,
+                           std::optional<qint64> deadlineAt) override;
+    void setNodeWordTarget(qint64 nodeId, std::optional<qint64> targetWordCount) override;
+    qint64 getProjectWordCount() override;
+    std::vector<NodeWritingProgress> listNodeWritingProgress() override;
+    std::vector<WritingSessionStat> listRecentWritingSessions() override;
+    // The 14 local calendar days ending today, oldest first.
+    std::vector<WritingDayStat> listWritingDayStats() override;
 
     // ===== Search, find and replace, export text =====
+    std::vector<SearchHit> searchCurrentVersions(const QString &query) override;
+    std::vector<ProjectTextMatch> findProjectTextMatches(const QString &query, bool caseSensitive) override;
 
 private:
     std::unique_ptr<SQLite::Database> openConnection();
