@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/goal_records.h"
+#include "data/records.h"
 
 #include <optional>
 #include <vector>
@@ -15,6 +16,11 @@ class ProjectSessionRepository
 public:
     virtual ~ProjectSessionRepository() = default;
     // --- operations ---
+    virtual std::optional<ProjectMetadata> getMetadata() = 0;
+    virtual std::vector<BookNode> listNodes() = 0;
+    virtual std::vector<NodeVersion> listVersions(qint64 nodeId) = 0;
+    virtual std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) = 0;
+    virtual std::vector<VersionComment> listVersionComments(qint64 versionId, bool includeResolved = true) = 0;
 
     // Writing goals and statistics
     virtual WritingGoal getWritingGoal() = 0;
