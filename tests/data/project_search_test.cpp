@@ -50,8 +50,10 @@ TEST_F(ProjectSearchTest, QuickSearchMatchesTitlesAndCurrentTextsOfNodesInTheBoo
 
 TEST_F(ProjectSearchTest, QuickSearchStopsAtFiftyHits)
 {
+    sql::Transaction writing(db());
     for (int i = 0; i < 51; ++i)
         addVersion(addNode({.title = QStringLiteral("Scene %1").arg(i), .position = i}), QStringLiteral("rain"));
+    writing.commit();
     const auto hits = project->searchCurrentVersions(QStringLiteral("rain"));
     ASSERT_EQ(hits.size(), 50u);
     EXPECT_EQ(hits.back().nodeTitle, QStringLiteral("Scene 49"));
@@ -127,6 +129,13 @@ TEST_F(ProjectSearchTest, FindReportsCountsSnippetsAndLockedVersions)
 
     EXPECT_EQ(project->findProjectTextMatches(QStringLiteral("Needle"), true).size(), 1u);
     EXPECT_THAT(project->findProjectTextMatches(QString(), false), IsEmpty());
+    // The window never splits a surrogate pair: it would start on the low half here.
+    const qint64 emoji = addNode({.title = QStringLiteral("Emoji"), .position = 9});
+    addVersion(emoji, QStringLiteral("a\U0001F600") + QString(59, u'b') + QStringLiteral("pin"));
+    const auto emojiMatches = project->findProjectTextMatches(QStringLiteral("pin"), true);
+    ASSERT_EQ(emojiMatches.size(), 1u);
+    EXPECT_TRUE(emojiMatches[0].snippet.startsWith(QStringLiteral("\U0001F600b")));
+
     // Spaces are not trimmed: a query of one space is a real query.
     EXPECT_EQ(project->findProjectTextMatches(QStringLiteral(" "), false).size(), 1u);
 }
