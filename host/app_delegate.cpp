@@ -291,7 +291,7 @@ void AppDelegate::buildStandardMenus()
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_applicationMenu->addSeparator();
     QAction *quit = m_applicationMenu->addAction(u"Quit Zembra"_s);
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Closing the windows lets each one finish its work; the last one closed ends the program.
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
 

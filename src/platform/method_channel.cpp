@@ -17,7 +17,7 @@ MethodChannel::MethodChannel(QString name, ChannelMessenger *messenger, QObject 
 MethodChannel::~MethodChannel()
 {
     // The handler captures state of its owner; it must not outlive the channel.
-    if (m_messenger)
+    if (m_messenger && m_handlesCalls)
         m_messenger->setMessageHandler(m_name, {});
 }
 
@@ -25,6 +25,7 @@ void MethodChannel::setMethodCallHandler(CallHandler handler)
 {
     if (!m_messenger)
         return;
+    m_handlesCalls = bool(handler);
     if (!handler) {
         m_messenger->setMessageHandler(m_name, {});
         return;

@@ -80,6 +80,7 @@ public:
 private:
     QString m_name;
     QPointer<ChannelMessenger> m_messenger;
+    bool m_handlesCalls = false;
 };
 
 } // namespace zembra
