@@ -80,8 +80,67 @@ public:
     void setSchemaHookForTesting(std::function<void(SQLite::Database &)> hook) { m_schemaHook = std::move(hook); }
 
     // ===== Book tree and trash =====
+    void initializeProject(const QString &title, const QString &languageCode = QStringLiteral("ru"),
+                           WritingMood writingMood = WritingMood::neutral) override;
+    std::optional<ProjectMetadata> getMetadata() override;
+    void updateMetadata(const MetadataChanges &changes) override;
+    // Every node in the book (not trashed): top-level nodes first, then by
+    // parent, position and id.
+    std::vector<BookNode> listNodes() override;
+    qint64 createNode(const QString &title, BookNodeType nodeType, const CreateNodeOptions &options = {}) override;
+    void updateNode(qint64 nodeId, const NodeChanges &changes) override;
+    void setNodeIncludeInExport(bool includeInExport, qint64 nodeId) override;
+    // Gives the listed nodes the parent and the positions 0..n-1 of the list.
+    // Refuses (ArgumentError, nothing changed) a move that would put a node
+    // under itself or one of its descendants.
+    void reorderNodes(qint64 movedNodeId, const std::vector<qint64> &orderedSiblingIds,
+                      std::optional<qint64> parentId) override;
+    void trashNode(qint64 nodeId) override;
+    // Nodes the user trashed, most recent first.
+    std::vector<BookNode> listTrashedRoots() override;
+    // Brings back the nodes trashed with the root. A root whose parent is still
+    // in the trash (or gone) comes back as the last top-level node.
+    void restoreNode(qint64 rootId) override;
+    void deleteNode(qint64 nodeId) override;
+
+    // Sets updated_at of a node; runs inside the caller's transaction.
+    void _touchNode(SQLite::Database &db, qint64 nodeId, qint64 now);
+    static bool _defaultIncludeTitleInExport(BookNodeType type);
+    static bool _defaultStartOnNewPage(BookNodeType type);
 
     // ===== Versions, comments and writing activity =====
+    // Current first, then most recently updated.
+    std::vector<NodeVersion> listVersions(qint64 nodeId) override;
+    std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) override;
+    std::optional<NodeVersion> getVersion(qint64 versionId) override;
+    qint64 createVersion(const QString &content, const QString &label, qint64 nodeId,
+                         const CreateVersionOptions &options = {}) override;
+    void updateVersionContent(const QString &content, qint64 versionId) override;
+    qint64 duplicateVersion(qint64 versionId) override;
+    void deleteVersion(qint64 versionId) override;
+    void makeVersionCurrent(qint64 versionId) override;
+    void updateVersionLabel(const QString &label, qint64 versionId) override;
+    void setVersionLocked(bool locked, qint64 versionId) override;
+    // Open comments first, then by creation.
+    std::vector<VersionComment> listVersionComments(qint64 versionId, bool includeResolved = true) override;
+    qint64 createVersionComment(qint64 versionId, const QString &body,
+                                const std::optional<QString> &anchorText = std::nullopt,
+                                std::optional<qint64> anchorStart = std::nullopt,
+                                std::optional<qint64> anchorEnd = std::nullopt) override;
+    void updateVersionComment(qint64 commentId, const CommentChanges &changes) override;
+    void deleteVersionComment(qint64 commentId) override;
+    void recordWritingActivity(qint64 nodeId, qint64 wordsAdded, qint64 charactersAdded) override;
+
+    // Moves the anchors of a version's comments to the nearest occurrence of
+    // their text in the new content; runs inside the caller's transaction.
+    static void _reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId);
+    // The occurrence of anchor (taken without overlap from the start) nearest
+    // to target; the earlier one on a tie.
+    static std::optional<qint64> _closestOccurrence(const QString &content, const QString &anchor, qint64 target);
+    // The local calendar day of a time as "2026-03-07".
+    static QString _dayKey(qint64 millisecondsSinceEpoch);
+    // Words of a content text: pieces between runs of white space.
+    static qint64 _wordCount(const QString &contentText);
 
     // ===== Planning records =====
 
@@ -90,12 +149,39 @@ public:
     // ===== Idea map =====
 
     // ===== Images =====
+    std::vector<BookImageAsset> listImages() override;
+    std::optional<BookImageAsset> getImage(qint64 id) override;
+    qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
+                       const QByteArray &thumbnail, qint64 width, qint64 height,
+                       const std::optional<QString> &altText, const std::optional<QString> &caption,
+                       const std::optional<QString> &rights, bool isCover = false) override;
+    void updateImageMetadata(qint64 id, const QString &name, const std::optional<QString> &altText,
+                             const std::optional<QString> &caption, const std::optional<QString> &rights) override;
+    // Without an id the book is left without a cover.
+    void setCoverImage(std::optional<qint64> id) override;
+    // References "zembra-image:<id>" in the texts of all versions.
+    qint64 countImageUsages(qint64 id) override;
+    // Refuses an image that texts still refer to.
+    void deleteImage(qint64 id) override;
 
     // ===== Publishing package =====
+    PublishingPackage getPublishingPackage() override;
+    void updatePublishingPackage(const PublishingPackage &package) override;
 
     // ===== Writing goals and statistics =====
+    WritingGoal getWritingGoal() override;
+    void updateWritingGoal(std::optional<qint64> targetWordCount, std::optional<qint64> dailyWordTarget,
+                           std::optional<qint64> deadlineAt) override;
+    void setNodeWordTarget(qint64 nodeId, std::optional<qint64> targetWordCount) override;
+    qint64 getProjectWordCount() override;
+    std::vector<NodeWritingProgress> listNodeWritingProgress() override;
+    std::vector<WritingSessionStat> listRecentWritingSessions() override;
+    // The 14 local calendar days ending today, oldest first.
+    std::vector<WritingDayStat> listWritingDayStats() override;
 
     // ===== Search, find and replace, export text =====
+    std::vector<SearchHit> searchCurrentVersions(const QString &query) override;
+    std::vector<ProjectTextMatch> findProjectTextMatches(const QString &query, bool caseSensitive) override;
 
 private:
     std::unique_ptr<SQLite::Database> openConnection();
