@@ -182,6 +182,10 @@ public:
     // ===== Search, find and replace, export text =====
     std::vector<SearchHit> searchCurrentVersions(const QString &query) override;
     std::vector<ProjectTextMatch> findProjectTextMatches(const QString &query, bool caseSensitive) override;
+    // Rewrites the chosen current versions that match, in one transaction;
+    // locked versions are left as they are.
+    ProjectReplaceResult replaceProjectText(const QString &query, const QString &replacement, bool caseSensitive,
+                                            const QSet<qint64> &versionIds) override;
 
 private:
     std::unique_ptr<SQLite::Database> openConnection();

@@ -1,6 +1,7 @@
 #include "data/project_database.h"
 
 #include "data/ecma_whitespace.h"
+#include "data/manuscript_formatting.h"
 #include "data/sql_helpers.h"
 #include "data/stored_text_matcher.h"
 
@@ -93,6 +94,46 @@ std::vector<ProjectTextMatch> ProjectDatabase::findProjectTextMatches(const QStr
         result.push_back(std::move(match));
     }
     return result;
+}
+
+ProjectReplaceResult ProjectDatabase::replaceProjectText(const QString &query, const QString &replacement,
+                                                         bool caseSensitive, const QSet<qint64> &versionIds)
+{
+    if (query.isEmpty())
+        return {};
+    const StoredTextMatcher matcher(query, caseSensitive);
+    SQLite::Database &db = database();
+    const qint64 now = _now();
+    return sql::inTransaction(db, [&] {
+        ProjectReplaceResult result;
+        const auto rows = sql::queryRows(db,
+                                         "SELECT n.id AS node_id, v.id AS version_id, v.content, v.locked "
+                                         "FROM book_nodes n "
+                                         "JOIN node_versions v ON v.node_id = n.id AND v.is_current = 1 "
+                                         "WHERE n.trashed_at IS NULL "
+                                         "ORDER BY n.parent_id IS NOT NULL, n.parent_id, n.position, n.id");
+        for (const SqlRow &row : rows) {
+            const qint64 versionId = row.requiredInt(u"version_id");
+            if (!versionIds.contains(versionId))
+                continue;
+            const QString content = row.requiredText(u"content");
+            const std::vector<qsizetype> starts = matcher.matches(content);
+            if (starts.empty() || row.flag(u"locked"))
+                continue;
+            const QString updated = matcher.replaced(content, starts, replacement);
+            // The same counting rule as every other write of a version's content.
+            const QString contentText = ManuscriptFormatting::toContentText(updated);
+            sql::execute(db,
+                         "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, "
+                         "updated_at = ? WHERE id = ?",
+                         updated, _wordCount(contentText), qint64(contentText.size()), now, versionId);
+            _reanchorVersionComments(db, updated, versionId);
+            _touchNode(db, row.requiredInt(u"node_id"), now);
+            result.replacements += qint64(starts.size());
+            result.versionsChanged += 1;
+        }
+        return result;
+    });
 }
 
 } // namespace zembra

@@ -32,7 +32,7 @@ protected:
         bool includeInExport = true;
         bool includeTitleInExport = true;
         bool startOnNewPage = false;
-        std::optional<qint64> trashedAt;
+        std::optional<qint64> trashedAt = std::nullopt;
     };
 
     qint64 addNode(const NodeSpec &spec)

@@ -18,6 +18,8 @@ public:
     // --- operations ---
     virtual std::vector<SearchHit> searchCurrentVersions(const QString &query) = 0;
     virtual std::vector<ProjectTextMatch> findProjectTextMatches(const QString &query, bool caseSensitive) = 0;
+    virtual ProjectReplaceResult replaceProjectText(const QString &query, const QString &replacement,
+                                                    bool caseSensitive, const QSet<qint64> &versionIds) = 0;
 };
 
 } // namespace zembra
