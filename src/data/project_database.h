@@ -143,10 +143,80 @@ public:
     static qint64 _wordCount(const QString &contentText);
 
     // ===== Planning records =====
+    std::vector<PlanningItem> listPlanningItems(std::optional<PlanningItemType> type = std::nullopt) override;
+    std::vector<PlanningItem> listPlanningItemsForNode(qint64 nodeId) override;
+    std::vector<BookNode> listNodesForPlanningItem(qint64 itemId) override;
+    std::set<qint64> listPlanningItemIdsForNode(qint64 nodeId) override;
+    std::map<qint64, std::set<qint64>> listPlanningItemIdsByNode(const std::set<PlanningItemType> &types = {}) override;
+    void setPlanningItemLinked(qint64 nodeId, qint64 itemId, bool linked) override;
+    qint64 createPlanningItem(PlanningItemType type, const QString &name, const std::optional<QString> &summary,
+                              const std::optional<QString> &details = std::nullopt,
+                              const StringMap &attributes = {}) override;
+    void updatePlanningItem(qint64 id, PlanningItemType type, const QString &name,
+                            const std::optional<QString> &summary, const std::optional<QString> &details,
+                            const StringMap &attributes) override;
+    void deletePlanningItem(qint64 id) override;
+    std::vector<CharacterRelationship> listCharacterRelationships(qint64 characterId) override;
+    qint64 createCharacterRelationship(qint64 firstCharacterId, qint64 secondCharacterId, const QString &label,
+                                       const std::optional<QString> &details) override;
+    void deleteCharacterRelationship(qint64 id) override;
+    std::vector<CharacterArcPoint> listCharacterArcPoints() override;
+    void setCharacterArcPoint(qint64 characterId, qint64 nodeId, const QString &note) override;
+    void deleteCharacterArcPoint(qint64 characterId, qint64 nodeId) override;
+    std::vector<PlotGridCell> listPlotGridCells() override;
+    void setPlotGridCell(qint64 nodeId, qint64 itemId, const QString &note) override;
+    void deletePlotGridCell(qint64 nodeId, qint64 itemId) override;
 
     // ===== Collections =====
+    std::vector<ProjectCollection> listCollections() override;
+    std::vector<ProjectCollectionEntry> listCollectionEntries(qint64 collectionId) override;
+    qint64 createCollection(const QString &title, ProjectCollectionKind kind = ProjectCollectionKind::manual,
+                            const QString &query = QString(), std::optional<BookNodeStatus> status = std::nullopt,
+                            std::optional<BookNodeType> nodeType = std::nullopt) override;
+    void updateCollection(qint64 id, const QString &title, const QString &query,
+                          std::optional<BookNodeStatus> status, std::optional<BookNodeType> nodeType,
+                          bool clearStatus, bool clearNodeType) override;
+    void deleteCollection(qint64 id) override;
+    void reorderCollectionNodes(qint64 collectionId, const std::vector<qint64> &nodeIds) override;
+    void replaceCollectionNodes(qint64 collectionId, const std::vector<qint64> &nodeIds) override;
+    std::set<qint64> listManualCollectionIdsForNode(qint64 nodeId) override;
+    void updateNodeCollections(qint64 nodeId, const std::set<qint64> &collectionIds) override;
+    // Inside the caller's transaction: fails unless the id names a manual collection.
+    void _requireManualCollection(qint64 collectionId);
 
     // ===== Idea map =====
+    std::vector<IdeaMapBoard> listIdeaMapBoards() override;
+    IdeaMapBoard getOrCreateIdeaMapBoard() override;
+    IdeaMapBoard createIdeaMapBoard(const QString &title) override;
+    void updateIdeaMapBoard(qint64 id, const std::optional<QString> &title = std::nullopt,
+                            std::optional<bool> isDefault = std::nullopt) override;
+    void deleteIdeaMapBoard(qint64 id) override;
+    std::vector<IdeaMapCard> listIdeaMapCards(qint64 boardId) override;
+    qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, const QString &title, const QString &body,
+                             double x, double y, double width, double height,
+                             std::optional<qint64> referenceId = std::nullopt,
+                             std::optional<qint64> imageId = std::nullopt,
+                             qint64 colorValue = kDefaultIdeaMapCardColor) override;
+    void updateIdeaMapCard(qint64 id, const IdeaMapCardChanges &changes) override;
+    void setIdeaMapCardImage(qint64 cardId, std::optional<qint64> imageId = std::nullopt) override;
+    void convertIdeaMapCardToNode(qint64 cardId, qint64 nodeId) override;
+    void deleteIdeaMapCard(qint64 id) override;
+    std::vector<IdeaMapConnection> listIdeaMapConnections(qint64 boardId) override;
+    qint64 createIdeaMapConnection(qint64 boardId, qint64 fromCardId, qint64 toCardId, const QString &label,
+                                   bool directed = true) override;
+    void updateIdeaMapConnection(qint64 id, bool directed, const QString &label) override;
+    void deleteIdeaMapConnection(qint64 id) override;
+    std::vector<IdeaMapGroup> listIdeaMapGroups(qint64 boardId) override;
+    qint64 createIdeaMapGroup(qint64 boardId, const QString &title, double x, double y,
+                              double width = kDefaultIdeaMapGroupWidth, double height = kDefaultIdeaMapGroupHeight,
+                              qint64 colorValue = kDefaultIdeaMapGroupColor) override;
+    void updateIdeaMapGroup(qint64 id, const IdeaMapGroupChanges &changes) override;
+    void deleteIdeaMapGroup(qint64 id) override;
+    void replaceIdeaMapState(qint64 boardId, const std::vector<IdeaMapCard> &cards,
+                             const std::vector<IdeaMapConnection> &connections,
+                             const std::vector<IdeaMapGroup> &groups) override;
+    // A note card comes without a reference, a node or planning-item card with one.
+    static void _validateIdeaMapCardReference(IdeaMapCardKind kind, std::optional<qint64> referenceId);
 
     // ===== Images =====
     std::vector<BookImageAsset> listImages() override;
