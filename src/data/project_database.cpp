@@ -38,7 +38,7 @@ std::unique_ptr<SQLite::Database> ProjectDatabase::openConnection()
     if (version == 0)
         _createSchema(*db);
     else
-        _upgradeSchema(*db, version);
+        _upgradeSchema(*db, version, [this] { return _newUuidV4(); });
     if (m_schemaHook)
         m_schemaHook(*db);
     db->exec("PRAGMA user_version = " + std::to_string(kProjectSchemaVersion));
