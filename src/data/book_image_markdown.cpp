@@ -6,18 +6,47 @@
 
 namespace zembra {
 
+namespace {
+bool entityFollows(QStringView text, qsizetype ampersand)
+{
+    qsizetype i = ampersand + 1;
+    if (i < text.size() && text[i] == u'#')
+        ++i;
+    const qsizetype start = i;
+    while (i < text.size() && text[i].unicode() < 128 && text[i].isLetterOrNumber())
+        ++i;
+    return i > start && i < text.size() && text[i] == u';';
+}
+
+// In the alternative text (inline text) "&" before an entity name is escaped
+// with a backslash; in the caption (a title, where character references are
+// decoded before backslash escapes) it is written "&amp;".
+QString escapeReferenceText(const QString &text, QStringView escaped, bool title)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && entityFollows(text, i)) {
+            out += title ? QStringLiteral("&amp;") : QStringLiteral("\\&");
+            continue;
+        }
+        if (escaped.contains(text[i]))
+            out += u'\\';
+        out += text[i];
+    }
+    return out;
+}
+} // namespace
+
 QString BookImageMarkdown::reference(qint64 id, const QString &name, const std::optional<QString> &altText,
                                      const std::optional<QString> &caption)
 {
-    QString alt = altText.value_or(name);
-    alt.replace(u'\\', QStringLiteral("\\\\"));
-    // "[" is escaped as well as "]": an unmatched bracket would otherwise end
-    // the alternative text early and the reference would not read as an image.
-    alt.replace(u'[', QStringLiteral("\\["));
-    alt.replace(u']', QStringLiteral("\\]"));
-    QString title = caption.value_or(QString());
-    title.replace(u'\\', QStringLiteral("\\\\"));
-    title.replace(u'"', QStringLiteral("\\\""));
+    // Backslashes, brackets and quotes are escaped as the format asks; so are
+    // the other characters that Markdown would read as formatting in the
+    // alternative text, and "&" before an entity name, so that both texts
+    // read back exactly as written.
+    const QString alt = escapeReferenceText(altText.value_or(name), u"\\`*_~[]<>", false);
+    const QString title = escapeReferenceText(caption.value_or(QString()), u"\\\"", true);
     QString result = QStringLiteral("![") + alt + QStringLiteral("](zembra-image:") + QString::number(id);
     if (!title.isEmpty())
         result += QStringLiteral(" \"") + title + u'"';

@@ -659,6 +659,19 @@ std::optional<ManuscriptTable> parseTable(cmark_node *tableNode)
     return table;
 }
 
+// A line that opens or closes a backtick code fence: "```" and no further
+// backtick (a code span such as "``` `` ```" at the start of a line is no
+// fence, and the markers after it are still markers).
+bool isFenceLine(QStringView trimmed)
+{
+    if (!trimmed.startsWith(u"```"))
+        return false;
+    qsizetype i = 3;
+    while (i < trimmed.size() && trimmed[i] == u'`')
+        ++i;
+    return !trimmed.mid(i).contains(u'`');
+}
+
 std::once_flag extensionsRegistered;
 
 } // namespace
@@ -708,7 +721,7 @@ QString ManuscriptFormatting::_replaceStorageMarkers(const QString &storedText)
         qsizetype first = 0;
         while (first < line.size() && ecma::isWhiteSpace(line[first]))
             ++first;
-        if (line.mid(first).startsWith(u"```")) {
+        if (isFenceLine(line.mid(first))) {
             inFence = !inFence;
             out += line;
         } else if (inFence) {

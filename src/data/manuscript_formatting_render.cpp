@@ -89,8 +89,9 @@ QString ManuscriptFormatting::sectionToPlainText(const QString &title, const QSt
 // span. So that every text the writer produces reads back as the same runs:
 //  - white space at the edges of bold, italic or struck text stands outside
 //    the delimiters (a delimiter beside white space does not open or close);
-//  - two struck neighbours share one "~~" pair ("~~~~" is no delimiter), and
-//    emphasis that would touch the neighbour's "*" is written with "_";
+//  - two struck neighbours share one "~~" pair ("~~~~" is no delimiter),
+//    emphasis that would touch the neighbour's "*" is written with "_", and
+//    bold italic text is written "**_text_**";
 //  - where a delimiter beside punctuation would not open or close because the
 //    neighbouring character is a letter, that letter is written as a numeric
 //    character reference (which Markdown sees as punctuation);
@@ -174,8 +175,13 @@ QString linkDestination(const QString &target)
     QString out;
     for (qsizetype i = 0; i < target.size(); ++i) {
         const QChar c = target[i];
-        if (c == u'\\' || (needsBrackets ? (c == u'<' || c == u'>') : (c == u'(' || c == u')'))
-            || (c == u'&' && looksLikeEntity(target, i)))
+        // Character references are decoded before backslash escapes in a
+        // destination, so "&" before an entity name is written "&amp;".
+        if (c == u'&' && looksLikeEntity(target, i)) {
+            out += QStringLiteral("&amp;");
+            continue;
+        }
+        if (c == u'\\' || (needsBrackets ? (c == u'<' || c == u'>') : (c == u'(' || c == u')')))
             out += u'\\';
         out += c;
     }
@@ -301,6 +307,16 @@ QString renderText(const Segment &segment, bool lineStart, bool lineEnd, bool be
             break;
         from = to + 1;
         first = false;
+    }
+    // A line feed that would leave an empty line (which ends the paragraph),
+    // or stand at the start or end of the text (where Markdown drops it), is
+    // written as a character reference.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n')
+            continue;
+        const bool emptyLine = i == 0 ? lineStart : (text[i - 1] == u'\n' && marks[i - 1] != Mark::entity);
+        if (emptyLine || (i == text.size() - 1 && lineEnd))
+            marks[i] = Mark::entity;
     }
     if (beforeLink && text.endsWith(u'!') && marks.last() == Mark::none)
         marks.last() = Mark::backslash;
@@ -450,10 +466,13 @@ void appendRun(QList<Segment> &segments, const ManuscriptTextRun &run)
     QList<qsizetype> openers;
     if (wrapped && run.strikethrough)
         addDelimiters(segments, QStringLiteral("~~"), false, openers);
-    if (wrapped && emphasis) {
-        const int count = (run.bold ? 2 : 0) + (run.italic ? 1 : 0);
-        addDelimiters(segments, QString(count, u'*'), true, openers);
-    }
+    if (wrapped && run.bold)
+        addDelimiters(segments, QStringLiteral("**"), true, openers);
+    // Bold and italic together are written "**_text_**": a closing "***"
+    // between punctuation could both open and close, and Markdown's rule of
+    // three would then keep it from closing the opening "***".
+    if (wrapped && run.italic)
+        addDelimiters(segments, run.bold ? QStringLiteral("_") : QStringLiteral("*"), true, openers);
     if (run.code)
         syntax(codeSpan(core));
     else
@@ -511,9 +530,13 @@ QString ManuscriptFormatting::runsToMarkdown(const QList<ManuscriptTextRun> &run
         if (previous < 0 || segments[previous].kind != SegmentKind::delimiter)
             continue;
         if (segments[previous].value.back() == s.value.front()) {
-            const QChar other = s.value.front() == u'*' ? u'_' : u'*';
-            setDelimiterCharacter(s, other);
-            setDelimiterCharacter(segments[s.partner], other);
+            // Flip this run's emphasis delimiters (both of bold and italic).
+            for (qsizetype j = i; j < segments.size() && segments[j].kind == SegmentKind::delimiter
+                 && segments[j].opener && segments[j].emphasis; ++j) {
+                const QChar other = segments[j].value.front() == u'*' ? u'_' : u'*';
+                setDelimiterCharacter(segments[j], other);
+                setDelimiterCharacter(segments[segments[j].partner], other);
+            }
         }
     }
 
@@ -541,6 +564,19 @@ QString ManuscriptFormatting::runsToMarkdown(const QList<ManuscriptTextRun> &run
             continue;
         if (s.kind != SegmentKind::text) {
             out += s.value;
+            if (s.kind == SegmentKind::delimiter && !s.opener) {
+                // cmark-gfm can lose the delimiters of two neighbouring runs
+                // when a "~~" directly meets a "*" or "_" (one run closing,
+                // the next opening). Neither run has a colour here (its marker
+                // would stand between them), so a colour end marker separates
+                // them without changing anything.
+                qsizetype next = i + 1;
+                while (next < segments.size() && (segments[next].removed || segments[next].value.isEmpty()))
+                    ++next;
+                if (next < segments.size() && segments[next].kind == SegmentKind::delimiter
+                    && segments[next].opener && segments[next].emphasis != s.emphasis)
+                    out += ManuscriptFormatting::colorEndMarker();
+            }
             continue;
         }
         const bool lineStart = out.isEmpty() || out.endsWith(u'\n');
