@@ -262,7 +262,7 @@ void markLine(QStringView text, qsizetype from, qsizetype to, bool lineStart, bo
                 marks[from + i] = Mark::backslash;
         }
         // A line that could be the delimiter row of a table.
-        bool delimiterRow = line.contains(u'-');
+        bool delimiterRow = line.contains(u'-') && (line.contains(u'|') || line.contains(u':'));
         for (QChar c : line)
             delimiterRow = delimiterRow && (c == u'|' || c == u':' || c == u'-' || isLineEdgeSpace(c));
         if (delimiterRow) {
