@@ -4,22 +4,13 @@
 #include "data/errors.h"
 #include "data/project_schema.h"
 #include "data/sql_helpers.h"
+#include "data/sqlite_connection.h"
 
 #include <QRandomGenerator>
 #include <SQLiteCpp/Database.h>
 #include <chrono>
-#include <sqlite3.h>
 
 namespace zembra {
-
-namespace {
-
-int readUserVersion(SQLite::Database &db)
-{
-    return db.execAndGet("PRAGMA user_version").getInt();
-}
-
-} // namespace
 
 ProjectDatabase::ProjectDatabase(QString path)
     : m_path(std::move(path))
@@ -30,16 +21,7 @@ ProjectDatabase::~ProjectDatabase() = default;
 
 std::unique_ptr<SQLite::Database> ProjectDatabase::openConnection()
 {
-    auto db = std::make_unique<SQLite::Database>(m_path.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    // A project file comes from outside: keep its schema from running
-    // functions or corrupting the file on purpose, and never load extensions.
-    sqlite3 *handle = db->getHandle();
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    db->exec("PRAGMA trusted_schema = OFF");
-    db->exec("PRAGMA foreign_keys = ON");
+    auto db = openSqliteConnection(m_path);
 
     const int version = readUserVersion(*db);
     if (version == kProjectSchemaVersion)
@@ -56,7 +38,7 @@ std::unique_ptr<SQLite::Database> ProjectDatabase::openConnection()
     if (version == 0)
         _createSchema(*db);
     else
-        _upgradeSchema(*db, version);
+        _upgradeSchema(*db, version, [this] { return _newUuidV4(); });
     if (m_schemaHook)
         m_schemaHook(*db);
     db->exec("PRAGMA user_version = " + std::to_string(kProjectSchemaVersion));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <functional>
+
 namespace SQLite { class Database; }
 
 namespace zembra {
@@ -27,6 +30,7 @@ void _createAiAudienceReportsSchema(SQLite::Database &db);
 
 // Brings a file of schema version 1 to 17 up to the current version. Runs
 // inside the opening's exclusive transaction; an exception rolls it all back.
-void _upgradeSchema(SQLite::Database &db, int oldVersion);
+// newUuid gives the stable identifiers of projects and nodes that lack one.
+void _upgradeSchema(SQLite::Database &db, int oldVersion, const std::function<QString()> &newUuid);
 
 } // namespace zembra

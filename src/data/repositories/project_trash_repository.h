@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/records.h"
+
+#include <vector>
+
 namespace zembra {
 
 // Operations on moving nodes to the trash, restoring and deleting them.
@@ -10,6 +14,10 @@ class ProjectTrashRepository
 public:
     virtual ~ProjectTrashRepository() = default;
     // --- operations ---
+    virtual void trashNode(qint64 nodeId) = 0;
+    virtual std::vector<BookNode> listTrashedRoots() = 0;
+    virtual void restoreNode(qint64 rootId) = 0;
+    virtual void deleteNode(qint64 nodeId) = 0;
 };
 
 } // namespace zembra

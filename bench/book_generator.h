@@ -1,0 +1,49 @@
+#pragma once
+
+// A generator of large synthetic books for the benchmarks. The book is written
+// through ProjectDatabase, so it is a real project file: chapters of scenes,
+// each scene with one current version of Markdown prose (paragraphs, dialogue,
+// emphasis, the odd quotation and scene break). The same seed gives the same
+// book.
+
+#include "data/project_database.h"
+
+#include <QString>
+#include <random>
+#include <vector>
+
+namespace zembra::bench {
+
+struct BookOptions
+{
+    int chapters = 40;
+    int scenesPerChapter = 10;
+    // Words of all scenes together, as the project store counts them.
+    qint64 totalWords = 500'000;
+    // When set, every second chapter (the 2nd, 4th, ...) and all its scenes are
+    // written in Russian; the others in English.
+    bool halfRussian = false;
+    quint32 seed = 20'240'607;
+    QString title = QStringLiteral("Synthetic Book");
+};
+
+struct GeneratedBook
+{
+    std::vector<qint64> chapterIds;     // in book order
+    std::vector<qint64> sceneIds;       // in book order
+    std::vector<qint64> sceneVersionIds; // the current version of each scene
+    std::vector<bool> sceneIsRussian;
+    qint64 totalWords = 0;  // sum of the stored word counts
+    qint64 totalCharacters = 0;
+};
+
+// Writes the book into db (which should be a new, empty project file).
+GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &options = {});
+
+// Creates a new project file at path holding the generated book.
+GeneratedBook generateBookFile(const QString &path, const BookOptions &options = {});
+
+// Markdown prose of about `words` words (never fewer), in paragraphs.
+QString generateProse(std::mt19937 &random, qint64 words, bool russian);
+
+} // namespace zembra::bench
