@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/image_records.h"
 #include "data/manuscript_text_model.h"
 
 #include <QString>
@@ -8,8 +9,7 @@
 namespace zembra {
 
 // Writes image references ("![alt](zembra-image:ID \"caption\")") into
-// stored text. The image may be any record with the fields `id`, `name`,
-// `altText` and `caption` of a project image.
+// stored text.
 class BookImageMarkdown
 {
 public:
@@ -19,16 +19,14 @@ public:
     static QString reference(qint64 id, const QString &name, const std::optional<QString> &altText,
                              const std::optional<QString> &caption);
 
-    template<typename Image>
-    static QString reference(const Image &image)
+    static QString reference(const BookImageAsset &image)
     {
         return reference(image.id, image.name, image.altText, image.caption);
     }
 
     // Replaces the selection by the reference on a paragraph of its own and
     // puts the caret after it.
-    template<typename Image>
-    static ManuscriptTextEdit insert(const Image &image, const QString &text, int start, int end)
+    static ManuscriptTextEdit insert(const BookImageAsset &image, const QString &text, int start, int end)
     {
         return insertReference(reference(image), text, start, end);
     }

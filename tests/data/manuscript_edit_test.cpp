@@ -145,25 +145,28 @@ TEST(ManuscriptEdit, toggleImportantBlock)
     EXPECT_EQ(ManuscriptFormatting::toggleImportantBlock(QStringLiteral(" "), 0, 0).text, QStringLiteral("> [!IMPORTANT]\n>  "));
 }
 
-struct Image
+BookImageAsset Image(qint64 id, const QString &name, std::optional<QString> altText, std::optional<QString> caption)
 {
-    qint64 id = 0;
-    QString name;
-    std::optional<QString> altText;
-    std::optional<QString> caption;
-};
+    BookImageAsset image;
+    image.id = id;
+    image.name = name;
+    image.altText = std::move(altText);
+    image.caption = std::move(caption);
+    return image;
+}
 
 TEST(BookImageMarkdownTest, reference)
 {
-    EXPECT_EQ(BookImageMarkdown::reference(Image{12, QStringLiteral("Map"), std::nullopt, std::nullopt}),
+    EXPECT_EQ(BookImageMarkdown::reference(Image(12, QStringLiteral("Map"), std::nullopt, std::nullopt)),
               QStringLiteral("![Map](zembra-image:12)"));
-    EXPECT_EQ(BookImageMarkdown::reference(Image{12, QStringLiteral("Map"), QString(), QStringLiteral("say \"hi\"")}),
+    EXPECT_EQ(BookImageMarkdown::reference(Image(12, QStringLiteral("Map"), QString(), QStringLiteral("say \"hi\""))),
               QStringLiteral("![](zembra-image:12 \"say \\\"hi\\\"\")"));
-    EXPECT_EQ(BookImageMarkdown::reference(Image{5, QString(), QStringLiteral("a\\b ]["), QStringLiteral("c\\d")}),
+    EXPECT_EQ(BookImageMarkdown::reference(Image(5, QString(), QStringLiteral("a\\b ]["), QStringLiteral("c\\d"))),
               QStringLiteral("![a\\\\b \\]\\[](zembra-image:5 \"c\\\\d\")"));
 
     // Whatever the texts hold, the reference reads back as that image.
-    const Image awkward{9, QString(), QStringLiteral("*x* [1] <b> &amp; `c`"), QStringLiteral("\"q\" \\ &copy; *y*")};
+    const BookImageAsset awkward =
+        Image(9, QString(), QStringLiteral("*x* [1] <b> &amp; `c`"), QStringLiteral("\"q\" \\ &copy; *y*"));
     const auto blocks = ManuscriptFormatting::parse(BookImageMarkdown::reference(awkward));
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0].type, ManuscriptBlockType::image);
@@ -174,7 +177,7 @@ TEST(BookImageMarkdownTest, reference)
 
 TEST(BookImageMarkdownTest, insertPutsTheReferenceOnItsOwnParagraph)
 {
-    const Image image{3, QStringLiteral("Map"), std::nullopt, std::nullopt};
+    const BookImageAsset image = Image(3, QStringLiteral("Map"), std::nullopt, std::nullopt);
     const QString ref = QStringLiteral("![Map](zembra-image:3)");
     const struct
     {
