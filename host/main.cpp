@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app_delegate.h"
 
 #include <QApplication>
 
@@ -7,7 +7,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Zembra"));
     QApplication::setApplicationName(QStringLiteral("Zembra"));
-    zembra::MainWindow window;
-    window.show();
+    QApplication::setApplicationVersion(QStringLiteral(ZEMBRA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tarnell.zembra"));
+    // Closing the main window ends the program.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    zembra::AppDelegate delegate;
+    delegate.launch(QCoreApplication::arguments().mid(1));
     return app.exec();
 }

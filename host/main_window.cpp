@@ -1,16 +1,86 @@
 #include "main_window.h"
 
-#include "app/app_entry.h"
+#include <QCloseEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QVBoxLayout>
 
 namespace zembra {
+
+const QString MainWindow::frameAutosaveName = QStringLiteral("ZembraMainWindow");
+const QColor MainWindow::backgroundColor = QColor(7, 20, 38);
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Zembra"));
-    setMinimumSize(800, 600);
-    resize(1200, 800);
-    setCentralWidget(startZembraApp(this));
+
+    m_hostView = new QWidget(this);
+    m_hostView->setObjectName(QStringLiteral("ZembraHostView"));
+    QPalette palette = m_hostView->palette();
+    palette.setColor(QPalette::Window, backgroundColor);
+    m_hostView->setPalette(palette);
+    m_hostView->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(m_hostView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setCentralWidget(m_hostView);
+
+    setMinimumSize(minimumFrameSize);
+    restoreFrame();
+}
+
+void MainWindow::setAppContent(QWidget *content)
+{
+    const QSize size = this->size();
+    if (m_appContent)
+        m_appContent->deleteLater();
+    m_appContent = content;
+    if (content)
+        m_hostView->layout()->addWidget(content);
+    resize(size);
+}
+
+void MainWindow::restoreFrame()
+{
+    const QByteArray saved = QSettings().value(frameAutosaveName).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved))
+        return;
+
+    // First start: a comfortable size that fits the screen, centred.
+    QScreen *screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+    const QSize size = QSize(1200, 800)
+                           .boundedTo(available.size() * 9 / 10)
+                           .expandedTo(minimumFrameSize);
+    resize(size);
+    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void MainWindow::saveFrame()
+{
+    // Events that arrive before the window is shown carry no frame of the user's.
+    if (!isVisible())
+        return;
+    QSettings().setValue(frameAutosaveName, saveGeometry());
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    saveFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    saveFrame();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveFrame();
+    QMainWindow::closeEvent(event);
 }
 
 } // namespace zembra

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/channel_messenger.h"
+#include "platform/method_codec.h"
+#include "platform/platform_plugins.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMenu>
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zembra {
+
+class MainWindow;
+class MethodChannel;
+class PlatformMenuHost;
+
+// The host's application object: it builds the main window with its menus,
+// starts the App inside it, owns the host's end of the document channel and
+// the files handed over to the program, and turns native menu choices into
+// commands for the App.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString documentChannelName;
+
+    // Starts the App inside the host view; answers its root screen.
+    using AppStarter = std::function<QWidget *(QWidget *hostView, ChannelMessenger *messenger,
+                                               PlatformPlugins *plugins)>;
+
+    explicit AppDelegate(AppStarter startApp = {}, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The whole start-up: loadMainWindow, then finishLaunching.
+    void launch(const QStringList &arguments);
+    // Builds the main window with the standard menus, registers the platform
+    // plug-ins and starts the App inside the window.
+    void loadMainWindow();
+    // Takes the files of the command line (before the channel exists, so the
+    // App receives them as its launch file), creates the document channel,
+    // adds the File menu and the Settings item, chooses the menu language from
+    // the system, listens for file-open events and shows the window.
+    void finishLaunching(const QStringList &arguments);
+
+    // Creates the document channel once; does nothing without a main window
+    // holding the App.
+    void configureDocumentChannel();
+    // Adds the File menu (unless there is one) and wires the Settings item.
+    void configureApplicationMenus();
+    void localizeMenus(bool useRussian);
+
+    // Hand-over of files: the last project file of the list wins. openFiles
+    // answers whether one was found.
+    bool openFiles(const QStringList &paths);
+    void openUrls(const QList<QUrl> &urls);
+    void openProject(const QString &path);
+
+    // Command-line arguments as handed over files: paths and file URLs;
+    // options (beginning with "-") are skipped until a "--".
+    static QStringList filesFromArguments(const QStringList &arguments);
+
+    MainWindow *mainWindow() const { return m_mainWindow.get(); }
+    MethodChannel *documentChannel() const { return m_documentChannel; }
+    PlatformMenuHost *platformMenus() const { return m_platformMenus; }
+    const PlatformPlugins &plugins() const { return m_plugins; }
+    const std::optional<QString> &pendingProjectPath() const { return m_pendingProjectPath; }
+    QAction *menuItem(const QString &command) const { return m_menuItemsByCommand.value(command); }
+    QMenu *applicationMenu() const { return m_applicationMenu; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MethodResult handleDocumentCall(const MethodCall &call);
+    QAction *commandItem(const QString &title, const QKeySequence &key, const QString &command);
+    void performMenuCommand(QAction *item);
+    void openPreferences();
+    void sendMenuCommand(const QString &command);
+    void bringMainWindowForward();
+    void buildStandardMenus();
+    void updateEditItems();
+
+    AppStarter m_startApp;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    ChannelMessenger m_hostMessenger;
+    ChannelMessenger m_appMessenger;
+    PlatformPlugins m_plugins;
+    MethodChannel *m_documentChannel = nullptr;
+    PlatformMenuHost *m_platformMenus = nullptr;
+    std::optional<QString> m_pendingProjectPath;
+    QHash<QString, QAction *> m_menuItemsByCommand;
+    QPointer<QMenu> m_applicationMenu;
+    QList<QPair<QPointer<QAction>, QString>> m_editItems;
+};
+
+// Registers the desktop's services with the registry, in a fixed order.
+void registerGeneratedPlugins(PlatformPlugins &plugins);
+
+} // namespace zembra

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace zembra {
+
+// The standard edit actions of the host. An action travels from the focused
+// widget up through its parents to the first widget that handles it: one with
+// a slot of the action's name and no arguments (Qt's text widgets have undo(),
+// redo(), cut(), copy(), paste() and selectAll()), or a text widget for which
+// the host knows the action itself ("delete", "pasteAndMatchStyle").
+namespace edit_responder {
+
+// The slot name for one of the six actions the App may ask for ("undo",
+// "redo", "cut", "copy", "paste", "selectAll"); nothing for any other name.
+std::optional<QString> slotForEditAction(const QString &action);
+
+// The widget the actions start from: the focused widget of the application,
+// or else the focus widget of the given window.
+QWidget *firstResponder(QWidget *window);
+
+// Whether some widget on the way would handle the action.
+bool canPerform(const QString &action, QWidget *firstResponder);
+// Performs the action; true when some widget handled it.
+bool perform(const QString &action, QWidget *firstResponder);
+
+} // namespace edit_responder
+} // namespace zembra

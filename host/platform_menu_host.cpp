@@ -1,0 +1,140 @@
+#include "platform_menu_host.h"
+
+#include "platform/method_channel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace zembra {
+
+PlatformMenuHost::PlatformMenuHost(QMenuBar *menuBar, ChannelMessenger *messenger, QObject *parent)
+    : QObject(parent)
+    , m_menuBar(menuBar)
+    , m_channel(new MethodChannel(PlatformMenuClient::channelName, messenger, this))
+{
+    QPointer<PlatformMenuHost> self(this);
+    m_channel->setMethodCallHandler([self](const MethodCall &call) {
+        if (!self)
+            return MethodResult::success();
+        return self->handleCall(call);
+    });
+}
+
+PlatformMenuHost::~PlatformMenuHost() = default;
+
+QList<QAction *> PlatformMenuHost::hostMenuItems() const
+{
+    if (!m_showsAppMenus)
+        return m_menuBar ? m_menuBar->actions() : QList<QAction *>{};
+    QList<QAction *> items;
+    for (const QPointer<QAction> &item : m_hostItems) {
+        if (item)
+            items.append(item);
+    }
+    return items;
+}
+
+MethodResult PlatformMenuHost::handleCall(const MethodCall &call)
+{
+    if (call.method != QLatin1String("setMenus"))
+        return MethodResult::notImplemented();
+    const std::optional<std::vector<PlatformMenuItem>> menuBar = platform_menu::fromChannelValue(call.arguments);
+    if (!menuBar)
+        return MethodResult::error(QStringLiteral("invalid-menu"));
+    if (menuBar->empty())
+        showHostMenus();
+    else
+        showAppMenus(*menuBar);
+    return MethodResult::success();
+}
+
+void PlatformMenuHost::showAppMenus(const std::vector<PlatformMenuItem> &menuBar)
+{
+    if (!m_menuBar)
+        return;
+    if (!m_showsAppMenus) {
+        m_hostItems.clear();
+        for (QAction *item : m_menuBar->actions()) {
+            m_hostItems.append(item);
+            m_menuBar->removeAction(item);
+        }
+        m_showsAppMenus = true;
+    } else {
+        clearAppMenus();
+    }
+    addItems(m_menuBar, menuBar);
+}
+
+void PlatformMenuHost::showHostMenus()
+{
+    if (!m_showsAppMenus || !m_menuBar)
+        return;
+    clearAppMenus();
+    for (const QPointer<QAction> &item : std::as_const(m_hostItems)) {
+        if (item)
+            m_menuBar->addAction(item);
+    }
+    m_hostItems.clear();
+    m_showsAppMenus = false;
+}
+
+void PlatformMenuHost::clearAppMenus()
+{
+    for (const QPointer<QObject> &object : std::as_const(m_appObjects)) {
+        if (!object)
+            continue;
+        if (auto *menu = qobject_cast<QMenu *>(object.data()))
+            m_menuBar->removeAction(menu->menuAction());
+        else if (auto *action = qobject_cast<QAction *>(object.data()))
+            m_menuBar->removeAction(action);
+        // Later: a menu of the old model may still be open while the new one arrives.
+        object->deleteLater();
+    }
+    m_appObjects.clear();
+}
+
+void PlatformMenuHost::addItems(QWidget *container, const std::vector<PlatformMenuItem> &items)
+{
+    const bool topLevel = container == m_menuBar;
+    for (const PlatformMenuItem &item : items) {
+        switch (item.kind) {
+        case PlatformMenuItem::Kind::divider: {
+            auto *separator = new QAction(container);
+            separator->setSeparator(true);
+            container->addAction(separator);
+            if (topLevel)
+                m_appObjects.append(separator);
+            break;
+        }
+        case PlatformMenuItem::Kind::submenu: {
+            auto *menu = new QMenu(item.label, container);
+            menu->setEnabled(item.enabled);
+            addItems(menu, item.children);
+            container->addAction(menu->menuAction());
+            if (topLevel)
+                m_appObjects.append(menu);
+            break;
+        }
+        case PlatformMenuItem::Kind::command: {
+            auto *action = new QAction(item.label, container);
+            action->setShortcut(item.shortcut);
+            action->setEnabled(item.enabled);
+            action->setMenuRole(QAction::NoRole);
+            const qint64 id = item.id;
+            connect(action, &QAction::triggered, this, [this, id]() { sendSelection(id); });
+            container->addAction(action);
+            if (topLevel)
+                m_appObjects.append(action);
+            break;
+        }
+        }
+    }
+}
+
+void PlatformMenuHost::sendSelection(qint64 id)
+{
+    m_channel->invokeMethod(QStringLiteral("menuSelected"), QVariant(qlonglong(id)));
+}
+
+} // namespace zembra

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/method_codec.h"
+#include "platform/platform_menu.h"
+
+#include <QAction>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QMenuBar;
+
+namespace zembra {
+
+class ChannelMessenger;
+class MethodChannel;
+
+// The host's end of the platform-menu channel. While the App publishes a
+// menu bar, the window's menu bar shows it instead of the host's own menus
+// and reports a chosen item back by its id ("menuSelected"); an empty or null
+// menu bar brings the host's own menus back. A malformed model is refused
+// with the error "invalid-menu" and changes nothing.
+class PlatformMenuHost : public QObject
+{
+    Q_OBJECT
+public:
+    PlatformMenuHost(QMenuBar *menuBar, ChannelMessenger *messenger, QObject *parent = nullptr);
+    ~PlatformMenuHost() override;
+
+    bool showsAppMenus() const { return m_showsAppMenus; }
+    // The host's own top-level items, whether shown at the moment or not.
+    QList<QAction *> hostMenuItems() const;
+
+private:
+    MethodResult handleCall(const MethodCall &call);
+    void showAppMenus(const std::vector<PlatformMenuItem> &menuBar);
+    void showHostMenus();
+    void clearAppMenus();
+    void addItems(QWidget *container, const std::vector<PlatformMenuItem> &items);
+    void sendSelection(qint64 id);
+
+    QPointer<QMenuBar> m_menuBar;
+    MethodChannel *m_channel = nullptr;
+    bool m_showsAppMenus = false;
+    QList<QPointer<QAction>> m_hostItems;
+    QList<QPointer<QObject>> m_appObjects;
+};
+
+} // namespace zembra

@@ -1,0 +1,109 @@
+#include "platform/document_channel_client.h"
+
+#include "data/ecma_whitespace.h"
+#include "data/errors.h"
+#include "platform/method_channel.h"
+
+namespace zembra {
+
+const QString DocumentChannelClient::channelName = QStringLiteral("com.tarnell.zembra/documents");
+
+namespace {
+
+// The host did not carry the request out: it answered with an error, does not
+// know the method, or is not there. None of these concerns the user.
+bool isIgnorable(const MethodResponse &response)
+{
+    using Status = MethodResponse::Status;
+    return response.status == Status::error || response.status == Status::notImplemented
+        || response.status == Status::noHandler;
+}
+
+void requireReadable(const MethodResponse &response)
+{
+    if (response.status == MethodResponse::Status::invalidReply)
+        throw FormatError(QStringLiteral("The host's answer on the document channel is not readable."));
+}
+
+} // namespace
+
+DocumentChannelClient::DocumentChannelClient(ChannelMessenger *messenger, QObject *parent)
+    : QObject(parent)
+    , m_channel(new MethodChannel(channelName, messenger, this))
+{
+}
+
+DocumentChannelClient::~DocumentChannelClient() = default;
+
+QCoro::Task<> DocumentChannelClient::initialize()
+{
+    m_channel->setMethodCallHandler([this](const MethodCall &call) {
+        handleCall(call.method, call.arguments);
+        return MethodResult::success();
+    });
+
+    const MethodResponse response = co_await m_channel->call(QStringLiteral("takeInitialFile"));
+    requireReadable(response);
+    if (isIgnorable(response))
+        co_return;
+    if (response.value.metaType().id() == QMetaType::QString)
+        _setProjectPath(response.value.toString());
+}
+
+QCoro::Task<> DocumentChannelClient::setMenuState(MenuState state)
+{
+    if (m_lastSentProjectOpen == state.projectOpen && m_lastSentCanSave == state.canSave)
+        co_return;
+    // Recorded before sending: a state the host refused is not sent again.
+    m_lastSentProjectOpen = state.projectOpen;
+    m_lastSentCanSave = state.canSave;
+    const QVariantMap flags{{QStringLiteral("projectOpen"), state.projectOpen},
+                            {QStringLiteral("canSave"), state.canSave}};
+    const MethodResponse response = co_await m_channel->call(QStringLiteral("setMenuState"), flags);
+    requireReadable(response);
+}
+
+QCoro::Task<> DocumentChannelClient::setMenuLanguage(QString languageCode)
+{
+    const MethodResponse response = co_await m_channel->call(QStringLiteral("setMenuLanguage"), languageCode);
+    requireReadable(response);
+}
+
+QCoro::Task<> DocumentChannelClient::performEditAction(EditAction action)
+{
+    const MethodResponse response = co_await m_channel->call(QStringLiteral("performEditAction"), enumName(action));
+    requireReadable(response);
+}
+
+void DocumentChannelClient::handleCall(const QString &method, const QVariant &argument)
+{
+    if (argument.metaType().id() != QMetaType::QString)
+        return;
+    if (method == QLatin1String("openFile"))
+        _setProjectPath(argument.toString());
+    else if (method == QLatin1String("menuCommand"))
+        _setMenuCommand(argument.toString());
+}
+
+void DocumentChannelClient::_setProjectPath(const std::optional<QString> &path)
+{
+    if (!path)
+        return;
+    const QString trimmed = ecma::trim(*path);
+    if (trimmed.isEmpty() || trimmed == m_projectPath)
+        return;
+    m_projectPath = trimmed;
+    emit changed();
+}
+
+void DocumentChannelClient::_setMenuCommand(const QString &name)
+{
+    const std::optional<MenuCommand> command = enumFromName<MenuCommand>(name);
+    if (!command)
+        return;
+    m_menuCommand = command;
+    ++m_menuCommandSerial;
+    emit changed();
+}
+
+} // namespace zembra

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "data/enum_names.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zembra {
+
+class ChannelMessenger;
+class MethodChannel;
+
+// The commands of the host's native menus; on the wire each is its name.
+enum class MenuCommand {
+    newProject,
+    openProject,
+    openDemoBooks,
+    save,
+    exportMarkdown,
+    exportText,
+    exportDocx,
+    exportEpub,
+    exportPdf,
+    preferences,
+};
+
+template<>
+struct EnumNames<MenuCommand>
+{
+    static constexpr const char *typeName = "MenuCommand";
+    static constexpr std::array<const char *, 10> names{
+        "newProject", "openProject", "openDemoBooks", "save", "exportMarkdown",
+        "exportText", "exportDocx", "exportEpub", "exportPdf", "preferences"};
+};
+
+// The standard edit actions the host can perform on its focused widget.
+enum class EditAction { undo, redo, cut, copy, paste, selectAll };
+
+template<>
+struct EnumNames<EditAction>
+{
+    static constexpr const char *typeName = "EditAction";
+    static constexpr std::array<const char *, 6> names{"undo", "redo", "cut", "copy", "paste", "selectAll"};
+};
+
+// The two flags that decide which of the host's document items are enabled.
+struct MenuState
+{
+    bool projectOpen = false;
+    bool canSave = false;
+};
+
+// The App's end of the document channel. It receives the project file the
+// program was started with, project files handed over later and the host's
+// menu commands, and it tells the host the menu state and language and asks it
+// for the standard edit actions. One instance serves the whole program.
+//
+// Listeners connect to changed() and read projectPath(), menuCommand() and
+// menuCommandSerial(): one notification serves both paths and commands, so a
+// listener that runs commands remembers the serial it handled last and acts
+// only when the serial differs.
+//
+// Every outgoing call treats an error answer of the host and the absence of a
+// host as a request not carried out, and goes on silently.
+class DocumentChannelClient : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString channelName;
+
+    // Without a messenger (or one with no host behind it) the client works
+    // alone: no launch path, and every outgoing call completes quietly.
+    explicit DocumentChannelClient(ChannelMessenger *messenger, QObject *parent = nullptr);
+    ~DocumentChannelClient() override;
+
+    const std::optional<QString> &projectPath() const { return m_projectPath; }
+    std::optional<MenuCommand> menuCommand() const { return m_menuCommand; }
+    qint64 menuCommandSerial() const { return m_menuCommandSerial; }
+    std::optional<bool> lastSentProjectOpen() const { return m_lastSentProjectOpen; }
+    std::optional<bool> lastSentCanSave() const { return m_lastSentCanSave; }
+
+    // Installs the handler for the host's calls, then asks the host for the
+    // launch path. Throws FormatError when the host's answer is unreadable.
+    QCoro::Task<> initialize();
+
+    // Sent only when the pair differs from the one sent last.
+    QCoro::Task<> setMenuState(MenuState state);
+    QCoro::Task<> setMenuLanguage(QString languageCode);
+    QCoro::Task<> performEditAction(EditAction action);
+
+signals:
+    void changed();
+
+private:
+    void handleCall(const QString &method, const QVariant &argument);
+    void _setProjectPath(const std::optional<QString> &path);
+    void _setMenuCommand(const QString &name);
+
+    MethodChannel *m_channel = nullptr;
+    std::optional<QString> m_projectPath;
+    std::optional<MenuCommand> m_menuCommand;
+    qint64 m_menuCommandSerial = 0;
+    std::optional<bool> m_lastSentProjectOpen;
+    std::optional<bool> m_lastSentCanSave;
+};
+
+} // namespace zembra

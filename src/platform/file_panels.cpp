@@ -1,0 +1,59 @@
+#include "platform/file_panels.h"
+
+#include "data/errors.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zembra {
+namespace {
+
+QString nameFilter(const FileType &type)
+{
+    QStringList patterns;
+    for (const QString &extension : type.extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    return QStringLiteral("%1 (%2)").arg(type.label, patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+std::optional<QString> QtFilePanels::chooseFileToOpen(const QString &title, const QList<FileType> &types)
+{
+    QStringList filters;
+    for (const FileType &type : types)
+        filters.append(nameFilter(type));
+    QFileDialog dialog(QApplication::activeWindow(), title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return canonicalFilePath(dialog.selectedFiles().constFirst());
+}
+
+std::optional<QString> QtFilePanels::chooseFileToSave(const QString &title, const QString &suggestedName,
+                                                      const FileType &type)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(nameFilter(type));
+    if (!type.extensions.isEmpty())
+        dialog.setDefaultSuffix(type.extensions.constFirst());
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return canonicalFilePath(dialog.selectedFiles().constFirst());
+}
+
+void QtFilePanels::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw StateError(QStringLiteral("The file could not be written."));
+}
+
+} // namespace zembra

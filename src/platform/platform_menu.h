@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace zembra {
+
+class ChannelMessenger;
+class MethodChannel;
+
+// One entry of a menu bar the App publishes for the host to show: a command
+// (answered by its id when chosen), a submenu, or a divider.
+struct PlatformMenuItem
+{
+    enum class Kind { command, submenu, divider };
+
+    Kind kind = Kind::command;
+    qint64 id = 0;               // command
+    QString label;               // command, submenu
+    QKeySequence shortcut;       // command; empty for none
+    bool enabled = true;         // command, submenu
+    std::vector<PlatformMenuItem> children; // submenu
+
+    static PlatformMenuItem command(qint64 id, QString label, QKeySequence shortcut = {}, bool enabled = true);
+    static PlatformMenuItem submenu(QString label, std::vector<PlatformMenuItem> children, bool enabled = true);
+    static PlatformMenuItem divider();
+
+    bool operator==(const PlatformMenuItem &other) const;
+};
+
+// The wire form of a menu bar and back. A null value is the empty menu bar.
+namespace platform_menu {
+QVariant toChannelValue(const std::vector<PlatformMenuItem> &menuBar);
+// Nothing when the value is not a well-formed menu bar.
+std::optional<std::vector<PlatformMenuItem>> fromChannelValue(const QVariant &value);
+} // namespace platform_menu
+
+// The App's end of the platform-menu channel. While the App publishes a menu
+// bar, the host shows it in place of its own menus and reports a chosen item
+// by its id; publishing an empty menu bar gives the host its own menus back.
+class PlatformMenuClient : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString channelName;
+
+    explicit PlatformMenuClient(ChannelMessenger *messenger, QObject *parent = nullptr);
+    ~PlatformMenuClient() override;
+
+    // True when the host shows the menu bar; false when it refused it or there
+    // is no host.
+    QCoro::Task<bool> setMenus(std::vector<PlatformMenuItem> menuBar);
+
+signals:
+    void itemSelected(qint64 id);
+
+private:
+    MethodChannel *m_channel = nullptr;
+};
+
+} // namespace zembra

@@ -1,0 +1,265 @@
+#include "host_fixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QTemporaryDir>
+
+namespace zembra {
+namespace {
+
+using test::AppEnd;
+using test::HostTest;
+using Status = MethodResponse::Status;
+
+QString documents() { return DocumentChannelClient::channelName; }
+
+// Project files in a real folder, so the host's canonical paths can be compared.
+class ProjectFiles
+{
+public:
+    ProjectFiles() { folder = QDir(dir.path()).canonicalPath(); }
+    QString make(const QString &name)
+    {
+        QFile file(folder + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return file.fileName();
+    }
+    QTemporaryDir dir;
+    QString folder;
+};
+
+TEST_F(HostTest, TheLaunchFileIsHandedOverOnceThroughTakeInitialFile)
+{
+    ProjectFiles files;
+    const QString first = files.make(QStringLiteral("First.ZEMBRA"));
+    const QString second = files.make(QStringLiteral("Second.zembra"));
+    delegate->launch({QStringLiteral("--some-option"), first, QStringLiteral("notes.txt"),
+                      QUrl::fromLocalFile(second).toString(), QStringLiteral("https://example.org/x.zembra")});
+    EXPECT_EQ(delegate->pendingProjectPath(), second);
+
+    // The real App client takes it as its launch path.
+    DocumentChannelClient client(appMessenger);
+    test::awaitTask(client.initialize());
+    EXPECT_EQ(client.projectPath(), second);
+    EXPECT_FALSE(delegate->pendingProjectPath().has_value());
+
+    MethodChannel again(documents(), appMessenger);
+    std::optional<MethodResponse> secondAnswer;
+    again.invokeMethod(QStringLiteral("takeInitialFile"), {}, [&](const MethodResponse &r) { secondAnswer = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return secondAnswer.has_value(); }));
+    EXPECT_EQ(secondAnswer->status, Status::success);
+    EXPECT_FALSE(secondAnswer->value.isValid());
+}
+
+TEST_F(HostTest, AFileHandedOverLaterArrivesAsOpenFile)
+{
+    ProjectFiles files;
+    const QString path = files.make(QStringLiteral("Later.zembra"));
+    delegate->launch({});
+    DocumentChannelClient client(appMessenger);
+    test::awaitTask(client.initialize());
+    EXPECT_FALSE(client.projectPath().has_value());
+
+    // Through the files of a hand-over, relative parts resolved.
+    EXPECT_TRUE(delegate->openFiles({files.folder + QStringLiteral("/./Later.zembra")}));
+    EXPECT_FALSE(delegate->pendingProjectPath().has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return client.projectPath() == path; }));
+
+    // Through a file-open event of the desktop.
+    const QString other = files.make(QStringLiteral("Other.zembra"));
+    QFileOpenEvent event(QUrl::fromLocalFile(other));
+    QCoreApplication::sendEvent(qApp, &event);
+    ASSERT_TRUE(test::waitUntil([&] { return client.projectPath() == other; }));
+}
+
+TEST_F(HostTest, OnlyTheLastProjectFileOfAHandOverIsOpened)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+
+    EXPECT_TRUE(delegate->openFiles({QStringLiteral("/x/A.ZEMBRA"), QStringLiteral("/x/b.txt"),
+                                     QStringLiteral("/x/C.zembra")}));
+    EXPECT_FALSE(delegate->openFiles({QStringLiteral("/x/b.txt"), QStringLiteral("/x/zembra")}));
+    delegate->openUrls({QUrl(QStringLiteral("file:///x/D.Zembra")), QUrl(QStringLiteral("https://h/E.zembra")),
+                        QUrl(QStringLiteral("file:///x/F.pdf"))});
+    delegate->openUrls({QUrl(QStringLiteral("https://h/G.zembra"))});
+    test::settle();
+
+    EXPECT_EQ(app.receivedArguments(QStringLiteral("openFile")),
+              (QStringList{QStringLiteral("/x/C.zembra"), QStringLiteral("/x/D.Zembra")}));
+}
+
+TEST_F(HostTest, TheCommandLineGivesPathsAndFileAddresses)
+{
+    EXPECT_EQ(AppDelegate::filesFromArguments({QStringLiteral("a.zembra"), QStringLiteral("-style"),
+                                               QStringLiteral("file:///b%20c.zembra"),
+                                               QStringLiteral("sftp://host/d.zembra"), QStringLiteral("--"),
+                                               QStringLiteral("-e.zembra")}),
+              (QStringList{QStringLiteral("a.zembra"), QStringLiteral("/b c.zembra"), QStringLiteral("-e.zembra")}));
+}
+
+TEST_F(HostTest, MenuStateEnablesSaveAndTheExportItems)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    const QStringList exports{QStringLiteral("exportMarkdown"), QStringLiteral("exportText"),
+                              QStringLiteral("exportDocx"), QStringLiteral("exportEpub"), QStringLiteral("exportPdf")};
+
+    const struct {
+        const char *name;
+        QVariantMap state;
+        bool exportsEnabled;
+        bool saveEnabled;
+    } cases[] = {
+        {"open, cannot save", {{QStringLiteral("projectOpen"), true}, {QStringLiteral("canSave"), false}}, true, false},
+        {"both", {{QStringLiteral("projectOpen"), true}, {QStringLiteral("canSave"), true}}, true, true},
+        {"canSave missing", {{QStringLiteral("projectOpen"), true}}, true, false},
+        {"values not booleans", {{QStringLiteral("projectOpen"), 1}, {QStringLiteral("canSave"), QStringLiteral("yes")}},
+         false, false},
+        {"save without project", {{QStringLiteral("canSave"), true}}, false, true},
+        {"empty", {}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MethodResponse answer = app.call(QStringLiteral("setMenuState"), c.state);
+        EXPECT_EQ(answer.status, Status::success);
+        EXPECT_FALSE(answer.value.isValid());
+        EXPECT_EQ(delegate->menuItem(QStringLiteral("save"))->isEnabled(), c.saveEnabled);
+        for (const QString &command : exports)
+            EXPECT_EQ(delegate->menuItem(command)->isEnabled(), c.exportsEnabled) << command.toStdString();
+    }
+}
+
+TEST_F(HostTest, WrongArgumentsGiveTheirErrorCodesAndChangeNothing)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    app.call(QStringLiteral("setMenuState"), QVariantMap{{QStringLiteral("canSave"), true}});
+
+    const struct {
+        const char *method;
+        QVariant argument;
+        const char *code;
+    } cases[] = {
+        {"setMenuLanguage", 42, "invalid-language"},
+        {"setMenuLanguage", QVariant(), "invalid-language"},
+        {"setMenuState", QVariantList{true, true}, "invalid-menu-state"},
+        {"setMenuState", QStringLiteral("projectOpen"), "invalid-menu-state"},
+        {"performEditAction", QStringLiteral("delete"), "invalid-edit-action"},
+        {"performEditAction", QStringLiteral("Paste"), "invalid-edit-action"},
+        {"performEditAction", 3, "invalid-edit-action"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.code);
+        const MethodResponse answer = app.call(QString::fromLatin1(c.method), c.argument);
+        EXPECT_EQ(answer.status, Status::error);
+        EXPECT_EQ(answer.errorCode, QString::fromLatin1(c.code));
+        EXPECT_TRUE(answer.errorMessage.isEmpty());
+        EXPECT_FALSE(answer.errorDetails.isValid());
+    }
+    EXPECT_TRUE(delegate->menuItem(QStringLiteral("save"))->isEnabled());
+    EXPECT_EQ(menuBar()->actions().at(1)->text(), QStringLiteral("File"));
+
+    for (const char *unknown : {"openFiles", "takeinitialfile", ""})
+        EXPECT_EQ(app.call(QString::fromLatin1(unknown), QStringLiteral("x")).status, Status::notImplemented);
+}
+
+TEST_F(HostTest, MenuLanguageFollowsTheCode)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    const struct {
+        const char *code;
+        const char *fileTitle;
+    } cases[] = {
+        {"ru-RU", "Файл"}, {"en", "File"}, {"RU", "Файл"}, {"de", "File"},
+        {"ru", "Файл"},    {"", "File"},   {"rus", "Файл"}, {"en-RU", "File"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(app.call(QStringLiteral("setMenuLanguage"), QString::fromLatin1(c.code)).status, Status::success);
+        EXPECT_EQ(menuBar()->actions().at(1)->text(), QString::fromUtf8(c.fileTitle));
+    }
+}
+
+TEST_F(HostTest, EachEditActionReachesTheFocusedTextField)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    lineEdit->setText(QStringLiteral("hello world"));
+    focus(lineEdit);
+
+    auto perform = [&](const char *action) {
+        const MethodResponse answer = app.call(QStringLiteral("performEditAction"), QString::fromLatin1(action));
+        EXPECT_EQ(answer.status, Status::success) << action;
+        EXPECT_EQ(answer.value, QVariant(true)) << action;
+    };
+    perform("selectAll");
+    EXPECT_EQ(lineEdit->selectedText(), QStringLiteral("hello world"));
+    perform("copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("hello world"));
+    perform("cut");
+    EXPECT_EQ(lineEdit->text(), QString());
+    perform("undo");
+    EXPECT_EQ(lineEdit->text(), QStringLiteral("hello world"));
+    perform("redo");
+    EXPECT_EQ(lineEdit->text(), QString());
+    perform("paste");
+    EXPECT_EQ(lineEdit->text(), QStringLiteral("hello world"));
+
+    // A focused widget without text editing handles nothing: false, not an error.
+    focus(button);
+    const MethodResponse unhandled = app.call(QStringLiteral("performEditAction"), QStringLiteral("paste"));
+    EXPECT_EQ(unhandled.status, Status::success);
+    EXPECT_EQ(unhandled.value, QVariant(false));
+}
+
+TEST_F(HostTest, TheRealClientDrivesTheHostsMenus)
+{
+    delegate->launch({});
+    DocumentChannelClient client(appMessenger);
+    test::awaitTask(client.initialize());
+
+    test::awaitTask(client.setMenuState({.projectOpen = true, .canSave = false}));
+    EXPECT_TRUE(delegate->menuItem(QStringLiteral("exportPdf"))->isEnabled());
+    EXPECT_FALSE(delegate->menuItem(QStringLiteral("save"))->isEnabled());
+
+    test::awaitTask(client.setMenuLanguage(QStringLiteral("ru")));
+    EXPECT_EQ(delegate->menuItem(QStringLiteral("save"))->text(), QStringLiteral("Сохранить"));
+
+    // Menu choices arrive as commands, the same one twice counted twice.
+    delegate->menuItem(QStringLiteral("openDemoBooks"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return client.menuCommandSerial() == 1; }));
+    EXPECT_EQ(client.menuCommand(), MenuCommand::openDemoBooks);
+    delegate->menuItem(QStringLiteral("preferences"))->trigger();
+    delegate->menuItem(QStringLiteral("preferences"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return client.menuCommandSerial() == 3; }));
+    EXPECT_EQ(client.menuCommand(), MenuCommand::preferences);
+}
+
+// Without an App in the window there is no channel: a handed-over file
+// waits, and menu choices are dropped rather than kept.
+TEST(HostWithoutChannel, KeepsThePathPendingAndDropsCommands)
+{
+    auto settings = test::useTemporarySettings();
+    ChannelMessenger *appMessenger = nullptr;
+    AppDelegate delegate([&](QWidget *, ChannelMessenger *messenger, PlatformPlugins *) -> QWidget * {
+        appMessenger = messenger;
+        return nullptr;
+    });
+    delegate.launch({});
+    ASSERT_EQ(delegate.documentChannel(), nullptr);
+
+    AppEnd app(documents(), appMessenger);
+    delegate.menuItem(QStringLiteral("newProject"))->trigger();
+    delegate.openFiles({QStringLiteral("/x/One.zembra")});
+    delegate.openFiles({QStringLiteral("/x/Two.zembra")});
+    test::settle();
+    EXPECT_TRUE(app.received.isEmpty());
+    EXPECT_EQ(delegate.pendingProjectPath(), QStringLiteral("/x/Two.zembra"));
+}
+
+} // namespace
+} // namespace zembra

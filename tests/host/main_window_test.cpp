@@ -1,0 +1,76 @@
+#include "host_fixture.h"
+
+#include "platform/credential_store.h"
+#include "platform/file_panels.h"
+#include "platform/rich_clipboard.h"
+#include "platform/url_opener.h"
+
+#include <QScreen>
+
+namespace zembra {
+namespace {
+
+TEST(MainWindowFrame, IsCentredAtFirstAndRestoredAfterARestart)
+{
+    auto settings = test::useTemporarySettings();
+    const QRect wanted(40, 30, 900, 650);
+    {
+        MainWindow window;
+        const QRect available = window.screen()->availableGeometry();
+        EXPECT_LE(std::abs(window.geometry().center().x() - available.center().x()), 1);
+        EXPECT_LE(std::abs(window.geometry().center().y() - available.center().y()), 1);
+        window.show();
+        window.setGeometry(wanted);
+        test::settle();
+        EXPECT_FALSE(QSettings().value(MainWindow::frameAutosaveName).toByteArray().isEmpty());
+    }
+    MainWindow restarted;
+    restarted.show();
+    test::settle();
+    EXPECT_EQ(restarted.geometry(), wanted);
+}
+
+TEST(MainWindowFrame, CannotBeSmallerThanTheMinimum)
+{
+    auto settings = test::useTemporarySettings();
+    MainWindow window;
+    window.show();
+    window.resize(300, 200);
+    test::settle();
+    EXPECT_GE(window.width(), 800);
+    EXPECT_GE(window.height(), 600);
+}
+
+TEST(MainWindowFrame, ShowsTheHostBackgroundBeforeTheApp)
+{
+    auto settings = test::useTemporarySettings();
+    MainWindow window;
+    EXPECT_EQ(window.hostView()->palette().color(QPalette::Window), QColor(7, 20, 38));
+    EXPECT_TRUE(window.hostView()->autoFillBackground());
+}
+
+using test::HostTest;
+
+TEST_F(HostTest, RegistersThePlatformServicesBeforeStartingTheApp)
+{
+    const PlatformPlugins *seenByApp = nullptr;
+    QStringList namesAtStart;
+    delegate = std::make_unique<AppDelegate>([&](QWidget *hostView, ChannelMessenger *, PlatformPlugins *plugins) {
+        seenByApp = plugins;
+        namesAtStart = plugins->registeredNames();
+        return new QWidget(hostView);
+    });
+    delegate->launch({});
+    EXPECT_EQ(seenByApp, &delegate->plugins());
+    EXPECT_EQ(namesAtStart,
+              (QStringList{QStringLiteral("file_panels"), QStringLiteral("credential_store"),
+                           QStringLiteral("pdf_engine"), QStringLiteral("rich_clipboard"), QStringLiteral("sqlite"),
+                           QStringLiteral("url_opener")}));
+    EXPECT_NE(delegate->plugins().filePanels(), nullptr);
+    EXPECT_NE(delegate->plugins().credentialStore(), nullptr);
+    EXPECT_NE(delegate->plugins().richClipboard(), nullptr);
+    EXPECT_NE(delegate->plugins().urlOpener(), nullptr);
+}
+
+} // namespace
+} // namespace zembra

@@ -1,0 +1,249 @@
+#include "host_fixture.h"
+#include "menu_titles.h"
+
+namespace zembra {
+namespace {
+
+using test::AppEnd;
+using test::HostTest;
+
+// One line per item: indentation for depth, "---" for separators, the
+// shortcut in brackets and "(off)" for a disabled item. The Edit and View
+// menus use the desktop's own key bindings, which differ between desktops, so
+// their shortcuts are left out.
+QString dumpMenu(const QList<QAction *> &items, int depth = 0, bool withShortcuts = true)
+{
+    QString dump;
+    const QString indent(depth * 2, u' ');
+    for (QAction *item : items) {
+        if (item->isSeparator()) {
+            dump += indent + QStringLiteral("---\n");
+            continue;
+        }
+        dump += indent + item->text();
+        if (depth == 0)
+            withShortcuts = item->text() != QStringLiteral("Edit") && item->text() != QStringLiteral("Правка")
+                         && item->text() != QStringLiteral("View") && item->text() != QStringLiteral("Вид");
+        if (withShortcuts && !item->shortcut().isEmpty())
+            dump += QStringLiteral(" [%1]").arg(item->shortcut().toString(QKeySequence::PortableText));
+        if (!item->isEnabled())
+            dump += QStringLiteral(" (off)");
+        dump += u'\n';
+        if (item->menu())
+            dump += dumpMenu(item->menu()->actions(), depth + 1, withShortcuts);
+    }
+    return dump;
+}
+
+const char *const englishMenus = R"(Zembra
+  About Zembra
+  ---
+  Settings… [Ctrl+,]
+  ---
+  Quit Zembra [Ctrl+Q]
+File
+  New Project [Ctrl+N]
+  Open… [Ctrl+O]
+  Open Demo Books…
+  ---
+  Save [Ctrl+S] (off)
+  ---
+  Export
+    Markdown… (off)
+    Plain Text… (off)
+    ---
+    Word Document… (off)
+    EPUB… (off)
+    PDF… (off)
+Edit
+  Undo (off)
+  Redo (off)
+  ---
+  Cut (off)
+  Copy (off)
+  Paste (off)
+  Paste and Match Style (off)
+  Delete (off)
+  Select All (off)
+  ---
+  Find
+    Find… (off)
+    Find and Replace… (off)
+    Find Next (off)
+    Find Previous (off)
+    Use Selection for Find (off)
+    Jump to Selection (off)
+View
+  Enter Full Screen
+Window
+  Minimize [Ctrl+M]
+  Zoom
+  ---
+  Bring All to Front
+)";
+
+const char *const russianMenus = R"(Zembra
+  О Zembra
+  ---
+  Настройки… [Ctrl+,]
+  ---
+  Завершить Zembra [Ctrl+Q]
+Файл
+  Новый проект [Ctrl+N]
+  Открыть… [Ctrl+O]
+  Открыть демо-книги…
+  ---
+  Сохранить [Ctrl+S] (off)
+  ---
+  Экспорт
+    Markdown… (off)
+    Обычный текст… (off)
+    ---
+    Документ Word… (off)
+    EPUB… (off)
+    PDF… (off)
+Правка
+  Отменить (off)
+  Повторить (off)
+  ---
+  Вырезать (off)
+  Копировать (off)
+  Вставить (off)
+  Вставить в текущем стиле (off)
+  Удалить (off)
+  Выбрать все (off)
+  ---
+  Найти
+    Найти… (off)
+    Найти и заменить… (off)
+    Найти далее (off)
+    Найти ранее (off)
+    Использовать выделение для поиска (off)
+    Перейти к выделению (off)
+Вид
+  Перейти в полноэкранный режим
+Окно
+  Свернуть [Ctrl+M]
+  Масштаб
+  ---
+  Все окна на передний план
+)";
+
+// The whole menu bar in both languages; any number of switches in any order
+// ends on the same titles.
+TEST_F(HostTest, MenuBarMatchesTheTitleTableInBothLanguages)
+{
+    delegate->launch({});
+    focus(button); // no text field: the edit items are off
+    AppEnd app(DocumentChannelClient::channelName, appMessenger);
+
+    for (const char *code : {"en", "ru", "ru", "en", "ru"}) {
+        app.call(QStringLiteral("setMenuLanguage"), QString::fromLatin1(code));
+        const bool russian = code[0] == 'r';
+        EXPECT_EQ(dumpMenu(menuBar()->actions()).toStdString(), russian ? russianMenus : englishMenus) << code;
+    }
+}
+
+TEST_F(HostTest, EditItemsFollowTheFocusedWidget)
+{
+    delegate->launch({});
+    focus(lineEdit);
+    QMenu *edit = menuBar()->actions().at(2)->menu();
+    ASSERT_NE(edit, nullptr);
+    for (QAction *item : edit->actions()) {
+        if (item->isSeparator())
+            continue;
+        // A line edit has every standard action but none of the find actions.
+        if (QMenu *find = item->menu()) {
+            for (QAction *findItem : find->actions())
+                EXPECT_FALSE(findItem->isEnabled()) << findItem->text().toStdString();
+        } else {
+            EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        }
+    }
+    lineEdit->setText(QStringLiteral("abc"));
+    lineEdit->selectAll();
+    edit->actions().at(7)->trigger(); // Delete
+    EXPECT_EQ(lineEdit->text(), QString());
+}
+
+TEST(MenuTitles, TableReadsBothWaysAndUnknownTitlesStay)
+{
+    QSet<QString> russian;
+    for (const auto &[english, translated] : menuTitleTranslations())
+        russian.insert(translated);
+    EXPECT_EQ(menuTitleTranslations().size(), 44);
+    EXPECT_EQ(russian.size(), 44);
+
+    QMenu menu(QStringLiteral("Export"));
+    menu.addAction(QStringLiteral("PDF…"));
+    menu.addAction(QStringLiteral("Plain Text…"));
+    localizeMenu(&menu, true);
+    EXPECT_EQ(menu.title(), QStringLiteral("Экспорт"));
+    EXPECT_EQ(menu.actions().at(0)->text(), QStringLiteral("PDF…"));
+    EXPECT_EQ(menu.actions().at(1)->text(), QStringLiteral("Обычный текст…"));
+    localizeMenu(&menu, false);
+    EXPECT_EQ(menu.actions().at(1)->text(), QStringLiteral("Plain Text…"));
+}
+
+TEST_F(HostTest, AnExistingFileMenuIsNotAddedTwice)
+{
+    delegate->loadMainWindow();
+    menuBar()->insertMenu(menuBar()->actions().at(1), new QMenu(QStringLiteral("Файл"), menuBar()));
+    delegate->finishLaunching({});
+
+    int fileMenus = 0;
+    for (QAction *item : menuBar()->actions())
+        fileMenus += item->text() == QStringLiteral("File") || item->text() == QStringLiteral("Файл");
+    EXPECT_EQ(fileMenus, 1);
+    EXPECT_EQ(delegate->menuItem(QStringLiteral("save")), nullptr);
+    EXPECT_NE(delegate->menuItem(QStringLiteral("preferences")), nullptr);
+
+    AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    EXPECT_EQ(app.call(QStringLiteral("setMenuState"), QVariantMap{{QStringLiteral("canSave"), true}}).status,
+              MethodResponse::Status::success);
+}
+
+TEST_F(HostTest, TheSettingsItemIsReusedOrAddedAtTheThirdPlace)
+{
+    // An application menu whose settings item is called "Preferences…".
+    delegate->loadMainWindow();
+    QMenu *applicationMenu = delegate->applicationMenu();
+    QAction *existing = applicationMenu->actions().at(2);
+    existing->setText(QStringLiteral("Preferences…"));
+    existing->setShortcut({});
+    delegate->finishLaunching({});
+    EXPECT_EQ(delegate->menuItem(QStringLiteral("preferences")), existing);
+    EXPECT_EQ(existing->text(), QStringLiteral("Settings…"));
+
+    AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    existing->trigger();
+    test::settle();
+    EXPECT_EQ(app.receivedArguments(QStringLiteral("menuCommand")), QStringList{QStringLiteral("preferences")});
+}
+
+TEST_F(HostTest, AnApplicationMenuWithoutSettingsGetsOne)
+{
+    delegate->loadMainWindow();
+    QMenu *applicationMenu = delegate->applicationMenu();
+    delete applicationMenu->actions().at(2); // the settings item
+    ASSERT_EQ(applicationMenu->actions().size(), 4);
+    delegate->finishLaunching({});
+
+    QAction *settings = applicationMenu->actions().at(2);
+    EXPECT_EQ(settings, delegate->menuItem(QStringLiteral("preferences")));
+    EXPECT_EQ(settings->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_TRUE(settings->isEnabled());
+}
+
+TEST(MenuLanguage, RussianWhenTheCodeBeginsWithRu)
+{
+    for (const char *code : {"ru", "RU", "ru-RU", "ru_UA", "Rus"})
+        EXPECT_TRUE(prefersRussian(QString::fromLatin1(code))) << code;
+    for (const char *code : {"", "en", "en-RU", "de", "r", "uk"})
+        EXPECT_FALSE(prefersRussian(QString::fromLatin1(code))) << code;
+}
+
+} // namespace
+} // namespace zembra

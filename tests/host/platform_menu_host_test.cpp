@@ -1,0 +1,92 @@
+#include "host_fixture.h"
+#include "platform/platform_menu.h"
+#include "platform_menu_host.h"
+
+namespace zembra {
+namespace {
+
+using test::AppEnd;
+using test::HostTest;
+
+QStringList topLevelTitles(QMenuBar *menuBar)
+{
+    QStringList titles;
+    for (QAction *item : menuBar->actions())
+        titles.append(item->text());
+    return titles;
+}
+
+TEST_F(HostTest, ThePublishedMenuBarReplacesTheHostsMenusUntilWithdrawn)
+{
+    delegate->launch({});
+    const QStringList hostTitles = topLevelTitles(menuBar());
+    PlatformMenuClient client(appMessenger);
+    std::vector<qint64> selected;
+    QObject::connect(&client, &PlatformMenuClient::itemSelected, [&](qint64 id) { selected.push_back(id); });
+
+    const bool shown = test::awaitTask(client.setMenus({
+        PlatformMenuItem::submenu(QStringLiteral("Project"),
+                                  {PlatformMenuItem::command(11, QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+                                   PlatformMenuItem::divider(),
+                                   PlatformMenuItem::command(12, QStringLiteral("Backups…"), {}, false)}),
+        PlatformMenuItem::submenu(QStringLiteral("View"), {PlatformMenuItem::command(21, QStringLiteral("Editor"))}),
+    }));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(delegate->platformMenus()->showsAppMenus());
+    ASSERT_EQ(topLevelTitles(menuBar()), (QStringList{QStringLiteral("Project"), QStringLiteral("View")}));
+
+    QMenu *project = menuBar()->actions().at(0)->menu();
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->actions().size(), 3);
+    EXPECT_EQ(project->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(project->actions().at(1)->isSeparator());
+    EXPECT_FALSE(project->actions().at(2)->isEnabled());
+
+    project->actions().at(0)->trigger();
+    menuBar()->actions().at(1)->menu()->actions().at(0)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return selected.size() == 2; }));
+    EXPECT_EQ(selected, (std::vector<qint64>{11, 21}));
+
+    // The host's menus follow the language while hidden and come back in it.
+    AppEnd documents(DocumentChannelClient::channelName, appMessenger);
+    documents.call(QStringLiteral("setMenuLanguage"), QStringLiteral("ru"));
+    EXPECT_EQ(topLevelTitles(menuBar()), (QStringList{QStringLiteral("Project"), QStringLiteral("View")}));
+
+    // A new model replaces the old one; an empty one gives the host its menus back.
+    EXPECT_TRUE(test::awaitTask(client.setMenus({PlatformMenuItem::submenu(QStringLiteral("Only"), {})})));
+    EXPECT_EQ(topLevelTitles(menuBar()), QStringList{QStringLiteral("Only")});
+    EXPECT_TRUE(test::awaitTask(client.setMenus({})));
+    EXPECT_FALSE(delegate->platformMenus()->showsAppMenus());
+    EXPECT_EQ(topLevelTitles(menuBar()),
+              (QStringList{QStringLiteral("Zembra"), QStringLiteral("Файл"), QStringLiteral("Правка"),
+                           QStringLiteral("Вид"), QStringLiteral("Окно")}));
+    EXPECT_EQ(hostTitles.size(), 5);
+}
+
+TEST_F(HostTest, AMalformedMenuBarIsRefusedAndChangesNothing)
+{
+    delegate->launch({});
+    const QStringList hostTitles = topLevelTitles(menuBar());
+    MethodChannel raw(PlatformMenuClient::channelName, appMessenger);
+    std::optional<MethodResponse> answer;
+    raw.invokeMethod(QStringLiteral("setMenus"), QStringLiteral("File"), [&](const MethodResponse &r) { answer = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->status, MethodResponse::Status::error);
+    EXPECT_EQ(answer->errorCode, QStringLiteral("invalid-menu"));
+    EXPECT_EQ(topLevelTitles(menuBar()), hostTitles);
+
+    answer.reset();
+    raw.invokeMethod(QStringLiteral("somethingElse"), {}, [&](const MethodResponse &r) { answer = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->status, MethodResponse::Status::notImplemented);
+}
+
+TEST(PlatformMenuClientWithoutHost, ReportsTheMenuBarAsNotShown)
+{
+    ChannelMessenger alone;
+    PlatformMenuClient client(&alone);
+    EXPECT_FALSE(test::awaitTask(client.setMenus({PlatformMenuItem::submenu(QStringLiteral("File"), {})})));
+}
+
+} // namespace
+} // namespace zembra
