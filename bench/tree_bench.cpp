@@ -4,6 +4,7 @@
 #include "data/project_database.h"
 
 #include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 
 using namespace zembra;
@@ -55,6 +56,22 @@ void BM_UpdateVersionContent10kWords(benchmark::State &state)
     state.counters["book_words"] = double(f.book.totalWords);
 }
 BENCHMARK(BM_UpdateVersionContent10kWords)->Unit(benchmark::kMillisecond);
+
+// The same save without waiting for the disk to flush: what the program itself
+// costs, apart from the storage device.
+void BM_UpdateVersionContent10kWordsWithoutFlush(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    SQLite::Database &db = f.db->database();
+    db.exec("PRAGMA synchronous = OFF");
+    bool flip = false;
+    for (auto _ : state) {
+        f.db->updateVersionContent(flip ? f.textA : f.textB, f.bigVersion);
+        flip = !flip;
+    }
+    db.exec("PRAGMA synchronous = FULL");
+}
+BENCHMARK(BM_UpdateVersionContent10kWordsWithoutFlush)->Unit(benchmark::kMillisecond);
 
 void BM_ListNodes(benchmark::State &state)
 {

@@ -77,6 +77,13 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     saveFrame();
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The first frame is kept at once, not only after the first move.
+    saveFrame();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveFrame();

@@ -51,4 +51,35 @@ const QString &whiteSpaceClass()
     return body;
 }
 
+QRegularExpression regex(QStringView pattern, QRegularExpression::PatternOptions options)
+{
+    QString translated;
+    translated.reserve(pattern.size() + 64);
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            const QChar next = pattern[i + 1];
+            if (next == u's') {
+                translated += inClass ? whiteSpaceClass() : u'[' + whiteSpaceClass() + u']';
+            } else if (next == u'S' && !inClass) {
+                translated += QStringLiteral("[^") + whiteSpaceClass() + u']';
+            } else {
+                translated += c;
+                translated += next;
+            }
+            ++i;
+            continue;
+        }
+        if (c == u'[' && !inClass)
+            inClass = true;
+        else if (c == u']' && inClass)
+            inClass = false;
+        translated += c;
+    }
+    QRegularExpression expression(translated, options);
+    expression.optimize();
+    return expression;
+}
+
 } // namespace zembra::ecma

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringView>
 
@@ -38,6 +39,11 @@ bool isBlank(QStringView text) noexcept;
 // inside brackets: "[" + ecma::whiteSpaceClass() + "]" matches one ECMAScript
 // white-space character; "[^" ... "]" its complement.
 const QString &whiteSpaceClass();
+
+// Builds a regular expression in which "\\s" and "\\S" mean ECMAScript white
+// space and its complement (also inside a bracket class, for "\\s").
+QRegularExpression regex(QStringView pattern,
+                         QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption);
 
 } // namespace ecma
 } // namespace zembra

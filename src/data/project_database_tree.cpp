@@ -24,12 +24,14 @@ bool isExportable(BookNodeType type)
     return type != BookNodeType::folder && type != BookNodeType::note;
 }
 
-std::vector<BookNode> readNodes(const std::vector<SqlRow> &rows)
+// Reads each row into a record as it is stepped onto, so a long list never
+// holds all its raw rows at once.
+std::vector<BookNode> queryNodes(SQLite::Database &db, const std::string &query)
 {
+    SQLite::Statement statement(db, query);
     std::vector<BookNode> nodes;
-    nodes.reserve(rows.size());
-    for (const SqlRow &row : rows)
-        nodes.push_back(BookNode::fromMap(row));
+    while (statement.executeStep())
+        nodes.push_back(BookNode::fromMap(SqlRow::fromStatement(statement)));
     return nodes;
 }
 
@@ -110,7 +112,7 @@ std::vector<BookNode> ProjectDatabase::listNodes()
 {
     static const std::string query =
         nodeQuery("WHERE trashed_at IS NULL ORDER BY parent_id IS NOT NULL, parent_id, position, id");
-    return readNodes(sql::queryRows(database(), query.c_str()));
+    return queryNodes(database(), query);
 }
 
 qint64 ProjectDatabase::createNode(const QString &title, BookNodeType nodeType, const CreateNodeOptions &options)
@@ -223,7 +225,7 @@ std::vector<BookNode> ProjectDatabase::listTrashedRoots()
 {
     static const std::string query =
         nodeQuery("WHERE trashed_at IS NOT NULL AND trash_root_id = id ORDER BY trashed_at DESC, id DESC");
-    return readNodes(sql::queryRows(database(), query.c_str()));
+    return queryNodes(database(), query);
 }
 
 void ProjectDatabase::restoreNode(qint64 rootId)

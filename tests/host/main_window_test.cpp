@@ -20,6 +20,9 @@ TEST(MainWindowFrame, IsCentredAtFirstAndRestoredAfterARestart)
         EXPECT_LE(std::abs(window.geometry().center().x() - available.center().x()), 1);
         EXPECT_LE(std::abs(window.geometry().center().y() - available.center().y()), 1);
         window.show();
+        test::settle();
+        // The first frame is kept as soon as the window shows.
+        EXPECT_FALSE(QSettings().value(MainWindow::frameAutosaveName).toByteArray().isEmpty());
         window.setGeometry(wanted);
         test::settle();
         EXPECT_FALSE(QSettings().value(MainWindow::frameAutosaveName).toByteArray().isEmpty());

@@ -1,0 +1,35 @@
+#include "app/app_entry.h"
+#include "platform/document_channel_client.h"
+#include "platform/platform_plugins.h"
+#include "support/event_wait.h"
+#include "support/fake_platform.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zembra {
+namespace {
+
+// The App must start and run on its own: no messenger, no host behind it.
+TEST(AppWithoutHost, StartsAndItsDocumentClientSettlesWithoutAPath)
+{
+    PlatformPlugins plugins;
+    plugins.registerPlugin(QStringLiteral("credential_store"), std::make_shared<test::FakeCredentialStore>());
+    QWidget window;
+    for (PlatformPlugins *given : {&plugins, static_cast<PlatformPlugins *>(nullptr)}) {
+        QWidget *root = startZembraApp(&window, nullptr, given);
+        ASSERT_NE(root, nullptr);
+        auto *client = root->findChild<DocumentChannelClient *>();
+        ASSERT_NE(client, nullptr);
+        test::settle();
+        EXPECT_FALSE(client->projectPath().has_value());
+        EXPECT_NO_THROW(test::awaitTask(client->setMenuState({.projectOpen = true, .canSave = true})));
+        delete root;
+    }
+}
+
+} // namespace
+} // namespace zembra
