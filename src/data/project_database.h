@@ -256,6 +256,9 @@ public:
     // locked versions are left as they are.
     ProjectReplaceResult replaceProjectText(const QString &query, const QString &replacement, bool caseSensitive,
                                             const QSet<qint64> &versionIds) override;
+    // The Markdown or plain-text export of the whole book (no root) or of one
+    // subtree; fails with the scope's errors for a root that cannot be exported.
+    QString buildExportText(bool markdown, std::optional<qint64> rootNodeId) override;
 
 private:
     std::unique_ptr<SQLite::Database> openConnection();

@@ -36,6 +36,9 @@ public:
     // Publishing package
     virtual PublishingPackage getPublishingPackage() = 0;
     virtual void updatePublishingPackage(const PublishingPackage &package) = 0;
+
+    // Export text
+    virtual QString buildExportText(bool markdown, std::optional<qint64> rootNodeId) = 0;
 };
 
 } // namespace zembra
