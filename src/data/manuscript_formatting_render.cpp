@@ -250,7 +250,9 @@ void markLine(QStringView text, qsizetype from, qsizetype to, bool lineStart, bo
     }
     if (lineStart) {
         const QChar first = line[0];
-        if (isLineEdgeSpace(first)) {
+        if (ecma::isWhiteSpace(first)) {
+            // Spaces and tabs would be stripped; a line of other white space
+            // would make a text that reads as blank.
             marks[from] = Mark::entity;
         } else if (first == u'#' || first == u'-' || first == u'+' || first == u'=') {
             marks[from] = Mark::backslash;
@@ -358,12 +360,21 @@ struct Neighbour
     qsizetype textSegment = -1; // the text segment it belongs to, if any
 };
 
+// A text of one character written as a reference is ";" to what follows it
+// and "&" to what precedes it.
+bool singleCharacter(const QString &text)
+{
+    return text.size() == 1 || (text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate());
+}
+
 Neighbour neighbourBefore(const QList<Segment> &segments, qsizetype k)
 {
     for (qsizetype i = k - 1; i >= 0; --i) {
         const Segment &s = segments[i];
         if (s.removed || s.value.isEmpty())
             continue;
+        if (s.kind == SegmentKind::text && (s.encodeLast || (s.encodeFirst && singleCharacter(s.value))))
+            return {u';', -1};
         return {codePointBefore(s.value, s.value.size()), s.kind == SegmentKind::text ? i : -1};
     }
     return {};
@@ -375,6 +386,8 @@ Neighbour neighbourAfter(const QList<Segment> &segments, qsizetype k)
         const Segment &s = segments[i];
         if (s.removed || s.value.isEmpty())
             continue;
+        if (s.kind == SegmentKind::text && (s.encodeFirst || (s.encodeLast && singleCharacter(s.value))))
+            return {u'&', -1};
         return {codePointAt(s.value, 0), s.kind == SegmentKind::text ? i : -1};
     }
     return {};
@@ -541,19 +554,28 @@ QString ManuscriptFormatting::runsToMarkdown(const QList<ManuscriptTextRun> &run
     }
 
     // Delimiters that would not open or close because of a neighbouring letter.
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        const Segment &s = segments[i];
-        if (s.removed || s.kind != SegmentKind::delimiter)
-            continue;
-        const Neighbour before = neighbourBefore(segments, i);
-        const Neighbour after = neighbourAfter(segments, i);
-        const QChar c = s.value.front();
-        if (s.opener && !canOpen(c, before.character, after.character)) {
-            if (before.textSegment >= 0 && isLetterClass(before.character))
-                segments[before.textSegment].encodeLast = true;
-        } else if (!s.opener && !canClose(c, before.character, after.character)) {
-            if (after.textSegment >= 0 && isLetterClass(after.character))
-                segments[after.textSegment].encodeFirst = true;
+    // A letter written as a reference is punctuation on both of its sides, so
+    // this repeats until nothing changes (each round only adds references).
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            const Segment &s = segments[i];
+            if (s.removed || s.kind != SegmentKind::delimiter)
+                continue;
+            const Neighbour before = neighbourBefore(segments, i);
+            const Neighbour after = neighbourAfter(segments, i);
+            const QChar c = s.value.front();
+            if (s.opener && !canOpen(c, before.character, after.character)) {
+                if (before.textSegment >= 0 && isLetterClass(before.character)) {
+                    segments[before.textSegment].encodeLast = true;
+                    changed = true;
+                }
+            } else if (!s.opener && !canClose(c, before.character, after.character)) {
+                if (after.textSegment >= 0 && isLetterClass(after.character)) {
+                    segments[after.textSegment].encodeFirst = true;
+                    changed = true;
+                }
+            }
         }
     }
 

@@ -31,3 +31,15 @@ TEST(EcmaWhiteSpace, TrimAndRegexClassAgree)
         EXPECT_EQ(space.match(QString(QChar(c))).hasMatch(), ecma::isWhiteSpace(c)) << int(c);
     EXPECT_TRUE(space.match(QString(QChar(0xFEFF))).hasMatch());
 }
+
+TEST(EcmaWhiteSpace, RegexTranslatesTheSpaceEscapes)
+{
+    // "\s" outside and inside a class, "\S" outside; other escapes stay as written.
+    const QRegularExpression heading = ecma::regex(uR"(^\s*#{1,6}\s+(\S+)$)");
+    EXPECT_TRUE(heading.match(QStringLiteral("\uFEFF## \u00A0Title")).hasMatch());
+    EXPECT_FALSE(heading.match(QStringLiteral("\u0085## Title")).hasMatch());
+    EXPECT_EQ(heading.match(QStringLiteral(" # Word")).captured(1), QStringLiteral("Word"));
+    const QRegularExpression mixed = ecma::regex(uR"(^[\s>]+\d\[)");
+    EXPECT_TRUE(mixed.match(QStringLiteral(">\u3000> 7[")).hasMatch());
+    EXPECT_FALSE(mixed.match(QStringLiteral(">\u0085 7[")).hasMatch());
+}

@@ -23,13 +23,15 @@ QString writeDocument(const QList<ManuscriptBlock> &blocks)
         return b.type == ManuscriptBlockType::unorderedListItem || b.type == ManuscriptBlockType::orderedListItem;
     };
     for (const auto &block : blocks) {
-        // A numbered list that starts at another number than 1 cannot
-        // interrupt the text of the item above it: a blank line stands before
-        // it (the list becomes loose, which the reader ignores).
+        // A numbered list that starts at another number than 1, or an empty
+        // item, cannot interrupt the text of the item above it: a blank line
+        // stands before it (the list becomes loose, which the reader ignores).
         const bool startsList = previous && isListItem(*previous)
             && (block.indent > previous->indent
                 || (block.indent == previous->indent && block.type != previous->type));
-        const bool blankBefore = startsList && block.number && *block.number != 1;
+        auto emptyItem = [](const ManuscriptBlock &b) { return b.runs.isEmpty() && !b.alignment; };
+        const bool blankBefore = startsList && !emptyItem(*previous)
+            && ((block.number && *block.number != 1) || emptyItem(block));
         if (previous)
             out += (isListItem(*previous) && isListItem(block) && !blankBefore) ? QStringLiteral("\n")
                                                                                : QStringLiteral("\n\n");
@@ -347,6 +349,42 @@ TEST(ManuscriptRoundTrip, generatedDocumentsReadBackUnchanged)
         }
         // Writing what was read gives the same text again.
         EXPECT_EQ(writeDocument(read), stored) << "seed " << seed;
+    }
+}
+
+// Stored texts assembled from fragments of the format, including malformed
+// ones: once read, writing and reading again changes nothing more. (A bare
+// e-mail address always reads as a link, so plain text cannot hold one.)
+TEST(ManuscriptRoundTrip, readTextsAreAFixedPoint)
+{
+    static const char16_t *const fragments[] = {
+        u"word", u" ", u"\n", u"\n\n", u"**", u"*", u"_", u"__", u"~~", u"~", u"`", u"``", u"[", u"]", u"(x)",
+        u"](https://e.org)", u"![a](zembra-image:5)", u"![b](zembra-image:5 \"c\")", u"![w](http://x/y.png)",
+        u"<!-- zembra-color:#c62828 -->", u"<!-- /zembra-color -->", u"<!-- zembra-background:#FFF59D -->",
+        u"<!-- /zembra-background -->", u"<!-- zembra-align:center -->", u"<!-- note -->", u"# ", u"## ", u"> ",
+        u"> [!IMPORTANT]", u"- ", u"    - ", u"1. ", u"3) ", u"---", u"```", u"| a | b |\n| --- | :-: |\n| c | d |",
+        u"\\", u"&amp;", u"&#32;", u"<b>", u"www.example.com", u"Привет", u"😀", u"!", u"#", u"\t",
+        u"  \n", u"\\\n", u"- [ ] ", u"<br>", u"\u00A0", u"Stop!", u"\"q\"", u"(b)"};
+    std::mt19937 random(5);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const int texts = qEnvironmentVariableIntValue("ZEMBRA_ROUND_TRIP_DOCUMENTS") > 0
+        ? qEnvironmentVariableIntValue("ZEMBRA_ROUND_TRIP_DOCUMENTS")
+        : 600;
+    int failures = 0;
+    for (int n = 0; n < texts && failures < 5; ++n) {
+        QString stored;
+        const int count = pick(1, 30);
+        for (int i = 0; i < count; ++i)
+            stored += QString::fromUtf16(fragments[pick(0, int(std::size(fragments)) - 1)]);
+        const QString once = writeDocument(ManuscriptFormatting::parse(stored));
+        const QList<ManuscriptBlock> read = ManuscriptFormatting::parse(once);
+        const QString twice = writeDocument(read);
+        if (ManuscriptFormatting::parse(twice) != read) {
+            ++failures;
+            ADD_FAILURE() << "stored:\n" << stored.toStdString() << "\n--- written:\n" << once.toStdString()
+                          << "\n--- read:\n" << describe(read).toStdString() << "\n--- written again:\n"
+                          << twice.toStdString();
+        }
     }
 }
 
