@@ -227,9 +227,9 @@ private:
         case 3:
         case 4:
             // Two lists in a row would be written, and read, as one.
-            if (blocks.isEmpty() || blocks.last().indent == 0
+            if (blocks.isEmpty() || (blocks.last().indent == 0
                     && blocks.last().type != ManuscriptBlockType::unorderedListItem
-                    && blocks.last().type != ManuscriptBlockType::orderedListItem) {
+                    && blocks.last().type != ManuscriptBlockType::orderedListItem)) {
                 appendList(blocks);
                 return;
             }

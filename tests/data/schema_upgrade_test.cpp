@@ -375,8 +375,9 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
                 EXPECT_EQ(row.optionalInt(u"trashed_at"), v < 3 ? std::nullopt : std::optional<qint64>(500));
                 EXPECT_EQ(row.optionalInt(u"trash_root_id"), v < 3 ? std::nullopt : std::optional<qint64>(11));
             }
-            if (id == 1)
+            if (id == 1) {
                 EXPECT_EQ(row.optionalInt(u"target_word_count"), v < 6 ? std::nullopt : std::optional<qint64>(90000));
+            }
         }
         // Every node reads as a record, and the trash works on the result.
         EXPECT_EQ(upgradedDb->listNodes().size(), v < 3 ? 11u : 10u);
