@@ -239,4 +239,10 @@ GeneratedBook generateBookFile(const QString &path, const BookOptions &options)
     return book;
 }
 
+GeneratedProject::GeneratedProject(const BookOptions &options)
+    : db(std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("book.zembra"))))
+    , book(generateBook(*db, options))
+{
+}
+
 } // namespace zembra::bench

@@ -9,6 +9,8 @@
 #include "data/project_database.h"
 
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -42,6 +44,17 @@ GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &options = {})
 
 // Creates a new project file at path holding the generated book.
 GeneratedBook generateBookFile(const QString &path, const BookOptions &options = {});
+
+// A generated book in a project file of its own temporary folder, for the
+// fixtures of the benchmarks.
+struct GeneratedProject
+{
+    explicit GeneratedProject(const BookOptions &options = {});
+
+    QTemporaryDir dir;
+    std::unique_ptr<ProjectDatabase> db;
+    GeneratedBook book;
+};
 
 // Markdown prose of about `words` words (never fewer), in paragraphs.
 QString generateProse(std::mt19937 &random, qint64 words, bool russian);

@@ -13,19 +13,13 @@ using namespace zembra;
 
 namespace {
 
-struct Fixture
+struct Fixture : bench::GeneratedProject
 {
-    QTemporaryDir dir;
-    std::unique_ptr<ProjectDatabase> db;
-    bench::GeneratedBook book;
     std::vector<QString> texts;
 
     Fixture()
+        : GeneratedProject({.halfRussian = true})
     {
-        db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("book.zembra")));
-        bench::BookOptions options;
-        options.halfRussian = true;
-        book = bench::generateBook(*db, options);
         for (qint64 versionId : book.sceneVersionIds)
             texts.push_back(db->getVersion(versionId)->content);
     }

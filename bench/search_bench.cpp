@@ -12,19 +12,9 @@ using namespace zembra;
 
 namespace {
 
-struct Fixture
+struct Fixture : bench::GeneratedProject
 {
-    QTemporaryDir dir;
-    std::unique_ptr<ProjectDatabase> db;
-    bench::GeneratedBook book;
-    std::vector<BookNode> nodes;
-
-    Fixture()
-    {
-        db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("book.zembra")));
-        book = bench::generateBook(*db);
-        nodes = db->listNodes();
-    }
+    std::vector<BookNode> nodes = db->listNodes();
 };
 
 Fixture &fixture()

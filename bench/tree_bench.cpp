@@ -11,19 +11,13 @@ using namespace zembra;
 
 namespace {
 
-struct Fixture
+struct Fixture : bench::GeneratedProject
 {
-    QTemporaryDir dir;
-    std::unique_ptr<ProjectDatabase> db;
-    bench::GeneratedBook book;
     qint64 bigVersion = 0;
     QString textA, textB;
 
     Fixture()
     {
-        const QString path = dir.filePath(QStringLiteral("book.zembra"));
-        db = std::make_unique<ProjectDatabase>(path);
-        book = bench::generateBook(*db);
         // One scene grows to 10,000 words, with a few anchored comments that
         // every save re-anchors.
         std::mt19937 random(7);

@@ -25,15 +25,6 @@ constexpr const char *kEntrySelect =
 // long lists well below SQLite's limit on bound parameters.
 constexpr size_t kIdsPerStatement = 500;
 
-std::vector<ProjectCollectionEntry> readEntries(const std::vector<SqlRow> &rows)
-{
-    std::vector<ProjectCollectionEntry> entries;
-    entries.reserve(rows.size());
-    for (const auto &row : rows)
-        entries.push_back(ProjectCollectionEntry::fromMap(row));
-    return entries;
-}
-
 std::optional<QString> optionalName(const auto &value)
 {
     if (!value)
@@ -65,7 +56,7 @@ std::vector<ProjectCollectionEntry> ProjectDatabase::listCollectionEntries(qint6
             + "JOIN project_collection_nodes m ON m.node_id = n.id AND m.collection_id = ? "
               "WHERE n.trashed_at IS NULL AND n.node_type <> 'folder' "
               "ORDER BY m.position, n.id";
-        return readEntries(sql::queryRows(db, query.c_str(), collectionId));
+        return sql::queryRecords<ProjectCollectionEntry>(db, query.c_str(), collectionId);
     }
 
     // A saved search. The user's text is bound as the LIKE pattern: its own
@@ -81,8 +72,8 @@ std::vector<ProjectCollectionEntry> ProjectDatabase::listCollectionEntries(qint6
           "AND (?2 IS NULL OR n.status = ?2) "
           "AND (?3 IS NULL OR n.node_type = ?3) "
           "ORDER BY COALESCE(v.updated_at, n.updated_at) DESC, n.id DESC";
-    return readEntries(sql::queryRows(db, query.c_str(), pattern, optionalName(collection.nodeStatus),
-                                      optionalName(collection.nodeType)));
+    return sql::queryRecords<ProjectCollectionEntry>(db, query.c_str(), pattern, optionalName(collection.nodeStatus),
+                                      optionalName(collection.nodeType));
 }
 
 qint64 ProjectDatabase::createCollection(const QString &title, ProjectCollectionKind kind, const QString &query,

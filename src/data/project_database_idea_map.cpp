@@ -41,16 +41,6 @@ bool givenNotPositive(const std::optional<double> &value)
     return value && notPositive(*value);
 }
 
-template<typename Record>
-std::vector<Record> readAll(const std::vector<SqlRow> &rows)
-{
-    std::vector<Record> records;
-    records.reserve(rows.size());
-    for (const auto &row : rows)
-        records.push_back(Record::fromMap(row));
-    return records;
-}
-
 IdeaMapBoard readBoard(SQLite::Database &db, qint64 id)
 {
     const auto row = sql::queryRow(db, "SELECT id, title, is_default FROM idea_map_boards WHERE id = ?", id);
@@ -72,9 +62,9 @@ std::optional<qint64> optionalFlag(const std::optional<bool> &value)
 
 std::vector<IdeaMapBoard> ProjectDatabase::listIdeaMapBoards()
 {
-    return readAll<IdeaMapBoard>(sql::queryRows(database(),
+    return sql::queryRecords<IdeaMapBoard>(database(),
                                                 "SELECT id, title, is_default FROM idea_map_boards "
-                                                "ORDER BY (is_default = 1) DESC, updated_at DESC, id ASC"));
+                                                "ORDER BY (is_default = 1) DESC, updated_at DESC, id ASC");
 }
 
 IdeaMapBoard ProjectDatabase::getOrCreateIdeaMapBoard()
@@ -158,10 +148,10 @@ void ProjectDatabase::deleteIdeaMapBoard(qint64 id)
 
 std::vector<IdeaMapCard> ProjectDatabase::listIdeaMapCards(qint64 boardId)
 {
-    return readAll<IdeaMapCard>(sql::queryRows(database(),
+    return sql::queryRecords<IdeaMapCard>(database(),
                                                "SELECT * FROM idea_map_cards WHERE board_id = ? "
                                                "ORDER BY created_at, id",
-                                               boardId));
+                                               boardId);
 }
 
 void ProjectDatabase::_validateIdeaMapCardReference(IdeaMapCardKind kind, std::optional<qint64> referenceId)
@@ -246,10 +236,10 @@ void ProjectDatabase::deleteIdeaMapCard(qint64 id)
 
 std::vector<IdeaMapConnection> ProjectDatabase::listIdeaMapConnections(qint64 boardId)
 {
-    return readAll<IdeaMapConnection>(sql::queryRows(database(),
+    return sql::queryRecords<IdeaMapConnection>(database(),
                                                      "SELECT * FROM idea_map_connections WHERE board_id = ? "
                                                      "ORDER BY created_at, id",
-                                                     boardId));
+                                                     boardId);
 }
 
 qint64 ProjectDatabase::createIdeaMapConnection(qint64 boardId, qint64 fromCardId, qint64 toCardId,
@@ -306,10 +296,10 @@ void ProjectDatabase::deleteIdeaMapConnection(qint64 id)
 
 std::vector<IdeaMapGroup> ProjectDatabase::listIdeaMapGroups(qint64 boardId)
 {
-    return readAll<IdeaMapGroup>(sql::queryRows(database(),
+    return sql::queryRecords<IdeaMapGroup>(database(),
                                                 "SELECT * FROM idea_map_groups WHERE board_id = ? "
                                                 "ORDER BY created_at, id",
-                                                boardId));
+                                                boardId);
 }
 
 qint64 ProjectDatabase::createIdeaMapGroup(qint64 boardId, const QString &title, double x, double y, double width,

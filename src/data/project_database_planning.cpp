@@ -15,16 +15,6 @@ namespace {
 // name, then name with ASCII case folded, then id.
 constexpr const char *kItemOrder = " ORDER BY p.item_type, p.name COLLATE NOCASE, p.id";
 
-template<typename Record>
-std::vector<Record> readAll(const std::vector<SqlRow> &rows)
-{
-    std::vector<Record> records;
-    records.reserve(rows.size());
-    for (const auto &row : rows)
-        records.push_back(Record::fromMap(row));
-    return records;
-}
-
 // Inserts the link row of a node and an item unless the pair is linked
 // already; an existing link keeps its plot note and times.
 void insertLinkIfMissing(SQLite::Database &db, qint64 nodeId, qint64 itemId, qint64 now)
@@ -41,10 +31,10 @@ std::vector<PlanningItem> ProjectDatabase::listPlanningItems(std::optional<Plann
 {
     if (!type) {
         const std::string query = std::string("SELECT p.* FROM planning_items p") + kItemOrder;
-        return readAll<PlanningItem>(sql::queryRows(database(), query.c_str()));
+        return sql::queryRecords<PlanningItem>(database(), query.c_str());
     }
     const std::string query = std::string("SELECT p.* FROM planning_items p WHERE p.item_type = ?") + kItemOrder;
-    return readAll<PlanningItem>(sql::queryRows(database(), query.c_str(), enumName(*type)));
+    return sql::queryRecords<PlanningItem>(database(), query.c_str(), enumName(*type));
 }
 
 std::vector<PlanningItem> ProjectDatabase::listPlanningItemsForNode(qint64 nodeId)
@@ -53,17 +43,17 @@ std::vector<PlanningItem> ProjectDatabase::listPlanningItemsForNode(qint64 nodeI
                                           "JOIN node_planning_links l ON l.item_id = p.id "
                                           "WHERE l.node_id = ?")
         + kItemOrder;
-    return readAll<PlanningItem>(sql::queryRows(database(), query.c_str(), nodeId));
+    return sql::queryRecords<PlanningItem>(database(), query.c_str(), nodeId);
 }
 
 std::vector<BookNode> ProjectDatabase::listNodesForPlanningItem(qint64 itemId)
 {
-    return readAll<BookNode>(sql::queryRows(database(),
+    return sql::queryRecords<BookNode>(database(),
                                             "SELECT n.* FROM book_nodes n "
                                             "JOIN node_planning_links l ON l.node_id = n.id "
                                             "WHERE l.item_id = ? AND n.trashed_at IS NULL "
                                             "ORDER BY n.position, n.title COLLATE NOCASE, n.id",
-                                            itemId));
+                                            itemId);
 }
 
 std::set<qint64> ProjectDatabase::listPlanningItemIdsForNode(qint64 nodeId)
@@ -143,11 +133,11 @@ void ProjectDatabase::deletePlanningItem(qint64 id)
 
 std::vector<CharacterRelationship> ProjectDatabase::listCharacterRelationships(qint64 characterId)
 {
-    return readAll<CharacterRelationship>(sql::queryRows(database(),
+    return sql::queryRecords<CharacterRelationship>(database(),
                                                          "SELECT * FROM character_relationships "
                                                          "WHERE character_a_id = ? OR character_b_id = ? "
                                                          "ORDER BY label COLLATE NOCASE, id",
-                                                         characterId, characterId));
+                                                         characterId, characterId);
 }
 
 qint64 ProjectDatabase::createCharacterRelationship(qint64 firstCharacterId, qint64 secondCharacterId,
@@ -171,13 +161,13 @@ void ProjectDatabase::deleteCharacterRelationship(qint64 id)
 
 std::vector<CharacterArcPoint> ProjectDatabase::listCharacterArcPoints()
 {
-    return readAll<CharacterArcPoint>(sql::queryRows(database(),
+    return sql::queryRecords<CharacterArcPoint>(database(),
                                                      "SELECT a.node_id, a.character_id, a.note "
                                                      "FROM character_arc_points a "
                                                      "JOIN book_nodes n ON n.id = a.node_id "
                                                      "JOIN planning_items p ON p.id = a.character_id "
                                                      "WHERE n.trashed_at IS NULL AND p.item_type = 'character' "
-                                                     "ORDER BY n.position, n.id, p.name COLLATE NOCASE, p.id"));
+                                                     "ORDER BY n.position, n.id, p.name COLLATE NOCASE, p.id");
 }
 
 void ProjectDatabase::setCharacterArcPoint(qint64 characterId, qint64 nodeId, const QString &note)
@@ -205,13 +195,13 @@ void ProjectDatabase::deleteCharacterArcPoint(qint64 characterId, qint64 nodeId)
 
 std::vector<PlotGridCell> ProjectDatabase::listPlotGridCells()
 {
-    return readAll<PlotGridCell>(sql::queryRows(database(),
+    return sql::queryRecords<PlotGridCell>(database(),
                                                 "SELECT l.node_id, l.item_id, l.plot_note "
                                                 "FROM node_planning_links l "
                                                 "JOIN book_nodes n ON n.id = l.node_id "
                                                 "JOIN planning_items p ON p.id = l.item_id "
                                                 "WHERE n.trashed_at IS NULL AND p.item_type = 'plotThread' "
-                                                "ORDER BY n.position, n.id, p.name COLLATE NOCASE, p.id"));
+                                                "ORDER BY n.position, n.id, p.name COLLATE NOCASE, p.id");
 }
 
 void ProjectDatabase::setPlotGridCell(qint64 nodeId, qint64 itemId, const QString &note)

@@ -24,17 +24,6 @@ bool isExportable(BookNodeType type)
     return type != BookNodeType::folder && type != BookNodeType::note;
 }
 
-// Reads each row into a record as it is stepped onto, so a long list never
-// holds all its raw rows at once.
-std::vector<BookNode> queryNodes(SQLite::Database &db, const std::string &query)
-{
-    SQLite::Statement statement(db, query);
-    std::vector<BookNode> nodes;
-    while (statement.executeStep())
-        nodes.push_back(BookNode::fromMap(SqlRow::fromStatement(statement)));
-    return nodes;
-}
-
 std::string nodeQuery(const char *tail)
 {
     return std::string("SELECT ") + kNodeColumns + " FROM book_nodes " + tail;
@@ -112,7 +101,7 @@ std::vector<BookNode> ProjectDatabase::listNodes()
 {
     static const std::string query =
         nodeQuery("WHERE trashed_at IS NULL ORDER BY parent_id IS NOT NULL, parent_id, position, id");
-    return queryNodes(database(), query);
+    return sql::queryRecords<BookNode>(database(), query.c_str());
 }
 
 qint64 ProjectDatabase::createNode(const QString &title, BookNodeType nodeType, const CreateNodeOptions &options)
@@ -225,7 +214,7 @@ std::vector<BookNode> ProjectDatabase::listTrashedRoots()
 {
     static const std::string query =
         nodeQuery("WHERE trashed_at IS NOT NULL AND trash_root_id = id ORDER BY trashed_at DESC, id DESC");
-    return queryNodes(database(), query);
+    return sql::queryRecords<BookNode>(database(), query.c_str());
 }
 
 void ProjectDatabase::restoreNode(qint64 rootId)

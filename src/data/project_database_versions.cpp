@@ -85,10 +85,7 @@ std::vector<NodeVersion> ProjectDatabase::listVersions(qint64 nodeId)
 {
     static const std::string query =
         versionQuery("WHERE node_id = ? ORDER BY is_current = 1 DESC, updated_at DESC, id DESC");
-    std::vector<NodeVersion> versions;
-    for (const SqlRow &row : sql::queryRows(database(), query.c_str(), nodeId))
-        versions.push_back(NodeVersion::fromMap(row));
-    return versions;
+    return sql::queryRecords<NodeVersion>(database(), query.c_str(), nodeId);
 }
 
 std::optional<NodeVersion> ProjectDatabase::getCurrentVersion(qint64 nodeId)
@@ -209,10 +206,7 @@ std::vector<VersionComment> ProjectDatabase::listVersionComments(qint64 versionI
     static const std::string all = commentQuery("WHERE version_id = ? ORDER BY resolved, created_at, id");
     static const std::string open =
         commentQuery("WHERE version_id = ? AND resolved = 0 ORDER BY resolved, created_at, id");
-    std::vector<VersionComment> comments;
-    for (const SqlRow &row : sql::queryRows(database(), (includeResolved ? all : open).c_str(), versionId))
-        comments.push_back(VersionComment::fromMap(row));
-    return comments;
+    return sql::queryRecords<VersionComment>(database(), (includeResolved ? all : open).c_str(), versionId);
 }
 
 qint64 ProjectDatabase::createVersionComment(qint64 versionId, const QString &body,

@@ -81,6 +81,19 @@ std::optional<SqlRow> queryRow(SQLite::Database &db, const char *sql, const Args
     return SqlRow::fromStatement(statement);
 }
 
+// Reads every row into a record (Record::fromMap) as it is stepped onto, so a
+// long list never holds all its raw rows at once.
+template<typename Record, typename... Args>
+std::vector<Record> queryRecords(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    std::vector<Record> records;
+    while (statement.executeStep())
+        records.push_back(Record::fromMap(SqlRow::fromStatement(statement)));
+    return records;
+}
+
 // The first column of the first row as an integer, or none (no row or NULL).
 template<typename... Args>
 std::optional<qint64> queryInt(SQLite::Database &db, const char *sql, const Args &...args)
