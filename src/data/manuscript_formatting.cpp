@@ -280,13 +280,44 @@ public:
         appendChunk(text.mid(copied), formatting);
     }
 
+    // Visits the children of `parent` and everything below them. The walk
+    // keeps its own stack instead of recursing, so that text nested however
+    // deeply (thousands of emphasis or quote levels) cannot exhaust the stack.
     void visitChildren(cmark_node *parent, const Formatting &formatting)
     {
-        for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child))
-            visit(child, formatting);
+        QList<Formatting> outer;
+        Formatting current = formatting;
+        cmark_node *node = cmark_node_first_child(parent);
+        while (node) {
+            Formatting inner;
+            cmark_node *child = enter(node, current, inner) ? cmark_node_first_child(node) : nullptr;
+            if (child) {
+                outer.append(current);
+                current = std::move(inner);
+                node = child;
+                continue;
+            }
+            while (!cmark_node_next(node)) {
+                node = cmark_node_parent(node);
+                if (node == parent || !node)
+                    return;
+                current = outer.takeLast();
+            }
+            node = cmark_node_next(node);
+        }
     }
 
+    // Visits one node and everything below it.
     void visit(cmark_node *node, const Formatting &formatting)
+    {
+        Formatting inner;
+        if (enter(node, formatting, inner))
+            visitChildren(node, inner);
+    }
+
+    // Takes in a leaf node; for a node whose children carry text, answers
+    // true with the formatting in force for them.
+    bool enter(cmark_node *node, const Formatting &formatting, Formatting &inner)
     {
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
@@ -296,53 +327,43 @@ public:
             if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK)
                 chopLineFeeds(text);
             appendText(text, formatting);
-            return;
+            return false;
         }
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
             appendText(u"\n", formatting);
-            return;
+            return false;
         case CMARK_NODE_CODE:
         case CMARK_NODE_CODE_BLOCK: {
-            Formatting inner = formatting;
-            inner.code = true;
+            Formatting code = formatting;
+            code.code = true;
             QString text = literalOf(node);
             if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK)
                 chopLineFeeds(text);
-            appendText(text, inner);
-            return;
-        }
-        case CMARK_NODE_EMPH: {
-            Formatting inner = formatting;
-            inner.italic = true;
-            visitChildren(node, inner);
-            return;
-        }
-        case CMARK_NODE_STRONG: {
-            Formatting inner = formatting;
-            inner.bold = true;
-            visitChildren(node, inner);
-            return;
-        }
-        case CMARK_NODE_LINK: {
-            Formatting inner = formatting;
-            inner.link = linkTarget(node);
-            visitChildren(node, inner);
-            return;
+            appendText(text, code);
+            return false;
         }
         case CMARK_NODE_IMAGE:
         case CMARK_NODE_THEMATIC_BREAK:
             // An image inside running text contributes nothing.
-            return;
+            return false;
+        case CMARK_NODE_EMPH:
+            inner = formatting;
+            inner.italic = true;
+            return true;
+        case CMARK_NODE_STRONG:
+            inner = formatting;
+            inner.bold = true;
+            return true;
+        case CMARK_NODE_LINK:
+            inner = formatting;
+            inner.link = linkTarget(node);
+            return true;
         default:
-            if (typeStringIs(node, "strikethrough")) {
-                Formatting inner = formatting;
+            inner = formatting;
+            if (typeStringIs(node, "strikethrough"))
                 inner.strikethrough = true;
-                visitChildren(node, inner);
-                return;
-            }
-            visitChildren(node, formatting);
-            return;
+            return true;
         }
     }
 
@@ -459,25 +480,32 @@ ManuscriptBlock textBlock(ManuscriptBlockType type, AlignedRuns aligned)
 
 // ---- Images ----------------------------------------------------------------
 
+// The plain text below a node (an image's alternative text), read without
+// recursion.
 QString plainTextOf(cmark_node *parent)
 {
     QString text;
-    for (cmark_node *child = cmark_node_first_child(parent); child; child = cmark_node_next(child)) {
-        switch (cmark_node_get_type(child)) {
+    cmark_iter *iter = cmark_iter_new(parent);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter);
+        switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_CODE:
         case CMARK_NODE_HTML_INLINE:
-            text += literalOf(child);
+            text += literalOf(node);
             break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
             text += u'\n';
             break;
         default:
-            text += plainTextOf(child);
             break;
         }
     }
+    cmark_iter_free(iter);
     return text;
 }
 
@@ -532,16 +560,23 @@ std::optional<ManuscriptBlock> imageBlock(cmark_node *image)
 
 // ---- Callouts --------------------------------------------------------------
 
-// Cheap test before building a quote's runs: the first text must open with "[".
+// Cheap test before building a quote's runs: the first text must open with
+// "[" or with a colour token (which leaves no text behind). A header buried
+// under more than a few dozen containers is not looked for, which keeps
+// reading quotes nested thousands deep linear.
 bool mayBeImportant(cmark_node *quote)
 {
+    constexpr int kMaxDepth = 32;
     cmark_node *node = cmark_node_first_child(quote);
-    while (node && cmark_node_first_child(node))
+    for (int depth = 0; node && cmark_node_first_child(node); ++depth) {
+        if (depth == kMaxDepth)
+            return false;
         node = cmark_node_first_child(node);
+    }
     if (!node)
         return false;
     const char *literal = cmark_node_get_literal(node);
-    return !literal || !*literal || *literal == '[';
+    return !literal || !*literal || *literal == '[' || std::strncmp(literal, "<ZEMBRA_INTERNAL_", 17) == 0;
 }
 
 std::optional<ManuscriptBlock> importantBlock(cmark_node *quote)
@@ -586,33 +621,52 @@ std::optional<ManuscriptBlock> importantBlock(cmark_node *quote)
 
 // ---- Lists and tables ------------------------------------------------------
 
-void appendList(cmark_node *list, QList<ManuscriptBlock> &blocks, int depth)
+// One container whose children are being read: a document, quote or other
+// block container, or a list. Block building keeps these on a stack of its own
+// rather than recursing, so quotes or lists nested however deeply cannot
+// exhaust the call stack.
+struct BlockFrame
 {
-    const bool ordered = cmark_node_get_list_type(list) == CMARK_ORDERED_LIST;
-    int number = ordered ? cmark_node_get_list_start(list) : 1;
-    for (cmark_node *item = cmark_node_first_child(list); item; item = cmark_node_next(item)) {
-        if (cmark_node_get_type(item) != CMARK_NODE_ITEM)
-            continue;
-        RunBuilder builder;
-        QList<cmark_node *> nested;
-        for (cmark_node *child = cmark_node_first_child(item); child; child = cmark_node_next(child)) {
-            switch (cmark_node_get_type(child)) {
-            case CMARK_NODE_LIST: nested.append(child); break;
-            case CMARK_NODE_PARAGRAPH: builder.visitChildren(child, {}); break;
-            default: builder.visit(child, {}); break;
-            }
+    cmark_node *next = nullptr; // the next child to read
+    bool quote = false;
+    bool list = false;
+    bool ordered = false;
+    int depth = 0;  // lists: the nesting depth of their items
+    int number = 1; // ordered lists: the number of the next item
+};
+
+BlockFrame listFrame(cmark_node *list, int depth)
+{
+    BlockFrame frame;
+    frame.next = cmark_node_first_child(list);
+    frame.list = true;
+    frame.ordered = cmark_node_get_list_type(list) == CMARK_ORDERED_LIST;
+    frame.depth = depth;
+    frame.number = frame.ordered ? cmark_node_get_list_start(list) : 1;
+    return frame;
+}
+
+// Appends the block of one list item and answers its nested lists, in order.
+QList<cmark_node *> appendListItem(cmark_node *item, const BlockFrame &list, int number,
+                                   QList<ManuscriptBlock> &blocks)
+{
+    RunBuilder builder;
+    QList<cmark_node *> nested;
+    for (cmark_node *child = cmark_node_first_child(item); child; child = cmark_node_next(child)) {
+        switch (cmark_node_get_type(child)) {
+        case CMARK_NODE_LIST: nested.append(child); break;
+        case CMARK_NODE_PARAGRAPH: builder.visitChildren(child, {}); break;
+        default: builder.visit(child, {}); break;
         }
-        ManuscriptBlock block = textBlock(ordered ? ManuscriptBlockType::orderedListItem
-                                                  : ManuscriptBlockType::unorderedListItem,
-                                          alignedRuns(std::move(builder.runs)));
-        block.indent = depth;
-        if (ordered)
-            block.number = number;
-        blocks.append(std::move(block));
-        for (cmark_node *child : nested)
-            appendList(child, blocks, depth + 1);
-        ++number;
     }
+    ManuscriptBlock block = textBlock(list.ordered ? ManuscriptBlockType::orderedListItem
+                                                   : ManuscriptBlockType::unorderedListItem,
+                                      alignedRuns(std::move(builder.runs)));
+    block.indent = list.depth;
+    if (list.ordered)
+        block.number = number;
+    blocks.append(std::move(block));
+    return nested;
 }
 
 std::optional<ManuscriptTable> parseTable(cmark_node *tableNode)
@@ -739,8 +793,29 @@ QString ManuscriptFormatting::_replaceStorageMarkers(const QString &storedText)
 
 void ManuscriptFormatting::_appendBlocks(cmark_node *parent, QList<ManuscriptBlock> &blocks, bool quote)
 {
-    const auto textType = quote ? ManuscriptBlockType::quote : ManuscriptBlockType::paragraph;
-    for (cmark_node *node = cmark_node_first_child(parent); node; node = cmark_node_next(node)) {
+    QList<BlockFrame> stack;
+    stack.append(BlockFrame{cmark_node_first_child(parent), quote});
+    while (!stack.isEmpty()) {
+        cmark_node *node = stack.last().next;
+        if (!node) {
+            stack.removeLast();
+            continue;
+        }
+        stack.last().next = cmark_node_next(node);
+        if (stack.last().list) {
+            // A nested item follows its parent item directly, and an item's
+            // number counts the items of its own list only.
+            if (cmark_node_get_type(node) != CMARK_NODE_ITEM)
+                continue;
+            const BlockFrame list = stack.last();
+            ++stack.last().number;
+            const QList<cmark_node *> nested = appendListItem(node, list, list.number, blocks);
+            for (qsizetype i = nested.size() - 1; i >= 0; --i)
+                stack.append(listFrame(nested[i], list.depth + 1));
+            continue;
+        }
+        const bool inQuote = stack.last().quote;
+        const auto textType = inQuote ? ManuscriptBlockType::quote : ManuscriptBlockType::paragraph;
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_HTML_BLOCK: {
             // Raw HTML is literal text.
@@ -770,10 +845,10 @@ void ManuscriptFormatting::_appendBlocks(cmark_node *parent, QList<ManuscriptBlo
             if (auto block = importantBlock(node))
                 blocks.append(std::move(*block));
             else
-                _appendBlocks(node, blocks, true);
+                stack.append(BlockFrame{cmark_node_first_child(node), true});
             break;
         case CMARK_NODE_LIST:
-            appendList(node, blocks, 0);
+            stack.append(listFrame(node, 0));
             break;
         case CMARK_NODE_CODE_BLOCK: {
             ManuscriptTextRun run;
@@ -802,7 +877,7 @@ void ManuscriptFormatting::_appendBlocks(cmark_node *parent, QList<ManuscriptBlo
                 break;
             }
             if (cmark_node_get_type(node) & CMARK_NODE_TYPE_BLOCK)
-                _appendBlocks(node, blocks, quote);
+                stack.append(BlockFrame{cmark_node_first_child(node), inQuote});
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 
 namespace zembra {
 
@@ -70,14 +71,20 @@ int indentLevel(QStringView indentation)
 
 // The number of a numbered marker: its leading digits, 1 when they do not
 // make an integer.
-int markerNumber(QStringView marker)
+qint64 markerNumber(QStringView marker)
 {
     qsizetype digits = 0;
     while (digits < marker.size() && marker[digits].unicode() < 128 && marker[digits].isDigit())
         ++digits;
     bool ok = false;
-    const int number = marker.left(digits).toInt(&ok);
+    const qint64 number = marker.left(digits).toLongLong(&ok);
     return ok ? number : 1;
+}
+
+// The number after `number`; the largest number stays as it is.
+qint64 nextNumber(qint64 number)
+{
+    return number < std::numeric_limits<qint64>::max() ? number + 1 : number;
 }
 
 bool isNumbered(QStringView marker)
@@ -91,7 +98,7 @@ const QRegularExpression &listLinePattern()
     return pattern;
 }
 
-using Numbering = QMap<int, int>;
+using Numbering = QMap<int, qint64>;
 
 void dropDeeperLevels(Numbering &numbering, int level)
 {
@@ -151,7 +158,7 @@ QString formatListLine(const QString &line, Numbering &numbering, bool ordered)
         return indentation + QStringLiteral("- ") + content;
     const int level = indentLevel(indentation);
     dropDeeperLevels(numbering, level);
-    const int number = numbering.value(level, 0) + 1;
+    const qint64 number = nextNumber(numbering.value(level, 0));
     numbering[level] = number;
     return indentation + QString::number(number) + QStringLiteral(". ") + content;
 }
@@ -265,9 +272,9 @@ ManuscriptTextEdit ManuscriptFormatting::adjustListIndent(bool increase, const Q
         }
         const int level = indentLevel(indentation);
         dropDeeperLevels(numbering, level);
-        int number = markerNumber(marker);
+        qint64 number = markerNumber(marker);
         if (numbering.contains(level))
-            number = numbering.value(level) + 1;
+            number = nextNumber(numbering.value(level));
         else if (increase)
             number = 1;
         numbering[level] = number;

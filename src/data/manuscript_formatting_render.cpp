@@ -90,8 +90,8 @@ QString ManuscriptFormatting::sectionToPlainText(const QString &title, const QSt
 //  - white space at the edges of bold, italic or struck text stands outside
 //    the delimiters (a delimiter beside white space does not open or close);
 //  - two struck neighbours share one "~~" pair ("~~~~" is no delimiter),
-//    emphasis that would touch the neighbour's "*" is written with "_", and
-//    bold italic text is written "**_text_**";
+//    emphasis that would touch the neighbour's "*" is written with "_"
+//    (bold italic text is written "***text***", or "___text___" there);
 //  - where a delimiter beside punctuation would not open or close because the
 //    neighbouring character is a letter, that letter is written as a numeric
 //    character reference (which Markdown sees as punctuation);
@@ -481,11 +481,9 @@ void appendRun(QList<Segment> &segments, const ManuscriptTextRun &run)
         addDelimiters(segments, QStringLiteral("~~"), false, openers);
     if (wrapped && run.bold)
         addDelimiters(segments, QStringLiteral("**"), true, openers);
-    // Bold and italic together are written "**_text_**": a closing "***"
-    // between punctuation could both open and close, and Markdown's rule of
-    // three would then keep it from closing the opening "***".
+    // Bold and italic together are written "***text***".
     if (wrapped && run.italic)
-        addDelimiters(segments, run.bold ? QStringLiteral("_") : QStringLiteral("*"), true, openers);
+        addDelimiters(segments, QStringLiteral("*"), true, openers);
     if (run.code)
         syntax(codeSpan(core));
     else
@@ -540,7 +538,9 @@ QString ManuscriptFormatting::runsToMarkdown(const QList<ManuscriptTextRun> &run
         qsizetype previous = i - 1;
         while (previous >= 0 && segments[previous].removed)
             --previous;
-        if (previous < 0 || segments[previous].kind != SegmentKind::delimiter)
+        // The bold opener of the same run stands directly before its italic
+        // opener: together they make the "***" of bold italic text.
+        if (previous < 0 || segments[previous].kind != SegmentKind::delimiter || segments[previous].opener)
             continue;
         if (segments[previous].value.back() == s.value.front()) {
             // Flip this run's emphasis delimiters (both of bold and italic).

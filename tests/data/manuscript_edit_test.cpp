@@ -39,6 +39,9 @@ TEST(ManuscriptEdit, toggleInline)
     EXPECT_EQ(ManuscriptFormatting::toggleInline(QStringLiteral("*"), text, 3, 3), edit(QStringLiteral("a w**ord b"), 4, 4));
     EXPECT_EQ(ManuscriptFormatting::toggleInline(QStringLiteral("~~"), text, -5, 99),
               edit(QStringLiteral("~~a word b~~"), 2, 10));
+    // Offsets count UTF-16 code units: the emoji before the word is two.
+    EXPECT_EQ(ManuscriptFormatting::toggleInline(QStringLiteral("**"), QStringLiteral("😀 ёж b"), 3, 5),
+              edit(QStringLiteral("😀 **ёж** b"), 5, 7));
     // "**" alone is shorter than two markers: it is wrapped, not unwrapped.
     EXPECT_EQ(ManuscriptFormatting::toggleInline(QStringLiteral("**"), QStringLiteral("**"), 0, 2),
               edit(QStringLiteral("******"), 2, 4));
@@ -71,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"numbersContinueTheListAbove", ManuscriptLineFormat::orderedList, u"1. a\n2. b\nc", 10, 10,
          u"1. a\n2. b\n3. c"},
         {"numbersRestartBelowABlankLine", ManuscriptLineFormat::orderedList, u"1. a\n\nc", 6, 6, u"1. a\n\n1. c"},
+        {"numbersGoPastTheIntRange", ManuscriptLineFormat::orderedList, u"2147483647. a\nb", 14, 14,
+         u"2147483647. a\n2147483648. b"},
         {"numbersReplaceBullets", ManuscriptLineFormat::orderedList, u"- a\n    - b\n- c", 0, 15,
          u"1. a\n    1. b\n2. c"},
         {"numbersRemovedKeepIndentation", ManuscriptLineFormat::orderedList, u"1. a\n    2) b", 0, 12, u"a\n    b"},
@@ -106,6 +111,10 @@ TEST(ManuscriptEdit, adjustListIndent)
         {false, QStringLiteral("1. a\n        3) b"), 5, QStringLiteral("1. a\n    3. b")},
         {false, QStringLiteral("1. a\n    1. b"), 5, QStringLiteral("1. a\n2. b")},
         {true, QStringLiteral("plain"), 0, QStringLiteral("plain")},
+        // Numbers beyond the integer range neither wrap round nor stop the command.
+        {true, QStringLiteral("    9223372036854775807. x\n1. a"), 28,
+         QStringLiteral("    9223372036854775807. x\n    9223372036854775807. a")},
+        {false, QStringLiteral("99999999999999999999. a"), 0, QStringLiteral("1. a")},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ManuscriptFormatting::adjustListIndent(c.increase, c.text, c.start, c.start).text, c.expected)

@@ -57,12 +57,16 @@ const ParseCase kParseCases[] = {
     {"callout", u"> [!IMPORTANT]\n> First.\n>\n> Second.", u"important: \"First.\\n\\nSecond.\""},
     {"calloutOnOneLine", u"> [!IMPORTANT] Keep the receipts.", u"important: \"Keep the receipts.\""},
     {"calloutHeaderAlone", u"> [!IMPORTANT]", u"important"},
+    {"colouredCalloutHeader", u"> <!-- zembra-color:#C62828 -->[!IMPORTANT] Keep.",
+     u"important: \"Keep.\"[color=#C62828]"},
     {"calloutIsCaseSensitive", u"> [!important] x", u"quote: \"[!important] x\""},
     {"plainQuote", u"> Note", u"quote: \"Note\""},
 
     // Images.
     {"image", u"![a](zembra-image:7)", u"image(id=7 alt=\"a\")"},
     {"imageWithCaption", u"![a](zembra-image:7 \"Tom &amp; Jerry\")", u"image(id=7 alt=\"a\" caption=\"Tom & Jerry\")"},
+    {"imageWithRawAmpersandCaption", u"![a](zembra-image:7 \"Tom & Jerry\")",
+     u"image(id=7 alt=\"a\" caption=\"Tom & Jerry\")"},
     {"imageEscapes", u"![a \\] b](zembra-image:12 \"say \\\"hi\\\"\")", u"image(id=12 alt=\"a ] b\" caption=\"say \"hi\"\")"},
     {"imageWithWhiteSpace", u"  ![](zembra-image:3)  ", u"image(id=3 alt=\"\")"},
     {"webImageGivesEmptyParagraph", u"![a](https://example.com/a.png)", u"paragraph"},
@@ -144,6 +148,31 @@ TEST(ManuscriptParse, blocksCarryNoInternalToken)
     const QString described = describe(ManuscriptFormatting::parse(stored));
     EXPECT_FALSE(described.contains(QStringLiteral("ZEMBRA_INTERNAL"))) << described.toStdString();
     EXPECT_TRUE(described.contains(QStringLiteral("code: \"<!-- zembra-color:#FF0000 -->x\""))) << described.toStdString();
+}
+
+// Nesting far deeper than any real text (a damaged or hostile file) is read
+// without exhausting the stack.
+TEST(ManuscriptParse, deepNestingIsRead)
+{
+    const int depth = 100000;
+    const struct
+    {
+        QString stored;
+        qsizetype blocks;
+        QString content;
+    } cases[] = {
+        {QString(depth, u'>') + u'a', 1, QStringLiteral("a")},
+        {QStringLiteral("- ").repeated(depth) + u'a', depth, QStringLiteral("a")},
+        {QString(depth, u'*') + u'a' + QString(depth, u'*'), 1, QStringLiteral("a")},
+        {QStringLiteral("*a ").repeated(depth) + u'a' + QStringLiteral(" a*").repeated(depth), 1,
+         QStringLiteral("a ").repeated(depth) + u'a' + QStringLiteral(" a").repeated(depth)},
+        {QStringLiteral("![").repeated(depth) + u'a' + QStringLiteral("](zembra-image:1)").repeated(depth), 1, QString()},
+    };
+    for (const auto &c : cases) {
+        const auto blocks = ManuscriptFormatting::parse(c.stored);
+        EXPECT_EQ(blocks.size(), c.blocks) << c.stored.left(12).toStdString();
+        EXPECT_EQ(ManuscriptFormatting::toContentText(c.stored), c.content) << c.stored.left(12).toStdString();
+    }
 }
 
 TEST(ManuscriptParse, typedTokenTextIsNotAMarker)

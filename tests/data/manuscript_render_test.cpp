@@ -93,6 +93,9 @@ TEST(ManuscriptRender, runsToMarkdownWritesTheFormattingOrder)
     coloured.background = QStringLiteral("#FFF59D");
     ManuscriptTextRun spaced = makeRun(QStringLiteral(" word "));
     spaced.bold = true;
+    ManuscriptTextRun boldItalic = makeRun(QStringLiteral("both"));
+    boldItalic.bold = true;
+    boldItalic.italic = true;
     ManuscriptTextRun escapes = makeRun(QStringLiteral("\\ ` * _ ~ [ ] < > &amp; a|b"));
 
     const struct
@@ -106,6 +109,7 @@ TEST(ManuscriptRender, runsToMarkdownWritesTheFormattingOrder)
         {coloured, QStringLiteral("<!-- zembra-background:#FFF59D --><!-- zembra-color:#C62828 -->**red**"
                                   "<!-- /zembra-color --><!-- /zembra-background -->")},
         {spaced, QStringLiteral("&#32;**word**&#32;")},
+        {boldItalic, QStringLiteral("***both***")},
         {escapes, QStringLiteral("\\\\ \\` \\* \\_ \\~ \\[ \\] \\< \\> \\&amp; a|b")},
     };
     for (const auto &c : cases)
