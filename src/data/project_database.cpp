@@ -28,11 +28,8 @@ std::unique_ptr<SQLite::Database> ProjectDatabase::openConnection()
         return db;
     if (version > kProjectSchemaVersion)
         throw StateError(QStringLiteral("This project was created by a newer version of Zembra."));
-    if (version == 0) {
-        const int objects = db->execAndGet("SELECT count(*) FROM sqlite_schema").getInt();
-        if (objects > 0)
-            throw StateError(QStringLiteral("This file is not a Zembra project."));
-    }
+    if (version == 0 && hasSchemaObjects(*db))
+        throw StateError(QStringLiteral("This file is not a Zembra project."));
 
     sql::Transaction transaction(*db, sql::Transaction::Kind::exclusive);
     if (version == 0)
