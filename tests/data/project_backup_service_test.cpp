@@ -1,6 +1,7 @@
 #include "data/errors.h"
 #include "data/project_backup_service.h"
 #include "data/project_database.h"
+#include "data/project_schema.h"
 #include "data/sql_helpers.h"
 
 #include <QCoreApplication>
@@ -329,6 +330,50 @@ TEST_F(ProjectBackupServiceTest, RestoreReplacesTheContentAndAnswersTheSafetyBac
     const QString viaDots = backupsPath + QStringLiteral("/../backups/") + QFileInfo(safety.path).fileName();
     service.restoreBackup(viaDots, *project);
     EXPECT_EQ(projectTitle(*project), QStringLiteral("Second"));
+}
+
+TEST_F(ProjectBackupServiceTest, ABackupOfAnOlderVersionIsUpgradedWhenCheckedAndRestores)
+{
+    // A backup written by an earlier release: the last table that release
+    // did not have yet is taken out and the version set back.
+    const QString old = service.createBackup(*project, QStringLiteral("manual")).path;
+    const int olderVersion = kProjectSchemaVersion - 2;
+    {
+        SQLite::Database raw(old.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("DROP TABLE ai_audience_reports");
+        raw.exec("UPDATE project_metadata SET title = 'Old'");
+        raw.exec("PRAGMA user_version = " + std::to_string(olderVersion));
+    }
+    const auto userVersion = [](const QString &path) {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet("PRAGMA user_version").getInt();
+    };
+    const auto hasReports = [](const QString &path) {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet("SELECT count(*) FROM sqlite_schema WHERE name = 'ai_audience_reports'").getInt() == 1;
+    };
+
+    // Listed like any other; the check brings the file to the current version.
+    EXPECT_EQ(service.listBackups(projectPath).front().path, old);
+    EXPECT_TRUE(service.checkBackupIntegrity(old));
+    EXPECT_EQ(userVersion(old), kProjectSchemaVersion);
+    EXPECT_TRUE(hasReports(old));
+
+    // Restoring an older backup that was never checked: the restore upgrades it.
+    {
+        SQLite::Database raw(old.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("DROP TABLE ai_audience_reports");
+        raw.exec("PRAGMA user_version = " + std::to_string(olderVersion));
+    }
+    setProjectTitle(*project, QStringLiteral("Second"));
+    now += 1000;
+    const ProjectBackup safety = service.restoreBackup(old, *project);
+    EXPECT_EQ(projectTitle(*project), QStringLiteral("Old"));
+    EXPECT_TRUE(project->checkIntegrity());
+    project->close();
+    EXPECT_EQ(userVersion(projectPath), kProjectSchemaVersion);
+    EXPECT_TRUE(hasReports(projectPath));
+    EXPECT_EQ(titleAt(safety.path), QStringLiteral("Second"));
 }
 
 TEST_F(ProjectBackupServiceTest, RestoreRefusesWhatIsNotOneOfTheProjectsSoundBackups)
