@@ -500,7 +500,44 @@ TEST_F(ProjectBackupServiceTest, KilledMidRestore)
     EXPECT_TRUE(reopened.checkIntegrity());
     EXPECT_EQ(projectTitle(reopened), QStringLiteral("Second"));
     // A later restore still works despite the copy the killed one left behind.
+    const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral(".My Book.zembra.restore-*")},
+                                                             QDir::Files | QDir::Hidden);
+    ASSERT_EQ(leftovers.size(), 1);
     reopened.close();
     service.restoreBackup(chosen.path, reopened);
     EXPECT_EQ(projectTitle(reopened), QStringLiteral("First"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(leftovers.front()))); // too recent to be called stale
+}
+
+TEST_F(ProjectBackupServiceTest, RemovesWhatACrashLeftOnlyOnceItIsOldAndOnlyOfThisProject)
+{
+    QDir().mkpath(backupsPath);
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-2 * 60 * 60);
+    const QString restoreCopy = dir.filePath(QStringLiteral(".My Book.zembra.restore-AbC123"));
+    const struct
+    {
+        QString path;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {backupFile(QStringLiteral("My Book__5__manual.zembra.partial")), true, true},
+        {restoreCopy, true, true},
+        {backupFile(QStringLiteral("My Book__6__manual.zembra.partial")), false, false}, // may be in progress
+        {dir.filePath(QStringLiteral(".My Book.zembra.restore-XyZ789")), false, false},
+        {backupFile(QStringLiteral("Other__5__manual.zembra.partial")), true, false},
+        {dir.filePath(QStringLiteral(".Other.zembra.restore-AbC123")), true, false},
+        {backupFile(QStringLiteral("My Book__5__manual.zembra.partial.txt")), true, false},
+    };
+    for (const auto &c : cases) {
+        writeFile(c.path, "x");
+        if (c.old) {
+            QFile file(c.path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    }
+
+    service.createBackup(*project, QStringLiteral("manual"));
+    for (const auto &c : cases)
+        EXPECT_NE(QFileInfo::exists(c.path), c.removed) << c.path.toStdString();
 }
