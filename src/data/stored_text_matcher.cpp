@@ -21,11 +21,13 @@ bool isHexDigit(QChar c)
     return isDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// White space that may stand inside a marker; a marker never spans a line.
+// White space that may stand inside a marker. The text format reads markers
+// line by line, and only line feeds and carriage returns end a line there, so
+// the other line separators count as white space inside a marker.
 bool isMarkerSpace(QChar c)
 {
     const char16_t u = c.unicode();
-    return ecma::isWhiteSpace(u) && u != u'\n' && u != u'\r' && u != 0x2028 && u != 0x2029;
+    return ecma::isWhiteSpace(u) && u != u'\n' && u != u'\r';
 }
 
 qsizetype skipMarkerSpace(const QString &text, qsizetype i)

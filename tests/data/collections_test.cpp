@@ -2,6 +2,8 @@
 #include "data/errors.h"
 #include "store_test_project.h"
 
+#include <algorithm>
+
 using namespace zembra;
 using namespace zembra::testing;
 
@@ -250,6 +252,24 @@ TEST_F(CollectionsTest, ReplacingMembersDropsRepeatsAndInactiveNodes)
 
     db->replaceCollectionNodes(collection, {});
     EXPECT_TRUE(members(collection).empty());
+
+    // A list longer than one statement's share of ids keeps every eligible id
+    // in its order, across the statements.
+    std::vector<qint64> many;
+    std::vector<qint64> expected;
+    raw().exec("BEGIN");
+    for (int i = 0; i < 1201; ++i) {
+        const bool trashed = i % 400 == 399;
+        many.push_back(addNode({.trashed = trashed}));
+        if (!trashed)
+            expected.push_back(many.back());
+    }
+    raw().exec("COMMIT");
+    std::reverse(many.begin(), many.end());
+    std::reverse(expected.begin(), expected.end());
+    db->replaceCollectionNodes(collection, many);
+    EXPECT_EQ(entryIds(collection), expected);
+    EXPECT_EQ(std::get<1>(members(collection).back()), qint64(expected.size()) - 1);
 }
 
 TEST_F(CollectionsTest, FixedMembersNeedAManualCollection)

@@ -37,13 +37,16 @@ TEST_F(ExportTextTest, WholeBookInMarkdownAndPlainText)
               "<div style=\"page-break-before: always;\"></div>\n\n"
               "Body only.\n\n"
               "### Empty");
-    const std::string plain = exportText(false);
-    EXPECT_EQ(plain.substr(0, 10), "The Book\n\n");
-    EXPECT_NE(plain.find("Part One\n\nChapter 1\n\nIt began."), std::string::npos) << plain;
-    EXPECT_NE(plain.find("\n\n\f\n\nBody only.\n\nEmpty"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("It began.\n\nCentred\n\n"), std::string::npos) << plain; // rendered, markers gone
-    EXPECT_EQ(plain.find("**"), std::string::npos);
-    EXPECT_EQ(plain.back(), 'y'); // no trailing empty lines
+    // Plain text: titles alone, the body rendered (markers and emphasis gone),
+    // a form feed line for the page break, no trailing empty lines.
+    EXPECT_EQ(exportText(false),
+              "The Book\n\n"
+              "Part One\n\n"
+              "Chapter 1\n\n"
+              "It began.\n\nCentred\n\n"
+              "\f\n\n"
+              "Body only.\n\n"
+              "Empty");
 }
 
 TEST_F(ExportTextTest, SubtreeStartsAtLevelOneAndCapsAtSix)

@@ -317,6 +317,19 @@ TEST_F(IdeaMapStoreTest, ReplacingTheStateRestoresASnapshotExactly)
     EXPECT_EQ(db->listIdeaMapCards(board), cards);
     EXPECT_EQ(db->listIdeaMapConnections(board), connections);
 
+    // Cards list by creation time before id: a restored card created earlier
+    // comes first whatever its id.
+    IdeaMapCard older = cards.front();
+    older.id = 1000;
+    older.createdAt = 1;
+    std::vector<IdeaMapCard> withOlder = cards;
+    withOlder.push_back(older);
+    db->replaceIdeaMapState(board, withOlder, connections, groups);
+    std::vector<qint64> order;
+    for (const auto &card : db->listIdeaMapCards(board))
+        order.push_back(card.id);
+    EXPECT_EQ(order, (std::vector<qint64>{1000, a, b}));
+
     db->replaceIdeaMapState(board, {}, {}, {});
     EXPECT_TRUE(db->listIdeaMapCards(board).empty());
     EXPECT_TRUE(db->listIdeaMapConnections(board).empty());

@@ -131,10 +131,15 @@ TEST_F(PlanningTest, LinksToNodesAndTheTrash)
     db->setPlanningItemLinked(second, ann, false);
 
     // Nodes of the item: outside the trash, by position, title ignoring case, id.
-    std::vector<qint64> nodeIds;
-    for (const auto &node : db->listNodesForPlanningItem(ann))
-        nodeIds.push_back(node.id);
-    EXPECT_EQ(nodeIds, (std::vector<qint64>{early, first}));
+    const auto nodesOf = [&](qint64 item) {
+        std::vector<qint64> ids;
+        for (const auto &node : db->listNodesForPlanningItem(item))
+            ids.push_back(node.id);
+        return ids;
+    };
+    EXPECT_EQ(nodesOf(ann), (std::vector<qint64>{early, first}));
+    // Equal positions: "Alpha" before "beta" although it was added later.
+    EXPECT_EQ(nodesOf(dock), (std::vector<qint64>{second, first}));
 
     // The items of one node do not look at the node's trash state.
     EXPECT_EQ(names(db->listPlanningItemsForNode(trashed)), std::vector<QString>{QStringLiteral("Ann")});
@@ -177,8 +182,9 @@ TEST_F(PlanningTest, PlotGridCellsAreTheLinksOfPlotThreads)
     const qint64 later = addNode({.position = 2});
     const qint64 earlier = addNode({.position = 1});
     const qint64 trashed = addNode({.position = 0, .trashed = true});
-    const qint64 heist = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("heist"), {});
-    const qint64 affair = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("Affair"), {});
+    // Byte order would put "Heist" first, and so would the ids; ignoring case puts "affair" first.
+    const qint64 heist = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("Heist"), {});
+    const qint64 affair = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("affair"), {});
     const qint64 ann = character(QStringLiteral("Ann"));
 
     db->setPlotGridCell(later, heist, QStringLiteral("b"));
@@ -201,7 +207,7 @@ TEST_F(PlanningTest, PlotGridCellsAreTheLinksOfPlotThreads)
     EXPECT_EQ(row->requiredInt(u"updated_at"), now);
     db->deletePlotGridCell(earlier, heist);
     EXPECT_EQ(names(db->listPlanningItemsForNode(earlier)), (std::vector<QString>{QStringLiteral("Ann"),
-                                                                                  QStringLiteral("Affair")}));
+                                                                                  QStringLiteral("affair")}));
 }
 
 TEST_F(PlanningTest, ArcPointsLinkTheCharacterAndKeepTheirCreationTime)

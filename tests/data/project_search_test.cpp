@@ -85,6 +85,12 @@ TEST(StoredTextMatcherTest, MatchesLiterallyAndSkipsMarkersAndImageReferences)
          QStringLiteral("red<!-- /zembra-background --> red<!-- nothing -->"), {33}},
         {"an invalid marker is plain text", QStringLiteral("middle"), true,
          QStringLiteral("<!-- zembra-align:middle -->"), {18}},
+        {"line separators are white space inside a marker", QStringLiteral("left"), true,
+         QStringLiteral("<!--\u2028zembra-align:left\u2029--> left"), {27}},
+        {"a marker broken by a line feed is plain text", QStringLiteral("left"), true,
+         QStringLiteral("<!--\nzembra-align:left -->"), {18}},
+        {"letters outside the basic plane ignoring case", QStringLiteral("\U00010400"), false,
+         QStringLiteral("a\U00010428b\U00010400"), {1, 4}},
         {"escaped bracket inside alternative text", QStringLiteral("map"), true,
          QStringLiteral("![a \\[map\\]](zembra-image:3) map"), {29}},
     };
