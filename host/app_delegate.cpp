@@ -302,7 +302,15 @@ void AppDelegate::buildStandardMenus()
         item->setShortcut(key);
         m_editItems.append({item, action});
         connect(item, &QAction::triggered, this, [this, action]() {
-            edit_responder::perform(action, edit_responder::firstResponder(m_mainWindow.get()));
+            // The action runs a slot of the App's widget from a menu click,
+            // where no exception may pass into the event loop.
+            try {
+                edit_responder::perform(action, edit_responder::firstResponder(m_mainWindow.get()));
+            } catch (const std::exception &error) {
+                qCritical("The edit action %s failed: %s", qPrintable(action), error.what());
+            } catch (...) {
+                qCritical("The edit action %s failed.", qPrintable(action));
+            }
         });
     };
     addEditItem(edit, u"Undo"_s, QKeySequence::Undo, u"undo"_s);

@@ -63,7 +63,18 @@ void ChannelMessenger::deliver(const QString &channel, const QByteArray &message
     }
     // A copy: the handler may replace itself while it runs.
     const MessageHandler handler = it.value();
-    handler(message, std::move(reply));
+    // Delivery runs from the event loop, which must not see an exception; a
+    // handler that fails before answering leaves the sender with no answer,
+    // as if nobody served the channel.
+    try {
+        handler(message, reply);
+    } catch (const std::exception &error) {
+        qCritical("A channel message handler failed: %s", error.what());
+        reply(std::nullopt);
+    } catch (...) {
+        qCritical("A channel message handler failed.");
+        reply(std::nullopt);
+    }
 }
 
 } // namespace zembra

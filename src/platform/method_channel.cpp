@@ -6,6 +6,21 @@
 #include <QCoreApplication>
 
 namespace zembra {
+namespace {
+
+// Answers arrive from the event loop, which must not see an exception.
+void deliverResponse(const MethodChannel::ResponseCallback &callback, const MethodResponse &response)
+{
+    try {
+        callback(response);
+    } catch (const std::exception &error) {
+        qCritical("A method channel callback failed: %s", error.what());
+    } catch (...) {
+        qCritical("A method channel callback failed.");
+    }
+}
+
+} // namespace
 
 MethodChannel::MethodChannel(QString name, ChannelMessenger *messenger, QObject *parent)
     : QObject(parent)
@@ -60,46 +75,55 @@ void MethodChannel::invokeMethod(const QString &method, const QVariant &argument
     if (!m_messenger) {
         if (callback) {
             QMetaObject::invokeMethod(
-                this, [callback]() { callback(MethodResponse{}); }, Qt::QueuedConnection);
+                this, [callback]() { deliverResponse(callback, MethodResponse{}); }, Qt::QueuedConnection);
         }
         return;
     }
     ChannelMessenger::Reply reply;
     if (callback) {
-        reply = [callback = std::move(callback)](std::optional<QByteArray> bytes) {
-            MethodResponse response;
-            if (!bytes) {
-                response.status = MethodResponse::Status::noHandler;
-                callback(response);
+        // The answer is dropped when this channel is gone by the time it comes:
+        // the callback (or the coroutine awaiting it) belongs to the channel's
+        // owner, which may be gone with it.
+        QPointer<MethodChannel> self(this);
+        reply = [self, callback = std::move(callback)](std::optional<QByteArray> bytes) {
+            if (!self)
                 return;
-            }
-            MethodResult result;
-            try {
-                result = method_codec::decodeResult(*bytes);
-            } catch (const FormatError &) {
-                response.status = MethodResponse::Status::invalidReply;
-                callback(response);
-                return;
-            }
-            switch (result.kind) {
-            case MethodResult::Kind::success:
-                response.status = MethodResponse::Status::success;
-                response.value = result.value;
-                break;
-            case MethodResult::Kind::error:
-                response.status = MethodResponse::Status::error;
-                response.errorCode = result.errorCode;
-                response.errorMessage = result.errorMessage;
-                response.errorDetails = result.errorDetails;
-                break;
-            case MethodResult::Kind::notImplemented:
-                response.status = MethodResponse::Status::notImplemented;
-                break;
-            }
-            callback(response);
+            deliverResponse(callback, responseFromReply(bytes));
         };
     }
     m_messenger->send(m_name, message, std::move(reply));
+}
+
+MethodResponse MethodChannel::responseFromReply(const std::optional<QByteArray> &bytes)
+{
+    MethodResponse response;
+    if (!bytes) {
+        response.status = MethodResponse::Status::noHandler;
+        return response;
+    }
+    MethodResult result;
+    try {
+        result = method_codec::decodeResult(*bytes);
+    } catch (const FormatError &) {
+        response.status = MethodResponse::Status::invalidReply;
+        return response;
+    }
+    switch (result.kind) {
+    case MethodResult::Kind::success:
+        response.status = MethodResponse::Status::success;
+        response.value = result.value;
+        break;
+    case MethodResult::Kind::error:
+        response.status = MethodResponse::Status::error;
+        response.errorCode = result.errorCode;
+        response.errorMessage = result.errorMessage;
+        response.errorDetails = result.errorDetails;
+        break;
+    case MethodResult::Kind::notImplemented:
+        response.status = MethodResponse::Status::notImplemented;
+        break;
+    }
+    return response;
 }
 
 MethodChannel::CallAwaiter::CallAwaiter(MethodChannel *channel, QString method, QVariant arguments)

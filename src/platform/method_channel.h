@@ -53,8 +53,9 @@ public:
     void setMethodCallHandler(CallHandler handler);
 
     // Sends a call; the callback (optional: fire and forget) receives the response
-    // on a later turn of the event loop. Throws ArgumentError at once
-    // when an argument cannot cross a channel.
+    // on a later turn of the event loop, unless this channel is destroyed first.
+    // An exception the callback lets out is logged, not passed on. Throws
+    // ArgumentError at once when an argument cannot cross a channel.
     void invokeMethod(const QString &method, const QVariant &arguments = {},
                       ResponseCallback callback = {});
 
@@ -78,6 +79,8 @@ public:
     CallAwaiter call(const QString &method, const QVariant &arguments = {});
 
 private:
+    static MethodResponse responseFromReply(const std::optional<QByteArray> &bytes);
+
     QString m_name;
     QPointer<ChannelMessenger> m_messenger;
     bool m_handlesCalls = false;

@@ -1,8 +1,20 @@
 #include "host_fixture.h"
 #include "menu_titles.h"
 
+#include <stdexcept>
+
 namespace zembra {
 namespace {
+
+// A widget of the App whose undo fails.
+class FailingEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+public slots:
+    void undo() { throw std::runtime_error("undo failed"); }
+};
 
 using test::AppEnd;
 using test::HostTest;
@@ -167,6 +179,27 @@ TEST_F(HostTest, EditItemsFollowTheFocusedWidget)
     EXPECT_EQ(lineEdit->text(), QString());
 }
 
+// A failing slot of the App neither escapes the menu click nor goes
+// unanswered on the channel.
+TEST_F(HostTest, AFailingEditActionStaysInsideTheHost)
+{
+    delegate->launch({});
+    auto *editor = new FailingEditor(lineEdit->parentWidget());
+    editor->setFocusPolicy(Qt::StrongFocus);
+    lineEdit->parentWidget()->layout()->addWidget(editor);
+    focus(editor);
+
+    QAction *undo = menuBar()->actions().at(2)->menu()->actions().at(0);
+    ASSERT_EQ(undo->text(), QStringLiteral("Undo"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_NO_THROW(undo->trigger());
+
+    AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    const MethodResponse answer = app.call(QStringLiteral("performEditAction"), QStringLiteral("undo"));
+    EXPECT_EQ(answer.status, MethodResponse::Status::error);
+    EXPECT_EQ(answer.errorCode, QStringLiteral("internal-error"));
+}
+
 TEST(MenuTitles, TableReadsBothWaysAndUnknownTitlesStay)
 {
     QSet<QString> russian;
@@ -247,3 +280,5 @@ TEST(MenuLanguage, RussianWhenTheCodeBeginsWithRu)
 
 } // namespace
 } // namespace zembra
+
+#include "native_menu_test.moc"

@@ -118,7 +118,7 @@ TEST_F(DocumentChannelClientTest, LaunchWithoutAPathLeavesNone)
         host.onCall = [&](const MethodCall &) { return c.answer; };
         DocumentChannelClient client(&appSide);
         int changed = 0;
-    QObject::connect(&client, &DocumentChannelClient::changed, [&] { ++changed; });
+        QObject::connect(&client, &DocumentChannelClient::changed, [&] { ++changed; });
         EXPECT_NO_THROW(test::awaitTask(client.initialize()));
         EXPECT_FALSE(client.projectPath().has_value());
         EXPECT_EQ(changed, 0);

@@ -126,6 +126,52 @@ TEST_F(MethodChannelTest, ReportsUnreadableRepliesAndCalls)
     EXPECT_EQ(result.errorCode, QStringLiteral("malformed-call"));
 }
 
+// Answers and deliveries run from the event loop: whatever the code on either
+// side throws stays there, and the caller still learns the outcome.
+TEST_F(MethodChannelTest, NoExceptionReachesTheEventLoop)
+{
+    MethodChannel host(QStringLiteral("test/channel"), &hostSide);
+    host.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
+    hostSide.setMessageHandler(QStringLiteral("test/raw"), [](const QByteArray &, ChannelMessenger::Reply) {
+        throw std::runtime_error("broken before answering");
+    });
+    MethodChannel app(QStringLiteral("test/channel"), &appSide);
+    MethodChannel raw(QStringLiteral("test/raw"), &appSide);
+    MethodChannel withoutMessenger(QStringLiteral("test/channel"), nullptr);
+
+    int answered = 0;
+    auto throwing = [&](const MethodResponse &) {
+        ++answered;
+        throw std::runtime_error("broken callback");
+    };
+    app.invokeMethod(QStringLiteral("ping"), {}, throwing);
+    withoutMessenger.invokeMethod(QStringLiteral("ping"), {}, throwing);
+    std::optional<MethodResponse> rawAnswer;
+    raw.invokeMethod(QStringLiteral("ping"), {}, [&](const MethodResponse &r) { rawAnswer = r; });
+
+    EXPECT_NO_THROW(EXPECT_TRUE(test::waitUntil([&] { return answered == 2 && rawAnswer.has_value(); })));
+    EXPECT_EQ(rawAnswer->status, Status::noHandler);
+}
+
+// An answer that arrives after its channel was destroyed reaches nobody: the
+// callback belongs to the channel's owner, which is gone too.
+TEST_F(MethodChannelTest, AnAnswerForADestroyedChannelIsDropped)
+{
+    // The other side holds on to the call and answers only when told.
+    ChannelMessenger::Reply heldReply;
+    hostSide.setMessageHandler(QStringLiteral("test/channel"),
+                               [&](const QByteArray &, ChannelMessenger::Reply reply) { heldReply = reply; });
+    bool answered = false;
+    auto app = std::make_unique<MethodChannel>(QStringLiteral("test/channel"), &appSide);
+    app->invokeMethod(QStringLiteral("ping"), {}, [&](const MethodResponse &) { answered = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return bool(heldReply); }));
+
+    app.reset();
+    heldReply(method_codec::encodeResult(MethodResult::success()));
+    test::settle();
+    EXPECT_FALSE(answered);
+}
+
 QCoro::Task<MethodResponse> callFromCoroutine(MethodChannel &channel)
 {
     co_return co_await channel.call(QStringLiteral("echo"), QStringLiteral("hello"));
