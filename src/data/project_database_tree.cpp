@@ -169,11 +169,11 @@ void ProjectDatabase::reorderNodes(qint64 movedNodeId, const std::vector<qint64>
     const qint64 now = _now();
     sql::inTransaction(db, [&] {
         if (parentId) {
-            // The new parent and its ancestors must not be among the moved
-            // nodes. UNION drops rows already seen, so a damaged file whose
-            // parent links form a loop still ends the walk.
-            std::unordered_set<qint64> moved(orderedSiblingIds.begin(), orderedSiblingIds.end());
-            moved.insert(movedNodeId);
+            // The new parent and its ancestors must not be among the listed
+            // nodes, which all take the new parent. UNION drops rows already
+            // seen, so a damaged file whose parent links form a loop still
+            // ends the walk.
+            const std::unordered_set<qint64> moved(orderedSiblingIds.begin(), orderedSiblingIds.end());
             SQLite::Statement ancestors(db,
                                         "WITH RECURSIVE ancestors(id) AS (SELECT ? UNION "
                                         "SELECT b.parent_id FROM book_nodes b JOIN ancestors a ON b.id = a.id "

@@ -244,6 +244,13 @@ TEST_F(ProjectTreeTest, ReorderNodesRefusesToMakeANodeItsOwnAncestor)
         EXPECT_THROW(db->reorderNodes(c.moved, c.list, c.parent), ArgumentError) << c.name;
         EXPECT_EQ(db->listNodes(), before) << c.name;
     }
+
+    // Only the listed nodes take the new parent: a moved id missing from the
+    // list keeps its place, so being an ancestor of the target is no loop.
+    db->reorderNodes(part, {other}, scene);
+    EXPECT_EQ(parentOf(other), scene);
+    EXPECT_EQ(parentOf(part), std::nullopt);
+    EXPECT_EQ(updatedAt(part), now);
 }
 
 TEST_F(ProjectTreeTest, WalksEndOnADamagedFileWhoseParentsFormALoop)
