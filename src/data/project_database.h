@@ -12,6 +12,7 @@
 #include "data/repositories/project_trash_repository.h"
 #include "data/repositories/project_version_repository.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 #include <functional>
@@ -139,6 +140,8 @@ public:
     static std::optional<qint64> _closestOccurrence(const QString &content, const QString &anchor, qint64 target);
     // The local calendar day of a time as "2026-03-07".
     static QString _dayKey(qint64 millisecondsSinceEpoch);
+    // The same key for a local calendar date.
+    static QString _dayKeyOfDate(QDate date);
     // Words of a content text: pieces between runs of white space.
     static qint64 _wordCount(const QString &contentText);
 

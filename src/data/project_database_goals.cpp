@@ -8,18 +8,6 @@
 
 namespace zembra {
 
-namespace {
-
-// The day key of writing sessions: year, month and day of the local date.
-QString dayKeyOf(QDate date)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year())
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
 
 WritingGoal ProjectDatabase::getWritingGoal()
 {
@@ -114,7 +102,7 @@ std::vector<WritingDayStat> ProjectDatabase::listWritingDayStats()
                                      "SELECT day_key, SUM(words_added) AS words_added, "
                                      "SUM(characters_added) AS characters_added FROM writing_sessions "
                                      "WHERE day_key >= ? GROUP BY day_key ORDER BY day_key",
-                                     dayKeyOf(firstDay));
+                                     _dayKeyOfDate(firstDay));
     std::unordered_map<QString, qint64> wordsByDay;
     for (const SqlRow &row : rows)
         wordsByDay[row.requiredText(u"day_key")] = row.requiredInt(u"words_added");
@@ -123,7 +111,7 @@ std::vector<WritingDayStat> ProjectDatabase::listWritingDayStats()
     days.reserve(dayCount);
     for (int i = 0; i < dayCount; ++i) {
         const QDate date = firstDay.addDays(i);
-        const auto found = wordsByDay.find(dayKeyOf(date));
+        const auto found = wordsByDay.find(_dayKeyOfDate(date));
         days.push_back({date.startOfDay().toMSecsSinceEpoch(), found == wordsByDay.end() ? 0 : found->second});
     }
     return days;

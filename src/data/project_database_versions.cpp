@@ -313,7 +313,11 @@ std::optional<qint64> ProjectDatabase::_closestOccurrence(const QString &content
 
 QString ProjectDatabase::_dayKey(qint64 millisecondsSinceEpoch)
 {
-    const QDate date = QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch).toLocalTime().date();
+    return _dayKeyOfDate(QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch).toLocalTime().date());
+}
+
+QString ProjectDatabase::_dayKeyOfDate(QDate date)
+{
     return QStringLiteral("%1-%2-%3")
         .arg(date.year())
         .arg(date.month(), 2, 10, QLatin1Char('0'))

@@ -74,6 +74,10 @@ const std::vector<TriggerCase> triggerCases = {
     {"en", "Wait...", "ascii_ellipsis", 4, 3, "...", {"…"}, "Three periods can be replaced with an ellipsis character."},
     {"en", "—Yes,", "dialogue_dash_spacing", 0, 1, "—", {"— "}, "Add a space after the dialogue dash."},
     {"en", "He came.\n  —Yes, he said.", "dialogue_dash_spacing", 9, 3, "  —", {"  — "}, nullptr},
+    // A line also starts after CR, U+2028 and U+2029, not only after LF.
+    {"en", "He came.\r—Yes.", "dialogue_dash_spacing", 9, 1, "—", {"— "}, nullptr},
+    {"en", "He came.\u2028\t—Yes.", "dialogue_dash_spacing", 9, 2, "\t—", {"\t— "}, nullptr},
+    {"en", "He came.\u2029—Yes.", "dialogue_dash_spacing", 9, 1, "—", {"— "}, nullptr},
     {"en", "“ Hello”", "space_after_opening_quote", 0, 2, "“ ", {"“"}, "Remove the space after the opening quotation mark."},
     {"en", "“Hello ”", "space_before_closing_quote", 6, 2, " ”", {"”"}, "Remove the space before the closing quotation mark."},
     {"en", "In order to win.", "bureaucratic_phrase", 0, 11, "In order to", {"To"}, "Possible bureaucratic wording: \"In order to\". Consider a simpler phrase."},
@@ -159,6 +163,8 @@ const std::vector<QuietCase> quietCases = {
     {"en", "a b\tc \t d", "repeated_spaces"},
     {"en", "Wait.. Wait....", "ascii_ellipsis"},
     {"en", "— Yes.\nA—B and — no.\n—", "dialogue_dash_spacing"},
+    // NEL is no line terminator here, and only spaces and tabs may precede the dash.
+    {"en", "Yes\u0085—no and\n\u00a0—no", "dialogue_dash_spacing"},
     {"en", "“Hello” «hi»", "space_after_opening_quote"},
     {"en", "“Hello” «hi»", "space_before_closing_quote"},
     {"en", "Reorder to win; in order tomorrow; `in order to`.", "bureaucratic_phrase"},

@@ -159,6 +159,21 @@ TEST_F(ManuscriptValidatorTest, CoverPresentAndSubtreeLimitsImageRules)
                 ::testing::ElementsAre("warning | - | \"Small\" may be too small for high-quality print (10 x 10 px)."));
 }
 
+TEST_F(ManuscriptValidatorTest, ImageReferencesCountWhereverTheyStandInTheStoredText)
+{
+    db->initializeProject(QStringLiteral("My Book"), QStringLiteral("en"));
+    // Inline code, a code fence, a bare reference glued to text and a reference
+    // in another letter case: the scan reads the raw text, not the parsed one.
+    const char *content = "Use `zembra-image:71` here.\n\n```\n![x](zembra-image:72)\n```\n\n"
+                          "seezembra-image:73x and ZEMBRA-IMAGE:74 and zembra-image: 75";
+    text(node("One", BookNodeType::chapter), content);
+    EXPECT_THAT(lines(ManuscriptValidator::check(*db)),
+                ::testing::ElementsAre("info | - | No book cover is selected.",
+                                       "error | - | The manuscript refers to missing image 71.",
+                                       "error | - | The manuscript refers to missing image 72.",
+                                       "error | - | The manuscript refers to missing image 73."));
+}
+
 TEST_F(ManuscriptValidatorTest, ProofreaderFindingsCarryVersionSpanAndExcerpt)
 {
     db->initializeProject(QStringLiteral("Книга"), QStringLiteral("ru"));
