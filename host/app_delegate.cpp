@@ -1,12 +1,12 @@
 #include "app_delegate.h"
 
 #include "app/app_entry.h"
+#include "data/canonical_path.h"
 #include "edit_responder.h"
 #include "main_window.h"
 #include "menu_titles.h"
 #include "platform_menu_host.h"
 
-#include "platform/canonical_path.h"
 #include "platform/credential_store.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
@@ -242,7 +242,7 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
 
 void AppDelegate::openProject(const QString &path)
 {
-    const QString absolutePath = canonicalFilePath(path);
+    const QString absolutePath = canonicalPath(path);
     if (m_documentChannel)
         m_documentChannel->invokeMethod(u"openFile"_s, absolutePath);
     else

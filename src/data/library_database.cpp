@@ -58,24 +58,14 @@ CREATE TABLE app_preferences (
 
 std::unique_ptr<SQLite::Database> LibraryDatabase::openConnection()
 {
-    auto db = openSqliteConnection(defaultDatabasePath(QString::fromLatin1(fileName)));
-
-    const int version = readUserVersion(*db);
-    if (version == schemaVersion)
-        return db;
-    if (version > schemaVersion)
-        throw StateError(QStringLiteral("The library database was created by a newer version of Zembra."));
-    if (version == 0 && hasSchemaObjects(*db))
-        throw StateError(QStringLiteral("The library database is not a Zembra library."));
-
-    sql::Transaction transaction(*db, sql::Transaction::Kind::exclusive);
-    if (version == 0)
-        _createSchema(*db);
-    else // version 1 has only the projects table
-        _createPreferencesSchema(*db);
-    db->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
-    transaction.commit();
-    return db;
+    VersionedSchema schema;
+    schema.version = schemaVersion;
+    schema.create = &LibraryDatabase::_createSchema;
+    // Version 1 files have only the projects table.
+    schema.upgrade = [](SQLite::Database &db, int) { _createPreferencesSchema(db); };
+    schema.newerVersionMessage = QStringLiteral("The library database was created by a newer version of Zembra.");
+    schema.foreignFileMessage = QStringLiteral("The library database is not a Zembra library.");
+    return openVersionedDatabase(defaultDatabasePath(QString::fromLatin1(fileName)), schema);
 }
 
 SQLite::Database &LibraryDatabase::database()

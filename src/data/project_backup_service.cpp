@@ -58,6 +58,28 @@ void syncFolder(const QString &folder)
     }
 }
 
+// A crash can leave a backup still being written or a restore copy that was
+// never renamed over the project. Both are removed once nothing has touched
+// them for an hour, so a file that another running copy of the program is
+// writing right now is left alone.
+constexpr qint64 kStaleAfterMilliseconds = 60 * 60 * 1000;
+
+void removeStaleFiles(const QString &folder, const QString &prefix, const QString &suffix)
+{
+    const qint64 cutoff = QDateTime::currentMSecsSinceEpoch() - kStaleAfterMilliseconds;
+    const auto entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(prefix) && name.endsWith(suffix) && entry.lastModified().toMSecsSinceEpoch() < cutoff)
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+QString restoreCopyPrefix(const QString &projectFileName)
+{
+    return QStringLiteral(".") + projectFileName + QStringLiteral(".restore-");
+}
+
 [[noreturn]] void copyFailed()
 {
     throw StateError(QStringLiteral("Backup could not be copied over the project file."));
@@ -209,6 +231,11 @@ bool ProjectBackupService::_prune(const QString &projectPath) const
 void ProjectBackupService::_pruneBestEffort(const QString &projectPath) const
 {
     (void)_prune(projectPath);
+    // Restore copies are written beside the file the project path resolves to.
+    const QFileInfo project(canonicalPath(projectPath));
+    removeStaleFiles(_backupDirectory(projectPath), _baseName(projectPath) + kSeparator,
+                     kExtension + QStringLiteral(".partial"));
+    removeStaleFiles(project.absolutePath(), restoreCopyPrefix(project.fileName()), QString());
 }
 
 bool ProjectBackupService::checkBackupIntegrity(const QString &backupPath) const
@@ -292,8 +319,8 @@ void ProjectBackupService::replaceProjectFile(const QString &source, const QStri
     // project file is at every moment either the old file or the new one,
     // whole.
     const QFileInfo targetInfo(target);
-    QTemporaryFile copy(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                        + QStringLiteral(".restore-XXXXXX"));
+    QTemporaryFile copy(targetInfo.absolutePath() + QLatin1Char('/') + restoreCopyPrefix(targetInfo.fileName())
+                        + QStringLiteral("XXXXXX"));
     copy.setAutoRemove(true);
     QFile input(source);
     if (!copy.open() || !input.open(QIODevice::ReadOnly))

@@ -56,6 +56,8 @@ public:
     // Deletes the project's backups beyond the newest maxBackups; answers
     // false when a file could not be deleted.
     bool _prune(const QString &projectPath) const;
+    // Prunes, ignoring files that cannot be deleted, and removes what a crash
+    // left of an unfinished backup or restore long ago.
     void _pruneBestEffort(const QString &projectPath) const;
 
     // What a file name in the backups folder says about the backup, when the

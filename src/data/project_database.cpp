@@ -21,26 +21,21 @@ ProjectDatabase::~ProjectDatabase() = default;
 
 std::unique_ptr<SQLite::Database> ProjectDatabase::openConnection()
 {
-    auto db = openSqliteConnection(m_path);
-
-    const int version = readUserVersion(*db);
-    if (version == kProjectSchemaVersion)
-        return db;
-    if (version > kProjectSchemaVersion)
-        throw StateError(QStringLiteral("This project was created by a newer version of Zembra."));
-    if (version == 0 && hasSchemaObjects(*db))
-        throw StateError(QStringLiteral("This file is not a Zembra project."));
-
-    sql::Transaction transaction(*db, sql::Transaction::Kind::exclusive);
-    if (version == 0)
-        _createSchema(*db);
-    else
-        _upgradeSchema(*db, version, [this] { return _newUuidV4(); });
-    if (m_schemaHook)
-        m_schemaHook(*db);
-    db->exec("PRAGMA user_version = " + std::to_string(kProjectSchemaVersion));
-    transaction.commit();
-    return db;
+    VersionedSchema schema;
+    schema.version = kProjectSchemaVersion;
+    schema.create = [this](SQLite::Database &db) {
+        _createSchema(db);
+        if (m_schemaHook)
+            m_schemaHook(db);
+    };
+    schema.upgrade = [this](SQLite::Database &db, int oldVersion) {
+        _upgradeSchema(db, oldVersion, [this] { return _newUuidV4(); });
+        if (m_schemaHook)
+            m_schemaHook(db);
+    };
+    schema.newerVersionMessage = QStringLiteral("This project was created by a newer version of Zembra.");
+    schema.foreignFileMessage = QStringLiteral("This file is not a Zembra project.");
+    return openVersionedDatabase(m_path, schema);
 }
 
 SQLite::Database &ProjectDatabase::database()

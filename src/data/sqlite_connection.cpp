@@ -1,5 +1,8 @@
 #include "data/sqlite_connection.h"
 
+#include "data/errors.h"
+#include "data/sql_helpers.h"
+
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
@@ -29,6 +32,29 @@ int readUserVersion(SQLite::Database &db)
 bool hasSchemaObjects(SQLite::Database &db)
 {
     return db.execAndGet("SELECT count(*) FROM sqlite_schema").getInt() > 0;
+}
+
+std::unique_ptr<SQLite::Database> openVersionedDatabase(const QString &path, const VersionedSchema &schema)
+{
+    auto db = openSqliteConnection(path);
+
+    const int version = readUserVersion(*db);
+    if (version == schema.version)
+        return db;
+    if (version > schema.version)
+        throw StateError(schema.newerVersionMessage);
+    // Never write a schema into someone else's database.
+    if (version == 0 && hasSchemaObjects(*db))
+        throw StateError(schema.foreignFileMessage);
+
+    sql::Transaction transaction(*db, sql::Transaction::Kind::exclusive);
+    if (version == 0)
+        schema.create(*db);
+    else
+        schema.upgrade(*db, version);
+    db->exec("PRAGMA user_version = " + std::to_string(schema.version));
+    transaction.commit();
+    return db;
 }
 
 } // namespace zembra

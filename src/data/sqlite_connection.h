@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace SQLite { class Database; }
@@ -19,5 +20,26 @@ int readUserVersion(SQLite::Database &db);
 
 // True when the file already holds tables, indexes or other schema objects.
 bool hasSchemaObjects(SQLite::Database &db);
+
+// The schema of a database file that carries its version in user_version.
+struct VersionedSchema
+{
+    int version = 0;
+    // Builds the schema of a new file (version 0, no schema objects).
+    std::function<void(SQLite::Database &)> create;
+    // Brings a file of the given older version to the current schema.
+    std::function<void(SQLite::Database &, int)> upgrade;
+    // Why a file of a newer version, or a non-empty database of another
+    // program, is refused.
+    QString newerVersionMessage;
+    QString foreignFileMessage;
+};
+
+// Opens the file with openSqliteConnection and brings it to schema.version:
+// a new file gets the schema, an older one is upgraded, and the new version is
+// written, all in one exclusive transaction, so a failure leaves the file as
+// it was. A file of a newer version, or a non-empty database without a version,
+// is refused with StateError and left untouched.
+std::unique_ptr<SQLite::Database> openVersionedDatabase(const QString &path, const VersionedSchema &schema);
 
 } // namespace zembra

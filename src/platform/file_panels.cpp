@@ -1,5 +1,6 @@
 #include "platform/file_panels.h"
 
+#include "data/canonical_path.h"
 #include "data/errors.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ std::optional<QString> QtFilePanels::chooseFileToOpen(const QString &title, cons
     dialog.setNameFilters(filters);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return canonicalFilePath(dialog.selectedFiles().constFirst());
+    return canonicalPath(dialog.selectedFiles().constFirst());
 }
 
 std::optional<QString> QtFilePanels::chooseFileToSave(const QString &title, const QString &suggestedName,
@@ -46,7 +47,7 @@ std::optional<QString> QtFilePanels::chooseFileToSave(const QString &title, cons
     dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return canonicalFilePath(dialog.selectedFiles().constFirst());
+    return canonicalPath(dialog.selectedFiles().constFirst());
 }
 
 void QtFilePanels::writeFile(const QString &path, const QByteArray &bytes)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/canonical_path.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "data/errors.h"
 #include "data/project_backup_service.h"
 #include "data/project_database.h"
+#include "data/project_schema.h"
 #include "data/sql_helpers.h"
 
 #include <QCoreApplication>
@@ -331,6 +332,50 @@ TEST_F(ProjectBackupServiceTest, RestoreReplacesTheContentAndAnswersTheSafetyBac
     EXPECT_EQ(projectTitle(*project), QStringLiteral("Second"));
 }
 
+TEST_F(ProjectBackupServiceTest, ABackupOfAnOlderVersionIsUpgradedWhenCheckedAndRestores)
+{
+    // A backup written by an earlier release: the last table that release
+    // did not have yet is taken out and the version set back.
+    const QString old = service.createBackup(*project, QStringLiteral("manual")).path;
+    const int olderVersion = kProjectSchemaVersion - 2;
+    {
+        SQLite::Database raw(old.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("DROP TABLE ai_audience_reports");
+        raw.exec("UPDATE project_metadata SET title = 'Old'");
+        raw.exec("PRAGMA user_version = " + std::to_string(olderVersion));
+    }
+    const auto userVersion = [](const QString &path) {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet("PRAGMA user_version").getInt();
+    };
+    const auto hasReports = [](const QString &path) {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet("SELECT count(*) FROM sqlite_schema WHERE name = 'ai_audience_reports'").getInt() == 1;
+    };
+
+    // Listed like any other; the check brings the file to the current version.
+    EXPECT_EQ(service.listBackups(projectPath).front().path, old);
+    EXPECT_TRUE(service.checkBackupIntegrity(old));
+    EXPECT_EQ(userVersion(old), kProjectSchemaVersion);
+    EXPECT_TRUE(hasReports(old));
+
+    // Restoring an older backup that was never checked: the restore upgrades it.
+    {
+        SQLite::Database raw(old.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("DROP TABLE ai_audience_reports");
+        raw.exec("PRAGMA user_version = " + std::to_string(olderVersion));
+    }
+    setProjectTitle(*project, QStringLiteral("Second"));
+    now += 1000;
+    const ProjectBackup safety = service.restoreBackup(old, *project);
+    EXPECT_EQ(projectTitle(*project), QStringLiteral("Old"));
+    EXPECT_TRUE(project->checkIntegrity());
+    project->close();
+    EXPECT_EQ(userVersion(projectPath), kProjectSchemaVersion);
+    EXPECT_TRUE(hasReports(projectPath));
+    EXPECT_EQ(titleAt(safety.path), QStringLiteral("Second"));
+}
+
 TEST_F(ProjectBackupServiceTest, RestoreRefusesWhatIsNotOneOfTheProjectsSoundBackups)
 {
     const ProjectBackup real = service.createBackup(*project, QStringLiteral("manual"));
@@ -455,7 +500,44 @@ TEST_F(ProjectBackupServiceTest, KilledMidRestore)
     EXPECT_TRUE(reopened.checkIntegrity());
     EXPECT_EQ(projectTitle(reopened), QStringLiteral("Second"));
     // A later restore still works despite the copy the killed one left behind.
+    const QStringList leftovers = QDir(dir.path()).entryList({QStringLiteral(".My Book.zembra.restore-*")},
+                                                             QDir::Files | QDir::Hidden);
+    ASSERT_EQ(leftovers.size(), 1);
     reopened.close();
     service.restoreBackup(chosen.path, reopened);
     EXPECT_EQ(projectTitle(reopened), QStringLiteral("First"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(leftovers.front()))); // too recent to be called stale
+}
+
+TEST_F(ProjectBackupServiceTest, RemovesWhatACrashLeftOnlyOnceItIsOldAndOnlyOfThisProject)
+{
+    QDir().mkpath(backupsPath);
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-2 * 60 * 60);
+    const QString restoreCopy = dir.filePath(QStringLiteral(".My Book.zembra.restore-AbC123"));
+    const struct
+    {
+        QString path;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {backupFile(QStringLiteral("My Book__5__manual.zembra.partial")), true, true},
+        {restoreCopy, true, true},
+        {backupFile(QStringLiteral("My Book__6__manual.zembra.partial")), false, false}, // may be in progress
+        {dir.filePath(QStringLiteral(".My Book.zembra.restore-XyZ789")), false, false},
+        {backupFile(QStringLiteral("Other__5__manual.zembra.partial")), true, false},
+        {dir.filePath(QStringLiteral(".Other.zembra.restore-AbC123")), true, false},
+        {backupFile(QStringLiteral("My Book__5__manual.zembra.partial.txt")), true, false},
+    };
+    for (const auto &c : cases) {
+        writeFile(c.path, "x");
+        if (c.old) {
+            QFile file(c.path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    }
+
+    service.createBackup(*project, QStringLiteral("manual"));
+    for (const auto &c : cases)
+        EXPECT_NE(QFileInfo::exists(c.path), c.removed) << c.path.toStdString();
 }
