@@ -1,5 +1,6 @@
 // Manual and saved-search collections on a real project file.
 #include "data/errors.h"
+#include "support/expect_error.h"
 #include "store_test_project.h"
 
 #include <algorithm>
@@ -36,17 +37,6 @@ protected:
     qint64 updatedAt(qint64 collectionId)
     {
         return *sql::queryInt(raw(), "SELECT updated_at FROM project_collections WHERE id = ?", collectionId);
-    }
-
-    template<typename Error>
-    void expectError(const std::function<void()> &call, const char *message)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no error, expected: " << message;
-        } catch (const Error &error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(message));
-        }
     }
 
     qint64 savedSearch(const QString &query)

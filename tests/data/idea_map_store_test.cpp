@@ -1,6 +1,7 @@
 // Idea map boards, cards, connections, groups and whole-board replacement on a
 // real project file.
 #include "data/errors.h"
+#include "support/expect_error.h"
 #include "store_test_project.h"
 
 #include <SQLiteCpp/Exception.h>
@@ -13,17 +14,6 @@ namespace {
 class IdeaMapStoreTest : public StoreTest
 {
 protected:
-    template<typename Error>
-    void expectError(const std::function<void()> &call, const char *message)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no error, expected: " << message;
-        } catch (const Error &error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(message));
-        }
-    }
-
     qint64 note(qint64 board, double x = 0)
     {
         return db->createIdeaMapCard(board, IdeaMapCardKind::note, QStringLiteral("Idea"), QStringLiteral("Body"), x,

@@ -1,12 +1,14 @@
 #include "tree_fixture.h"
 
 #include "data/errors.h"
+#include "support/expect_error.h"
 #include "data/manuscript_formatting.h"
 
 #include <QDateTime>
 #include <gmock/gmock.h>
 
 using namespace zembra;
+using zembra::testing::expectError;
 using zembra::testing::ProjectFileTest;
 using ::testing::ElementsAre;
 
@@ -31,17 +33,6 @@ protected:
 
     qint64 currentCount() { return scalar("SELECT count(*) FROM node_versions WHERE is_current = 1 AND node_id = ?", node); }
     qint64 nodeUpdatedAt() { return scalar("SELECT updated_at FROM book_nodes WHERE id = ?", node); }
-
-    template<typename F>
-    void expectError(F &&call, const QString &message)
-    {
-        try {
-            call();
-            ADD_FAILURE() << "no error for " << message.toStdString();
-        } catch (const ZembraError &error) {
-            EXPECT_EQ(error.message(), message);
-        }
-    }
 
     qint64 node = 0;
 };
