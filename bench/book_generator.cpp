@@ -1,5 +1,7 @@
 #include "book_generator.h"
 
+#include "data/text/word_count.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <array>
@@ -79,7 +81,7 @@ const Pools kRussian{kRussianNames, kRussianNouns, kRussianAdjectives, kRussianV
 
 qint64 countWords(const QString &text)
 {
-    return ProjectDatabase::_wordCount(text);
+    return wordCount(text);
 }
 
 class ProseWriter

@@ -6,7 +6,7 @@
 // emphasis, the odd quotation and scene break). The same seed gives the same
 // book.
 
-#include "data/project_database.h"
+#include "data/store/project_database.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // chapters alternate between English and Russian.
 #include "book_generator.h"
 
-#include "data/editorial_proofreader.h"
-#include "data/manuscript_validator.h"
-#include "data/project_database.h"
+#include "data/checks/editorial_proofreader.h"
+#include "data/checks/manuscript_validator.h"
+#include "data/store/project_database.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Parsing and rendering a generated 3 MB manuscript in the stored text format.
-#include "data/manuscript_formatting.h"
+#include "data/text/manuscript_formatting.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

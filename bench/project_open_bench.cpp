@@ -2,7 +2,7 @@
 // 500,000-word book.
 #include "book_generator.h"
 
-#include "data/project_database.h"
+#include "data/store/project_database.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // manuscript scope on a generated 500,000-word book.
 #include "book_generator.h"
 
-#include "data/manuscript_scope.h"
-#include "data/project_database.h"
+#include "data/text/manuscript_scope.h"
+#include "data/store/project_database.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Timings of the book tree and version writes on a generated 500,000-word book.
 #include "book_generator.h"
 
-#include "data/project_database.h"
+#include "data/store/project_database.h"
 
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>

@@ -3,8 +3,8 @@
 // A project on a temporary file with a controllable clock, and helpers that
 // write book nodes and versions straight into the tables, so that the stores
 // around the manuscript can be tested on exact rows.
-#include "data/project_database.h"
-#include "data/sql_helpers.h"
+#include "data/store/project_database.h"
+#include "data/store/sql_helpers.h"
 
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>

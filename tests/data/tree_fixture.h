@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/project_database.h"
-#include "data/sql_helpers.h"
+#include "data/store/project_database.h"
+#include "data/store/sql_helpers.h"
 
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>

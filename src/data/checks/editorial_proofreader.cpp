@@ -1,0 +1,830 @@
+#include "data/checks/editorial_proofreader.h"
+
+#include "data/util/ecma_whitespace.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringView>
+#include <algorithm>
+#include <optional>
+
+namespace zembra {
+
+namespace {
+
+using Category = EditorialIssueCategory;
+using Severity = EditorialIssueSeverity;
+
+// A span of the text that the rules leave alone. `webAddress` marks the
+// ranges of web addresses, which swallow a link's closing parenthesis.
+struct _TextRange
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool webAddress = false;
+};
+
+struct Span
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+// Letters of the word pattern: Latin and Cyrillic (А–я, Ё, ё). Digits and
+// other scripts are not word characters.
+constexpr bool isLatin(char16_t c) noexcept
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+constexpr bool isCyrillic(char16_t c) noexcept
+{
+    return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451;
+}
+
+constexpr bool isWordLetter(char16_t c) noexcept
+{
+    return isLatin(c) || isCyrillic(c);
+}
+
+constexpr bool isSentenceEnd(char16_t c) noexcept
+{
+    return c == u'.' || c == u'!' || c == u'?';
+}
+
+// Lower case code unit by code unit, so that offsets in the lowered text are
+// offsets in the original (a full lower-case mapping can change the length).
+QString lowerUnits(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *target = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        target[i] = c.isSurrogate() ? c : c.toLower();
+    }
+    return out;
+}
+
+QString quoted(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out.append(QLatin1Char('"')).append(text).append(QLatin1Char('"'));
+    return out;
+}
+
+QString preserveInitialCase(QStringView matched, const QString &replacement)
+{
+    if (matched.isEmpty() || replacement.isEmpty())
+        return replacement;
+    const QChar first = matched.front();
+    if (first != first.toUpper())
+        return replacement;
+    return replacement.left(1).toUpper() + replacement.mid(1);
+}
+
+bool startsWithCapital(QStringView word)
+{
+    if (word.isEmpty())
+        return false;
+    const QChar c = word.front();
+    return c == c.toUpper() && c != c.toLower();
+}
+
+// ---------------------------------------------------------------- tables
+
+struct PhraseEntry
+{
+    QString phrase;
+    std::optional<QString> replacement;
+};
+
+struct LanguageRules
+{
+    bool russian = false;
+    std::vector<std::pair<QString, QString>> typoTable;
+    QHash<QStringView, QString> typos; // keys view into typoTable
+    std::vector<PhraseEntry> phrases;  // longest phrase first
+    std::vector<QString> frequentWordTable;
+    QSet<QStringView> frequentWords;   // views into frequentWordTable
+    std::vector<QString> fillers;
+    qsizetype longSentenceLimit = 0;
+    qsizetype longParagraphLimit = 0;
+    char16_t openingQuote = 0;
+    char16_t closingQuote = 0;
+};
+
+void finishTables(LanguageRules &rules)
+{
+    for (const auto &[word, correction] : rules.typoTable)
+        rules.typos.insert(QStringView(word), correction);
+    for (const QString &word : rules.frequentWordTable)
+        rules.frequentWords.insert(QStringView(word));
+    std::stable_sort(rules.phrases.begin(), rules.phrases.end(),
+                     [](const PhraseEntry &a, const PhraseEntry &b) {
+                         return a.phrase.size() > b.phrase.size();
+                     });
+}
+
+const LanguageRules &englishRules()
+{
+    static const LanguageRules rules = [] {
+        LanguageRules r;
+        r.typoTable = {
+            {"alot", "a lot"}, {"alright", "all right"}, {"definately", "definitely"},
+            {"occured", "occurred"}, {"recieve", "receive"}, {"seperate", "separate"},
+            {"wich", "which"}, {"teh", "the"}, {"untill", "until"}, {"becouse", "because"},
+            {"begining", "beginning"}, {"enviroment", "environment"}, {"goverment", "government"},
+            {"wierd", "weird"}, {"accomodate", "accommodate"}, {"adress", "address"},
+            {"arguement", "argument"}, {"calender", "calendar"}, {"concious", "conscious"},
+            {"embarass", "embarrass"}, {"independant", "independent"},
+            {"maintenence", "maintenance"}, {"sucessful", "successful"},
+        };
+        r.phrases = {
+            {"in order to", QStringLiteral("to")},
+            {"at this point in time", QStringLiteral("now")},
+            {"due to the fact that", QStringLiteral("because")},
+            {"make use of", QStringLiteral("use")},
+            {"utilize", QStringLiteral("use")},
+            {"has the ability to", QStringLiteral("can")},
+            {"is able to", QStringLiteral("can")},
+            {"for the purpose of", QStringLiteral("to")},
+        };
+        r.frequentWordTable = {
+            "about", "after", "again", "been", "before", "could", "from", "have", "into",
+            "just", "like", "said", "that", "their", "them", "then", "there", "they", "this",
+            "were", "what", "when", "where", "which", "with", "would", "your",
+        };
+        r.fillers = {"actually", "basically", "in fact", "kind of", "sort of",
+                     "literally", "really", "just", "you know"};
+        r.longSentenceLimit = 35;
+        r.longParagraphLimit = 120;
+        r.openingQuote = 0x201C; // “
+        r.closingQuote = 0x201D; // ”
+        finishTables(r);
+        return r;
+    }();
+    return rules;
+}
+
+const LanguageRules &russianRules()
+{
+    static const LanguageRules rules = [] {
+        LanguageRules r;
+        r.russian = true;
+        r.typoTable = {
+            {QStringLiteral("вообщем"), QStringLiteral("в общем")},
+            {QStringLiteral("вобщем"), QStringLiteral("в общем")},
+            {QStringLiteral("врядли"), QStringLiteral("вряд ли")},
+            {QStringLiteral("извените"), QStringLiteral("извините")},
+            {QStringLiteral("извенение"), QStringLiteral("извинение")},
+            {QStringLiteral("будующий"), QStringLiteral("будущий")},
+            {QStringLiteral("будующее"), QStringLiteral("будущее")},
+            {QStringLiteral("координально"), QStringLiteral("кардинально")},
+            {QStringLiteral("учавствовать"), QStringLiteral("участвовать")},
+            {QStringLiteral("симпотичный"), QStringLiteral("симпатичный")},
+            {QStringLiteral("прийдет"), QStringLiteral("придет")},
+            {QStringLiteral("прийдёт"), QStringLiteral("придёт")},
+            {QStringLiteral("скурпулезный"), QStringLiteral("скрупулезный")},
+            {QStringLiteral("дермантин"), QStringLiteral("дерматин")},
+            {QStringLiteral("экспрессо"), QStringLiteral("эспрессо")},
+            {QStringLiteral("агенство"), QStringLiteral("агентство")},
+            {QStringLiteral("инцендент"), QStringLiteral("инцидент")},
+            {QStringLiteral("компроментировать"), QStringLiteral("компрометировать")},
+            {QStringLiteral("подскользнуться"), QStringLiteral("поскользнуться")},
+            {QStringLiteral("прецендент"), QStringLiteral("прецедент")},
+            {QStringLiteral("рассчет"), QStringLiteral("расчет")},
+        };
+        r.phrases = {
+            {QStringLiteral("в целях"), QStringLiteral("чтобы")},
+            {QStringLiteral("в настоящее время"), QStringLiteral("сейчас")},
+            {QStringLiteral("данный"), QStringLiteral("этот")},
+            {QStringLiteral("имеет место"), std::nullopt},
+            {QStringLiteral("осуществлять"), std::nullopt},
+            {QStringLiteral("производить оплату"), QStringLiteral("оплачивать")},
+            {QStringLiteral("оказывать содействие"), QStringLiteral("помогать")},
+            {QStringLiteral("по причине того что"), QStringLiteral("потому что")},
+            {QStringLiteral("является"), std::nullopt},
+        };
+        r.frequentWordTable = {
+            QStringLiteral("был"), QStringLiteral("была"), QStringLiteral("были"),
+            QStringLiteral("будет"), QStringLiteral("быть"), QStringLiteral("его"),
+            QStringLiteral("её"), QStringLiteral("или"), QStringLiteral("как"),
+            QStringLiteral("когда"), QStringLiteral("который"), QStringLiteral("меня"),
+            QStringLiteral("мне"), QStringLiteral("может"), QStringLiteral("она"),
+            QStringLiteral("они"), QStringLiteral("оно"), QStringLiteral("потом"),
+            QStringLiteral("сказал"), QStringLiteral("сказала"), QStringLiteral("себя"),
+            QStringLiteral("так"), QStringLiteral("тебя"), QStringLiteral("только"),
+            QStringLiteral("тоже"), QStringLiteral("уже"), QStringLiteral("чтобы"),
+            QStringLiteral("этот"),
+        };
+        r.fillers = {
+            QStringLiteral("как бы"), QStringLiteral("на самом деле"), QStringLiteral("в принципе"),
+            QStringLiteral("так сказать"), QStringLiteral("собственно говоря"),
+            QStringLiteral("по сути"), QStringLiteral("просто"),
+        };
+        r.longSentenceLimit = 32;
+        r.longParagraphLimit = 110;
+        r.openingQuote = 0x00AB; // «
+        r.closingQuote = 0x00BB; // »
+        finishTables(r);
+        return r;
+    }();
+    return rules;
+}
+
+// ---------------------------------------------------------------- patterns
+
+QRegularExpression compiled(const QString &pattern,
+                            QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+{
+    QRegularExpression re(pattern, options);
+    Q_ASSERT_X(re.isValid(), "EditorialProofreader", qPrintable(re.errorString()));
+    re.optimize();
+    return re;
+}
+
+// A non-white-space character in ECMAScript's sense (`\S`).
+QString nonSpace()
+{
+    return QLatin1String("[^") + ecma::whiteSpaceClass() + QLatin1Char(']');
+}
+
+const QRegularExpression &ignoredMarkdownPattern()
+{
+    // Inline code span, image, web address (to the next white space), image
+    // reference; letter case ignored.
+    static const QRegularExpression re = compiled(
+        QStringLiteral("`[^`]+`|!\\[[^\\]]*\\]\\([^)]*\\)|https?://") + nonSpace()
+            + QStringLiteral("+|zembra-image:[0-9]+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &paragraphBreakPattern()
+{
+    static const QRegularExpression re = compiled(
+        QStringLiteral("\\n[") + ecma::whiteSpaceClass() + QStringLiteral("]*\\n"));
+    return re;
+}
+
+enum class SuggestionKind { fixed, matchAndSpace, firstCharacter, lastCharacter };
+
+struct PatternRule
+{
+    QString ruleCode;
+    Category category;
+    Severity severity;
+    QRegularExpression pattern;
+    SuggestionKind suggestionKind;
+    QString fixedSuggestion;
+    QString englishMessage;
+    QString russianMessage;
+};
+
+const std::vector<PatternRule> &patternRules()
+{
+    static const std::vector<PatternRule> rules = [] {
+        const QString letter = QStringLiteral("[A-Za-z\\x{0410}-\\x{044F}\\x{0401}\\x{0451}]");
+        const QString capital = QStringLiteral("[A-Z\\x{0410}-\\x{042F}\\x{0401}]");
+        std::vector<PatternRule> r;
+        r.push_back({QStringLiteral("space_before_punctuation"), Category::typography, Severity::warning,
+                     compiled(QStringLiteral("[ \\t]+(?=[,.;:!?])(?!!\\[)")),
+                     SuggestionKind::fixed, QString(),
+                     QStringLiteral("Remove the space before the punctuation mark."),
+                     QStringLiteral("Уберите пробел перед знаком препинания.")});
+        r.push_back({QStringLiteral("missing_space_after_punctuation"), Category::punctuation, Severity::warning,
+                     compiled(QStringLiteral("[,;:!?](?=") + letter + QLatin1Char(')')),
+                     SuggestionKind::matchAndSpace, QString(),
+                     QStringLiteral("Add a space after the punctuation mark."),
+                     QStringLiteral("Добавьте пробел после знака препинания.")});
+        r.push_back({QStringLiteral("joined_sentences"), Category::punctuation, Severity::warning,
+                     compiled(QStringLiteral("\\.(?=") + capital + QLatin1Char(')')),
+                     SuggestionKind::matchAndSpace, QString(),
+                     QStringLiteral("Sentences appear to be joined without a space."),
+                     QStringLiteral("Между предложениями, вероятно, пропущен пробел.")});
+        r.push_back({QStringLiteral("repeated_punctuation"), Category::punctuation, Severity::info,
+                     compiled(QStringLiteral("[!?]{3,}|\\.{4,}|,{2,}|;{2,}")),
+                     SuggestionKind::firstCharacter, QString(),
+                     QStringLiteral("Check the repeated punctuation."),
+                     QStringLiteral("Проверьте повторяющиеся знаки препинания.")});
+        r.push_back({QStringLiteral("repeated_spaces"), Category::typography, Severity::info,
+                     compiled(QStringLiteral(" {2,}")),
+                     SuggestionKind::fixed, QStringLiteral(" "),
+                     QStringLiteral("Replace repeated spaces with a single space."),
+                     QStringLiteral("Замените повторяющиеся пробелы одним.")});
+        r.push_back({QStringLiteral("ascii_ellipsis"), Category::typography, Severity::info,
+                     compiled(QStringLiteral("(?<!\\.)\\.\\.\\.(?!\\.)")),
+                     SuggestionKind::fixed, QStringLiteral("…"),
+                     QStringLiteral("Three periods can be replaced with an ellipsis character."),
+                     QStringLiteral("Три точки можно заменить единым знаком многоточия.")});
+        // At the start of any line: after the start of the text or after a
+        // line terminator (LF, CR, U+2028, U+2029).
+        r.push_back({QStringLiteral("dialogue_dash_spacing"), Category::dialogue, Severity::warning,
+                     compiled(QStringLiteral("(?:^|(?<=[\\n\\r\\x{2028}\\x{2029}]))[ \\t]*\\x{2014}(?=")
+                              + nonSpace() + QLatin1Char(')')),
+                     SuggestionKind::matchAndSpace, QString(),
+                     QStringLiteral("Add a space after the dialogue dash."),
+                     QStringLiteral("После тире в начале реплики нужен пробел.")});
+        r.push_back({QStringLiteral("space_after_opening_quote"), Category::dialogue, Severity::info,
+                     compiled(QStringLiteral("[\\x{00AB}\\x{201C}][ \\t]+")),
+                     SuggestionKind::firstCharacter, QString(),
+                     QStringLiteral("Remove the space after the opening quotation mark."),
+                     QStringLiteral("Уберите пробел после открывающей кавычки.")});
+        r.push_back({QStringLiteral("space_before_closing_quote"), Category::dialogue, Severity::info,
+                     compiled(QStringLiteral("[ \\t]+[\\x{00BB}\\x{201D}]")),
+                     SuggestionKind::lastCharacter, QString(),
+                     QStringLiteral("Remove the space before the closing quotation mark."),
+                     QStringLiteral("Уберите пробел перед закрывающей кавычкой.")});
+        return r;
+    }();
+    return rules;
+}
+
+// ---------------------------------------------------------------- the check
+
+class Proofreading
+{
+public:
+    Proofreading(const QString &text, const LanguageRules &rules)
+        : m_text(text), m_lower(lowerUnits(text)), m_rules(rules), m_ru(rules.russian)
+    {
+    }
+
+    std::vector<EditorialFinding> run()
+    {
+        collectIgnoredRanges();
+        collectWords();
+        collectSentences();
+        addWordFindings();
+        addAdjacentRepetitions();
+        addPatternFindings();
+        addPhraseFindings();
+        addNearbyWordRepetitions();
+        addRepeatedSentenceStarts();
+        addPairBalanceFindings();
+        addLongSentences();
+        addLongParagraphs();
+        addRepeatedFillerFindings();
+        std::stable_sort(m_findings.begin(), m_findings.end(),
+                         [](const EditorialFinding &a, const EditorialFinding &b) {
+                             if (a.offset != b.offset)
+                                 return a.offset < b.offset;
+                             return a.ruleCode < b.ruleCode;
+                         });
+        return std::move(m_findings);
+    }
+
+private:
+    const QString &msg(const QString &english, const QString &russian) const
+    {
+        return m_ru ? russian : english;
+    }
+
+    void add(Category category, Severity severity, const QString &ruleCode, const QString &message,
+             qsizetype start, qsizetype end, QStringList suggestions = {})
+    {
+        EditorialFinding f;
+        f.category = category;
+        f.severity = severity;
+        f.ruleCode = ruleCode;
+        f.message = message;
+        f.offset = start;
+        f.length = end - start;
+        f.matchedText = m_text.mid(start, end - start);
+        f.suggestions = std::move(suggestions);
+        m_findings.push_back(std::move(f));
+    }
+
+    QStringView slice(qsizetype start, qsizetype end) const { return QStringView(m_text).mid(start, end - start); }
+    QStringView lowerSlice(qsizetype start, qsizetype end) const { return QStringView(m_lower).mid(start, end - start); }
+
+    // --- shared definitions
+
+    void collectIgnoredRanges()
+    {
+        auto it = ignoredMarkdownPattern().globalMatch(m_text);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            const qsizetype start = match.capturedStart();
+            const char16_t first = m_text.at(start).toLower().unicode();
+            m_ignored.push_back({start, match.capturedEnd(), first == u'h'});
+        }
+    }
+
+    // The span overlaps an ignored range: it starts before the range ends and
+    // the range starts before the span ends. The ranges are ordered and do not
+    // overlap, so their ends ascend too.
+    bool isIgnored(qsizetype start, qsizetype end) const
+    {
+        auto it = std::upper_bound(m_ignored.begin(), m_ignored.end(), start,
+                                   [](qsizetype value, const _TextRange &r) { return value < r.end; });
+        return it != m_ignored.end() && it->start < end;
+    }
+
+    bool hasWordBoundary(qsizetype start, qsizetype end) const
+    {
+        if (start > 0 && isWordLetter(m_text.at(start - 1).unicode()))
+            return false;
+        if (end < m_text.size() && isWordLetter(m_text.at(end).unicode()))
+            return false;
+        return true;
+    }
+
+    // Words: letters, with at most one inner hyphen, apostrophe or right single
+    // quotation mark followed by more letters.
+    void collectWords()
+    {
+        const QChar *data = m_text.constData();
+        const qsizetype size = m_text.size();
+        qsizetype i = 0;
+        while (i < size) {
+            if (!isWordLetter(data[i].unicode())) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < size && isWordLetter(data[i].unicode()))
+                ++i;
+            if (i + 1 < size) {
+                const char16_t joiner = data[i].unicode();
+                if ((joiner == u'-' || joiner == u'\'' || joiner == 0x2019) && isWordLetter(data[i + 1].unicode())) {
+                    i += 1;
+                    while (i < size && isWordLetter(data[i].unicode()))
+                        ++i;
+                }
+            }
+            m_words.push_back({start, i});
+            m_wordIgnored.push_back(isIgnored(start, i));
+        }
+    }
+
+    // Sentences: everything up to and including the next run of ".", "!" and
+    // "?"; a run of them at the start of the text belongs to no sentence.
+    void collectSentences()
+    {
+        const QChar *data = m_text.constData();
+        const qsizetype size = m_text.size();
+        qsizetype i = 0;
+        while (i < size) {
+            if (isSentenceEnd(data[i].unicode())) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < size && !isSentenceEnd(data[i].unicode()))
+                ++i;
+            while (i < size && isSentenceEnd(data[i].unicode()))
+                ++i;
+            m_sentences.push_back({start, i});
+        }
+    }
+
+    // Indexes [first, last) into m_words of the words inside the span.
+    std::pair<size_t, size_t> wordsIn(qsizetype start, qsizetype end) const
+    {
+        auto first = std::lower_bound(m_words.begin(), m_words.end(), start,
+                                      [](const Span &w, qsizetype value) { return w.start < value; });
+        auto last = std::lower_bound(first, m_words.end(), end,
+                                     [](const Span &w, qsizetype value) { return w.start < value; });
+        return {size_t(first - m_words.begin()), size_t(last - m_words.begin())};
+    }
+
+    // --- rules
+
+    void addWordFindings()
+    {
+        static const QString typoCode = QStringLiteral("known_typo");
+        static const QString mixedCode = QStringLiteral("mixed_alphabet");
+        for (size_t n = 0; n < m_words.size(); ++n) {
+            if (m_wordIgnored[n])
+                continue;
+            const Span w = m_words[n];
+            const QStringView word = slice(w.start, w.end);
+            const auto typo = m_rules.typos.constFind(lowerSlice(w.start, w.end));
+            if (typo != m_rules.typos.cend()) {
+                add(Category::spelling, Severity::warning, typoCode,
+                    msg(QStringLiteral("Possible spelling mistake: %1."),
+                        QStringLiteral("Возможная орфографическая ошибка: %1."))
+                        .arg(quoted(word)),
+                    w.start, w.end, {preserveInitialCase(word, typo.value())});
+            }
+            if (word.size() >= 2) {
+                bool cyrillic = false;
+                bool latin = false;
+                for (QChar c : word) {
+                    cyrillic = cyrillic || isCyrillic(c.unicode());
+                    latin = latin || isLatin(c.unicode());
+                }
+                if (cyrillic && latin) {
+                    add(Category::spelling, Severity::warning, mixedCode,
+                        msg(QStringLiteral("The word %1 mixes Cyrillic and Latin characters."),
+                            QStringLiteral("В слове %1 смешаны кириллица и латиница."))
+                            .arg(quoted(word)),
+                        w.start, w.end);
+                }
+            }
+        }
+    }
+
+    void addAdjacentRepetitions()
+    {
+        static const QString code = QStringLiteral("adjacent_repetition");
+        std::optional<Span> previous;
+        for (size_t n = 0; n < m_words.size(); ++n) {
+            if (m_wordIgnored[n])
+                continue;
+            const Span w = m_words[n];
+            if (previous && lowerSlice(previous->start, previous->end) == lowerSlice(w.start, w.end)) {
+                bool onlySpace = true;
+                for (qsizetype i = previous->end; i < w.start && onlySpace; ++i)
+                    onlySpace = ecma::isWhiteSpace(m_text.at(i));
+                if (onlySpace) {
+                    add(Category::style, Severity::warning, code,
+                        msg(QStringLiteral("The word %1 is repeated."),
+                            QStringLiteral("Слово %1 повторяется подряд."))
+                            .arg(quoted(slice(w.start, w.end))),
+                        previous->end, w.end, {QString()});
+                }
+            }
+            previous = w;
+        }
+    }
+
+    void addPatternFindings()
+    {
+        for (const PatternRule &rule : patternRules()) {
+            auto it = rule.pattern.globalMatch(m_text);
+            while (it.hasNext()) {
+                const auto match = it.next();
+                const qsizetype start = match.capturedStart();
+                const qsizetype end = match.capturedEnd();
+                if (isIgnored(start, end))
+                    continue;
+                QString suggestion;
+                switch (rule.suggestionKind) {
+                case SuggestionKind::fixed: suggestion = rule.fixedSuggestion; break;
+                case SuggestionKind::matchAndSpace: suggestion = match.captured() + QLatin1Char(' '); break;
+                case SuggestionKind::firstCharacter: suggestion = m_text.mid(start, 1); break;
+                case SuggestionKind::lastCharacter: suggestion = m_text.mid(end - 1, 1); break;
+                }
+                add(rule.category, rule.severity, rule.ruleCode,
+                    msg(rule.englishMessage, rule.russianMessage), start, end, {suggestion});
+            }
+        }
+    }
+
+    // Occurrences of a lower-case phrase that are not ignored and stand as
+    // whole words, searched from the start and continuing after each one.
+    std::vector<Span> phraseOccurrences(const QString &phrase) const
+    {
+        std::vector<Span> found;
+        if (phrase.isEmpty())
+            return found;
+        qsizetype index = m_lower.indexOf(phrase);
+        while (index >= 0) {
+            const qsizetype end = index + phrase.size();
+            if (!isIgnored(index, end) && hasWordBoundary(index, end))
+                found.push_back({index, end});
+            index = m_lower.indexOf(phrase, end);
+        }
+        return found;
+    }
+
+    void addPhraseFindings()
+    {
+        static const QString code = QStringLiteral("bureaucratic_phrase");
+        for (const PhraseEntry &entry : m_rules.phrases) {
+            for (const Span occurrence : phraseOccurrences(entry.phrase)) {
+                const QStringView written = slice(occurrence.start, occurrence.end);
+                QStringList suggestions;
+                if (entry.replacement)
+                    suggestions.append(preserveInitialCase(written, *entry.replacement));
+                add(Category::style, Severity::info, code,
+                    msg(QStringLiteral("Possible bureaucratic wording: %1. Consider a simpler phrase."),
+                        QStringLiteral("Возможный канцеляризм: %1. Попробуйте выразить мысль проще."))
+                        .arg(quoted(written)),
+                    occurrence.start, occurrence.end, std::move(suggestions));
+            }
+        }
+    }
+
+    void addNearbyWordRepetitions()
+    {
+        static const QString code = QStringLiteral("nearby_repetition");
+        QHash<QStringView, qsizetype> latest;
+        QSet<QStringView> reported;
+        for (const Span sentence : m_sentences) {
+            latest.clear();
+            reported.clear();
+            const auto [first, last] = wordsIn(sentence.start, sentence.end);
+            for (size_t n = first; n < last; ++n) {
+                const Span w = m_words[n];
+                if (m_wordIgnored[n] || w.end - w.start < 4)
+                    continue;
+                const QStringView lower = lowerSlice(w.start, w.end);
+                if (m_rules.frequentWords.contains(lower))
+                    continue;
+                const qsizetype number = qsizetype(n - first);
+                const auto previous = latest.constFind(lower);
+                std::optional<qsizetype> previousNumber;
+                if (previous != latest.cend())
+                    previousNumber = previous.value();
+                latest.insert(lower, number);
+                if (!previousNumber)
+                    continue;
+                const qsizetype distance = number - *previousNumber;
+                if (distance < 2 || distance > 7 || reported.contains(lower))
+                    continue;
+                const Span earlier = m_words[first + size_t(*previousNumber)];
+                if (startsWithCapital(slice(w.start, w.end)) && startsWithCapital(slice(earlier.start, earlier.end)))
+                    continue;
+                reported.insert(lower);
+                add(Category::style, Severity::info, code,
+                    msg(QStringLiteral("The word %1 is repeated nearby. Check whether both uses are needed."),
+                        QStringLiteral("Слово %1 повторяется рядом. Проверьте, нужен ли повтор."))
+                        .arg(quoted(slice(w.start, w.end))),
+                    w.start, w.end);
+            }
+        }
+    }
+
+    void addRepeatedSentenceStarts()
+    {
+        static const QString code = QStringLiteral("repeated_sentence_start");
+        int count = 0;
+        QString previousStart;
+        for (const Span sentence : m_sentences) {
+            const auto [first, last] = wordsIn(sentence.start, sentence.end);
+            if (isIgnored(sentence.start, sentence.end) || last - first < 2) {
+                count = 0;
+                previousStart.clear();
+                continue;
+            }
+            const Span a = m_words[first];
+            const Span b = m_words[first + 1];
+            QString start = lowerSlice(a.start, a.end).toString();
+            start.append(QLatin1Char(' ')).append(lowerSlice(b.start, b.end));
+            if (count > 0 && start == previousStart) {
+                ++count;
+            } else {
+                count = 1;
+                previousStart = start;
+            }
+            if (count == 3) {
+                add(Category::style, Severity::info, code,
+                    msg(QStringLiteral("Three consecutive sentences begin with %1."),
+                        QStringLiteral("Три предложения подряд начинаются одинаково: %1."))
+                        .arg(quoted(start)),
+                    sentence.start, sentence.end);
+            }
+        }
+    }
+
+    // Counts an opening and a closing character outside the ignored ranges.
+    // Brackets inside a web address still count: the address runs to the next
+    // white space and so takes in the closing parenthesis of a Markdown link
+    // or of a parenthetical remark, whose opening one stands outside it.
+    void addUnbalancedPair(char16_t opening, char16_t closing, bool countInWebAddresses,
+                           Category category, const QString &ruleCode, const QString &message)
+    {
+        qsizetype openings = 0;
+        qsizetype closings = 0;
+        qsizetype lastOpening = -1;
+        qsizetype lastClosing = -1;
+        size_t range = 0;
+        const QChar *data = m_text.constData();
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            const char16_t c = data[i].unicode();
+            if (c != opening && c != closing)
+                continue;
+            while (range < m_ignored.size() && m_ignored[range].end <= i)
+                ++range;
+            if (range < m_ignored.size() && m_ignored[range].start <= i
+                && !(countInWebAddresses && m_ignored[range].webAddress))
+                continue;
+            if (c == opening) {
+                ++openings;
+                lastOpening = i;
+            } else {
+                ++closings;
+                lastClosing = i;
+            }
+        }
+        if (openings == closings)
+            return;
+        const qsizetype at = closings < openings ? lastOpening : lastClosing;
+        add(category, Severity::warning, ruleCode, message, at, at + 1);
+    }
+
+    void addPairBalanceFindings()
+    {
+        static const QString brackets = QStringLiteral("unbalanced_brackets");
+        static const QString quotes = QStringLiteral("unbalanced_quotes");
+        addUnbalancedPair(u'(', u')', true, Category::punctuation, brackets,
+                          msg(QStringLiteral("Opening and closing parentheses do not match."),
+                              QStringLiteral("Количество открывающих и закрывающих скобок не совпадает.")));
+        addUnbalancedPair(u'[', u']', true, Category::punctuation, brackets,
+                          msg(QStringLiteral("Opening and closing square brackets do not match."),
+                              QStringLiteral("Количество открывающих и закрывающих квадратных скобок не совпадает.")));
+        addUnbalancedPair(m_rules.openingQuote, m_rules.closingQuote, false, Category::dialogue, quotes,
+                          msg(QStringLiteral("Opening and closing quotation marks do not match."),
+                              QStringLiteral("Проверьте парность кавычек «ёлочек».")));
+
+        qsizetype straight = 0;
+        qsizetype lastStraight = -1;
+        for (qsizetype i = 0; i < m_text.size(); ++i) {
+            if (m_text.at(i) != u'"' || (i > 0 && m_text.at(i - 1) == u'\\') || isIgnored(i, i + 1))
+                continue;
+            ++straight;
+            lastStraight = i;
+        }
+        if (straight % 2 == 1) {
+            add(Category::dialogue, Severity::warning, quotes,
+                msg(QStringLiteral("Check that straight quotation marks are paired."),
+                    QStringLiteral("Проверьте парность прямых кавычек.")),
+                lastStraight, lastStraight + 1);
+        }
+    }
+
+    void addLongSentences()
+    {
+        static const QString code = QStringLiteral("long_sentence");
+        for (const Span sentence : m_sentences) {
+            const auto [first, last] = wordsIn(sentence.start, sentence.end);
+            const qsizetype count = qsizetype(last - first);
+            if (count <= m_rules.longSentenceLimit || isIgnored(sentence.start, sentence.end))
+                continue;
+            add(Category::style, Severity::info, code,
+                msg(QStringLiteral("Long sentence: %1 words. Consider splitting it."),
+                    QStringLiteral("Длинное предложение: %1 слов. Возможно, его стоит разделить."))
+                    .arg(count),
+                sentence.start, sentence.end);
+        }
+    }
+
+    // Paragraphs are the pieces between blank lines; a word never crosses a
+    // break (breaks are white space), so counting the words that start inside
+    // a piece counts the piece's words.
+    void addLongParagraphs()
+    {
+        static const QString code = QStringLiteral("long_paragraph");
+        auto check = [&](qsizetype start, qsizetype end) {
+            const auto [first, last] = wordsIn(start, end);
+            const qsizetype count = qsizetype(last - first);
+            if (count <= m_rules.longParagraphLimit)
+                return;
+            add(Category::style, Severity::info, code,
+                msg(QStringLiteral("Long paragraph: %1 words. Consider splitting it."),
+                    QStringLiteral("Длинный абзац: %1 слов. Возможно, его стоит разделить."))
+                    .arg(count),
+                start, end);
+        };
+        qsizetype pieceStart = 0;
+        auto it = paragraphBreakPattern().globalMatch(m_text);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            check(pieceStart, match.capturedStart());
+            pieceStart = match.capturedEnd();
+        }
+        check(pieceStart, m_text.size());
+    }
+
+    void addRepeatedFillerFindings()
+    {
+        static const QString code = QStringLiteral("frequent_filler");
+        for (const QString &phrase : m_rules.fillers) {
+            const std::vector<Span> found = phraseOccurrences(phrase);
+            if (found.size() < 3)
+                continue;
+            add(Category::style, Severity::info, code,
+                msg(QStringLiteral("The phrase %1 occurs %2 times in this section."),
+                    QStringLiteral("Слово или выражение %1 встречается в этом разделе %2 раз."))
+                    .arg(quoted(phrase), QString::number(found.size())),
+                found.front().start, found.front().end);
+        }
+    }
+
+    const QString &m_text;
+    const QString m_lower;
+    const LanguageRules &m_rules;
+    const bool m_ru;
+    std::vector<_TextRange> m_ignored;
+    std::vector<Span> m_words;
+    std::vector<bool> m_wordIgnored;
+    std::vector<Span> m_sentences;
+    std::vector<EditorialFinding> m_findings;
+};
+
+} // namespace
+
+std::vector<EditorialFinding> EditorialProofreader::check(const QString &text, const QString &languageCode)
+{
+    if (ecma::isBlank(text))
+        return {};
+    const bool russian = languageCode.toLower().startsWith(QLatin1String("ru"));
+    return Proofreading(text, russian ? russianRules() : englishRules()).run();
+}
+
+} // namespace zembra

@@ -1,0 +1,33 @@
+#pragma once
+
+
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace zembra {
+
+class SqlRow;
+
+// One image stored in the project file (a project_images row). Manuscript
+// texts refer to it by its id through "zembra-image:<id>".
+struct BookImageAsset
+{
+    qint64 id = 0;
+    QString name;
+    QString mimeType;
+    QByteArray data;
+    QByteArray thumbnail;
+    qint64 width = 0;
+    qint64 height = 0;
+    std::optional<QString> altText;
+    std::optional<QString> caption;
+    std::optional<QString> rights;
+    bool isCover = false;
+
+    static BookImageAsset fromMap(const SqlRow &row);
+    bool operator==(const BookImageAsset &) const = default;
+};
+
+} // namespace zembra

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace SQLite { class Database; }
+
+namespace zembra {
+
+// The state every area of a project file shares: its path, its one
+// connection (opened on first use, which creates or upgrades the schema), the
+// clock and the source of UUIDs. Each ProjectDatabase owns one.
+class ProjectContext
+{
+public:
+    using Clock = std::function<qint64()>;
+    using RandomBytes = std::function<void(std::array<quint8, 16> &)>;
+
+    explicit ProjectContext(QString path);
+    ~ProjectContext();
+    ProjectContext(const ProjectContext &) = delete;
+    ProjectContext &operator=(const ProjectContext &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Throws SQLite's error for a file that is not a database, and StateError
+    // for a file of a newer version or one that is not a project; on failure
+    // nothing is cached and the next call tries again.
+    SQLite::Database &database();
+    bool isOpen() const { return m_connection != nullptr; }
+    void close();
+
+    // Milliseconds since the epoch, taken once per operation.
+    qint64 now() const;
+    // A random version-4 UUID in lower case with hyphens.
+    QString newUuidV4() const;
+    static QString formatUuidV4(std::array<quint8, 16> bytes);
+
+    // Time and randomness can be replaced so that tests are exact.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    void setRandomBytes(RandomBytes source) { m_randomBytes = std::move(source); }
+    // Runs inside the opening's schema transaction, after the schema was
+    // created or upgraded and before the version is written.
+    void setSchemaHook(std::function<void(SQLite::Database &)> hook) { m_schemaHook = std::move(hook); }
+
+private:
+    std::unique_ptr<SQLite::Database> openConnection();
+
+    QString m_path;
+    std::unique_ptr<SQLite::Database> m_connection;
+    Clock m_clock;
+    RandomBytes m_randomBytes;
+    std::function<void(SQLite::Database &)> m_schemaHook;
+};
+
+} // namespace zembra

@@ -1,0 +1,132 @@
+#include "data/store/project_database.h"
+#include "data/store/project_context.h"
+#include "data/store/project_database_internal.h"
+
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
+#include "data/store/project_schema.h"
+#include "data/store/sql_helpers.h"
+#include "data/store/sqlite_connection.h"
+
+#include <QRandomGenerator>
+#include <SQLiteCpp/Database.h>
+#include <chrono>
+
+namespace zembra {
+
+ProjectContext::ProjectContext(QString path)
+    : m_path(std::move(path))
+{
+}
+
+ProjectContext::~ProjectContext() = default;
+
+std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
+{
+    VersionedSchema schema;
+    schema.version = kProjectSchemaVersion;
+    schema.create = [this](SQLite::Database &db) {
+        createSchema(db);
+        if (m_schemaHook)
+            m_schemaHook(db);
+    };
+    schema.upgrade = [this](SQLite::Database &db, int oldVersion) {
+        upgradeSchema(db, oldVersion, [this] { return newUuidV4(); });
+        if (m_schemaHook)
+            m_schemaHook(db);
+    };
+    schema.newerVersionMessage = QStringLiteral("This project was created by a newer version of Zembra.");
+    schema.foreignFileMessage = QStringLiteral("This file is not a Zembra project.");
+    return openVersionedDatabase(m_path, schema);
+}
+
+SQLite::Database &ProjectContext::database()
+{
+    if (!m_connection)
+        m_connection = openConnection(); // on failure nothing is cached
+    return *m_connection;
+}
+
+void ProjectContext::close()
+{
+    m_connection.reset();
+}
+
+ProjectDatabase::ProjectDatabase(QString path)
+    : m_context(std::move(path))
+{
+}
+
+ProjectDatabase::~ProjectDatabase() = default;
+
+bool ProjectDatabase::checkIntegrity()
+{
+    const auto rows = sql::queryRows(database(), "PRAGMA quick_check");
+    if (rows.size() != 1)
+        return false;
+    const SqlValue *value = rows.front().find(u"quick_check");
+    const QString *text = value ? std::get_if<QString>(value) : nullptr;
+    return text && *text == QLatin1String("ok");
+}
+
+void ProjectDatabase::createSnapshot(const QString &targetPath)
+{
+    sql::execute(database(), "VACUUM INTO ?", targetPath);
+}
+
+qint64 ProjectContext::now() const
+{
+    if (m_clock)
+        return m_clock();
+    using namespace std::chrono;
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    // Floor division: rounds towards negative infinity for times before 1970.
+    return qint64(micros / 1000 - (micros % 1000 < 0 ? 1 : 0));
+}
+
+QString ProjectContext::newUuidV4() const
+{
+    std::array<quint8, 16> bytes{};
+    if (m_randomBytes) {
+        m_randomBytes(bytes);
+    } else {
+        // QRandomGenerator::system() draws from the operating system's
+        // cryptographically secure source.
+        for (auto &byte : bytes)
+            byte = quint8(QRandomGenerator::system()->bounded(256));
+    }
+    return formatUuidV4(bytes);
+}
+
+QString ProjectContext::formatUuidV4(std::array<quint8, 16> bytes)
+{
+    bytes[6] = quint8((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = quint8((bytes[8] & 0x3F) | 0x80);
+    static const char digits[] = "0123456789abcdef";
+    QString uuid;
+    uuid.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            uuid += QLatin1Char('-');
+        uuid += QLatin1Char(digits[bytes[size_t(i)] >> 4]);
+        uuid += QLatin1Char(digits[bytes[size_t(i)] & 0x0F]);
+    }
+    return uuid;
+}
+
+std::optional<QString> detail::nonEmptyIdentifier(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString trimmed = ecma::trim(*text);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> detail::nullableText(const std::optional<QString> &text)
+{
+    return detail::nonEmptyIdentifier(text);
+}
+
+} // namespace zembra

@@ -1,0 +1,325 @@
+// Versions of a node's text, comments on versions and the writing activity.
+#include "data/store/project_database.h"
+#include "data/text/word_count.h"
+#include "data/store/project_database_internal.h"
+
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
+#include "data/text/manuscript_formatting.h"
+#include "data/store/sql_helpers.h"
+
+#include <QDateTime>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace zembra {
+
+namespace {
+
+constexpr const char *kVersionColumns =
+    "id, node_id, label, content, change_note, source, word_count, character_count, is_current, locked, "
+    "created_at, updated_at";
+constexpr const char *kCommentColumns =
+    "id, version_id, body, anchor_text, anchor_start, anchor_end, resolved, created_at, updated_at";
+
+// A writing session stays open while the author saves at least every 30 minutes.
+constexpr qint64 kSessionWindowMs = 30LL * 60 * 1000;
+
+std::string versionQuery(const char *tail)
+{
+    return std::string("SELECT ") + kVersionColumns + " FROM node_versions " + tail;
+}
+
+std::string commentQuery(const char *tail)
+{
+    return std::string("SELECT ") + kCommentColumns + " FROM version_comments " + tail;
+}
+
+std::optional<NodeVersion> readVersion(const std::optional<SqlRow> &row)
+{
+    if (!row)
+        return std::nullopt;
+    return NodeVersion::fromMap(*row);
+}
+
+StateError versionNotFound(qint64 versionId)
+{
+    return StateError(QStringLiteral("Version %1 was not found.").arg(versionId));
+}
+
+ArgumentError emptyCommentBody()
+{
+    return ArgumentError(QStringLiteral("Comment body cannot be empty."));
+}
+
+struct TextCounts
+{
+    qint64 words = 0;
+    qint64 characters = 0;
+};
+
+TextCounts countContent(const QString &content)
+{
+    const QString text = ManuscriptFormatting::toContentText(content);
+    return {wordCount(text), qint64(text.size())};
+}
+
+} // namespace
+
+std::vector<NodeVersion> ProjectDatabase::listVersions(qint64 nodeId)
+{
+    static const std::string query =
+        versionQuery("WHERE node_id = ? ORDER BY is_current = 1 DESC, updated_at DESC, id DESC");
+    return sql::queryRecords<NodeVersion>(database(), query.c_str(), nodeId);
+}
+
+std::optional<NodeVersion> ProjectDatabase::getCurrentVersion(qint64 nodeId)
+{
+    static const std::string query = versionQuery("WHERE node_id = ? AND is_current = 1 LIMIT 1");
+    return readVersion(sql::queryRow(database(), query.c_str(), nodeId));
+}
+
+std::optional<NodeVersion> ProjectDatabase::getVersion(qint64 versionId)
+{
+    static const std::string query = versionQuery("WHERE id = ? LIMIT 1");
+    return readVersion(sql::queryRow(database(), query.c_str(), versionId));
+}
+
+qint64 ProjectDatabase::createVersion(const QString &content, const QString &label, qint64 nodeId,
+                                      const CreateVersionOptions &options)
+{
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    const TextCounts counts = countContent(content);
+    return sql::inTransaction(db, [&] {
+        if (options.makeCurrent)
+            sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", nodeId);
+        const qint64 id = sql::insert(db,
+                                      "INSERT INTO node_versions (node_id, label, content, change_note, source, "
+                                      "word_count, character_count, is_current, locked, created_at, updated_at) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
+                                      nodeId, label, content, options.changeNote, enumName(options.source),
+                                      counts.words, counts.characters, options.makeCurrent, now, now);
+        detail::touchNode(db, nodeId, now);
+        return id;
+    });
+}
+
+void ProjectDatabase::updateVersionContent(const QString &content, qint64 versionId)
+{
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    const TextCounts counts = countContent(content);
+    sql::inTransaction(db, [&] {
+        auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
+        if (!row)
+            throw versionNotFound(versionId);
+        if (row->flag(u"locked"))
+            throw StateError(QStringLiteral("Version %1 is locked.").arg(versionId));
+        const qint64 nodeId = row->requiredInt(u"node_id");
+        sql::execute(db,
+                     "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, updated_at = ? "
+                     "WHERE id = ?",
+                     content, counts.words, counts.characters, now, versionId);
+        detail::reanchorVersionComments(db, content, versionId);
+        detail::touchNode(db, nodeId, now);
+    });
+}
+
+qint64 ProjectDatabase::duplicateVersion(qint64 versionId)
+{
+    const auto version = getVersion(versionId);
+    if (!version)
+        throw versionNotFound(versionId);
+    return createVersion(version->content, version->label + QStringLiteral(" copy"), version->nodeId,
+                         {QStringLiteral("Duplicated from ") + version->label, version->source, true});
+}
+
+void ProjectDatabase::deleteVersion(qint64 versionId)
+{
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    sql::inTransaction(db, [&] {
+        auto row = sql::queryRow(db, "SELECT node_id, is_current FROM node_versions WHERE id = ?", versionId);
+        if (!row)
+            return;
+        const qint64 nodeId = row->requiredInt(u"node_id");
+        sql::execute(db, "DELETE FROM node_versions WHERE id = ?", versionId);
+        if (row->flag(u"is_current")) {
+            const auto successor = sql::queryInt(db,
+                                                 "SELECT id FROM node_versions WHERE node_id = ? "
+                                                 "ORDER BY updated_at DESC, id DESC LIMIT 1",
+                                                 nodeId);
+            if (successor)
+                sql::execute(db, "UPDATE node_versions SET is_current = 1, updated_at = ? WHERE id = ?", now,
+                             *successor);
+        }
+        detail::touchNode(db, nodeId, now);
+    });
+}
+
+void ProjectDatabase::makeVersionCurrent(qint64 versionId)
+{
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    sql::inTransaction(db, [&] {
+        const auto nodeId = sql::queryInt(db, "SELECT node_id FROM node_versions WHERE id = ?", versionId);
+        if (!nodeId)
+            throw versionNotFound(versionId);
+        sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", *nodeId);
+        sql::execute(db, "UPDATE node_versions SET is_current = 1, updated_at = ? WHERE id = ?", now, versionId);
+        detail::touchNode(db, *nodeId, now);
+    });
+}
+
+void ProjectDatabase::updateVersionLabel(const QString &label, qint64 versionId)
+{
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    sql::execute(db, "UPDATE node_versions SET label = ?, updated_at = ? WHERE id = ?", label, now, versionId);
+}
+
+void ProjectDatabase::setVersionLocked(bool locked, qint64 versionId)
+{
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    sql::execute(db, "UPDATE node_versions SET locked = ?, updated_at = ? WHERE id = ?", locked, now, versionId);
+}
+
+std::vector<VersionComment> ProjectDatabase::listVersionComments(qint64 versionId, bool includeResolved)
+{
+    static const std::string all = commentQuery("WHERE version_id = ? ORDER BY resolved, created_at, id");
+    static const std::string open =
+        commentQuery("WHERE version_id = ? AND resolved = 0 ORDER BY resolved, created_at, id");
+    return sql::queryRecords<VersionComment>(database(), (includeResolved ? all : open).c_str(), versionId);
+}
+
+qint64 ProjectDatabase::createVersionComment(qint64 versionId, const QString &body,
+                                             const std::optional<QString> &anchorText,
+                                             std::optional<qint64> anchorStart, std::optional<qint64> anchorEnd)
+{
+    const QString trimmedBody = ecma::trim(body);
+    if (trimmedBody.isEmpty())
+        throw emptyCommentBody();
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+
+    std::optional<QString> storedAnchor;
+    std::optional<qint64> start;
+    std::optional<qint64> end;
+    if (anchorText && !anchorText->isEmpty()) {
+        const auto row = sql::queryRow(db, "SELECT content FROM node_versions WHERE id = ?", versionId);
+        if (!row)
+            throw versionNotFound(versionId);
+        const QString content = row->requiredText(u"content");
+        storedAnchor = anchorText;
+        const qint64 length = anchorText->size();
+        const bool givenOffsetsHold = anchorStart && anchorEnd && *anchorStart >= 0 && *anchorEnd <= content.size()
+            && *anchorStart < *anchorEnd
+            && QStringView(content).sliced(*anchorStart, *anchorEnd - *anchorStart) == *anchorText;
+        if (givenOffsetsHold) {
+            start = anchorStart;
+            end = anchorEnd;
+        } else if (const qsizetype found = content.indexOf(*anchorText); found >= 0) {
+            start = qint64(found);
+            end = qint64(found) + length;
+        }
+    }
+    return sql::insert(db,
+                       "INSERT INTO version_comments (version_id, body, anchor_text, anchor_start, anchor_end, "
+                       "resolved, created_at, updated_at) VALUES (?, ?, ?, ?, ?, 0, ?, ?)",
+                       versionId, trimmedBody, storedAnchor, start, end, now, now);
+}
+
+void ProjectDatabase::updateVersionComment(qint64 commentId, const CommentChanges &changes)
+{
+    std::optional<QString> body;
+    if (changes.body) {
+        body = ecma::trim(*changes.body);
+        if (body->isEmpty())
+            throw emptyCommentBody();
+    }
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    sql::execute(db,
+                 "UPDATE version_comments SET body = COALESCE(?1, body), resolved = COALESCE(?2, resolved), "
+                 "updated_at = ?3 WHERE id = ?4",
+                 body, changes.resolved, now, commentId);
+}
+
+void ProjectDatabase::deleteVersionComment(qint64 commentId)
+{
+    sql::execute(database(), "DELETE FROM version_comments WHERE id = ?", commentId);
+}
+
+void detail::reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId)
+{
+    const auto rows = sql::queryRows(db,
+                                     "SELECT id, anchor_text, anchor_start FROM version_comments "
+                                     "WHERE version_id = ? AND anchor_text IS NOT NULL AND anchor_text != ''",
+                                     versionId);
+    if (rows.empty())
+        return;
+    SQLite::Statement update(db, "UPDATE version_comments SET anchor_start = ?, anchor_end = ? WHERE id = ?");
+    for (const SqlRow &row : rows) {
+        const QString anchor = row.requiredText(u"anchor_text");
+        const qint64 target = row.optionalInt(u"anchor_start").value_or(0);
+        const auto found = detail::closestOccurrence(content, anchor, target);
+        std::optional<qint64> end;
+        if (found)
+            end = *found + anchor.size();
+        sql::bindAll(update, found, end, row.requiredInt(u"id"));
+        update.exec();
+        update.reset();
+    }
+}
+
+std::optional<qint64> detail::closestOccurrence(const QString &content, const QString &anchor,
+                                                          qint64 target)
+{
+    const qint64 n = content.size();
+    const qint64 m = anchor.size();
+    std::optional<qint64> result;
+    std::optional<qint64> bestDistance;
+    qint64 p = 0;
+    while (p <= n - m) {
+        const qsizetype i = content.indexOf(anchor, p);
+        if (i < 0)
+            break;
+        const qint64 distance = i > target ? i - target : target - i;
+        if (!bestDistance || distance < *bestDistance) {
+            result = i;
+            bestDistance = distance;
+        }
+        p = m == 0 ? i + 1 : i + m;
+    }
+    return result;
+}
+
+void ProjectDatabase::recordWritingActivity(qint64 nodeId, qint64 wordsAdded, qint64 charactersAdded)
+{
+    const qint64 words = std::max<qint64>(0, wordsAdded);
+    const qint64 characters = std::max<qint64>(0, charactersAdded);
+    if (words == 0 && characters == 0)
+        return;
+    SQLite::Database &db = database();
+    const qint64 now = m_context.now();
+    const QString day = zembra::dayKey(now);
+    const auto session = sql::queryInt(db,
+                                       "SELECT id FROM writing_sessions WHERE node_id = ? AND day_key = ? "
+                                       "AND updated_at >= ? ORDER BY updated_at DESC LIMIT 1",
+                                       nodeId, day, now - kSessionWindowMs);
+    if (!session) {
+        sql::insert(db,
+                    "INSERT INTO writing_sessions (node_id, day_key, started_at, updated_at, words_added, "
+                    "characters_added) VALUES (?, ?, ?, ?, ?, ?)",
+                    nodeId, day, now, now, words, characters);
+        return;
+    }
+    sql::execute(db,
+                 "UPDATE writing_sessions SET updated_at = ?, words_added = words_added + ?, "
+                 "characters_added = characters_added + ? WHERE id = ?",
+                 now, words, characters, *session);
+}
+
+} // namespace zembra

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace zembra {
+
+// The project as one file on disk: what backups need to copy, check and
+// reopen it. ProjectDatabase implements it.
+class ProjectFileRepository
+{
+public:
+    virtual ~ProjectFileRepository() = default;
+    virtual const QString &path() const = 0;
+    // Closes the connection; the next operation opens the file again.
+    virtual void close() = 0;
+    // True only when PRAGMA quick_check answers exactly one row "ok".
+    virtual bool checkIntegrity() = 0;
+    // Writes a consistent copy to targetPath; fails when the target exists.
+    virtual void createSnapshot(const QString &targetPath) = 0;
+};
+
+} // namespace zembra

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/records/image_records.h"
+#include "data/records/records.h"
+
+#include <optional>
+#include <vector>
+
+namespace zembra {
+
+// What readers of the whole manuscript need: the book's metadata, its nodes,
+// the current text of each and the images it may reference. The checks, the
+// exporters and the analytics read the book through this interface alone.
+// ProjectDatabase implements it.
+class ProjectManuscriptRepository
+{
+public:
+    virtual ~ProjectManuscriptRepository() = default;
+    virtual std::optional<ProjectMetadata> getMetadata() = 0;
+    virtual std::vector<BookNode> listNodes() = 0;
+    virtual std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) = 0;
+    virtual std::vector<BookImageAsset> listImages() = 0;
+};
+
+} // namespace zembra

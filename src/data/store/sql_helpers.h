@@ -1,0 +1,141 @@
+#pragma once
+
+#include "data/store/sql_row.h"
+#include "data/store/record_rows.h"
+
+#include <QByteArray>
+#include <QString>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <optional>
+#include <vector>
+
+namespace zembra::sql {
+
+// Binding of the value types the data layer uses. Every value reaches SQLite as
+// a bound parameter; no SQL text is ever assembled from data.
+inline void bindValue(SQLite::Statement &s, int index, std::nullopt_t) { s.bind(index); }
+inline void bindValue(SQLite::Statement &s, int index, const QString &value) { s.bind(index, value.toStdString()); }
+inline void bindValue(SQLite::Statement &s, int index, const char *value) { s.bind(index, std::string(value)); }
+inline void bindValue(SQLite::Statement &s, int index, const QByteArray &value)
+{
+    s.bind(index, static_cast<const void *>(value.constData()), int(value.size()));
+}
+inline void bindValue(SQLite::Statement &s, int index, bool value) { s.bind(index, value ? 1 : 0); }
+inline void bindValue(SQLite::Statement &s, int index, int value) { s.bind(index, value); }
+inline void bindValue(SQLite::Statement &s, int index, qint64 value) { s.bind(index, static_cast<int64_t>(value)); }
+inline void bindValue(SQLite::Statement &s, int index, double value) { s.bind(index, value); }
+template<typename T>
+void bindValue(SQLite::Statement &s, int index, const std::optional<T> &value)
+{
+    if (value)
+        bindValue(s, index, *value);
+    else
+        s.bind(index);
+}
+
+template<typename... Args>
+void bindAll(SQLite::Statement &statement, const Args &...args)
+{
+    int index = 1;
+    (bindValue(statement, index++, args), ...);
+}
+
+// Runs a statement that returns no rows; answers the number of changed rows.
+template<typename... Args>
+int execute(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    statement.exec();
+    return db.getChanges();
+}
+
+// Runs an INSERT and answers the new row id.
+template<typename... Args>
+qint64 insert(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    statement.exec();
+    return db.getLastInsertRowid();
+}
+
+template<typename... Args>
+std::vector<SqlRow> queryRows(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    std::vector<SqlRow> rows;
+    while (statement.executeStep())
+        rows.push_back(SqlRow::fromStatement(statement));
+    return rows;
+}
+
+template<typename... Args>
+std::optional<SqlRow> queryRow(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    if (!statement.executeStep())
+        return std::nullopt;
+    return SqlRow::fromStatement(statement);
+}
+
+// Reads every row into a record (Record::fromMap) as it is stepped onto, so a
+// long list never holds all its raw rows at once.
+template<typename Record, typename... Args>
+std::vector<Record> queryRecords(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    std::vector<Record> records;
+    while (statement.executeStep())
+        records.push_back(Record::fromMap(SqlRow::fromStatement(statement)));
+    return records;
+}
+
+// The first column of the first row as an integer, or none (no row or NULL).
+template<typename... Args>
+std::optional<qint64> queryInt(SQLite::Database &db, const char *sql, const Args &...args)
+{
+    SQLite::Statement statement(db, sql);
+    bindAll(statement, args...);
+    if (!statement.executeStep() || statement.isColumnNull(0))
+        return std::nullopt;
+    return statement.getColumn(0).getInt64();
+}
+
+// A transaction begun with BEGIN IMMEDIATE (or EXCLUSIVE); rolled back unless
+// committed, so an exception anywhere inside leaves nothing behind.
+class Transaction
+{
+public:
+    enum class Kind { immediate, exclusive };
+    explicit Transaction(SQLite::Database &db, Kind kind = Kind::immediate);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    SQLite::Database &m_db;
+    bool m_done = false;
+};
+
+// Runs body in one transaction and answers its result.
+template<typename Body>
+decltype(auto) inTransaction(SQLite::Database &db, Body &&body)
+{
+    Transaction transaction(db);
+    if constexpr (std::is_void_v<decltype(body())>) {
+        body();
+        transaction.commit();
+    } else {
+        auto result = body();
+        transaction.commit();
+        return result;
+    }
+}
+
+} // namespace zembra::sql

@@ -1,0 +1,60 @@
+#include "data/store/sqlite_connection.h"
+
+#include "data/util/errors.h"
+#include "data/store/sql_helpers.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+namespace zembra {
+
+std::unique_ptr<SQLite::Database> openSqliteConnection(const QString &path)
+{
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    // Database files come from outside: keep their schema from running
+    // functions or corrupting the file on purpose, and never load extensions.
+    sqlite3 *handle = db->getHandle();
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    db->exec("PRAGMA trusted_schema = OFF");
+    // SQLite keeps this per connection; every ON DELETE rule depends on it.
+    db->exec("PRAGMA foreign_keys = ON");
+    return db;
+}
+
+int readUserVersion(SQLite::Database &db)
+{
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+bool hasSchemaObjects(SQLite::Database &db)
+{
+    return db.execAndGet("SELECT count(*) FROM sqlite_schema").getInt() > 0;
+}
+
+std::unique_ptr<SQLite::Database> openVersionedDatabase(const QString &path, const VersionedSchema &schema)
+{
+    auto db = openSqliteConnection(path);
+
+    const int version = readUserVersion(*db);
+    if (version == schema.version)
+        return db;
+    if (version > schema.version)
+        throw StateError(schema.newerVersionMessage);
+    // Never write a schema into someone else's database.
+    if (version == 0 && hasSchemaObjects(*db))
+        throw StateError(schema.foreignFileMessage);
+
+    sql::Transaction transaction(*db, sql::Transaction::Kind::exclusive);
+    if (version == 0)
+        schema.create(*db);
+    else
+        schema.upgrade(*db, version);
+    db->exec("PRAGMA user_version = " + std::to_string(schema.version));
+    transaction.commit();
+    return db;
+}
+
+} // namespace zembra

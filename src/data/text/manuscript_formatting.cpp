@@ -1,0 +1,923 @@
+// Parsing of the stored text format: the comment markers become internal
+// tokens, cmark-gfm parses the Markdown, and the blocks and runs are built
+// from its tree.
+#include "data/text/manuscript_formatting.h"
+
+#include "data/util/ecma_whitespace.h"
+
+#include <QRegularExpression>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace zembra {
+
+namespace {
+
+// ---- Internal tokens ---------------------------------------------------
+//
+// Markers are replaced before the Markdown parse by tokens that Markdown
+// passes through as literal text. A token is enclosed in "<" and ">": these
+// are punctuation to the emphasis rules, so a delimiter beside a marker reads
+// as it would beside the marker's own "<!--" or "-->" (a bold "Stop!" between
+// colour markers stays bold); "<" also ends a bare web address, so a marker
+// after an address never becomes part of the link. Between them the token
+// holds only letters, digits and underscores, which no HTML, autolink or
+// emphasis rule can take for syntax.
+
+const QString kTokenPrefix = QStringLiteral("<ZEMBRA_INTERNAL_");
+const QString kTokenSuffix = QStringLiteral("_7F3A9C>");
+const QString kAlignPrefix = QStringLiteral("<ZEMBRA_INTERNAL_ALIGN_");
+
+QString alignmentName(ManuscriptTextAlignment alignment)
+{
+    return enumName(alignment);
+}
+
+std::optional<ManuscriptTextAlignment> alignmentFromUpperName(QStringView upper)
+{
+    for (size_t i = 0; i < enumCount<ManuscriptTextAlignment>(); ++i) {
+        const auto value = ManuscriptTextAlignment(i);
+        if (upper.compare(alignmentName(value), Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isUpperHex(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+enum class TokenKind { align, color, colorEnd, background, backgroundEnd };
+
+struct Token
+{
+    TokenKind kind;
+    qsizetype length = 0;
+    QString value; // alignment name in upper case, or six hex digits
+};
+
+// Reads the token that starts at `from` (which must hold kTokenPrefix).
+std::optional<Token> tokenAt(QStringView text, qsizetype from)
+{
+    QStringView rest = text.mid(from + kTokenPrefix.size());
+    auto finish = [&](TokenKind kind, qsizetype bodyLength, QString value) -> std::optional<Token> {
+        if (!rest.mid(bodyLength).startsWith(kTokenSuffix))
+            return std::nullopt;
+        return Token{kind, kTokenPrefix.size() + bodyLength + kTokenSuffix.size(), std::move(value)};
+    };
+    auto hexAfter = [&](qsizetype at) -> std::optional<QString> {
+        if (rest.size() < at + 6)
+            return std::nullopt;
+        for (qsizetype i = 0; i < 6; ++i) {
+            if (!isUpperHex(rest[at + i]))
+                return std::nullopt;
+        }
+        return rest.mid(at, 6).toString();
+    };
+    if (rest.startsWith(u"COLOR_END"))
+        return finish(TokenKind::colorEnd, 9, {});
+    if (rest.startsWith(u"BACKGROUND_END"))
+        return finish(TokenKind::backgroundEnd, 14, {});
+    if (rest.startsWith(u"COLOR_")) {
+        if (auto hex = hexAfter(6))
+            return finish(TokenKind::color, 12, *hex);
+        return std::nullopt;
+    }
+    if (rest.startsWith(u"BACKGROUND_")) {
+        if (auto hex = hexAfter(11))
+            return finish(TokenKind::background, 17, *hex);
+        return std::nullopt;
+    }
+    if (rest.startsWith(u"ALIGN_")) {
+        for (size_t i = 0; i < enumCount<ManuscriptTextAlignment>(); ++i) {
+            const QString upper = alignmentName(ManuscriptTextAlignment(i)).toUpper();
+            if (rest.mid(6).startsWith(upper))
+                return finish(TokenKind::align, 6 + upper.size(), upper);
+        }
+    }
+    return std::nullopt;
+}
+
+QString tokenFor(TokenKind kind, const QString &value)
+{
+    switch (kind) {
+    case TokenKind::align: return kTokenPrefix + QStringLiteral("ALIGN_") + value + kTokenSuffix;
+    case TokenKind::color: return kTokenPrefix + QStringLiteral("COLOR_") + value + kTokenSuffix;
+    case TokenKind::background: return kTokenPrefix + QStringLiteral("BACKGROUND_") + value + kTokenSuffix;
+    case TokenKind::colorEnd: return kTokenPrefix + QStringLiteral("COLOR_END") + kTokenSuffix;
+    case TokenKind::backgroundEnd: return kTokenPrefix + QStringLiteral("BACKGROUND_END") + kTokenSuffix;
+    }
+    return {};
+}
+
+// The canonical stored marker for a token.
+QString markerFor(const Token &token)
+{
+    switch (token.kind) {
+    case TokenKind::align:
+        return ManuscriptFormatting::alignmentMarker(*alignmentFromUpperName(token.value));
+    case TokenKind::color: return ManuscriptFormatting::colorStartMarker(u'#' + token.value);
+    case TokenKind::background: return ManuscriptFormatting::backgroundStartMarker(u'#' + token.value);
+    case TokenKind::colorEnd: return ManuscriptFormatting::colorEndMarker();
+    case TokenKind::backgroundEnd: return ManuscriptFormatting::backgroundEndMarker();
+    }
+    return {};
+}
+
+// Turns every token left in a text back into its marker, so that no token
+// reaches a caller: markers where they carry no meaning (an alignment marker
+// inside a paragraph, markers in an image's texts or in code that is not
+// fenced with backticks) stay as the literal text they were.
+QString restoreMarkers(const QString &text, const QString &prefix = kTokenPrefix)
+{
+    qsizetype at = text.indexOf(prefix);
+    if (at < 0)
+        return text;
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    while (at >= 0) {
+        if (auto token = tokenAt(text, at)) {
+            result += QStringView(text).mid(copied, at - copied);
+            result += markerFor(*token);
+            copied = at + token->length;
+            at = text.indexOf(prefix, copied);
+        } else {
+            at = text.indexOf(prefix, at + 1);
+        }
+    }
+    result += QStringView(text).mid(copied);
+    return result;
+}
+
+const QRegularExpression &markerPattern()
+{
+    static const QRegularExpression pattern = ecma::regex(
+        uR"(<!--\s*(?:zembra-align:(left|center|right|justify)|zembra-color:#([0-9a-f]{6})|zembra-background:#([0-9a-f]{6})|/zembra-(color|background))\s*-->)",
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+void replaceMarkersInLine(QStringView line, QString &out)
+{
+    if (!line.contains(u"<!--")) {
+        out += line;
+        return;
+    }
+    qsizetype copied = 0;
+    auto it = markerPattern().globalMatch(line);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        out += line.mid(copied, match.capturedStart() - copied);
+        if (match.hasCaptured(1))
+            out += tokenFor(TokenKind::align, match.captured(1).toUpper());
+        else if (match.hasCaptured(2))
+            out += tokenFor(TokenKind::color, match.captured(2).toUpper());
+        else if (match.hasCaptured(3))
+            out += tokenFor(TokenKind::background, match.captured(3).toUpper());
+        else if (match.captured(4).compare(u"color", Qt::CaseInsensitive) == 0)
+            out += tokenFor(TokenKind::colorEnd, {});
+        else
+            out += tokenFor(TokenKind::backgroundEnd, {});
+        copied = match.capturedEnd();
+    }
+    out += line.mid(copied);
+}
+
+// ---- Link targets --------------------------------------------------------
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A link target as readers see it: every character outside the URL character
+// set percent-encoded (as UTF-8), percent escapes already present kept.
+QString normalizeTarget(const QString &raw)
+{
+    static const char *const safe = ";/?:@&=+$,-_.!~*'()#";
+    const QByteArray bytes = restoreMarkers(raw).toUtf8();
+    QString result;
+    result.reserve(bytes.size());
+    static const char hex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' && i + 2 < bytes.size() + 0 && isHexDigit(bytes[i + 1]) && isHexDigit(bytes[i + 2])) {
+            result += QLatin1Char(c);
+            continue;
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || (u < 0x80 && c != 0 && std::strchr(safe, c) != nullptr)) {
+            result += QLatin1Char(c);
+            continue;
+        }
+        result += QLatin1Char('%');
+        result += QLatin1Char(hex[u >> 4]);
+        result += QLatin1Char(hex[u & 15]);
+    }
+    return result;
+}
+
+// ---- cmark helpers -----------------------------------------------------------
+
+QString literalOf(cmark_node *node)
+{
+    const char *literal = cmark_node_get_literal(node);
+    return literal ? QString::fromUtf8(literal) : QString();
+}
+
+bool typeStringIs(cmark_node *node, const char *name)
+{
+    const char *type = cmark_node_get_type_string(node);
+    return type && std::strcmp(type, name) == 0;
+}
+
+// ---- Runs --------------------------------------------------------------------
+
+struct Formatting
+{
+    bool bold = false;
+    bool italic = false;
+    bool code = false;
+    bool strikethrough = false;
+    std::optional<QString> link;
+};
+
+// Builds the runs of one call: the colour and highlight set by tokens hold
+// from the token to the end of the call, across elements.
+class RunBuilder
+{
+public:
+    QList<ManuscriptTextRun> runs;
+
+    void appendText(QStringView text, const Formatting &formatting)
+    {
+        qsizetype copied = 0;
+        qsizetype at = text.indexOf(kTokenPrefix);
+        while (at >= 0) {
+            const auto token = tokenAt(text, at);
+            if (!token || token->kind == TokenKind::align) {
+                // Alignment tokens stay in the text until the block decides.
+                at = text.indexOf(kTokenPrefix, at + 1);
+                continue;
+            }
+            appendChunk(text.mid(copied, at - copied), formatting);
+            switch (token->kind) {
+            case TokenKind::color: m_color = u'#' + token->value; break;
+            case TokenKind::colorEnd: m_color.reset(); break;
+            case TokenKind::background: m_background = u'#' + token->value; break;
+            case TokenKind::backgroundEnd: m_background.reset(); break;
+            case TokenKind::align: break;
+            }
+            copied = at + token->length;
+            at = text.indexOf(kTokenPrefix, copied);
+        }
+        appendChunk(text.mid(copied), formatting);
+    }
+
+    // Visits the children of `parent` and everything below them. The walk
+    // keeps its own stack instead of recursing, so that text nested however
+    // deeply (thousands of emphasis or quote levels) cannot exhaust the stack.
+    void visitChildren(cmark_node *parent, const Formatting &formatting)
+    {
+        QList<Formatting> outer;
+        Formatting current = formatting;
+        cmark_node *node = cmark_node_first_child(parent);
+        while (node) {
+            Formatting inner;
+            cmark_node *child = enter(node, current, inner) ? cmark_node_first_child(node) : nullptr;
+            if (child) {
+                outer.append(current);
+                current = std::move(inner);
+                node = child;
+                continue;
+            }
+            while (!cmark_node_next(node)) {
+                node = cmark_node_parent(node);
+                if (node == parent || !node)
+                    return;
+                current = outer.takeLast();
+            }
+            node = cmark_node_next(node);
+        }
+    }
+
+    // Visits one node and everything below it.
+    void visit(cmark_node *node, const Formatting &formatting)
+    {
+        Formatting inner;
+        if (enter(node, formatting, inner))
+            visitChildren(node, inner);
+    }
+
+    // Takes in a leaf node; for a node whose children carry text, answers
+    // true with the formatting in force for them.
+    bool enter(cmark_node *node, const Formatting &formatting, Formatting &inner)
+    {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_HTML_BLOCK: {
+            QString text = literalOf(node);
+            if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK)
+                chopLineFeeds(text);
+            appendText(text, formatting);
+            return false;
+        }
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            appendText(u"\n", formatting);
+            return false;
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_CODE_BLOCK: {
+            Formatting code = formatting;
+            code.code = true;
+            QString text = literalOf(node);
+            if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK)
+                chopLineFeeds(text);
+            appendText(text, code);
+            return false;
+        }
+        case CMARK_NODE_IMAGE:
+        case CMARK_NODE_THEMATIC_BREAK:
+            // An image inside running text contributes nothing.
+            return false;
+        case CMARK_NODE_EMPH:
+            inner = formatting;
+            inner.italic = true;
+            return true;
+        case CMARK_NODE_STRONG:
+            inner = formatting;
+            inner.bold = true;
+            return true;
+        case CMARK_NODE_LINK:
+            inner = formatting;
+            inner.link = linkTarget(node);
+            return true;
+        default:
+            inner = formatting;
+            if (typeStringIs(node, "strikethrough"))
+                inner.strikethrough = true;
+            return true;
+        }
+    }
+
+    static std::optional<QString> linkTarget(cmark_node *node)
+    {
+        const char *url = cmark_node_get_url(node);
+        // A link without a target ("[text]()") reads as plain text, as the
+        // writers never write one.
+        if (!url || !*url)
+            return std::nullopt;
+        return normalizeTarget(QString::fromUtf8(url));
+    }
+
+    static void chopLineFeeds(QString &text)
+    {
+        while (text.endsWith(u'\n'))
+            text.chop(1);
+    }
+
+private:
+    void appendChunk(QStringView chunk, const Formatting &formatting)
+    {
+        if (chunk.isEmpty())
+            return;
+        if (!runs.isEmpty()) {
+            ManuscriptTextRun &last = runs.last();
+            if (last.bold == formatting.bold && last.italic == formatting.italic
+                && last.code == formatting.code && last.strikethrough == formatting.strikethrough
+                && last.link == formatting.link && last.color == m_color
+                && last.background == m_background) {
+                last.text += chunk;
+                return;
+            }
+        }
+        ManuscriptTextRun run;
+        run.text = chunk.toString();
+        run.bold = formatting.bold;
+        run.italic = formatting.italic;
+        run.code = formatting.code;
+        run.strikethrough = formatting.strikethrough;
+        run.link = formatting.link;
+        run.color = m_color;
+        run.background = m_background;
+        runs.append(std::move(run));
+    }
+
+    std::optional<QString> m_color;
+    std::optional<QString> m_background;
+};
+
+// Alignment tokens that did not open their block become their literal marker.
+void restoreAlignmentTokens(QList<ManuscriptTextRun> &runs)
+{
+    for (auto &run : runs) {
+        if (run.text.contains(kAlignPrefix))
+            run.text = restoreMarkers(run.text, kAlignPrefix);
+    }
+}
+
+QList<ManuscriptTextRun> inlineRuns(cmark_node *parent)
+{
+    RunBuilder builder;
+    builder.visitChildren(parent, {});
+    restoreAlignmentTokens(builder.runs);
+    return std::move(builder.runs);
+}
+
+struct AlignedRuns
+{
+    QList<ManuscriptTextRun> runs;
+    std::optional<ManuscriptTextAlignment> alignment;
+};
+
+AlignedRuns alignedRuns(QList<ManuscriptTextRun> runs)
+{
+    AlignedRuns result;
+    if (!runs.isEmpty() && runs.first().text.startsWith(kAlignPrefix)) {
+        if (auto token = tokenAt(runs.first().text, 0); token && token->kind == TokenKind::align) {
+            result.alignment = alignmentFromUpperName(token->value);
+            runs.first().text.remove(0, token->length);
+            if (runs.first().text.isEmpty())
+                runs.removeFirst();
+        }
+    }
+    restoreAlignmentTokens(runs);
+    result.runs = std::move(runs);
+    return result;
+}
+
+AlignedRuns alignedRunsOfChildren(cmark_node *parent)
+{
+    RunBuilder builder;
+    builder.visitChildren(parent, {});
+    return alignedRuns(std::move(builder.runs));
+}
+
+bool hasVisibleText(const QList<ManuscriptTextRun> &runs)
+{
+    for (const auto &run : runs) {
+        if (!ecma::isBlank(run.text))
+            return true;
+    }
+    return false;
+}
+
+ManuscriptBlock textBlock(ManuscriptBlockType type, AlignedRuns aligned)
+{
+    ManuscriptBlock block;
+    block.type = type;
+    block.runs = std::move(aligned.runs);
+    block.alignment = aligned.alignment;
+    return block;
+}
+
+// ---- Images ----------------------------------------------------------------
+
+// The plain text below a node (an image's alternative text), read without
+// recursion.
+QString plainTextOf(cmark_node *parent)
+{
+    QString text;
+    cmark_iter *iter = cmark_iter_new(parent);
+    cmark_event_type event;
+    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter);
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_CODE:
+        case CMARK_NODE_HTML_INLINE:
+            text += literalOf(node);
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            text += u'\n';
+            break;
+        default:
+            break;
+        }
+    }
+    cmark_iter_free(iter);
+    return text;
+}
+
+// The one image of a paragraph that holds nothing else but white space.
+cmark_node *standaloneImage(cmark_node *paragraph)
+{
+    cmark_node *image = nullptr;
+    for (cmark_node *child = cmark_node_first_child(paragraph); child; child = cmark_node_next(child)) {
+        switch (cmark_node_get_type(child)) {
+        case CMARK_NODE_TEXT:
+            if (!ecma::isBlank(literalOf(child)))
+                return nullptr;
+            break;
+        case CMARK_NODE_SOFTBREAK:
+            break;
+        case CMARK_NODE_IMAGE:
+            if (image)
+                return nullptr;
+            image = child;
+            break;
+        default:
+            return nullptr;
+        }
+    }
+    return image;
+}
+
+std::optional<ManuscriptBlock> imageBlock(cmark_node *image)
+{
+    static const QString prefix = QStringLiteral("zembra-image:");
+    const char *url = cmark_node_get_url(image);
+    const QString source = normalizeTarget(QString::fromUtf8(url ? url : ""));
+    if (!source.startsWith(prefix) || source.size() == prefix.size())
+        return std::nullopt;
+    const QStringView digits = QStringView(source).mid(prefix.size());
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    ManuscriptBlock block;
+    block.type = ManuscriptBlockType::image;
+    bool ok = false;
+    const qint64 id = digits.toLongLong(&ok);
+    if (ok)
+        block.imageId = id;
+    block.altText = restoreMarkers(plainTextOf(image));
+    const char *title = cmark_node_get_title(image);
+    if (title && *title)
+        block.caption = restoreMarkers(QString::fromUtf8(title));
+    return block;
+}
+
+// ---- Callouts --------------------------------------------------------------
+
+// Cheap test before building a quote's runs: the first text must open with
+// "[" or with a colour token (which leaves no text behind). A header buried
+// under more than a few dozen containers is not looked for, which keeps
+// reading quotes nested thousands deep linear.
+bool mayBeImportant(cmark_node *quote)
+{
+    constexpr int kMaxDepth = 32;
+    cmark_node *node = cmark_node_first_child(quote);
+    for (int depth = 0; node && cmark_node_first_child(node); ++depth) {
+        if (depth == kMaxDepth)
+            return false;
+        node = cmark_node_first_child(node);
+    }
+    if (!node)
+        return false;
+    const char *literal = cmark_node_get_literal(node);
+    return !literal || !*literal || *literal == '[' || std::strncmp(literal, "<ZEMBRA_INTERNAL_", 17) == 0;
+}
+
+std::optional<ManuscriptBlock> importantBlock(cmark_node *quote)
+{
+    if (!mayBeImportant(quote))
+        return std::nullopt;
+    RunBuilder builder;
+    bool first = true;
+    for (cmark_node *child = cmark_node_first_child(quote); child; child = cmark_node_next(child)) {
+        if (!first)
+            builder.appendText(u"\n\n", {});
+        first = false;
+        if (cmark_node_get_type(child) == CMARK_NODE_PARAGRAPH)
+            builder.visitChildren(child, {});
+        else
+            builder.visit(child, {});
+    }
+    QString joined;
+    for (const auto &run : builder.runs)
+        joined += run.text;
+    static const QRegularExpression header(QStringLiteral(R"(^\[!IMPORTANT\](?:[ \t]*\n[ \t]*|[ \t]+)?)"));
+    const auto match = header.match(joined);
+    if (!match.hasMatch())
+        return std::nullopt;
+    qsizetype cut = match.capturedLength();
+    QList<ManuscriptTextRun> runs = std::move(builder.runs);
+    while (cut > 0 && !runs.isEmpty()) {
+        if (runs.first().text.size() <= cut) {
+            cut -= runs.first().text.size();
+            runs.removeFirst();
+        } else {
+            runs.first().text.remove(0, cut);
+            cut = 0;
+        }
+    }
+    restoreAlignmentTokens(runs);
+    ManuscriptBlock block;
+    block.type = ManuscriptBlockType::important;
+    block.runs = std::move(runs);
+    return block;
+}
+
+// ---- Lists and tables ------------------------------------------------------
+
+// One container whose children are being read: a document, quote or other
+// block container, or a list. Block building keeps these on a stack of its own
+// rather than recursing, so quotes or lists nested however deeply cannot
+// exhaust the call stack.
+struct BlockFrame
+{
+    cmark_node *next = nullptr; // the next child to read
+    bool quote = false;
+    bool list = false;
+    bool ordered = false;
+    int depth = 0;  // lists: the nesting depth of their items
+    int number = 1; // ordered lists: the number of the next item
+};
+
+BlockFrame listFrame(cmark_node *list, int depth)
+{
+    BlockFrame frame;
+    frame.next = cmark_node_first_child(list);
+    frame.list = true;
+    frame.ordered = cmark_node_get_list_type(list) == CMARK_ORDERED_LIST;
+    frame.depth = depth;
+    frame.number = frame.ordered ? cmark_node_get_list_start(list) : 1;
+    return frame;
+}
+
+// Appends the block of one list item and answers its nested lists, in order.
+QList<cmark_node *> appendListItem(cmark_node *item, const BlockFrame &list, int number,
+                                   QList<ManuscriptBlock> &blocks)
+{
+    RunBuilder builder;
+    QList<cmark_node *> nested;
+    for (cmark_node *child = cmark_node_first_child(item); child; child = cmark_node_next(child)) {
+        switch (cmark_node_get_type(child)) {
+        case CMARK_NODE_LIST: nested.append(child); break;
+        case CMARK_NODE_PARAGRAPH: builder.visitChildren(child, {}); break;
+        default: builder.visit(child, {}); break;
+        }
+    }
+    ManuscriptBlock block = textBlock(list.ordered ? ManuscriptBlockType::orderedListItem
+                                                   : ManuscriptBlockType::unorderedListItem,
+                                      alignedRuns(std::move(builder.runs)));
+    block.indent = list.depth;
+    if (list.ordered)
+        block.number = number;
+    blocks.append(std::move(block));
+    return nested;
+}
+
+std::optional<ManuscriptTable> parseTable(cmark_node *tableNode)
+{
+    QList<cmark_node *> candidates;
+    for (cmark_node *child = cmark_node_first_child(tableNode); child; child = cmark_node_next(child))
+        candidates.append(child);
+    ManuscriptTable table;
+    const uint16_t columns = cmark_gfm_extensions_get_table_columns(tableNode);
+    const uint8_t *alignments = cmark_gfm_extensions_get_table_alignments(tableNode);
+    static const QString br = QStringLiteral("<br>");
+    for (cmark_node *row : candidates) {
+        if (!typeStringIs(row, "table_row") && !typeStringIs(row, "table_header"))
+            continue;
+        QList<ManuscriptTableCell> cells;
+        for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
+            if (!typeStringIs(cell, "table_cell"))
+                continue;
+            ManuscriptTableCell tableCell;
+            tableCell.runs = inlineRuns(cell);
+            for (auto &run : tableCell.runs)
+                run.text.replace(br, QStringLiteral("\n"));
+            cells.append(std::move(tableCell));
+        }
+        if (cells.isEmpty())
+            continue;
+        if (table.rows.isEmpty()) {
+            for (qsizetype i = 0; i < cells.size(); ++i) {
+                std::optional<ManuscriptTextAlignment> alignment;
+                const char code = (alignments && i < columns) ? char(alignments[i]) : 0;
+                if (code == 'l')
+                    alignment = ManuscriptTextAlignment::left;
+                else if (code == 'c')
+                    alignment = ManuscriptTextAlignment::center;
+                else if (code == 'r')
+                    alignment = ManuscriptTextAlignment::right;
+                table.columnAlignments.append(alignment);
+            }
+        }
+        table.rows.append(std::move(cells));
+    }
+    if (table.rows.isEmpty())
+        return std::nullopt;
+    return table;
+}
+
+// A line that opens or closes a backtick code fence: "```" and no further
+// backtick (a code span such as "``` `` ```" at the start of a line is no
+// fence, and the markers after it are still markers).
+bool isFenceLine(QStringView trimmed)
+{
+    if (!trimmed.startsWith(u"```"))
+        return false;
+    qsizetype i = 3;
+    while (i < trimmed.size() && trimmed[i] == u'`')
+        ++i;
+    return !trimmed.mid(i).contains(u'`');
+}
+
+std::once_flag extensionsRegistered;
+
+} // namespace
+
+// ---- Parse -------------------------------------------------------------------
+
+void ManuscriptFormatting::MarkdownDocumentDeleter::operator()(cmark_node *node) const
+{
+    if (node)
+        cmark_node_free(node);
+}
+
+ManuscriptFormatting::MarkdownDocument ManuscriptFormatting::_parseMarkdown(const QString &markdown)
+{
+    std::call_once(extensionsRegistered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+    cmark_parser *parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    for (const char *name : {"table", "strikethrough", "autolink", "tasklist"}) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser, extension);
+    }
+    const QByteArray bytes = markdown.toUtf8();
+    cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
+    cmark_node *document = cmark_parser_finish(parser);
+    cmark_parser_free(parser);
+    return MarkdownDocument(document);
+}
+
+QString ManuscriptFormatting::_replaceStorageMarkers(const QString &storedText)
+{
+    QString text = storedText;
+    if (text.contains(u'\r')) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+    }
+    if (!text.contains(u"<!--"))
+        return text;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    bool inFence = false;
+    const QStringView view(text);
+    qsizetype lineStart = 0;
+    while (lineStart <= view.size()) {
+        qsizetype lineEnd = view.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = view.size();
+        const QStringView line = view.mid(lineStart, lineEnd - lineStart);
+        qsizetype first = 0;
+        while (first < line.size() && ecma::isWhiteSpace(line[first]))
+            ++first;
+        if (isFenceLine(line.mid(first))) {
+            inFence = !inFence;
+            out += line;
+        } else if (inFence) {
+            out += line;
+        } else {
+            replaceMarkersInLine(line, out);
+        }
+        if (lineEnd == view.size())
+            break;
+        out += u'\n';
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+void ManuscriptFormatting::_appendBlocks(cmark_node *parent, QList<ManuscriptBlock> &blocks, bool quote)
+{
+    QList<BlockFrame> stack;
+    stack.append(BlockFrame{cmark_node_first_child(parent), quote});
+    while (!stack.isEmpty()) {
+        cmark_node *node = stack.last().next;
+        if (!node) {
+            stack.removeLast();
+            continue;
+        }
+        stack.last().next = cmark_node_next(node);
+        if (stack.last().list) {
+            // A nested item follows its parent item directly, and an item's
+            // number counts the items of its own list only.
+            if (cmark_node_get_type(node) != CMARK_NODE_ITEM)
+                continue;
+            const BlockFrame list = stack.last();
+            ++stack.last().number;
+            const QList<cmark_node *> nested = appendListItem(node, list, list.number, blocks);
+            for (qsizetype i = nested.size() - 1; i >= 0; --i)
+                stack.append(listFrame(nested[i], list.depth + 1));
+            continue;
+        }
+        const bool inQuote = stack.last().quote;
+        const auto textType = inQuote ? ManuscriptBlockType::quote : ManuscriptBlockType::paragraph;
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_HTML_BLOCK: {
+            // Raw HTML is literal text.
+            RunBuilder builder;
+            builder.visit(node, {});
+            auto aligned = alignedRuns(std::move(builder.runs));
+            if (hasVisibleText(aligned.runs))
+                blocks.append(textBlock(textType, std::move(aligned)));
+            break;
+        }
+        case CMARK_NODE_PARAGRAPH:
+            if (cmark_node *image = standaloneImage(node)) {
+                if (auto block = imageBlock(image)) {
+                    blocks.append(std::move(*block));
+                    break;
+                }
+            }
+            blocks.append(textBlock(textType, alignedRunsOfChildren(node)));
+            break;
+        case CMARK_NODE_HEADING: {
+            ManuscriptBlock block = textBlock(ManuscriptBlockType::heading, alignedRunsOfChildren(node));
+            block.level = cmark_node_get_heading_level(node);
+            blocks.append(std::move(block));
+            break;
+        }
+        case CMARK_NODE_BLOCK_QUOTE:
+            if (auto block = importantBlock(node))
+                blocks.append(std::move(*block));
+            else
+                stack.append(BlockFrame{cmark_node_first_child(node), true});
+            break;
+        case CMARK_NODE_LIST:
+            stack.append(listFrame(node, 0));
+            break;
+        case CMARK_NODE_CODE_BLOCK: {
+            ManuscriptTextRun run;
+            run.text = ecma::trimRight(restoreMarkers(literalOf(node)));
+            run.code = true;
+            ManuscriptBlock block;
+            block.type = ManuscriptBlockType::code;
+            block.runs.append(std::move(run));
+            blocks.append(std::move(block));
+            break;
+        }
+        case CMARK_NODE_THEMATIC_BREAK: {
+            ManuscriptBlock block;
+            block.type = ManuscriptBlockType::divider;
+            blocks.append(std::move(block));
+            break;
+        }
+        default:
+            if (typeStringIs(node, "table")) {
+                if (auto table = parseTable(node)) {
+                    ManuscriptBlock block;
+                    block.type = ManuscriptBlockType::table;
+                    block.table = std::move(*table);
+                    blocks.append(std::move(block));
+                }
+                break;
+            }
+            if (cmark_node_get_type(node) & CMARK_NODE_TYPE_BLOCK)
+                stack.append(BlockFrame{cmark_node_first_child(node), inQuote});
+            break;
+        }
+    }
+}
+
+QList<ManuscriptBlock> ManuscriptFormatting::parse(const QString &storedText)
+{
+    QList<ManuscriptBlock> blocks;
+    if (ecma::isBlank(storedText))
+        return blocks;
+    const MarkdownDocument document = _parseMarkdown(_replaceStorageMarkers(storedText));
+    _appendBlocks(document.get(), blocks, false);
+    return blocks;
+}
+
+// ---- Markers -------------------------------------------------------------------
+
+QString ManuscriptFormatting::alignmentMarker(ManuscriptTextAlignment alignment)
+{
+    return QStringLiteral("<!-- zembra-align:") + alignmentName(alignment) + QStringLiteral(" -->");
+}
+
+QString ManuscriptFormatting::colorStartMarker(const QString &color)
+{
+    return QStringLiteral("<!-- zembra-color:") + color.toUpper() + QStringLiteral(" -->");
+}
+
+QString ManuscriptFormatting::backgroundStartMarker(const QString &color)
+{
+    return QStringLiteral("<!-- zembra-background:") + color.toUpper() + QStringLiteral(" -->");
+}
+
+QString ManuscriptFormatting::colorEndMarker()
+{
+    return QStringLiteral("<!-- /zembra-color -->");
+}
+
+QString ManuscriptFormatting::backgroundEndMarker()
+{
+    return QStringLiteral("<!-- /zembra-background -->");
+}
+
+} // namespace zembra

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/text/manuscript_text_model.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+struct cmark_node;
+
+namespace zembra {
+
+// The static operations of the stored text format: Markdown (GitHub-flavoured)
+// with comment markers for alignment, text colour and highlight, image
+// references ("zembra-image:" and the image id) and the important callout.
+// Every operation is pure, keeps nothing between calls and never fails.
+class ManuscriptFormatting
+{
+public:
+    // ---- Parsing -------------------------------------------------------
+
+    // The blocks of a stored text, in the order of the text.
+    static QList<ManuscriptBlock> parse(const QString &storedText);
+
+    // The two steps of parse, for writers that need the Markdown tree between
+    // them: the stored markers replaced by internal tokens, and the blocks
+    // built from the children of a parsed Markdown node.
+    static QString _replaceStorageMarkers(const QString &storedText);
+    static void _appendBlocks(cmark_node *parent, QList<ManuscriptBlock> &blocks, bool quote = false);
+
+    // A parsed Markdown document (GitHub-flavoured: tables, strikethrough,
+    // autolinks, task lists), owned by the caller; a new parser for every text.
+    struct MarkdownDocumentDeleter { void operator()(cmark_node *node) const; };
+    using MarkdownDocument = std::unique_ptr<cmark_node, MarkdownDocumentDeleter>;
+    static MarkdownDocument _parseMarkdown(const QString &markdown);
+
+    // ---- Renderers -----------------------------------------------------
+
+    // The text on which every word and character count rests: the blocks'
+    // plain texts without dividers and images, joined by blank lines.
+    static QString toContentText(const QString &storedText);
+    // Readable plain text (plain-text export, "copy as text").
+    static QString toPlainText(const QString &storedText);
+    // The trimmed title and plain text of one section, joined by a blank line.
+    static QString sectionToPlainText(const QString &title, const QString &storedText);
+    // Inline Markdown with colour markers for a list of runs.
+    static QString runsToMarkdown(const QList<ManuscriptTextRun> &runs);
+    // A pipe table, or the empty string for a table without rows or columns.
+    static QString tableToMarkdown(const ManuscriptTable &table);
+
+    static QString alignmentMarker(ManuscriptTextAlignment alignment);
+    static QString colorStartMarker(const QString &color);
+    static QString backgroundStartMarker(const QString &color);
+    static QString colorEndMarker();
+    static QString backgroundEndMarker();
+
+    // ---- Plain-Markdown editing commands -------------------------------
+    // Each takes the whole text and the two ends of the selection (UTF-16
+    // offsets, in either order) and answers the new text and selection.
+
+    // marker: "**" (bold), "*" (italic) or "~~" (strikethrough).
+    static ManuscriptTextEdit toggleInline(const QString &marker, const QString &text, int start, int end);
+    static ManuscriptTextEdit toggleLineFormat(ManuscriptLineFormat format, const QString &text, int start, int end);
+    static ManuscriptTextEdit adjustListIndent(bool increase, const QString &text, int start, int end);
+    static ManuscriptTextEdit setAlignment(ManuscriptTextAlignment alignment, const QString &text, int start, int end);
+    static ManuscriptTextEdit toggleImportantBlock(const QString &text, int start, int end);
+};
+
+} // namespace zembra
