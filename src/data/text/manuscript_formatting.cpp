@@ -162,6 +162,62 @@ const QRegularExpression &markerPattern()
     return pattern;
 }
 
+// True when position `at` of the line lies inside a code span: after a run of
+// backticks that a run of the same length closes later on the line.
+bool insideCodeSpan(QStringView line, qsizetype at)
+{
+    qsizetype i = 0;
+    while (i < at) {
+        if (line[i] == u'\\') {
+            i += 2;
+            continue;
+        }
+        if (line[i] != u'`') {
+            ++i;
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < line.size() && line[i + run] == u'`')
+            ++run;
+        // Look for the closing run of the same length.
+        qsizetype j = i + run;
+        qsizetype close = -1;
+        while (j < line.size()) {
+            if (line[j] != u'`') {
+                ++j;
+                continue;
+            }
+            qsizetype other = 0;
+            while (j + other < line.size() && line[j + other] == u'`')
+                ++other;
+            if (other == run) {
+                close = j;
+                break;
+            }
+            j += other;
+        }
+        if (close < 0)
+            return false; // an unmatched run is literal text
+        if (at < close + run && at >= i + run)
+            return true;
+        i = close + run;
+    }
+    return false;
+}
+
+// A token begins with "<", which Markdown lets a backslash escape. A backslash
+// the author wrote right before a marker is text of their own, not an escape
+// of the marker: when the text so far ends in an odd run of backslashes, one
+// more is written so that the run stays literal and the token stays whole.
+void protectTrailingBackslash(QStringView line, qsizetype at, QString &out)
+{
+    qsizetype run = 0;
+    while (run < out.size() && out[out.size() - 1 - run] == u'\\')
+        ++run;
+    if (run % 2 == 1 && !insideCodeSpan(line, at))
+        out += u'\\';
+}
+
 void replaceMarkersInLine(QStringView line, QString &out)
 {
     if (!line.contains(u"<!--")) {
@@ -173,6 +229,7 @@ void replaceMarkersInLine(QStringView line, QString &out)
     while (it.hasNext()) {
         const auto match = it.next();
         out += line.mid(copied, match.capturedStart() - copied);
+        protectTrailingBackslash(line, match.capturedStart(), out);
         if (match.hasCaptured(1))
             out += tokenFor(TokenKind::align, match.captured(1).toUpper());
         else if (match.hasCaptured(2))
