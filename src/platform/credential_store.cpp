@@ -1,6 +1,6 @@
 #include "platform/credential_store.h"
 
-#include "data/errors.h"
+#include "data/util/errors.h"
 
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>

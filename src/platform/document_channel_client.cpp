@@ -1,7 +1,7 @@
 #include "platform/document_channel_client.h"
 
-#include "data/ecma_whitespace.h"
-#include "data/errors.h"
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
 #include "platform/method_channel.h"
 
 namespace zembra {

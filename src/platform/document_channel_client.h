@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/enum_names.h"
+#include "data/util/enum_names.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "platform/file_panels.h"
 
-#include "data/canonical_path.h"
-#include "data/errors.h"
+#include "data/util/canonical_path.h"
+#include "data/util/errors.h"
 
 #include <QApplication>
 #include <QFileDialog>

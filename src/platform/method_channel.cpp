@@ -1,6 +1,6 @@
 #include "platform/method_channel.h"
 
-#include "data/errors.h"
+#include "data/util/errors.h"
 #include "platform/channel_messenger.h"
 
 #include <QCoreApplication>

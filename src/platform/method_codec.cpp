@@ -1,6 +1,6 @@
 #include "platform/method_codec.h"
 
-#include "data/errors.h"
+#include "data/util/errors.h"
 
 #include <QCborArray>
 #include <QCborMap>

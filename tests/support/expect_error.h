@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/errors.h"
+#include "data/util/errors.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // uses file panels, the credential store, the URL opener or the clipboard.
 #pragma once
 
-#include "data/errors.h"
+#include "data/util/errors.h"
 #include "platform/credential_store.h"
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
