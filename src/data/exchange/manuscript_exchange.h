@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/exchange/manuscript_document.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace zembra {
+
+class ProjectManuscriptRepository;
+
+// Every manuscript that leaves or enters the project passes through here.
+// Static operations only; nothing is kept between calls.
+class ManuscriptExchange
+{
+public:
+    // Reads a picked file's bytes into a document, by the file name's
+    // extension (.txt, .md, .markdown, .docx). Throws FormatError with a
+    // clear message for a file it cannot read.
+    static ManuscriptDocument importBytes(const QByteArray &bytes, const QString &fileName);
+
+    // The whole book (no root) or one subtree of the project, in reading order.
+    static ManuscriptDocument fromProject(ProjectManuscriptRepository &database, const QString &projectPath,
+                                          std::optional<qint64> rootNodeId);
+
+    static QByteArray exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
+    static QByteArray exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
+    static QByteArray exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
+                                const QByteArray &boldFont, const QByteArray &italicFont,
+                                const QByteArray &boldItalicFont, ManuscriptTemplate manuscriptTemplate,
+                                ManuscriptPageSize pageSize = ManuscriptPageSize::a4);
+};
+
+} // namespace zembra
