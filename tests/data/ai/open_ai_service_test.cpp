@@ -161,8 +161,9 @@ TEST_F(OpenAiServiceTest, RevisionMessageAndBudgetFollowTitleAndSource)
         run(service.reviseText(settings(), {QStringLiteral("Do it.")}, c.title, c.source));
         const Json body = Json::parse(lastBody().toStdString());
         EXPECT_EQ(body["max_output_tokens"], c.tokens) << c.source.size();
-        if (!c.text.empty())
+        if (!c.text.empty()) {
             EXPECT_EQ(body["input"][0]["content"][0]["text"], c.text);
+        }
     }
 }
 
@@ -232,7 +233,7 @@ TEST_F(OpenAiServiceTest, UsageIsOptionalButMustBeWellTyped)
     };
     for (const Case &c : cases) {
         server.respondJson(c.body);
-        if (c.result) {
+        if (c.result.has_value()) {
             EXPECT_EQ(run(service.generateTextResult(settings(), QStringLiteral("In"), QStringLiteral("Do"), 300)), *c.result)
                 << c.body.constData();
         } else {
