@@ -1,0 +1,134 @@
+// The AI settings through the real desktop keyring. The test starts itself
+// again inside a private D-Bus session with a keyring daemon of its own,
+// unlocked with a test password and kept in a temporary home, so the user's
+// own keyring is never reached.
+#include "data/ai/ai_settings_store.h"
+#include "platform/credential_store.h"
+#include "platform/credential_store_key_value_store.h"
+#include "support/event_wait.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+
+namespace {
+
+constexpr const char *sessionMarker = "ZEMBRA_KEYRING_SESSION";
+constexpr int keyringBoundMs = 30000;
+// The child's exit code when the keyring session could not be made.
+constexpr int noSessionExitCode = 77;
+const QString service = QStringLiteral("ZembraKeyringTest");
+const QString secretKey = QStringLiteral("sk-keyring-round-trip-\u00fc");
+
+std::optional<QString> readEntry(const QString &key)
+{
+    KeychainCredentialStore keychain(service);
+    return test::awaitTask(keychain.read(key), keyringBoundMs);
+}
+
+// Runs inside the private session.
+void roundTrip()
+{
+    auto store = std::make_shared<CredentialStoreKeyValueStore>(std::make_shared<KeychainCredentialStore>(service));
+    AiSettingsStore settingsStore(store);
+
+    AiSettings settings;
+    settings.endpoint = QStringLiteral(" https://example.com/v1/responses ");
+    settings.model = QStringLiteral("gpt-5.6-terra");
+    settings.apiKey = QStringLiteral("  ") + secretKey + QStringLiteral(" ");
+    settings.timeoutSeconds = 90;
+    settings.reasoningEffort = AiReasoningEffort::high;
+    test::awaitTask(settingsStore.save(settings), keyringBoundMs);
+
+    const AiSettings loaded = test::awaitTask(settingsStore.load(), keyringBoundMs);
+    EXPECT_EQ(loaded.endpoint, QStringLiteral("https://example.com/v1/responses"));
+    EXPECT_EQ(loaded.model, QStringLiteral("gpt-5.6-terra"));
+    EXPECT_EQ(loaded.apiKey, secretKey);
+    EXPECT_EQ(loaded.timeoutSeconds, 90);
+    EXPECT_EQ(loaded.reasoningEffort, AiReasoningEffort::high);
+    // A second, independent client finds the entries in the keyring.
+    EXPECT_EQ(readEntry(QStringLiteral("gpt.api_key")), secretKey);
+    EXPECT_EQ(readEntry(QStringLiteral("gpt.reasoning_effort")), QStringLiteral("high"));
+
+    // The model's default effort deletes its entry; deleting again succeeds.
+    settings.reasoningEffort = AiReasoningEffort::modelDefault;
+    test::awaitTask(settingsStore.save(settings), keyringBoundMs);
+    EXPECT_EQ(readEntry(QStringLiteral("gpt.reasoning_effort")), std::nullopt);
+    test::awaitTask(store->write(QStringLiteral("gpt.reasoning_effort"), std::nullopt), keyringBoundMs);
+    EXPECT_EQ(test::awaitTask(settingsStore.load(), keyringBoundMs).reasoningEffort, AiReasoningEffort::modelDefault);
+}
+
+// True when some file below the folder holds the bytes.
+bool anyFileHolds(const QString &folder, const QByteArray &bytes)
+{
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+            return true;
+    }
+    return false;
+}
+
+TEST(CredentialStoreKeyValueStore, RoundTripsTheAiSettingsThroughTheSystemKeyring)
+{
+    if (qEnvironmentVariableIsSet(sessionMarker)) {
+        roundTrip();
+        return;
+    }
+    const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (dbusRunSession.isEmpty() || keyringDaemon.isEmpty())
+        GTEST_SKIP() << "no private keyring session can be made: dbus-run-session and gnome-keyring-daemon are needed";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY", "KDE_FULL_SESSION",
+                             "KDE_SESSION_VERSION", "DESKTOP_SESSION", "GNOME_KEYRING_CONTROL"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+    environment.insert(QStringLiteral("ZEMBRA_KEYRING_PASSWORD"), QStringLiteral("zembra-test-keyring"));
+    environment.insert(QString::fromLatin1(sessionMarker), QStringLiteral("1"));
+
+    // Unlocking creates the login keyring; starting the secrets component
+    // puts it on the session bus.
+    const QString script = QStringLiteral(
+        "printf %s \"$ZEMBRA_KEYRING_PASSWORD\" | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
+        "|| exit %1; gnome-keyring-daemon --start --components=secrets >/dev/null || exit %1; exec \"$0\" \"$1\"")
+                               .arg(noSessionExitCode);
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                                     QString::fromLatin1(info->name()));
+
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(dbusRunSession, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                 QCoreApplication::applicationFilePath(), filter});
+    ASSERT_TRUE(child.waitForFinished(2 * keyringBoundMs)) << "the keyring session did not end in time";
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSessionExitCode)
+        GTEST_SKIP() << "no private keyring session could be made:\n" << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
+    // Nothing was written in the clear, as a plain-text fallback would.
+    EXPECT_FALSE(anyFileHolds(home.path(), secretKey.toUtf8()));
+}
+
+} // namespace
