@@ -4,6 +4,10 @@
 #include "support/event_wait.h"
 
 #include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
@@ -369,6 +373,53 @@ TEST_F(OpenAiServiceTest, ClosedPortIsAConnectionFailure)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Connection failed: "))) << message.toStdString();
     EXPECT_GT(message.size(), QStringLiteral("Connection failed: ").size());
     EXPECT_FALSE(message.contains(QStringLiteral("sk-test")));
+}
+
+// A throwaway self-signed certificate for 127.0.0.1, trusted by nobody.
+const QByteArray untrustedCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUNXmF52/HfihE6T61k5Oz2b9oA4kwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNDE4MTkzM1oYDzIxMjYxMTIw
+MTgxOTMzWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATE62bz5JqkM7aBR8uK3FuOtu8Wi0ZY5uYzqJ0Aid1IQe831XLdMhmV
+sJ4DKFjSgmCiLhQVc84Jda8/FvxCaDwbo2QwYjAdBgNVHQ4EFgQUB4PoVbBJwxOE
+JBEjwefOW6ozjAcwHwYDVR0jBBgwFoAUB4PoVbBJwxOEJBEjwefOW6ozjAcwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IQCrHoHpte6EBEJv3sqOtYDPRn79aEtbU6pkCejRp3YTvgIgcKRJeY31DLluW6m1
+wUllv6j080+7fkSqmJwKJ63pv7g=
+-----END CERTIFICATE-----
+)";
+const QByteArray untrustedKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg5uYpi0BMp06nIR2k
+5GEeL+uY+1/IhRKnuQsZKT8w0mehRANCAATE62bz5JqkM7aBR8uK3FuOtu8Wi0ZY
+5uYzqJ0Aid1IQe831XLdMhmVsJ4DKFjSgmCiLhQVc84Jda8/FvxCaDwb
+-----END PRIVATE KEY-----
+)";
+
+TEST_F(OpenAiServiceTest, UntrustedCertificateEndsTheCallBeforeTheKeyIsSent)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QSslServer tls;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(untrustedCertificate));
+    configuration.setPrivateKey(QSslKey(untrustedKey, QSsl::Ec));
+    tls.setSslConfiguration(configuration);
+    ASSERT_TRUE(tls.listen(QHostAddress::LocalHost, 0));
+    int handshakes = 0;
+    QByteArray received;
+    QObject::connect(&tls, &QSslServer::startedEncryptionHandshake, &tls, [&](QSslSocket *socket) {
+        ++handshakes;
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [&received, socket] { received += socket->readAll(); });
+    });
+
+    AiSettings secure = settings();
+    secure.endpoint = QStringLiteral("https://127.0.0.1:%1/v1/responses").arg(tls.serverPort());
+    const QString message = failureOf([&] { run(service.generateText(secure, QStringLiteral("In"), QStringLiteral("Do"), 300)); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Connection failed: "))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("sk-test")));
+    test::settle();
+    EXPECT_EQ(handshakes, 1);
+    EXPECT_TRUE(received.isEmpty());
 }
 
 TEST(OpenAiFence, StripsOnlyOneWholeFenceOfTheKnownTags)
