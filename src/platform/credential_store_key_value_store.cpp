@@ -7,6 +7,11 @@ CredentialStoreKeyValueStore::CredentialStoreKeyValueStore(std::shared_ptr<Crede
 {
 }
 
+CredentialStoreKeyValueStore::CredentialStoreKeyValueStore(CredentialStore &store)
+    : m_store(std::shared_ptr<CredentialStore>(), &store)
+{
+}
+
 QCoro::Task<std::optional<QString>> CredentialStoreKeyValueStore::read(QString key)
 {
     const std::shared_ptr<CredentialStore> store = m_store;

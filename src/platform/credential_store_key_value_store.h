@@ -14,6 +14,8 @@ class CredentialStoreKeyValueStore : public SecureKeyValueStore
 {
 public:
     explicit CredentialStoreKeyValueStore(std::shared_ptr<CredentialStore> store);
+    // Over a store the caller keeps alive (the platform plug-in's).
+    explicit CredentialStoreKeyValueStore(CredentialStore &store);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, std::optional<QString> value) override;
