@@ -24,8 +24,9 @@ namespace {
 
 const QString roundTripRole = QStringLiteral("keyring-round-trip");
 constexpr int keyringBoundMs = 30000;
-// The child's exit code when the keyring session could not be made.
-constexpr int noSessionExitCode = 77;
+// Printed by the session's script once the keyring is on the bus: without it
+// no session could be made, and the test is skipped rather than failed.
+const QString sessionReady = QStringLiteral("zembra-keyring-session-ready");
 const QString service = QStringLiteral("ZembraKeyringTest");
 const QString secretKey = QStringLiteral("sk-keyring-round-trip-\u00fc");
 
@@ -120,8 +121,8 @@ TEST(CredentialStoreKeyValueStore, RoundTripsTheAiSettingsThroughTheSystemKeyrin
     // puts it on the session bus.
     const QString script = QStringLiteral(
         "printf %s \"$ZEMBRA_KEYRING_PASSWORD\" | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
-        "|| exit %1; gnome-keyring-daemon --start --components=secrets >/dev/null || exit %1; exec \"$0\" \"$@\"")
-                               .arg(noSessionExitCode);
+        "&& gnome-keyring-daemon --start --components=secrets >/dev/null && echo %1 && exec \"$0\" \"$@\"")
+                               .arg(sessionReady);
 
     QProcess child;
     child.setProcessEnvironment(environment);
@@ -129,10 +130,13 @@ TEST(CredentialStoreKeyValueStore, RoundTripsTheAiSettingsThroughTheSystemKeyrin
     child.start(dbusRunSession, QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                                             QCoreApplication::applicationFilePath()}
                                     + test::childRoleArguments(roundTripRole, {}));
+    if (!child.waitForStarted(keyringBoundMs))
+        GTEST_SKIP() << "no private keyring session could be made: " << child.errorString().toStdString();
     ASSERT_TRUE(child.waitForFinished(2 * keyringBoundMs)) << "the keyring session did not end in time";
     const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSessionExitCode)
+    if (!output.contains(sessionReady))
         GTEST_SKIP() << "no private keyring session could be made:\n" << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     // Nothing was written in the clear, as a plain-text fallback would.
     EXPECT_FALSE(anyFileHolds(home.path(), secretKey.toUtf8()));
