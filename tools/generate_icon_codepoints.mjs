@@ -1,18 +1,84 @@
 // Writes src/theme/material_icon_codepoints.cpp: the icon names of the
 // Material Icons font and their code points, read from the map that the Debian
-// package fonts-material-design-icons-iconfont ships beside the font. Run by
-// hand when the font package changes; the build uses the committed output:
+// package fonts-material-design-icons-iconfont ships beside the font; names
+// whose code point has no glyph in the font itself are left out. Run by hand
+// when the font package changes; the build uses the committed output:
 //
-//   node tools/generate_icon_codepoints.mjs [path/to/_variables.scss]
+//   node tools/generate_icon_codepoints.mjs [map.scss font.ttf]
 import { readFileSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { dirname, join } from 'node:path';
 
 const source = process.argv[2] ??
   '/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss';
+const fontPath = process.argv[3] ??
+  '/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf';
+
+// The code points the font maps to a glyph: its cmap table, subtable format
+// 12 (full Unicode) or 4 (Basic Multilingual Plane).
+function fontCodePoints(path) {
+  const font = readFileSync(path);
+  const tables = font.readUInt16BE(4);
+  let cmap = -1;
+  for (let i = 0; i < tables; ++i) {
+    const record = 12 + 16 * i;
+    if (font.toString('latin1', record, record + 4) === 'cmap')
+      cmap = font.readUInt32BE(record + 8);
+  }
+  if (cmap < 0)
+    throw new Error(`${path} has no cmap table`);
+  const points = new Set();
+  const subtables = font.readUInt16BE(cmap + 2);
+  for (let i = 0; i < subtables; ++i) {
+    const at = cmap + font.readUInt32BE(cmap + 4 + 8 * i + 4);
+    const format = font.readUInt16BE(at);
+    if (format === 12) {
+      const groups = font.readUInt32BE(at + 12);
+      for (let g = 0; g < groups; ++g) {
+        const start = font.readUInt32BE(at + 16 + 12 * g);
+        const end = font.readUInt32BE(at + 20 + 12 * g);
+        const glyph = font.readUInt32BE(at + 24 + 12 * g);
+        for (let c = start; c <= end; ++c)
+          if (glyph + (c - start) !== 0) points.add(c);
+      }
+    } else if (format === 4) {
+      const segments = font.readUInt16BE(at + 6) / 2;
+      const ends = at + 14;
+      const starts = ends + 2 * segments + 2;
+      const deltas = starts + 2 * segments;
+      const offsets = deltas + 2 * segments;
+      for (let s = 0; s < segments; ++s) {
+        const end = font.readUInt16BE(ends + 2 * s);
+        const start = font.readUInt16BE(starts + 2 * s);
+        const delta = font.readInt16BE(deltas + 2 * s);
+        const offset = font.readUInt16BE(offsets + 2 * s);
+        for (let c = start; c <= end && c !== 0xffff; ++c) {
+          let glyph;
+          if (offset === 0) {
+            glyph = (c + delta) & 0xffff;
+          } else {
+            glyph = font.readUInt16BE(offsets + 2 * s + offset + 2 * (c - start));
+            if (glyph !== 0) glyph = (glyph + delta) & 0xffff;
+          }
+          if (glyph !== 0) points.add(c);
+        }
+      }
+    }
+  }
+  return points;
+}
+
+const inFont = fontCodePoints(fontPath);
 const entries = [];
-for (const match of readFileSync(source, 'utf8').matchAll(/^\s*"([a-z0-9_]+)":\s*([0-9a-f]+),?\s*$/gm))
-  entries.push([match[1], match[2].toUpperCase()]);
+const missing = [];
+for (const match of readFileSync(source, 'utf8').matchAll(/^\s*"([a-z0-9_]+)":\s*([0-9a-f]+),?\s*$/gm)) {
+  if (inFont.has(parseInt(match[2], 16)))
+    entries.push([match[1], match[2].toUpperCase()]);
+  else
+    missing.push(match[1]);
+}
+if (missing.length)
+  console.log(`left out (no glyph in the font): ${missing.join(', ')}`);
 if (entries.length < 1000)
   throw new Error(`only ${entries.length} icon names found in ${source}`);
 // Plain byte order, so the lookup can search by name.

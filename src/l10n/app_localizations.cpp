@@ -3,7 +3,9 @@
 #include "l10n/translation_table.h"
 
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace zembra {
 
@@ -101,12 +103,23 @@ QString uiText(const QString &english)
 QString fillTemplate(QString translatedTemplate,
                      std::initializer_list<std::pair<QString, QString>> values)
 {
+    // Every placeholder is found in the template as given, so a value that
+    // itself looks like a placeholder is never filled in again.
+    struct Fill {
+        qsizetype at;
+        qsizetype length;
+        const QString *value;
+    };
+    QList<Fill> fills;
     for (const auto &[name, value] : values) {
         const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
         const qsizetype at = translatedTemplate.indexOf(placeholder);
         if (at >= 0)
-            translatedTemplate.replace(at, placeholder.size(), value);
+            fills.append({at, placeholder.size(), &value});
     }
+    std::sort(fills.begin(), fills.end(), [](const Fill &a, const Fill &b) { return a.at > b.at; });
+    for (const Fill &fill : fills)
+        translatedTemplate.replace(fill.at, fill.length, *fill.value);
     return translatedTemplate;
 }
 

@@ -880,7 +880,6 @@ const IconCodePoint codePoints[] = {
     {"gif_box", 0xE7A3},
     {"girl", 0xEB68},
     {"gite", 0xE58B},
-    {"goat", 0xEBFF},
     {"golf_course", 0xEB45},
     {"gpp_bad", 0xF012},
     {"gpp_good", 0xF013},

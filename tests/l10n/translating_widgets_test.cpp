@@ -36,6 +36,7 @@ TEST_F(TranslatingWidgets, elidedLabelCutsItsTranslationToTheWidth)
     LocalizedText label(QStringLiteral("Create an article collection"));
     label.setElided(true);
     label.resize(1000, 30);
+    label.show();
     EXPECT_EQ(label.text(), QStringLiteral("Create an article collection"));
     label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("Create an…")), 30);
     EXPECT_TRUE(label.text().endsWith(QStringLiteral("…"))) << label.text().toStdString();
