@@ -200,15 +200,15 @@ void setRoleProperty(QWidget *widget, const char *property, ColorRole role)
 }
 } // namespace
 
-void setForegroundRole(QWidget *widget, ColorRole role)
+void setThemeForeground(QWidget *widget, ColorRole role)
 {
-    setRoleProperty(widget, "foregroundRole", role);
+    setRoleProperty(widget, "themeForeground", role);
 }
 
-void setBackgroundRole(QWidget *widget, ColorRole role)
+void setThemeBackground(QWidget *widget, ColorRole role)
 {
     widget->setAttribute(Qt::WA_StyledBackground, true);
-    setRoleProperty(widget, "backgroundRole", role);
+    setRoleProperty(widget, "themeBackground", role);
 }
 
 QColor compositeOver(const QColor &color, double opacity, const QColor &base)
@@ -461,12 +461,12 @@ QString AppTheme::styleSheet() const
     sheet += QStringLiteral("QFrame[divider=\"true\"] { background-color: %1; border: none; }\n")
                  .arg(c(R::outlineVariant));
 
-    // Widgets that asked for a colour role (setForegroundRole, setBackgroundRole).
+    // Widgets that asked for a colour role (setThemeForeground, setThemeBackground).
     for (std::size_t i = 0; i < colorRoleCount; ++i) {
         const QString name = QString::fromLatin1(roleNames[i]);
         const QString value = css(_scheme.color(ColorRole(i)));
-        sheet += QStringLiteral("*[foregroundRole=\"%1\"] { color: %2; }\n"
-                                "*[backgroundRole=\"%1\"] { background-color: %2; }\n")
+        sheet += QStringLiteral("*[themeForeground=\"%1\"] { color: %2; }\n"
+                                "*[themeBackground=\"%1\"] { background-color: %2; }\n")
                      .arg(name, value);
     }
     return sheet;

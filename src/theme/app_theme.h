@@ -40,10 +40,12 @@ QFont textFont(AppTextStyle style, const QFont &base);
 // Sets the widget's font to the style (kept when the theme changes).
 void applyTextStyle(QWidget *widget, AppTextStyle style);
 
-// Draws the widget's text (and, with background, its background) in a colour
-// role of the theme in force; follows theme changes through the style sheet.
-void setForegroundRole(QWidget *widget, ColorRole role);
-void setBackgroundRole(QWidget *widget, ColorRole role);
+// Draws the widget's text, or its background, in a colour role of the theme
+// in force, and follows theme changes (through the style sheet). Free
+// functions with names of their own: inside a widget QWidget's
+// setForegroundRole would hide a namesake.
+void setThemeForeground(QWidget *widget, ColorRole role);
+void setThemeBackground(QWidget *widget, ColorRole role);
 
 // The look of the whole interface for one palette and one brightness.
 class AppTheme
