@@ -51,6 +51,16 @@ private:
 // every QObject subclass QObject::tr would hide it.)
 QString uiText(const QString &english);
 
+// Marks an English interface text kept in data (a table of labels, a helper's
+// argument) before it reaches the lookup or a translating widget; answers the
+// text unchanged. The table check reads the texts of these calls, of uiText
+// and uiTemplate and of the translating widgets' constructors and setters
+// when they are written as literals.
+constexpr const char *uiKey(const char *english)
+{
+    return english;
+}
+
 // A template with named placeholders in braces ("{count}") is translated as a
 // whole first; then the first occurrence of each placeholder is replaced.
 QString fillTemplate(QString translatedTemplate,

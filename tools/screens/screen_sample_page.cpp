@@ -26,12 +26,14 @@ constexpr int pageWidth = 1040;
 constexpr int sectionSpacing = 20;
 constexpr int swatchHeight = 46;
 
-const char *const paletteNames[] = {"Classic teal", "Midnight ink", "Forest study",
-                                    "Burgundy editorial", "Graphite studio"};
-const char *const paletteDescriptions[] = {
-    "Teal, warm paper, and editorial gold", "Deep blue, cyan, and warm amber",
-    "Evergreen, brass, and muted blue", "Wine red, steel blue, and soft rose",
-    "Neutral graphite, cobalt, and amber"};
+const char *const paletteNames[] = {uiKey("Classic teal"), uiKey("Midnight ink"),
+                                    uiKey("Forest study"), uiKey("Burgundy editorial"),
+                                    uiKey("Graphite studio")};
+const char *const paletteDescriptions[] = {uiKey("Teal, warm paper, and editorial gold"),
+                                           uiKey("Deep blue, cyan, and warm amber"),
+                                           uiKey("Evergreen, brass, and muted blue"),
+                                           uiKey("Wine red, steel blue, and soft rose"),
+                                           uiKey("Neutral graphite, cobalt, and amber")};
 
 // Icons the screens use, with the texts they go with.
 const char *const sampleIcons[20] = {
@@ -91,9 +93,10 @@ QWidget *textStyles()
         grid->addWidget(caption(QString::fromLatin1(textStyleName(style))), i, 0,
                         Qt::AlignRight | Qt::AlignVCenter);
         // The big styles get a short text so each stays on one line.
-        auto *sample = new LocalizedText(i < 3 ? QStringLiteral("Just write")
-                                       : i < 6 ? QStringLiteral("Every draft stays within reach")
-                                               : QStringLiteral("Your work stays local"));
+        const char *english = i < 3   ? uiKey("Just write")
+                              : i < 6 ? uiKey("Every draft stays within reach")
+                                      : uiKey("Your work stays local");
+        auto *sample = new LocalizedText(QString::fromUtf8(english));
         applyTextStyle(sample, style);
         grid->addWidget(sample, i, 1);
     }
@@ -137,11 +140,11 @@ QWidget *buttons()
             button->setEnabled(enabled);
             row->addWidget(button);
         };
-        add("Create a book", ButtonKind::filled, "menu_book");
-        add("Create an article collection", ButtonKind::filledTonal, "article");
-        add("Retry", ButtonKind::elevated, nullptr);
-        add("Cancel", ButtonKind::outlined, nullptr);
-        add("Skip", ButtonKind::text, nullptr);
+        add(uiKey("Create a book"), ButtonKind::filled, "menu_book");
+        add(uiKey("Create an article collection"), ButtonKind::filledTonal, "article");
+        add(uiKey("Retry"), ButtonKind::elevated, nullptr);
+        add(uiKey("Cancel"), ButtonKind::outlined, nullptr);
+        add(uiKey("Skip"), ButtonKind::text, nullptr);
         row->addSpacing(12);
         const std::function<void()> press = enabled ? std::function<void()>([] {}) : nullptr;
         row->addWidget(new IconButton(QStringLiteral("close"), QStringLiteral("Close"), press));
@@ -205,8 +208,9 @@ QWidget *fields()
     row->addLayout(column, 1);
 
     auto *list = new QListWidget;
-    for (const char *english : {"Book", "Part", "Chapter", "Subchapter", "Section", "Scene", "Note",
-                                "Appendix", "Introduction", "Folder"})
+    for (const char *english :
+         {uiKey("Book"), uiKey("Part"), uiKey("Chapter"), uiKey("Subchapter"), uiKey("Section"),
+          uiKey("Scene"), uiKey("Note"), uiKey("Appendix"), uiKey("Introduction"), uiKey("Folder")})
         list->addItem(uiText(QString::fromUtf8(english)));
     list->setCurrentRow(2);
     list->setFixedHeight(140);
@@ -237,8 +241,8 @@ QWidget *buildSamplePage(const ScreenContext &context)
     setThemeForeground(description, ColorRole::onSurfaceVariant);
     titles->addWidget(description);
     barRow->addLayout(titles, 1);
-    auto *mode = new LocalizedText(context.brightness == Brightness::dark ? QStringLiteral("Dark")
-                                                                          : QStringLiteral("Light"));
+    auto *mode = new LocalizedText(QString::fromUtf8(
+        context.brightness == Brightness::dark ? uiKey("Dark") : uiKey("Light")));
     applyTextStyle(mode, AppTextStyle::labelLarge);
     setThemeForeground(mode, ColorRole::primary);
     barRow->addWidget(mode);
@@ -249,11 +253,11 @@ QWidget *buildSamplePage(const ScreenContext &context)
         layout->addWidget(heading(title));
         layout->addWidget(content);
     };
-    section("Text styles", textStyles());
-    section("Colors", colorRoles(theme));
-    section("Quick actions", buttons());
-    section("Details", icons(theme));
-    section("Find", fields());
+    section(uiKey("Text styles"), textStyles());
+    section(uiKey("Colors"), colorRoles(theme));
+    section(uiKey("Quick actions"), buttons());
+    section(uiKey("Details"), icons(theme));
+    section(uiKey("Find"), fields());
     layout->addStretch(1);
     return page;
 }
