@@ -28,12 +28,14 @@ const char *const kOlderFormat = "zembra-idea-map-v2";
 const QString kImportedTitle = QStringLiteral("Imported idea map");
 const QString kDefaultGroupTitle = QStringLiteral("Group");
 
-// Integers beyond 2^53 cannot be told apart as JSON reals, so a real only
-// counts as an integer up to there.
+// From 2^53 on, neighbouring integers share one JSON real, so a real only
+// counts as an integer below it.
 constexpr double kLargestExactReal = 9007199254740992.0;
 // Every JSON value costs memory once parsed; a file of the allowed size made
 // of tiny values is refused before it is parsed.
 constexpr qint64 kMaxJsonValues = 4000000;
+// Records have at most thirteen keys; room is left for keys of other writers.
+constexpr qint64 kMaxObjectMembers = 1000;
 constexpr qint64 kMaxPixelSize = 1000000;
 
 // ----- Writing -----
@@ -174,7 +176,7 @@ std::optional<qint64> exactInteger(const Json *value)
     }
     if (value->is_number_float()) {
         const double number = value->get<double>();
-        if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) > kLargestExactReal)
+        if (!std::isfinite(number) || std::floor(number) != number || std::fabs(number) >= kLargestExactReal)
             return std::nullopt;
         return qint64(number);
     }
@@ -317,11 +319,14 @@ void requireReadableImage(const QByteArray &bytes)
         fail(verdict.error);
 }
 
-// Nesting depth and the number of values, counted on the raw bytes so that a
-// hostile file is refused before the parser builds anything.
+// Nesting depth, the number of values and the members of each object,
+// counted on the raw bytes so that a hostile file is refused before the
+// parser builds anything (the parser's ordered objects look up every new key
+// among the earlier ones).
 void checkJsonShape(const QByteArray &bytes)
 {
-    int depth = 0;
+    // Per open container: whether it is an object, and its members so far.
+    std::vector<std::pair<bool, qint64>> open;
     qint64 values = 1;
     bool inString = false;
     bool escaped = false;
@@ -341,17 +346,21 @@ void checkJsonShape(const QByteArray &bytes)
             break;
         case '[':
         case '{':
-            if (++depth > IdeaMapExchangeService::kMaxNesting)
+            if (qsizetype(open.size()) >= IdeaMapExchangeService::kMaxNesting)
                 fail(QStringLiteral("Idea map JSON is nested too deeply."));
+            open.emplace_back(c == '{', 1);
             ++values;
             break;
         case ']':
         case '}':
-            --depth;
+            if (!open.empty())
+                open.pop_back();
             break;
         case ',':
             if (++values > kMaxJsonValues)
                 fail(QStringLiteral("Idea map JSON holds too many values."));
+            if (!open.empty() && open.back().first && ++open.back().second > kMaxObjectMembers)
+                fail(QStringLiteral("Idea map JSON holds an object with too many members."));
             break;
         default:
             break;
@@ -534,50 +543,70 @@ QString comparable(const QString &title)
     return ecma::trim(title).toLower();
 }
 
-// The project item that a reference card stands for in this project: the
-// item with the exported id when its title still matches, else the only
-// item bearing the title.
-template<typename Item, typename Eligible, typename TitleOf>
-std::optional<qint64> resolveAgainst(const std::vector<Item> &items, std::optional<qint64> exportedId,
-                                     const QString &wanted, Eligible eligible, TitleOf titleOf)
+// The book's nodes (not in the trash) and the planning items, indexed once
+// per call so that resolving a card costs no pass over the project.
+class ReferenceIndex
 {
-    const QString wantedLower = wanted.toLower();
-    if (exportedId) {
-        for (const Item &item : items) {
-            if (eligible(item) && item.id == *exportedId
-                && (wanted.isEmpty() || comparable(titleOf(item)) == wantedLower))
-                return item.id;
+public:
+    ReferenceIndex(const std::vector<BookNode> &nodes, const std::vector<PlanningItem> &planningItems)
+    {
+        for (const BookNode &node : nodes) {
+            if (!node.trashedAt)
+                m_nodes.add(node.id, node.title);
         }
+        for (const PlanningItem &item : planningItems)
+            m_items.add(item.id, item.name);
     }
-    std::optional<qint64> match;
-    for (const Item &item : items) {
-        if (!eligible(item) || comparable(titleOf(item)) != wantedLower)
-            continue;
-        if (match)
-            return std::nullopt;
-        match = item.id;
-    }
-    return match;
-}
 
-std::optional<qint64> resolveReference(const TransferCard &card, const std::vector<BookNode> &nodes,
-                                       const std::vector<PlanningItem> &planningItems)
-{
-    const QString wanted = ecma::trim(card.referenceTitle.value_or(card.title));
-    switch (card.kind) {
-    case IdeaMapCardKind::note:
+    // The project item a reference card stands for in this project: the item
+    // with the exported id when its title still matches the wanted one (or
+    // none is wanted), else the only item bearing the wanted title.
+    std::optional<qint64> resolve(const TransferCard &card) const
+    {
+        const QString wanted = ecma::trim(card.referenceTitle.value_or(card.title));
+        switch (card.kind) {
+        case IdeaMapCardKind::note:
+            return std::nullopt;
+        case IdeaMapCardKind::bookNode:
+            return m_nodes.resolve(card.bookNodeId, wanted);
+        case IdeaMapCardKind::planningItem:
+            return m_items.resolve(card.planningItemId, wanted);
+        }
         return std::nullopt;
-    case IdeaMapCardKind::bookNode:
-        return resolveAgainst(
-            nodes, card.bookNodeId, wanted, [](const BookNode &node) { return !node.trashedAt.has_value(); },
-            [](const BookNode &node) { return node.title; });
-    case IdeaMapCardKind::planningItem:
-        return resolveAgainst(
-            planningItems, card.planningItemId, wanted, [](const PlanningItem &) { return true; },
-            [](const PlanningItem &item) { return item.name; });
     }
-    return std::nullopt;
-}
+
+private:
+    struct Table
+    {
+        std::unordered_map<qint64, QString> titleById;
+        // A title borne by several items maps to none.
+        std::unordered_map<QString, std::optional<qint64>> idByTitle;
+
+        void add(qint64 id, const QString &title)
+        {
+            const QString key = comparable(title);
+            titleById.emplace(id, key);
+            const auto [entry, added] = idByTitle.emplace(key, id);
+            if (!added)
+                entry->second.reset();
+        }
+
+        std::optional<qint64> resolve(std::optional<qint64> exportedId, const QString &wanted) const
+        {
+            const QString wantedLower = wanted.toLower();
+            if (exportedId) {
+                const auto found = titleById.find(*exportedId);
+                if (found != titleById.end() && (wanted.isEmpty() || found->second == wantedLower))
+                    return *exportedId;
+            }
+            const auto byTitle = idByTitle.find(wantedLower);
+            return byTitle == idByTitle.end() ? std::nullopt : byTitle->second;
+        }
+    };
+
+    Table m_nodes;
+    Table m_items;
+};
 
 // ----- Import steps -----
 
@@ -744,10 +773,11 @@ IdeaMapImportAnalysis IdeaMapExchangeService::analyze(const QByteArray &bytes, c
     analysis.groups = qint64(document.groups.size());
     analysis.connections = qint64(document.connections.size());
     analysis.images = qint64(document.images.size());
+    const ReferenceIndex references(nodes, planningItems);
     for (const TransferCard &card : document.cards) {
         if (card.kind == IdeaMapCardKind::note)
             continue;
-        if (resolveReference(card, nodes, planningItems))
+        if (references.resolve(card))
             ++analysis.resolved;
         else
             ++analysis.unresolved;
@@ -763,6 +793,7 @@ IdeaMapImportResult IdeaMapExchangeService::importJson(const QByteArray &bytes, 
     // A file that does not parse ends the import before anything is written.
     const TransferDocument document = parse(bytes);
 
+    const ReferenceIndex references(nodes, planningItems);
     IdeaMapImportResult result;
     // One transaction holds every write below, so a failure anywhere leaves
     // the boards and images as they were, with no repair steps that could
@@ -792,7 +823,7 @@ IdeaMapImportResult IdeaMapExchangeService::importJson(const QByteArray &bytes, 
         std::unordered_map<qint64, qint64> cardIds;
         for (const TransferCard &card : document.cards) {
             IdeaMapCardKind kind = card.kind;
-            std::optional<qint64> reference = resolveReference(card, nodes, planningItems);
+            std::optional<qint64> reference = references.resolve(card);
             if (kind != IdeaMapCardKind::note && (!reference || !taken.emplace(kind, *reference).second)) {
                 kind = IdeaMapCardKind::note;
                 reference.reset();

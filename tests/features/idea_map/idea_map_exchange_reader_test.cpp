@@ -80,6 +80,23 @@ QByteArray manyCards(int count)
     return text;
 }
 
+QByteArray manyMembers(int count)
+{
+    QByteArray text = "{\"format\":\"zembra-idea-map-v3\",\"board\":{}";
+    for (int i = 0; i < count; ++i)
+        text += ",\"k" + QByteArray::number(i) + "\":0";
+    text += "}";
+    return text;
+}
+
+QByteArray manyValues(int count)
+{
+    QByteArray text = "{\"format\":\"zembra-idea-map-v3\",\"board\":{},\"x\":[0";
+    text += QByteArray(count, ',').replace(",", ",0");
+    text += "]}";
+    return text;
+}
+
 std::vector<Refusal> refusals()
 {
     const auto set = [](const char *path, Json value) {
@@ -179,6 +196,9 @@ std::vector<Refusal> refusals()
         // Size and shape limits.
         {"nested too deeply", deepNesting(100000), QStringLiteral("Idea map JSON is nested too deeply.")},
         {"100,000 cards", manyCards(100000), QStringLiteral("An idea map file may hold at most 10000 cards.")},
+        {"an object with 100,000 keys", manyMembers(100000),
+         QStringLiteral("Idea map JSON holds an object with too many members.")},
+        {"five million values", manyValues(5000000), QStringLiteral("Idea map JSON holds too many values.")},
     };
 }
 
