@@ -3,10 +3,20 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <iterator>
 
 namespace zembra {
 
 namespace {
+
+// Raster formats only: a vector or container format (SVG, PDF, TIFF with
+// its many codecs) could carry more than pixels.
+bool isAcceptedFormat(const QByteArray &format)
+{
+    static const QByteArray accepted[] = {"png", "jpeg", "jpg", "gif", "webp", "bmp"};
+    return std::find(std::begin(accepted), std::end(accepted), format.toLower()) != std::end(accepted);
+}
 
 BoundedImageCheck::Verdict refused(const char *message)
 {
@@ -24,7 +34,7 @@ BoundedImageCheck::Verdict BoundedImageCheck::inspect(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kAllocationLimitMegabytes);
-    if (!reader.canRead())
+    if (!reader.canRead() || !isAcceptedFormat(reader.format()))
         return refused("An imported image cannot be read.");
     // The header's size, read before a single pixel is decoded.
     const QSize size = reader.size();

@@ -8,8 +8,9 @@
 namespace zembra {
 
 // Decides whether image bytes that come from outside (an idea map file) may
-// enter the project: a byte cap, a look at the header's pixel size before any
-// decoding, and a decode under an allocation limit. It stands in for the
+// enter the project: a byte cap, a raster format (PNG, JPEG, GIF, WebP, BMP),
+// a look at the header's pixel size before any decoding, and a decode under
+// an allocation limit. It stands in for the
 // shared bounded image processor of the media library; once that exists,
 // inspect and decode call it instead of QImageReader.
 class BoundedImageCheck

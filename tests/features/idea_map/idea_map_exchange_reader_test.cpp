@@ -20,6 +20,33 @@ std::string pngBase64()
     return pngBytes(2, 2, Qt::red).toBase64().toStdString();
 }
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG file whose header announces 100,000 x 100,000 pixels; nothing may
+// try to decode it.
+std::string hugePngHeader()
+{
+    QByteArray png = pngBytes(1, 1, Qt::red);
+    // IHDR: width and height at bytes 16 to 23, big-endian; its CRC over the
+    // type and data (bytes 12 to 28) follows at 29.
+    const char size[] = {0x00, 0x01, char(0x86), char(0xA0)};
+    png.replace(16, 4, size, 4);
+    png.replace(20, 4, size, 4);
+    const quint32 crc = crc32(png.mid(12, 17));
+    const char crcBytes[] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    png.replace(29, 4, crcBytes, 4);
+    return png.toBase64().toStdString();
+}
+
 Json card(qint64 id)
 {
     return Json{{"id", id}, {"x", 10.0}, {"y", 20.0}, {"width", 232.0}, {"height", 132.0}};
@@ -189,6 +216,13 @@ std::vector<Refusal> refusals()
          QStringLiteral("An imported image is not valid Base64.")},
         {"image data not an image", set("/images/0/data", "aGVsbG8gd29ybGQ="),
          QStringLiteral("An imported image cannot be read.")},
+        {"image data an SVG drawing",
+         set("/images/0/data", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>")
+                                   .toBase64()
+                                   .toStdString()),
+         QStringLiteral("An imported image cannot be read.")},
+        {"image data claiming 100,000 x 100,000 pixels", set("/images/0/data", hugePngHeader()),
+         QStringLiteral("An imported image is too large.")},
         {"image.id missing", drop("images", "id"), "image.id" + notInteger},
         {"image thumbnail broken", set("/images/0/thumbnail", "@@@@"),
          QStringLiteral("An imported thumbnail is not valid Base64.")},
