@@ -1,23 +1,20 @@
 // Several idea map and image operations run as one transaction: everything
 // stays or nothing does, and an operation's own transaction nests inside.
-#include "data/store/project_database.h"
-#include "data/util/errors.h"
+#include "project_fixture.h"
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 using namespace zembra;
+using namespace zembra::testing;
 
 namespace {
 
-class IdeaMapTransactionTest : public ::testing::Test
+class IdeaMapTransactionTest : public ProjectFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("book.zembra")));
+        ProjectFixture::SetUp();
         boardId = db->createIdeaMapBoard(QStringLiteral("Plot")).id;
     }
 
@@ -27,8 +24,6 @@ protected:
                                QByteArray("a"), 1, 1, std::nullopt, std::nullopt, std::nullopt);
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<ProjectDatabase> db;
     qint64 boardId = 0;
 };
 
