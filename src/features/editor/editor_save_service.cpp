@@ -86,29 +86,22 @@ EditorSaveResult EditorSaveService::save()
     if (!_editor.beginSave())
         return {EditorSaveStatus::alreadySaving, std::nullopt};
 
-    qint64 writtenVersionId = 0;
-    try {
-        if (!versionId)
-            writtenVersionId = database->createVersion(draft.content, QStringLiteral("Draft 1"), nodeId);
-        else {
-            database->updateVersionContent(draft.content, *versionId);
-            writtenVersionId = *versionId;
-        }
-    } catch (...) {
-        const QString error = currentErrorText();
-        _editor.failSave();
-        return {EditorSaveStatus::failed, error};
-    }
+    QString title = ecma::trim(draft.title);
+    if (title.isEmpty())
+        title = QStringLiteral("Untitled chapter");
+    DraftWrite write;
+    write.nodeId = nodeId;
+    write.versionId = versionId;
+    write.content = draft.content;
+    write.title = title;
+    write.wordsAdded = std::max<qint64>(0, after.words - before.words);
+    write.charactersAdded = std::max<qint64>(0, after.characters - before.characters);
 
     try {
-        QString title = ecma::trim(draft.title);
-        if (title.isEmpty())
-            title = QStringLiteral("Untitled chapter");
-        NodeChanges changes;
-        changes.title = title;
-        database->updateNode(nodeId, changes);
-        database->recordWritingActivity(nodeId, std::max<qint64>(0, after.words - before.words),
-                                        std::max<qint64>(0, after.characters - before.characters));
+        // Content, title and activity go in one transaction: one commit to
+        // wait for, and a failure writes none of them.
+        ProjectDraftRepository &store = *database;
+        const qint64 writtenVersionId = store.saveDraft(write);
 
         if (!matchesSelection(database, nodeId, versionId)) {
             _editor.abortSave();

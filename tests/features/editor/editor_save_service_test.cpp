@@ -1,6 +1,7 @@
 #include "features/editor/editor_save_service.h"
 
 #include "feature_fixture.h"
+#include "support/event_wait.h"
 
 #include "data/store/project_database.h"
 #include "features/editor/editor_controller.h"
@@ -206,6 +207,7 @@ TEST_F(SaveServiceTest, AStoreErrorFailsAndRetriesLater)
     // Locked behind the session's back: the store refuses the write.
     const qint64 version = *session.currentVersionId();
     db->setVersionLocked(true, version);
+    editor->titleController().setText(QStringLiteral("Renamed"));
     editor->contentController().setText(QStringLiteral("b"));
 
     const auto result = service->save();
@@ -213,7 +215,10 @@ TEST_F(SaveServiceTest, AStoreErrorFailsAndRetriesLater)
     EXPECT_EQ(result.error, QStringLiteral("Version %1 is locked.").arg(version));
     EXPECT_FALSE(editor->isSaving());
     EXPECT_TRUE(timer->isActive());
+    // Nothing of the save is written: neither text, title nor activity.
     EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("a"));
+    EXPECT_EQ(db->listNodes().front().title, QStringLiteral("One"));
+    EXPECT_EQ(activity(*db), std::make_pair(qint64(0), qint64(0)));
 }
 
 TEST_F(SaveServiceTest, TheAutosaveWritesAfterTheTimer)
@@ -257,6 +262,20 @@ TEST_F(SaveServiceTest, ADraftNeverReachesAnotherProject)
     editor->contentController().setText(QStringLiteral("b2"));
     EXPECT_EQ(service->save().status, EditorSaveStatus::saved);
     EXPECT_EQ(other->getCurrentVersion(otherNode)->content, QStringLiteral("b2"));
+}
+
+TEST_F(SaveServiceTest, ARestoreReloadDropsTheDraft)
+{
+    const qint64 node = test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("a"));
+    open(db);
+    editor->contentController().setText(QStringLiteral("typed before the restore"));
+    // After a backup is restored the session reloads the file from scratch.
+    session.refreshProject(true);
+    EXPECT_TRUE(editor->isSaved());
+    EXPECT_FALSE(timer->isActive());
+    apply(test::awaitTask(navigation.selectNode(node, AsyncDecision(), true)));
+    EXPECT_EQ(editor->draft().content, QStringLiteral("a"));
+    EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("a"));
 }
 
 TEST_F(SaveServiceTest, ReopeningTheSameFileKeepsSaving)
