@@ -12,10 +12,30 @@ namespace {
 
 constexpr qint64 kWordsPerMinute = 220;
 
-bool isPlainAscii(const QString &text)
+// Characters that always form a grapheme cluster of their own and never join
+// the one before: ASCII, Latin, Greek and Cyrillic letters, general
+// punctuation and currency signs, without any combining mark, joiner,
+// prepended mark, Hangul jamo or regional indicator. A text made only of them
+// has one cluster per code unit, except that CR LF is one.
+bool isStandalone(char16_t c)
+{
+    if (c < 0x0300)
+        return true; // ASCII, Latin-1, Latin Extended-A/B, IPA, spacing modifiers
+    if (c >= 0x0370 && c <= 0x03FF)
+        return true; // Greek
+    if ((c >= 0x0400 && c <= 0x0482) || (c >= 0x048A && c <= 0x052F))
+        return true; // Cyrillic without its combining marks
+    if (c >= 0x1E00 && c <= 0x1EFF)
+        return true; // Latin Extended Additional
+    if ((c >= 0x2000 && c <= 0x200B) || (c >= 0x200E && c <= 0x206F))
+        return true; // general punctuation without the two joiners
+    return c >= 0x20A0 && c <= 0x20BF; // currency signs
+}
+
+bool isAllStandalone(const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
+        if (!isStandalone(c.unicode()))
             return false;
     }
     return true;
@@ -27,8 +47,7 @@ qint64 countGraphemes(const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    // Printable ASCII has one cluster per code unit except CR LF, which is one.
-    if (isPlainAscii(text))
+    if (isAllStandalone(text))
         return text.size() - text.count(QLatin1String("\r\n"));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qint64 clusters = 0;

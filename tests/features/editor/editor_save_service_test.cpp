@@ -8,6 +8,7 @@
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_navigation_commands.h"
 
+#include <QTextBoundaryFinder>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
@@ -317,4 +318,25 @@ TEST(EditorTextMetricsTest, CountsByTheSharedRule)
     };
     for (const Case &c : cases)
         EXPECT_EQ(EditorSaveService::calculateMetrics(c.text), c.expected) << c.name;
+}
+
+// Texts of letters and punctuation are counted without the boundary finder;
+// each character counted that way must stand alone exactly as the finder says.
+TEST(EditorTextMetricsTest, StandaloneCharactersCountLikeTheBoundaryFinder)
+{
+    const auto finderCount = [](const QString &text) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        qint64 clusters = 0;
+        while (finder.toNextBoundary() > 0)
+            ++clusters;
+        return clusters;
+    };
+    for (char16_t c = 1; c < 0x2100; ++c) {
+        if (QChar(c).isSurrogate())
+            continue;
+        const QString probe = QStringLiteral("x") + QChar(c) + QStringLiteral("x");
+        EXPECT_EQ(countGraphemes(probe), finderCount(probe)) << "U+" << std::hex << int(c);
+    }
+    EXPECT_EQ(countGraphemes(QStringLiteral("a\r\nb")), 3);
+    EXPECT_EQ(countGraphemes(QStringLiteral("e") + QChar(0x0301)), 1);
 }
