@@ -1,17 +1,50 @@
 #include "app/app_entry.h"
 
 #include "app/start_task.h"
+#include "app/zembra_app.h"
+#include "features/workspace/zembra_home.h"
+#include "platform/credential_store_key_value_store.h"
 #include "platform/document_channel_client.h"
+#include "platform/platform_plugins.h"
 
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace zembra {
 
+namespace {
+
+// Set by the start-up timing script only: the program quits as soon as the
+// launch document's first section is shown, ready to type.
+bool quitWhenSectionShown()
+{
+    return qEnvironmentVariableIntValue("ZEMBRA_QUIT_WHEN_SECTION_SHOWN") == 1;
+}
+
+QCoro::Task<> startRoot(DocumentChannelClient *documents, QPointer<ZembraApp> app)
+{
+    // The launch path is asked for before the root starts; a host that does
+    // not answer leaves it empty and the start goes on.
+    try {
+        co_await documents->initialize();
+    } catch (...) {
+        if (app)
+            app->start();
+        throw;
+    }
+    if (app)
+        app->start();
+}
+
+} // namespace
+
 QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, PlatformPlugins *plugins)
 {
-    Q_UNUSED(plugins);
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
 
     // The start-up tasks report what went wrong instead of dropping it.
     auto *startup = new StartupTasks(root);
@@ -21,8 +54,18 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
     // root screen, which lives as long as the window.
     auto *documents = new DocumentChannelClient(messenger, root);
     documents->setObjectName(QStringLiteral("ZembraDocumentChannelClient"));
-    // The launch path arrives as a change.
-    startup->start(documents->initialize(), QStringLiteral("Asking the host for the launch file"));
+
+    ZembraApp::Config config;
+    config.documentBridge = documents;
+    if (plugins && plugins->credentialStore())
+        config.environment.credentials = std::make_shared<CredentialStoreKeyValueStore>(*plugins->credentialStore());
+    auto *app = new ZembraApp(std::move(config), root);
+    layout->addWidget(app);
+    if (quitWhenSectionShown()) {
+        QObject::connect(app, &ZembraApp::homeShown, app,
+                         [](ZembraHome *home) { home->setQuitWhenSectionShown(true); });
+    }
+    startup->start(startRoot(documents, app), QStringLiteral("Asking the host for the launch file"));
     return root;
 }
 

@@ -90,9 +90,12 @@ void DocumentChannelClient::_setProjectPath(const std::optional<QString> &path)
     if (!path)
         return;
     const QString trimmed = ecma::trim(*path);
-    if (trimmed.isEmpty() || trimmed == m_projectPath)
+    if (trimmed.isEmpty())
         return;
+    // Every hand-over counts, the same path again too: the user may have
+    // opened another project since, and asks for this one once more.
     m_projectPath = trimmed;
+    ++m_projectPathSerial;
     emit changed();
 }
 

@@ -78,6 +78,8 @@ public:
     ~DocumentChannelClient() override;
 
     const std::optional<QString> &projectPath() const { return m_projectPath; }
+    // Raised by every project path handed over, a repeated one included.
+    qint64 projectPathSerial() const { return m_projectPathSerial; }
     std::optional<MenuCommand> menuCommand() const { return m_menuCommand; }
     qint64 menuCommandSerial() const { return m_menuCommandSerial; }
     std::optional<bool> lastSentProjectOpen() const { return m_lastSentProjectOpen; }
@@ -104,6 +106,7 @@ private:
     std::optional<QString> m_projectPath;
     std::optional<MenuCommand> m_menuCommand;
     qint64 m_menuCommandSerial = 0;
+    qint64 m_projectPathSerial = 0;
     std::optional<bool> m_lastSentProjectOpen;
     std::optional<bool> m_lastSentCanSave;
 };

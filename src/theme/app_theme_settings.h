@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/library/library_database.h" // the preference keys
 #include "data/util/enum_names.h"
 
 #include <QColor>
@@ -32,11 +33,6 @@ struct EnumNames<AppThemePalette> {
                                                        "graphite"};
 };
 
-namespace preference_keys {
-inline constexpr const char *appLanguage = "app.language";
-inline constexpr const char *themeMode = "appearance.theme_mode";
-inline constexpr const char *themePalette = "appearance.theme_palette";
-} // namespace preference_keys
 
 // Stored text (or none) to value: an exact, case-sensitive match of a value
 // name, else the enumeration's default (system language, light mode, graphite).

@@ -133,7 +133,7 @@ TEST_F(DocumentChannelClientTest, AnUnreadableAnswerToTheLaunchRequestIsNotSwall
     EXPECT_THROW(test::awaitTask(client.initialize()), FormatError);
 }
 
-TEST_F(DocumentChannelClientTest, OpenFileKeepsTheTrimmedPathAndIgnoresRepeatsAndBlanks)
+TEST_F(DocumentChannelClientTest, OpenFileKeepsTheTrimmedPathAndCountsRepeatsButNotBlanks)
 {
     FakeHost host(&hostSide);
     DocumentChannelClient client(&appSide);
@@ -147,11 +147,11 @@ TEST_F(DocumentChannelClientTest, OpenFileKeepsTheTrimmedPathAndIgnoresRepeatsAn
         int expectedNotifications;
     } steps[] = {
         {QStringLiteral("  /a/Book.zembra  "), QStringLiteral("/a/Book.zembra"), 1},
-        {QStringLiteral("/a/Book.zembra"), QStringLiteral("/a/Book.zembra"), 1},   // same path: nobody told
-        {QStringLiteral(""), QStringLiteral("/a/Book.zembra"), 1},                 // empty: nothing
-        {QStringLiteral(" \u3000 "), QStringLiteral("/a/Book.zembra"), 1},         // blank: nothing
-        {QVariant(7), QStringLiteral("/a/Book.zembra"), 1},                         // not a text
-        {QStringLiteral("/b/Other.zembra"), QStringLiteral("/b/Other.zembra"), 2},
+        {QStringLiteral("/a/Book.zembra"), QStringLiteral("/a/Book.zembra"), 2},   // same path: a new request
+        {QStringLiteral(""), QStringLiteral("/a/Book.zembra"), 2},                 // empty: nothing
+        {QStringLiteral(" \u3000 "), QStringLiteral("/a/Book.zembra"), 2},         // blank: nothing
+        {QVariant(7), QStringLiteral("/a/Book.zembra"), 2},                         // not a text
+        {QStringLiteral("/b/Other.zembra"), QStringLiteral("/b/Other.zembra"), 3},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.argument.toString().toStdString());
@@ -160,6 +160,7 @@ TEST_F(DocumentChannelClientTest, OpenFileKeepsTheTrimmedPathAndIgnoresRepeatsAn
         EXPECT_FALSE(answer.value.isValid());
         EXPECT_EQ(client.projectPath(), step.expectedPath);
         EXPECT_EQ(changed, step.expectedNotifications);
+        EXPECT_EQ(client.projectPathSerial(), step.expectedNotifications);
     }
 }
 

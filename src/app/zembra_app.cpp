@@ -1,0 +1,255 @@
+#include "app/zembra_app.h"
+
+#include "data/library/library_database.h"
+#include "features/onboarding/welcome_onboarding_screen.h"
+#include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_loader.h"
+#include "l10n/app_localizations.h"
+#include "platform/document_channel_client.h"
+#include "theme/app_theme.h"
+
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace zembra {
+
+ZembraApp::ZembraApp(Config config, QWidget *parent)
+    : QWidget(parent)
+    , _config(std::move(config))
+{
+    setObjectName(QStringLiteral("ZembraApp"));
+    setWindowTitle(QStringLiteral("Zembra"));
+    _pages = new QStackedLayout(this);
+    _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
+    _pages->addWidget(_loader);
+    applyLanguage();
+    applyTheme();
+}
+
+ZembraApp::~ZembraApp()
+{
+    if (_config.documentBridge)
+        disconnect(_config.documentBridge, nullptr, this, nullptr);
+    // The workspace saves and closes before the root's members go.
+    delete _home;
+}
+
+QLocale ZembraApp::systemLocale() const
+{
+    return _config.systemLocale ? _config.systemLocale() : QLocale::system();
+}
+
+void ZembraApp::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    if (_config.documentBridge) {
+        _externalProjectPath = _config.documentBridge->projectPath();
+        _externalPathSerial = _config.documentBridge->projectPathSerial();
+        connect(_config.documentBridge, &DocumentChannelClient::changed, this,
+                &ZembraApp::onExternalDocumentRequested);
+    }
+    loadPreferences();
+}
+
+void ZembraApp::loadPreferences()
+{
+    AppLanguage language = AppLanguage::system;
+    AppThemeSettings theme;
+    std::vector<WelcomeOnboardingSlide> slides;
+    LibraryDatabase library;
+    try {
+        language = appLanguageFromPreference(library.getPreference(QString::fromLatin1(preference_keys::appLanguage)));
+        theme.mode = appThemeModeFromPreference(library.getPreference(QString::fromLatin1(preference_keys::themeMode)));
+        theme.palette =
+            appThemePaletteFromPreference(library.getPreference(QString::fromLatin1(preference_keys::themePalette)));
+    } catch (const std::exception &error) {
+        qWarning("Reading the appearance preferences failed: %s", error.what());
+        language = AppLanguage::system;
+        theme = AppThemeSettings();
+    }
+    try {
+        slides = WelcomeOnboardingService(library).pendingSlides();
+    } catch (const std::exception &error) {
+        qWarning("Reading the seen welcome slides failed: %s", error.what());
+        slides = welcomeOnboardingSlides();
+    }
+    try {
+        library.close();
+    } catch (...) {
+    }
+    _language = language;
+    _themeSettings = theme;
+    _pendingWelcomeSlides = std::move(slides);
+    _preferencesLoaded = true;
+    applyLanguage();
+    applyTheme();
+    updateNativeMenuLanguage(_language);
+    showCurrentScreen();
+}
+
+QCoro::Task<> ZembraApp::finishWelcomeOnboarding(std::optional<WelcomeOnboardingAction> action)
+{
+    QStringList ids;
+    for (const WelcomeOnboardingSlide &slide : _pendingWelcomeSlides)
+        ids << slide.id;
+    try {
+        LibraryDatabase library;
+        WelcomeOnboardingService(library).markSeen(ids);
+        library.close();
+    } catch (const std::exception &error) {
+        // The slides come back at the next start; nothing else is lost.
+        qWarning("Remembering the seen welcome slides failed: %s", error.what());
+    }
+    _pendingWelcomeSlides.clear();
+    _welcomeAction = action;
+    // The welcome screen is replaced after this callback has returned.
+    QPointer<ZembraApp> self(this);
+    QTimer::singleShot(0, this, [self]() {
+        if (self)
+            self->showCurrentScreen();
+    });
+    co_return;
+}
+
+void ZembraApp::setLanguage(AppLanguage language)
+{
+    if (language == _language)
+        return;
+    _language = language;
+    applyLanguage();
+    updateNativeMenuLanguage(language);
+    if (_home)
+        _home->updateInputs(homeInputs());
+}
+
+void ZembraApp::setThemeSettings(const AppThemeSettings &settings)
+{
+    if (settings == _themeSettings)
+        return;
+    _themeSettings = settings;
+    applyTheme();
+    if (_home)
+        _home->updateInputs(homeInputs());
+}
+
+void ZembraApp::applyLanguage()
+{
+    LocalizationScope::instance().setLocalizations(AppLocalizations::forLanguage(_language, systemLocale()));
+}
+
+void ZembraApp::applyTheme()
+{
+    const Brightness brightness = brightnessForMode(_themeSettings.mode, ThemeScope::instance().systemBrightness());
+    ThemeScope::instance().setTheme(AppTheme::build(_themeSettings.palette, brightness));
+}
+
+QString ZembraApp::menuLanguageCode(AppLanguage language, const QLocale &systemLocale)
+{
+    switch (language) {
+    case AppLanguage::russian: return QStringLiteral("ru");
+    case AppLanguage::english: return QStringLiteral("en");
+    case AppLanguage::system: break;
+    }
+    QString code = systemLocale.name().section(QLatin1Char('_'), 0, 0).toLower();
+    // Deprecated language subtags in their current forms.
+    static const std::pair<const char *, const char *> replaced[] = {{"iw", "he"}, {"in", "id"}, {"ji", "yi"},
+                                                                    {"jw", "jv"}, {"mo", "ro"}};
+    for (const auto &[old, current] : replaced) {
+        if (code == QLatin1String(old))
+            code = QString::fromLatin1(current);
+    }
+    return code.isEmpty() ? QStringLiteral("en") : code;
+}
+
+void ZembraApp::updateNativeMenuLanguage(AppLanguage language)
+{
+    if (!_config.documentBridge)
+        return;
+    // Not awaited: the host's answer changes nothing here.
+    [](QCoro::Task<> call) -> QCoro::Task<> {
+        try {
+            co_await std::move(call);
+        } catch (const std::exception &error) {
+            qWarning("Setting the menu language failed: %s", error.what());
+        }
+    }(_config.documentBridge->setMenuLanguage(menuLanguageCode(language, systemLocale())));
+}
+
+void ZembraApp::onExternalDocumentRequested()
+{
+    const std::optional<QString> &path = _config.documentBridge->projectPath();
+    const qint64 serial = _config.documentBridge->projectPathSerial();
+    if (!path || serial == _externalPathSerial)
+        return; // a menu command, or nothing new
+    _externalProjectPath = path;
+    _externalPathSerial = serial;
+    if (_home)
+        _home->updateInputs(homeInputs());
+}
+
+ZembraHomeInputs ZembraApp::homeInputs() const
+{
+    QPointer<ZembraApp> self(const_cast<ZembraApp *>(this));
+    ZembraHomeInputs inputs;
+    inputs.initialProjectPath = _externalProjectPath;
+    inputs.projectPathSerial = _externalPathSerial;
+    inputs.welcomeAction = _welcomeAction;
+    inputs.language = _language;
+    inputs.setLanguage = [self](AppLanguage language) {
+        if (self)
+            self->setLanguage(language);
+    };
+    inputs.themeSettings = _themeSettings;
+    inputs.setThemeSettings = [self](const AppThemeSettings &settings) {
+        if (self)
+            self->setThemeSettings(settings);
+    };
+    inputs.updateService = _config.updateService;
+    inputs.documentBridge = _config.documentBridge;
+    return inputs;
+}
+
+void ZembraApp::showCurrentScreen()
+{
+    if (!_preferencesLoaded) {
+        _pages->setCurrentWidget(_loader);
+        return;
+    }
+    if (!_pendingWelcomeSlides.empty()) {
+        if (!_welcome) {
+            QPointer<ZembraApp> self(this);
+            WelcomeOnboardingScreenInputs inputs;
+            inputs.slides = _pendingWelcomeSlides;
+            inputs.onComplete = [self]() -> QCoro::Task<> {
+                if (self)
+                    co_await self->finishWelcomeOnboarding(std::nullopt);
+            };
+            inputs.onAction = [self](WelcomeOnboardingAction action) -> QCoro::Task<> {
+                if (self)
+                    co_await self->finishWelcomeOnboarding(action);
+            };
+            inputs.skipLabel = QStringLiteral("Skip");
+            inputs.finishLabel = QStringLiteral("Start writing");
+            _welcome = new WelcomeOnboardingScreen(std::move(inputs), this);
+            _pages->addWidget(_welcome);
+        }
+        _pages->setCurrentWidget(_welcome);
+        _welcome->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (_welcome) {
+        _welcome->hide();
+        _welcome->deleteLater();
+    }
+    if (!_home) {
+        _home = new ZembraHome(homeInputs(), _config.environment, this);
+        _pages->addWidget(_home);
+        emit homeShown(_home);
+    }
+    _pages->setCurrentWidget(_home);
+}
+
+} // namespace zembra

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "features/workspace/component_placeholder.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zembra {
+
+class ProjectDatabase;
+
+struct BookAnalyticsWorkspaceInputs
+{
+    std::shared_ptr<ProjectDatabase> database;
+    std::function<void(qint64 nodeId)> openNode;
+    std::optional<qint64> selectedNodeId;
+    std::function<void()> refreshNodes;
+};
+
+// The book's counts, readability and findings.
+class BookAnalyticsWorkspace : public InputsPlaceholder<BookAnalyticsWorkspaceInputs>
+{
+public:
+    explicit BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inputs, QWidget *parent = nullptr)
+        : InputsPlaceholder(QStringLiteral("BookAnalyticsWorkspace"), std::move(inputs), parent)
+    {
+    }
+};
+
+} // namespace zembra

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "features/workspace/component_placeholder.h"
+
+#include <functional>
+#include <memory>
+
+namespace zembra {
+
+class ProjectDatabase;
+
+struct SceneBoardWorkspaceInputs
+{
+    std::shared_ptr<ProjectDatabase> database;
+    // Always true from the window; the board does not read it.
+    bool showSections = true;
+    std::function<void()> refreshNodes;
+    std::function<void(qint64 nodeId)> openNode;
+};
+
+// The manuscript board: sections as cards in columns by status.
+class SceneBoardWorkspace : public InputsPlaceholder<SceneBoardWorkspaceInputs>
+{
+public:
+    explicit SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, QWidget *parent = nullptr)
+        : InputsPlaceholder(QStringLiteral("SceneBoardWorkspace"), std::move(inputs), parent)
+    {
+    }
+};
+
+} // namespace zembra

@@ -1,0 +1,378 @@
+#include "features/onboarding/welcome_onboarding_screen.h"
+
+#include "features/onboarding/welcome_onboarding_artwork.h"
+#include "features/workspace/zembra_brand.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "theme/app_theme.h"
+
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace zembra {
+
+// One mark per page: the current one a wide bar in the primary colour, the
+// others short and muted; the change slides with the pager.
+class WelcomePageMarks : public QWidget
+{
+public:
+    static constexpr int markHeight = 8;
+    static constexpr int wide = 28;
+    static constexpr int narrow = 8;
+    static constexpr int gap = 6;
+
+    WelcomePageMarks(int count, QWidget *parent)
+        : QWidget(parent)
+        , _count(count)
+    {
+        setObjectName(QStringLiteral("WelcomePageMarks"));
+        setFixedHeight(markHeight);
+        setMinimumWidth(count * (narrow + gap) + wide);
+        connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+    void setPosition(double position)
+    {
+        _position = position;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AppTheme &theme = ThemeScope::instance().theme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        double total = 0;
+        std::vector<double> widths;
+        for (int i = 0; i < _count; ++i) {
+            const double nearness = std::max(0.0, 1.0 - std::abs(_position - i));
+            widths.push_back(narrow + (wide - narrow) * nearness);
+            total += widths.back() + (i ? gap : 0);
+        }
+        double x = (width() - total) / 2;
+        for (int i = 0; i < _count; ++i) {
+            const double nearness = std::max(0.0, 1.0 - std::abs(_position - i));
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, 0, widths[std::size_t(i)], markHeight), markHeight / 2.0, markHeight / 2.0);
+            const QColor muted = theme.color(ColorRole::outlineVariant);
+            const QColor primary = theme.color(ColorRole::primary);
+            QColor color;
+            color.setRgbF(muted.redF() + (primary.redF() - muted.redF()) * nearness,
+                          muted.greenF() + (primary.greenF() - muted.greenF()) * nearness,
+                          muted.blueF() + (primary.blueF() - muted.blueF()) * nearness);
+            p.fillPath(path, color);
+            x += widths[std::size_t(i)] + gap;
+        }
+    }
+
+private:
+    int _count;
+    double _position = 0;
+};
+
+namespace {
+
+// A task run to its end without anyone waiting; an error is only logged, as
+// the welcome's callbacks report their own failures.
+QCoro::Task<> runCallback(std::function<QCoro::Task<>()> callback)
+{
+    try {
+        co_await callback();
+    } catch (const std::exception &error) {
+        qWarning("Leaving the welcome slides failed: %s", error.what());
+    }
+}
+
+} // namespace
+
+WelcomeOnboardingScreen::WelcomeOnboardingScreen(WelcomeOnboardingScreenInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("WelcomeOnboardingScreen"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_StyledBackground);
+    setThemeBackground(this, ColorRole::surface);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Brand and skip.
+    auto *top = new QHBoxLayout();
+    top->setContentsMargins(24, 16, 24, 8);
+    top->addWidget(new ZembraBrand(brandIconSize, brandMaxWidth, false, this));
+    top->addStretch(1);
+    _skip = new LocalizedButton(_inputs.skipLabel, ButtonKind::text, this);
+    _skip->setObjectName(QStringLiteral("WelcomeSkip"));
+    connect(_skip, &QPushButton::clicked, this, &WelcomeOnboardingScreen::finish);
+    top->addWidget(_skip);
+    column->addLayout(top);
+
+    // The pages side by side in a strip that scrolls sideways.
+    _viewport = new QWidget(this);
+    _viewport->setObjectName(QStringLiteral("WelcomePager"));
+    for (std::size_t i = 0; i < _inputs.slides.size(); ++i)
+        _pages.push_back(buildSlide(_inputs.slides[i], int(i)));
+    column->addWidget(_viewport, 1);
+
+    auto *line = new QWidget(this);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    setThemeBackground(line, ColorRole::outlineVariant);
+    column->addWidget(line);
+
+    // The navigation bar.
+    _navigation = new QWidget(this);
+    _navigation->setObjectName(QStringLiteral("WelcomeNavigation"));
+    _navigation->setMinimumHeight(navigationMinHeight);
+    _navigationColumn = new QVBoxLayout(_navigation);
+    _navigationColumn->setContentsMargins(24, 16, 24, 16);
+    _navigationColumn->setSpacing(stackedButtonGap);
+    _navigationRow = new QHBoxLayout();
+    _navigationColumn->addLayout(_navigationRow);
+    _stackedColumn = new QVBoxLayout();
+    _stackedColumn->setSpacing(stackedButtonGap);
+    _navigationColumn->addLayout(_stackedColumn);
+    _back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), nullptr, _navigation);
+    _back->setObjectName(QStringLiteral("WelcomeBack"));
+    _marks = new WelcomePageMarks(int(_inputs.slides.size()), _navigation);
+    _next = new LocalizedButton(QStringLiteral("Next"), ButtonKind::filled, _navigation);
+    _next->setObjectName(QStringLiteral("WelcomeNext"));
+    connect(_next, &QPushButton::clicked, this, &WelcomeOnboardingScreen::next);
+    _createBook = new LocalizedButton(QStringLiteral("Create a book"), ButtonKind::filled, _navigation);
+    _createBook->setObjectName(QStringLiteral("WelcomeCreateBook"));
+    _createBook->setIconName(QStringLiteral("menu_book"));
+    connect(_createBook, &QPushButton::clicked, this,
+            [this]() { selectAction(WelcomeOnboardingAction::createBook); });
+    _createCollection =
+        new LocalizedButton(QStringLiteral("Create an article collection"), ButtonKind::outlined, _navigation);
+    _createCollection->setObjectName(QStringLiteral("WelcomeCreateArticleCollection"));
+    _createCollection->setIconName(QStringLiteral("article"));
+    connect(_createCollection, &QPushButton::clicked, this,
+            [this]() { selectAction(WelcomeOnboardingAction::createArticleCollection); });
+    column->addWidget(_navigation);
+
+    _animation = new QVariantAnimation(this);
+    _animation->setDuration(pageAnimationMs);
+    _animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _offset = value.toDouble();
+        placePages();
+    });
+    layOutNavigation();
+    updateControls();
+}
+
+QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide, int index)
+{
+    auto *scroll = new QScrollArea(_viewport);
+    scroll->setObjectName(QStringLiteral("WelcomeSlide_") + slide.id);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *outer = new QHBoxLayout(content);
+    auto *box = new QWidget(content);
+    box->setMaximumWidth(slideMaxWidth);
+    auto *column = new QVBoxLayout(box);
+    column->setSpacing(16);
+    column->addStretch(1);
+    auto *artwork = new WelcomeOnboardingArtwork(slide.visual, artworkBand, box);
+    artwork->setAccessibleName(
+        uiText(QStringLiteral("Slide %1 of %2").arg(index + 1).arg(_inputs.slides.size())));
+    column->addWidget(artwork);
+    auto *title = new LocalizedText(slide.title, box);
+    title->setObjectName(QStringLiteral("WelcomeSlideTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto *body = new LocalizedText(slide.body, box);
+    body->setObjectName(QStringLiteral("WelcomeSlideBody"));
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setMaximumWidth(bodyMaxWidth);
+    applyTextStyle(body, AppTextStyle::bodyLarge);
+    setThemeForeground(body, ColorRole::onSurfaceVariant);
+    column->addWidget(body, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    outer->addWidget(box);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void WelcomeOnboardingScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void WelcomeOnboardingScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutNavigation();
+    placePages();
+}
+
+void WelcomeOnboardingScreen::placePages()
+{
+    const QSize page = _viewport->size();
+    const bool compact = page.width() < compactWidth || page.height() < compactHeight;
+    for (std::size_t i = 0; i < _pages.size(); ++i) {
+        _pages[i]->setGeometry(int(std::lround((double(i) - _offset) * page.width())), 0, page.width(), page.height());
+        for (auto *artwork : _pages[i]->findChildren<WelcomeOnboardingArtwork *>())
+            artwork->setBandHeight(compact ? compactArtworkBand : artworkBand);
+        for (auto *title : _pages[i]->findChildren<LocalizedText *>(QStringLiteral("WelcomeSlideTitle"))) {
+            QFont font = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
+            font.setBold(true);
+            title->setFont(font);
+        }
+    }
+    _marks->setPosition(_offset);
+}
+
+void WelcomeOnboardingScreen::layOutNavigation()
+{
+    const bool lastWithActions = _page == int(_inputs.slides.size()) - 1 && _inputs.onAction;
+    const bool stacked = _navigation->width() < stackedButtonsBelowWidth;
+    _stacked = stacked;
+    // Take everything out, then put it back in the order of this width.
+    for (QLayout *layout : {static_cast<QLayout *>(_navigationRow), static_cast<QLayout *>(_stackedColumn)}) {
+        while (QLayoutItem *item = layout->takeAt(0))
+            delete item;
+    }
+    _navigationRow->addWidget(_back);
+    _navigationRow->addStretch(1);
+    _navigationRow->addWidget(_marks);
+    _navigationRow->addStretch(1);
+    if (!lastWithActions) {
+        _navigationRow->addWidget(_next);
+        _createBook->hide();
+        _createCollection->hide();
+        _next->show();
+        return;
+    }
+    _next->hide();
+    _createBook->show();
+    _createCollection->show();
+    if (stacked) {
+        for (LocalizedButton *button : {_createBook, _createCollection}) {
+            button->setFixedHeight(stackedButtonHeight);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            _stackedColumn->addWidget(button);
+        }
+    } else {
+        for (LocalizedButton *button : {_createCollection, _createBook}) {
+            button->setMinimumHeight(0);
+            button->setMaximumHeight(QWIDGETSIZE_MAX);
+            button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+            _navigationRow->addWidget(button);
+        }
+    }
+}
+
+void WelcomeOnboardingScreen::updateControls()
+{
+    const int last = int(_inputs.slides.size()) - 1;
+    _skip->setEnabled(!_finishing);
+    _back->setOnPressed(_page > 0 && !_finishing ? std::function<void()>([this]() { previous(); }) : nullptr);
+    _next->setEnabled(!_finishing);
+    if (_page < last) {
+        _next->setEnglishText(QStringLiteral("Next"));
+        _next->setIconName(QStringLiteral("arrow_forward"));
+    } else {
+        _next->setEnglishText(_inputs.finishLabel);
+        // While finishing, the icon gives way to a sign of work going on.
+        _next->setIconName(_finishing ? QStringLiteral("hourglass_empty") : QStringLiteral("edit"));
+    }
+    _createBook->setEnabled(!_finishing);
+    _createCollection->setEnabled(!_finishing);
+    layOutNavigation();
+}
+
+void WelcomeOnboardingScreen::setCurrentPage(int page)
+{
+    goTo(page, false);
+}
+
+void WelcomeOnboardingScreen::goTo(int page, bool animate)
+{
+    page = std::clamp(page, 0, int(_inputs.slides.size()) - 1);
+    _page = page;
+    _animation->stop();
+    if (animate && isVisible()) {
+        _animation->setStartValue(_offset);
+        _animation->setEndValue(double(page));
+        _animation->start();
+    } else {
+        _offset = page;
+        placePages();
+    }
+    updateControls();
+}
+
+void WelcomeOnboardingScreen::previous()
+{
+    if (_page > 0 && !_finishing)
+        goTo(_page - 1, true);
+}
+
+void WelcomeOnboardingScreen::next()
+{
+    if (_finishing)
+        return;
+    if (_page < int(_inputs.slides.size()) - 1) {
+        goTo(_page + 1, true);
+        return;
+    }
+    if (_inputs.onAction)
+        selectAction(WelcomeOnboardingAction::createBook);
+    else
+        finish();
+}
+
+void WelcomeOnboardingScreen::finish()
+{
+    if (_finishing)
+        return;
+    _finishing = true;
+    updateControls();
+    if (_inputs.onComplete)
+        runCallback(_inputs.onComplete);
+}
+
+void WelcomeOnboardingScreen::selectAction(WelcomeOnboardingAction action)
+{
+    if (_finishing || !_inputs.onAction)
+        return;
+    _finishing = true;
+    updateControls();
+    runCallback([callback = _inputs.onAction, action]() { return callback(action); });
+}
+
+void WelcomeOnboardingScreen::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        previous();
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        next();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace zembra

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "features/workspace/component_placeholder.h"
+#include "features/workspace/zembra_home_state.h"
+
+#include <memory>
+
+namespace zembra {
+
+class ProjectDatabase;
+
+struct PublishingPackageWorkspaceInputs
+{
+    std::shared_ptr<ProjectDatabase> database;
+    // The window reaches the workspace's save through this handle.
+    WorkspaceSaveHandle *key = nullptr;
+};
+
+// The publishing package: pitch, synopsis, author, rights and readiness.
+class PublishingPackageWorkspace : public InputsPlaceholder<PublishingPackageWorkspaceInputs>
+{
+public:
+    explicit PublishingPackageWorkspace(PublishingPackageWorkspaceInputs inputs, QWidget *parent = nullptr)
+        : InputsPlaceholder(QStringLiteral("PublishingPackageWorkspace"), std::move(inputs), parent)
+    {
+        // Nothing is edited here yet, so there is never anything to save.
+        if (this->inputs().key)
+            this->inputs().key->attach(this, []() -> QCoro::Task<bool> { co_return true; });
+    }
+};
+
+} // namespace zembra

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "features/workspace/component_placeholder.h"
+#include "features/workspace/workspace_project_library.h"
+
+#include <functional>
+
+namespace zembra {
+
+struct AppUpdateBannerInputs
+{
+    WorkspaceUpdateOffer offer;
+    std::function<void()> update;
+    std::function<void()> dismiss;
+};
+
+// The strip above the workspace that offers a newer release.
+class AppUpdateBanner : public InputsPlaceholder<AppUpdateBannerInputs>
+{
+public:
+    explicit AppUpdateBanner(AppUpdateBannerInputs inputs, QWidget *parent = nullptr)
+        : InputsPlaceholder(QStringLiteral("AppUpdateBanner"), std::move(inputs), parent)
+    {
+        setFixedHeight(48);
+        setDetails(describe());
+    }
+
+protected:
+    QStringList describe() const override { return {inputs().offer.releaseId()}; }
+};
+
+} // namespace zembra

@@ -1,0 +1,43 @@
+#include "features/workspace/component_placeholder.h"
+
+#include "theme/app_theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+ComponentPlaceholder::ComponentPlaceholder(const QString &componentName, QWidget *parent)
+    : QFrame(parent)
+    , _name(componentName)
+{
+    setObjectName(componentName);
+    setFrameShape(QFrame::NoFrame);
+    setThemeBackground(this, ColorRole::surface);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addStretch(1);
+    // The component's name is a developer's marker, not an interface text.
+    auto *title = new QLabel(componentName, this);
+    title->setAlignment(Qt::AlignCenter);
+    applyTextStyle(title, AppTextStyle::titleMedium);
+    setThemeForeground(title, ColorRole::onSurfaceVariant);
+    layout->addWidget(title);
+    _detailsLabel = new QLabel(this);
+    _detailsLabel->setAlignment(Qt::AlignCenter);
+    _detailsLabel->setWordWrap(true);
+    applyTextStyle(_detailsLabel, AppTextStyle::bodySmall);
+    setThemeForeground(_detailsLabel, ColorRole::outline);
+    layout->addWidget(_detailsLabel);
+    layout->addStretch(1);
+}
+
+void ComponentPlaceholder::setDetails(const QStringList &lines)
+{
+    if (lines == _details)
+        return;
+    _details = lines;
+    _detailsLabel->setText(lines.join(QLatin1Char('\n')));
+}
+
+} // namespace zembra

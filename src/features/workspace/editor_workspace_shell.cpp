@@ -1,0 +1,108 @@
+#include "features/workspace/editor_workspace_shell.h"
+
+#include "features/workspace/pane_resize_handle.h"
+#include "theme/app_theme.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+
+namespace zembra {
+
+namespace {
+
+// A floating pane casts a shadow; a docked one does not.
+void setRaised(QWidget *pane, bool raised)
+{
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(pane->graphicsEffect());
+    if (raised && !shadow) {
+        shadow = new QGraphicsDropShadowEffect(pane);
+        shadow->setBlurRadius(2.0 * workspace_geometry::floatingElevation);
+        shadow->setOffset(0, workspace_geometry::floatingElevation / 3.0);
+        shadow->setColor(QColor(0, 0, 0, 90));
+        pane->setGraphicsEffect(shadow);
+    } else if (!raised && shadow) {
+        pane->setGraphicsEffect(nullptr);
+    }
+}
+
+} // namespace
+
+EditorWorkspaceShell::EditorWorkspaceShell(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("EditorWorkspaceShell"));
+    _pinnedHandle = new PaneResizeHandle(
+        [this](double dx) {
+            if (_inputs.dragPinnedPane)
+                _inputs.dragPinnedPane(dx);
+        },
+        this);
+    _pinnedHandle->setObjectName(QStringLiteral("PinnedPaneHandle"));
+    _pinnedHandle->hide();
+    _inspectorDivider = new QFrame(this);
+    _inspectorDivider->setObjectName(QStringLiteral("InspectorDivider"));
+    setThemeBackground(_inspectorDivider, ColorRole::outlineVariant);
+    _inspectorDivider->hide();
+}
+
+void EditorWorkspaceShell::adopt(QWidget *widget)
+{
+    if (widget && widget->parentWidget() != this)
+        widget->setParent(this);
+}
+
+void EditorWorkspaceShell::setInputs(EditorWorkspaceShellInputs inputs)
+{
+    // Panes that left the shell are hidden; the window owns them.
+    for (QWidget *old : {_inputs.editorPane, _inputs.inspector, _inputs.pinnedPane}) {
+        if (old && old->parentWidget() == this && old != inputs.editorPane && old != inputs.inspector
+            && old != inputs.pinnedPane)
+            old->hide();
+    }
+    _inputs = std::move(inputs);
+    adopt(_inputs.editorPane);
+    adopt(_inputs.inspector);
+    adopt(_inputs.pinnedPane);
+    relayout();
+}
+
+void EditorWorkspaceShell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void EditorWorkspaceShell::relayout()
+{
+    _geometry = workspace_geometry::layoutShell(size(), _inputs.pinnedPane != nullptr, _inputs.pinnedWidth,
+                                                _inputs.inspectorShown && _inputs.inspector);
+    if (_inputs.editorPane) {
+        _inputs.editorPane->setGeometry(_geometry.editor);
+        _inputs.editorPane->show();
+    }
+    if (_inputs.pinnedPane && _geometry.pinned) {
+        _inputs.pinnedPane->setGeometry(*_geometry.pinned);
+        setRaised(_inputs.pinnedPane, _geometry.pinnedFloating);
+        _inputs.pinnedPane->show();
+        _inputs.pinnedPane->raise();
+    }
+    _pinnedHandle->setVisible(_geometry.pinnedHandle.has_value());
+    if (_geometry.pinnedHandle)
+        _pinnedHandle->setGeometry(*_geometry.pinnedHandle);
+    _inspectorDivider->setVisible(_geometry.inspectorDivider.has_value());
+    if (_geometry.inspectorDivider)
+        _inspectorDivider->setGeometry(*_geometry.inspectorDivider);
+    if (_inputs.inspector) {
+        if (_geometry.inspector) {
+            _inputs.inspector->setGeometry(*_geometry.inspector);
+            setRaised(_inputs.inspector, _geometry.inspectorFloating);
+            _inputs.inspector->show();
+            // The floating inspector stands over the pinned pane too.
+            _inputs.inspector->raise();
+        } else {
+            _inputs.inspector->hide();
+        }
+    }
+}
+
+} // namespace zembra

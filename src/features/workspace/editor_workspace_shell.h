@@ -1,0 +1,50 @@
+#pragma once
+
+#include "features/workspace/workspace_geometry.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+
+namespace zembra {
+
+class PaneResizeHandle;
+
+struct EditorWorkspaceShellInputs
+{
+    QWidget *editorPane = nullptr;
+    QWidget *inspector = nullptr;
+    bool inspectorShown = false;
+    QWidget *pinnedPane = nullptr; // none without a pinned section
+    double pinnedWidth = workspace_geometry::pinnedPaneDefaultWidth;
+    std::function<void(double dx)> dragPinnedPane;
+};
+
+// The editor with the pinned section and the inspector beside it or floating
+// over its right edge, by the width it has (see workspace_geometry).
+class EditorWorkspaceShell : public QWidget
+{
+public:
+    explicit EditorWorkspaceShell(QWidget *parent = nullptr);
+
+    void setInputs(EditorWorkspaceShellInputs inputs);
+    const workspace_geometry::ShellGeometry &geometry() const { return _geometry; }
+    PaneResizeHandle *pinnedHandle() const { return _pinnedHandle; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relayout();
+    void adopt(QWidget *widget);
+
+    EditorWorkspaceShellInputs _inputs;
+    workspace_geometry::ShellGeometry _geometry;
+    PaneResizeHandle *_pinnedHandle;
+    QFrame *_inspectorDivider;
+};
+
+} // namespace zembra

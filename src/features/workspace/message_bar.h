@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+namespace zembra {
+
+// The window's transient message bar: one line at the bottom that shows the
+// last message for a few seconds and then goes away by itself. Texts arrive
+// already translated.
+class MessageBar : public QWidget
+{
+public:
+    static constexpr int displayMs = 4000;
+    static constexpr int margin = 16;
+
+    explicit MessageBar(QWidget *parent = nullptr);
+
+    void showMessage(const QString &text);
+    QString text() const;
+    // Places the bar at the bottom of its parent.
+    void reposition();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *_label;
+    QTimer *_timer;
+};
+
+} // namespace zembra

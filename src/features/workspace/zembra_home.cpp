@@ -1,0 +1,381 @@
+#include "features/workspace/zembra_home.h"
+
+#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_pane.h"
+#include "features/editor/pinned_chapter_pane.h"
+#include "features/update/app_update_banner.h"
+#include "features/workspace/library_pane.h"
+#include "features/workspace/message_bar.h"
+#include "features/workspace/project_session_controller.h"
+#include "features/workspace/workspace_dialog_prompts.h"
+#include "features/workspace/zembra_loader.h"
+#include "features/workspace/zembra_workspace_app_bar.h"
+#include "features/workspace/zembra_workspace_body.h"
+#include "l10n/app_localizations.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+template<typename Make>
+std::function<void()> ZembraHome::action(Make make)
+{
+    QPointer<ZembraHomeState> state(_state);
+    return [state, make]() {
+        if (state)
+            state->run(make(*state));
+    };
+}
+
+ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ZembraHome"));
+    if (!environment.prompts) {
+        _ownPrompts = std::make_unique<WorkspaceDialogPrompts>(this);
+        environment.prompts = _ownPrompts.get();
+    }
+    _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
+
+    _pages = new QStackedLayout(this);
+    _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
+    _pages->addWidget(_loader);
+
+    _workspacePage = new QWidget(this);
+    _workspacePage->setObjectName(QStringLiteral("WorkspacePage"));
+    _column = new QVBoxLayout(_workspacePage);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _appBar = new ZembraWorkspaceAppBar({}, _workspacePage);
+    _column->addWidget(_appBar);
+    _body = new ZembraWorkspaceBody(_workspacePage);
+    _column->addWidget(_body, 1);
+    _pages->addWidget(_workspacePage);
+
+    // The panes of the editor mode live as long as the window; the body
+    // places them.
+    _editorPane = new EditorPane({}, _body);
+    _inspector = new EditorInspector({}, _body);
+    _libraryPane = new LibraryPane({}, _body);
+    _messageBar = new MessageBar(this);
+
+    // Ctrl+comma opens the application settings once that dialog exists;
+    // Ctrl+S saves the section.
+    auto *save = new QShortcut(QKeySequence::Save, _workspacePage);
+    connect(save, &QShortcut::activated, this, action([](ZembraHomeState &s) { return s.saveCurrentNode(true); }));
+
+    connect(_state, &ZembraHomeState::changed, this, &ZembraHome::redraw);
+    connect(_state, &ZembraHomeState::messageShown, _messageBar, &MessageBar::showMessage);
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &ZembraHome::redraw);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &ZembraHome::redraw);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            _state->applicationActivated();
+    });
+    // Quitting saves typed text before the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
+
+    redrawNow();
+    _state->start();
+}
+
+ZembraHome::~ZembraHome()
+{
+    // Saves typed text and closes the project while the panes still exist.
+    _state->teardown();
+}
+
+void ZembraHome::updateInputs(ZembraHomeInputs inputs)
+{
+    _state->updateInputs(std::move(inputs));
+}
+
+bool ZembraHome::showsLoader() const
+{
+    return _pages->currentWidget() == _loader;
+}
+
+void ZembraHome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_firstFrameDone) {
+        _firstFrameDone = true;
+        // After the first frame: a menu command that came early runs now.
+        QPointer<ZembraHomeState> state(_state);
+        QTimer::singleShot(0, this, [state]() {
+            if (state)
+                state->afterFirstFrame();
+        });
+    }
+}
+
+bool ZembraHome::event(QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        _messageBar->reposition();
+    return QWidget::event(event);
+}
+
+void ZembraHome::redraw()
+{
+    // Several changes in one turn of the event loop draw once.
+    if (_redrawQueued)
+        return;
+    _redrawQueued = true;
+    QTimer::singleShot(0, this, [this]() {
+        _redrawQueued = false;
+        redrawNow();
+    });
+}
+
+void ZembraHome::redrawNow()
+{
+    ZembraHomeState &s = *_state;
+    _pages->setCurrentWidget(s.loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
+
+    const std::shared_ptr<ProjectDatabase> database = s.projectDatabase();
+    const std::optional<BookNode> selected = s.selectedNode();
+    const std::optional<NodeVersion> version = s.currentVersion();
+    const bool textNode = selected && version;
+    const bool notFolderOrNote = selected && selected->nodeType != BookNodeType::folder && selected->nodeType != BookNodeType::note;
+
+    // The app bar.
+    ZembraWorkspaceAppBarInputs bar;
+    bar.focusMode = s.focusMode();
+    bar.title = s.windowTitle();
+    if (const auto meta = s.metadata())
+        bar.projectTitle = meta->title;
+    bar.projectOpen = database != nullptr;
+    bar.selectionIsTextNode = s.selectionIsTextNode();
+    bar.currentVersionLocked = s.currentVersionLocked();
+    bar.canGoToPreviousNode = s.canGoToPreviousNode();
+    bar.canGoToNextNode = s.canGoToNextNode();
+    bar.toggleFocusMode = action([](ZembraHomeState &st) { return st.toggleFocusMode(); });
+    bar.goToPreviousNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(-1); });
+    bar.goToNextNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(1); });
+    bar.save = action([](ZembraHomeState &st) { return st.saveCurrentNode(true); });
+    bar.writingMood = s.metadata() ? s.metadata()->writingMood : WritingMood::neutral;
+    QPointer<ZembraHomeState> state(_state);
+    bar.setWritingMood = [state](WritingMood mood) {
+        if (state)
+            state->run(state->setWritingMood(mood));
+    };
+    _appBar->refresh(bar);
+
+    // The update banner.
+    if (s.availableUpdate()) {
+        AppUpdateBannerInputs offer{*s.availableUpdate(),
+                                    action([](ZembraHomeState &st) { return st.openAvailableUpdate(); }),
+                                    [state]() {
+                                        if (state)
+                                            state->dismissAvailableUpdate();
+                                    }};
+        if (!_banner) {
+            _banner = new AppUpdateBanner(offer, _workspacePage);
+            _banner->setObjectName(QStringLiteral("AppUpdateBanner"));
+            _column->insertWidget(1, _banner);
+        } else {
+            _banner->setInputs(offer);
+        }
+    } else if (_banner) {
+        delete _banner;
+    }
+
+    // The editor pane.
+    EditorPaneInputs editor;
+    editor.database = database;
+    editor.titleController = &s.titleController();
+    editor.bodyController = &s.bodyController();
+    editor.canEdit = selected && selected->nodeType != BookNodeType::folder;
+    editor.currentVersionLocked = s.currentVersionLocked();
+    editor.saved = s.saved();
+    editor.saving = s.saving();
+    editor.metrics = s.currentTextMetrics();
+    editor.versions = s.versions();
+    editor.comments = s.versionComments();
+    editor.currentVersionId = s.currentVersionId();
+    editor.focusMode = s.focusMode();
+    editor.lineHeight = s.editorLineHeight();
+    editor.paragraphSpacing = s.editorParagraphSpacing();
+    editor.textScale = s.editorTextScale();
+    editor.canGoToPreviousNode = bar.canGoToPreviousNode;
+    editor.canGoToNextNode = bar.canGoToNextNode;
+    editor.goToPreviousNode = bar.goToPreviousNode;
+    editor.goToNextNode = bar.goToNextNode;
+    editor.toggleFocusMode = bar.toggleFocusMode;
+    editor.toggleInspector = [state]() {
+        if (state)
+            state->toggleInspector();
+    };
+    editor.setLineHeight = [state](double v) {
+        if (state)
+            state->run(state->setEditorLineHeight(v));
+    };
+    editor.setParagraphSpacing = [state](double v) {
+        if (state)
+            state->run(state->setEditorParagraphSpacing(v));
+    };
+    editor.setTextScale = [state](double v) {
+        if (state)
+            state->run(state->setEditorTextScale(v));
+    };
+    if (selected)
+        editor.showOnIdeaMap = action([](ZembraHomeState &st) { return st.showSelectedNodeOnIdeaMap(); });
+    editor.isPinnedNode = selected && s.pinnedNodeId() == selected->id;
+    Q_UNUSED(textNode);
+    Q_UNUSED(notFolderOrNote);
+    _editorPane->refresh(editor);
+
+    // The inspector.
+    EditorInspectorInputs inspector;
+    inspector.versions = s.versions();
+    inspector.currentVersionId = s.currentVersionId();
+    inspector.comments = s.versionComments();
+    inspector.planningItems = s.selectedNodePlanningItems();
+    inspector.close = [state]() {
+        if (state)
+            state->setInspectorVisible(false);
+    };
+    inspector.openPlanningItem = [state](const PlanningItem &item) {
+        if (state)
+            state->openPlanningItemFromWorkspace(item);
+    };
+    _inspector->setInputs(inspector);
+
+    // The library pane.
+    LibraryPaneInputs library;
+    library.recentProjects = s.recentProjects();
+    library.projectPath = s.projectPath();
+    library.nodes = s.nodes();
+    library.selectedNodeId = s.selectedNodeId();
+    library.selectedNode = selected;
+    library.collapsedNodeIds = s.collapsedNodeIds();
+    library.searchText = s.searchText();
+    library.setSearchText = [state](const QString &text) {
+        if (state)
+            state->setSearchText(text);
+    };
+    library.searchHits = s.projectSession().searchHits();
+    library.selectNode = [state](qint64 nodeId) {
+        if (state)
+            state->run(state->selectNode(nodeId));
+    };
+    library.toggleNodeCollapsed = [state](qint64 nodeId) {
+        if (state)
+            state->toggleNodeCollapsed(nodeId);
+    };
+    library.openLibraryProject = [state](const LibraryProject &project) {
+        if (state)
+            state->run(state->openExternalProjectPath(project.filePath));
+    };
+    _libraryPane->refresh(library);
+
+    updatePinnedPane();
+
+    // The body.
+    ZembraWorkspaceBodyInputs body;
+    body.focusMode = s.focusMode();
+    body.mode = s.workspaceMode();
+    body.database = database;
+    body.nodes = s.nodes();
+    body.selectedNode = selected;
+    body.editorPane = _editorPane;
+    body.inspector = _inspector;
+    body.libraryPane = _libraryPane;
+    body.inspectorShown = s.inspectorVisible();
+    body.structurePanelShown = s.structurePanelVisible();
+    body.libraryPaneWidth = s.libraryPaneWidth();
+    body.publishingKey = &s.publishingWorkspaceKey();
+    body.setMode = [state](WorkspaceMode mode) {
+        if (state)
+            state->run(state->setWorkspaceMode(mode));
+    };
+    body.toggleStructurePanel = [state]() {
+        if (state)
+            state->toggleStructurePanel();
+    };
+    body.dragLibraryPane = [state](double dx) {
+        if (state)
+            state->dragLibraryPane(dx);
+    };
+    body.refreshPlanning = action([](ZembraHomeState &st) { return st.refreshSelectedNodePlanningItems(); });
+    body.refreshNodes = action([](ZembraHomeState &st) { return st.refreshWorkspaceNodes(); });
+    body.openNode = [state](qint64 nodeId) {
+        if (state)
+            state->run(state->openNodeFromWorkspace(nodeId));
+    };
+    body.openPlanningItem = inspector.openPlanningItem;
+    body.showPlanningItemOnIdeaMap = [state](const PlanningItem &item) {
+        if (state)
+            state->run(state->showPlanningItemOnIdeaMap(item));
+    };
+    body.planningItemIdToShow = s.planningItemIdToShow();
+    body.ideaMapFocusTarget = s.ideaMapFocusTarget();
+    body.focusHandled = [state]() {
+        if (state)
+            state->clearIdeaMapFocusTarget();
+    };
+    body.pinnedPane = _pinnedPane;
+    body.pinnedWidth = s.pinnedPaneWidth();
+    body.dragPinnedPane = [state](double dx) {
+        if (state)
+            state->dragPinnedPane(dx);
+    };
+    _body->setInputs(body);
+
+    checkSectionShown();
+}
+
+void ZembraHome::updatePinnedPane()
+{
+    ZembraHomeState &s = *_state;
+    const std::optional<qint64> pinned = s.pinnedNodeId();
+    const bool show = s.projectDatabase() && pinned && s.selectedNodeId() != pinned;
+    if (!show) {
+        delete _pinnedPane;
+        return;
+    }
+    QPointer<ZembraHomeState> state(_state);
+    PinnedChapterPaneInputs inputs{s.projectDatabase(),
+                                   *pinned,
+                                   s.editorLineHeight(),
+                                   s.editorParagraphSpacing(),
+                                   s.editorTextScale(),
+                                   [state]() {
+                                       if (state)
+                                           state->setPinnedNode(std::nullopt);
+                                   },
+                                   {},
+                                   &s.pinnedPaneKey()};
+    if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
+        && _pinnedPane->inputs().database == s.projectDatabase()) {
+        _pinnedPane->setInputs(inputs);
+        return;
+    }
+    delete _pinnedPane;
+    _pinnedPane = new PinnedChapterPane(inputs, _body);
+}
+
+void ZembraHome::checkSectionShown()
+{
+    if (_sectionShownReported || _state->loadingLibrary() || !_state->selectionIsTextNode())
+        return;
+    _sectionShownReported = true;
+    // The section is on screen and the text field takes the keyboard: the
+    // user can type at once.
+    if (_editorPane->isVisible()) {
+        _editorPane->bodyField()->setFocus(Qt::OtherFocusReason);
+        window()->repaint();
+    }
+    emit sectionShown();
+    if (_quitWhenSectionShown)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+} // namespace zembra

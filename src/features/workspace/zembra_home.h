@@ -1,0 +1,92 @@
+#pragma once
+
+#include "features/workspace/zembra_home_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace zembra {
+
+class AppUpdateBanner;
+class EditorInspector;
+class EditorPane;
+class LibraryPane;
+class MessageBar;
+class PinnedChapterPane;
+class WorkspacePrompts;
+class ZembraLoader;
+class ZembraWorkspaceAppBar;
+class ZembraWorkspaceBody;
+
+// The workspace window's content: the loader while the library loads, then
+// the app bar, the update banner and the workspace body, with the message
+// bar over them. Everything it shows is drawn from its ZembraHomeState after
+// every change; the screens it builds receive the state's operations as
+// callbacks and never create a service.
+class ZembraHome : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // prompts: where the window's questions go; real dialogs when none.
+    ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QWidget *parent = nullptr);
+    ~ZembraHome() override;
+
+    ZembraHomeState &state() { return *_state; }
+    void updateInputs(ZembraHomeInputs inputs);
+
+    MessageBar *messageBar() const { return _messageBar; }
+    ZembraWorkspaceBody *body() const { return _body; }
+    EditorPane *editorPane() const { return _editorPane; }
+    LibraryPane *libraryPane() const { return _libraryPane; }
+    EditorInspector *inspector() const { return _inspector; }
+    ZembraWorkspaceAppBar *appBar() const { return _appBar; }
+    bool showsLoader() const;
+
+    // Quits the application once a section is shown ready to type (the
+    // start-up timing script measures the whole process up to that moment).
+    void setQuitWhenSectionShown(bool quit) { _quitWhenSectionShown = quit; }
+
+signals:
+    // The first frame with a section in the editor, ready to type.
+    void sectionShown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void redraw();
+    void redrawNow();
+    void updatePinnedPane();
+    void checkSectionShown();
+    // Runs an operation of the state from a screen's callback.
+    template<typename Make>
+    std::function<void()> action(Make make);
+
+    std::unique_ptr<WorkspacePrompts> _ownPrompts;
+    ZembraHomeState *_state;
+    QStackedLayout *_pages;
+    ZembraLoader *_loader;
+    QWidget *_workspacePage;
+    QVBoxLayout *_column;
+    ZembraWorkspaceAppBar *_appBar;
+    QPointer<AppUpdateBanner> _banner;
+    ZembraWorkspaceBody *_body;
+    EditorPane *_editorPane;
+    EditorInspector *_inspector;
+    LibraryPane *_libraryPane;
+    QPointer<PinnedChapterPane> _pinnedPane;
+    MessageBar *_messageBar;
+    bool _redrawQueued = false;
+    bool _firstFrameDone = false;
+    bool _quitWhenSectionShown = false;
+    bool _sectionShownReported = false;
+};
+
+} // namespace zembra

@@ -1,0 +1,1005 @@
+#include "features/workspace/zembra_home_state.h"
+
+#include "data/ai/ai_settings_store.h"
+#include "data/ai/in_memory_key_value_store.h"
+#include "data/library/app_preferences.h"
+#include "data/store/project_database.h"
+#include "data/util/ecma_whitespace.h"
+#include "features/editor/autosave_timer.h"
+#include "features/editor/editor_comment_commands.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_save_service.h"
+#include "features/editor/editor_text_model.h"
+#include "features/editor/editor_version_commands.h"
+#include "features/structure/book_structure_commands.h"
+#include "features/workspace/basic_project_library.h"
+#include "features/workspace/project_session_controller.h"
+#include "features/workspace/workspace_geometry.h"
+#include "features/workspace/workspace_prompts.h"
+#include "l10n/app_localizations.h"
+#include "platform/document_channel_client.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace zembra {
+
+namespace {
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString currentErrorText()
+{
+    return errorText(std::current_exception());
+}
+
+bool isAccepted(double value, const double *accepted, std::size_t count)
+{
+    return std::any_of(accepted, accepted + count, [value](double a) { return std::abs(a - value) < 1e-9; });
+}
+
+std::optional<QString> trimmedPath(const std::optional<QString> &path)
+{
+    if (!path)
+        return std::nullopt;
+    const QString trimmed = ecma::trim(*path);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QCoro::Task<std::optional<bool>> WorkspaceSaveHandle::saveIfNeeded()
+{
+    if (!isAttached())
+        co_return std::nullopt;
+    // Copied: the pane may go away while its save runs.
+    const Save save = _save;
+    co_return co_await save();
+}
+
+// ---------------------------------------------------------------------------
+
+ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent)
+    : QObject(parent)
+    , _inputs(std::move(inputs))
+    , _environment(std::move(environment))
+    , _libraryPaneWidth(workspace_geometry::libraryPaneDefaultWidth)
+    , _editorLineHeight(editor_preferences::defaultLineHeight)
+    , _editorParagraphSpacing(editor_preferences::defaultParagraphSpacing)
+    , _editorTextScale(editor_preferences::defaultTextScale)
+    , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
+{
+    connectBridge(_inputs.documentBridge);
+    createServices();
+}
+
+ZembraHomeState::~ZembraHomeState()
+{
+    teardown();
+}
+
+void ZembraHomeState::createServices()
+{
+    // The order matters: each service is made from the ones before it.
+    _library = std::make_unique<LibraryDatabase>();
+    auto credentials = _environment.credentials ? _environment.credentials
+                                                : std::make_shared<InMemoryKeyValueStore>();
+    _aiSettingsStore = std::make_unique<AiSettingsStore>(credentials);
+    _projectSession = std::make_unique<ProjectSessionController>();
+    connect(_projectSession.get(), &ProjectSessionController::changed, this,
+            &ZembraHomeState::onProjectSessionChanged);
+    _versionCommands = std::make_unique<EditorVersionCommands>(*_projectSession);
+    _commentCommands = std::make_unique<EditorCommentCommands>(*_projectSession);
+
+    QPointer<ZembraHomeState> self(this);
+    auto canSave = [self]() {
+        return self && self->_projectSession->hasProject() && self->_projectSession->selectedNodeId()
+               && self->_projectSession->currentVersionId();
+    };
+    auto isLocked = [self]() { return self && self->currentVersionLocked(); };
+    auto save = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->saveCurrentNode(false);
+    };
+    std::unique_ptr<AutosaveTimer> timer;
+    if (_environment.makeAutosaveTimer)
+        timer = _environment.makeAutosaveTimer();
+    _editorController = std::make_unique<EditorController>(canSave, isLocked, save,
+                                                           EditorController::kDefaultAutosaveDelay,
+                                                           std::move(timer));
+    connect(_editorController.get(), &EditorController::changed, this, &ZembraHomeState::onEditorStateChanged);
+    _editorSaveService = std::make_unique<EditorSaveService>(*_projectSession, *_editorController);
+    _navigationCommands = std::make_unique<WorkspaceNavigationCommands>(*_projectSession);
+    _structureCommands = std::make_unique<BookStructureCommands>(*_projectSession, *_navigationCommands);
+    if (_environment.makeProjectLibrary)
+        _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
+    if (!_projectLibrary)
+        _projectLibrary = std::make_unique<BasicProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
+}
+
+void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)
+{
+    if (_bridge == bridge)
+        return;
+    if (_bridge)
+        disconnect(_bridge, nullptr, this, nullptr);
+    _bridge = bridge;
+    if (_bridge)
+        connect(_bridge, &DocumentChannelClient::changed, this, &ZembraHomeState::handleMacOSMenuCommand);
+}
+
+void ZembraHomeState::start()
+{
+    if (_started)
+        return;
+    _started = true;
+    run(initializeWorkspace());
+    run(checkForUpdates());
+    _updateTimer = new QTimer(this);
+    _updateTimer->setInterval(updateIntervalMs);
+    connect(_updateTimer, &QTimer::timeout, this, [this]() { run(checkForUpdates()); });
+    _updateTimer->start();
+}
+
+void ZembraHomeState::afterFirstFrame()
+{
+    handleMacOSMenuCommand();
+    syncMacOSMenuState();
+}
+
+void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
+{
+    const std::optional<QString> previousPath = trimmedPath(_inputs.initialProjectPath);
+    const qint64 previousSerial = _inputs.projectPathSerial;
+    connectBridge(inputs.documentBridge);
+    _inputs = std::move(inputs);
+    const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath);
+    // Every new hand-over is a request, the same path as an earlier one too
+    // (the user may have opened another book since); only the book that is
+    // open now is not opened again.
+    const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
+    if (path && handedOver && path != projectPath())
+        run(openExternalProjectPath(*path));
+    redraw();
+}
+
+void ZembraHomeState::applicationActivated()
+{
+    run(checkForUpdates());
+}
+
+void ZembraHomeState::teardown()
+{
+    if (_tornDown)
+        return;
+    _tornDown = true;
+    // Typed text is never lost: whatever the editor holds unsaved is written
+    // before the project is closed. The data layer answers at once, so this
+    // runs to its end here.
+    if (_editorController && !_editorController->isSaved() && !_editorController->isDisposed()) {
+        try {
+            _editorSaveService->save();
+        } catch (...) {
+            qWarning("Saving before closing failed: %s", qPrintable(currentErrorText()));
+        }
+    }
+    if (_pinnedPaneKey.isAttached()) {
+        run([](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); }(_pinnedPaneKey));
+    }
+    connectBridge(nullptr);
+    if (_updateTimer)
+        _updateTimer->stop();
+    if (_editorController) {
+        disconnect(_editorController.get(), nullptr, this, nullptr);
+        _editorController->dispose();
+    }
+    if (_projectSession) {
+        disconnect(_projectSession.get(), nullptr, this, nullptr);
+        try {
+            _projectSession->close();
+        } catch (...) {
+            qWarning("Closing the project failed: %s", qPrintable(currentErrorText()));
+        }
+    }
+    if (_library) {
+        try {
+            _library->close();
+        } catch (...) {
+        }
+    }
+}
+
+void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
+{
+    QPointer<ZembraHomeState> self(this);
+    [](QCoro::Task<> task, QPointer<ZembraHomeState> self, QString what) -> QCoro::Task<> {
+        QString message;
+        try {
+            co_await std::move(task);
+            co_return;
+        } catch (...) {
+            message = currentErrorText();
+        }
+        qWarning("%s", qPrintable(what.isEmpty() ? message : what + QStringLiteral(": ") + message));
+        if (self)
+            self->showMessage(what.isEmpty() ? message : uiText(what) + QStringLiteral(": ") + message);
+    }(std::move(task), self, what);
+}
+
+// ---- derived values --------------------------------------------------------
+
+std::shared_ptr<ProjectDatabase> ZembraHomeState::projectDatabase() const
+{
+    return _projectSession->database();
+}
+
+std::optional<QString> ZembraHomeState::projectPath() const
+{
+    return _projectSession->projectPath();
+}
+
+std::optional<ProjectMetadata> ZembraHomeState::metadata() const
+{
+    return _projectSession->metadata();
+}
+
+const std::vector<BookNode> &ZembraHomeState::nodes() const
+{
+    return _projectSession->nodes();
+}
+
+std::optional<BookNode> ZembraHomeState::selectedNode() const
+{
+    return _projectSession->selectedNode();
+}
+
+std::optional<qint64> ZembraHomeState::selectedNodeId() const
+{
+    return _projectSession->selectedNodeId();
+}
+
+const std::vector<NodeVersion> &ZembraHomeState::versions() const
+{
+    return _projectSession->versions();
+}
+
+std::optional<NodeVersion> ZembraHomeState::currentVersion() const
+{
+    return _projectSession->currentVersion();
+}
+
+std::optional<qint64> ZembraHomeState::currentVersionId() const
+{
+    return _projectSession->currentVersionId();
+}
+
+bool ZembraHomeState::currentVersionLocked() const
+{
+    const std::optional<NodeVersion> version = _projectSession->currentVersion();
+    return version && version->locked;
+}
+
+const std::vector<VersionComment> &ZembraHomeState::versionComments() const
+{
+    return _projectSession->comments();
+}
+
+const std::vector<PlanningItem> &ZembraHomeState::selectedNodePlanningItems() const
+{
+    return _projectSession->linkedPlanningItems();
+}
+
+EditorTextModel &ZembraHomeState::titleController()
+{
+    return _editorController->titleController();
+}
+
+EditorTextModel &ZembraHomeState::bodyController()
+{
+    return _editorController->contentController();
+}
+
+bool ZembraHomeState::saving() const
+{
+    return _editorController->isSaving();
+}
+
+bool ZembraHomeState::saved() const
+{
+    return _editorController->isSaved();
+}
+
+EditorTextMetrics ZembraHomeState::currentTextMetrics() const
+{
+    return EditorSaveService::calculateMetrics(_editorController->contentController().text());
+}
+
+bool ZembraHomeState::canGoToPreviousNode() const
+{
+    return _navigationCommands->selectedNodeIndex() > 0;
+}
+
+bool ZembraHomeState::canGoToNextNode() const
+{
+    return _navigationCommands->canGoNext();
+}
+
+bool ZembraHomeState::selectionIsTextNode() const
+{
+    const std::optional<BookNode> node = selectedNode();
+    return node && node->nodeType != BookNodeType::folder && _projectSession->currentVersionId().has_value();
+}
+
+QString ZembraHomeState::windowTitle() const
+{
+    if (const std::optional<BookNode> node = selectedNode())
+        return node->title;
+    if (const std::optional<ProjectMetadata> meta = metadata())
+        return meta->title;
+    return QStringLiteral("Zembra");
+}
+
+bool ZembraHomeState::menuProjectOpen() const
+{
+    return _projectSession && _projectSession->hasProject();
+}
+
+bool ZembraHomeState::menuCanSave() const
+{
+    if (!_projectSession || !_editorController)
+        return false;
+    const std::optional<BookNode> node = selectedNode();
+    if (!node || node->nodeType == BookNodeType::folder)
+        return false;
+    const std::optional<NodeVersion> version = currentVersion();
+    return version && !version->locked && !_editorController->isSaving();
+}
+
+// ---- start-up --------------------------------------------------------------
+
+QCoro::Task<> ZembraHomeState::initializeWorkspace()
+{
+    QPointer<ZembraHomeState> self(this);
+    co_await loadLibrary();
+    if (!self)
+        co_return;
+    co_await loadEditorPreferences();
+    if (!self)
+        co_return;
+    if (const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath)) {
+        co_await openProjectPath(*path);
+        if (!self)
+            co_return;
+        // The guide is never offered after a start with a document.
+        _projectLibrary->markFirstRunGuideHandled();
+    } else if (_inputs.welcomeAction) {
+        _projectLibrary->markFirstRunGuideHandled();
+        if (_environment.createProject)
+            co_await _environment.createProject(*_inputs.welcomeAction);
+    } else {
+        co_await openFirstRunGuide();
+    }
+}
+
+QCoro::Task<> ZembraHomeState::loadLibrary()
+{
+    _loadingLibrary = true;
+    redraw();
+    try {
+        std::vector<LibraryProject> projects = _projectLibrary->loadProjects();
+        _recentProjects = std::move(projects);
+        _loadingLibrary = false;
+        redraw();
+    } catch (...) {
+        const QString error = currentErrorText();
+        _loadingLibrary = false;
+        redraw();
+        showMessage(uiText(QStringLiteral("Library could not be loaded: ")) + error);
+    }
+    co_return;
+}
+
+QCoro::Task<> ZembraHomeState::loadEditorPreferences()
+{
+    try {
+        const std::optional<QString> lineHeight = _library->getPreference(QStringLiteral("editor.line_height"));
+        const std::optional<QString> spacing = _library->getPreference(QStringLiteral("editor.paragraph_spacing"));
+        const std::optional<QString> scale = _library->getPreference(QStringLiteral("editor.text_scale"));
+        _editorLineHeight = editorNumberFromText(lineHeight, editor_preferences::lineHeights, _editorLineHeight);
+        _editorParagraphSpacing =
+            editorNumberFromText(spacing, editor_preferences::paragraphSpacings, _editorParagraphSpacing);
+        _editorTextScale = editorNumberFromText(scale, editor_preferences::textScales, _editorTextScale);
+        redraw();
+    } catch (...) {
+        showMessage(uiText(QStringLiteral("Editor preferences could not be loaded: ")) + currentErrorText());
+    }
+    co_return;
+}
+
+QCoro::Task<> ZembraHomeState::openFirstRunGuide()
+{
+    _loadingLibrary = true;
+    redraw();
+    const QLocale locale = _environment.systemLocale ? _environment.systemLocale() : QLocale::system();
+    const WorkspaceGuideResult result = _projectLibrary->openFirstRunGuideIfNeeded(_recentProjects, locale);
+    switch (result.status) {
+    case WorkspaceGuideStatus::opened:
+        if (result.library) {
+            applyProjectLibraryState(*result.library);
+            break;
+        }
+        _loadingLibrary = false;
+        redraw();
+        break;
+    case WorkspaceGuideStatus::skipped:
+        _loadingLibrary = false;
+        redraw();
+        break;
+    case WorkspaceGuideStatus::failed:
+        _loadingLibrary = false;
+        redraw();
+        showMessage(uiText(QStringLiteral("The getting-started guide could not be opened")));
+        break;
+    }
+    co_return;
+}
+
+// ---- listeners -------------------------------------------------------------
+
+void ZembraHomeState::onProjectSessionChanged()
+{
+    syncMacOSMenuState();
+    if (_projectSession->database() != _observedDatabase) {
+        _observedDatabase = _projectSession->database();
+        // A newly opened book shows its tree with every parent collapsed.
+        _collapsedNodeIds.clear();
+        for (const BookNode &node : _projectSession->nodes()) {
+            if (node.parentId)
+                _collapsedNodeIds.insert(*node.parentId);
+        }
+    }
+    if (_pinnedNodeId && !_projectSession->findNode(*_pinnedNodeId)) {
+        _pinnedNodeId.reset();
+        _pinnedProjectPath.reset();
+    }
+    redraw();
+}
+
+void ZembraHomeState::onEditorStateChanged()
+{
+    syncMacOSMenuState();
+    redraw();
+}
+
+void ZembraHomeState::syncMacOSMenuState()
+{
+    if (!_bridge || _tornDown)
+        return;
+    MenuState state{menuProjectOpen(), menuCanSave()};
+    run(_bridge->setMenuState(state));
+}
+
+void ZembraHomeState::handleMacOSMenuCommand()
+{
+    if (!_bridge)
+        return;
+    const qint64 serial = _bridge->menuCommandSerial();
+    const std::optional<MenuCommand> command = _bridge->menuCommand();
+    if (!command || serial == _lastMenuCommandSerial)
+        return;
+    _lastMenuCommandSerial = serial;
+    if (*command == MenuCommand::save) {
+        run(saveCurrentNode(true));
+        return;
+    }
+    if (_environment.menuCommand)
+        _environment.menuCommand(enumName(*command));
+}
+
+// ---- selection and callbacks -----------------------------------------------
+
+QCoro::Task<bool> ZembraHomeState::savePinnedSection()
+{
+    const std::optional<bool> saved = co_await _pinnedPaneKey.saveIfNeeded();
+    co_return saved.value_or(true);
+}
+
+QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
+{
+    QPointer<ZembraHomeState> self(this);
+    if (!co_await savePinnedSection()) {
+        if (self)
+            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    try {
+        const WorkspaceNavigationResult result = co_await _navigationCommands->selectNode(
+            nodeId,
+            [self]() -> QCoro::Task<bool> {
+                if (!self)
+                    co_return false;
+                co_return co_await self->confirmLeaveUnsaved();
+            },
+            markSaved);
+        if (!self)
+            co_return;
+        if (result.status == WorkspaceNavigationStatus::unavailable) {
+            showMessage(uiText(QStringLiteral("Chapter version could not be loaded")));
+            co_return;
+        }
+        applyNavigationResult(result);
+    } catch (...) {
+        qWarning("Selecting a node failed: %s", qPrintable(currentErrorText()));
+        if (self)
+            showMessage(uiText(QStringLiteral("Chapter version could not be loaded")));
+    }
+}
+
+void ZembraHomeState::applyNavigationResult(const WorkspaceNavigationResult &result)
+{
+    if (result.status != WorkspaceNavigationStatus::completed)
+        return;
+    applyEditorText(result.version ? result.version->content : QString(),
+                    result.node ? result.node->title : QString());
+}
+
+void ZembraHomeState::applyEditorText(const QString &content, const QString &title)
+{
+    _editorController->load(title, content);
+}
+
+QCoro::Task<> ZembraHomeState::openNodeFromWorkspace(qint64 nodeId)
+{
+    QPointer<ZembraHomeState> self(this);
+    if (selectedNodeId() != nodeId)
+        co_await selectNode(nodeId);
+    if (self && selectedNodeId() == nodeId) {
+        _workspaceMode = WorkspaceMode::editor;
+        redraw();
+    }
+}
+
+QCoro::Task<> ZembraHomeState::refreshWorkspaceNodes()
+{
+    if (!_projectSession->hasProject())
+        co_return;
+    _projectSession->refreshNodes();
+    if (_pinnedNodeId && !_projectSession->findNode(*_pinnedNodeId)) {
+        _pinnedNodeId.reset();
+        _pinnedProjectPath.reset();
+    }
+    if (selectedNodeId() && _editorController->isSaved()) {
+        _projectSession->refreshProject();
+        const std::optional<BookNode> node = selectedNode();
+        const std::optional<NodeVersion> version = currentVersion();
+        if (node && version)
+            applyEditorText(version->content, node->title);
+    }
+    redraw();
+    co_return;
+}
+
+QCoro::Task<> ZembraHomeState::refreshSelectedNodePlanningItems()
+{
+    _projectSession->refreshPlanningItems();
+    co_return;
+}
+
+void ZembraHomeState::openPlanningItemFromWorkspace(const PlanningItem &item)
+{
+    _planningItemIdToShow = item.id;
+    _workspaceMode = workspaceModeForPlanningItem(item.type);
+    redraw();
+}
+
+QCoro::Task<> ZembraHomeState::showPlanningItemOnIdeaMap(PlanningItem item)
+{
+    QPointer<ZembraHomeState> self(this);
+    co_await setWorkspaceMode(WorkspaceMode::ideaMap);
+    if (self && _workspaceMode == WorkspaceMode::ideaMap) {
+        _ideaMapFocusTarget = IdeaMapFocusTarget{IdeaMapCardKind::planningItem, item.id};
+        redraw();
+    }
+}
+
+QCoro::Task<> ZembraHomeState::showSelectedNodeOnIdeaMap()
+{
+    const std::optional<qint64> nodeId = selectedNodeId();
+    if (!nodeId)
+        co_return;
+    QPointer<ZembraHomeState> self(this);
+    co_await setWorkspaceMode(WorkspaceMode::ideaMap);
+    if (self && _workspaceMode == WorkspaceMode::ideaMap) {
+        _ideaMapFocusTarget = IdeaMapFocusTarget{IdeaMapCardKind::bookNode, *nodeId};
+        redraw();
+    }
+}
+
+void ZembraHomeState::clearIdeaMapFocusTarget()
+{
+    _ideaMapFocusTarget.reset();
+    redraw();
+}
+
+QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
+{
+    QPointer<ZembraHomeState> self(this);
+    if (!co_await savePinnedSection()) {
+        if (self)
+            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const WorkspaceNavigationResult result = co_await _navigationCommands->selectAdjacent(
+        step, _editorController->isSaved(), [self]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_await self->saveCurrentNode(false);
+            co_return self && self->_editorController->isSaved();
+        });
+    if (!self)
+        co_return;
+    if (result.status == WorkspaceNavigationStatus::saveFailed) {
+        showMessage(uiText(QStringLiteral("Save the current section before navigating")));
+        co_return;
+    }
+    applyNavigationResult(result);
+}
+
+QCoro::Task<std::optional<UnsavedChangesChoice>> ZembraHomeState::askUnsavedChanges()
+{
+    if (!_environment.prompts)
+        co_return std::nullopt;
+    std::vector<PromptAction> actions;
+    actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
+    const std::optional<int> choice = co_await _environment.prompts->choose(
+        QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
+        std::move(actions));
+    if (!choice)
+        co_return std::nullopt;
+    switch (*choice) {
+    case 0: co_return UnsavedChangesChoice::discard;
+    case 2: co_return UnsavedChangesChoice::save;
+    default: co_return UnsavedChangesChoice::cancel;
+    }
+}
+
+QCoro::Task<bool> ZembraHomeState::confirmLeaveUnsaved()
+{
+    QPointer<ZembraHomeState> self(this);
+    if (!co_await savePinnedSection()) {
+        if (self)
+            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    co_return co_await zembra::confirmLeaveUnsaved(
+        *_editorController,
+        [self]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+            if (!self)
+                co_return std::nullopt;
+            co_return co_await self->askUnsavedChanges();
+        },
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->saveCurrentNode(true);
+        });
+}
+
+QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
+{
+    const EditorSaveResult result = _editorSaveService->save();
+    switch (result.status) {
+    case EditorSaveStatus::saved:
+        if (showFeedback)
+            showMessage(uiText(QStringLiteral("Saved")));
+        maybeCreateAutomaticBackup();
+        break;
+    case EditorSaveStatus::unavailable:
+        if (showFeedback)
+            showMessage(uiText(QStringLiteral("Open or create a project first")));
+        break;
+    case EditorSaveStatus::locked:
+        if (showFeedback)
+            showMessage(uiText(QStringLiteral("This version is locked")));
+        break;
+    case EditorSaveStatus::failed:
+        if (showFeedback)
+            showMessage(uiText(QStringLiteral("Save failed: ")) + result.error.value_or(QString()));
+        break;
+    case EditorSaveStatus::alreadySaving:
+    case EditorSaveStatus::superseded:
+        break;
+    }
+    co_return;
+}
+
+void ZembraHomeState::maybeCreateAutomaticBackup()
+{
+    _projectLibrary->createAutomaticBackup();
+}
+
+void ZembraHomeState::showMessage(const QString &text)
+{
+    if (_tornDown)
+        return;
+    emit messageShown(uiText(text));
+}
+
+QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)
+{
+    QPointer<ZembraHomeState> self(this);
+    if (!co_await confirmLeaveUnsaved())
+        co_return;
+    if (self)
+        co_await openProjectPath(path);
+}
+
+QCoro::Task<> ZembraHomeState::openProjectPath(QString path)
+{
+    const WorkspaceLibraryResult result = _projectLibrary->openProject(path);
+    handleProjectLibraryResult(result, QStringLiteral("Project could not be opened"),
+                               QStringLiteral("Project opened"));
+    co_return;
+}
+
+void ZembraHomeState::handleProjectLibraryResult(const WorkspaceLibraryResult &result,
+                                                 const QString &failureMessage, const QString &successMessage)
+{
+    switch (result.status) {
+    case WorkspaceLibraryStatus::completed:
+        applyProjectLibraryState(result);
+        showMessage(successMessage);
+        break;
+    case WorkspaceLibraryStatus::unavailable:
+    case WorkspaceLibraryStatus::saveFailed:
+        showMessage(failureMessage);
+        break;
+    case WorkspaceLibraryStatus::fileNotFound:
+        showMessage(QStringLiteral("Project file was not found"));
+        break;
+    case WorkspaceLibraryStatus::fileAlreadyExists:
+        showMessage(QStringLiteral("Choose a new project file; this file already exists"));
+        break;
+    case WorkspaceLibraryStatus::failed:
+        showMessage(uiText(failureMessage) + QStringLiteral(": ") + result.error.value_or(QString()));
+        break;
+    }
+}
+
+void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &result)
+{
+    _searchText.clear();
+    applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
+    _ideaMapFocusTarget.reset();
+    _planningItemIdToShow.reset();
+    if (_pinnedProjectPath != projectPath()) {
+        _pinnedNodeId.reset();
+        _pinnedProjectPath.reset();
+    }
+    _recentProjects = result.projects;
+    _loadingLibrary = false;
+    redraw();
+}
+
+// ---- modes and layout ------------------------------------------------------
+
+QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
+{
+    QPointer<ZembraHomeState> self(this);
+    if (target != WorkspaceMode::editor) {
+        if (!co_await savePinnedSection()) {
+            if (self)
+                showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+            co_return;
+        }
+        if (!self)
+            co_return;
+        if (!_editorController->isSaved()) {
+            co_await saveCurrentNode(false);
+            if (!self || !_editorController->isSaved())
+                co_return;
+        }
+    }
+    if (_workspaceMode == WorkspaceMode::publishing && target != WorkspaceMode::publishing) {
+        const std::optional<bool> saved = co_await _publishingWorkspaceKey.saveIfNeeded();
+        if (!self || !saved.value_or(true))
+            co_return;
+    }
+    _workspaceMode = target;
+    redraw();
+}
+
+QCoro::Task<> ZembraHomeState::toggleFocusMode()
+{
+    if (!_projectSession->hasProject()) {
+        showMessage(uiText(QStringLiteral("Open or create a project first")));
+        co_return;
+    }
+    QPointer<ZembraHomeState> self(this);
+    if (!_focusMode && !co_await savePinnedSection()) {
+        if (self)
+            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _focusMode = !_focusMode;
+    redraw();
+}
+
+void ZembraHomeState::toggleStructurePanel()
+{
+    _structurePanelVisible = !_structurePanelVisible;
+    redraw();
+}
+
+void ZembraHomeState::toggleInspector()
+{
+    setInspectorVisible(!_inspectorVisible);
+}
+
+void ZembraHomeState::setInspectorVisible(bool visible)
+{
+    _inspectorVisible = visible;
+    redraw();
+}
+
+void ZembraHomeState::setLibraryPaneWidth(double width)
+{
+    _libraryPaneWidth = width;
+    redraw();
+}
+
+void ZembraHomeState::dragLibraryPane(double dx)
+{
+    setLibraryPaneWidth(workspace_geometry::libraryPaneWidthAfterDrag(_libraryPaneWidth, dx));
+}
+
+void ZembraHomeState::setPinnedPaneWidth(double width)
+{
+    _pinnedPaneWidth = width;
+    redraw();
+}
+
+void ZembraHomeState::dragPinnedPane(double dx)
+{
+    setPinnedPaneWidth(workspace_geometry::pinnedPaneWidthAfterDrag(_pinnedPaneWidth, dx));
+}
+
+QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accepted, std::size_t count,
+                                               double *field, QString key)
+{
+    if (!isAccepted(value, accepted, count))
+        co_return;
+    *field = value;
+    redraw();
+    try {
+        _library->setPreference(key, editorNumberText(value));
+    } catch (...) {
+        showMessage(uiText(QStringLiteral("Editor preference could not be saved: ")) + currentErrorText());
+    }
+}
+
+QCoro::Task<> ZembraHomeState::setEditorLineHeight(double value)
+{
+    return setEditorNumber(value, std::data(editor_preferences::lineHeights),
+                           std::size(editor_preferences::lineHeights), &_editorLineHeight,
+                           QStringLiteral("editor.line_height"));
+}
+
+QCoro::Task<> ZembraHomeState::setEditorParagraphSpacing(double value)
+{
+    return setEditorNumber(value, std::data(editor_preferences::paragraphSpacings),
+                           std::size(editor_preferences::paragraphSpacings), &_editorParagraphSpacing,
+                           QStringLiteral("editor.paragraph_spacing"));
+}
+
+QCoro::Task<> ZembraHomeState::setEditorTextScale(double value)
+{
+    return setEditorNumber(value, std::data(editor_preferences::textScales),
+                           std::size(editor_preferences::textScales), &_editorTextScale,
+                           QStringLiteral("editor.text_scale"));
+}
+
+QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
+{
+    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    if (!database)
+        co_return;
+    const std::optional<ProjectMetadata> meta = metadata();
+    if (meta && meta->writingMood == mood)
+        co_return;
+    try {
+        database->updateMetadata(MetadataChanges{std::nullopt, mood});
+        if (_projectSession->isCurrentProject(database))
+            _projectSession->refreshProject();
+    } catch (...) {
+        showMessage(uiText(QStringLiteral("Writing atmosphere could not be saved: ")) + currentErrorText());
+    }
+}
+
+void ZembraHomeState::toggleNodeCollapsed(qint64 nodeId)
+{
+    if (!_collapsedNodeIds.remove(nodeId))
+        _collapsedNodeIds.insert(nodeId);
+    redraw();
+}
+
+void ZembraHomeState::setSearchText(const QString &text)
+{
+    _searchText = text;
+}
+
+void ZembraHomeState::setPinnedNode(std::optional<qint64> nodeId)
+{
+    _pinnedNodeId = nodeId;
+    _pinnedProjectPath = nodeId ? projectPath() : std::nullopt;
+    if (!_pinnedProjectPath)
+        _pinnedNodeId.reset();
+    redraw();
+}
+
+// ---- updates ---------------------------------------------------------------
+
+QCoro::Task<> ZembraHomeState::checkForUpdates()
+{
+    if (_checkingForUpdates || !_inputs.updateService)
+        co_return;
+    _checkingForUpdates = true;
+    QPointer<ZembraHomeState> self(this);
+    std::optional<WorkspaceUpdateOffer> offer;
+    try {
+        offer = co_await _inputs.updateService->checkForUpdate();
+    } catch (...) {
+        offer.reset(); // the check reports no errors; none is shown
+    }
+    if (!self)
+        co_return;
+    if (offer && offer->releaseId() == _dismissedUpdateReleaseId)
+        offer.reset();
+    _availableUpdate = offer;
+    _checkingForUpdates = false;
+    redraw();
+}
+
+void ZembraHomeState::dismissAvailableUpdate()
+{
+    if (!_availableUpdate)
+        return;
+    _dismissedUpdateReleaseId = _availableUpdate->releaseId();
+    _availableUpdate.reset();
+    redraw();
+}
+
+QCoro::Task<> ZembraHomeState::openAvailableUpdate()
+{
+    if (!_availableUpdate || !_inputs.updateService)
+        co_return;
+    if (!_inputs.updateService->openUpdate(*_availableUpdate))
+        showMessage(uiText(QStringLiteral("Update link could not be opened")));
+}
+
+} // namespace zembra

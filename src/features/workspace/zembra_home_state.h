@@ -1,0 +1,339 @@
+#pragma once
+
+#include "data/library/library_database.h"
+#include "data/records/idea_map_records.h"
+#include "data/records/planning_records.h"
+#include "data/records/records.h"
+#include "features/editor/editor_text_metrics.h"
+#include "features/editor/unsaved_changes_check.h"
+#include "features/onboarding/welcome_onboarding_service.h"
+#include "features/workspace/workspace_mode.h"
+#include "features/workspace/workspace_navigation_commands.h"
+#include "features/workspace/workspace_project_library.h"
+#include "theme/app_theme_settings.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace zembra {
+
+class AiSettingsStore;
+class AutosaveTimer;
+class BookStructureCommands;
+class DocumentChannelClient;
+class EditorCommentCommands;
+class EditorController;
+class EditorSaveService;
+class EditorTextModel;
+class EditorVersionCommands;
+class ProjectDatabase;
+class ProjectSessionController;
+class SecureKeyValueStore;
+class WorkspacePrompts;
+
+// A request to reveal one item on the idea map.
+struct IdeaMapFocusTarget
+{
+    IdeaMapCardKind kind = IdeaMapCardKind::bookNode;
+    qint64 id = 0;
+
+    bool operator==(const IdeaMapFocusTarget &) const = default;
+};
+
+// A handle through which the window reaches the live state of a pane that
+// saves on its own (the pinned section, the publishing package): the pane
+// registers its save when it is built, and the handle forgets it with the
+// pane. Without a pane there is nothing to save, which counts as success.
+class WorkspaceSaveHandle
+{
+public:
+    using Save = std::function<QCoro::Task<bool>()>;
+
+    void attach(QObject *owner, Save save)
+    {
+        _owner = owner;
+        _save = std::move(save);
+    }
+    bool isAttached() const { return !_owner.isNull() && bool(_save); }
+    // None without a pane.
+    QCoro::Task<std::optional<bool>> saveIfNeeded();
+
+private:
+    QPointer<QObject> _owner;
+    Save _save;
+};
+
+// What the application root gives the window each time it lays it out.
+struct ZembraHomeInputs
+{
+    std::optional<QString> initialProjectPath;
+    // Raised by the root for every path the host hands over, a repeated one
+    // included.
+    qint64 projectPathSerial = 0;
+    std::optional<WelcomeOnboardingAction> welcomeAction;
+    AppLanguage language = AppLanguage::system;
+    std::function<void(AppLanguage)> setLanguage;
+    AppThemeSettings themeSettings;
+    std::function<void(const AppThemeSettings &)> setThemeSettings;
+    WorkspaceUpdates *updateService = nullptr;
+    DocumentChannelClient *documentBridge = nullptr;
+};
+
+// How the window's services are made and where its questions go. The
+// application passes the real ones; tests replace what they script.
+struct ZembraHomeEnvironment
+{
+    using LibraryFactory = std::function<std::unique_ptr<WorkspaceProjectLibrary>(
+        LibraryDatabase &, ProjectSessionController &, WorkspaceNavigationCommands &)>;
+
+    // The project library; the built-in one when not given.
+    LibraryFactory makeProjectLibrary;
+    // The secure store behind the AI settings; an in-memory one when none.
+    std::shared_ptr<SecureKeyValueStore> credentials;
+    WorkspacePrompts *prompts = nullptr;
+    // The editor's autosave timer; a Qt timer when none.
+    std::function<std::unique_ptr<AutosaveTimer>()> makeAutosaveTimer;
+    // The operating system's locale (the user guide's language).
+    std::function<QLocale()> systemLocale;
+    // Creating a new project of the kind chosen on the welcome slides.
+    std::function<QCoro::Task<>(WelcomeOnboardingAction)> createProject;
+    // The menu commands of the host, by name, other than "save".
+    std::function<void(const QString &)> menuCommand;
+};
+
+// The central controller of the workspace window: it creates every service
+// once, in a fixed order, owns them until teardown, keeps the window-level
+// interface state (mode, panes, editor display values, pinned section,
+// update offer), follows the document channel client, the project session
+// and the editor controller, and offers the operations the screens receive
+// as callbacks. It holds no widget: the window redraws from it after
+// changed() and shows messageShown() in its message bar.
+//
+// Every asynchronous operation checks after each wait that the state still
+// exists before it touches anything; an error that reaches the top of an
+// operation started from the interface is shown in the message bar.
+class ZembraHomeState : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int updateIntervalMs = 600 * 1000;
+
+    ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
+    // Tears down unless teardown() already ran.
+    ~ZembraHomeState() override;
+
+    // The start-up sequence and the first update check; the window calls it
+    // once it exists.
+    void start();
+    // After the window's first frame: a menu command that arrived before the
+    // window existed runs now, and the host learns the menu state.
+    void afterFirstFrame();
+    // The application root lays the window out again with new inputs.
+    void updateInputs(ZembraHomeInputs inputs);
+    // The application became active again.
+    void applicationActivated();
+    // Saves typed text (the pinned section and the editor), then stops the
+    // timer and closes the session and the library. Runs once.
+    void teardown();
+
+    // ---- services ----
+    LibraryDatabase &library() { return *_library; }
+    AiSettingsStore &aiSettingsStore() { return *_aiSettingsStore; }
+    ProjectSessionController &projectSession() { return *_projectSession; }
+    EditorVersionCommands &versionCommands() { return *_versionCommands; }
+    EditorCommentCommands &commentCommands() { return *_commentCommands; }
+    EditorController &editorController() { return *_editorController; }
+    EditorSaveService &editorSaveService() { return *_editorSaveService; }
+    WorkspaceNavigationCommands &navigationCommands() { return *_navigationCommands; }
+    BookStructureCommands &structureCommands() { return *_structureCommands; }
+    WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
+    const ZembraHomeInputs &inputs() const { return _inputs; }
+
+    // ---- window state ----
+    WorkspaceMode workspaceMode() const { return _workspaceMode; }
+    bool loadingLibrary() const { return _loadingLibrary; }
+    bool focusMode() const { return _focusMode; }
+    bool inspectorVisible() const { return _inspectorVisible; }
+    bool structurePanelVisible() const { return _structurePanelVisible; }
+    double libraryPaneWidth() const { return _libraryPaneWidth; }
+    double pinnedPaneWidth() const { return _pinnedPaneWidth; }
+    double editorLineHeight() const { return _editorLineHeight; }
+    double editorParagraphSpacing() const { return _editorParagraphSpacing; }
+    double editorTextScale() const { return _editorTextScale; }
+    std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
+    const std::optional<QString> &pinnedProjectPath() const { return _pinnedProjectPath; }
+    const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
+    const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
+    const QString &searchText() const { return _searchText; }
+    const std::optional<IdeaMapFocusTarget> &ideaMapFocusTarget() const { return _ideaMapFocusTarget; }
+    std::optional<qint64> planningItemIdToShow() const { return _planningItemIdToShow; }
+    const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _availableUpdate; }
+    bool checkingForUpdates() const { return _checkingForUpdates; }
+    WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
+    WorkspaceSaveHandle &publishingWorkspaceKey() { return _publishingWorkspaceKey; }
+
+    // ---- derived values ----
+    std::shared_ptr<ProjectDatabase> projectDatabase() const;
+    std::optional<QString> projectPath() const;
+    std::optional<ProjectMetadata> metadata() const;
+    const std::vector<BookNode> &nodes() const;
+    std::optional<BookNode> selectedNode() const;
+    std::optional<qint64> selectedNodeId() const;
+    const std::vector<NodeVersion> &versions() const;
+    std::optional<NodeVersion> currentVersion() const;
+    std::optional<qint64> currentVersionId() const;
+    bool currentVersionLocked() const;
+    const std::vector<VersionComment> &versionComments() const;
+    const std::vector<PlanningItem> &selectedNodePlanningItems() const;
+    EditorTextModel &titleController();
+    EditorTextModel &bodyController();
+    bool saving() const;
+    bool saved() const;
+    EditorTextMetrics currentTextMetrics() const;
+    bool canGoToPreviousNode() const;
+    bool canGoToNextNode() const;
+    // A node is selected, it is not a folder and it has a current version.
+    bool selectionIsTextNode() const;
+    // The title the app bar shows: the section, else the book, else "Zembra".
+    QString windowTitle() const;
+    // The menu state the host is told.
+    bool menuProjectOpen() const;
+    bool menuCanSave() const;
+
+    // ---- start-up ----
+    QCoro::Task<> initializeWorkspace();
+    QCoro::Task<> loadLibrary();
+    QCoro::Task<> loadEditorPreferences();
+    QCoro::Task<> openFirstRunGuide();
+
+    // ---- selection and callbacks ----
+    QCoro::Task<> selectNode(qint64 nodeId, bool markSaved = false);
+    void applyNavigationResult(const WorkspaceNavigationResult &result);
+    void applyEditorText(const QString &content, const QString &title);
+    QCoro::Task<> openNodeFromWorkspace(qint64 nodeId);
+    QCoro::Task<> refreshWorkspaceNodes();
+    QCoro::Task<> refreshSelectedNodePlanningItems();
+    void openPlanningItemFromWorkspace(const PlanningItem &item);
+    QCoro::Task<> showPlanningItemOnIdeaMap(PlanningItem item);
+    QCoro::Task<> showSelectedNodeOnIdeaMap();
+    void clearIdeaMapFocusTarget();
+    QCoro::Task<> goToAdjacentNode(int step);
+    QCoro::Task<bool> confirmLeaveUnsaved();
+    QCoro::Task<> saveCurrentNode(bool showFeedback = true);
+    void maybeCreateAutomaticBackup();
+    void showMessage(const QString &text);
+    QCoro::Task<> openExternalProjectPath(QString path);
+    QCoro::Task<> openProjectPath(QString path);
+    void handleProjectLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
+                                    const QString &successMessage);
+    void applyProjectLibraryState(const WorkspaceLibraryResult &result);
+    // The pinned pane's save; true without a pinned pane.
+    QCoro::Task<bool> savePinnedSection();
+
+    // ---- modes and layout ----
+    QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
+    QCoro::Task<> toggleFocusMode();
+    void toggleStructurePanel();
+    void toggleInspector();
+    void setInspectorVisible(bool visible);
+    void setLibraryPaneWidth(double width);
+    void dragLibraryPane(double dx);
+    void setPinnedPaneWidth(double width);
+    void dragPinnedPane(double dx);
+    QCoro::Task<> setEditorLineHeight(double value);
+    QCoro::Task<> setEditorParagraphSpacing(double value);
+    QCoro::Task<> setEditorTextScale(double value);
+    QCoro::Task<> setWritingMood(WritingMood mood);
+    void toggleNodeCollapsed(qint64 nodeId);
+    void setSearchText(const QString &text);
+    // Pins the section (a later command sets this; tests use it).
+    void setPinnedNode(std::optional<qint64> nodeId);
+
+    // ---- updates ----
+    QCoro::Task<> checkForUpdates();
+    void dismissAvailableUpdate();
+    QCoro::Task<> openAvailableUpdate();
+
+    // ---- host ----
+    void syncMacOSMenuState();
+    void handleMacOSMenuCommand();
+
+    // Runs an operation started from the interface without waiting for it;
+    // an error it ends with is shown as "<what>: <error>" (or the error
+    // alone without a what), never thrown into the event loop.
+    void run(QCoro::Task<> task, const QString &what = QString());
+
+signals:
+    // Redraw: something the window shows changed.
+    void changed();
+    // A text for the message bar, already translated.
+    void messageShown(const QString &text);
+
+private:
+    void createServices();
+    void redraw() { emit changed(); }
+    void onProjectSessionChanged();
+    void onEditorStateChanged();
+    QCoro::Task<> setEditorNumber(double value, const double *accepted, std::size_t count, double *field,
+                                  QString key);
+    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
+    void connectBridge(DocumentChannelClient *bridge);
+
+    ZembraHomeInputs _inputs;
+    ZembraHomeEnvironment _environment;
+
+    // Services in the order they are made.
+    std::unique_ptr<LibraryDatabase> _library;
+    std::unique_ptr<AiSettingsStore> _aiSettingsStore;
+    std::unique_ptr<ProjectSessionController> _projectSession;
+    std::unique_ptr<EditorVersionCommands> _versionCommands;
+    std::unique_ptr<EditorCommentCommands> _commentCommands;
+    std::unique_ptr<EditorController> _editorController;
+    std::unique_ptr<EditorSaveService> _editorSaveService;
+    std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
+    std::unique_ptr<BookStructureCommands> _structureCommands;
+    std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
+
+    WorkspaceSaveHandle _pinnedPaneKey;
+    WorkspaceSaveHandle _publishingWorkspaceKey;
+    QString _searchText;
+    std::vector<LibraryProject> _recentProjects;
+    QSet<qint64> _collapsedNodeIds;
+    std::shared_ptr<ProjectDatabase> _observedDatabase;
+    bool _loadingLibrary = true;
+    bool _focusMode = false;
+    bool _inspectorVisible = false;
+    bool _structurePanelVisible = true;
+    double _libraryPaneWidth;
+    double _editorLineHeight;
+    double _editorParagraphSpacing;
+    double _editorTextScale;
+    double _pinnedPaneWidth;
+    std::optional<qint64> _pinnedNodeId;
+    std::optional<QString> _pinnedProjectPath;
+    WorkspaceMode _workspaceMode = WorkspaceMode::editor;
+    std::optional<IdeaMapFocusTarget> _ideaMapFocusTarget;
+    std::optional<qint64> _planningItemIdToShow;
+    QTimer *_updateTimer = nullptr;
+    std::optional<WorkspaceUpdateOffer> _availableUpdate;
+    std::optional<QString> _dismissedUpdateReleaseId;
+    bool _checkingForUpdates = false;
+    qint64 _lastMenuCommandSerial = 0;
+    QPointer<DocumentChannelClient> _bridge;
+    bool _started = false;
+    bool _tornDown = false;
+};
+
+} // namespace zembra
