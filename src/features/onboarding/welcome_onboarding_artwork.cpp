@@ -84,7 +84,10 @@ void localFiles(QPainter &p, const AppTheme &theme)
     p.setBrush(theme.color(ColorRole::error));
     p.drawEllipse(QPointF(290, 82), 14, 14);
     p.setBrush(Qt::NoBrush);
-    icon(p, QStringLiteral("close"), QPointF(290, 82), 20, theme.color(ColorRole::onError));
+    p.setPen(QPen(theme.color(ColorRole::onError), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(284, 76), QPointF(296, 88));
+    p.drawLine(QPointF(296, 76), QPointF(284, 88));
+    p.setPen(Qt::NoPen);
     tile(p, QRectF(330, 46, 72, 72), QStringLiteral("cloud"), theme.color(ColorRole::outline), theme);
 }
 

@@ -184,6 +184,7 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     auto *outer = new QHBoxLayout(content);
     auto *box = new QWidget(content);
     box->setMaximumWidth(slideMaxWidth);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(box);
     column->setSpacing(16);
     column->addStretch(1);
@@ -191,7 +192,9 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     artwork->setAccessibleName(
         uiText(QStringLiteral("Slide %1 of %2").arg(index + 1).arg(_inputs.slides.size())));
     column->addWidget(artwork);
+    _artworks.push_back(artwork);
     auto *title = new LocalizedText(slide.title, box);
+    _titles.push_back(title);
     title->setObjectName(QStringLiteral("WelcomeSlideTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
@@ -201,11 +204,15 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     body->setMaximumWidth(bodyMaxWidth);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    _bodies.push_back(body);
     applyTextStyle(body, AppTextStyle::bodyLarge);
     setThemeForeground(body, ColorRole::onSurfaceVariant);
     column->addWidget(body, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    outer->addWidget(box);
+    outer->addStretch(0);
+    outer->addWidget(box, 1, Qt::AlignHCenter);
+    outer->addStretch(0);
     scroll->setWidget(content);
     return scroll;
 }
@@ -229,13 +236,13 @@ void WelcomeOnboardingScreen::placePages()
     const bool compact = page.width() < compactWidth || page.height() < compactHeight;
     for (std::size_t i = 0; i < _pages.size(); ++i) {
         _pages[i]->setGeometry(int(std::lround((double(i) - _offset) * page.width())), 0, page.width(), page.height());
-        for (auto *artwork : _pages[i]->findChildren<WelcomeOnboardingArtwork *>())
-            artwork->setBandHeight(compact ? compactArtworkBand : artworkBand);
-        for (auto *title : _pages[i]->findChildren<LocalizedText *>(QStringLiteral("WelcomeSlideTitle"))) {
-            QFont font = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
-            font.setBold(true);
-            title->setFont(font);
-        }
+        _artworks[i]->setBandHeight(compact ? compactArtworkBand : artworkBand);
+        QFont font = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
+        font.setBold(true);
+        if (_titles[i]->font() != font)
+            _titles[i]->setFont(font);
+        // A wrapped label asks for little width; the body takes what there is.
+        _bodies[i]->setMinimumWidth(std::min(bodyMaxWidth, std::max(0, page.width() - 64)));
     }
     _marks->setPosition(_offset);
 }

@@ -17,6 +17,8 @@ namespace zembra {
 
 class IconButton;
 class LocalizedButton;
+class LocalizedText;
+class WelcomeOnboardingArtwork;
 class WelcomePageMarks;
 
 struct WelcomeOnboardingScreenInputs
@@ -84,6 +86,9 @@ private:
     double _offset = 0; // the pager's scroll position in pages
     QWidget *_viewport;
     std::vector<QWidget *> _pages;
+    std::vector<WelcomeOnboardingArtwork *> _artworks;
+    std::vector<LocalizedText *> _titles;
+    std::vector<LocalizedText *> _bodies;
     QVariantAnimation *_animation;
     LocalizedButton *_skip;
     IconButton *_back;

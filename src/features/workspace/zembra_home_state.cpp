@@ -531,14 +531,15 @@ QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
     if (!self)
         co_return;
     try {
-        const WorkspaceNavigationResult result = co_await _navigationCommands->selectNode(
-            nodeId,
-            [self]() -> QCoro::Task<bool> {
-                if (!self)
-                    co_return false;
-                co_return co_await self->confirmLeaveUnsaved();
-            },
-            markSaved);
+        // Named, not a temporary: a temporary argument of an awaited call is
+        // not destroyed reliably by every compiler.
+        AsyncDecision confirm = [self]() -> QCoro::Task<bool> {
+            if (!self)
+                co_return false;
+            co_return co_await self->confirmLeaveUnsaved();
+        };
+        const WorkspaceNavigationResult result =
+            co_await _navigationCommands->selectNode(nodeId, std::move(confirm), markSaved);
         if (!self)
             co_return;
         if (result.status == WorkspaceNavigationStatus::unavailable) {
@@ -649,13 +650,14 @@ QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
     }
     if (!self)
         co_return;
-    const WorkspaceNavigationResult result = co_await _navigationCommands->selectAdjacent(
-        step, _editorController->isSaved(), [self]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            co_await self->saveCurrentNode(false);
-            co_return self && self->_editorController->isSaved();
-        });
+    AsyncDecision save = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_await self->saveCurrentNode(false);
+        co_return self && self->_editorController->isSaved();
+    };
+    const WorkspaceNavigationResult result =
+        co_await _navigationCommands->selectAdjacent(step, _editorController->isSaved(), std::move(save));
     if (!self)
         co_return;
     if (result.status == WorkspaceNavigationStatus::saveFailed) {
@@ -695,17 +697,16 @@ QCoro::Task<bool> ZembraHomeState::confirmLeaveUnsaved()
     }
     if (!self)
         co_return false;
-    co_return co_await zembra::confirmLeaveUnsaved(
-        *_editorController,
-        [self]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
-            if (!self)
-                co_return std::nullopt;
-            co_return co_await self->askUnsavedChanges();
-        },
-        [self]() -> QCoro::Task<> {
-            if (self)
-                co_await self->saveCurrentNode(true);
-        });
+    UnsavedChangesPrompt ask = [self]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await self->askUnsavedChanges();
+    };
+    std::function<QCoro::Task<>()> save = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->saveCurrentNode(true);
+    };
+    co_return co_await zembra::confirmLeaveUnsaved(*_editorController, std::move(ask), std::move(save));
 }
 
 QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
@@ -970,18 +971,22 @@ QCoro::Task<> ZembraHomeState::checkForUpdates()
         co_return;
     _checkingForUpdates = true;
     QPointer<ZembraHomeState> self(this);
-    std::optional<WorkspaceUpdateOffer> offer;
-    try {
-        offer = co_await _inputs.updateService->checkForUpdate();
-    } catch (...) {
-        offer.reset(); // the check reports no errors; none is shown
-    }
+    // The flag is cleared however the check ends, an error included.
+    struct ClearFlag
+    {
+        QPointer<ZembraHomeState> state;
+        ~ClearFlag()
+        {
+            if (state)
+                state->_checkingForUpdates = false;
+        }
+    } clear{self};
+    std::optional<WorkspaceUpdateOffer> offer = co_await _inputs.updateService->checkForUpdate();
     if (!self)
         co_return;
-    if (offer && offer->releaseId() == _dismissedUpdateReleaseId)
+    if (offer && offer->releaseId() == _dismissedUpdateReleaseId.value_or(QString()))
         offer.reset();
     _availableUpdate = offer;
-    _checkingForUpdates = false;
     redraw();
 }
 

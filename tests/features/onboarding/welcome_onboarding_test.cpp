@@ -1,0 +1,164 @@
+#include "../workspace/workspace_window_fixture.h"
+
+#include "data/library/library_database.h"
+#include "features/onboarding/welcome_onboarding_screen.h"
+#include "features/onboarding/welcome_onboarding_service.h"
+#include "l10n/localized_button.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+QStringList idsOf(const std::vector<WelcomeOnboardingSlide> &slides)
+{
+    QStringList ids;
+    for (const auto &slide : slides)
+        ids << slide.id;
+    return ids;
+}
+
+const QStringList allIds{QStringLiteral("local-files-v3"), QStringLiteral("privacy-v1"),
+                         QStringLiteral("just-write-v1"), QStringLiteral("revisions-v1")};
+
+} // namespace
+
+TEST(WelcomeOnboardingService, PendingSlidesFollowTheStoredSeenSet)
+{
+    LibraryFolder folder;
+    const struct {
+        const char *name;
+        std::optional<QString> stored;
+        QStringList pending;
+    } cases[] = {
+        {"fresh library", std::nullopt, allIds},
+        {"older identifier", QStringLiteral("[\"local-files-v2\",\"privacy-v1\"]"),
+         {QStringLiteral("local-files-v3"), QStringLiteral("just-write-v1"), QStringLiteral("revisions-v1")}},
+        {"object", QStringLiteral("{\"a\":1}"), allIds},
+        {"number", QStringLiteral("7"), allIds},
+        {"empty", QStringLiteral(""), allIds},
+        {"not JSON", QStringLiteral("just-write-v1"), allIds},
+        {"numbers among strings", QStringLiteral("[1,\"privacy-v1\",2.5]"),
+         {QStringLiteral("local-files-v3"), QStringLiteral("just-write-v1"), QStringLiteral("revisions-v1")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryDatabase library;
+        library.setPreference(WelcomeOnboardingService::seenIdsKey, c.stored.value_or(QStringLiteral("")));
+        WelcomeOnboardingService service(library);
+        EXPECT_EQ(idsOf(service.pendingSlides()), c.pending);
+    }
+}
+
+TEST(WelcomeOnboardingService, MarkSeenStoresTheSortedUnionOfStringsOnly)
+{
+    LibraryFolder folder;
+    LibraryDatabase library;
+    library.setPreference(WelcomeOnboardingService::seenIdsKey, QStringLiteral("[\"local-files-v2\",3,\"privacy-v1\"]"));
+    WelcomeOnboardingService service(library);
+    service.markSeen(idsOf(service.pendingSlides()));
+    EXPECT_EQ(library.getPreference(WelcomeOnboardingService::seenIdsKey),
+              QStringLiteral("[\"just-write-v1\",\"local-files-v2\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    EXPECT_TRUE(service.pendingSlides().empty());
+}
+
+class WelcomeScreenTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<WelcomeOnboardingScreen> makeScreen(bool withActions)
+    {
+        WelcomeOnboardingScreenInputs inputs;
+        inputs.slides = welcomeOnboardingSlides();
+        inputs.onComplete = [this]() -> QCoro::Task<> {
+            ++completions;
+            co_return;
+        };
+        if (withActions) {
+            inputs.onAction = [this](WelcomeOnboardingAction action) -> QCoro::Task<> {
+                actions.push_back(action);
+                co_return;
+            };
+        }
+        inputs.skipLabel = QStringLiteral("Skip");
+        inputs.finishLabel = QStringLiteral("Start writing");
+        auto screen = std::make_unique<WelcomeOnboardingScreen>(std::move(inputs));
+        screen->resize(1000, 700);
+        screen->show();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    int completions = 0;
+    std::vector<WelcomeOnboardingAction> actions;
+};
+
+TEST_F(WelcomeScreenTest, KeysMoveBetweenPagesAndReturnOnTheLastPageCreatesABookOnce)
+{
+    auto screen = makeScreen(true);
+    QTest::keyClick(screen.get(), Qt::Key_Left);
+    EXPECT_EQ(screen->currentPage(), 0);
+    QTest::keyClick(screen.get(), Qt::Key_Right);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(screen->currentPage(), 2);
+    QTest::keyClick(screen.get(), Qt::Key_Left);
+    EXPECT_EQ(screen->currentPage(), 1);
+
+    screen->setCurrentPage(3);
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    auto *create = screen->findChild<LocalizedButton *>(QStringLiteral("WelcomeCreateBook"));
+    ASSERT_TRUE(create);
+    EXPECT_FALSE(create->isEnabled());
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    screen->selectAction(WelcomeOnboardingAction::createArticleCollection);
+    screen->finish();
+    QApplication::processEvents();
+    EXPECT_EQ(actions, std::vector<WelcomeOnboardingAction>{WelcomeOnboardingAction::createBook});
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(WelcomeScreenTest, WithoutAnActionTheLastPageFinishesAndSkipFinishesFromAnyPage)
+{
+    auto screen = makeScreen(false);
+    screen->setCurrentPage(3);
+    EXPECT_FALSE(screen->findChild<LocalizedButton *>(QStringLiteral("WelcomeCreateBook"))->isVisible());
+    auto *next = screen->findChild<LocalizedButton *>(QStringLiteral("WelcomeNext"));
+    EXPECT_EQ(next->englishText(), QStringLiteral("Start writing"));
+    QTest::keyClick(screen.get(), Qt::Key_Return);
+    EXPECT_EQ(completions, 1);
+
+    auto other = makeScreen(true);
+    QTest::mouseClick(other->findChild<LocalizedButton *>(QStringLiteral("WelcomeSkip")), Qt::LeftButton);
+    QTest::mouseClick(other->findChild<LocalizedButton *>(QStringLiteral("WelcomeSkip")), Qt::LeftButton);
+    EXPECT_EQ(completions, 2);
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(WelcomeScreenTest, TheCreateButtonsStackBelowANavigationBarNarrowerThan900)
+{
+    auto screen = makeScreen(true);
+    screen->setCurrentPage(3);
+    auto *bar = screen->findChild<QWidget *>(QStringLiteral("WelcomeNavigation"));
+    auto *book = screen->findChild<LocalizedButton *>(QStringLiteral("WelcomeCreateBook"));
+    auto *collection = screen->findChild<LocalizedButton *>(QStringLiteral("WelcomeCreateArticleCollection"));
+    for (int width : {899, 900}) {
+        SCOPED_TRACE(width);
+        // The bar spans the screen.
+        screen->resize(width, 700);
+        QApplication::processEvents();
+        ASSERT_EQ(bar->width(), width);
+        if (width < 900) {
+            EXPECT_TRUE(screen->createButtonsStacked());
+            EXPECT_EQ(book->height(), 48);
+            EXPECT_LT(book->y(), collection->y()); // "Create a book" first
+            EXPECT_EQ(collection->y() - book->y(), 48 + 8);
+            EXPECT_GT(book->width(), width / 2);
+        } else {
+            EXPECT_FALSE(screen->createButtonsStacked());
+            EXPECT_EQ(book->y(), collection->y());
+            EXPECT_LT(collection->x(), book->x()); // "Create a book" at the right end
+        }
+    }
+}

@@ -1,0 +1,180 @@
+// Shared setup of the workspace window's tests: a library folder of its own,
+// scripted questions, a project library that records what the window asks of
+// it, an update check the test answers, and the editor's autosave timer in
+// the test's hand.
+#pragma once
+
+#include "feature_fixture.h"
+
+#include "data/library/database_location.h"
+#include "features/workspace/basic_project_library.h"
+#include "features/workspace/workspace_prompts.h"
+#include "features/workspace/zembra_home_state.h"
+#include "support/event_wait.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace zembra::test {
+
+// Answers the window's questions from a queue; an empty queue dismisses.
+class ScriptedPrompts : public WorkspacePrompts
+{
+public:
+    QCoro::Task<std::optional<int>> choose(QString title, QString, std::vector<PromptAction>) override
+    {
+        asked << title;
+        if (answers.empty())
+            co_return std::nullopt;
+        const std::optional<int> answer = answers.front();
+        answers.pop_front();
+        co_return answer;
+    }
+
+    std::deque<std::optional<int>> answers;
+    QStringList asked;
+};
+
+// The built-in project library, with the guide's two steps recorded and a
+// guide result the test chooses.
+class RecordingProjectLibrary : public BasicProjectLibrary
+{
+public:
+    using BasicProjectLibrary::BasicProjectLibrary;
+
+    WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &known,
+                                                   const QLocale &locale) override
+    {
+        calls << QStringLiteral("guide:") + locale.name();
+        if (guidePath && known.empty()) {
+            WorkspaceLibraryResult opened = openProject(*guidePath);
+            return {opened.status == WorkspaceLibraryStatus::completed ? WorkspaceGuideStatus::opened
+                                                                       : WorkspaceGuideStatus::failed,
+                    opened};
+        }
+        return {guideStatus, std::nullopt};
+    }
+    void markFirstRunGuideHandled() override { calls << QStringLiteral("handled"); }
+    WorkspaceLibraryResult openProject(const QString &path) override
+    {
+        calls << QStringLiteral("open:") + QFileInfo(path).fileName();
+        return BasicProjectLibrary::openProject(path);
+    }
+    void createAutomaticBackup() override
+    {
+        ++backupRequests;
+        BasicProjectLibrary::createAutomaticBackup();
+    }
+
+    QStringList calls;
+    int backupRequests = 0;
+    std::optional<QString> guidePath;
+    WorkspaceGuideStatus guideStatus = WorkspaceGuideStatus::skipped;
+};
+
+class ScriptedUpdates : public WorkspaceUpdates
+{
+public:
+    QCoro::Task<std::optional<WorkspaceUpdateOffer>> checkForUpdate() override
+    {
+        ++checks;
+        // A copy: the task takes what it returns.
+        std::optional<WorkspaceUpdateOffer> answer = offer;
+        co_return answer;
+    }
+    bool openUpdate(const WorkspaceUpdateOffer &) override { return opens; }
+
+    std::optional<WorkspaceUpdateOffer> offer;
+    bool opens = true;
+    int checks = 0;
+};
+
+// A library folder of the test's own for as long as it lives.
+class LibraryFolder
+{
+public:
+    LibraryFolder() { setDatabaseFolderOverride(QDir(_dir.path()).filePath(QStringLiteral("library"))); }
+    ~LibraryFolder() { setDatabaseFolderOverride(QString()); }
+    QString path() const { return _dir.path(); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+class WorkspaceWindowTest : public ::testing::Test
+{
+protected:
+    ZembraHomeEnvironment environment()
+    {
+        ZembraHomeEnvironment env;
+        env.prompts = &prompts;
+        env.makeProjectLibrary = [this](LibraryDatabase &library, ProjectSessionController &session,
+                                        WorkspaceNavigationCommands &navigation) {
+            auto made = std::make_unique<RecordingProjectLibrary>(library, session, navigation);
+            made->setClock(clock.function());
+            projectLibrary = made.get();
+            return made;
+        };
+        env.makeAutosaveTimer = [this]() {
+            auto timer = std::make_unique<ManualAutosaveTimer>();
+            autosave = timer.get();
+            return timer;
+        };
+        env.systemLocale = []() { return QLocale(QLocale::Russian, QLocale::Russia); };
+        return env;
+    }
+
+    // A window state started with the inputs and settled until the loader
+    // is gone.
+    std::unique_ptr<ZembraHomeState> startState(ZembraHomeInputs inputs = {})
+    {
+        if (!inputs.updateService)
+            inputs.updateService = &updates;
+        auto state = std::make_unique<ZembraHomeState>(std::move(inputs), environment());
+        QObject::connect(state.get(), &ZembraHomeState::messageShown,
+                         [this](const QString &text) { messages << text; });
+        state->start();
+        EXPECT_TRUE(waitUntil([&] { return !state->loadingLibrary(); }));
+        settle();
+        return state;
+    }
+
+    // A book with three chapters holding text, in reading order.
+    QString makeBook(const QString &name, QStringList titles = {QStringLiteral("One"), QStringLiteral("Two"),
+                                                                  QStringLiteral("Three")})
+    {
+        auto db = files.create(name, clock);
+        for (const QString &title : titles)
+            addNode(*db, title, BookNodeType::chapter, std::nullopt, QStringLiteral("Text of ") + title);
+        db->close();
+        return files.pathOf(name);
+    }
+
+    // The current text of a node as stored in the file, read through a second
+    // opening.
+    QString storedContent(const QString &name, const QString &title)
+    {
+        auto db = files.open(name, clock);
+        for (const BookNode &node : db->listNodes()) {
+            if (node.title == title) {
+                const auto version = db->getCurrentVersion(node.id);
+                return version ? version->content : QString();
+            }
+        }
+        return QStringLiteral("<no such node>");
+    }
+
+    LibraryFolder libraryFolder;
+    ProjectFiles files;
+    FakeClock clock;
+    ScriptedPrompts prompts;
+    ScriptedUpdates updates;
+    RecordingProjectLibrary *projectLibrary = nullptr;
+    ManualAutosaveTimer *autosave = nullptr;
+    QStringList messages;
+};
+
+} // namespace zembra::test

@@ -1,0 +1,526 @@
+#include "workspace_window_fixture.h"
+
+#include "data/library/library_database.h"
+#include "data/store/project_database.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/project_session_controller.h"
+#include "l10n/app_localizations.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+std::optional<qint64> nodeIdByTitle(ZembraHomeState &state, const QString &title)
+{
+    for (const BookNode &node : state.nodes()) {
+        if (node.title == title)
+            return node.id;
+    }
+    return std::nullopt;
+}
+
+int backupsOf(const QString &projectPath)
+{
+    return int(QDir(QFileInfo(projectPath).dir().filePath(QStringLiteral("backups")))
+                   .entryList(QDir::Files)
+                   .size());
+}
+
+} // namespace
+
+TEST_F(WorkspaceWindowTest, AStartWithALaunchPathOpensItsFirstSectionAndRecordsTheGuideAsHandled)
+{
+    const QString path = makeBook(QStringLiteral("Launch"));
+    auto state = startState({.initialProjectPath = QStringLiteral("  ") + path + QStringLiteral(" ")});
+    ASSERT_TRUE(waitUntil([&] { return projectLibrary->calls.contains(QStringLiteral("handled")); }));
+
+    EXPECT_EQ(projectLibrary->calls, (QStringList{QStringLiteral("open:Launch.zembra"), QStringLiteral("handled")}));
+    ASSERT_TRUE(state->selectedNode());
+    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(state->bodyController().text(), QStringLiteral("Text of One"));
+    EXPECT_EQ(state->titleController().text(), QStringLiteral("One"));
+    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Project opened")));
+    // Every opened project gets its "opened" backup.
+    EXPECT_EQ(backupsOf(path), 1);
+}
+
+TEST_F(WorkspaceWindowTest, ALaunchPathThatCannotBeOpenedStillRecordsTheGuideAndNeverOpensIt)
+{
+    auto state = startState({.initialProjectPath = QDir(libraryFolder.path()).filePath(QStringLiteral("gone.zembra"))});
+    ASSERT_TRUE(waitUntil([&] { return projectLibrary->calls.contains(QStringLiteral("handled")); }));
+
+    EXPECT_FALSE(state->projectDatabase());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Project file was not found")));
+    for (const QString &call : projectLibrary->calls)
+        EXPECT_FALSE(call.startsWith(QStringLiteral("guide:"))) << call.toStdString();
+}
+
+TEST_F(WorkspaceWindowTest, AWelcomeActionRecordsTheGuideBeforeTheNewProjectIsCreated)
+{
+    std::optional<WelcomeOnboardingAction> created;
+    QStringList callsAtCreation;
+    ZembraHomeEnvironment env = environment();
+    auto state = std::make_unique<ZembraHomeState>(
+        ZembraHomeInputs{.welcomeAction = WelcomeOnboardingAction::createArticleCollection,
+                         .updateService = &updates},
+        [&]() {
+            env.createProject = [&](WelcomeOnboardingAction action) -> QCoro::Task<> {
+                created = action;
+                callsAtCreation = projectLibrary->calls;
+                co_return;
+            };
+            return env;
+        }());
+    state->start();
+    ASSERT_TRUE(waitUntil([&] { return created.has_value(); }));
+
+    EXPECT_EQ(*created, WelcomeOnboardingAction::createArticleCollection);
+    EXPECT_EQ(callsAtCreation, QStringList{QStringLiteral("handled")});
+}
+
+TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSystemsLanguage)
+{
+    // The guide stands here for the built-in one; the system locale is Russian.
+    const QString guide = makeBook(QStringLiteral("Guide"), {QStringLiteral("Welcome"), QStringLiteral("More")});
+    ZembraHomeEnvironment env = environment();
+    auto make = env.makeProjectLibrary;
+    env.makeProjectLibrary = [&](LibraryDatabase &l, ProjectSessionController &s, WorkspaceNavigationCommands &n) {
+        auto made = make(l, s, n);
+        projectLibrary->guidePath = guide;
+        return made;
+    };
+    ZembraHomeState state({.updateService = &updates}, env);
+    state.start();
+    ASSERT_TRUE(waitUntil([&] { return state.selectedNode().has_value(); }));
+
+    EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:ru_RU")));
+    EXPECT_EQ(state.selectedNode()->title, QStringLiteral("Welcome"));
+    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Text of Welcome"));
+    EXPECT_FALSE(state.loadingLibrary());
+    // The opened guide is now a known project.
+    ASSERT_EQ(state.recentProjects().size(), 1u);
+}
+
+TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
+{
+    ZembraHomeEnvironment env = environment();
+    auto make = env.makeProjectLibrary;
+    env.makeProjectLibrary = [&](LibraryDatabase &l, ProjectSessionController &s, WorkspaceNavigationCommands &n) {
+        auto made = make(l, s, n);
+        projectLibrary->guideStatus = WorkspaceGuideStatus::failed;
+        return made;
+    };
+    ZembraHomeState state({.updateService = &updates}, env);
+    QObject::connect(&state, &ZembraHomeState::messageShown, [this](const QString &t) { messages << t; });
+    state.start();
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
+    EXPECT_FALSE(state.loadingLibrary());
+    EXPECT_FALSE(state.projectDatabase());
+}
+
+TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
+{
+    const struct {
+        const char *lineHeight;
+        const char *spacing;
+        const char *scale;
+        double expectedLineHeight;
+        double expectedSpacing;
+        double expectedScale;
+    } cases[] = {
+        {"1.7", "12.0", "2.5", 1.7, 12, 2.5},
+        {"1.450", "0", "4", 1.45, 0, 4.0},
+        {"1.3", "10", "not a number", 1.45, 8, 1.0},
+        {"", " ", "1.3", 1.45, 8, 1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lineHeight);
+        {
+            LibraryDatabase library;
+            library.setPreference(QStringLiteral("editor.line_height"), QString::fromLatin1(c.lineHeight));
+            library.setPreference(QStringLiteral("editor.paragraph_spacing"), QString::fromLatin1(c.spacing));
+            library.setPreference(QStringLiteral("editor.text_scale"), QString::fromLatin1(c.scale));
+        }
+        auto state = startState();
+        EXPECT_DOUBLE_EQ(state->editorLineHeight(), c.expectedLineHeight);
+        EXPECT_DOUBLE_EQ(state->editorParagraphSpacing(), c.expectedSpacing);
+        EXPECT_DOUBLE_EQ(state->editorTextScale(), c.expectedScale);
+    }
+}
+
+TEST_F(WorkspaceWindowTest, DisplaySettersStoreOnlyAcceptedValuesInTheirShortestForm)
+{
+    auto state = startState();
+    awaitTask(state->setEditorTextScale(1.3));
+    awaitTask(state->setEditorLineHeight(2.0));
+    awaitTask(state->setEditorParagraphSpacing(18));
+
+    LibraryDatabase library;
+    EXPECT_EQ(library.getPreference(QStringLiteral("editor.text_scale")), std::nullopt);
+    EXPECT_DOUBLE_EQ(state->editorTextScale(), 1.0);
+    EXPECT_EQ(library.getPreference(QStringLiteral("editor.line_height")), QStringLiteral("2.0"));
+    EXPECT_EQ(library.getPreference(QStringLiteral("editor.paragraph_spacing")), QStringLiteral("18.0"));
+    EXPECT_DOUBLE_EQ(state->editorLineHeight(), 2.0);
+}
+
+TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComingBackSavesNothing)
+{
+    const QString path = makeBook(QStringLiteral("Modes"));
+    auto state = startState({.initialProjectPath = path});
+    ASSERT_TRUE(state->selectedNode());
+    state->bodyController().setText(QStringLiteral("A new first line"));
+    ASSERT_FALSE(state->saved());
+    messages.clear();
+
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
+    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(storedContent(QStringLiteral("Modes"), QStringLiteral("One")), QStringLiteral("A new first line"));
+    // The successful save asked for an automatic backup.
+    EXPECT_EQ(projectLibrary->backupRequests, 1);
+
+    // The editor keeps the section's text in every mode; going back to the
+    // editor runs no save.
+    state->bodyController().setText(QStringLiteral("Typed on the board"));
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    EXPECT_FALSE(state->saved());
+}
+
+TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPackageCannotBeSaved)
+{
+    const QString path = makeBook(QStringLiteral("Refuse"));
+    auto state = startState({.initialProjectPath = path});
+
+    // While another save runs the edit stays unsaved: the switch stays in
+    // the editor, silently.
+    state->bodyController().setText(QStringLiteral("not saved yet"));
+    ASSERT_TRUE(state->editorController().beginSave());
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    EXPECT_TRUE(messages.empty() || !messages.contains(QStringLiteral("Saved")));
+    state->editorController().abortSave();
+
+    // The publishing package refusing to save keeps the publishing mode; its
+    // consent lets the switch go on.
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
+    ASSERT_EQ(state->workspaceMode(), WorkspaceMode::publishing);
+    QObject owner;
+    bool answer = false;
+    int asked = 0;
+    state->publishingWorkspaceKey().attach(&owner, [&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return answer;
+    });
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::publishing);
+    answer = true;
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSelection)
+{
+    const QString path = makeBook(QStringLiteral("Pinned"));
+    auto state = startState({.initialProjectPath = path});
+    QObject pane;
+    state->pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
+    messages.clear();
+
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::ideaMap));
+    awaitTask(state->toggleFocusMode());
+    awaitTask(state->selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
+
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    EXPECT_FALSE(state->focusMode());
+    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(messages.count(QStringLiteral("Pinned section could not be saved")), 3);
+}
+
+TEST_F(WorkspaceWindowTest, TheLeaveCheckAnswersByTheChoice)
+{
+    const QString path = makeBook(QStringLiteral("Leave"));
+    const struct {
+        const char *name;
+        std::optional<int> answer; // Discard, Cancel, Save
+        bool expected;
+        bool storedAfter;
+    } cases[] = {
+        {"discard", 0, true, false},
+        {"cancel", 1, false, false},
+        {"dismissed", std::nullopt, false, false},
+        {"save", 2, true, true},
+    };
+    auto state = startState({.initialProjectPath = path});
+    EXPECT_TRUE(awaitTask(state->confirmLeaveUnsaved())); // clean: nobody asked
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("Draft for ") + QString::fromLatin1(c.name);
+        state->bodyController().setText(text);
+        prompts.answers = {c.answer};
+        EXPECT_EQ(awaitTask(state->confirmLeaveUnsaved()), c.expected);
+        EXPECT_EQ(storedContent(QStringLiteral("Leave"), QStringLiteral("One")) == text, c.storedAfter);
+        state->editorController().discardChanges();
+    }
+    EXPECT_EQ(prompts.asked.count(QStringLiteral("Unsaved changes")), 4);
+}
+
+TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave)
+{
+    const QString path = makeBook(QStringLiteral("Menu"));
+    auto state = startState();
+    EXPECT_FALSE(state->menuProjectOpen());
+    EXPECT_FALSE(state->menuCanSave());
+
+    awaitTask(state->openProjectPath(path));
+    EXPECT_TRUE(state->menuProjectOpen());
+    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(state->menuCanSave()); // a clean editor can save too
+
+    ASSERT_TRUE(state->editorController().beginSave());
+    EXPECT_FALSE(state->menuCanSave());
+    state->editorController().abortSave();
+
+    state->projectSession().setVersionLocked(true, *state->currentVersionId());
+    EXPECT_FALSE(state->menuCanSave());
+
+    auto db = state->projectDatabase();
+    CreateNodeOptions folder;
+    const qint64 folderId = db->createNode(QStringLiteral("Folder"), BookNodeType::folder, folder);
+    state->projectSession().refreshNodes();
+    awaitTask(state->selectNode(folderId));
+    EXPECT_EQ(state->selectedNodeId(), folderId);
+    EXPECT_FALSE(state->menuCanSave());
+}
+
+TEST_F(WorkspaceWindowTest, AnotherProjectCollapsesEveryParentWhileAReloadKeepsTheUsersChoice)
+{
+    auto db = files.create(QStringLiteral("Tree"), clock);
+    const qint64 part = addNode(*db, QStringLiteral("Part"), BookNodeType::part);
+    addNode(*db, QStringLiteral("Chapter"), BookNodeType::chapter, part, QStringLiteral("x"));
+    db->close();
+    const QString other = makeBook(QStringLiteral("Flat"));
+    auto state = startState({.initialProjectPath = files.pathOf(QStringLiteral("Tree"))});
+
+    EXPECT_EQ(state->collapsedNodeIds(), QSet<qint64>{part});
+    state->toggleNodeCollapsed(part);
+    state->projectSession().refreshProject();
+    EXPECT_TRUE(state->collapsedNodeIds().isEmpty());
+
+    awaitTask(state->openProjectPath(other));
+    EXPECT_TRUE(state->collapsedNodeIds().isEmpty());
+    awaitTask(state->openProjectPath(files.pathOf(QStringLiteral("Tree"))));
+    EXPECT_EQ(state->collapsedNodeIds(), QSet<qint64>{part});
+}
+
+TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProjectOpens)
+{
+    const QString path = makeBook(QStringLiteral("Pins"));
+    const QString other = makeBook(QStringLiteral("Other"));
+    auto state = startState({.initialProjectPath = path});
+    const qint64 two = *nodeIdByTitle(*state, QStringLiteral("Two"));
+
+    state->setPinnedNode(two);
+    awaitTask(state->openProjectPath(path)); // the same file again keeps it
+    EXPECT_EQ(state->pinnedNodeId(), two);
+
+    state->projectDatabase()->trashNode(two);
+    awaitTask(state->refreshWorkspaceNodes());
+    EXPECT_EQ(state->pinnedNodeId(), std::nullopt);
+    EXPECT_EQ(state->pinnedProjectPath(), std::nullopt);
+
+    state->setPinnedNode(*nodeIdByTitle(*state, QStringLiteral("Three")));
+    awaitTask(state->openProjectPath(other));
+    EXPECT_EQ(state->pinnedNodeId(), std::nullopt);
+}
+
+TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorOnlyWhenSelected)
+{
+    const QString path = makeBook(QStringLiteral("Open"));
+    auto state = startState({.initialProjectPath = path});
+    const qint64 one = *nodeIdByTitle(*state, QStringLiteral("One"));
+    const qint64 two = *nodeIdByTitle(*state, QStringLiteral("Two"));
+
+    // The selected node: the mode changes, the editor is not reloaded.
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
+    state->bodyController().setText(QStringLiteral("kept as typed"));
+    awaitTask(state->openNodeFromWorkspace(one));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    EXPECT_EQ(state->bodyController().text(), QStringLiteral("kept as typed"));
+
+    // Another node whose leave check is cancelled: mode and node stay.
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::board)); // saves the text
+    state->bodyController().setText(QStringLiteral("unsaved on the board"));
+    prompts.answers = {1};
+    awaitTask(state->openNodeFromWorkspace(two));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
+    EXPECT_EQ(state->selectedNodeId(), one);
+
+    prompts.answers = {2};
+    awaitTask(state->openNodeFromWorkspace(two));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    EXPECT_EQ(state->selectedNodeId(), two);
+    EXPECT_EQ(storedContent(QStringLiteral("Open"), QStringLiteral("One")), QStringLiteral("unsaved on the board"));
+}
+
+TEST_F(WorkspaceWindowTest, PlanningItemsOpenTheirModeDirectlyAndTheIdeaMapOnlyAfterASave)
+{
+    const QString path = makeBook(QStringLiteral("Plan"));
+    auto state = startState({.initialProjectPath = path});
+    const struct {
+        PlanningItemType type;
+        WorkspaceMode mode;
+    } modes[] = {{PlanningItemType::character, WorkspaceMode::characters},
+                 {PlanningItemType::location, WorkspaceMode::locations},
+                 {PlanningItemType::plotThread, WorkspaceMode::plot},
+                 {PlanningItemType::note, WorkspaceMode::notes}};
+    state->bodyController().setText(QStringLiteral("left unsaved"));
+    for (const auto &m : modes) {
+        PlanningItem item;
+        item.id = 40 + int(m.type);
+        item.type = m.type;
+        state->openPlanningItemFromWorkspace(item);
+        EXPECT_EQ(state->workspaceMode(), m.mode);
+        EXPECT_EQ(state->planningItemIdToShow(), item.id);
+    }
+    EXPECT_FALSE(state->saved()); // no save on the way
+
+    // The idea map needs the text saved; while another save runs it is not.
+    ASSERT_TRUE(state->editorController().beginSave());
+    PlanningItem hero;
+    hero.id = 7;
+    awaitTask(state->showPlanningItemOnIdeaMap(hero));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::notes);
+    EXPECT_EQ(state->ideaMapFocusTarget(), std::nullopt);
+
+    state->editorController().abortSave();
+    awaitTask(state->showPlanningItemOnIdeaMap(hero));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::ideaMap);
+    EXPECT_EQ(state->ideaMapFocusTarget(), (IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 7}));
+    state->clearIdeaMapFocusTarget();
+    EXPECT_EQ(state->ideaMapFocusTarget(), std::nullopt);
+}
+
+TEST_F(WorkspaceWindowTest, AutosavesShowNothingAndMakeAtMostOneAutomaticBackupInFiveMinutes)
+{
+    const QString path = makeBook(QStringLiteral("Autosave"));
+    auto state = startState({.initialProjectPath = path});
+    ASSERT_EQ(backupsOf(path), 1); // "opened"
+    messages.clear();
+
+    state->bodyController().setText(QStringLiteral("first"));
+    ASSERT_TRUE(autosave->fire());
+    ASSERT_TRUE(waitUntil([&] { return state->saved(); }));
+    clock.advance(60 * 1000);
+    state->bodyController().setText(QStringLiteral("second"));
+    ASSERT_TRUE(autosave->fire());
+    ASSERT_TRUE(waitUntil([&] { return state->saved(); }));
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(projectLibrary->backupRequests, 2);
+    EXPECT_EQ(backupsOf(path), 1); // the opened backup is less than 300 s old
+
+    clock.advance(300 * 1000);
+    state->bodyController().setText(QStringLiteral("third"));
+    ASSERT_TRUE(autosave->fire());
+    ASSERT_TRUE(waitUntil([&] { return state->saved(); }));
+    EXPECT_EQ(backupsOf(path), 2);
+    EXPECT_EQ(storedContent(QStringLiteral("Autosave"), QStringLiteral("One")), QStringLiteral("third"));
+}
+
+TEST_F(WorkspaceWindowTest, SaveFeedbackNamesTheOutcomeInTheInterfaceLanguage)
+{
+    const QString path = makeBook(QStringLiteral("Feedback"));
+    auto state = startState();
+    awaitTask(state->saveCurrentNode(true));
+    awaitTask(state->openProjectPath(path));
+    state->projectSession().setVersionLocked(true, *state->currentVersionId());
+    awaitTask(state->saveCurrentNode(true));
+    state->projectSession().setVersionLocked(false, *state->currentVersionId());
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    awaitTask(state->saveCurrentNode(true));
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
+
+    ASSERT_GE(messages.size(), 3);
+    EXPECT_EQ(messages[0], QStringLiteral("Open or create a project first"));
+    EXPECT_TRUE(messages.contains(QStringLiteral("This version is locked")));
+    EXPECT_EQ(messages.last(), QStringLiteral("Сохранено"));
+}
+
+TEST_F(WorkspaceWindowTest, ADismissedReleaseStaysHiddenUntilAnotherBuildIsOffered)
+{
+    updates.offer = WorkspaceUpdateOffer{QStringLiteral("0.14.0"), 30};
+    auto state = startState();
+    ASSERT_TRUE(waitUntil([&] { return state->availableUpdate().has_value(); }));
+    state->dismissAvailableUpdate();
+    EXPECT_EQ(state->availableUpdate(), std::nullopt);
+
+    awaitTask(state->checkForUpdates());
+    EXPECT_EQ(state->availableUpdate(), std::nullopt);
+    updates.offer = WorkspaceUpdateOffer{QStringLiteral("0.14.0"), 31};
+    awaitTask(state->checkForUpdates());
+    EXPECT_EQ(state->availableUpdate(), updates.offer);
+
+    updates.opens = false;
+    awaitTask(state->openAvailableUpdate());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Update link could not be opened")));
+    updates.offer.reset();
+    awaitTask(state->checkForUpdates());
+    EXPECT_EQ(state->availableUpdate(), std::nullopt);
+}
+
+TEST_F(WorkspaceWindowTest, TeardownWritesTypedTextBeforeTheProjectCloses)
+{
+    const QString path = makeBook(QStringLiteral("Close"));
+    auto state = startState({.initialProjectPath = path});
+    state->bodyController().setText(QStringLiteral("Typed just before closing"));
+    state.reset();
+    EXPECT_EQ(storedContent(QStringLiteral("Close"), QStringLiteral("One")), QStringLiteral("Typed just before closing"));
+}
+
+TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedButNeverReopensTheOpenBook)
+{
+    const QString first = makeBook(QStringLiteral("First"));
+    const QString second = makeBook(QStringLiteral("Second"));
+    auto state = startState({.initialProjectPath = first, .projectPathSerial = 1});
+    ASSERT_EQ(state->projectPath(), first);
+    projectLibrary->calls.clear();
+
+    // The same hand-over again while the book is open: nothing to do.
+    state->updateInputs({.initialProjectPath = first, .projectPathSerial = 2, .updateService = &updates});
+    settle();
+    EXPECT_TRUE(projectLibrary->calls.isEmpty()) << projectLibrary->calls.join(u',').toStdString();
+
+    awaitTask(state->openProjectPath(second));
+    state->updateInputs({.initialProjectPath = first, .projectPathSerial = 3, .updateService = &updates});
+    ASSERT_TRUE(waitUntil([&] { return state->projectPath() == first; }));
+}
+
+TEST_F(WorkspaceWindowTest, StepsToTheNextSectionSaveSilentlyAndReportWhenTheyCannot)
+{
+    const QString path = makeBook(QStringLiteral("Steps"));
+    auto state = startState({.initialProjectPath = path});
+    EXPECT_FALSE(state->canGoToPreviousNode());
+    EXPECT_TRUE(state->canGoToNextNode());
+
+    state->bodyController().setText(QStringLiteral("saved on the way"));
+    awaitTask(state->goToAdjacentNode(1));
+    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("Two"));
+    EXPECT_EQ(state->bodyController().text(), QStringLiteral("Text of Two"));
+    EXPECT_EQ(storedContent(QStringLiteral("Steps"), QStringLiteral("One")), QStringLiteral("saved on the way"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+
+    awaitTask(state->goToAdjacentNode(-1));
+    awaitTask(state->goToAdjacentNode(-1)); // nothing before the first: unchanged
+    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(state->bodyController().text(), QStringLiteral("saved on the way"));
+}
