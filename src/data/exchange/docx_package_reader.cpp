@@ -5,6 +5,7 @@
 #include "data/util/errors.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <zip.h>
 
@@ -71,6 +72,9 @@ QString mebibytes(qint64 bytes)
 DocxPackageReader::DocxPackageReader(const QByteArray &bytes, const DocxPackageLimits &limits)
     : _bytes(bytes), _limits(limits)
 {
+    // The ZIP library takes no bytes at all for an archive without entries.
+    if (_bytes.isEmpty())
+        archiveError(QStringLiteral("the file is empty"));
     const std::optional<quint64> declared = declaredEntryCount(_bytes);
     if (declared && *declared > quint64(_limits.maxEntries))
         archiveError(QStringLiteral("it has more than %1 entries").arg(_limits.maxEntries));
@@ -266,15 +270,17 @@ DocxStyles docxStyles(const DocxXmlDocument *styles)
         if (resolved.contains(first))
             continue;
         QStringList path{first};
+        QSet<QString> onPath{first};
         std::optional<DocxStyleInfo> below; // the resolved base of the last one on the path
         while (true) {
             const DocxStyleInfo &current = stored[path.last()];
-            if (!current.basedOn || !stored.contains(*current.basedOn) || path.contains(*current.basedOn))
+            if (!current.basedOn || !stored.contains(*current.basedOn) || onPath.contains(*current.basedOn))
                 break;
             if (const auto found = resolved.constFind(*current.basedOn); found != resolved.constEnd()) {
                 below = *found;
                 break;
             }
+            onPath.insert(*current.basedOn);
             path.append(*current.basedOn);
         }
         for (qsizetype i = path.size() - 1; i >= 0; --i) {

@@ -51,7 +51,7 @@ bool isStrictUtf8(const QByteArray &bytes, qsizetype *badOffset)
             const unsigned char hi = k == 1 ? high : 0xBF;
             if (at >= size || data[at] < lo || data[at] > hi) {
                 if (badOffset)
-                    *badOffset = at >= size ? i : at;
+                    *badOffset = i; // where the broken sequence starts
                 return false;
             }
         }
