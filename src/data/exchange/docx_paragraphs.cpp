@@ -273,7 +273,10 @@ QList<DocxImportedRun> docxParagraphRuns(const DocxXmlDocument &xml, int element
                                          const DocxHyperlinkTargets &targets)
 {
     QList<DocxImportedRun> runs;
-    for (int e = element + 1, last = xml.end(element); e < last; ++e) {
+    // A run's text takes in everything below it, so runs nested inside a run
+    // (a text box drawn in a run) are not visited again: their text would
+    // otherwise appear twice.
+    for (int e = element + 1, last = xml.end(element); e < last; e = xml.name(e) == DocxName::r ? xml.end(e) : e + 1) {
         if (xml.name(e) != DocxName::r)
             continue;
         DocxImportedRun run;

@@ -31,8 +31,8 @@ struct DocxImportedRun
 
 namespace detail {
 
-// The characters the produced texts may hold in all, against documents whose
-// nested tables would repeat the same text over and over.
+// The characters the produced texts may hold in all: escaping can make the
+// text longer than the part it came from, and this keeps that bounded.
 constexpr qsizetype docxMaxOutputCharacters = 64 * 1024 * 1024;
 
 // The heading level a paragraph style gives: the resolved style's own level,
