@@ -510,10 +510,20 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
         const bool manual = useManual && fact.manualHeading;
         const auto alignment = docxParagraphAlignment(xml, element);
         const bool startsNewPage = pendingPageBreak || xml.firstDescendant(element, DocxName::pageBreakBefore) >= 0;
+        // Page breaks, and whether one stands before all of the text (as
+        // some writers put a heading's break-before) or after some of it.
         bool hasPageBreak = false;
-        for (int e = element + 1, last = xml.end(element); e < last && !hasPageBreak; ++e) {
-            hasPageBreak = xml.name(e) == DocxName::br
-                && xml.attribute(e, DocxAttributeName::type).value_or(QStringView()) == u"page";
+        bool leadingBreak = false;
+        bool trailingBreak = false;
+        bool seenText = false;
+        for (int e = element + 1, last = xml.end(element); e < last; ++e) {
+            const DocxName name = xml.name(e);
+            if (name == DocxName::br && xml.attribute(e, DocxAttributeName::type).value_or(QStringView()) == u"page") {
+                hasPageBreak = true;
+                (seenText ? trailingBreak : leadingBreak) = true;
+            } else if (name == DocxName::t && !seenText) {
+                seenText = !ecma::isBlank(xml.text(e));
+            }
         }
 
         // The document title: a title-styled paragraph, or a centred manual
@@ -536,11 +546,13 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
             level = manual ? std::optional<int>(2) : std::nullopt;
 
         if (level && !plain.isEmpty()) {
+            // A break before the heading's text opens the heading's own page
+            // instead of the next one's.
             finishSection();
             headingTitle = plain;
             headingLevel = *level;
-            headingNewPage = startsNewPage;
-            pendingPageBreak = hasPageBreak;
+            headingNewPage = startsNewPage || leadingBreak;
+            pendingPageBreak = trailingBreak;
             continue;
         }
 

@@ -248,6 +248,13 @@ TEST(DocxParagraphs, PageBreaksCarryToTheNextHeading)
              + textParagraph(QStringLiteral("x"))
              + paragraph(run(QStringLiteral("Three")), QStringLiteral("<w:pStyle w:val=\"Heading1\"/><w:pageBreakBefore w:val=\"0\"/>")),
          "1 'One' title | \n1 'Two' title newpage | x\n1 'Three' title newpage | \n"},
+        {"a break before a heading's text opens its own page; after its text, the next one's",
+         heading(1, QStringLiteral("One")) + textParagraph(QStringLiteral("a"))
+             + paragraph(pageBreakRun() + run(QStringLiteral("Two")), QStringLiteral("<w:pStyle w:val=\"Heading1\"/>"))
+             + textParagraph(QStringLiteral("b"))
+             + paragraph(run(QStringLiteral("Three")) + pageBreakRun(), QStringLiteral("<w:pStyle w:val=\"Heading1\"/>"))
+             + heading(1, QStringLiteral("Four")),
+         "1 'One' title | a\n1 'Two' title newpage | b\n1 'Three' title | \n1 'Four' title newpage | \n"},
         {"a break after the title paragraph",
          paragraph(run(QStringLiteral("Book Title")) + pageBreakRun(), QStringLiteral("<w:pStyle w:val=\"Title\"/>"))
              + heading(1, QStringLiteral("One")),
