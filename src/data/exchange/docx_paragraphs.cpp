@@ -68,17 +68,15 @@ void dropLeading(QList<DocxImportedRun> &runs, qsizetype count)
 // White space at both ends of the joined text removed.
 void trimRuns(QList<DocxImportedRun> &runs)
 {
-    while (!runs.isEmpty()) {
+    while (!runs.isEmpty() && !runs.first().text.isEmpty() && ecma::isWhiteSpace(runs.first().text.front())) {
         runs.first().text = ecma::trimLeft(runs.first().text);
-        if (!runs.first().text.isEmpty())
-            break;
-        runs.removeFirst();
+        if (runs.first().text.isEmpty())
+            runs.removeFirst();
     }
-    while (!runs.isEmpty()) {
+    while (!runs.isEmpty() && !runs.last().text.isEmpty() && ecma::isWhiteSpace(runs.last().text.back())) {
         runs.last().text = ecma::trimRight(runs.last().text);
-        if (!runs.last().text.isEmpty())
-            break;
-        runs.removeLast();
+        if (runs.last().text.isEmpty())
+            runs.removeLast();
     }
 }
 
@@ -436,7 +434,8 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
         fact.styleId = docxParagraphStyle(xml, blocks[b]);
         const auto style = fact.styleId ? styles.constFind(*fact.styleId) : styles.constEnd();
         fact.styledLevel = docxHeadingLevel(fact.styleId, style != styles.constEnd() ? &*style : nullptr);
-        fact.manualHeading = docxParagraphIsManualHeading(xml, blocks[b]);
+        // The text test first: it turns down long paragraphs at once.
+        fact.manualHeading = docxTextLooksLikeHeading(fact.plain) && docxParagraphIsManualHeading(xml, blocks[b]);
         if (fact.styledLevel) {
             ++styledCount;
             if (!docxTextLooksLikeHeading(fact.plain))
@@ -650,8 +649,11 @@ ManuscriptDocument manuscriptFromDocx(const QByteArray &bytes, const QString &ba
                               .arg(badOffset));
     }
     QString error;
-    std::optional<DocxXmlDocument> xml = DocxXmlDocument::parse(*mainPart, error);
+    bool tooLarge = false;
+    std::optional<DocxXmlDocument> xml = DocxXmlDocument::parse(*mainPart, error, {}, &tooLarge);
     mainPart.reset(); // the tree holds all that is needed
+    if (!xml && tooLarge)
+        throw FormatError(QStringLiteral("The DOCX document is too large to import: ") + error + u'.');
     if (!xml)
         throw FormatError(QStringLiteral("DOCX document XML is invalid: ") + error);
 

@@ -98,13 +98,19 @@ QByteArray withoutForeignEncoding(const QByteArray &utf8)
 } // namespace
 
 std::optional<DocxXmlDocument> DocxXmlDocument::parse(const QByteArray &utf8, QString &error,
-                                                      const DocxXmlLimits &limits)
+                                                      const DocxXmlLimits &limits, bool *tooLarge)
 {
-    // Offsets are 32-bit; the package reader caps parts far below this.
-    if (utf8.size() >= std::numeric_limits<qint32>::max() / 2) {
-        error = QStringLiteral("the part is too large");
+    if (tooLarge)
+        *tooLarge = false;
+    auto overLimit = [&](const QString &reason) {
+        if (tooLarge)
+            *tooLarge = true;
+        error = reason;
         return std::nullopt;
-    }
+    };
+    // Offsets are 32-bit; the package reader caps parts far below this.
+    if (utf8.size() >= std::numeric_limits<qint32>::max() / 2)
+        return overLimit(QStringLiteral("the part is too large"));
     DocxXmlDocument document;
     QXmlStreamReader reader(withoutForeignEncoding(utf8));
     // Names are matched by their local part whatever prefix they carry, and a
@@ -128,9 +134,11 @@ std::optional<DocxXmlDocument> DocxXmlDocument::parse(const QByteArray &utf8, QS
             return fail(QStringLiteral("entity references are not allowed"));
         case QXmlStreamReader::StartElement: {
             if (qsizetype(open.size()) >= limits.maxDepth)
-                return fail(QStringLiteral("elements are nested more than %1 deep").arg(limits.maxDepth));
+                return overLimit(QStringLiteral("elements are nested more than %1 deep").arg(limits.maxDepth));
             if (qsizetype(document._elements.size()) >= limits.maxElements)
-                return fail(QStringLiteral("the part has more than %1 elements").arg(limits.maxElements));
+                return overLimit(QStringLiteral("the part has more than %1 elements").arg(limits.maxElements));
+            if (document._pool.size() + text.size() > limits.maxCharacters)
+                return overLimit(QStringLiteral("the part holds more than %1 characters").arg(limits.maxCharacters));
             Element element;
             element.parent = open.empty() ? -1 : open.back();
             element.name = lookup(elementNames, reader.name());
@@ -172,8 +180,12 @@ std::optional<DocxXmlDocument> DocxXmlDocument::parse(const QByteArray &utf8, QS
             break;
         }
         case QXmlStreamReader::Characters:
-            if (collecting >= 0)
+            if (collecting >= 0) {
                 text += reader.text();
+                if (document._pool.size() + text.size() > limits.maxCharacters)
+                    return overLimit(
+                        QStringLiteral("the part holds more than %1 characters").arg(limits.maxCharacters));
+            }
             break;
         default:
             break;

@@ -77,6 +77,9 @@ struct DocxXmlLimits
 {
     qsizetype maxElements = 4 * 1024 * 1024;
     int maxDepth = 256;
+    // Characters of text and kept attribute values together: about five
+    // million words, ten times a long novel.
+    qsizetype maxCharacters = 32 * 1024 * 1024;
 };
 
 class DocxXmlDocument
@@ -84,9 +87,10 @@ class DocxXmlDocument
 public:
     // Parses UTF-8 bytes (already checked to be well-formed UTF-8). A DTD,
     // any entity it would declare, too many elements or too deep a nesting
-    // make the part invalid. Answers none with the reason in error.
+    // make the part invalid. Answers none with the reason in error; tooLarge
+    // (when given) tells a part past the limits from a malformed one.
     static std::optional<DocxXmlDocument> parse(const QByteArray &utf8, QString &error,
-                                                const DocxXmlLimits &limits = {});
+                                                const DocxXmlLimits &limits = {}, bool *tooLarge = nullptr);
 
     int size() const { return int(_elements.size()); }
     DocxName name(int element) const { return _elements[element].name; }

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace zembra;
-using namespace zembra::testing;
+using namespace zembra::import_testing;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <zip.h>
 
 using namespace zembra;
-using namespace zembra::testing;
+using namespace zembra::import_testing;
 
 namespace {
 
@@ -387,10 +387,23 @@ TEST(DocxXml, LimitsOnElementsAndDepthMakeThePartInvalid)
     EXPECT_FALSE(DocxXmlDocument::parse(deep, error).has_value());
     EXPECT_EQ(error.toStdString(), "elements are nested more than 256 deep");
 
+    bool tooLarge = false;
     const QByteArray wide = "<a>" + QByteArray("<b/>").repeated(1000) + "</a>";
-    EXPECT_FALSE(DocxXmlDocument::parse(wide, error, DocxXmlLimits{500, 256}).has_value());
+    EXPECT_FALSE(DocxXmlDocument::parse(wide, error, DocxXmlLimits{500, 256}, &tooLarge).has_value());
     EXPECT_EQ(error.toStdString(), "the part has more than 500 elements");
+    EXPECT_TRUE(tooLarge);
     EXPECT_TRUE(DocxXmlDocument::parse(wide, error).has_value());
+
+    // Text counts across elements, also within one long text.
+    const QByteArray texts = "<a>" + QByteArray("<t>0123456789</t>").repeated(20) + "<t>" + QByteArray(500, 'x')
+        + "</t></a>";
+    EXPECT_FALSE(DocxXmlDocument::parse(texts, error, DocxXmlLimits{1000, 256, 150}, &tooLarge).has_value());
+    EXPECT_EQ(error.toStdString(), "the part holds more than 150 characters");
+    EXPECT_TRUE(tooLarge);
+    EXPECT_TRUE(DocxXmlDocument::parse(texts, error, DocxXmlLimits{1000, 256, 700}).has_value());
+
+    EXPECT_FALSE(DocxXmlDocument::parse("<a><b></a>", error, {}, &tooLarge).has_value());
+    EXPECT_FALSE(tooLarge);
 }
 
 TEST(DocxXml, AForeignEncodingDeclarationDoesNotReDecodeUtf8)

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace zembra;
-using namespace zembra::testing;
+using namespace zembra::import_testing;
 
 namespace {
 

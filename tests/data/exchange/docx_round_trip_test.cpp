@@ -76,7 +76,7 @@ TEST(DocxRoundTrip, ExportedDocumentsImportWithTheSameSectionsAndText)
     const QByteArray bytes = ManuscriptExchange::exportDocx(document, ManuscriptTemplate::classic);
     const ManuscriptDocument imported = ManuscriptExchange::importBytes(bytes, QStringLiteral("Round Trip.docx"));
 
-    ASSERT_EQ(imported.sections.size(), document.sections.size()) << zembra::testing::describeSections(imported);
+    ASSERT_EQ(imported.sections.size(), document.sections.size()) << zembra::import_testing::describeSections(imported);
     for (std::size_t i = 0; i < document.sections.size(); ++i) {
         const ManuscriptSection &original = document.sections[i];
         const ManuscriptSection &back = imported.sections[i];

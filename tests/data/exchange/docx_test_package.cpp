@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <zip.h>
 
-namespace zembra::testing {
+namespace zembra::import_testing {
 
 namespace {
 
@@ -212,11 +212,11 @@ std::string describeSections(const ManuscriptDocument &document)
     return all;
 }
 
-} // namespace zembra::testing
+} // namespace zembra::import_testing
 
 namespace zembra {
 void PrintTo(const ManuscriptSection &section, std::ostream *out)
 {
-    *out << testing::describeSection(section);
+    *out << import_testing::describeSection(section);
 }
 } // namespace zembra

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <vector>
 
-namespace zembra::testing {
+namespace zembra::import_testing {
 
 struct ZipEntry
 {
@@ -53,7 +53,7 @@ ManuscriptDocument importDocx(const QByteArray &bytes);
 std::string describeSections(const ManuscriptDocument &document);
 std::string describeSection(const ManuscriptSection &section);
 
-} // namespace zembra::testing
+} // namespace zembra::import_testing
 
 namespace zembra {
 void PrintTo(const ManuscriptSection &section, std::ostream *out);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace zembra;
-using zembra::testing::describeSections;
+using zembra::import_testing::describeSections;
 using zembra::testing::expectError;
 
 namespace {
