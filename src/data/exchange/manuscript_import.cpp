@@ -6,7 +6,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 
-#include <QRegularExpression>
+#include <utility>
 
 namespace zembra {
 
@@ -95,14 +95,41 @@ ManuscriptSection importedSection(const QString &title, int level, const QString
     return section;
 }
 
-// An ATX heading line: one to six "#", at least one blank or tab, then text
-// that does not cross a line terminator, white space allowed at its end.
-const QRegularExpression &atxHeading()
+bool isLineTerminator(QChar c)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(#{1,6})[ \\t]+([^\\n\\r\\x{2028}\\x{2029}]+?)[") + ecma::whiteSpaceClass()
-        + QStringLiteral("]*\\z"));
-    return pattern;
+    return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
+}
+
+// An ATX heading line: one to six "#", at least one blank or tab, then text
+// that does not cross a line terminator, white space allowed at its end. The
+// same as matching "^(#{1,6})[ \t]+(.+?)\s*$" (JavaScript semantics), in one
+// pass: a regular expression backtracks quadratically over a long run of
+// blanks. Answers the level and the trimmed title.
+std::optional<std::pair<int, QString>> atxHeading(QStringView line)
+{
+    qsizetype hashes = 0;
+    while (hashes < line.size() && line[hashes] == u'#')
+        ++hashes;
+    if (hashes < 1 || hashes > 6 || hashes >= line.size() || (line[hashes] != u' ' && line[hashes] != u'\t'))
+        return std::nullopt;
+    const QStringView rest = line.mid(hashes);
+    const QStringView afterBlank = rest.mid(1);
+    if (afterBlank.isEmpty())
+        return std::nullopt;
+    qsizetype end = afterBlank.size();
+    while (end > 0 && ecma::isWhiteSpace(afterBlank[end - 1]))
+        --end;
+    if (end == 0) {
+        // Only white space: one character of it must stand for the title.
+        if (isLineTerminator(afterBlank[0]))
+            return std::nullopt;
+    } else {
+        for (qsizetype i = 0; i < end; ++i) {
+            if (isLineTerminator(afterBlank[i]))
+                return std::nullopt;
+        }
+    }
+    return std::make_pair(int(hashes), ecma::trim(rest));
 }
 
 } // namespace
@@ -139,21 +166,16 @@ ManuscriptDocument manuscriptFromMarkdown(const QString &text, const QString &ba
         buffer.clear();
     };
 
-    const QRegularExpression &heading = atxHeading();
     qsizetype from = 0;
     while (from <= normalized.size()) {
         qsizetype to = normalized.indexOf(u'\n', from);
         if (to < 0)
             to = normalized.size();
         const QStringView line = QStringView(normalized).mid(from, to - from);
-        // Only a line that begins with "#" can be a heading; the rest skip the
-        // regular expression.
-        const QRegularExpressionMatch match = line.startsWith(u'#') ? heading.match(line)
-                                                                    : QRegularExpressionMatch();
-        if (match.hasMatch()) {
+        if (const auto heading = atxHeading(line)) {
             finishSection();
-            pendingTitle = ecma::trim(match.capturedView(2));
-            pendingLevel = int(match.capturedLength(1));
+            pendingLevel = heading->first;
+            pendingTitle = heading->second;
         } else {
             buffer += line;
             buffer += u'\n';

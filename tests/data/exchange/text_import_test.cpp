@@ -4,6 +4,7 @@
 #include "exchange/docx_test_package.h"
 #include "support/expect_error.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -161,6 +162,19 @@ TEST(ManuscriptImportMarkdown, HeadingsMakeSections)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(importedSections(QByteArray(c.markdown), QStringLiteral("Draft.md")), c.expected);
     }
+}
+
+TEST(ManuscriptImportMarkdown, LongRunsOfBlanksAfterAHashAreReadInLinearTime)
+{
+    // Lines a backtracking matcher would take hours over.
+    const QByteArray blanks(300'000, ' ');
+    const QByteArray markdown = "# " + blanks + "x\n#" + blanks + "\u2028x\n" + "text";
+    QElapsedTimer timer;
+    timer.start();
+    const ManuscriptDocument document = ManuscriptExchange::importBytes(markdown, QStringLiteral("Draft.md"));
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_EQ(document.sections.size(), 1u);
+    EXPECT_EQ(document.sections[0].title, QStringLiteral("x"));
 }
 
 TEST(ManuscriptImportMarkdown, CrLfGivesTheSameSectionsAsLf)
