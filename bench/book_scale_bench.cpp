@@ -17,6 +17,8 @@
 
 #include <map>
 
+#include <malloc.h>
+
 using namespace zembra;
 
 namespace {
@@ -76,6 +78,7 @@ void BM_CheckWholeBook(benchmark::State &state)
     size_t issues = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        malloc_trim(0); // memory freed earlier goes back, so the check's own shows
         const double before = statusMiB("VmRSS");
         resetPeakMemory();
         state.ResumeTiming();
