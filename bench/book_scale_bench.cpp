@@ -95,6 +95,32 @@ void BM_CheckWholeBook(benchmark::State &state)
 }
 BENCHMARK(BM_CheckWholeBook)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The reads the check makes besides the proofreading: the image listing and
+// every section's current version.
+void BM_ListImageSummaries(benchmark::State &state)
+{
+    Fixture &f = fixture(state.range(0));
+    size_t images = 0;
+    for (auto _ : state)
+        images = f.db->listImageSummaries().size();
+    state.counters["images"] = double(images);
+}
+BENCHMARK(BM_ListImageSummaries)->Arg(500'000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadCurrentVersions(benchmark::State &state)
+{
+    Fixture &f = fixture(state.range(0));
+    qsizetype characters = 0;
+    for (auto _ : state) {
+        characters = 0;
+        for (qint64 sceneId : f.book.sceneIds)
+            characters += f.db->getCurrentVersion(sceneId)->content.size();
+    }
+    words(state, f);
+    state.counters["characters"] = double(characters);
+}
+BENCHMARK(BM_ReadCurrentVersions)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
 void BM_FindCommonWord(benchmark::State &state)
 {
     Fixture &f = fixture(state.range(0));

@@ -3,61 +3,54 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/text/manuscript_scope.h"
+#include "data/store/sql_helpers.h"
 
 namespace zembra {
 
 namespace {
 
-// The blocks of the export text, each to be followed by a blank line. The
-// pieces are gathered first and written at the end into one buffer of their
-// exact total size, so a long book costs one allocation and no copy of the
-// whole text.
-class ExportBlocks
+// The export text is written into one buffer reserved before the first
+// section is read: the titles and separators are known from the scope, and
+// the stored texts' UTF-8 sizes, which SQLite sums without building any
+// string, are never below their UTF-16 lengths. Each text is appended and
+// released at once, so the memory of one section is reused by the next and
+// the whole text is never copied.
+class ExportWriter
 {
 public:
-    explicit ExportBlocks(size_t expected)
+    explicit ExportWriter(qsizetype capacity) { m_text.reserve(capacity); }
+
+    // A block followed by a blank line.
+    void add(QStringView block)
     {
-        m_owned.reserve(expected);
-        m_blocks.reserve(expected);
+        m_text.append(block);
+        m_text.append(u"\n\n");
     }
 
-    // The part [from, from + length) of text, which is kept alive for as long
-    // as the blocks are.
-    void add(QString text, qsizetype from = 0, qsizetype length = -1)
+    // The text without its trailing white space, trimmed in place.
+    QString finish()
     {
-        m_owned.push_back(std::move(text));
-        m_blocks.push_back(QStringView(m_owned.back()).mid(from, length));
-    }
-    // A text the caller keeps alive.
-    void addView(QStringView text) { m_blocks.push_back(text); }
-
-    // The blocks joined, each followed by a blank line, with the trailing
-    // white space of the whole text removed.
-    QString join() const
-    {
-        static const QStringView separator = u"\n\n";
-        qsizetype size = 0;
-        for (QStringView block : m_blocks)
-            size += block.size() + separator.size();
-        QString text;
-        text.reserve(size);
-        for (QStringView block : m_blocks) {
-            text.append(block);
-            text.append(separator);
-        }
-        qsizetype end = text.size();
-        while (end > 0 && ecma::isWhiteSpace(text.at(end - 1)))
+        qsizetype end = m_text.size();
+        while (end > 0 && ecma::isWhiteSpace(m_text.at(end - 1)))
             --end;
-        text.truncate(end); // in place: the buffer is not copied
-        return text;
+        m_text.truncate(end);
+        return std::move(m_text);
     }
 
 private:
-    // QString moves keep their characters where they are, so the views of
-    // m_blocks stay valid while m_owned grows.
-    std::vector<QString> m_owned;
-    std::vector<QStringView> m_blocks;
+    QString m_text;
 };
+
+QStringView trimmedView(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && ecma::isWhiteSpace(text.at(start)))
+        ++start;
+    while (end > start && ecma::isWhiteSpace(text.at(end - 1)))
+        --end;
+    return QStringView(text).mid(start, end - start);
+}
 
 } // namespace
 
@@ -66,46 +59,69 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
     const std::optional<ProjectMetadata> metadata = getMetadata();
     const std::vector<ManuscriptScopeNode> scope = ManuscriptScope::select(listNodes(), rootNodeId);
 
-    ExportBlocks blocks(scope.size() * 3 + 1);
-    if (!rootNodeId && metadata)
-        blocks.add(markdown ? QStringLiteral("# ") + metadata->title : metadata->title);
-
     static const QString markdownPageBreak = QStringLiteral("<div style=\"page-break-before: always;\"></div>");
     static const QString plainPageBreak = QStringLiteral("\f");
+    const QString &pageBreak = markdown ? markdownPageBreak : plainPageBreak;
     // The whole book starts its sections at level 2 under the book's title; a
     // subtree's root is the level-1 heading.
     const int baseLevel = rootNodeId ? 1 : 2;
+    const auto level = [&](const ManuscriptScopeNode &entry) { return std::min(6, entry.depth + baseLevel); };
+    const auto startsPage = [&](const BookNode &node) {
+        return node.startOnNewPage && !(rootNodeId && node.id == *rootNodeId);
+    };
+
+    // Everything but the bodies is known now; the bodies take at most their
+    // UTF-8 size, plus a little for what the plain-text rendering adds.
+    constexpr qsizetype separator = 2;
+    qsizetype capacity = 0;
+    if (!rootNodeId && metadata)
+        capacity += metadata->title.size() + 2 + separator;
+    for (const ManuscriptScopeNode &entry : scope) {
+        if (startsPage(entry.node))
+            capacity += pageBreak.size() + separator;
+        if (entry.node.includeTitleInExport)
+            capacity += entry.node.title.size() + level(entry) + 1 + separator;
+    }
+    QString scopeIds = QStringLiteral("[");
+    for (const ManuscriptScopeNode &entry : scope) {
+        if (scopeIds.size() > 1)
+            scopeIds += u',';
+        scopeIds += QString::number(entry.node.id);
+    }
+    scopeIds += u']';
+    const qsizetype bodies = sql::queryInt(database(),
+                                           "SELECT coalesce(sum(length(CAST(content AS BLOB))), 0) "
+                                           "FROM node_versions WHERE is_current = 1 "
+                                           "AND node_id IN (SELECT value FROM json_each(?))",
+                                           scopeIds)
+                                 .value_or(0);
+    capacity += bodies + (markdown ? 0 : bodies / 8) + qsizetype(scope.size()) * separator;
+
+    ExportWriter writer(capacity);
+    if (!rootNodeId && metadata)
+        writer.add(markdown ? QStringLiteral("# ") + metadata->title : metadata->title);
     for (const ManuscriptScopeNode &entry : scope) {
         const BookNode &node = entry.node;
-        const int level = std::min(6, entry.depth + baseLevel);
-        const bool isRoot = rootNodeId && node.id == *rootNodeId;
-        if (node.startOnNewPage && !isRoot)
-            blocks.addView(markdown ? markdownPageBreak : plainPageBreak);
+        if (startsPage(node))
+            writer.add(pageBreak);
         if (node.includeTitleInExport)
-            blocks.add(markdown ? QString(level, u'#') + u' ' + node.title : node.title);
-        std::optional<NodeVersion> version = getCurrentVersion(node.id);
+            writer.add(markdown ? QString(level(entry), u'#') + u' ' + node.title : node.title);
+        const std::optional<NodeVersion> version = getCurrentVersion(node.id);
         if (!version)
             continue;
-        QString content = std::move(version->content);
-        qsizetype start = 0;
-        qsizetype end = content.size();
-        while (start < end && ecma::isWhiteSpace(content.at(start)))
-            ++start;
-        while (end > start && ecma::isWhiteSpace(content.at(end - 1)))
-            --end;
-        if (start == end)
+        const QStringView body = trimmedView(version->content);
+        if (body.isEmpty())
             continue;
         if (markdown) {
-            blocks.add(std::move(content), start, end - start);
+            writer.add(body);
         } else {
-            if (start > 0 || end < content.size())
-                content = content.mid(start, end - start);
-            QString plain = ManuscriptFormatting::toPlainText(content);
+            const QString plain = ManuscriptFormatting::toPlainText(
+                body.size() == version->content.size() ? version->content : body.toString());
             if (!plain.isEmpty())
-                blocks.add(std::move(plain));
+                writer.add(plain);
         }
     }
-    return blocks.join();
+    return writer.finish();
 }
 
 } // namespace zembra

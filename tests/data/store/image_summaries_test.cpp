@@ -68,4 +68,48 @@ TEST(ImageSummariesTest, MatchTheFullListingWithoutTheBytes)
     EXPECT_EQ(summaries[2].sizeBytes, 0);
 }
 
+// The listing is kept between calls; every way the image table can change
+// must show in the next listing.
+TEST(ImageSummariesTest, FollowEveryChangeOfTheImages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("book.zembra"));
+    ProjectDatabase project(path);
+    const qint64 id = project.createImage(QStringLiteral("Map"), QStringLiteral("image/png"), QByteArray("abc"),
+                                          QByteArray(), 10, 10, std::nullopt, std::nullopt, std::nullopt);
+    const auto altText = [&project] { return project.listImageSummaries().front().altText; };
+    EXPECT_EQ(altText(), std::nullopt);
+
+    // Through the store's own operations.
+    project.updateImageMetadata(id, QStringLiteral("Map"), QStringLiteral("Own"), std::nullopt, std::nullopt);
+    EXPECT_EQ(altText(), QStringLiteral("Own"));
+
+    // Through any statement on the same connection.
+    sql::execute(project.database(), "UPDATE project_images SET alt_text = 'Statement'");
+    EXPECT_EQ(altText(), QStringLiteral("Statement"));
+
+    // A change seen inside a transaction that is then rolled back.
+    project.database().exec("BEGIN");
+    sql::execute(project.database(), "UPDATE project_images SET alt_text = 'Undone'");
+    EXPECT_EQ(altText(), QStringLiteral("Undone"));
+    project.database().exec("ROLLBACK");
+    EXPECT_EQ(altText(), QStringLiteral("Statement"));
+
+    // Through another connection to the same file.
+    ProjectDatabase other(path);
+    other.updateImageMetadata(id, QStringLiteral("Map"), QStringLiteral("Other"), std::nullopt, std::nullopt);
+    EXPECT_EQ(altText(), QStringLiteral("Other"));
+    const qint64 second = other.createImage(QStringLiteral("Plan"), QStringLiteral("image/png"), QByteArray("d"),
+                                            QByteArray(), 1, 1, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(project.listImageSummaries().size(), 2u);
+    other.deleteImage(second);
+    EXPECT_EQ(project.listImageSummaries().size(), 1u);
+
+    // And after the file was closed and opened again.
+    project.close();
+    other.updateImageMetadata(id, QStringLiteral("Map"), QStringLiteral("Reopened"), std::nullopt, std::nullopt);
+    EXPECT_EQ(altText(), QStringLiteral("Reopened"));
+}
+
 } // namespace
