@@ -1,15 +1,9 @@
 #pragma once
 
 #include "platform/channel_messenger.h"
-#include "platform/method_codec.h"
 #include "platform/platform_plugins.h"
 
-#include <QAction>
-#include <QHash>
-#include <QMenu>
-#include <QKeySequence>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -17,16 +11,21 @@
 #include <memory>
 #include <optional>
 
+class QAction;
+class QMenu;
+
 namespace zembra {
 
+class DocumentChannelHost;
 class MainWindow;
 class MethodChannel;
 class PlatformMenuHost;
+class StandardMenus;
 
-// The host's application object: it builds the main window with its menus,
-// starts the App inside it, owns the host's end of the document channel and
-// the files handed over to the program, and turns native menu choices into
-// commands for the App.
+// The host's application object: it builds the main window with its menus
+// (StandardMenus), starts the App inside it, owns the host's end of the
+// document channel (DocumentChannelHost) and the files handed over to the
+// program, and passes native menu choices to the App as commands.
 class AppDelegate : public QObject
 {
     Q_OBJECT
@@ -69,40 +68,33 @@ public:
     static QStringList filesFromArguments(const QStringList &arguments);
 
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
-    MethodChannel *documentChannel() const { return m_documentChannel; }
+    MethodChannel *documentChannel() const;
     PlatformMenuHost *platformMenus() const { return m_platformMenus; }
     const PlatformPlugins &plugins() const { return m_plugins; }
     const std::optional<QString> &pendingProjectPath() const { return m_pendingProjectPath; }
-    QAction *menuItem(const QString &command) const { return m_menuItemsByCommand.value(command); }
-    QMenu *applicationMenu() const { return m_applicationMenu; }
+    QAction *menuItem(const QString &command) const;
+    QMenu *applicationMenu() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MethodResult handleDocumentCall(const MethodCall &call);
-    QAction *commandItem(const QString &title, const QKeySequence &key, const QString &command);
-    void performMenuCommand(QAction *item);
-    void openPreferences();
     void sendMenuCommand(const QString &command);
     void bringMainWindowForward();
-    void buildStandardMenus();
     void updateEditItems();
 
     AppStarter m_startApp;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<StandardMenus> m_menus;
     ChannelMessenger m_hostMessenger;
     ChannelMessenger m_appMessenger;
     PlatformPlugins m_plugins;
-    MethodChannel *m_documentChannel = nullptr;
+    std::unique_ptr<DocumentChannelHost> m_documentHost;
     PlatformMenuHost *m_platformMenus = nullptr;
     std::optional<QString> m_pendingProjectPath;
-    QHash<QString, QAction *> m_menuItemsByCommand;
-    QPointer<QMenu> m_applicationMenu;
-    QList<QPair<QPointer<QAction>, QString>> m_editItems;
 };
 
-// Registers the desktop's services with the registry, in a fixed order.
+// Registers the desktop's services with the registry.
 void registerGeneratedPlugins(PlatformPlugins &plugins);
 
 } // namespace zembra

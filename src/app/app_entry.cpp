@@ -1,5 +1,6 @@
 #include "app/app_entry.h"
 
+#include "app/start_task.h"
 #include "platform/document_channel_client.h"
 
 #include <QWidget>
@@ -12,12 +13,16 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));
 
+    // The start-up tasks report what went wrong instead of dropping it.
+    auto *startup = new StartupTasks(root);
+    startup->setObjectName(QStringLiteral("ZembraStartupTasks"));
+
     // The one document channel client of the program; it lives as long as the
     // root screen, which lives as long as the window.
     auto *documents = new DocumentChannelClient(messenger, root);
     documents->setObjectName(QStringLiteral("ZembraDocumentChannelClient"));
-    // The task runs on by itself; the launch path arrives as a change.
-    documents->initialize();
+    // The launch path arrives as a change.
+    startup->start(documents->initialize(), QStringLiteral("Asking the host for the launch file"));
     return root;
 }
 

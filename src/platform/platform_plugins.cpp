@@ -10,33 +10,24 @@ namespace zembra {
 PlatformPlugins::PlatformPlugins() = default;
 PlatformPlugins::~PlatformPlugins() = default;
 
-void PlatformPlugins::registerPlugin(const QString &name, std::shared_ptr<FilePanels> plugin)
+void PlatformPlugins::registerPlugin(std::shared_ptr<FilePanels> plugin)
 {
-    m_names.append(name);
     m_filePanels = std::move(plugin);
 }
 
-void PlatformPlugins::registerPlugin(const QString &name, std::shared_ptr<CredentialStore> plugin)
+void PlatformPlugins::registerPlugin(std::shared_ptr<CredentialStore> plugin)
 {
-    m_names.append(name);
     m_credentialStore = std::move(plugin);
 }
 
-void PlatformPlugins::registerPlugin(const QString &name, std::shared_ptr<RichClipboard> plugin)
+void PlatformPlugins::registerPlugin(std::shared_ptr<RichClipboard> plugin)
 {
-    m_names.append(name);
     m_richClipboard = std::move(plugin);
 }
 
-void PlatformPlugins::registerPlugin(const QString &name, std::shared_ptr<UrlOpener> plugin)
+void PlatformPlugins::registerPlugin(std::shared_ptr<UrlOpener> plugin)
 {
-    m_names.append(name);
     m_urlOpener = std::move(plugin);
-}
-
-void PlatformPlugins::registerPlugin(const QString &name)
-{
-    m_names.append(name);
 }
 
 } // namespace zembra

@@ -1,4 +1,5 @@
 #include "host_fixture.h"
+#include "platform/platform_menu.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -85,10 +86,13 @@ TEST_F(HostTest, OnlyTheLastProjectFileOfAHandOverIsOpened)
     delegate->openUrls({QUrl(QStringLiteral("file:///x/D.Zembra")), QUrl(QStringLiteral("https://h/E.zembra")),
                         QUrl(QStringLiteral("file:///x/F.pdf"))});
     delegate->openUrls({QUrl(QStringLiteral("https://h/G.zembra"))});
-    test::settle();
+    // A last file handed over arrives after everything sent before it.
+    delegate->openFiles({QStringLiteral("/x/Last.zembra")});
+    ASSERT_TRUE(test::waitUntil([&] { return app.receivedArguments(QStringLiteral("openFile")).size() >= 3; }));
 
     EXPECT_EQ(app.receivedArguments(QStringLiteral("openFile")),
-              (QStringList{QStringLiteral("/x/C.zembra"), QStringLiteral("/x/D.Zembra")}));
+              (QStringList{QStringLiteral("/x/C.zembra"), QStringLiteral("/x/D.Zembra"),
+                           QStringLiteral("/x/Last.zembra")}));
 }
 
 TEST_F(HostTest, TheCommandLineGivesPathsAndFileAddresses)
@@ -256,7 +260,9 @@ TEST(HostWithoutChannel, KeepsThePathPendingAndDropsCommands)
     delegate.menuItem(QStringLiteral("newProject"))->trigger();
     delegate.openFiles({QStringLiteral("/x/One.zembra")});
     delegate.openFiles({QStringLiteral("/x/Two.zembra")});
-    test::settle();
+    // The host answers on its other channel, after anything it sent before.
+    PlatformMenuClient menus(appMessenger);
+    ASSERT_TRUE(test::awaitTask(menus.setMenus({})));
     EXPECT_TRUE(app.received.isEmpty());
     EXPECT_EQ(delegate.pendingProjectPath(), QStringLiteral("/x/Two.zembra"));
 }

@@ -19,13 +19,14 @@ TEST(MainWindowFrame, IsCentredAtFirstAndRestoredAfterARestart)
         const QRect available = window.screen()->availableGeometry();
         EXPECT_LE(std::abs(window.geometry().center().x() - available.center().x()), 1);
         EXPECT_LE(std::abs(window.geometry().center().y() - available.center().y()), 1);
+        auto savedFrame = [] { return QSettings().value(MainWindow::frameAutosaveName).toByteArray(); };
         window.show();
-        test::settle();
         // The first frame is kept as soon as the window shows.
-        EXPECT_FALSE(QSettings().value(MainWindow::frameAutosaveName).toByteArray().isEmpty());
+        ASSERT_TRUE(test::waitUntil([&] { return !savedFrame().isEmpty(); }));
         window.setGeometry(wanted);
-        test::settle();
-        EXPECT_FALSE(QSettings().value(MainWindow::frameAutosaveName).toByteArray().isEmpty());
+        // And the changed frame replaces it.
+        ASSERT_TRUE(
+            test::waitUntil([&] { return window.geometry() == wanted && savedFrame() == window.saveGeometry(); }));
     }
     MainWindow restarted;
     restarted.show();
@@ -57,22 +58,21 @@ using test::HostTest;
 TEST_F(HostTest, RegistersThePlatformServicesBeforeStartingTheApp)
 {
     const PlatformPlugins *seenByApp = nullptr;
-    QStringList namesAtStart;
+    // What the App finds at its start: every service a real object.
+    bool allThereAtStart = false;
     delegate = std::make_unique<AppDelegate>([&](QWidget *hostView, ChannelMessenger *, PlatformPlugins *plugins) {
         seenByApp = plugins;
-        namesAtStart = plugins->registeredNames();
+        allThereAtStart = plugins->filePanels() && plugins->credentialStore() && plugins->richClipboard()
+                       && plugins->urlOpener();
         return new QWidget(hostView);
     });
     delegate->launch({});
     EXPECT_EQ(seenByApp, &delegate->plugins());
-    EXPECT_EQ(namesAtStart,
-              (QStringList{QStringLiteral("file_panels"), QStringLiteral("credential_store"),
-                           QStringLiteral("pdf_engine"), QStringLiteral("rich_clipboard"), QStringLiteral("sqlite"),
-                           QStringLiteral("url_opener")}));
-    EXPECT_NE(delegate->plugins().filePanels(), nullptr);
-    EXPECT_NE(delegate->plugins().credentialStore(), nullptr);
-    EXPECT_NE(delegate->plugins().richClipboard(), nullptr);
-    EXPECT_NE(delegate->plugins().urlOpener(), nullptr);
+    EXPECT_TRUE(allThereAtStart);
+    EXPECT_NE(dynamic_cast<QtFilePanels *>(delegate->plugins().filePanels()), nullptr);
+    EXPECT_NE(dynamic_cast<KeychainCredentialStore *>(delegate->plugins().credentialStore()), nullptr);
+    EXPECT_NE(dynamic_cast<SystemRichClipboard *>(delegate->plugins().richClipboard()), nullptr);
+    EXPECT_NE(dynamic_cast<DesktopUrlOpener *>(delegate->plugins().urlOpener()), nullptr);
 }
 
 } // namespace

@@ -251,8 +251,11 @@ TEST_F(HostTest, TheSettingsItemIsReusedOrAddedAtTheThirdPlace)
 
     AppEnd app(DocumentChannelClient::channelName, appMessenger);
     existing->trigger();
-    test::settle();
-    EXPECT_EQ(app.receivedArguments(QStringLiteral("menuCommand")), QStringList{QStringLiteral("preferences")});
+    // Once a later command has arrived, the Settings item has sent all it would.
+    delegate->menuItem(QStringLiteral("newProject"))->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return app.receivedArguments(QStringLiteral("menuCommand")).size() >= 2; }));
+    EXPECT_EQ(app.receivedArguments(QStringLiteral("menuCommand")),
+              (QStringList{QStringLiteral("preferences"), QStringLiteral("newProject")}));
 }
 
 TEST_F(HostTest, AnApplicationMenuWithoutSettingsGetsOne)

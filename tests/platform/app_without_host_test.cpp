@@ -1,4 +1,5 @@
 #include "app/app_entry.h"
+#include "app/start_task.h"
 #include "platform/document_channel_client.h"
 #include "platform/platform_plugins.h"
 #include "support/event_wait.h"
@@ -17,16 +18,21 @@ namespace {
 TEST(AppWithoutHost, StartsAndItsDocumentClientSettlesWithoutAPath)
 {
     PlatformPlugins plugins;
-    plugins.registerPlugin(QStringLiteral("credential_store"), std::make_shared<test::FakeCredentialStore>());
+    plugins.registerPlugin(std::make_shared<test::FakeCredentialStore>());
     QWidget window;
     for (PlatformPlugins *given : {&plugins, static_cast<PlatformPlugins *>(nullptr)}) {
         QWidget *root = startZembraApp(&window, nullptr, given);
         ASSERT_NE(root, nullptr);
         auto *client = root->findChild<DocumentChannelClient *>();
         ASSERT_NE(client, nullptr);
-        test::settle();
-        EXPECT_FALSE(client->projectPath().has_value());
+        auto *startup = root->findChild<StartupTasks *>();
+        ASSERT_NE(startup, nullptr);
+        // A later call answered: the launch request, asked first, was answered
+        // before it, so the start-up has ended.
         EXPECT_NO_THROW(test::awaitTask(client->setMenuState({.projectOpen = true, .canSave = true})));
+        EXPECT_EQ(client->lastSentCanSave(), true);
+        EXPECT_FALSE(client->projectPath().has_value());
+        EXPECT_TRUE(startup->failures().isEmpty());
         delete root;
     }
 }

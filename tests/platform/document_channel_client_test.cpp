@@ -1,4 +1,4 @@
-#include "data/errors.h"
+#include "data/util/errors.h"
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"

@@ -168,7 +168,11 @@ TEST_F(MethodChannelTest, AnAnswerForADestroyedChannelIsDropped)
 
     app.reset();
     heldReply(method_codec::encodeResult(MethodResult::success()));
-    test::settle();
+    // A call sent afterwards is answered after the held answer was handed on.
+    MethodChannel other(QStringLiteral("test/other"), &hostSide);
+    other.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
+    MethodChannel later(QStringLiteral("test/other"), &appSide);
+    EXPECT_EQ(callAndWait(later, QStringLiteral("ping")).status, Status::success);
     EXPECT_FALSE(answered);
 }
 

@@ -1,4 +1,4 @@
-#include "data/errors.h"
+#include "data/util/errors.h"
 #include "platform/method_codec.h"
 
 #include <QCborMap>

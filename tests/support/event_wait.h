@@ -29,7 +29,10 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     return true;
 }
 
-// Lets every queued delivery run (several hops: call, handler, reply).
+// Lets every queued delivery run (several hops: call, handler, reply). Not for
+// checking that nothing happened: a check after settle() passes as well when
+// the thing was merely late. Wait instead for a later positive answer sent
+// after it (a call that is answered, a command that arrives), then check.
 inline void settle(int rounds = 20)
 {
     for (int i = 0; i < rounds; ++i)

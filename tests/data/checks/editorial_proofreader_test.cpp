@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace zembra;
@@ -202,6 +205,11 @@ TEST(EditorialProofreaderTest, NearMissesGiveNoFinding)
 {
     for (const QuietCase &c : quietCases) {
         SCOPED_TRACE(std::string(c.language) + " | " + c.text + " | " + c.ruleCode);
+        // Only a rule shown to fire above makes a near miss: a misspelt code
+        // would give no finding whatever the text.
+        EXPECT_TRUE(std::any_of(triggerCases.begin(), triggerCases.end(), [&](const TriggerCase &t) {
+            return std::string_view(t.language) == c.language && std::string_view(t.ruleCode) == c.ruleCode;
+        }));
         const auto found = findingsOf(q(c.text), c.language, c.ruleCode);
         EXPECT_TRUE(found.empty()) << found.front().matchedText.toStdString() << " at " << found.front().offset;
     }
@@ -384,6 +392,13 @@ TEST(EditorialProofreaderTest, IgnoredRangesCoverCodeImagesWebAddressesAndImageR
     const auto findings = EditorialProofreader::check(text, QStringLiteral("en"));
     for (const auto &f : findings)
         ADD_FAILURE() << f.ruleCode.toStdString() << " at " << f.offset;
+
+    // The same pieces outside the ranges are found.
+    std::set<std::string> rules;
+    for (const auto &f : EditorialProofreader::check(q("Text teh ,x  y... and teh,,x end"), QStringLiteral("en")))
+        rules.insert(f.ruleCode.toStdString());
+    EXPECT_EQ(rules, (std::set<std::string>{"ascii_ellipsis", "known_typo", "missing_space_after_punctuation",
+                                            "repeated_punctuation", "repeated_spaces", "space_before_punctuation"}));
 }
 
 TEST(EditorialProofreaderTest, PhraseOffsetsStayExactAfterCharactersWhoseLowerCaseIsLonger)

@@ -126,14 +126,18 @@ TEST_F(ManuscriptValidatorTest, WholeBookRulesInOrder)
     }
     EXPECT_EQ(report.wordCount, words);
 
+    // Every issue but the spelling finding belongs to the project as a whole.
+    int projectIssues = 0;
     for (const ManuscriptIssue &issue : report.issues) {
         if (issue.ruleCode)
             continue;
+        ++projectIssues;
         EXPECT_EQ(issue.category, EditorialIssueCategory::project);
         EXPECT_FALSE(issue.versionId || issue.offset || issue.length || issue.excerpt || issue.versionLocked);
         EXPECT_TRUE(issue.suggestions.isEmpty());
         EXPECT_FALSE(issue.canApplySuggestion());
     }
+    EXPECT_EQ(projectIssues, 15);
 }
 
 TEST_F(ManuscriptValidatorTest, CoverPresentAndSubtreeLimitsImageRules)

@@ -3,6 +3,7 @@
 #include "data/util/errors.h"
 #include "data/library/library_database.h"
 #include "data/store/sql_helpers.h"
+#include "support/expect_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,7 @@
 #include <gmock/gmock.h>
 
 using namespace zembra;
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -33,7 +34,7 @@ QByteArray fileBytes(const QString &path)
     return file.readAll();
 }
 
-class LibraryDatabaseTest : public testing::Test
+class LibraryDatabaseTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -113,10 +114,12 @@ TEST_F(LibraryDatabaseTest, VersionOneFileGainsPreferencesAndKeepsItsProjects)
 
 TEST_F(LibraryDatabaseTest, RefusesNewerAndForeignFilesAndLeavesThemUntouched)
 {
-    struct Case { const char *name; const char *setup; };
+    struct Case { const char *name; const char *setup; const char *message; };
     const Case cases[] = {
-        {"newer version", "CREATE TABLE projects (id INTEGER PRIMARY KEY); PRAGMA user_version = 3;"},
-        {"someone else's database", "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');"},
+        {"newer version", "CREATE TABLE projects (id INTEGER PRIMARY KEY); PRAGMA user_version = 3;",
+         "The library database was created by a newer version of Zembra."},
+        {"someone else's database", "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('mine');",
+         "The library database is not a Zembra library."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,11 +130,18 @@ TEST_F(LibraryDatabaseTest, RefusesNewerAndForeignFilesAndLeavesThemUntouched)
         }
         const QByteArray before = fileBytes(libraryPath());
         LibraryDatabase library;
-        EXPECT_THROW(library.listProjects(), StateError);
+        zembra::testing::expectError<StateError>([&] { library.listProjects(); }, QString::fromUtf8(c.message));
         EXPECT_FALSE(library.isOpen());
         // A second attempt tries the whole opening again and fails the same way.
-        EXPECT_THROW(library.getPreference(QStringLiteral("k")), StateError);
+        zembra::testing::expectError<StateError>([&] { library.getPreference(QStringLiteral("k")); },
+                                                 QString::fromUtf8(c.message));
         EXPECT_EQ(fileBytes(libraryPath()), before);
+
+        // Without the refused file the same instance makes a new library.
+        QFile::remove(libraryPath());
+        library.setPreference(QStringLiteral("k"), QStringLiteral("v"));
+        EXPECT_TRUE(library.isOpen());
+        EXPECT_EQ(library.getPreference(QStringLiteral("k")), QStringLiteral("v"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "data/store/project_database.h"
 #include "data/store/project_schema.h"
 #include "data/store/sql_helpers.h"
+#include "support/child_role.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,8 +22,7 @@ using testing::ElementsAreArray;
 
 namespace {
 
-const char kCrashProjectVariable[] = "ZEMBRA_TEST_RESTORE_CRASH_PROJECT";
-const char kCrashBackupVariable[] = "ZEMBRA_TEST_RESTORE_CRASH_BACKUP";
+const QString kRestoreKilledRole = QStringLiteral("restore-killed-between-copy-and-rename");
 
 QByteArray fileBytes(const QString &path)
 {
@@ -422,6 +422,11 @@ TEST_F(ProjectBackupServiceTest, RestoreRefusesWhatIsNotOneOfTheProjectsSoundBac
         EXPECT_EQ(projectTitle(*project), QStringLiteral("Second"));
         EXPECT_EQ(service.listBackups(projectPath).size(), before); // no safety backup was made
     }
+
+    // The project's own sound backup restores, with its safety backup.
+    service.restoreBackup(real.path, *project);
+    EXPECT_EQ(projectTitle(*project), QStringLiteral("First"));
+    EXPECT_EQ(service.listBackups(projectPath).size(), before + 1);
 }
 
 TEST_F(ProjectBackupServiceTest, ARestoredFileFailingItsCheckIsUndone)
@@ -451,9 +456,22 @@ TEST_F(ProjectBackupServiceTest, AFailureBetweenCopyAndRenameLeavesTheOldProject
     const ProjectBackup chosen = service.createBackup(*project, QStringLiteral("manual"));
     setProjectTitle(*project, QStringLiteral("Second"));
     now += 1000;
-    service.setRestoreHookForTesting([](const QString &) { throw std::runtime_error("disk gone"); });
+    QString copy;
+    qint64 copySize = 0;
+    service.setRestoreHookForTesting([&](const QString &written) {
+        copy = written;
+        copySize = QFileInfo(written).size();
+        throw std::runtime_error("disk gone");
+    });
 
-    EXPECT_THROW(service.restoreBackup(chosen.path, *project), std::runtime_error);
+    try {
+        service.restoreBackup(chosen.path, *project);
+        FAIL() << "restored";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "disk gone");
+    }
+    EXPECT_GT(copySize, 0); // the copy was written when the failure came
+    EXPECT_FALSE(QFileInfo::exists(copy));
 
     project->close();
     EXPECT_EQ(fileBytes(projectPath), fileBytes(service.listBackups(projectPath).front().path));
@@ -463,20 +481,19 @@ TEST_F(ProjectBackupServiceTest, AFailureBetweenCopyAndRenameLeavesTheOldProject
                 testing::UnorderedElementsAre("My Book.zembra", "backups"));
 }
 
-// Run by the test below in a child process: restores and is killed between
-// writing the copy and renaming it over the project file.
-TEST(ProjectBackupCrashChild, RestoreKilledBetweenCopyAndRename)
-{
-    const QString projectPath = qEnvironmentVariable(kCrashProjectVariable);
-    const QString backupPath = qEnvironmentVariable(kCrashBackupVariable);
-    if (projectPath.isEmpty() || backupPath.isEmpty())
-        GTEST_SKIP() << "runs only as the child of ProjectBackupServiceTest.KilledMidRestore";
-    ProjectDatabase project(projectPath);
-    ProjectBackupService service;
-    service.setRestoreHookForTesting([](const QString &) { std::raise(SIGKILL); });
-    service.restoreBackup(backupPath, project);
-    FAIL() << "the restore was not interrupted";
-}
+// The child process of the test below: restores the backup (the second
+// argument) over the project (the first) and is killed between writing the
+// copy and renaming it over the project file.
+[[maybe_unused]] const bool restoreKilledRegistered =
+    zembra::test::registerChildRole(kRestoreKilledRole, [](const QStringList &arguments) {
+        if (arguments.size() != 2)
+            return 2;
+        ProjectDatabase project(arguments[0]);
+        ProjectBackupService service;
+        service.setRestoreHookForTesting([](const QString &) { std::raise(SIGKILL); });
+        service.restoreBackup(arguments[1], project);
+        return 1; // not interrupted: a normal exit, which the test refuses
+    });
 
 TEST_F(ProjectBackupServiceTest, KilledMidRestore)
 {
@@ -485,12 +502,9 @@ TEST_F(ProjectBackupServiceTest, KilledMidRestore)
     project->close();
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kCrashProjectVariable), projectPath);
-    environment.insert(QString::fromLatin1(kCrashBackupVariable), chosen.path);
-    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ProjectBackupCrashChild.RestoreKilledBetweenCopyAndRename")});
+                zembra::test::childRoleArguments(kRestoreKilledRole, {projectPath, chosen.path}));
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAll().toStdString();
 
@@ -506,7 +520,18 @@ TEST_F(ProjectBackupServiceTest, KilledMidRestore)
     reopened.close();
     service.restoreBackup(chosen.path, reopened);
     EXPECT_EQ(projectTitle(reopened), QStringLiteral("First"));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath(leftovers.front()))); // too recent to be called stale
+    const QString leftover = dir.filePath(leftovers.front());
+    EXPECT_TRUE(QFileInfo::exists(leftover)); // too recent to be called stale
+
+    // Once it is old, the next backup clears it away.
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 60 * 60),
+                                     QFileDevice::FileModificationTime));
+    }
+    service.createBackup(reopened, QStringLiteral("manual"));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
 TEST_F(ProjectBackupServiceTest, RemovesWhatACrashLeftOnlyOnceItIsOldAndOnlyOfThisProject)

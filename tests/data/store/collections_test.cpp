@@ -1,7 +1,7 @@
 // Manual and saved-search collections on a real project file.
 #include "data/util/errors.h"
 #include "support/expect_error.h"
-#include "store_test_project.h"
+#include "project_fixture.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ using namespace zembra::testing;
 
 namespace {
 
-class CollectionsTest : public StoreTest
+class CollectionsTest : public ProjectFixture
 {
 protected:
     std::vector<qint64> entryIds(qint64 collectionId)
@@ -49,14 +49,15 @@ protected:
 
 TEST_F(CollectionsTest, AnEmptySavedSearchListsEveryActiveTextSectionMostRecentlyWrittenFirst)
 {
-    const qint64 book = addNode({.title = QStringLiteral("Book"), .type = QStringLiteral("book"), .updatedAt = 10});
+    const qint64 book = addNode({.type = QStringLiteral("book"), .title = QStringLiteral("Book"), .updatedAt = 10});
     const qint64 folder = addNode({.type = QStringLiteral("folder"), .updatedAt = 99});
     const qint64 note = addNode({.type = QStringLiteral("note"), .updatedAt = 30});
     const qint64 chapter = addNode({.updatedAt = 5});
-    const qint64 trashed = addNode({.updatedAt = 98, .trashed = true});
+    const qint64 trashed = addNode({.updatedAt = 98, .trashedAt = 5});
     const qint64 tie = addNode({.updatedAt = 30});
-    addVersion(chapter, QStringLiteral("new words"), 2, 50);
-    addVersion(book, QStringLiteral("old words"), 2, 70, false); // not current: the node's time counts
+    addVersion(chapter, QStringLiteral("new words"), {.wordCount = 2, .updatedAt = 50});
+    // Not current: the node's own time counts.
+    addVersion(book, QStringLiteral("old words"), {.wordCount = 2, .current = false, .updatedAt = 70});
     (void)folder;
     (void)trashed;
 
@@ -87,11 +88,11 @@ TEST_F(CollectionsTest, SavedSearchQueriesUseLikeWithTheUsersWildcards)
                                    .summary = text.summary ? std::optional(QString::fromUtf8(text.summary))
                                                            : std::nullopt,
                                    .updatedAt = qint64(100 - ids.size())});
-        addVersion(id, QString::fromUtf8(text.content), 1, 100 - qint64(ids.size()));
+        addVersion(id, QString::fromUtf8(text.content), {.wordCount = 1, .updatedAt = 100 - qint64(ids.size())});
         ids.push_back(id);
     }
     // An older version's text is not searched.
-    addVersion(ids[1], QStringLiteral("hidden treasure"), 2, 1, false);
+    addVersion(ids[1], QStringLiteral("hidden treasure"), {.wordCount = 2, .current = false});
 
     struct Case { const char *query; std::vector<size_t> expected; };
     const Case cases[] = {
@@ -188,7 +189,7 @@ TEST_F(CollectionsTest, CreateAndUpdateNormaliseTitleQueryAndFilters)
 
     db->replaceCollectionNodes(manual, {addNode()});
     db->deleteCollection(manual);
-    EXPECT_EQ(count("SELECT count(*) FROM project_collection_nodes"), 0);
+    EXPECT_EQ(count("project_collection_nodes"), 0);
 }
 
 TEST_F(CollectionsTest, ManualCollectionsKeepTheirOrderAndHideTrashedMembers)
@@ -196,7 +197,8 @@ TEST_F(CollectionsTest, ManualCollectionsKeepTheirOrderAndHideTrashedMembers)
     const qint64 a = addNode();
     const qint64 b = addNode();
     const qint64 c = addNode();
-    addVersion(b, QStringLiteral("<!-- zembra-align:center -->\n") + QString(200, QLatin1Char('x')), 200, 1);
+    addVersion(b, QStringLiteral("<!-- zembra-align:center -->\n") + QString(200, QLatin1Char('x')),
+               {.wordCount = 200});
     const qint64 collection = db->createCollection(QStringLiteral("Picks"));
     db->replaceCollectionNodes(collection, {c, a, b});
     EXPECT_EQ(entryIds(collection), (std::vector<qint64>{c, a, b}));
@@ -230,7 +232,7 @@ TEST_F(CollectionsTest, ReplacingMembersDropsRepeatsAndInactiveNodes)
     const qint64 three = addNode();
     const qint64 five = addNode();
     const qint64 folder = addNode({.type = QStringLiteral("folder")});
-    const qint64 trashed = addNode({.trashed = true});
+    const qint64 trashed = addNode({.trashedAt = 5});
     const qint64 collection = db->createCollection(QStringLiteral("Picks"));
     db->replaceCollectionNodes(collection, {folder});
 
@@ -250,7 +252,7 @@ TEST_F(CollectionsTest, ReplacingMembersDropsRepeatsAndInactiveNodes)
     raw().exec("BEGIN");
     for (int i = 0; i < 1201; ++i) {
         const bool trashed = i % 400 == 399;
-        many.push_back(addNode({.trashed = trashed}));
+        many.push_back(addNode({.trashedAt = trashed ? std::optional<qint64>(5) : std::nullopt}));
         if (!trashed)
             expected.push_back(many.back());
     }
@@ -276,8 +278,13 @@ TEST_F(CollectionsTest, FixedMembersNeedAManualCollection)
         expectError<StateError>([&] { db->reorderCollectionNodes(target, {node}); },
                                 "Only manual collections can contain fixed nodes.");
     }
-    EXPECT_EQ(count("SELECT count(*) FROM project_collection_nodes"), 1);
+    EXPECT_EQ(count("project_collection_nodes"), 1);
     EXPECT_EQ(members(manual), before);
+
+    // The project still takes fixed members where they belong.
+    const qint64 second = addNode();
+    db->replaceCollectionNodes(manual, {second, node});
+    EXPECT_EQ(entryIds(manual), (std::vector<qint64>{second, node}));
 }
 
 TEST_F(CollectionsTest, UpdatingTheCollectionsOfOneNode)
@@ -310,7 +317,7 @@ TEST_F(CollectionsTest, UpdatingTheCollectionsOfOneNode)
     EXPECT_EQ(updatedAt(full), now - 1000);
 
     const qint64 folder = addNode({.type = QStringLiteral("folder")});
-    const qint64 trashed = addNode({.trashed = true});
+    const qint64 trashed = addNode({.trashedAt = 5});
     for (qint64 inactive : {folder, trashed, node + 1000})
         expectError<StateError>([&] { db->updateNodeCollections(inactive, {}); },
                                 "Only active text sections can join a collection.");
@@ -318,4 +325,9 @@ TEST_F(CollectionsTest, UpdatingTheCollectionsOfOneNode)
         expectError<StateError>([&] { db->updateNodeCollections(node, {untouched, bad}); },
                                 "A selected manual collection no longer exists.");
     EXPECT_EQ(db->listManualCollectionIdsForNode(node), (std::set<qint64>{full, empty}));
+
+    // A set that differs is written and touches the collection the node leaves.
+    db->updateNodeCollections(node, {empty});
+    EXPECT_EQ(db->listManualCollectionIdsForNode(node), std::set<qint64>{empty});
+    EXPECT_EQ(updatedAt(full), now);
 }

@@ -1,15 +1,15 @@
 #include "data/util/errors.h"
-#include "project_text_fixture.h"
+#include "project_fixture.h"
 
 namespace zembra::testing {
 namespace {
 
-class ExportTextTest : public ProjectTextFixture
+class ExportTextTest : public ProjectFixture
 {
 protected:
     std::string exportText(bool markdown, std::optional<qint64> root = std::nullopt)
     {
-        return project->buildExportText(markdown, root).toStdString();
+        return db->buildExportText(markdown, root).toStdString();
     }
 };
 
@@ -68,7 +68,7 @@ TEST_F(ExportTextTest, SubtreeStartsAtLevelOneAndCapsAtSix)
 
     // Without metadata the whole book has no title line; in the whole book
     // even the first node starts with its page break.
-    sql::execute(db(), "DELETE FROM project_metadata");
+    sql::execute(raw(), "DELETE FROM project_metadata");
     EXPECT_EQ(exportText(true).substr(0, 55), "<div style=\"page-break-before: always;\"></div>\n\n## D0\n\n");
 }
 
@@ -84,7 +84,7 @@ TEST_F(ExportTextTest, ScopeErrorsReachTheCaller)
     for (const Case &c : {Case{folder, "Folders cannot be exported."},
                           Case{trashed, "The selected structure item no longer exists."}}) {
         try {
-            project->buildExportText(true, c.root);
+            db->buildExportText(true, c.root);
             ADD_FAILURE() << "exported " << c.root;
         } catch (const StateError &error) {
             EXPECT_EQ(error.message(), QString::fromLatin1(c.message));

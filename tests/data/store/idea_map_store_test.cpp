@@ -2,7 +2,7 @@
 // real project file.
 #include "data/util/errors.h"
 #include "support/expect_error.h"
-#include "store_test_project.h"
+#include "project_fixture.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -11,7 +11,7 @@ using namespace zembra::testing;
 
 namespace {
 
-class IdeaMapStoreTest : public StoreTest
+class IdeaMapStoreTest : public ProjectFixture
 {
 protected:
     qint64 note(qint64 board, double x = 0)
@@ -93,6 +93,7 @@ TEST_F(IdeaMapStoreTest, TheDefaultMarkMovesAndPassesOnWhenItsBoardIsDeleted)
 
     db->deleteIdeaMapBoard(c); // gone already: nothing happens
     db->deleteIdeaMapBoard(b); // not the default: the mark stays
+    EXPECT_EQ(boardIds(), std::vector<qint64>{a});
     EXPECT_EQ(defaultBoard(), a);
     db->updateIdeaMapBoard(a, std::nullopt, false);
     EXPECT_EQ(defaultBoard(), std::nullopt);
@@ -124,7 +125,7 @@ TEST_F(IdeaMapStoreTest, CardsAreValidatedBeforeTheyAreWritten)
     expectError<ArgumentError>([&] { create(board, IdeaMapCardKind::planningItem, std::nullopt); }, reference);
     expectError<ArgumentError>([&] { create(board, IdeaMapCardKind::note, std::nullopt, 0); }, dimensions);
     expectError<ArgumentError>([&] { create(board, IdeaMapCardKind::note, std::nullopt, 10, -1); }, dimensions);
-    EXPECT_EQ(count("SELECT count(*) FROM idea_map_cards"), 0);
+    EXPECT_EQ(count("idea_map_cards"), 0);
 
     create(board, IdeaMapCardKind::bookNode, chapter);
     create(board, IdeaMapCardKind::planningItem, ann);

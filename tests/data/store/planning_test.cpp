@@ -1,7 +1,7 @@
 // Planning items, their links to nodes, relationships, the arc grid and the
 // plot grid, on a real project file.
 #include "data/util/errors.h"
-#include "store_test_project.h"
+#include "project_fixture.h"
 
 #include <SQLiteCpp/Exception.h>
 
@@ -10,7 +10,7 @@ using namespace zembra::testing;
 
 namespace {
 
-class PlanningTest : public StoreTest
+class PlanningTest : public ProjectFixture
 {
 protected:
     qint64 character(const QString &name) { return db->createPlanningItem(PlanningItemType::character, name, {}); }
@@ -121,7 +121,7 @@ TEST_F(PlanningTest, LinksToNodesAndTheTrash)
     const qint64 first = addNode({.title = QStringLiteral("beta"), .position = 1});
     const qint64 second = addNode({.title = QStringLiteral("Alpha"), .position = 1});
     const qint64 early = addNode({.title = QStringLiteral("Zed"), .position = 0});
-    const qint64 trashed = addNode({.title = QStringLiteral("Gone"), .position = 0, .trashed = true});
+    const qint64 trashed = addNode({.title = QStringLiteral("Gone"), .position = 0, .trashedAt = 5});
     const qint64 ann = character(QStringLiteral("Ann"));
     const qint64 dock = db->createPlanningItem(PlanningItemType::location, QStringLiteral("Dock"), {});
     for (qint64 node : {first, second, early, trashed})
@@ -181,7 +181,7 @@ TEST_F(PlanningTest, PlotGridCellsAreTheLinksOfPlotThreads)
 {
     const qint64 later = addNode({.position = 2});
     const qint64 earlier = addNode({.position = 1});
-    const qint64 trashed = addNode({.position = 0, .trashed = true});
+    const qint64 trashed = addNode({.position = 0, .trashedAt = 5});
     // Byte order would put "Heist" first, and so would the ids; ignoring case puts "affair" first.
     const qint64 heist = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("Heist"), {});
     const qint64 affair = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("affair"), {});
@@ -214,7 +214,7 @@ TEST_F(PlanningTest, ArcPointsLinkTheCharacterAndKeepTheirCreationTime)
 {
     const qint64 node = addNode({.position = 3});
     const qint64 first = addNode({.position = 1});
-    const qint64 trashed = addNode({.position = 0, .trashed = true});
+    const qint64 trashed = addNode({.position = 0, .trashedAt = 5});
     const qint64 zoe = character(QStringLiteral("Zoe"));
     const qint64 adam = character(QStringLiteral("adam"));
     const qint64 dock = db->createPlanningItem(PlanningItemType::location, QStringLiteral("Dock"), {});
@@ -246,7 +246,10 @@ TEST_F(PlanningTest, ArcPointsLinkTheCharacterAndKeepTheirCreationTime)
     raw().exec("CREATE TEMP TRIGGER refuse_links BEFORE INSERT ON node_planning_links "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(db->setCharacterArcPoint(zoe, other, QStringLiteral("x")), SQLite::Exception);
-    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM character_arc_points WHERE node_id = ?", other), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM character_arc_points WHERE node_id = ?", other), 0);
+    raw().exec("DROP TRIGGER refuse_links");
+    db->setCharacterArcPoint(zoe, other, QStringLiteral("x"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM character_arc_points WHERE node_id = ?", other), 1);
 }
 
 TEST_F(PlanningTest, RelationshipsStoreTheSmallerIdFirstAndOnePerPair)
@@ -308,6 +311,6 @@ TEST_F(PlanningTest, DeletingACharacterTakesEverythingThatReferencesIt)
     // Deleting a node for good takes its links and arc points.
     db->setCharacterArcPoint(ann, node, QStringLiteral("n"));
     deleteNodeRow(node);
-    EXPECT_EQ(count("SELECT count(*) FROM node_planning_links"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM character_arc_points"), 0);
+    EXPECT_EQ(count("node_planning_links"), 0);
+    EXPECT_EQ(count("character_arc_points"), 0);
 }

@@ -169,6 +169,7 @@ TEST_F(ProjectDatabaseTest, CloseAndReopen)
     EXPECT_FALSE(QFile::exists(path));
 
     sql::execute(db.database(), "INSERT INTO writing_goals (id, updated_at) VALUES (1, 5)");
+    EXPECT_TRUE(QFile::exists(path));
     db.close();
     EXPECT_FALSE(db.isOpen());
     EXPECT_EQ(*sql::queryInt(db.database(), "SELECT updated_at FROM writing_goals"), 5);
@@ -211,13 +212,20 @@ TEST_F(ProjectDatabaseTest, FailedCreationLeavesTheFileAsItWasAndIsRetried)
 
 TEST_F(ProjectDatabaseTest, ACurrentFileOpensWithoutSchemaStatements)
 {
+    // Making the file runs the schema statements; opening it again does not.
     const QString path = pathOf(QStringLiteral("current.zembra"));
-    ProjectDatabase(path).database();
+    int schemaRuns = 0;
+    ProjectDatabase created(path);
+    created.setSchemaHookForTesting([&](SQLite::Database &) { ++schemaRuns; });
+    created.database();
+    EXPECT_EQ(schemaRuns, 1);
+    created.close();
+
     ProjectDatabase again(path);
-    bool hookRan = false;
-    again.setSchemaHookForTesting([&](SQLite::Database &) { hookRan = true; });
+    again.setSchemaHookForTesting([&](SQLite::Database &) { ++schemaRuns; });
     again.database();
-    EXPECT_FALSE(hookRan);
+    EXPECT_TRUE(again.isOpen());
+    EXPECT_EQ(schemaRuns, 1);
 }
 
 TEST_F(ProjectDatabaseTest, RefusedFilesAreLeftUntouched)

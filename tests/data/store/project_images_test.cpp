@@ -1,5 +1,5 @@
 #include "data/util/errors.h"
-#include "project_text_fixture.h"
+#include "project_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -8,36 +8,36 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class ProjectImagesTest : public ProjectTextFixture
+class ProjectImagesTest : public ProjectFixture
 {
 protected:
     qint64 addImage(const QString &name, bool cover = false)
     {
-        return project->createImage(name, QStringLiteral("image/png"), QByteArray("data", 4), QByteArray("th", 2),
-                                    640, 480, std::nullopt, std::nullopt, std::nullopt, cover);
+        return db->createImage(name, QStringLiteral("image/png"), QByteArray("data", 4), QByteArray("th", 2),
+                               640, 480, std::nullopt, std::nullopt, std::nullopt, cover);
     }
 
     std::vector<qint64> listedIds()
     {
         std::vector<qint64> ids;
-        for (const auto &image : project->listImages())
+        for (const auto &image : db->listImages())
             ids.push_back(image.id);
         return ids;
     }
 
     std::optional<qint64> coverId()
     {
-        return sql::queryInt(db(), "SELECT id FROM project_images WHERE is_cover = 1");
+        return sql::queryInt(raw(), "SELECT id FROM project_images WHERE is_cover = 1");
     }
 };
 
 TEST_F(ProjectImagesTest, StoresAndReadsEveryFieldWithTrimmedTexts)
 {
     const QByteArray bytes("\x89PNG\0\x01", 6);
-    const qint64 id = project->createImage(QStringLiteral("  Map  "), QStringLiteral("image/png"), bytes,
-                                           QByteArray("thumb"), 800, 600, QStringLiteral("   "),
-                                           QStringLiteral(" A caption "), std::nullopt);
-    const auto image = project->getImage(id);
+    const qint64 id = db->createImage(QStringLiteral("  Map  "), QStringLiteral("image/png"), bytes,
+                                      QByteArray("thumb"), 800, 600, QStringLiteral("   "),
+                                      QStringLiteral(" A caption "), std::nullopt);
+    const auto image = db->getImage(id);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->name, QStringLiteral("Map"));
     EXPECT_EQ(image->data, bytes);
@@ -48,45 +48,45 @@ TEST_F(ProjectImagesTest, StoresAndReadsEveryFieldWithTrimmedTexts)
     EXPECT_EQ(image->caption, QStringLiteral("A caption"));
     EXPECT_EQ(image->rights, std::nullopt);
     EXPECT_FALSE(image->isCover);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT count(*) FROM project_images WHERE alt_text IS NULL"), 1);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM project_images WHERE alt_text IS NULL"), 1);
 
-    project->updateImageMetadata(id, QStringLiteral("   "), QStringLiteral(" Alt "), std::nullopt,
-                                 QStringLiteral("CC BY"));
-    const auto updated = project->getImage(id);
+    db->updateImageMetadata(id, QStringLiteral("   "), QStringLiteral(" Alt "), std::nullopt,
+                            QStringLiteral("CC BY"));
+    const auto updated = db->getImage(id);
     EXPECT_EQ(updated->name, QString()); // a blank name is stored as the empty text
     EXPECT_EQ(updated->altText, QStringLiteral("Alt"));
     EXPECT_EQ(updated->caption, std::nullopt);
     EXPECT_EQ(updated->rights, QStringLiteral("CC BY"));
-    EXPECT_EQ(project->getImage(id + 100), std::nullopt);
+    EXPECT_EQ(db->getImage(id + 100), std::nullopt);
 }
 
 TEST_F(ProjectImagesTest, KeepsOneCoverListedFirst)
 {
-    clock = 100;
+    now = 100;
     const qint64 first = addImage(QStringLiteral("first"), true);
-    clock = 200;
+    now = 200;
     const qint64 second = addImage(QStringLiteral("second"));
-    clock = 300;
+    now = 300;
     const qint64 third = addImage(QStringLiteral("third"), true);
     EXPECT_EQ(coverId(), third);
     // Cover first, then by updated_at descending; the old cover was touched at 300.
     EXPECT_THAT(listedIds(), ElementsAre(third, first, second));
 
-    clock = 400;
-    project->setCoverImage(second);
+    now = 400;
+    db->setCoverImage(second);
     EXPECT_EQ(coverId(), second);
     EXPECT_THAT(listedIds(), ElementsAre(second, third, first));
 
     // A missing id fails and the transaction leaves the cover in place.
     try {
-        project->setCoverImage(second + 99);
+        db->setCoverImage(second + 99);
         FAIL() << "expected a state error";
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Image %1 does not exist.").arg(second + 99));
     }
     EXPECT_EQ(coverId(), second);
 
-    project->setCoverImage(std::nullopt);
+    db->setCoverImage(std::nullopt);
     EXPECT_EQ(coverId(), std::nullopt);
 }
 
@@ -102,8 +102,8 @@ TEST_F(ProjectImagesTest, CountsExactReferencesInEveryVersion)
     const qint64 chapter = addNode({});
     const qint64 trashed = addNode({.title = QStringLiteral("Gone"), .position = 1, .trashedAt = 5});
     addVersion(chapter, QStringLiteral("![a](zembra-image:1)\n\n![b](zembra-image:12)"));
-    addVersion(chapter, QStringLiteral("old ![a](zembra-image:1 \"cap\")"), /*current=*/false);
-    addVersion(trashed, QStringLiteral("ZEMBRA-IMAGE:12 zembra-image:12"), true, /*locked=*/true);
+    addVersion(chapter, QStringLiteral("old ![a](zembra-image:1 \"cap\")"), {.current = false});
+    addVersion(trashed, QStringLiteral("ZEMBRA-IMAGE:12 zembra-image:12"), {.locked = true});
 
     struct Case
     {
@@ -111,7 +111,7 @@ TEST_F(ProjectImagesTest, CountsExactReferencesInEveryVersion)
         qint64 uses;
     };
     for (const Case &c : {Case{1, 2}, Case{12, 2}, Case{2, 0}, Case{120, 0}})
-        EXPECT_EQ(project->countImageUsages(c.id), c.uses) << "image " << c.id;
+        EXPECT_EQ(db->countImageUsages(c.id), c.uses) << "image " << c.id;
 }
 
 TEST_F(ProjectImagesTest, DeleteRefusesImagesStillInUse)
@@ -120,7 +120,7 @@ TEST_F(ProjectImagesTest, DeleteRefusesImagesStillInUse)
     const qint64 twice = addImage(QStringLiteral("twice"));
     const qint64 unused = addImage(QStringLiteral("unused"), true);
     const qint64 chapter = addNode({});
-    addVersion(chapter, QStringLiteral("![x](zembra-image:%1)").arg(once), false, true);
+    addVersion(chapter, QStringLiteral("![x](zembra-image:%1)").arg(once), {.current = false, .locked = true});
     addVersion(chapter, QStringLiteral("zembra-image:%1 and zembra-image:%1").arg(twice));
 
     struct Case
@@ -130,31 +130,31 @@ TEST_F(ProjectImagesTest, DeleteRefusesImagesStillInUse)
     };
     for (const Case &c : {Case{once, "The image is used 1 time."}, Case{twice, "The image is used 2 times."}}) {
         try {
-            project->deleteImage(c.id);
+            db->deleteImage(c.id);
             ADD_FAILURE() << "image " << c.id << " was deleted";
         } catch (const StateError &error) {
             EXPECT_EQ(error.message(), QString::fromLatin1(c.message));
         }
-        EXPECT_TRUE(project->getImage(c.id));
+        EXPECT_TRUE(db->getImage(c.id));
     }
 
-    project->deleteImage(unused);
-    EXPECT_EQ(project->getImage(unused), std::nullopt);
+    db->deleteImage(unused);
+    EXPECT_EQ(db->getImage(unused), std::nullopt);
     EXPECT_EQ(coverId(), std::nullopt);
 }
 
 TEST_F(ProjectImagesTest, DeletingAnImageShownOnCardsKeepsTheCards)
 {
     const qint64 image = addImage(QStringLiteral("card"));
-    const qint64 board = sql::insert(db(), "INSERT INTO idea_map_boards (title, created_at, updated_at) "
-                                           "VALUES ('Board', 1, 1)");
-    const qint64 card = sql::insert(db(),
+    const qint64 board = sql::insert(raw(), "INSERT INTO idea_map_boards (title, created_at, updated_at) "
+                                            "VALUES ('Board', 1, 1)");
+    const qint64 card = sql::insert(raw(),
                                     "INSERT INTO idea_map_cards (board_id, card_kind, x, y, image_id, created_at, "
                                     "updated_at) VALUES (?, 'note', 0, 0, ?, 1, 1)",
                                     board, image);
-    project->deleteImage(image);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT count(*) FROM idea_map_cards WHERE id = ?", card), 1);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT image_id FROM idea_map_cards WHERE id = ?", card), std::nullopt);
+    db->deleteImage(image);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM idea_map_cards WHERE id = ?", card), 1);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT image_id FROM idea_map_cards WHERE id = ?", card), std::nullopt);
 }
 
 } // namespace

@@ -1,19 +1,18 @@
-#include "project_text_fixture.h"
+#include "project_fixture.h"
 
 #include <SQLiteCpp/Exception.h>
 
 namespace zembra::testing {
 namespace {
 
-class ProjectReplaceTest : public ProjectTextFixture
+class ProjectReplaceTest : public ProjectFixture
 {
 protected:
     QString content(qint64 versionId)
     {
-        return sql::queryRow(db(), "SELECT content FROM node_versions WHERE id = ?", versionId)
+        return sql::queryRow(raw(), "SELECT content FROM node_versions WHERE id = ?", versionId)
             ->requiredText(u"content");
     }
-    qint64 column(const char *sqlText, qint64 id) { return *sql::queryInt(db(), sqlText, id); }
 };
 
 TEST_F(ProjectReplaceTest, RewritesOnlyChosenUnlockedCurrentVersions)
@@ -24,25 +23,26 @@ TEST_F(ProjectReplaceTest, RewritesOnlyChosenUnlockedCurrentVersions)
     const qint64 trashed = addNode({.title = QStringLiteral("T"), .position = 3, .trashedAt = 1});
     const qint64 chosen = addVersion(a, QStringLiteral("cat and Cat and cat"));
     const qint64 notChosen = addVersion(b, QStringLiteral("cat"));
-    const qint64 locked = addVersion(c, QStringLiteral("cat"), true, /*locked=*/true);
-    const qint64 old = addVersion(a, QStringLiteral("cat"), /*current=*/false);
+    const qint64 locked = addVersion(c, QStringLiteral("cat"), {.locked = true});
+    const qint64 old = addVersion(a, QStringLiteral("cat"), {.current = false});
     const qint64 inTrash = addVersion(trashed, QStringLiteral("cat"));
-    clock = 5000;
+    now = 5000;
 
-    const auto result = project->replaceProjectText(QStringLiteral("cat"), QStringLiteral("dog"), true,
-                                                    {chosen, locked, old, inTrash});
+    const auto result = db->replaceProjectText(QStringLiteral("cat"), QStringLiteral("dog"), true,
+                                               {chosen, locked, old, inTrash});
     EXPECT_EQ(result, (ProjectReplaceResult{2, 1}));
     EXPECT_EQ(content(chosen), QStringLiteral("dog and Cat and dog"));
     for (const qint64 untouched : {notChosen, locked, old, inTrash})
         EXPECT_EQ(content(untouched), QStringLiteral("cat")) << untouched;
-    EXPECT_EQ(column("SELECT updated_at FROM node_versions WHERE id = ?", chosen), 5000);
-    EXPECT_EQ(column("SELECT updated_at FROM book_nodes WHERE id = ?", a), 5000);
-    EXPECT_EQ(column("SELECT updated_at FROM book_nodes WHERE id = ?", b), 1);
+    EXPECT_EQ(scalar("SELECT updated_at FROM node_versions WHERE id = ?", chosen), 5000);
+    EXPECT_EQ(scalar("SELECT updated_at FROM book_nodes WHERE id = ?", a), 5000);
+    EXPECT_EQ(scalar("SELECT updated_at FROM book_nodes WHERE id = ?", b), 1);
 
     // Ignoring case, and an empty query changes nothing.
-    EXPECT_EQ(project->replaceProjectText(QStringLiteral("CAT"), QStringLiteral("x"), false, {chosen}),
+    EXPECT_EQ(db->replaceProjectText(QStringLiteral("CAT"), QStringLiteral("x"), false, {chosen}),
               (ProjectReplaceResult{1, 1}));
-    EXPECT_EQ(project->replaceProjectText(QString(), QStringLiteral("x"), false, {chosen}), ProjectReplaceResult());
+    EXPECT_EQ(db->replaceProjectText(QString(), QStringLiteral("x"), false, {chosen}), ProjectReplaceResult());
+    EXPECT_EQ(content(chosen), QStringLiteral("dog and x and dog"));
 }
 
 TEST_F(ProjectReplaceTest, ReplacementIsLiteralAndSparesMarkersAndImageReferences)
@@ -66,9 +66,9 @@ TEST_F(ProjectReplaceTest, ReplacementIsLiteralAndSparesMarkersAndImageReference
     };
     for (const Case &c : cases) {
         const qint64 version = addVersion(node, c.before);
-        project->replaceProjectText(c.query, c.replacement, true, {version});
+        db->replaceProjectText(c.query, c.replacement, true, {version});
         EXPECT_EQ(content(version), c.after) << c.before.toStdString();
-        sql::execute(db(), "DELETE FROM node_versions WHERE id = ?", version);
+        sql::execute(raw(), "DELETE FROM node_versions WHERE id = ?", version);
     }
 }
 
@@ -76,15 +76,15 @@ TEST_F(ProjectReplaceTest, RecountsWordsAndMovesCommentAnchors)
 {
     const qint64 node = addNode({});
     const qint64 version = addVersion(node, QStringLiteral("alpha beta gamma beta"));
-    const qint64 moved = project->createVersionComment(version, QStringLiteral("note"), QStringLiteral("gamma"), 11, 16);
-    const qint64 lost = project->createVersionComment(version, QStringLiteral("gone"), QStringLiteral("alpha"), 0, 5);
+    const qint64 moved = db->createVersionComment(version, QStringLiteral("note"), QStringLiteral("gamma"), 11, 16);
+    const qint64 lost = db->createVersionComment(version, QStringLiteral("gone"), QStringLiteral("alpha"), 0, 5);
 
-    project->replaceProjectText(QStringLiteral("alpha"), QStringLiteral("one two three"), true, {version});
+    db->replaceProjectText(QStringLiteral("alpha"), QStringLiteral("one two three"), true, {version});
     EXPECT_EQ(content(version), QStringLiteral("one two three beta gamma beta"));
-    EXPECT_EQ(column("SELECT word_count FROM node_versions WHERE id = ?", version), 6);
-    EXPECT_EQ(column("SELECT character_count FROM node_versions WHERE id = ?", version), 29);
+    EXPECT_EQ(scalar("SELECT word_count FROM node_versions WHERE id = ?", version), 6);
+    EXPECT_EQ(scalar("SELECT character_count FROM node_versions WHERE id = ?", version), 29);
 
-    const auto comments = project->listVersionComments(version);
+    const auto comments = db->listVersionComments(version);
     ASSERT_EQ(comments.size(), 2u);
     for (const auto &comment : comments) {
         if (comment.id == moved) {
@@ -102,13 +102,20 @@ TEST_F(ProjectReplaceTest, FailureRollsEveryVersionBack)
 {
     const qint64 first = addVersion(addNode({}), QStringLiteral("cat"));
     const qint64 second = addVersion(addNode({.position = 1}), QStringLiteral("cat"));
-    sql::execute(db(), (std::string("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF content ON node_versions WHEN NEW.id = ")
-                        + std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                           .c_str());
-    EXPECT_THROW(project->replaceProjectText(QStringLiteral("cat"), QStringLiteral("dog"), true, {first, second}),
+    sql::execute(raw(), (std::string("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF content ON node_versions "
+                                     "WHEN NEW.id = ")
+                         + std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                            .c_str());
+    EXPECT_THROW(db->replaceProjectText(QStringLiteral("cat"), QStringLiteral("dog"), true, {first, second}),
                  SQLite::Exception);
     EXPECT_EQ(content(first), QStringLiteral("cat"));
     EXPECT_EQ(content(second), QStringLiteral("cat"));
+
+    // Without the refusal the same replacement rewrites both.
+    sql::execute(raw(), "DROP TRIGGER refuse");
+    EXPECT_EQ(db->replaceProjectText(QStringLiteral("cat"), QStringLiteral("dog"), true, {first, second}),
+              (ProjectReplaceResult{2, 2}));
+    EXPECT_EQ(content(first), QStringLiteral("dog"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "data/text/stored_text_matcher.h"
-#include "project_text_fixture.h"
+#include "project_fixture.h"
 
 #include <gmock/gmock.h>
 
@@ -9,7 +9,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using ProjectSearchTest = ProjectTextFixture;
+using ProjectSearchTest = ProjectFixture;
 
 std::vector<qint64> hitIds(const std::vector<SearchHit> &hits)
 {
@@ -30,31 +30,31 @@ TEST_F(ProjectSearchTest, QuickSearchMatchesTitlesAndCurrentTextsOfNodesInTheBoo
     const QString longText = QStringLiteral("<!-- zembra-align:center -->At the HARBOUR ") + QString(300, u'x');
     addVersion(byText, longText);
     addVersion(trashed, QStringLiteral("harbour"));
-    addVersion(oldOnly, QStringLiteral("harbour"), /*current=*/false);
+    addVersion(oldOnly, QStringLiteral("harbour"), {.current = false});
     addVersion(oldOnly, QStringLiteral("plain"));
     Q_UNUSED(noVersion);
 
-    const auto hits = project->searchCurrentVersions(QStringLiteral("  harbour "));
+    const auto hits = db->searchCurrentVersions(QStringLiteral("  harbour "));
     // Ordered by position; only nodes with a current version take part.
     EXPECT_THAT(hitIds(hits), ElementsAre(byText, byTitle));
     EXPECT_EQ(hits[0].nodeTitle, QStringLiteral("Two"));
     EXPECT_EQ(hits[0].preview, longText.left(180)); // stored text, markers included
 
-    EXPECT_THAT(project->searchCurrentVersions(QStringLiteral("   ")), IsEmpty());
-    EXPECT_THAT(project->searchCurrentVersions(QStringLiteral("gone")), IsEmpty());
+    EXPECT_THAT(db->searchCurrentVersions(QStringLiteral("   ")), IsEmpty());
+    EXPECT_THAT(db->searchCurrentVersions(QStringLiteral("gone")), IsEmpty());
     // The wildcards of LIKE stay wildcards; a quote is just a character.
-    EXPECT_THAT(hitIds(project->searchCurrentVersions(QStringLiteral("t_e h%bour"))), ElementsAre(byText, byTitle));
-    EXPECT_THAT(hitIds(project->searchCurrentVersions(QStringLiteral("Here_"))), IsEmpty());
-    EXPECT_THAT(project->searchCurrentVersions(QStringLiteral("x' OR '1'='1")), IsEmpty());
+    EXPECT_THAT(hitIds(db->searchCurrentVersions(QStringLiteral("t_e h%bour"))), ElementsAre(byText, byTitle));
+    EXPECT_THAT(hitIds(db->searchCurrentVersions(QStringLiteral("Here_"))), IsEmpty());
+    EXPECT_THAT(db->searchCurrentVersions(QStringLiteral("x' OR '1'='1")), IsEmpty());
 }
 
 TEST_F(ProjectSearchTest, QuickSearchStopsAtFiftyHits)
 {
-    sql::Transaction writing(db());
+    sql::Transaction writing(raw());
     for (int i = 0; i < 51; ++i)
         addVersion(addNode({.title = QStringLiteral("Scene %1").arg(i), .position = i}), QStringLiteral("rain"));
     writing.commit();
-    const auto hits = project->searchCurrentVersions(QStringLiteral("rain"));
+    const auto hits = db->searchCurrentVersions(QStringLiteral("rain"));
     ASSERT_EQ(hits.size(), 50u);
     EXPECT_EQ(hits.back().nodeTitle, QStringLiteral("Scene 49"));
 }
@@ -112,11 +112,12 @@ TEST_F(ProjectSearchTest, FindReportsCountsSnippetsAndLockedVersions)
     const qint64 sceneVersion = addVersion(scene, longText);
     const qint64 chapterVersion =
         addVersion(chapter, QString(70, u'c') + QStringLiteral("\n\n  Needle\tand\r\nneedle ") + QString(200, u'd'));
-    const qint64 lockedVersion = addVersion(locked, QStringLiteral("needle"), true, true, QStringLiteral("Final"));
+    const qint64 lockedVersion =
+        addVersion(locked, QStringLiteral("needle"), {.label = QStringLiteral("Final"), .locked = true});
     addVersion(trashed, QStringLiteral("needle"));
     addVersion(none, QStringLiteral("nothing"));
 
-    const auto matches = project->findProjectTextMatches(QStringLiteral("needle"), false);
+    const auto matches = db->findProjectTextMatches(QStringLiteral("needle"), false);
     ASSERT_EQ(matches.size(), 3u);
     // Top-level nodes first (by position), then children by parent.
     EXPECT_EQ(matches[0].versionId, chapterVersion);
@@ -133,17 +134,17 @@ TEST_F(ProjectSearchTest, FindReportsCountsSnippetsAndLockedVersions)
     EXPECT_EQ(matches[2].snippet, longText.left(10 + 6 + 100));
     EXPECT_FALSE(matches[2].locked);
 
-    EXPECT_EQ(project->findProjectTextMatches(QStringLiteral("Needle"), true).size(), 1u);
-    EXPECT_THAT(project->findProjectTextMatches(QString(), false), IsEmpty());
+    EXPECT_EQ(db->findProjectTextMatches(QStringLiteral("Needle"), true).size(), 1u);
+    EXPECT_THAT(db->findProjectTextMatches(QString(), false), IsEmpty());
     // The window never splits a surrogate pair: it would start on the low half here.
     const qint64 emoji = addNode({.title = QStringLiteral("Emoji"), .position = 9});
     addVersion(emoji, QStringLiteral("a\U0001F600") + QString(59, u'b') + QStringLiteral("pin"));
-    const auto emojiMatches = project->findProjectTextMatches(QStringLiteral("pin"), true);
+    const auto emojiMatches = db->findProjectTextMatches(QStringLiteral("pin"), true);
     ASSERT_EQ(emojiMatches.size(), 1u);
     EXPECT_TRUE(emojiMatches[0].snippet.startsWith(QStringLiteral("\U0001F600b")));
 
     // Spaces are not trimmed: a query of one space is a real query.
-    EXPECT_EQ(project->findProjectTextMatches(QStringLiteral(" "), false).size(), 1u);
+    EXPECT_EQ(db->findProjectTextMatches(QStringLiteral(" "), false).size(), 1u);
 }
 
 } // namespace

@@ -1,16 +1,16 @@
-#include "tree_fixture.h"
+#include "project_fixture.h"
 
 #include "data/util/errors.h"
 
 #include <gmock/gmock.h>
 
 using namespace zembra;
-using zembra::testing::ProjectFileTest;
+using zembra::testing::ProjectFixture;
 using ::testing::ElementsAre;
 
 namespace {
 
-class ProjectTreeTest : public ProjectFileTest
+class ProjectTreeTest : public ProjectFixture
 {
 protected:
     struct Flags
@@ -280,6 +280,7 @@ TEST_F(ProjectTreeTest, TrashTakesTheSubtreeButLeavesEarlierTrashedDescendantsTh
     db->trashNode(scene1);
     now = 2000;
     db->trashNode(chapter);
+    now = 2500;
     db->trashNode(chapter); // already in the trash: nothing changes
     EXPECT_THAT(ids(db->listNodes()), ElementsAre(keep));
     EXPECT_EQ(scalar("SELECT trash_root_id FROM book_nodes WHERE id = ?", scene1), scene1);

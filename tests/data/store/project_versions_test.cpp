@@ -1,4 +1,4 @@
-#include "tree_fixture.h"
+#include "project_fixture.h"
 #include "data/text/word_count.h"
 #include "data/store/project_database_internal.h"
 
@@ -7,21 +7,22 @@
 #include "data/text/manuscript_formatting.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <gmock/gmock.h>
 
 using namespace zembra;
 using zembra::testing::expectError;
-using zembra::testing::ProjectFileTest;
+using zembra::testing::ProjectFixture;
 using ::testing::ElementsAre;
 
 namespace {
 
-class ProjectVersionsTest : public ProjectFileTest
+class ProjectVersionsTest : public ProjectFixture
 {
 protected:
     void SetUp() override
     {
-        ProjectFileTest::SetUp();
+        ProjectFixture::SetUp();
         node = db->createNode(QStringLiteral("Scene"), BookNodeType::scene);
     }
 
@@ -399,6 +400,14 @@ TEST_F(WritingActivityTest, NothingToRecordDoesNotOpenTheFile)
     fresh.recordWritingActivity(1, 0, -4);
     EXPECT_FALSE(fresh.isOpen());
     EXPECT_FALSE(QFile::exists(fresh.path()));
+
+    // On a closed project only words or characters to add open the file.
+    db->close();
+    db->recordWritingActivity(node, 0, 0);
+    EXPECT_FALSE(db->isOpen());
+    db->recordWritingActivity(node, 0, 1);
+    EXPECT_TRUE(db->isOpen());
+    EXPECT_EQ(count("writing_sessions"), 1);
 }
 
 TEST(DayKeyTest, UsesTheLocalCalendarDay)

@@ -1,17 +1,17 @@
-#include "project_text_fixture.h"
+#include "project_fixture.h"
 
 namespace zembra::testing {
 namespace {
 
-using PublishingPackageTest = ProjectTextFixture;
+using PublishingPackageTest = ProjectFixture;
 
 TEST_F(PublishingPackageTest, NewProjectReadsTheDefaultWithoutCreatingTheRow)
 {
-    const PublishingPackage package = project->getPublishingPackage();
+    const PublishingPackage package = db->getPublishingPackage();
     EXPECT_EQ(package, PublishingPackage());
     EXPECT_EQ(package.submissionKind, SubmissionKind::fiction);
     EXPECT_FALSE(package.manuscriptComplete || package.synopsisComplete || package.rightsConfirmed);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT count(*) FROM publishing_package"), 0);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM publishing_package"), 0);
 }
 
 TEST_F(PublishingPackageTest, SavesTrimmedTextsAndBlankOnesAsNull)
@@ -22,11 +22,11 @@ TEST_F(PublishingPackageTest, SavesTrimmedTextsAndBlankOnesAsNull)
     package.synopsis = QStringLiteral(" \n\t ");
     package.coverLetter = QStringLiteral("Dear editor");
     package.rightsConfirmed = true;
-    project->updatePublishingPackage(package);
+    db->updatePublishingPackage(package);
     package.authorName = QStringLiteral("Ann");
-    project->updatePublishingPackage(package); // every save rewrites the one row
+    db->updatePublishingPackage(package); // every save rewrites the one row
 
-    const PublishingPackage read = project->getPublishingPackage();
+    const PublishingPackage read = db->getPublishingPackage();
     EXPECT_EQ(read.submissionKind, SubmissionKind::children);
     EXPECT_EQ(read.logline, QStringLiteral("A boy and a kite."));
     EXPECT_EQ(read.synopsis, QString());
@@ -34,22 +34,22 @@ TEST_F(PublishingPackageTest, SavesTrimmedTextsAndBlankOnesAsNull)
     EXPECT_EQ(read.authorName, QStringLiteral("Ann"));
     EXPECT_TRUE(read.rightsConfirmed);
     EXPECT_FALSE(read.manuscriptComplete);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT count(*) FROM publishing_package"), 1);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT count(*) FROM publishing_package WHERE synopsis IS NULL AND genre IS NULL"),
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM publishing_package"), 1);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM publishing_package WHERE synopsis IS NULL AND genre IS NULL"),
               1);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT updated_at FROM publishing_package"), clock);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT updated_at FROM publishing_package"), now);
 }
 
 TEST_F(PublishingPackageTest, UnknownStoredKindReadsAsFiction)
 {
     for (const char *stored : {"poetry", "Nonfiction", ""}) {
-        sql::execute(db(), "INSERT OR REPLACE INTO publishing_package (id, submission_kind, updated_at) "
-                           "VALUES (1, ?, 1)",
+        sql::execute(raw(), "INSERT OR REPLACE INTO publishing_package (id, submission_kind, updated_at) "
+                            "VALUES (1, ?, 1)",
                      stored);
-        EXPECT_EQ(project->getPublishingPackage().submissionKind, SubmissionKind::fiction) << stored;
+        EXPECT_EQ(db->getPublishingPackage().submissionKind, SubmissionKind::fiction) << stored;
     }
-    sql::execute(db(), "UPDATE publishing_package SET submission_kind = 'nonfiction'");
-    EXPECT_EQ(project->getPublishingPackage().submissionKind, SubmissionKind::nonfiction);
+    sql::execute(raw(), "UPDATE publishing_package SET submission_kind = 'nonfiction'");
+    EXPECT_EQ(db->getPublishingPackage().submissionKind, SubmissionKind::nonfiction);
 }
 
 } // namespace

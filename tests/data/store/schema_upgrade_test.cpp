@@ -1,9 +1,9 @@
 // Files of every older schema version are made here by undoing the upgrade
-#include "data/store/project_database_internal.h"
 // steps on a current file that holds one row of every kind, then opened
 // through ProjectDatabase, which must bring them back to the current tables
 // with their rows.
-#include "tree_fixture.h"
+#include "data/store/project_database_internal.h"
+#include "project_fixture.h"
 
 #include "data/util/errors.h"
 
@@ -14,7 +14,7 @@
 #include <set>
 
 using namespace zembra;
-using zembra::testing::ProjectFileTest;
+using zembra::testing::ProjectFixture;
 
 namespace {
 
@@ -250,7 +250,7 @@ std::map<std::string, std::vector<std::string>> addedColumns(int v)
     return added;
 }
 
-class SchemaUpgradeTest : public ProjectFileTest
+class SchemaUpgradeTest : public ProjectFixture
 {
 protected:
     // A file of schema version `version` holding the seed rows that each

@@ -1,4 +1,4 @@
-#include "project_text_fixture.h"
+#include "project_fixture.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -9,52 +9,48 @@
 namespace zembra::testing {
 namespace {
 
-class WritingGoalsTest : public ProjectTextFixture
+class WritingGoalsTest : public ProjectFixture
 {
 protected:
     void addSession(std::optional<qint64> node, const QString &dayKey, qint64 updatedAt, qint64 words)
     {
-        sql::execute(db(),
+        sql::execute(raw(),
                      "INSERT INTO writing_sessions (node_id, day_key, started_at, updated_at, words_added, "
                      "characters_added) VALUES (?, ?, ?, ?, ?, ?)",
                      node, dayKey, updatedAt - 10, updatedAt, words, words * 5);
-    }
-    void setWords(qint64 versionId, qint64 words)
-    {
-        sql::execute(db(), "UPDATE node_versions SET word_count = ? WHERE id = ?", words, versionId);
     }
 };
 
 TEST_F(WritingGoalsTest, NewProjectIsEmpty)
 {
-    EXPECT_EQ(project->getWritingGoal(), WritingGoal());
-    EXPECT_EQ(project->getProjectWordCount(), 0);
-    EXPECT_TRUE(project->listRecentWritingSessions().empty());
-    const auto days = project->listWritingDayStats();
+    EXPECT_EQ(db->getWritingGoal(), WritingGoal());
+    EXPECT_EQ(db->getProjectWordCount(), 0);
+    EXPECT_TRUE(db->listRecentWritingSessions().empty());
+    const auto days = db->listWritingDayStats();
     ASSERT_EQ(days.size(), 14u);
     for (const auto &day : days)
         EXPECT_EQ(day.wordsAdded, 0);
-    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(days.back().day).date(), localDateTime(clock).date());
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(days.back().day).date(), localDateTime(now).date());
 }
 
 TEST_F(WritingGoalsTest, GoalIsOneRowAndNoneClearsAColumn)
 {
-    project->updateWritingGoal(80000, 1000, 1'800'000'000'000);
-    EXPECT_EQ(project->getWritingGoal(), (WritingGoal{80000, 1000, 1'800'000'000'000}));
-    project->updateWritingGoal(90000, std::nullopt, std::nullopt);
-    EXPECT_EQ(project->getWritingGoal(), (WritingGoal{90000, std::nullopt, std::nullopt}));
-    EXPECT_EQ(sql::queryInt(db(), "SELECT count(*) FROM writing_goals"), 1);
+    db->updateWritingGoal(80000, 1000, 1'800'000'000'000);
+    EXPECT_EQ(db->getWritingGoal(), (WritingGoal{80000, 1000, 1'800'000'000'000}));
+    db->updateWritingGoal(90000, std::nullopt, std::nullopt);
+    EXPECT_EQ(db->getWritingGoal(), (WritingGoal{90000, std::nullopt, std::nullopt}));
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT count(*) FROM writing_goals"), 1);
 }
 
 TEST_F(WritingGoalsTest, NodeTargetIsStoredAndTouchesTheNode)
 {
     const qint64 chapter = addNode({});
-    project->setNodeWordTarget(chapter, 2500);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT target_word_count FROM book_nodes WHERE id = ?", chapter), 2500);
-    clock += 1000;
-    project->setNodeWordTarget(chapter, std::nullopt);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT target_word_count FROM book_nodes WHERE id = ?", chapter), std::nullopt);
-    EXPECT_EQ(sql::queryInt(db(), "SELECT updated_at FROM book_nodes WHERE id = ?", chapter), clock);
+    db->setNodeWordTarget(chapter, 2500);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT target_word_count FROM book_nodes WHERE id = ?", chapter), 2500);
+    now += 1000;
+    db->setNodeWordTarget(chapter, std::nullopt);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT target_word_count FROM book_nodes WHERE id = ?", chapter), std::nullopt);
+    EXPECT_EQ(sql::queryInt(raw(), "SELECT updated_at FROM book_nodes WHERE id = ?", chapter), now);
 }
 
 TEST_F(WritingGoalsTest, WordCountAndProgressFollowFlagsTrashAndCurrentVersions)
@@ -65,17 +61,17 @@ TEST_F(WritingGoalsTest, WordCountAndProgressFollowFlagsTrashAndCurrentVersions)
     const qint64 part = addNode({.type = QStringLiteral("part"), .title = QStringLiteral("Part"), .position = 2});
     const qint64 sub = addNode({.parent = part, .type = QStringLiteral("subchapter"), .title = QStringLiteral("Sub")});
     const qint64 note = addNode({.type = QStringLiteral("note"), .title = QStringLiteral("N"), .position = 3});
-    setWords(addVersion(excluded, QString()), 100);
-    setWords(addVersion(scene, QString()), 20);
-    setWords(addVersion(scene, QString(), /*current=*/false), 999);
-    setWords(addVersion(trashed, QString()), 300);
-    setWords(addVersion(part, QString()), 4);
-    setWords(addVersion(note, QString()), 7); // the row's flag is 1 here: the type is not looked at
+    addVersion(excluded, QString(), {.wordCount = 100});
+    addVersion(scene, QString(), {.wordCount = 20});
+    addVersion(scene, QString(), {.wordCount = 999, .current = false});
+    addVersion(trashed, QString(), {.wordCount = 300});
+    addVersion(part, QString(), {.wordCount = 4});
+    addVersion(note, QString(), {.wordCount = 7}); // the row's flag is 1 here: the type is not looked at
     // The excluded chapter and the trashed one add nothing; the scene's old version neither.
-    EXPECT_EQ(project->getProjectWordCount(), 20 + 4 + 7);
+    EXPECT_EQ(db->getProjectWordCount(), 20 + 4 + 7);
 
-    sql::execute(db(), "UPDATE book_nodes SET target_word_count = 50 WHERE id = ?", sub);
-    const auto progress = project->listNodeWritingProgress();
+    sql::execute(raw(), "UPDATE book_nodes SET target_word_count = 50 WHERE id = ?", sub);
+    const auto progress = db->listNodeWritingProgress();
     // Top-level first, then by parent id: the chapter, then the scene, then the subchapter.
     ASSERT_EQ(progress.size(), 3u);
     EXPECT_EQ(progress[0], (NodeWritingProgress{excluded, QStringLiteral("Excluded"), BookNodeType::chapter, 100,
@@ -90,9 +86,9 @@ TEST_F(WritingGoalsTest, RecentSessionsAreTheLatestTwentyWithTitles)
     const qint64 deleted = addNode({.title = QStringLiteral("Two"), .position = 1});
     for (int i = 0; i < 25; ++i)
         addSession(i % 2 ? chapter : deleted, QStringLiteral("2024-01-01"), 1000 + i, i);
-    sql::execute(db(), "DELETE FROM book_nodes WHERE id = ?", deleted);
+    sql::execute(raw(), "DELETE FROM book_nodes WHERE id = ?", deleted);
 
-    const auto sessions = project->listRecentWritingSessions();
+    const auto sessions = db->listRecentWritingSessions();
     ASSERT_EQ(sessions.size(), 20u);
     EXPECT_EQ(sessions.front().updatedAt, 1024);
     EXPECT_EQ(sessions.front().nodeTitle, std::nullopt); // its node was deleted for good
@@ -129,8 +125,8 @@ TEST_F(WritingGoalsTest, DayStatsAreFourteenCalendarDaysAcrossSummerTime)
 {
     ScopedTimeZone zone("Europe/Berlin");
     // 2025-04-05 10:00 local; summer time began on 2025-03-30, inside the window.
-    const QDateTime now(QDate(2025, 4, 5), QTime(10, 0), Qt::LocalTime);
-    clock = now.toMSecsSinceEpoch();
+    const QDateTime morning(QDate(2025, 4, 5), QTime(10, 0), Qt::LocalTime);
+    now = morning.toMSecsSinceEpoch();
 
     addSession(std::nullopt, QStringLiteral("2025-03-22"), 1, 1000); // one day before the window
     addSession(std::nullopt, QStringLiteral("2025-03-23"), 2, 5);
@@ -138,7 +134,7 @@ TEST_F(WritingGoalsTest, DayStatsAreFourteenCalendarDaysAcrossSummerTime)
     addSession(std::nullopt, QStringLiteral("2025-03-30"), 4, 8);
     addSession(std::nullopt, QStringLiteral("2025-04-05"), 5, 11);
 
-    const auto days = project->listWritingDayStats();
+    const auto days = db->listWritingDayStats();
     ASSERT_EQ(days.size(), 14u);
     for (size_t i = 0; i < days.size(); ++i) {
         const QDateTime start = QDateTime::fromMSecsSinceEpoch(days[i].day);
