@@ -1084,39 +1084,46 @@ bool tallyLiteral(cmark_node *node, TextTally &tally, bool chop)
 // literal holds a token: the caller then reads the block the usual way.
 bool tallySubtree(cmark_node *root, TextTally &tally, bool includeRoot)
 {
-    cmark_iter *iter = cmark_iter_new(root);
-    bool plain = true;
-    cmark_event_type event;
-    while (plain && (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-        if (event != CMARK_EVENT_ENTER)
-            continue;
-        cmark_node *node = cmark_iter_get_node(iter);
-        if (node == root && !includeRoot)
-            continue;
+    // A walk by the tree's own links, without recursion (texts may nest
+    // thousands deep) and without an iterator object.
+    cmark_node *node = includeRoot ? root : cmark_node_first_child(root);
+    while (node) {
+        bool descend = false;
         switch (cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
         case CMARK_NODE_HTML_INLINE:
         case CMARK_NODE_CODE:
-            plain = tallyLiteral(node, tally, false);
+            if (!tallyLiteral(node, tally, false))
+                return false;
             break;
         case CMARK_NODE_HTML_BLOCK:
         case CMARK_NODE_CODE_BLOCK:
-            plain = tallyLiteral(node, tally, true);
+            if (!tallyLiteral(node, tally, true))
+                return false;
             break;
         case CMARK_NODE_SOFTBREAK:
         case CMARK_NODE_LINEBREAK:
             tally.addUtf8("\n", 1);
             break;
         case CMARK_NODE_IMAGE:
-            // Contributes nothing, nor does its alternative text.
-            cmark_iter_reset(iter, node, CMARK_EVENT_EXIT);
+        case CMARK_NODE_THEMATIC_BREAK:
+            // Contribute nothing, nor does an image's alternative text.
             break;
         default:
+            descend = true;
             break;
         }
+        if (cmark_node *child = descend ? cmark_node_first_child(node) : nullptr) {
+            node = child;
+            continue;
+        }
+        while (node != root && !cmark_node_next(node))
+            node = cmark_node_parent(node);
+        if (node == root)
+            break;
+        node = cmark_node_next(node);
     }
-    cmark_iter_free(iter);
-    return plain;
+    return true;
 }
 
 ContentTally tallyBlocks(cmark_node *document)
@@ -1214,7 +1221,8 @@ ContentTextCounts ManuscriptFormatting::contentCounts(const QString &storedText)
 {
     if (ecma::isBlank(storedText))
         return {};
-    const MarkdownDocument document = _parseMarkdown(_replaceStorageMarkers(storedText));
+    const ManuscriptMarkdown::Document document =
+        ManuscriptMarkdown::parse(ManuscriptMarkdown::replaceStorageMarkers(storedText));
     const ContentTally tally = tallyBlocks(document.get());
     ContentTextCounts counts;
     counts.words = tally.words;

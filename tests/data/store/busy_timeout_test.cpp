@@ -2,7 +2,7 @@
 // lock another process holds instead of failing at once, and fails with
 // SQLite's "database is locked" when the lock is held longer than it waits.
 #include "data/store/project_database.h"
-#include "data/store/sql_helpers.h"
+#include "support/child_role.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -21,8 +20,26 @@ using namespace zembra;
 
 namespace {
 
-const char kProjectVariable[] = "ZEMBRA_TEST_LOCK_HOLDER_PROJECT";
-const char kHoldVariable[] = "ZEMBRA_TEST_LOCK_HOLDER_HOLD_MS";
+const QString kLockHolderRole = QStringLiteral("busy-timeout-lock-holder");
+
+// Another process writing the same project: it takes the write lock, says
+// "locked", and commits once the test writes a line to it, after holding the
+// lock for the given number of milliseconds more (the rest of its own
+// transaction). Arguments: the project path and that number.
+[[maybe_unused]] const bool lockHolderRegistered =
+    zembra::test::registerChildRole(kLockHolderRole, [](const QStringList &arguments) {
+        if (arguments.size() != 2)
+            return 2;
+        SQLite::Database db(arguments[0].toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("UPDATE project_metadata SET title = 'Child'");
+        std::cout << "locked" << std::endl;
+        std::string line;
+        std::getline(std::cin, line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(arguments[1].toInt()));
+        db.exec("COMMIT");
+        return 0;
+    });
 
 QString titleOf(ProjectDatabase &db)
 {
@@ -30,22 +47,16 @@ QString titleOf(ProjectDatabase &db)
     return metadata ? metadata->title : QString();
 }
 
-// Another process writing the same project: it takes the write lock, says
-// "locked", and commits once the test writes a line to it, after holding the
-// lock for the given number of milliseconds more (the rest of its own
-// transaction).
+// Runs the lock holder in a process of its own.
 class LockHolder
 {
 public:
     LockHolder(const QString &projectPath, int holdAfterReleaseMs)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kProjectVariable), projectPath);
-        environment.insert(QString::fromLatin1(kHoldVariable), QString::number(holdAfterReleaseMs));
-        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=BusyTimeoutChild.HoldsTheWriteLock")});
+                        zembra::test::childRoleArguments(kLockHolderRole,
+                                                         {projectPath, QString::number(holdAfterReleaseMs)}));
     }
 
     ~LockHolder()
@@ -99,23 +110,6 @@ protected:
 };
 
 } // namespace
-
-// Run by the tests below in a child process.
-TEST(BusyTimeoutChild, HoldsTheWriteLock)
-{
-    const QString projectPath = qEnvironmentVariable(kProjectVariable);
-    if (projectPath.isEmpty())
-        GTEST_SKIP() << "runs only as the child of BusyTimeoutTest";
-    const int holdMs = qEnvironmentVariableIntValue(kHoldVariable);
-    SQLite::Database db(projectPath.toStdString(), SQLite::OPEN_READWRITE);
-    db.exec("BEGIN IMMEDIATE");
-    db.exec("UPDATE project_metadata SET title = 'Child'");
-    std::cout << "locked" << std::endl;
-    std::string line;
-    std::getline(std::cin, line);
-    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-    db.exec("COMMIT");
-}
 
 TEST_F(BusyTimeoutTest, AWriteWaitsForALockHeldBriefly)
 {
