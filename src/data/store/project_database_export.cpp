@@ -5,16 +5,16 @@
 #include "data/text/manuscript_scope.h"
 #include "data/store/sql_helpers.h"
 
-#include <QHash>
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 namespace zembra {
 
 namespace {
 
-// The export text is written into one buffer reserved up front and trimmed
-// in place at the end, so the whole text is never copied.
+// The export text is written into one buffer reserved before the first
+// section is read: the titles and separators are known from the scope, and
+// the stored texts' UTF-8 sizes, which SQLite sums without building any
+// string, are never below their UTF-16 lengths. Each text is appended and
+// released at once, so the memory of one section is reused by the next and
+// the whole text is never copied.
 class ExportWriter
 {
 public:
@@ -70,30 +70,8 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
         return node.startOnNewPage && !(rootNodeId && node.id == *rootNodeId);
     };
 
-    // The current texts of the scope, read at once: the buffer is then
-    // reserved to the exact size of everything but what the plain-text
-    // rendering adds or removes, and each text is released once written.
-    QString scopeIds = QStringLiteral("[");
-    for (const ManuscriptScopeNode &entry : scope) {
-        if (scopeIds.size() > 1)
-            scopeIds += u',';
-        scopeIds += QString::number(entry.node.id);
-    }
-    scopeIds += u']';
-    QHash<qint64, QString> bodies;
-    bodies.reserve(qsizetype(scope.size()));
-    {
-        SQLite::Statement query(database(),
-                                "SELECT node_id, content FROM node_versions WHERE is_current = 1 "
-                                "AND node_id IN (SELECT value FROM json_each(?))");
-        sql::bindAll(query, scopeIds);
-        while (query.executeStep()) {
-            const SQLite::Column content = query.getColumn(1);
-            bodies.insert(query.getColumn(0).getInt64(),
-                          QString::fromUtf8(static_cast<const char *>(content.getBlob()), content.getBytes()));
-        }
-    }
-
+    // Everything but the bodies is known now; the bodies take at most their
+    // UTF-8 size, plus a little for what the plain-text rendering adds.
     constexpr qsizetype separator = 2;
     qsizetype capacity = 0;
     if (!rootNodeId && metadata)
@@ -103,12 +81,22 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
             capacity += pageBreak.size() + separator;
         if (entry.node.includeTitleInExport)
             capacity += entry.node.title.size() + level(entry) + 1 + separator;
-        if (const auto body = bodies.constFind(entry.node.id); body != bodies.cend())
-            capacity += body->size() + separator;
     }
+    QString scopeIds = QStringLiteral("[");
+    for (const ManuscriptScopeNode &entry : scope) {
+        if (scopeIds.size() > 1)
+            scopeIds += u',';
+        scopeIds += QString::number(entry.node.id);
+    }
+    scopeIds += u']';
+    const qsizetype bodies = sql::queryInt(database(),
+                                           "SELECT coalesce(sum(length(CAST(content AS BLOB))), 0) "
+                                           "FROM node_versions WHERE is_current = 1 "
+                                           "AND node_id IN (SELECT value FROM json_each(?))",
+                                           scopeIds)
+                                 .value_or(0);
+    capacity += bodies + (markdown ? 0 : bodies / 8) + qsizetype(scope.size()) * separator;
 
-    if (!markdown)
-        capacity += capacity / 16; // list items gain a blank line, images a label
     ExportWriter writer(capacity);
     if (!rootNodeId && metadata)
         writer.add(markdown ? QStringLiteral("# ") + metadata->title : metadata->title);
@@ -118,19 +106,17 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
             writer.add(pageBreak);
         if (node.includeTitleInExport)
             writer.add(markdown ? QString(level(entry), u'#') + u' ' + node.title : node.title);
-        const auto found = bodies.find(node.id);
-        if (found == bodies.end())
+        const std::optional<NodeVersion> version = getCurrentVersion(node.id);
+        if (!version)
             continue;
-        const QString content = std::move(*found);
-        bodies.erase(found);
-        const QStringView body = trimmedView(content);
+        const QStringView body = trimmedView(version->content);
         if (body.isEmpty())
             continue;
         if (markdown) {
             writer.add(body);
         } else {
-            const QString plain =
-                ManuscriptFormatting::toPlainText(body.size() == content.size() ? content : body.toString());
+            const QString plain = ManuscriptFormatting::toPlainText(
+                body.size() == version->content.size() ? version->content : body.toString());
             if (!plain.isEmpty())
                 writer.add(plain);
         }
