@@ -204,6 +204,8 @@ public:
 
     // ===== Images =====
     std::vector<BookImageAsset> listImages() override;
+    // The same list without the bytes and thumbnails, which are never read.
+    std::vector<BookImageSummary> listImageSummaries() override;
     std::optional<BookImageAsset> getImage(qint64 id) override;
     qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
                        const QByteArray &thumbnail, qint64 width, qint64 height,

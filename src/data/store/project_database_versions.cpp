@@ -52,17 +52,6 @@ ArgumentError emptyCommentBody()
     return ArgumentError(QStringLiteral("Comment body cannot be empty."));
 }
 
-struct TextCounts
-{
-    qint64 words = 0;
-    qint64 characters = 0;
-};
-
-TextCounts countContent(const QString &content)
-{
-    const QString text = ManuscriptFormatting::toContentText(content);
-    return {wordCount(text), qint64(text.size())};
-}
 
 } // namespace
 
@@ -90,7 +79,7 @@ qint64 ProjectDatabase::createVersion(const QString &content, const QString &lab
 {
     SQLite::Database &db = database();
     const qint64 now = m_context.now();
-    const TextCounts counts = countContent(content);
+    const ContentTextCounts counts = ManuscriptFormatting::contentCounts(content);
     return sql::inTransaction(db, [&] {
         if (options.makeCurrent)
             sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", nodeId);
@@ -109,7 +98,7 @@ void ProjectDatabase::updateVersionContent(const QString &content, qint64 versio
 {
     SQLite::Database &db = database();
     const qint64 now = m_context.now();
-    const TextCounts counts = countContent(content);
+    const ContentTextCounts counts = ManuscriptFormatting::contentCounts(content);
     sql::inTransaction(db, [&] {
         auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
         if (!row)
@@ -291,6 +280,10 @@ std::optional<qint64> detail::closestOccurrence(const QString &content, const QS
             result = i;
             bestDistance = distance;
         }
+        // Occurrences come in increasing order, so past the target every
+        // later one is farther away: the search can stop.
+        if (i >= target)
+            break;
         p = m == 0 ? i + 1 : i + m;
     }
     return result;
