@@ -11,7 +11,9 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPageSize>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
 #include <QTextLayout>
 

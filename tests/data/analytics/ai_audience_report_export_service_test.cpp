@@ -3,6 +3,8 @@
 #include "support/expect_error.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPdfDocument>
 #include <QPdfSelection>

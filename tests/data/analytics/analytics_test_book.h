@@ -2,6 +2,7 @@
 
 // A small book written through the project store, for the analytics tests.
 #include "data/store/project_database.h"
+#include "text/manuscript_text_describe.h" // prints QString values in failures
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,6 +57,21 @@ public:
         for (int i = 0; i < count; ++i)
             list << word;
         return list.join(QLatin1Char(' '));
+    }
+
+    // Plain prose of exactly `count` words: sentences of up to 10 words in
+    // paragraphs of up to 5 sentences, so that no length rule fires.
+    static QString prose(int count)
+    {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += i % 50 == 0 ? QStringLiteral("\n\n") : QStringLiteral(" ");
+            text += QStringLiteral("w");
+            if (i % 10 == 9 || i == count - 1)
+                text += QLatin1Char('.');
+        }
+        return text;
     }
 
     QTemporaryDir dir;

@@ -138,7 +138,10 @@ TEST(BookAnalyticsServiceTest, SectionRulesFireAtTheirThresholdsAndNotJustBelow)
         std::vector<QString> findings;
     };
     const std::vector<Case> cases{
-        {"paragraph of 120 words", AnalyticsTestBook::words(120), {}},
+        {"paragraph of 120 words",
+         AnalyticsTestBook::words(30) + QStringLiteral(". ") + AnalyticsTestBook::words(30) + QStringLiteral(". ")
+             + AnalyticsTestBook::words(30) + QStringLiteral(". ") + AnalyticsTestBook::words(30) + QStringLiteral("."),
+         {}},
         {"paragraph of 121 words",
          AnalyticsTestBook::words(30) + QStringLiteral(". ") + AnalyticsTestBook::words(30) + QStringLiteral(". ")
              + AnalyticsTestBook::words(30) + QStringLiteral(". ") + AnalyticsTestBook::words(31) + QStringLiteral("."),
@@ -165,9 +168,10 @@ TEST(BookAnalyticsServiceTest, SectionRulesFireAtTheirThresholdsAndNotJustBelow)
         {"four dots", QStringLiteral("Well.... maybe."), {QStringLiteral("Repeated spaces or punctuation were found.")}},
         {"two spaces", QStringLiteral("Two  spaces."), {QStringLiteral("Repeated spaces or punctuation were found.")}},
     };
+    // Excluded from export so that the length outliers stay out of the way.
     std::vector<qint64> ids;
     for (const Case &c : cases)
-        ids.push_back(book.section(QString::fromLatin1(c.name), c.text));
+        ids.push_back(book.section(QString::fromLatin1(c.name), c.text, {.includeInExport = false}));
     const BookAnalyticsReport report = BookAnalyticsService::analyze(*book.db);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -234,23 +238,26 @@ TEST(BookAnalyticsServiceTest, LengthOutliersNeedThreeIncludedSections)
     const std::vector<Case> cases{
         {"two sections", {10, 1000}, {{}, {}}},
         {"one much shorter", {100, 100, 10}, {{}, {}, shorter}},
-        {"just above a quarter", {100, 100, 18}, {{}, {}, {}}},
+        {"just below a quarter", {100, 100, 18}, {{}, {}, shorter}},
+        {"just above a quarter", {100, 100, 19}, {{}, {}, {}}},
         {"one much longer", {100, 100, 100, 1000}, {{}, {}, {}, longer}},
-        {"just below two and a half times", {100, 100, 100, 800}, {{}, {}, {}, {}}},
+        {"exactly two and a half times", {100, 100, 100, 500}, {{}, {}, {}, {}}},
+        {"just above two and a half times", {100, 100, 100, 501}, {{}, {}, {}, longer}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         AnalyticsTestBook book;
         std::vector<qint64> ids;
         for (int words : c.words)
-            ids.push_back(book.section(QStringLiteral("S"), AnalyticsTestBook::words(words, QStringLiteral("w"))));
+            ids.push_back(book.section(QStringLiteral("S"), AnalyticsTestBook::prose(words)));
         const BookAnalyticsReport report = BookAnalyticsService::analyze(*book.db);
         for (size_t i = 0; i < ids.size(); ++i) {
             const std::vector<QString> found = findingsOf(report, ids[i]);
             const bool expected = !c.expected[i].isEmpty();
             EXPECT_EQ(found.size(), expected ? 1u : 0u) << i;
-            if (expected && !found.empty())
+            if (expected && !found.empty()) {
                 EXPECT_EQ(found.front(), c.expected[i]);
+            }
         }
     }
 }
@@ -258,8 +265,8 @@ TEST(BookAnalyticsServiceTest, LengthOutliersNeedThreeIncludedSections)
 TEST(BookAnalyticsServiceTest, ExcludedSectionsKeepTheirFindingsButCountInNoTotal)
 {
     AnalyticsTestBook book;
-    book.section(QStringLiteral("A"), AnalyticsTestBook::words(100, QStringLiteral("w")));
-    book.section(QStringLiteral("B"), AnalyticsTestBook::words(100, QStringLiteral("w")));
+    book.section(QStringLiteral("A"), AnalyticsTestBook::prose(100));
+    book.section(QStringLiteral("B"), AnalyticsTestBook::prose(100));
     // Excluded: would otherwise make a third outlier candidate and be "much shorter".
     const qint64 excluded = book.section(QStringLiteral("Excluded"), QStringLiteral("tiny  text"),
                                          {.includeInExport = false});
@@ -302,16 +309,18 @@ TEST(BookAnalyticsServiceTest, PlanningItemsWithoutLinksAndStoryCounts)
     EXPECT_EQ(report.plotThreadCount, 1);
     EXPECT_EQ(report.linkedPlotThreadCount, 0);
     for (const BookAnalyticsFinding &f : report.findings) {
-        if (!f.nodeId && f.category == BookAnalyticsCategory::story)
+        if (!f.nodeId && f.category == BookAnalyticsCategory::story) {
             EXPECT_EQ(f.severity, ManuscriptIssueSeverity::warning);
+        }
     }
 }
 
 TEST(BookAnalyticsServiceTest, FindingsSortBySeverityThenCategoryKeepingTheirOrder)
 {
-    // Without a book title the manuscript check reports an error.
+    // Without a book title the manuscript check reports an error; without a
+    // metadata record the text is analysed as Russian.
     AnalyticsTestBook book(std::nullopt);
-    const qint64 first = book.section(QStringLiteral("First"), QStringLiteral("Really  very good."),
+    const qint64 first = book.section(QStringLiteral("First"), QStringLiteral("Очень  просто хорошо."),
                                       {.summary = std::nullopt});
     book.db->createVersionComment(book.db->getCurrentVersion(first)->id, QStringLiteral("Open"));
     book.db->createPlanningItem(PlanningItemType::character, QStringLiteral("Anna"), std::nullopt);

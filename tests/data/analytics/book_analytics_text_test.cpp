@@ -156,7 +156,8 @@ TEST(BookTextAnalysisTest, ReadabilityInBothLanguages)
         // 3 words of 2 syllables, one sentence.
         {"Russian", QStringLiteral("Мама мыла раму."), QStringLiteral("ru"), 206.835 - 1.3 * 3 - 60.1 * 2},
         // Cyrillic words have no English vowels: one syllable each.
-        {"Cyrillic in English", QStringLiteral("Мама мыла раму."), QStringLiteral("en"), 206.835 - 1.015 * 3 - 84.6},
+        {"Cyrillic in English", AnalyticsTestBook::words(100, QStringLiteral("мама")) + QStringLiteral("."),
+         QStringLiteral("en"), 206.835 - 1.015 * 100 - 84.6},
         {"one-syllable one-word sentences clamp to 100", QStringLiteral("A. B. C."), QStringLiteral("en"), 100},
         {"long words clamp to 0", QStringLiteral("Beautiful conversations happen."), QStringLiteral("en"), 0},
     };
