@@ -1,10 +1,11 @@
-// The AI settings through the real desktop keyring. The test starts itself
-// again inside a private D-Bus session with a keyring daemon of its own,
-// unlocked with a test password and kept in a temporary home, so the user's
-// own keyring is never reached.
+// The AI settings through the real desktop keyring. The test runs its round
+// trip as a child role of the test program inside a private D-Bus session
+// with a keyring daemon of its own, unlocked with a test password and kept in
+// a temporary home, so the user's own keyring is never reached.
 #include "data/ai/ai_settings_store.h"
 #include "platform/credential_store.h"
 #include "platform/credential_store_key_value_store.h"
+#include "support/child_role.h"
 #include "support/event_wait.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace zembra;
 
 namespace {
 
-constexpr const char *sessionMarker = "ZEMBRA_KEYRING_SESSION";
+const QString roundTripRole = QStringLiteral("keyring-round-trip");
 constexpr int keyringBoundMs = 30000;
-// The child's exit code when the keyring session could not be made.
-constexpr int noSessionExitCode = 77;
+// Printed by the session's script once the keyring is on the bus: without it
+// no session could be made, and the test is skipped rather than failed.
+const QString sessionReady = QStringLiteral("zembra-keyring-session-ready");
 const QString service = QStringLiteral("ZembraKeyringTest");
 const QString secretKey = QStringLiteral("sk-keyring-round-trip-\u00fc");
 
@@ -32,8 +36,15 @@ std::optional<QString> readEntry(const QString &key)
     return test::awaitTask(keychain.read(key), keyringBoundMs);
 }
 
-// Runs inside the private session.
-void roundTrip()
+void check(bool holds, const char *what)
+{
+    if (!holds)
+        throw std::runtime_error(what);
+}
+
+// The child role, run inside the private session: save, load and delete
+// through the keyring.
+int roundTrip(const QStringList &)
 {
     auto store = std::make_shared<CredentialStoreKeyValueStore>(std::make_shared<KeychainCredentialStore>(service));
     AiSettingsStore settingsStore(store);
@@ -47,22 +58,26 @@ void roundTrip()
     test::awaitTask(settingsStore.save(settings), keyringBoundMs);
 
     const AiSettings loaded = test::awaitTask(settingsStore.load(), keyringBoundMs);
-    EXPECT_EQ(loaded.endpoint, QStringLiteral("https://example.com/v1/responses"));
-    EXPECT_EQ(loaded.model, QStringLiteral("gpt-5.6-terra"));
-    EXPECT_EQ(loaded.apiKey, secretKey);
-    EXPECT_EQ(loaded.timeoutSeconds, 90);
-    EXPECT_EQ(loaded.reasoningEffort, AiReasoningEffort::high);
+    check(loaded.endpoint == u"https://example.com/v1/responses", "the endpoint came back changed");
+    check(loaded.model == u"gpt-5.6-terra", "the model came back changed");
+    check(loaded.apiKey == secretKey, "the key came back changed");
+    check(loaded.timeoutSeconds == 90, "the time-out came back changed");
+    check(loaded.reasoningEffort == AiReasoningEffort::high, "the effort came back changed");
     // A second, independent client finds the entries in the keyring.
-    EXPECT_EQ(readEntry(QStringLiteral("gpt.api_key")), secretKey);
-    EXPECT_EQ(readEntry(QStringLiteral("gpt.reasoning_effort")), QStringLiteral("high"));
+    check(readEntry(QStringLiteral("gpt.api_key")) == secretKey, "a fresh client does not find the key");
+    check(readEntry(QStringLiteral("gpt.reasoning_effort")) == u"high", "a fresh client does not find the effort");
 
     // The model's default effort deletes its entry; deleting again succeeds.
     settings.reasoningEffort = AiReasoningEffort::modelDefault;
     test::awaitTask(settingsStore.save(settings), keyringBoundMs);
-    EXPECT_EQ(readEntry(QStringLiteral("gpt.reasoning_effort")), std::nullopt);
+    check(!readEntry(QStringLiteral("gpt.reasoning_effort")), "the effort entry was not deleted");
     test::awaitTask(store->write(QStringLiteral("gpt.reasoning_effort"), std::nullopt), keyringBoundMs);
-    EXPECT_EQ(test::awaitTask(settingsStore.load(), keyringBoundMs).reasoningEffort, AiReasoningEffort::modelDefault);
+    check(test::awaitTask(settingsStore.load(), keyringBoundMs).reasoningEffort == AiReasoningEffort::modelDefault,
+          "the deleted effort does not load as the model's default");
+    return 0;
 }
+
+const bool registered = test::registerChildRole(roundTripRole, roundTrip);
 
 // True when some file below the folder holds the bytes.
 bool anyFileHolds(const QString &folder, const QByteArray &bytes)
@@ -78,10 +93,7 @@ bool anyFileHolds(const QString &folder, const QByteArray &bytes)
 
 TEST(CredentialStoreKeyValueStore, RoundTripsTheAiSettingsThroughTheSystemKeyring)
 {
-    if (qEnvironmentVariableIsSet(sessionMarker)) {
-        roundTrip();
-        return;
-    }
+    ASSERT_TRUE(registered);
     const QString dbusRunSession = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString keyringDaemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (dbusRunSession.isEmpty() || keyringDaemon.isEmpty())
@@ -104,29 +116,28 @@ TEST(CredentialStoreKeyValueStore, RoundTripsTheAiSettingsThroughTheSystemKeyrin
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
     environment.insert(QStringLiteral("ZEMBRA_KEYRING_PASSWORD"), QStringLiteral("zembra-test-keyring"));
-    environment.insert(QString::fromLatin1(sessionMarker), QStringLiteral("1"));
 
     // Unlocking creates the login keyring; starting the secrets component
     // puts it on the session bus.
     const QString script = QStringLiteral(
         "printf %s \"$ZEMBRA_KEYRING_PASSWORD\" | gnome-keyring-daemon --unlock --components=secrets >/dev/null "
-        "|| exit %1; gnome-keyring-daemon --start --components=secrets >/dev/null || exit %1; exec \"$0\" \"$1\"")
-                               .arg(noSessionExitCode);
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                                     QString::fromLatin1(info->name()));
+        "&& gnome-keyring-daemon --start --components=secrets >/dev/null && echo %1 && exec \"$0\" \"$@\"")
+                               .arg(sessionReady);
 
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(dbusRunSession, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
-                                 QCoreApplication::applicationFilePath(), filter});
+    child.start(dbusRunSession, QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                            QCoreApplication::applicationFilePath()}
+                                    + test::childRoleArguments(roundTripRole, {}));
+    if (!child.waitForStarted(keyringBoundMs))
+        GTEST_SKIP() << "no private keyring session could be made: " << child.errorString().toStdString();
     ASSERT_TRUE(child.waitForFinished(2 * keyringBoundMs)) << "the keyring session did not end in time";
     const QString output = QString::fromLocal8Bit(child.readAll());
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == noSessionExitCode)
+    if (!output.contains(sessionReady))
         GTEST_SKIP() << "no private keyring session could be made:\n" << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test")) << output.toStdString();
     // Nothing was written in the clear, as a plain-text fallback would.
     EXPECT_FALSE(anyFileHolds(home.path(), secretKey.toUtf8()));
 }

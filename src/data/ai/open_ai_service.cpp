@@ -170,6 +170,14 @@ struct ReplyDeleter
     }
 };
 
+// Aborting finishes the reply at once, which resumes the waiting call and ends
+// its frame; from the event loop that never happens inside a handler of an
+// object the frame owns.
+void abortLater(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
 } // namespace
 
 OpenAiService::OpenAiService()
@@ -323,7 +331,7 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     const auto refuseWhenTooLarge = [raw, &tooLarge](qint64 size) {
         if (size > maxResponseBytes && !tooLarge) {
             tooLarge = true;
-            raw->abort();
+            abortLater(raw);
         }
     };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, refuseWhenTooLarge] {
@@ -339,7 +347,7 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
         timedOut = true;
-        raw->abort();
+        abortLater(raw);
     });
     deadline.start(settings.timeoutSeconds * 1000);
 

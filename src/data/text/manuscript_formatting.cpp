@@ -2,6 +2,7 @@
 // tokens, cmark-gfm parses the Markdown, and the blocks and runs are built
 // from its tree.
 #include "data/text/manuscript_formatting.h"
+#include "data/text/manuscript_markdown.h"
 
 #include "data/util/ecma_whitespace.h"
 
@@ -789,13 +790,13 @@ std::once_flag extensionsRegistered;
 
 // ---- Parse -------------------------------------------------------------------
 
-void ManuscriptFormatting::MarkdownDocumentDeleter::operator()(cmark_node *node) const
+void ManuscriptMarkdown::DocumentDeleter::operator()(cmark_node *node) const
 {
     if (node)
         cmark_node_free(node);
 }
 
-ManuscriptFormatting::MarkdownDocument ManuscriptFormatting::_parseMarkdown(const QString &markdown)
+ManuscriptMarkdown::Document ManuscriptMarkdown::parse(const QString &markdown)
 {
     std::call_once(extensionsRegistered, [] { cmark_gfm_core_extensions_ensure_registered(); });
     cmark_parser *parser = cmark_parser_new(CMARK_OPT_DEFAULT);
@@ -807,10 +808,10 @@ ManuscriptFormatting::MarkdownDocument ManuscriptFormatting::_parseMarkdown(cons
     cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
     cmark_node *document = cmark_parser_finish(parser);
     cmark_parser_free(parser);
-    return MarkdownDocument(document);
+    return Document(document);
 }
 
-QString ManuscriptFormatting::_replaceStorageMarkers(const QString &storedText)
+QString ManuscriptMarkdown::replaceStorageMarkers(const QString &storedText)
 {
     QString text = storedText;
     if (text.contains(u'\r')) {
@@ -848,7 +849,7 @@ QString ManuscriptFormatting::_replaceStorageMarkers(const QString &storedText)
     return out;
 }
 
-void ManuscriptFormatting::_appendBlocks(cmark_node *parent, QList<ManuscriptBlock> &blocks, bool quote)
+void ManuscriptMarkdown::appendBlocks(cmark_node *parent, QList<ManuscriptBlock> &blocks, bool quote)
 {
     QList<BlockFrame> stack;
     stack.append(BlockFrame{cmark_node_first_child(parent), quote});
@@ -945,8 +946,9 @@ QList<ManuscriptBlock> ManuscriptFormatting::parse(const QString &storedText)
     QList<ManuscriptBlock> blocks;
     if (ecma::isBlank(storedText))
         return blocks;
-    const MarkdownDocument document = _parseMarkdown(_replaceStorageMarkers(storedText));
-    _appendBlocks(document.get(), blocks, false);
+    const ManuscriptMarkdown::Document document =
+        ManuscriptMarkdown::parse(ManuscriptMarkdown::replaceStorageMarkers(storedText));
+    ManuscriptMarkdown::appendBlocks(document.get(), blocks, false);
     return blocks;
 }
 

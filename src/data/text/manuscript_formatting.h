@@ -4,9 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <memory>
-
-struct cmark_node;
 
 namespace zembra {
 
@@ -22,17 +19,6 @@ public:
     // The blocks of a stored text, in the order of the text.
     static QList<ManuscriptBlock> parse(const QString &storedText);
 
-    // The two steps of parse, for writers that need the Markdown tree between
-    // them: the stored markers replaced by internal tokens, and the blocks
-    // built from the children of a parsed Markdown node.
-    static QString _replaceStorageMarkers(const QString &storedText);
-    static void _appendBlocks(cmark_node *parent, QList<ManuscriptBlock> &blocks, bool quote = false);
-
-    // A parsed Markdown document (GitHub-flavoured: tables, strikethrough,
-    // autolinks, task lists), owned by the caller; a new parser for every text.
-    struct MarkdownDocumentDeleter { void operator()(cmark_node *node) const; };
-    using MarkdownDocument = std::unique_ptr<cmark_node, MarkdownDocumentDeleter>;
-    static MarkdownDocument _parseMarkdown(const QString &markdown);
 
     // ---- Renderers -----------------------------------------------------
 

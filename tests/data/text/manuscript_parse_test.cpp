@@ -1,5 +1,6 @@
 // Reading stored manuscript texts into blocks and runs.
 #include "data/text/manuscript_formatting.h"
+#include "data/text/manuscript_markdown.h"
 #include "text/manuscript_text_describe.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST(ManuscriptParse, typedTokenTextIsNotAMarker)
 
 TEST(ManuscriptParse, replaceStorageMarkersLeavesBacktickFencesAlone)
 {
-    const QString replaced = ManuscriptFormatting::_replaceStorageMarkers(
+    const QString replaced = ManuscriptMarkdown::replaceStorageMarkers(
         QStringLiteral("<!-- zembra-color:#aa0000 -->a\r\n  ```\n<!-- zembra-color:#aa0000 -->b\n```\n<!-- /zembra-color -->"));
     const QStringList lines = replaced.split(u'\n');
     ASSERT_EQ(lines.size(), 5);
