@@ -130,3 +130,13 @@ void ZembraLoader::setProgress(double t)
 }
 
 } // namespace zembra
+
+namespace zembra {
+
+void ZembraLoader::pauseAt(double t)
+{
+    _animation->stop();
+    setProgress(t);
+}
+
+} // namespace zembra

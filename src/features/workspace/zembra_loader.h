@@ -32,6 +32,8 @@ public:
     // The animation's value t in [0, 1]; the screen draws from it.
     double progress() const { return _t; }
     void setProgress(double t);
+    // Stops the animation at t (pictures of the screen).
+    void pauseAt(double t);
 
     // The bright segment's span on a track of the given width at t, or none
     // while it is outside the track.

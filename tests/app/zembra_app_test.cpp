@@ -1,0 +1,178 @@
+// The whole App on the offscreen platform with a library folder of its own:
+// the first start from the welcome slides to writing in the user guide.
+#include "app/zembra_app.h"
+
+#include "data/library/database_location.h"
+#include "data/library/library_database.h"
+#include "data/store/project_database.h"
+#include "features/editor/editor_pane.h"
+#include "features/onboarding/welcome_onboarding_screen.h"
+#include "features/workspace/basic_project_library.h"
+#include "features/workspace/library_pane.h"
+#include "features/workspace/workspace_rail.h"
+#include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_workspace_body.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "platform/document_channel_client.h"
+#include "support/event_wait.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+// The built-in library with a guide of the test's own making, opened on a
+// first start as the user guide is.
+class GuideLibrary : public BasicProjectLibrary
+{
+public:
+    GuideLibrary(LibraryDatabase &library, ProjectSessionController &session, WorkspaceNavigationCommands &navigation,
+                 QString guidePath)
+        : BasicProjectLibrary(library, session, navigation)
+        , _guidePath(std::move(guidePath))
+    {
+    }
+    WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &known, const QLocale &) override
+    {
+        if (!known.empty())
+            return {WorkspaceGuideStatus::skipped, std::nullopt};
+        return {WorkspaceGuideStatus::opened, openProject(_guidePath)};
+    }
+
+private:
+    QString _guidePath;
+};
+
+QString storedText(const QString &path, const QString &title)
+{
+    ProjectDatabase db(path);
+    for (const BookNode &node : db.listNodes()) {
+        if (node.title == title) {
+            const auto version = db.getCurrentVersion(node.id);
+            return version ? version->content : QString();
+        }
+    }
+    return QStringLiteral("<missing>");
+}
+
+} // namespace
+
+TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeepsEveryWord)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    const QString guide = dir.filePath(QStringLiteral("guide.zembra"));
+    {
+        ProjectDatabase db(guide);
+        db.initializeProject(QStringLiteral("User guide"), QStringLiteral("en"));
+        for (const char *title : {"Getting started", "Writing"}) {
+            const qint64 id = db.createNode(QString::fromLatin1(title), BookNodeType::chapter);
+            db.createVersion(QStringLiteral("About ") + QString::fromLatin1(title), QStringLiteral("Draft 1"), id);
+        }
+    }
+
+    DocumentChannelClient documents(nullptr);
+    ZembraApp::Config config;
+    config.documentBridge = &documents;
+    config.environment.makeProjectLibrary = [&](LibraryDatabase &library, ProjectSessionController &session,
+                                                WorkspaceNavigationCommands &navigation) {
+        return std::make_unique<GuideLibrary>(library, session, navigation, guide);
+    };
+    auto app = std::make_unique<ZembraApp>(config);
+    app->resize(1400, 900);
+    app->show();
+    app->start();
+
+    // First start: the four slides; skipping them remembers all four.
+    ASSERT_TRUE(app->preferencesLoaded());
+    ASSERT_EQ(app->pendingWelcomeSlides().size(), 4u);
+    auto *welcome = qobject_cast<WelcomeOnboardingScreen *>(app->welcomeScreen());
+    ASSERT_TRUE(welcome);
+    QTest::mouseClick(welcome->findChild<LocalizedButton *>(QStringLiteral("WelcomeSkip")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app->home() != nullptr; }));
+
+    // The user guide opens with its first section selected and in the editor.
+    ZembraHome *home = app->home();
+    ASSERT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
+    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Getting started"));
+    ASSERT_TRUE(waitUntil([&] { return home->editorPane()->bodyField()->isVisible(); }));
+    QPlainTextEdit *body = home->editorPane()->bodyField();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("About Getting started"));
+    EXPECT_EQ(home->libraryPane()->nodeList()->count(), 2);
+
+    // A pending edit is saved when the user switches to the manuscript board.
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral(". Typed"));
+    EXPECT_FALSE(home->state().saved());
+    QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::board), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home->state().workspaceMode() == WorkspaceMode::board; }));
+    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), QStringLiteral("About Getting started. Typed"));
+
+    // Back in the editor, words typed just before closing are not lost.
+    QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::editor), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return body->isVisible(); }));
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral(" and more"));
+    app.reset();
+    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")),
+              QStringLiteral("About Getting started. Typed and more"));
+
+    {
+        LibraryDatabase library;
+        EXPECT_EQ(library.getPreference(QStringLiteral("onboarding.welcome_seen_ids")),
+                  QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    }
+    setDatabaseFolderOverride(QString());
+}
+
+TEST(ZembraAppStart, StoredAppearanceAndLanguageAreAppliedAndTheMenusAreToldTheLanguage)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    const struct {
+        const char *language;
+        const char *palette;
+        AppLanguage expectedLanguage;
+        AppThemePalette expectedPalette;
+        const char *menuCode;
+    } cases[] = {
+        {"russian", "forest", AppLanguage::russian, AppThemePalette::forest, "ru"},
+        {"english", "no such palette", AppLanguage::english, AppThemePalette::graphite, "en"},
+        {"klingon", "ink", AppLanguage::system, AppThemePalette::ink, "de"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            LibraryDatabase library;
+            library.setPreference(QStringLiteral("app.language"), QString::fromLatin1(c.language));
+            library.setPreference(QStringLiteral("appearance.theme_palette"), QString::fromLatin1(c.palette));
+            library.setPreference(QStringLiteral("appearance.theme_mode"), QStringLiteral("dark"));
+            library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
+                                  QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+        }
+        ZembraApp::Config config;
+        config.systemLocale = []() { return QLocale(QLocale::German, QLocale::Germany); };
+        ZembraApp app(config);
+        app.start();
+        EXPECT_EQ(app.language(), c.expectedLanguage);
+        EXPECT_EQ(app.themeSettings().palette, c.expectedPalette);
+        EXPECT_EQ(app.themeSettings().mode, AppThemeMode::dark);
+        EXPECT_EQ(ZembraApp::menuLanguageCode(app.language(), QLocale(QLocale::German, QLocale::Germany)),
+                  QString::fromLatin1(c.menuCode));
+        // All slides seen: the workspace window follows the loader directly.
+        EXPECT_TRUE(app.pendingWelcomeSlides().empty());
+        EXPECT_TRUE(waitUntil([&] { return app.home() != nullptr; }));
+        EXPECT_EQ(app.welcomeScreen(), nullptr);
+    }
+    EXPECT_EQ(ZembraApp::menuLanguageCode(AppLanguage::system, QLocale(QStringLiteral("iw_IL"))), QStringLiteral("he"));
+    setDatabaseFolderOverride(QString());
+}
