@@ -75,6 +75,16 @@ QWidget *buildWorkspace(const ScreenContext &context)
     auto *home = new ZembraHome(std::move(inputs), ZembraHomeEnvironment());
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
+    // The first chapter, rather than the part above it.
+    const std::vector<BookNode> nodes = home->state().nodes();
+    for (const BookNode &node : nodes) {
+        if (node.nodeType == BookNodeType::chapter) {
+            home->state().run(home->state().selectNode(node.id));
+            break;
+        }
+    }
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
     return home;
 }
 

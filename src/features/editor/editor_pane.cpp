@@ -16,12 +16,7 @@ EditorPane::EditorPane(EditorPaneInputs inputs, QWidget *parent)
     : InputsPlaceholder(QStringLiteral("EditorPane"), std::move(inputs), parent)
 {
     // The placeholder's name and details give way to the two fields.
-    QLayout *layout = this->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->hide();
-        delete item;
-    }
+    QLayout *layout = replaceContent();
     layout->setContentsMargins(32, 20, 32, 12);
     layout->setSpacing(8);
     _title = new QLineEdit(this);

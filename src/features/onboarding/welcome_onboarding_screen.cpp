@@ -184,7 +184,7 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     auto *outer = new QHBoxLayout(content);
     auto *box = new QWidget(content);
     box->setMaximumWidth(slideMaxWidth);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    _boxes.push_back(box);
     auto *column = new QVBoxLayout(box);
     column->setSpacing(16);
     column->addStretch(1);
@@ -203,16 +203,12 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     body->setObjectName(QStringLiteral("WelcomeSlideBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(bodyMaxWidth);
-    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     _bodies.push_back(body);
     applyTextStyle(body, AppTextStyle::bodyLarge);
     setThemeForeground(body, ColorRole::onSurfaceVariant);
     column->addWidget(body, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    outer->addStretch(0);
-    outer->addWidget(box, 1, Qt::AlignHCenter);
-    outer->addStretch(0);
+    outer->addWidget(box, 0, Qt::AlignHCenter);
     scroll->setWidget(content);
     return scroll;
 }
@@ -241,8 +237,14 @@ void WelcomeOnboardingScreen::placePages()
         font.setBold(true);
         if (_titles[i]->font() != font)
             _titles[i]->setFont(font);
-        // A wrapped label asks for little width; the body takes what there is.
-        _bodies[i]->setMinimumWidth(std::min(bodyMaxWidth, std::max(0, page.width() - 64)));
+        // Wrapped labels ask for little width: the slide takes what there is.
+        const int boxWidth = std::min(slideMaxWidth, std::max(0, page.width() - 48));
+        _boxes[i]->setFixedWidth(boxWidth);
+        const int bodyWidth = std::min(bodyMaxWidth, boxWidth);
+        _bodies[i]->setFixedWidth(bodyWidth);
+        const QRect wrapped = _bodies[i]->fontMetrics().boundingRect(
+            QRect(0, 0, bodyWidth, 100000), Qt::TextWordWrap | Qt::AlignHCenter, _bodies[i]->text());
+        _bodies[i]->setFixedHeight(wrapped.height() + 4);
     }
     _marks->setPosition(_offset);
 }

@@ -88,6 +88,7 @@ private:
     std::vector<QWidget *> _pages;
     std::vector<WelcomeOnboardingArtwork *> _artworks;
     std::vector<LocalizedText *> _titles;
+    std::vector<QWidget *> _boxes;
     std::vector<LocalizedText *> _bodies;
     QVariantAnimation *_animation;
     LocalizedButton *_skip;

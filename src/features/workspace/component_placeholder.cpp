@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace zembra {
@@ -18,11 +19,11 @@ ComponentPlaceholder::ComponentPlaceholder(const QString &componentName, QWidget
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addStretch(1);
     // The component's name is a developer's marker, not an interface text.
-    auto *title = new QLabel(componentName, this);
-    title->setAlignment(Qt::AlignCenter);
-    applyTextStyle(title, AppTextStyle::titleMedium);
-    setThemeForeground(title, ColorRole::onSurfaceVariant);
-    layout->addWidget(title);
+    _titleLabel = new QLabel(componentName, this);
+    _titleLabel->setAlignment(Qt::AlignCenter);
+    applyTextStyle(_titleLabel, AppTextStyle::titleMedium);
+    setThemeForeground(_titleLabel, ColorRole::onSurfaceVariant);
+    layout->addWidget(_titleLabel);
     _detailsLabel = new QLabel(this);
     _detailsLabel->setAlignment(Qt::AlignCenter);
     _detailsLabel->setWordWrap(true);
@@ -30,6 +31,16 @@ ComponentPlaceholder::ComponentPlaceholder(const QString &componentName, QWidget
     setThemeForeground(_detailsLabel, ColorRole::outline);
     layout->addWidget(_detailsLabel);
     layout->addStretch(1);
+}
+
+QLayout *ComponentPlaceholder::replaceContent()
+{
+    QLayout *content = layout();
+    while (QLayoutItem *item = content->takeAt(0))
+        delete item;
+    _titleLabel->hide();
+    _detailsLabel->hide();
+    return content;
 }
 
 void ComponentPlaceholder::setDetails(const QStringList &lines)

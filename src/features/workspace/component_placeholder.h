@@ -24,7 +24,13 @@ public:
     void setDetails(const QStringList &lines);
     QStringList details() const { return _details; }
 
+protected:
+    // For a placeholder that shows working controls of its own: hides the
+    // name and the details and answers the emptied layout.
+    QLayout *replaceContent();
+
 private:
+    QLabel *_titleLabel;
     QString _name;
     QStringList _details;
     QLabel *_detailsLabel;

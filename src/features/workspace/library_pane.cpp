@@ -12,12 +12,7 @@ namespace zembra {
 LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
     : InputsPlaceholder(QStringLiteral("LibraryPane"), std::move(inputs), parent)
 {
-    QLayout *layout = this->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->hide();
-        delete item;
-    }
+    QLayout *layout = replaceContent();
     layout->setContentsMargins(8, 8, 8, 8);
     setThemeBackground(this, ColorRole::surfaceContainerLow);
     _list = new QListWidget(this);

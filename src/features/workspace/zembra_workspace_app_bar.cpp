@@ -11,10 +11,12 @@ namespace zembra {
 ZembraWorkspaceAppBar::ZembraWorkspaceAppBar(ZembraWorkspaceAppBarInputs inputs, QWidget *parent)
     : InputsPlaceholder(QStringLiteral("ZembraWorkspaceAppBar"), std::move(inputs), parent)
 {
-    delete layout();
     setFixedHeight(height);
     setThemeBackground(this, ColorRole::surfaceContainer);
-    auto *row = new QHBoxLayout(this);
+    QLayout *content = replaceContent();
+    auto *row = new QHBoxLayout();
+    static_cast<QBoxLayout *>(content)->addLayout(row);
+    content->setContentsMargins(0, 0, 0, 0);
     row->setContentsMargins(16, 4, 8, 4);
     _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("AppBarTitle"));
