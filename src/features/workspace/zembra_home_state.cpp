@@ -410,7 +410,7 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
         const QString error = currentErrorText();
         _loadingLibrary = false;
         redraw();
-        showMessage(uiText(QStringLiteral("Library could not be loaded: ")) + error);
+        showMessage(QStringLiteral("Library could not be loaded: ") + error);
     }
     co_return;
 }
@@ -427,7 +427,7 @@ QCoro::Task<> ZembraHomeState::loadEditorPreferences()
         _editorTextScale = editorNumberFromText(scale, editor_preferences::textScales, _editorTextScale);
         redraw();
     } catch (...) {
-        showMessage(uiText(QStringLiteral("Editor preferences could not be loaded: ")) + currentErrorText());
+        showMessage(QStringLiteral("Editor preferences could not be loaded: ") + currentErrorText());
     }
     co_return;
 }
@@ -454,7 +454,7 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
     case WorkspaceGuideStatus::failed:
         _loadingLibrary = false;
         redraw();
-        showMessage(uiText(QStringLiteral("The getting-started guide could not be opened")));
+        showMessage(QStringLiteral("The getting-started guide could not be opened"));
         break;
     }
     co_return;
@@ -525,7 +525,7 @@ QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
     QPointer<ZembraHomeState> self(this);
     if (!co_await savePinnedSection()) {
         if (self)
-            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+            showMessage(QStringLiteral("Pinned section could not be saved"));
         co_return;
     }
     if (!self)
@@ -543,14 +543,14 @@ QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
         if (!self)
             co_return;
         if (result.status == WorkspaceNavigationStatus::unavailable) {
-            showMessage(uiText(QStringLiteral("Chapter version could not be loaded")));
+            showMessage(QStringLiteral("Chapter version could not be loaded"));
             co_return;
         }
         applyNavigationResult(result);
     } catch (...) {
         qWarning("Selecting a node failed: %s", qPrintable(currentErrorText()));
         if (self)
-            showMessage(uiText(QStringLiteral("Chapter version could not be loaded")));
+            showMessage(QStringLiteral("Chapter version could not be loaded"));
     }
 }
 
@@ -645,7 +645,7 @@ QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
     QPointer<ZembraHomeState> self(this);
     if (!co_await savePinnedSection()) {
         if (self)
-            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+            showMessage(QStringLiteral("Pinned section could not be saved"));
         co_return;
     }
     if (!self)
@@ -661,7 +661,7 @@ QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
     if (!self)
         co_return;
     if (result.status == WorkspaceNavigationStatus::saveFailed) {
-        showMessage(uiText(QStringLiteral("Save the current section before navigating")));
+        showMessage(QStringLiteral("Save the current section before navigating"));
         co_return;
     }
     applyNavigationResult(result);
@@ -692,7 +692,7 @@ QCoro::Task<bool> ZembraHomeState::confirmLeaveUnsaved()
     QPointer<ZembraHomeState> self(this);
     if (!co_await savePinnedSection()) {
         if (self)
-            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+            showMessage(QStringLiteral("Pinned section could not be saved"));
         co_return false;
     }
     if (!self)
@@ -715,20 +715,20 @@ QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
     switch (result.status) {
     case EditorSaveStatus::saved:
         if (showFeedback)
-            showMessage(uiText(QStringLiteral("Saved")));
+            showMessage(QStringLiteral("Saved"));
         maybeCreateAutomaticBackup();
         break;
     case EditorSaveStatus::unavailable:
         if (showFeedback)
-            showMessage(uiText(QStringLiteral("Open or create a project first")));
+            showMessage(QStringLiteral("Open or create a project first"));
         break;
     case EditorSaveStatus::locked:
         if (showFeedback)
-            showMessage(uiText(QStringLiteral("This version is locked")));
+            showMessage(QStringLiteral("This version is locked"));
         break;
     case EditorSaveStatus::failed:
         if (showFeedback)
-            showMessage(uiText(QStringLiteral("Save failed: ")) + result.error.value_or(QString()));
+            showMessage(QStringLiteral("Save failed: ") + result.error.value_or(QString()));
         break;
     case EditorSaveStatus::alreadySaving:
     case EditorSaveStatus::superseded:
@@ -813,7 +813,7 @@ QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
     if (target != WorkspaceMode::editor) {
         if (!co_await savePinnedSection()) {
             if (self)
-                showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+                showMessage(QStringLiteral("Pinned section could not be saved"));
             co_return;
         }
         if (!self)
@@ -836,13 +836,13 @@ QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
 QCoro::Task<> ZembraHomeState::toggleFocusMode()
 {
     if (!_projectSession->hasProject()) {
-        showMessage(uiText(QStringLiteral("Open or create a project first")));
+        showMessage(QStringLiteral("Open or create a project first"));
         co_return;
     }
     QPointer<ZembraHomeState> self(this);
     if (!_focusMode && !co_await savePinnedSection()) {
         if (self)
-            showMessage(uiText(QStringLiteral("Pinned section could not be saved")));
+            showMessage(QStringLiteral("Pinned section could not be saved"));
         co_return;
     }
     if (!self)
@@ -900,7 +900,7 @@ QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accep
     try {
         _library->setPreference(key, editorNumberText(value));
     } catch (...) {
-        showMessage(uiText(QStringLiteral("Editor preference could not be saved: ")) + currentErrorText());
+        showMessage(QStringLiteral("Editor preference could not be saved: ") + currentErrorText());
     }
 }
 
@@ -938,7 +938,7 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
         if (_projectSession->isCurrentProject(database))
             _projectSession->refreshProject();
     } catch (...) {
-        showMessage(uiText(QStringLiteral("Writing atmosphere could not be saved: ")) + currentErrorText());
+        showMessage(QStringLiteral("Writing atmosphere could not be saved: ") + currentErrorText());
     }
 }
 
@@ -1004,7 +1004,7 @@ QCoro::Task<> ZembraHomeState::openAvailableUpdate()
     if (!_availableUpdate || !_inputs.updateService)
         co_return;
     if (!_inputs.updateService->openUpdate(*_availableUpdate))
-        showMessage(uiText(QStringLiteral("Update link could not be opened")));
+        showMessage(QStringLiteral("Update link could not be opened"));
 }
 
 } // namespace zembra
