@@ -127,6 +127,7 @@ public:
     void updateVersionComment(qint64 commentId, const CommentChanges &changes) override;
     void deleteVersionComment(qint64 commentId) override;
     void recordWritingActivity(qint64 nodeId, qint64 wordsAdded, qint64 charactersAdded) override;
+    qint64 saveDraft(const DraftWrite &draft) override;
 
 
     // ===== Planning records =====

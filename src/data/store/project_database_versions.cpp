@@ -64,6 +64,65 @@ TextCounts countContent(const QString &content)
     return {wordCount(text), qint64(text.size())};
 }
 
+// The writes below run inside the caller's transaction.
+
+qint64 insertVersion(SQLite::Database &db, qint64 now, const QString &content, const QString &label, qint64 nodeId,
+                     const CreateVersionOptions &options)
+{
+    const TextCounts counts = countContent(content);
+    if (options.makeCurrent)
+        sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", nodeId);
+    const qint64 id = sql::insert(db,
+                                  "INSERT INTO node_versions (node_id, label, content, change_note, source, "
+                                  "word_count, character_count, is_current, locked, created_at, updated_at) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
+                                  nodeId, label, content, options.changeNote, enumName(options.source),
+                                  counts.words, counts.characters, options.makeCurrent, now, now);
+    detail::touchNode(db, nodeId, now);
+    return id;
+}
+
+void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &content, qint64 versionId)
+{
+    const TextCounts counts = countContent(content);
+    auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
+    if (!row)
+        throw versionNotFound(versionId);
+    if (row->flag(u"locked"))
+        throw StateError(QStringLiteral("Version %1 is locked.").arg(versionId));
+    const qint64 nodeId = row->requiredInt(u"node_id");
+    sql::execute(db,
+                 "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, updated_at = ? "
+                 "WHERE id = ?",
+                 content, counts.words, counts.characters, now, versionId);
+    detail::reanchorVersionComments(db, content, versionId);
+    detail::touchNode(db, nodeId, now);
+}
+
+void addWritingActivity(SQLite::Database &db, qint64 now, qint64 nodeId, qint64 wordsAdded, qint64 charactersAdded)
+{
+    const qint64 words = std::max<qint64>(0, wordsAdded);
+    const qint64 characters = std::max<qint64>(0, charactersAdded);
+    if (words == 0 && characters == 0)
+        return;
+    const QString day = zembra::dayKey(now);
+    const auto session = sql::queryInt(db,
+                                       "SELECT id FROM writing_sessions WHERE node_id = ? AND day_key = ? "
+                                       "AND updated_at >= ? ORDER BY updated_at DESC LIMIT 1",
+                                       nodeId, day, now - kSessionWindowMs);
+    if (!session) {
+        sql::insert(db,
+                    "INSERT INTO writing_sessions (node_id, day_key, started_at, updated_at, words_added, "
+                    "characters_added) VALUES (?, ?, ?, ?, ?, ?)",
+                    nodeId, day, now, now, words, characters);
+        return;
+    }
+    sql::execute(db,
+                 "UPDATE writing_sessions SET updated_at = ?, words_added = words_added + ?, "
+                 "characters_added = characters_added + ? WHERE id = ?",
+                 now, words, characters, *session);
+}
+
 } // namespace
 
 std::vector<NodeVersion> ProjectDatabase::listVersions(qint64 nodeId)
@@ -90,40 +149,14 @@ qint64 ProjectDatabase::createVersion(const QString &content, const QString &lab
 {
     SQLite::Database &db = database();
     const qint64 now = m_context.now();
-    const TextCounts counts = countContent(content);
-    return sql::inTransaction(db, [&] {
-        if (options.makeCurrent)
-            sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", nodeId);
-        const qint64 id = sql::insert(db,
-                                      "INSERT INTO node_versions (node_id, label, content, change_note, source, "
-                                      "word_count, character_count, is_current, locked, created_at, updated_at) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
-                                      nodeId, label, content, options.changeNote, enumName(options.source),
-                                      counts.words, counts.characters, options.makeCurrent, now, now);
-        detail::touchNode(db, nodeId, now);
-        return id;
-    });
+    return sql::inTransaction(db, [&] { return insertVersion(db, now, content, label, nodeId, options); });
 }
 
 void ProjectDatabase::updateVersionContent(const QString &content, qint64 versionId)
 {
     SQLite::Database &db = database();
     const qint64 now = m_context.now();
-    const TextCounts counts = countContent(content);
-    sql::inTransaction(db, [&] {
-        auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
-        if (!row)
-            throw versionNotFound(versionId);
-        if (row->flag(u"locked"))
-            throw StateError(QStringLiteral("Version %1 is locked.").arg(versionId));
-        const qint64 nodeId = row->requiredInt(u"node_id");
-        sql::execute(db,
-                     "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, updated_at = ? "
-                     "WHERE id = ?",
-                     content, counts.words, counts.characters, now, versionId);
-        detail::reanchorVersionComments(db, content, versionId);
-        detail::touchNode(db, nodeId, now);
-    });
+    sql::inTransaction(db, [&] { rewriteVersionContent(db, now, content, versionId); });
 }
 
 qint64 ProjectDatabase::duplicateVersion(qint64 versionId)
@@ -298,28 +331,30 @@ std::optional<qint64> detail::closestOccurrence(const QString &content, const QS
 
 void ProjectDatabase::recordWritingActivity(qint64 nodeId, qint64 wordsAdded, qint64 charactersAdded)
 {
-    const qint64 words = std::max<qint64>(0, wordsAdded);
-    const qint64 characters = std::max<qint64>(0, charactersAdded);
-    if (words == 0 && characters == 0)
+    if (wordsAdded <= 0 && charactersAdded <= 0)
         return;
+    addWritingActivity(database(), m_context.now(), nodeId, wordsAdded, charactersAdded);
+}
+
+qint64 ProjectDatabase::saveDraft(const DraftWrite &draft)
+{
     SQLite::Database &db = database();
     const qint64 now = m_context.now();
-    const QString day = zembra::dayKey(now);
-    const auto session = sql::queryInt(db,
-                                       "SELECT id FROM writing_sessions WHERE node_id = ? AND day_key = ? "
-                                       "AND updated_at >= ? ORDER BY updated_at DESC LIMIT 1",
-                                       nodeId, day, now - kSessionWindowMs);
-    if (!session) {
-        sql::insert(db,
-                    "INSERT INTO writing_sessions (node_id, day_key, started_at, updated_at, words_added, "
-                    "characters_added) VALUES (?, ?, ?, ?, ?, ?)",
-                    nodeId, day, now, now, words, characters);
-        return;
-    }
-    sql::execute(db,
-                 "UPDATE writing_sessions SET updated_at = ?, words_added = words_added + ?, "
-                 "characters_added = characters_added + ? WHERE id = ?",
-                 now, words, characters, *session);
+    // One transaction: one commit to wait for, and a failure leaves the
+    // version, the title and the activity as they were.
+    return sql::inTransaction(db, [&] {
+        qint64 versionId = 0;
+        if (draft.versionId) {
+            rewriteVersionContent(db, now, draft.content, *draft.versionId);
+            versionId = *draft.versionId;
+        } else {
+            versionId = insertVersion(db, now, draft.content, draft.newVersionLabel, draft.nodeId, {});
+        }
+        sql::execute(db, "UPDATE book_nodes SET title = ?, updated_at = ? WHERE id = ?", draft.title, now,
+                     draft.nodeId);
+        addWritingActivity(db, now, draft.nodeId, draft.wordsAdded, draft.charactersAdded);
+        return versionId;
+    });
 }
 
 } // namespace zembra

@@ -4,8 +4,22 @@
 #include "data/store/repositories/project_version_repository.h"
 
 #include <QString>
+#include <optional>
 
 namespace zembra {
+
+// One save of the editor's draft.
+struct DraftWrite
+{
+    qint64 nodeId = 0;
+    // The version written; none creates a new current version.
+    std::optional<qint64> versionId;
+    QString newVersionLabel = QStringLiteral("Draft 1");
+    QString content;
+    QString title; // stored as given
+    qint64 wordsAdded = 0;
+    qint64 charactersAdded = 0;
+};
 
 // Operations on saving a draft: version content, node titles and writing activity.
 // ProjectDatabase implements this interface; callers that need only this
@@ -21,6 +35,10 @@ public:
     virtual void updateNode(qint64 nodeId, const NodeChanges &changes) = 0;
     // Adds the positive deltas to the node's writing session of today.
     virtual void recordWritingActivity(qint64 nodeId, qint64 wordsAdded, qint64 charactersAdded) = 0;
+    // The content (into the version, or a new current one), the node's title
+    // and the writing activity in one transaction; answers the version id.
+    // Fails like updateVersionContent for a missing or locked version.
+    virtual qint64 saveDraft(const DraftWrite &draft) = 0;
 };
 
 } // namespace zembra

@@ -1,0 +1,178 @@
+// Timings of the editor's save on a generated 500,000-word book: a
+// 10,000-word section saved through the save service end to end (content,
+// title, writing activity, session reload), and the word diff of two
+// 10,000-word versions.
+#include "book_generator.h"
+
+#include "data/store/project_database.h"
+#include "features/editor/autosave_timer.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_save_service.h"
+#include "features/editor/version_text_diff.h"
+#include "features/workspace/project_session_controller.h"
+
+#include <QStringList>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace zembra;
+
+namespace {
+
+// The benchmark runs without an event loop; the autosave is never wanted.
+class IdleTimer : public AutosaveTimer
+{
+public:
+    void start(std::chrono::milliseconds, std::function<void()>) override {}
+    void stop() override {}
+    bool isActive() const override { return false; }
+};
+
+constexpr qint64 kSectionWords = 10'000;
+
+struct SaveFixture
+{
+    bench::GeneratedProject project;
+    std::shared_ptr<ProjectDatabase> db;
+    qint64 sectionId = 0;
+    QString prose;
+    ProjectSessionController session;
+    std::unique_ptr<EditorController> editor;
+    std::unique_ptr<EditorSaveService> service;
+
+    SaveFixture()
+    {
+        db = std::shared_ptr<ProjectDatabase>(std::move(project.db));
+        std::mt19937 random(7);
+        prose = bench::generateProse(random, kSectionWords, false);
+        CreateNodeOptions options;
+        options.parentId = project.book.chapterIds.front();
+        sectionId = db->createNode(QStringLiteral("Long scene"), BookNodeType::scene, options);
+        db->createVersion(prose, QStringLiteral("Draft 1"), sectionId);
+
+        editor = std::make_unique<EditorController>(
+            [] { return true; }, [] { return false; }, []() -> QCoro::Task<> { co_return; },
+            EditorController::kDefaultAutosaveDelay, std::make_unique<IdleTimer>());
+        service = std::make_unique<EditorSaveService>(session, *editor);
+        session.open(db, db->path());
+        session.selectNode(sectionId);
+        editor->load(session.selectedNode()->title, session.currentVersion()->content);
+    }
+};
+
+SaveFixture &saveFixture()
+{
+    static SaveFixture instance;
+    return instance;
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+void reportPercentiles(benchmark::State &state, const std::vector<double> &milliseconds)
+{
+    state.counters["p50_ms"] = percentile(milliseconds, 0.50);
+    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
+    state.counters["max_ms"] = percentile(milliseconds, 1.0);
+}
+
+// Each iteration types a word at the end of the section and saves it, as the
+// autosave does after a pause in typing.
+void BM_SaveTenThousandWordSection(benchmark::State &state)
+{
+    SaveFixture &f = saveFixture();
+    std::vector<double> times;
+    int round = 0;
+    for (auto _ : state) {
+        f.editor->contentController().setText(f.prose + QStringLiteral(" word%1").arg(++round));
+        const auto start = std::chrono::steady_clock::now();
+        const EditorSaveResult result = f.service->save();
+        const auto end = std::chrono::steady_clock::now();
+        if (result.status != EditorSaveStatus::saved) {
+            state.SkipWithError("the save did not succeed");
+            break;
+        }
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    reportPercentiles(state, times);
+    state.counters["book_words"] = double(f.project.book.totalWords);
+    state.counters["section_words"] = double(f.session.currentVersion()->wordCount);
+}
+BENCHMARK(BM_SaveTenThousandWordSection)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Two versions of 10,000 words that differ in a few places.
+struct DiffFixture
+{
+    QString left;
+    QString right;
+
+    explicit DiffFixture(qint64 words)
+    {
+        std::mt19937 random(11);
+        left = bench::generateProse(random, words, false);
+        right = left;
+        // A handful of edits spread through the text.
+        for (qsizetype at = right.size() / 7; at < right.size(); at += right.size() / 7)
+            right.insert(at, QStringLiteral(" inserted words here "));
+    }
+};
+
+void BM_DiffTenThousandWordVersions(benchmark::State &state)
+{
+    static DiffFixture f(kSectionWords);
+    std::vector<double> times;
+    qint64 added = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const VersionTextDiff diff = buildVersionTextDiff(f.left, f.right);
+        const auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(diff.left.size());
+        added = diff.stats.addedWords;
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    reportPercentiles(state, times);
+    state.counters["added_words"] = double(added);
+}
+BENCHMARK(BM_DiffTenThousandWordVersions)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The largest comparison that still builds the full table: 1,989 tokens a
+// side (3,956,121 cells), with every fiftieth word changed.
+void BM_DiffAtTheTableLimit(benchmark::State &state)
+{
+    QStringList leftWords;
+    QStringList rightWords;
+    for (int i = 0; i < 995; ++i) {
+        leftWords.append(QStringLiteral("w%1").arg(i));
+        rightWords.append(i % 50 == 0 ? QStringLiteral("x%1").arg(i) : leftWords.back());
+    }
+    const QString left = leftWords.join(QLatin1Char(' '));
+    const QString right = rightWords.join(QLatin1Char(' '));
+    std::vector<double> times;
+    qint64 added = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const VersionTextDiff diff = buildVersionTextDiff(left, right);
+        const auto end = std::chrono::steady_clock::now();
+        added = diff.stats.addedWords;
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    reportPercentiles(state, times);
+    state.counters["added_words"] = double(added);
+}
+BENCHMARK(BM_DiffAtTheTableLimit)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace

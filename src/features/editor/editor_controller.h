@@ -1,0 +1,108 @@
+#pragma once
+
+#include "features/editor/autosave_timer.h"
+#include "features/editor/editor_text_model.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace zembra {
+
+// A snapshot of the two draft texts.
+struct EditorDraft
+{
+    QString title;
+    QString content; // stored text format
+
+    bool operator==(const EditorDraft &) const = default;
+};
+
+// The editing session of one section: the draft title and content, the texts
+// last loaded or saved, whether the draft differs from them, the debounced
+// automatic save and the bookkeeping of a save in progress. It never touches
+// the project itself; its owner supplies whether a save is possible, whether
+// the version is locked and the save, and drives a save through beginSave and
+// then exactly one of completeSave, failSave or abortSave.
+//
+// Listeners of `changed()` hear only when the saved or the saving flag flips;
+// text changes reach the listeners of the two text models directly.
+class EditorController : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SaveAction = std::function<QCoro::Task<>()>;
+    static constexpr std::chrono::milliseconds kDefaultAutosaveDelay{2000};
+
+    // timer: the autosave timer; a Qt timer when none is given.
+    EditorController(std::function<bool()> canSave, std::function<bool()> isLocked, SaveAction save,
+                     std::chrono::milliseconds autosaveDelay = kDefaultAutosaveDelay,
+                     std::unique_ptr<AutosaveTimer> timer = nullptr, QObject *parent = nullptr);
+    ~EditorController() override;
+
+    EditorTextModel &titleController() { return *_title; }
+    EditorTextModel &contentController() { return *_content; }
+    const EditorTextModel &titleController() const { return *_title; }
+    const EditorTextModel &contentController() const { return *_content; }
+
+    EditorDraft draft() const { return {_title->text(), _content->text()}; }
+    const QString &persistedTitle() const { return _persistedTitle; }
+    const QString &persistedContent() const { return _persistedContent; }
+    bool isSaved() const { return _isSaved; }
+    bool isSaving() const { return _isSaving; }
+    bool isDisposed() const { return _isDisposed; }
+    bool isAutosavePending() const { return _timer && _timer->isActive(); }
+    std::chrono::milliseconds autosaveDelay() const { return _autosaveDelay; }
+
+    // Shows a freshly read section as the persisted, clean state.
+    void load(const QString &title, const QString &content);
+    // Throws the draft away, shows the persisted texts again and drops a
+    // pending automatic save, so that discarded text is never saved later.
+    void discardChanges();
+    void cancelAutosave();
+    // Claims the save; false while one is running.
+    bool beginSave();
+    // The save of `draft` (taken before the save began) has been stored.
+    void completeSave(const EditorDraft &draft);
+    void failSave();
+    // The running save belonged to a section that is no longer shown.
+    void abortSave();
+    void dispose();
+
+signals:
+    // The saved or the saving flag changed.
+    void changed();
+    // load() put new texts in place (also when no flag changed).
+    void loaded();
+
+private:
+    void onDraftChanged();
+    void scheduleAutosave();
+    void onAutosaveTimeout();
+    void applyText(const QString &title, const QString &content);
+    bool matchesPersistedDraft() const;
+    void settleFlags();
+
+    EditorTextModel *_title;
+    EditorTextModel *_content;
+    std::chrono::milliseconds _autosaveDelay;
+    SaveAction _save;
+    std::function<bool()> _canSave;
+    std::function<bool()> _isLocked;
+    std::unique_ptr<AutosaveTimer> _timer;
+    QString _persistedTitle;
+    QString _persistedContent;
+    QString _lastSeenTitle;
+    QString _lastSeenContent;
+    bool _applyingText = false;
+    bool _isSaved = true;
+    bool _isSaving = false;
+    bool _isDisposed = false;
+};
+
+} // namespace zembra

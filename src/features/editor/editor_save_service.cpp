@@ -1,0 +1,124 @@
+#include "features/editor/editor_save_service.h"
+
+#include "data/store/project_database.h"
+#include "data/util/ecma_whitespace.h"
+#include "features/editor/editor_controller.h"
+#include "features/workspace/command_error.h"
+#include "features/workspace/project_session_controller.h"
+
+namespace zembra {
+
+EditorSaveService::EditorSaveService(ProjectSessionController &session, EditorController &editor, QObject *parent)
+    : QObject(parent)
+    , _session(session)
+    , _editor(editor)
+{
+    connect(&_editor, &EditorController::loaded, this, &EditorSaveService::onEditorLoaded);
+    connect(&_session, &ProjectSessionController::projectReplaced, this, &EditorSaveService::onProjectReplaced);
+    onEditorLoaded();
+}
+
+void EditorSaveService::onEditorLoaded()
+{
+    _loadedDatabase = _session.database();
+    _loadedNodeId = _session.selectedNodeId();
+}
+
+void EditorSaveService::onProjectReplaced()
+{
+    // The draft belongs to the project that was there before: drop it, with
+    // its pending automatic save and any save in flight.
+    _editor.load(QString(), QString());
+}
+
+bool EditorSaveService::editorBelongsToSelection() const
+{
+    const auto loaded = _loadedDatabase.lock();
+    return loaded && _session.isCurrentProject(loaded) && _loadedNodeId == _session.selectedNodeId();
+}
+
+bool EditorSaveService::matchesSelection(const std::shared_ptr<ProjectDatabase> &database, qint64 nodeId,
+                                         std::optional<qint64> versionId) const
+{
+    return _session.isCurrentProject(database) && _session.selectedNodeId() == nodeId
+        && (!versionId || versionId == _session.currentVersionId());
+}
+
+EditorTextMetrics EditorSaveService::metricsOf(const QString &storedText)
+{
+    if (_hasMeasured && storedText == _measuredText)
+        return _measured;
+    _measured = calculateMetrics(storedText);
+    _measuredText = storedText;
+    _hasMeasured = true;
+    return _measured;
+}
+
+EditorSaveResult EditorSaveService::save()
+{
+    const std::shared_ptr<ProjectDatabase> database = _session.database();
+    const std::optional<qint64> selected = _session.selectedNodeId();
+    if (!database || !selected)
+        return {EditorSaveStatus::unavailable, std::nullopt};
+    const qint64 nodeId = *selected;
+
+    const std::optional<NodeVersion> current = _session.currentVersion();
+    if (current && current->locked) {
+        _editor.discardChanges();
+        return {EditorSaveStatus::locked, std::nullopt};
+    }
+    // Text loaded for another project or node is never written here.
+    if (!editorBelongsToSelection())
+        return {EditorSaveStatus::superseded, std::nullopt};
+
+    const EditorDraft draft = _editor.draft();
+    const std::optional<qint64> versionId = _session.currentVersionId();
+    EditorTextMetrics before;
+    EditorTextMetrics after;
+    try {
+        // Like with like: the old text is measured by the same rule as the new.
+        before = current ? metricsOf(current->content) : EditorTextMetrics{};
+        after = metricsOf(draft.content);
+    } catch (...) {
+        return {EditorSaveStatus::failed, currentErrorText()};
+    }
+
+    if (!_editor.beginSave())
+        return {EditorSaveStatus::alreadySaving, std::nullopt};
+
+    QString title = ecma::trim(draft.title);
+    if (title.isEmpty())
+        title = QStringLiteral("Untitled chapter");
+    DraftWrite write;
+    write.nodeId = nodeId;
+    write.versionId = versionId;
+    write.content = draft.content;
+    write.title = title;
+    write.wordsAdded = std::max<qint64>(0, after.words - before.words);
+    write.charactersAdded = std::max<qint64>(0, after.characters - before.characters);
+
+    try {
+        // Content, title and activity go in one transaction: one commit to
+        // wait for, and a failure writes none of them.
+        ProjectDraftRepository &store = *database;
+        const qint64 writtenVersionId = store.saveDraft(write);
+
+        if (!matchesSelection(database, nodeId, versionId)) {
+            _editor.abortSave();
+            return {EditorSaveStatus::superseded, std::nullopt};
+        }
+        _session.refreshAfterSave();
+        if (matchesSelection(database, nodeId, writtenVersionId)) {
+            _editor.completeSave(draft);
+            return {EditorSaveStatus::saved, std::nullopt};
+        }
+        _editor.abortSave();
+        return {EditorSaveStatus::superseded, std::nullopt};
+    } catch (...) {
+        const QString error = currentErrorText();
+        _editor.failSave();
+        return {EditorSaveStatus::failed, error};
+    }
+}
+
+} // namespace zembra

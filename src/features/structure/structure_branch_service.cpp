@@ -1,0 +1,207 @@
+#include "features/structure/structure_branch_service.h"
+
+#include "data/store/project_database.h"
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace zembra {
+
+namespace {
+
+FormatError oneRootError()
+{
+    return FormatError(QStringLiteral("A structure branch must contain exactly one root."));
+}
+
+QString keyOf(qint64 nodeId)
+{
+    return QStringLiteral("node-") + QString::number(nodeId);
+}
+
+} // namespace
+
+StructureBranchNode StructureBranchNode::copyWith(const QString &newTitle, std::optional<QString> newContent,
+                                                  std::optional<BookNodeStatus> newStatus,
+                                                  std::optional<QString> newSummary) const
+{
+    StructureBranchNode copy = *this;
+    copy.title = newTitle;
+    if (newContent)
+        copy.content = *newContent;
+    if (newStatus)
+        copy.status = *newStatus;
+    if (newSummary)
+        copy.summary = newSummary;
+    return copy;
+}
+
+StructureBranch::StructureBranch(std::vector<StructureBranchNode> nodes)
+    : _nodes(std::move(nodes))
+{
+}
+
+const StructureBranchNode &StructureBranch::root() const
+{
+    const StructureBranchNode *root = nullptr;
+    for (const StructureBranchNode &node : _nodes) {
+        if (node.parentKey)
+            continue;
+        if (root)
+            throw oneRootError();
+        root = &node;
+    }
+    if (!root)
+        throw oneRootError();
+    return *root;
+}
+
+StructureBranch StructureBranchService::capture(ProjectDatabase &database, qint64 nodeId)
+{
+    const std::vector<BookNode> nodes = database.listNodes();
+    const BookNode *start = nullptr;
+    std::unordered_map<qint64, std::vector<const BookNode *>> children;
+    for (const BookNode &node : nodes) {
+        if (node.id == nodeId)
+            start = &node;
+        if (node.parentId)
+            children[*node.parentId].push_back(&node);
+    }
+    if (!start)
+        throw StateError(QStringLiteral("The selected structure item no longer exists."));
+    for (auto &[parent, group] : children) {
+        std::stable_sort(group.begin(), group.end(), [](const BookNode *a, const BookNode *b) {
+            return a->position != b->position ? a->position < b->position : a->id < b->id;
+        });
+    }
+
+    // Depth first, a node before its children; the starting node is the root
+    // even when it has a parent in the book. Visited nodes are skipped so that
+    // a damaged file with a loop of parents cannot run forever.
+    std::vector<StructureBranchNode> items;
+    QSet<qint64> visited;
+    struct Pending
+    {
+        const BookNode *node;
+        std::optional<QString> parentKey;
+    };
+    std::vector<Pending> stack{{start, std::nullopt}};
+    while (!stack.empty()) {
+        const Pending pending = stack.back();
+        stack.pop_back();
+        const BookNode &node = *pending.node;
+        if (visited.contains(node.id))
+            continue;
+        visited.insert(node.id);
+
+        StructureBranchNode item;
+        item.key = keyOf(node.id);
+        item.parentKey = pending.parentKey;
+        item.type = node.nodeType;
+        item.title = node.title;
+        item.summary = node.summary;
+        item.includeInExport = node.includeInExport;
+        item.includeTitleInExport = node.includeTitleInExport;
+        item.startOnNewPage = node.startOnNewPage;
+        item.status = node.status;
+        if (node.nodeType != BookNodeType::folder) {
+            if (const auto version = database.getCurrentVersion(node.id))
+                item.content = version->content;
+        }
+        items.push_back(std::move(item));
+
+        const auto found = children.find(node.id);
+        if (found == children.end())
+            continue;
+        for (auto child = found->second.rbegin(); child != found->second.rend(); ++child)
+            stack.push_back({*child, keyOf(node.id)});
+    }
+    return StructureBranch(std::move(items));
+}
+
+void StructureBranchService::validate(const StructureBranch &branch)
+{
+    const auto &nodes = branch.nodes();
+    if (nodes.empty())
+        throw FormatError(QStringLiteral("A structure branch cannot be empty."));
+    if (nodes.size() > kMaxItems)
+        throw FormatError(QStringLiteral("A structure branch cannot exceed 100 items."));
+    QSet<QString> keys;
+    int roots = 0;
+    for (const StructureBranchNode &node : nodes) {
+        // Keys are compared exactly as stored: " a" and "a" differ.
+        if (ecma::isBlank(node.key) || keys.contains(node.key))
+            throw FormatError(QStringLiteral("Structure item keys must be unique."));
+        if (ecma::isBlank(node.title))
+            throw FormatError(QStringLiteral("Every structure item needs a title."));
+        if (node.parentKey) {
+            if (!keys.contains(*node.parentKey))
+                throw FormatError(QStringLiteral("Every parent must appear before its children."));
+        } else {
+            ++roots;
+        }
+        keys.insert(node.key);
+    }
+    if (roots != 1)
+        throw oneRootError();
+}
+
+CreatedStructureBranch StructureBranchService::create(ProjectDatabase &database, const StructureBranch &branch,
+                                                      const QString &changeNote, VersionSource source)
+{
+    validate(branch);
+    const QString label = source == VersionSource::ai ? QStringLiteral("AI draft") : QStringLiteral("Draft 1");
+    std::optional<qint64> rootId;
+    QHash<QString, qint64> created;
+    try {
+        for (const StructureBranchNode &item : branch.nodes()) {
+            CreateNodeOptions options;
+            options.parentId = item.parentKey ? std::optional<qint64>(created.value(*item.parentKey)) : std::nullopt;
+            options.summary = item.summary ? std::optional<QString>(ecma::trim(*item.summary)) : std::nullopt;
+            options.status = item.status;
+            options.includeInExport = item.includeInExport;
+            options.includeTitleInExport = item.includeTitleInExport;
+            options.startOnNewPage = item.startOnNewPage;
+            const qint64 id = database.createNode(ecma::trim(item.title), item.type, options);
+            if (!rootId)
+                rootId = id;
+            created.insert(item.key, id);
+            if (item.type != BookNodeType::folder) {
+                CreateVersionOptions version;
+                version.changeNote = changeNote;
+                version.source = source;
+                database.createVersion(item.content, label, id, version);
+            }
+        }
+    } catch (...) {
+        // Deleting the root takes every node created below it, with their
+        // versions, through the cascading keys.
+        if (rootId) {
+            try {
+                database.deleteNode(*rootId);
+            } catch (...) {
+                // The original error is the one the caller needs to see.
+            }
+        }
+        throw;
+    }
+    return {*rootId};
+}
+
+CreatedStructureBranch StructureBranchService::duplicate(ProjectDatabase &database, qint64 nodeId,
+                                                         const QString &title)
+{
+    const StructureBranch captured = capture(database, nodeId);
+    std::vector<StructureBranchNode> nodes = captured.nodes();
+    if (!nodes.empty())
+        nodes.front() = nodes.front().copyWith(ecma::trim(title));
+    return create(database, StructureBranch(std::move(nodes)),
+                  QStringLiteral("Copied from structure item ") + QString::number(nodeId), VersionSource::manual);
+}
+
+} // namespace zembra

@@ -1,0 +1,512 @@
+#include "features/workspace/project_session_controller.h"
+
+#include "data/store/project_database.h"
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
+#include "features/workspace/reading_order.h"
+
+#include <algorithm>
+
+namespace zembra {
+
+namespace {
+
+enum SelectedFlag { pageBreakFlag, titleExportFlag, exportFlag };
+
+bool hasVersions(BookNodeType type)
+{
+    return type != BookNodeType::folder;
+}
+
+} // namespace
+
+ProjectSessionController::ProjectSessionController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ProjectSessionController::~ProjectSessionController()
+{
+    if (_database)
+        _database->close();
+}
+
+std::optional<BookNode> ProjectSessionController::selectedNode() const
+{
+    if (!_selectedNodeId)
+        return std::nullopt;
+    if (const BookNode *node = findNode(*_selectedNodeId))
+        return *node;
+    return std::nullopt;
+}
+
+std::optional<NodeVersion> ProjectSessionController::currentVersion() const
+{
+    if (!_currentVersionId)
+        return std::nullopt;
+    for (const NodeVersion &version : _versions) {
+        if (version.id == *_currentVersionId)
+            return version;
+    }
+    return std::nullopt;
+}
+
+const BookNode *ProjectSessionController::findNode(qint64 nodeId) const
+{
+    for (const BookNode &node : _nodes) {
+        if (node.id == nodeId)
+            return &node;
+    }
+    return nullptr;
+}
+
+ProjectDatabase &ProjectSessionController::requireDatabase() const
+{
+    if (!_database)
+        throw StateError(QStringLiteral("No project is open."));
+    return *_database;
+}
+
+// ---- project ----
+
+void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, const QString &projectPath)
+{
+    if (!database)
+        throw ArgumentError(QStringLiteral("No project is open."));
+    // Read first: a file that cannot be read leaves the session as it was.
+    auto metadata = database->getMetadata();
+    auto nodes = database->listNodes();
+
+    std::shared_ptr<ProjectDatabase> previous = std::move(_database);
+    _database = std::move(database);
+    _projectPath = projectPath;
+    _metadata = std::move(metadata);
+    _nodes = std::move(nodes);
+    clearSelectionState();
+    _searchHits.clear();
+    emit projectReplaced();
+    emit changed();
+    // The new project is in place, and the screens have seen it, before the
+    // old file is closed.
+    if (previous && previous != _database)
+        previous->close();
+}
+
+void ProjectSessionController::close()
+{
+    std::shared_ptr<ProjectDatabase> previous = std::move(_database);
+    _database.reset();
+    _projectPath.reset();
+    _metadata.reset();
+    _nodes.clear();
+    _searchHits.clear();
+    clearSelectionState();
+    emit projectReplaced();
+    emit changed();
+    if (previous)
+        previous->close();
+}
+
+// ---- selection ----
+
+void ProjectSessionController::clearSelectionState()
+{
+    _selectedNodeId.reset();
+    _currentVersionId.reset();
+    _versions.clear();
+    _comments.clear();
+    _linkedPlanningItems.clear();
+}
+
+void ProjectSessionController::clearSelection()
+{
+    if (!_selectedNodeId && !_currentVersionId && _versions.empty() && _comments.empty()
+        && _linkedPlanningItems.empty())
+        return;
+    clearSelectionState();
+    emit changed();
+}
+
+void ProjectSessionController::selectNode(qint64 nodeId)
+{
+    if (!_database) {
+        clearSelection();
+        return;
+    }
+    const BookNode *node = findNode(nodeId);
+    if (!node)
+        throw StateError(QStringLiteral("Node %1 was not found.").arg(nodeId));
+
+    if (!hasVersions(node->nodeType)) {
+        clearSelectionState();
+        _selectedNodeId = nodeId;
+        emit changed();
+        return;
+    }
+
+    ProjectDatabase &db = *_database;
+    auto current = db.getCurrentVersion(nodeId);
+    if (!current) {
+        db.createVersion(QString(), QStringLiteral("Draft 1"), nodeId);
+        current = db.getCurrentVersion(nodeId);
+    }
+    if (!current)
+        throw StateError(QStringLiteral("A current version could not be created for %1.").arg(nodeId));
+    // Everything is read before anything is replaced, so a failure keeps the
+    // previous selection.
+    auto versions = db.listVersions(nodeId);
+    auto comments = db.listVersionComments(current->id);
+    auto linked = db.listPlanningItemsForNode(nodeId);
+
+    _selectedNodeId = nodeId;
+    _currentVersionId = current->id;
+    _versions = std::move(versions);
+    _comments = std::move(comments);
+    _linkedPlanningItems = std::move(linked);
+    emit changed();
+}
+
+// ---- reloads ----
+
+void ProjectSessionController::loadCurrentVersion(qint64 nodeId)
+{
+    // Each field is replaced as soon as its read completes.
+    ProjectDatabase &db = *_database;
+    const auto current = db.getCurrentVersion(nodeId);
+    _versions = db.listVersions(nodeId);
+    _currentVersionId = current ? std::optional<qint64>(current->id) : std::nullopt;
+    _comments = current ? db.listVersionComments(current->id) : std::vector<VersionComment>{};
+    _linkedPlanningItems = db.listPlanningItemsForNode(nodeId);
+}
+
+void ProjectSessionController::reloadNodes()
+{
+    _nodes = _database->listNodes();
+    if (_selectedNodeId && !findNode(*_selectedNodeId))
+        clearSelectionState();
+    emit changed();
+}
+
+void ProjectSessionController::reloadSelectedVersionData()
+{
+    if (!_selectedNodeId || !_database)
+        return;
+    const BookNode *node = findNode(*_selectedNodeId);
+    if (node && !hasVersions(node->nodeType))
+        return;
+    loadCurrentVersion(*_selectedNodeId);
+    emit changed();
+}
+
+void ProjectSessionController::reloadComments(qint64 versionId)
+{
+    auto comments = _database->listVersionComments(versionId);
+    // A reload for a version that is no longer current is dropped.
+    if (_currentVersionId != versionId)
+        return;
+    _comments = std::move(comments);
+    emit changed();
+}
+
+void ProjectSessionController::refreshProject(bool clearSelection)
+{
+    if (!_database)
+        return;
+    ProjectDatabase &db = *_database;
+    _metadata = db.getMetadata();
+    _nodes = db.listNodes();
+    const BookNode *selected = _selectedNodeId ? findNode(*_selectedNodeId) : nullptr;
+    if (clearSelection || (_selectedNodeId && !selected)) {
+        clearSelectionState();
+    } else if (selected) {
+        if (hasVersions(selected->nodeType))
+            loadCurrentVersion(selected->id);
+    }
+    if (clearSelection)
+        emit projectReplaced();
+    emit changed();
+}
+
+void ProjectSessionController::refreshNodes()
+{
+    if (!_database)
+        return;
+    reloadNodes();
+}
+
+void ProjectSessionController::refreshAfterSave()
+{
+    if (!_database || !_selectedNodeId)
+        return;
+    ProjectDatabase &db = *_database;
+    _metadata = db.getMetadata();
+    _nodes = db.listNodes();
+    const BookNode *selected = findNode(*_selectedNodeId);
+    if (!selected || hasVersions(selected->nodeType))
+        loadCurrentVersion(*_selectedNodeId);
+    emit changed();
+}
+
+void ProjectSessionController::refreshPlanningItems()
+{
+    const BookNode *selected = _database && _selectedNodeId ? findNode(*_selectedNodeId) : nullptr;
+    if (selected && hasVersions(selected->nodeType))
+        _linkedPlanningItems = _database->listPlanningItemsForNode(selected->id);
+    else
+        _linkedPlanningItems.clear();
+    emit changed();
+}
+
+void ProjectSessionController::search(const QString &query)
+{
+    if (_database)
+        _searchHits = _database->searchCurrentVersions(query);
+    else
+        _searchHits.clear();
+    emit changed();
+}
+
+// ---- structure ----
+
+qint64 ProjectSessionController::createNodeWithDraft(std::optional<qint64> parentId, const QString &title,
+                                                     BookNodeType type)
+{
+    ProjectDatabase &db = requireDatabase();
+    CreateNodeOptions options;
+    options.parentId = parentId;
+    options.status = BookNodeStatus::drafting;
+    const qint64 id = db.createNode(title, type, options);
+    if (hasVersions(type))
+        db.createVersion(QString(), QStringLiteral("Draft 1"), id);
+    reloadNodes();
+    return id;
+}
+
+bool ProjectSessionController::updateNodeStatus(qint64 nodeId, BookNodeStatus status)
+{
+    if (!_database)
+        return false;
+    const BookNode *node = findNode(nodeId);
+    if (!node || node->status == status)
+        return false;
+    NodeChanges changes;
+    changes.status = status;
+    _database->updateNode(nodeId, changes);
+    reloadNodes();
+    return true;
+}
+
+std::optional<qint64> ProjectSessionController::trashNode(qint64 nodeId)
+{
+    ProjectDatabase &db = requireDatabase();
+    db.trashNode(nodeId);
+    reloadNodes();
+    const auto ordered = flattenBookNodes(_nodes);
+    if (ordered.empty())
+        return std::nullopt;
+    return ordered.front().id;
+}
+
+bool ProjectSessionController::toggleSelectedFlag(int flag)
+{
+    if (!_database || !_selectedNodeId)
+        return false;
+    const BookNode *node = findNode(*_selectedNodeId);
+    if (!node || node->nodeType == BookNodeType::folder || node->nodeType == BookNodeType::note)
+        return false;
+    const qint64 id = node->id;
+    switch (flag) {
+    case pageBreakFlag: {
+        NodeChanges changes;
+        changes.startOnNewPage = !node->startOnNewPage;
+        _database->updateNode(id, changes);
+        break;
+    }
+    case titleExportFlag: {
+        NodeChanges changes;
+        changes.includeTitleInExport = !node->includeTitleInExport;
+        _database->updateNode(id, changes);
+        break;
+    }
+    default:
+        _database->setNodeIncludeInExport(!node->includeInExport, id);
+        break;
+    }
+    reloadNodes();
+    return true;
+}
+
+bool ProjectSessionController::toggleSelectedNodePageBreak()
+{
+    return toggleSelectedFlag(pageBreakFlag);
+}
+
+bool ProjectSessionController::toggleSelectedNodeTitleExport()
+{
+    return toggleSelectedFlag(titleExportFlag);
+}
+
+bool ProjectSessionController::toggleSelectedNodeExport()
+{
+    return toggleSelectedFlag(exportFlag);
+}
+
+StructureMoveOutcome ProjectSessionController::moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId,
+                                                              StructureDropZone zone)
+{
+    if (!_database || draggedNodeId == targetNodeId)
+        return StructureMoveOutcome::unchanged;
+
+    // Walk up from the target's parent; meeting the dragged node means the
+    // target lies inside the dragged subtree. The walk is bounded so that a
+    // damaged file with a loop of parents cannot hang it.
+    if (const BookNode *target = findNode(targetNodeId)) {
+        std::optional<qint64> parent = target->parentId;
+        for (size_t steps = 0; parent && steps <= _nodes.size(); ++steps) {
+            if (*parent == draggedNodeId)
+                return StructureMoveOutcome::wouldCreateCycle;
+            const BookNode *up = findNode(*parent);
+            parent = up ? up->parentId : std::nullopt;
+        }
+    }
+
+    const BookNode *dragged = findNode(draggedNodeId);
+    const BookNode *target = findNode(targetNodeId);
+    if (!dragged || !target)
+        return StructureMoveOutcome::unchanged;
+
+    const std::optional<qint64> newParent =
+        zone == StructureDropZone::inside ? std::optional<qint64>(target->id) : target->parentId;
+    std::vector<const BookNode *> siblings;
+    for (const BookNode &node : _nodes) {
+        if (node.id != draggedNodeId && node.parentId == newParent)
+            siblings.push_back(&node);
+    }
+    std::stable_sort(siblings.begin(), siblings.end(), [](const BookNode *a, const BookNode *b) {
+        return a->position != b->position ? a->position < b->position : a->id < b->id;
+    });
+
+    size_t index = siblings.size();
+    if (zone != StructureDropZone::inside) {
+        const auto found = std::find_if(siblings.begin(), siblings.end(),
+                                        [&](const BookNode *node) { return node->id == targetNodeId; });
+        if (found == siblings.end())
+            return StructureMoveOutcome::unchanged;
+        index = size_t(found - siblings.begin()) + (zone == StructureDropZone::after ? 1 : 0);
+    }
+
+    std::vector<qint64> order;
+    order.reserve(siblings.size() + 1);
+    for (const BookNode *node : siblings)
+        order.push_back(node->id);
+    order.insert(order.begin() + qsizetype(index), draggedNodeId);
+    _database->reorderNodes(draggedNodeId, order, newParent);
+    reloadNodes();
+    return StructureMoveOutcome::moved;
+}
+
+// ---- versions ----
+
+qint64 ProjectSessionController::createVersionFromContent(const QString &changeNote, const QString &content,
+                                                          const QString &labelPrefix, VersionSource source)
+{
+    ProjectDatabase &db = requireDatabase();
+    if (!_selectedNodeId)
+        throw StateError(QStringLiteral("No structure item is selected."));
+    const qint64 nodeId = *_selectedNodeId;
+    // Counted afresh from the store, not from the session's copy.
+    const qint64 count = qint64(db.listVersions(nodeId).size());
+    CreateVersionOptions options;
+    options.changeNote = changeNote;
+    options.source = source;
+    const qint64 id =
+        db.createVersion(content, labelPrefix + QLatin1Char(' ') + QString::number(count + 1), nodeId, options);
+    reloadSelectedVersionData();
+    return id;
+}
+
+bool ProjectSessionController::deleteVersion(qint64 versionId)
+{
+    // A node keeps at least one version.
+    if (_versions.size() <= 1)
+        return false;
+    ProjectDatabase &db = requireDatabase();
+    db.deleteVersion(versionId);
+    reloadSelectedVersionData();
+    return true;
+}
+
+qint64 ProjectSessionController::duplicateVersion(qint64 versionId)
+{
+    ProjectDatabase &db = requireDatabase();
+    const qint64 id = db.duplicateVersion(versionId);
+    reloadSelectedVersionData();
+    return id;
+}
+
+void ProjectSessionController::renameVersion(const QString &label, qint64 versionId)
+{
+    ProjectDatabase &db = requireDatabase();
+    db.updateVersionLabel(ecma::trim(label), versionId);
+    reloadSelectedVersionData();
+}
+
+void ProjectSessionController::selectVersion(qint64 versionId)
+{
+    if (!_database || !_selectedNodeId)
+        return;
+    _database->makeVersionCurrent(versionId);
+    loadCurrentVersion(*_selectedNodeId);
+    emit changed();
+}
+
+void ProjectSessionController::setVersionLocked(bool locked, qint64 versionId)
+{
+    ProjectDatabase &db = requireDatabase();
+    db.setVersionLocked(locked, versionId);
+    reloadSelectedVersionData();
+}
+
+// ---- comments ----
+
+qint64 ProjectSessionController::addVersionComment(const QString &body, const std::optional<QString> &anchorText,
+                                                   std::optional<qint64> anchorStart, std::optional<qint64> anchorEnd)
+{
+    ProjectDatabase &db = requireDatabase();
+    if (!_currentVersionId)
+        throw StateError(QStringLiteral("No version is selected."));
+    const qint64 versionId = *_currentVersionId;
+    const qint64 id = db.createVersionComment(versionId, body, anchorText, anchorStart, anchorEnd);
+    reloadComments(versionId);
+    return id;
+}
+
+void ProjectSessionController::updateVersionCommentBody(const QString &body, qint64 commentId)
+{
+    ProjectDatabase &db = requireDatabase();
+    CommentChanges changes;
+    changes.body = body;
+    db.updateVersionComment(commentId, changes);
+    if (_currentVersionId)
+        reloadComments(*_currentVersionId);
+}
+
+void ProjectSessionController::setVersionCommentResolved(qint64 commentId, bool resolved)
+{
+    ProjectDatabase &db = requireDatabase();
+    CommentChanges changes;
+    changes.resolved = resolved;
+    db.updateVersionComment(commentId, changes);
+    if (_currentVersionId)
+        reloadComments(*_currentVersionId);
+}
+
+void ProjectSessionController::deleteVersionComment(qint64 commentId)
+{
+    ProjectDatabase &db = requireDatabase();
+    db.deleteVersionComment(commentId);
+    if (_currentVersionId)
+        reloadComments(*_currentVersionId);
+}
+
+} // namespace zembra

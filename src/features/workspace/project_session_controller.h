@@ -1,0 +1,146 @@
+#pragma once
+
+#include "data/records/planning_records.h"
+#include "data/records/records.h"
+#include "data/records/search_records.h"
+#include "features/structure/structure_drop.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zembra {
+
+class ProjectDatabase;
+
+// The single holder of the open project: its database, path, metadata and
+// node list, the selected node with its versions, the comments of the current
+// version, the planning items linked to the node and the hits of the last
+// quick search. Screens redraw from it after `changed()`; records are
+// immutable values and every reload replaces a list wholesale.
+//
+// The database is shared so that a caller that remembers it across a wait can
+// compare instances safely: the remembered pointer keeps its instance alive,
+// so a newly opened project can never be mistaken for it. A project opened
+// again is another instance and counts as another project.
+//
+// The data layer is synchronous, so every operation here is a plain call.
+// "Guarded" operations raise StateError("No project is open.") without a
+// project; errors of the database reach the caller unchanged.
+class ProjectSessionController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectSessionController(QObject *parent = nullptr);
+    // Closes the open project without notifying anyone.
+    ~ProjectSessionController() override;
+
+    // ---- state ----
+    const std::shared_ptr<ProjectDatabase> &database() const { return _database; }
+    bool hasProject() const { return _database != nullptr; }
+    // True when the given instance is the one open now.
+    bool isCurrentProject(const std::shared_ptr<ProjectDatabase> &database) const
+    {
+        return database && database == _database;
+    }
+    const std::optional<QString> &projectPath() const { return _projectPath; }
+    const std::optional<ProjectMetadata> &metadata() const { return _metadata; }
+    // Every node outside the trash, as listNodes gives them.
+    const std::vector<BookNode> &nodes() const { return _nodes; }
+    std::optional<qint64> selectedNodeId() const { return _selectedNodeId; }
+    std::optional<qint64> currentVersionId() const { return _currentVersionId; }
+    // The selected node's versions, current first.
+    const std::vector<NodeVersion> &versions() const { return _versions; }
+    // The comments of the current version.
+    const std::vector<VersionComment> &comments() const { return _comments; }
+    const std::vector<PlanningItem> &linkedPlanningItems() const { return _linkedPlanningItems; }
+    const std::vector<SearchHit> &searchHits() const { return _searchHits; }
+
+    std::optional<BookNode> selectedNode() const;
+    std::optional<NodeVersion> currentVersion() const;
+    const BookNode *findNode(qint64 nodeId) const;
+
+    // ---- project ----
+    // Puts the project into the session: reads its metadata and nodes (a
+    // failure leaves the session as it was), clears the selection and the
+    // search, notifies, and only then closes the previous instance (never the
+    // same instance handed in again).
+    void open(std::shared_ptr<ProjectDatabase> database, const QString &projectPath);
+    void close();
+
+    // ---- selection ----
+    // Selects a node; a node other than a folder is given an empty "Draft 1"
+    // when it has no version. StateError for an id not in the node list.
+    void selectNode(qint64 nodeId);
+    void clearSelection();
+
+    // ---- reloads ----
+    void refreshProject(bool clearSelection = false);
+    void refreshNodes();
+    void refreshAfterSave();
+    void refreshPlanningItems();
+    void search(const QString &query);
+
+    // ---- structure ----
+    qint64 createNodeWithDraft(std::optional<qint64> parentId, const QString &title, BookNodeType type); // guarded
+    bool updateNodeStatus(qint64 nodeId, BookNodeStatus status);
+    // The id of the first remaining node in reading order, or none.
+    std::optional<qint64> trashNode(qint64 nodeId); // guarded
+    bool toggleSelectedNodePageBreak();
+    bool toggleSelectedNodeTitleExport();
+    bool toggleSelectedNodeExport();
+    StructureMoveOutcome moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone);
+
+    // ---- versions ----
+    // Labels the new version "<prefix> <count + 1>" and makes it current.
+    qint64 createVersionFromContent(const QString &changeNote, const QString &content, const QString &labelPrefix,
+                                    VersionSource source = VersionSource::manual); // guarded
+    // False (and nothing done) while the node has one version or none.
+    bool deleteVersion(qint64 versionId);
+    qint64 duplicateVersion(qint64 versionId);                 // guarded
+    void renameVersion(const QString &label, qint64 versionId); // guarded
+    void selectVersion(qint64 versionId);
+    void setVersionLocked(bool locked, qint64 versionId); // guarded
+
+    // ---- comments of the current version ----
+    qint64 addVersionComment(const QString &body, const std::optional<QString> &anchorText = std::nullopt,
+                             std::optional<qint64> anchorStart = std::nullopt,
+                             std::optional<qint64> anchorEnd = std::nullopt); // guarded
+    void updateVersionCommentBody(const QString &body, qint64 commentId);   // guarded
+    void setVersionCommentResolved(qint64 commentId, bool resolved);        // guarded
+    void deleteVersionComment(qint64 commentId);                            // guarded
+
+signals:
+    // After every change of what the session holds.
+    void changed();
+    // The open project was swapped (open, close) or reloaded from scratch
+    // (a refresh that clears the selection, as after a restore). Emitted in
+    // the same step, before `changed()`, so that the editing session can drop
+    // a draft that belongs to the project that was there before.
+    void projectReplaced();
+
+private:
+    ProjectDatabase &requireDatabase() const;
+    void clearSelectionState();
+    void loadCurrentVersion(qint64 nodeId);
+    void reloadNodes();
+    void reloadComments(qint64 versionId);
+    void reloadSelectedVersionData();
+    bool toggleSelectedFlag(int flag);
+
+    std::shared_ptr<ProjectDatabase> _database;
+    std::optional<QString> _projectPath;
+    std::optional<ProjectMetadata> _metadata;
+    std::vector<BookNode> _nodes;
+    std::optional<qint64> _selectedNodeId;
+    std::optional<qint64> _currentVersionId;
+    std::vector<NodeVersion> _versions;
+    std::vector<VersionComment> _comments;
+    std::vector<PlanningItem> _linkedPlanningItems;
+    std::vector<SearchHit> _searchHits;
+};
+
+} // namespace zembra
