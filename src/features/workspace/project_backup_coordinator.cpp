@@ -25,8 +25,9 @@ std::optional<ProjectBackup> ProjectBackupCoordinator::createBackup(ProjectFileR
         return std::nullopt;
     _isBackingUp = true;
     try {
-        if (_backupHook)
-            _backupHook();
+        // A copy: the hook may replace itself while it runs.
+        if (const auto hook = _backupHook)
+            hook();
         ProjectBackup backup = _backupService.createBackup(database, reason);
         _lastBackupAt = now ? *now : this->now();
         _isBackingUp = false;

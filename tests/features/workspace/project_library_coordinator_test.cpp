@@ -259,8 +259,11 @@ TEST_F(ProjectLibraryCoordinatorTest, ABackupAskedForWhileAnotherIsBeingMadeIsRe
 
     std::optional<ProjectLibraryResult> manualMeanwhile;
     std::optional<ProjectBackup> automaticMeanwhile;
+    bool inside = false;
     backups.setBackupHookForTesting([&] {
-        backups.setBackupHookForTesting({});
+        if (inside)
+            return;
+        inside = true;
         manualMeanwhile = backUp(answer(true));
         automaticMeanwhile = backups.createAutomaticBackup(*session.database());
     });
