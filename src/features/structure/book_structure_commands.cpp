@@ -18,6 +18,14 @@ BookStructureCommandResult failure()
     return {BookStructureCommandStatus::failed, std::nullopt, std::nullopt, currentErrorText()};
 }
 
+// A selection after the change that failed with an error fails the command.
+BookStructureCommandResult afterSelection(WorkspaceNavigationResult navigation)
+{
+    if (navigation.error)
+        return {BookStructureCommandStatus::failed, std::nullopt, std::nullopt, navigation.error};
+    return {BookStructureCommandStatus::completed, std::move(navigation), std::nullopt, std::nullopt};
+}
+
 } // namespace
 
 QString nodeTypeLabel(BookNodeType type)
@@ -84,9 +92,7 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::createNode(bool a
 
         const qint64 id = _session.createNodeWithDraft(parentId, title, draft->type);
         // The leave check already ran before the dialog.
-        auto navigation = co_await _navigation.selectNode(id, AsyncDecision(), true);
-        co_return BookStructureCommandResult{BookStructureCommandStatus::completed, std::move(navigation),
-                                             std::nullopt, std::nullopt};
+        co_return afterSelection(co_await _navigation.selectNode(id, AsyncDecision(), true));
     } catch (...) {
         co_return failure();
     }
@@ -105,10 +111,7 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::trashSelectedNode
         if (!_session.isCurrentProject(database) || _session.selectedNodeId() != node->id)
             co_return status(BookStructureCommandStatus::stale);
         const std::optional<qint64> next = _session.trashNode(node->id);
-        auto navigation =
-            co_await _navigation.selectNode(next, AsyncDecision(), true);
-        co_return BookStructureCommandResult{BookStructureCommandStatus::completed, std::move(navigation),
-                                             std::nullopt, std::nullopt};
+        co_return afterSelection(co_await _navigation.selectNode(next, AsyncDecision(), true));
     } catch (...) {
         co_return failure();
     }

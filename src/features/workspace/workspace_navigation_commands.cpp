@@ -1,5 +1,6 @@
 #include "features/workspace/workspace_navigation_commands.h"
 
+#include "features/workspace/command_error.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/reading_order.h"
 
@@ -95,14 +96,24 @@ QCoro::Task<WorkspaceNavigationResult> WorkspaceNavigationCommands::selectNode(s
     }
     if (!skipConfirmation) {
         const auto project = _session.database();
-        const bool mayLeave = confirmLeave ? co_await confirmLeave() : false;
+        bool mayLeave = false;
+        try {
+            mayLeave = confirmLeave ? co_await confirmLeave() : false;
+        } catch (...) {
+            mayLeave = false;
+        }
         if (!mayLeave)
             co_return WorkspaceNavigationResult{WorkspaceNavigationStatus::cancelled, std::nullopt, std::nullopt};
         // The id belongs to the project that was open when it was asked for.
         if (!_session.isCurrentProject(project))
             co_return WorkspaceNavigationResult{WorkspaceNavigationStatus::cancelled, std::nullopt, std::nullopt};
     }
-    _session.selectNode(*nodeId);
+    try {
+        _session.selectNode(*nodeId);
+    } catch (...) {
+        co_return WorkspaceNavigationResult{WorkspaceNavigationStatus::unavailable, std::nullopt, std::nullopt,
+                                            currentErrorText()};
+    }
     co_return currentResult();
 }
 
@@ -118,7 +129,12 @@ QCoro::Task<WorkspaceNavigationResult> WorkspaceNavigationCommands::selectAdjace
     if (!editorSaved) {
         const auto project = _session.database();
         const auto startNode = _session.selectedNodeId();
-        const bool saved = save ? co_await save() : false;
+        bool saved = false;
+        try {
+            saved = save ? co_await save() : false;
+        } catch (...) {
+            saved = false;
+        }
         if (!saved)
             co_return WorkspaceNavigationResult{WorkspaceNavigationStatus::saveFailed, std::nullopt, std::nullopt};
         // Another project or another section was chosen while saving: this

@@ -19,7 +19,7 @@ enum class WorkspaceNavigationStatus {
     completed,   // the selection is as requested (with a node the editor loads it)
     unchanged,   // the node was already selected
     cancelled,   // the user declined to leave unsaved changes, or the project changed meanwhile
-    unavailable, // no such step, or the node's version could not be loaded
+    unavailable, // no such step, or the node or its version could not be loaded
     saveFailed,  // the current section could not be saved before stepping
 };
 
@@ -30,6 +30,8 @@ struct WorkspaceNavigationResult
     WorkspaceNavigationStatus status = WorkspaceNavigationStatus::unavailable;
     std::optional<BookNode> node;
     std::optional<NodeVersion> version;
+    // Why a selection could not be made (unavailable only), for the log.
+    std::optional<QString> error;
 };
 
 // An asynchronous yes/no step the caller supplies: the leave-unsaved
@@ -38,8 +40,10 @@ using AsyncDecision = std::function<QCoro::Task<bool>()>;
 
 // Moves the session's selection in reading order. Holds nothing but the
 // session; everything it answers is derived from the session when asked.
-// Errors of the session (an id not in the node list, a database error)
-// reach the caller.
+// Selecting and stepping never raise: an id that is not in the node list or
+// a database error answers unavailable with the error, which the window shows
+// as a version that could not be loaded. Opening a project raises the
+// session's errors, so that the library coordinator can report them.
 class WorkspaceNavigationCommands
 {
 public:

@@ -100,6 +100,12 @@ TEST_F(NavigationTest, SelectingAsksToLeaveOnlyWhenTheNodeChanges)
     EXPECT_EQ(result.status, WorkspaceNavigationStatus::completed);
     EXPECT_EQ(result.version->nodeId, two);
 
+    // An id the book does not hold is a status with the reason, not an error.
+    result = select(999, answer(true));
+    EXPECT_EQ(result.status, WorkspaceNavigationStatus::unavailable);
+    EXPECT_EQ(result.error, QStringLiteral("Node 999 was not found."));
+    EXPECT_EQ(session.selectedNodeId(), two);
+
     result = select(std::nullopt, answer(false));
     EXPECT_EQ(result.status, WorkspaceNavigationStatus::completed);
     EXPECT_FALSE(result.node);
