@@ -2,7 +2,6 @@
 
 #include "data/util/enum_names.h"
 
-
 #include <QString>
 
 namespace zembra {

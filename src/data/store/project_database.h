@@ -201,6 +201,7 @@ public:
     void replaceIdeaMapState(qint64 boardId, const std::vector<IdeaMapCard> &cards,
                              const std::vector<IdeaMapConnection> &connections,
                              const std::vector<IdeaMapGroup> &groups) override;
+    void inIdeaMapTransaction(const std::function<void()> &steps) override;
 
     // ===== Images =====
     std::vector<BookImageAsset> listImages() override;

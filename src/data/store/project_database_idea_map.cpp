@@ -402,4 +402,9 @@ void ProjectDatabase::replaceIdeaMapState(qint64 boardId, const std::vector<Idea
     });
 }
 
+void ProjectDatabase::inIdeaMapTransaction(const std::function<void()> &steps)
+{
+    sql::inTransaction(database(), steps);
+}
+
 } // namespace zembra

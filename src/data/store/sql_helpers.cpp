@@ -1,18 +1,30 @@
 #include "data/store/sql_helpers.h"
 
+#include <sqlite3.h>
+
 namespace zembra::sql {
 
 Transaction::Transaction(SQLite::Database &db, Kind kind)
     : m_db(db)
+    , m_nested(sqlite3_get_autocommit(db.getHandle()) == 0)
 {
-    m_db.exec(kind == Kind::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+    // Inside a running transaction (a caller that groups several operations)
+    // an operation's own transaction becomes a savepoint of the outer one, so
+    // its failure undoes its own writes and the outer one decides the rest.
+    if (m_nested)
+        m_db.exec("SAVEPOINT zembra_nested");
+    else
+        m_db.exec(kind == Kind::exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction()
 {
     if (!m_done) {
         try {
-            m_db.exec("ROLLBACK");
+            if (m_nested)
+                m_db.exec("ROLLBACK TO zembra_nested; RELEASE zembra_nested");
+            else
+                m_db.exec("ROLLBACK");
         } catch (...) {
             // SQLite may already have rolled back after the failure.
         }
@@ -21,7 +33,7 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    m_db.exec("COMMIT");
+    m_db.exec(m_nested ? "RELEASE zembra_nested" : "COMMIT");
     m_done = true;
 }
 

@@ -107,7 +107,9 @@ std::optional<qint64> queryInt(SQLite::Database &db, const char *sql, const Args
 }
 
 // A transaction begun with BEGIN IMMEDIATE (or EXCLUSIVE); rolled back unless
-// committed, so an exception anywhere inside leaves nothing behind.
+// committed, so an exception anywhere inside leaves nothing behind. Begun
+// while another transaction runs on the connection, it is a savepoint of that
+// one instead.
 class Transaction
 {
 public:
@@ -120,6 +122,7 @@ public:
 
 private:
     SQLite::Database &m_db;
+    bool m_nested = false;
     bool m_done = false;
 };
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "data/records/idea_map_records.h"
+#include "data/records/image_records.h"
 
+#include <QByteArray>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +53,19 @@ public:
     virtual void replaceIdeaMapState(qint64 boardId, const std::vector<IdeaMapCard> &cards,
                                      const std::vector<IdeaMapConnection> &connections,
                                      const std::vector<IdeaMapGroup> &groups) = 0;
+
+    // The project images that cards show; the same operations as the
+    // manuscript's images (one implementation serves both interfaces).
+    virtual std::vector<BookImageAsset> listImages() = 0;
+    virtual qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
+                               const QByteArray &thumbnail, qint64 width, qint64 height,
+                               const std::optional<QString> &altText, const std::optional<QString> &caption,
+                               const std::optional<QString> &rights, bool isCover = false) = 0;
+
+    // Runs steps, which call operations of this interface, in one transaction
+    // (a savepoint when one is already running): either every write of the
+    // steps stays, or, when they throw, none does and the error passes on.
+    virtual void inIdeaMapTransaction(const std::function<void()> &steps) = 0;
 };
 
 } // namespace zembra

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/records/idea_map_records.h"
+#include "data/records/image_records.h"
+#include "data/records/planning_records.h"
+#include "data/records/records.h"
+#include "data/store/repositories/project_idea_map_repository.h"
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <vector>
+
+namespace zembra {
+
+enum class IdeaMapImportMode { newBoard, merge, replace };
+
+// What the import dialog shows before anything is written.
+struct IdeaMapImportAnalysis
+{
+    QString title;
+    qint64 cards = 0;
+    qint64 groups = 0;
+    // Connections the import will create: both ends are cards of the file,
+    // the ends differ, and no earlier record has the same ends, direction and
+    // label.
+    qint64 connections = 0;
+    qint64 images = 0;
+    // Cards of kind bookNode or planningItem whose reference does or does not
+    // resolve in this project.
+    qint64 resolved = 0;
+    qint64 unresolved = 0;
+
+    bool operator==(const IdeaMapImportAnalysis &) const = default;
+};
+
+struct IdeaMapImportResult
+{
+    qint64 boardId = 0;
+    qint64 importedCards = 0;
+    qint64 importedGroups = 0;
+
+    bool operator==(const IdeaMapImportResult &) const = default;
+};
+
+// The idea map exchange file ("zembra-idea-map-v3", JSON): one board with its
+// cards, groups, connections and the images its cards show. Writes the file,
+// reads and checks it, summarises it and imports it into a project. Holds no
+// state; every failure is an error with a fixed English message (FormatError
+// for the file, the store's own errors for the writes).
+//
+// Everything read from a file is bounded: the file's size, the number of
+// records, the nesting depth, ids (exact 64-bit integers), colours (32 bits),
+// positions and sizes (finite, within +-1,000,000), strict Base64 and image
+// bytes that pass BoundedImageCheck.
+class IdeaMapExchangeService
+{
+public:
+    static constexpr qsizetype kMaxFileBytes = 64 * 1024 * 1024;
+    static constexpr qsizetype kMaxCards = 10000;
+    static constexpr qsizetype kMaxGroups = 10000;
+    static constexpr qsizetype kMaxConnections = 100000;
+    static constexpr qsizetype kMaxImages = 10000;
+    static constexpr int kMaxNesting = 64;
+    static constexpr double kMaxCoordinate = 1000000;
+    // Added to x and y of every card and group merged into a board.
+    static constexpr double kMergeOffset = 64;
+
+    // The file's UTF-8 bytes. The image map holds the project's images by id;
+    // nodes (trashed ones included) and planning items serve only the
+    // reference titles.
+    QByteArray exportJson(const IdeaMapBoard &board, const std::vector<IdeaMapCard> &cards,
+                          const std::vector<IdeaMapConnection> &connections, const std::vector<IdeaMapGroup> &groups,
+                          const std::map<qint64, BookImageAsset> &images, const std::vector<BookNode> &nodes,
+                          const std::vector<PlanningItem> &planningItems) const;
+
+    // Parses the file and resolves its references without writing anything.
+    IdeaMapImportAnalysis analyze(const QByteArray &bytes, const std::vector<BookNode> &nodes,
+                                  const std::vector<PlanningItem> &planningItems) const;
+
+    // Imports the file as a new board, or merged into or replacing the board
+    // boardId. All writes run in one transaction of the project: on any
+    // failure the boards, cards, groups, connections and images are exactly
+    // as before, and the error passes on.
+    IdeaMapImportResult importJson(const QByteArray &bytes, IdeaMapImportMode mode, const std::vector<BookNode> &nodes,
+                                   const std::vector<PlanningItem> &planningItems,
+                                   ProjectIdeaMapRepository &database, qint64 boardId) const;
+};
+
+} // namespace zembra

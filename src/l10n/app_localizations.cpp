@@ -1,0 +1,146 @@
+#include "l10n/app_localizations.h"
+
+#include "l10n/translation_table.h"
+
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace zembra {
+
+namespace {
+
+// Texts built from numbers that the table cannot hold. Each pattern must match
+// the whole text; the unit words take no plural agreement.
+QString dynamicRussian(const QString &text)
+{
+    static const QRegularExpression units(
+        QStringLiteral("\\A([+-]?[0-9][0-9 ]*) (words|characters|paragraphs|tokens|min)\\z"));
+    static const QRegularExpression required(
+        QStringLiteral("\\A([0-9]+) of ([0-9]+) required items complete\\z"));
+    static const QRegularExpression structure(QStringLiteral("\\A([0-9]+) structure items\\z"));
+
+    if (const auto match = units.match(text); match.hasMatch()) {
+        static const QHash<QString, QString> unitWords{
+            {QStringLiteral("words"), QStringLiteral("слов")},
+            {QStringLiteral("characters"), QStringLiteral("знаков")},
+            {QStringLiteral("paragraphs"), QStringLiteral("абзацев")},
+            {QStringLiteral("tokens"), QStringLiteral("токенов")},
+            {QStringLiteral("min"), QStringLiteral("мин")},
+        };
+        return match.captured(1) + QLatin1Char(' ') + unitWords.value(match.captured(2));
+    }
+    if (const auto match = required.match(text); match.hasMatch())
+        return match.captured(1) + QStringLiteral(" из ") + match.captured(2)
+               + QStringLiteral(" обязательных пунктов готово");
+    if (const auto match = structure.match(text); match.hasMatch())
+        return match.captured(1) + QStringLiteral(" элементов структуры");
+    return {};
+}
+
+} // namespace
+
+AppLocalizations::AppLocalizations(QString languageCode, QString countryCode)
+    : _languageCode(std::move(languageCode)), _countryCode(std::move(countryCode))
+{
+}
+
+AppLocalizations AppLocalizations::forLocale(const QLocale &locale)
+{
+    const QStringList parts = locale.name().split(QLatin1Char('_'));
+    const QString language = parts.value(0);
+    const QString country = locale.territory() == QLocale::AnyTerritory ? QString() : parts.value(1);
+    return AppLocalizations(language.isEmpty() ? QStringLiteral("en") : language, country);
+}
+
+AppLocalizations AppLocalizations::forLanguage(AppLanguage language, const QLocale &systemLocale)
+{
+    switch (language) {
+    case AppLanguage::english:
+        return AppLocalizations(QStringLiteral("en"));
+    case AppLanguage::russian:
+        return AppLocalizations(QStringLiteral("ru"));
+    case AppLanguage::system:
+        break;
+    }
+    return isSupported(systemLocale) && systemLocale.language() == QLocale::Russian
+               ? AppLocalizations(QStringLiteral("ru"))
+               : AppLocalizations(QStringLiteral("en"));
+}
+
+bool AppLocalizations::isSupported(const QLocale &locale)
+{
+    return locale.language() == QLocale::English || locale.language() == QLocale::Russian;
+}
+
+AppLocalizations AppLocalizations::current()
+{
+    return LocalizationScope::instance().localizations();
+}
+
+bool AppLocalizations::isRussian() const
+{
+    return _languageCode == QLatin1String("ru");
+}
+
+QString AppLocalizations::text(const QString &english) const
+{
+    if (!isRussian())
+        return english;
+    if (const QString *russian = russianTranslation(english))
+        return *russian;
+    if (QString dynamic = dynamicRussian(english); !dynamic.isNull())
+        return dynamic;
+    return english;
+}
+
+QString uiText(const QString &english)
+{
+    return AppLocalizations::current().text(english);
+}
+
+QString fillTemplate(QString translatedTemplate,
+                     std::initializer_list<std::pair<QString, QString>> values)
+{
+    // Every placeholder is found in the template as given, so a value that
+    // itself looks like a placeholder is never filled in again.
+    struct Fill {
+        qsizetype at;
+        qsizetype length;
+        const QString *value;
+    };
+    QList<Fill> fills;
+    for (const auto &[name, value] : values) {
+        const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
+        const qsizetype at = translatedTemplate.indexOf(placeholder);
+        if (at >= 0)
+            fills.append({at, placeholder.size(), &value});
+    }
+    std::sort(fills.begin(), fills.end(), [](const Fill &a, const Fill &b) { return a.at > b.at; });
+    for (const Fill &fill : fills)
+        translatedTemplate.replace(fill.at, fill.length, *fill.value);
+    return translatedTemplate;
+}
+
+QString uiTemplate(const QString &englishTemplate,
+                   std::initializer_list<std::pair<QString, QString>> values)
+{
+    return fillTemplate(uiText(englishTemplate), values);
+}
+
+LocalizationScope &LocalizationScope::instance()
+{
+    static LocalizationScope scope;
+    return scope;
+}
+
+void LocalizationScope::setLocalizations(const AppLocalizations &localizations)
+{
+    if (localizations == _localizations)
+        return;
+    _localizations = localizations;
+    emit languageChanged();
+}
+
+} // namespace zembra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+
+namespace zembra {
+
+// A text label holding an English text and showing its translation; it
+// retranslates itself when the interface language changes. Alignment and word
+// wrap are QLabel's own; setElided(true) keeps the label on one line and cuts
+// the text with an ellipsis at the end when it does not fit.
+class LocalizedText : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit LocalizedText(const QString &english = {}, QWidget *parent = nullptr);
+
+    const QString &englishText() const { return _english; }
+    void setEnglishText(const QString &english);
+
+    bool isElided() const { return _elided; }
+    void setElided(bool elided);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+    void showFitted();
+
+    QString _english;
+    QString _translated;
+    bool _elided = false;
+};
+
+} // namespace zembra

@@ -1,0 +1,284 @@
+// Importing an idea map file into a project: the three modes, the merge
+// offset, reference resolution and the one-card-per-item rule, image reuse,
+// and the all-or-nothing transaction.
+#include "features/idea_map/idea_map_exchange_service.h"
+#include "idea_map_test_project.h"
+
+#include "data/util/errors.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace zembra;
+using namespace zembra::testing;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+Json cardRecord(qint64 id, const char *kind, double x, double y)
+{
+    return Json{{"id", id}, {"kind", kind}, {"x", x}, {"y", y}, {"width", 232.0}, {"height", 132.0},
+                {"title", "Card " + std::to_string(id)}, {"body", "Body"}};
+}
+
+Json imageRecord(qint64 id, const char *name, const QByteArray &data)
+{
+    return Json{{"id", id}, {"name", name}, {"data", data.toBase64().toStdString()}};
+}
+
+Json file(Json cards, Json groups = Json::array(), Json connections = Json::array(), Json images = Json::array())
+{
+    Json f = Json::object();
+    f["format"] = "zembra-idea-map-v3";
+    f["board"] = Json{{"title", "From file"}};
+    f["groups"] = std::move(groups);
+    f["cards"] = std::move(cards);
+    f["connections"] = std::move(connections);
+    f["images"] = std::move(images);
+    return f;
+}
+
+QByteArray bytesOf(const Json &f)
+{
+    return QByteArray::fromStdString(f.dump(2));
+}
+
+// PNG bytes whose header is intact but whose pixels are cut off: the header
+// check passes and only decoding finds the fault.
+QByteArray truncatedPng()
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, qRgba(x * 4, y * 4, (x * y) % 256, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.left(bytes.size() / 2);
+}
+
+class IdeaMapImportTest : public IdeaMapProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        IdeaMapProjectTest::SetUp();
+        boardId = db->createIdeaMapBoard(QStringLiteral("Current")).id;
+        first = note(boardId, QStringLiteral("Existing"), 10, 10);
+        second = note(boardId, QStringLiteral("Other"), 400, 10);
+        db->createIdeaMapConnection(boardId, first, second, QStringLiteral("then"));
+        db->createIdeaMapGroup(boardId, QStringLiteral("Frame"), 0, 0);
+    }
+
+    IdeaMapImportResult runImport(const Json &f, IdeaMapImportMode mode)
+    {
+        return service.importJson(bytesOf(f), mode, db->listNodes(), db->listPlanningItems(), *db, boardId);
+    }
+
+    const IdeaMapExchangeService service{};
+    qint64 boardId = 0;
+    qint64 first = 0;
+    qint64 second = 0;
+};
+
+} // namespace
+
+TEST_F(IdeaMapImportTest, TheThreeModesPlaceTheContentWhereTheyShould)
+{
+    const Json f = file(Json::array({cardRecord(7, "note", 100, 200), cardRecord(8, "note", 300, 200)}),
+                        Json::array({Json{{"title", "Act"}, {"x", 50}, {"y", 60}, {"width", 700}, {"height", 300},
+                                          {"collapsed", true}}}),
+                        Json::array({Json{{"from", 7}, {"to", 8}, {"label", "next"}}}));
+    const StoredBoard current = board(boardId);
+
+    // A new board: the current one is untouched, content at the file's places.
+    const auto created = runImport(f, IdeaMapImportMode::newBoard);
+    EXPECT_NE(created.boardId, boardId);
+    EXPECT_EQ(board(boardId), current);
+    const StoredBoard fresh = board(created.boardId);
+    ASSERT_EQ(fresh.cards.size(), 2u);
+    EXPECT_EQ(fresh.cards[0].x, 100);
+    EXPECT_EQ(fresh.cards[0].y, 200);
+    EXPECT_EQ(fresh.cards[0].title, QStringLiteral("Card 7"));
+    ASSERT_EQ(fresh.groups.size(), 1u);
+    EXPECT_EQ(fresh.groups[0].x, 50);
+    EXPECT_TRUE(fresh.groups[0].collapsed);
+    ASSERT_EQ(fresh.connections.size(), 1u);
+    EXPECT_EQ(fresh.connections[0].fromCardId, fresh.cards[0].id);
+    EXPECT_EQ(fresh.connections[0].label, QStringLiteral("next"));
+
+    // Merge: added 64 right and 64 down, the existing content stays, the
+    // board keeps its title.
+    const auto merged = runImport(f, IdeaMapImportMode::merge);
+    EXPECT_EQ(merged, (IdeaMapImportResult{boardId, 2, 1}));
+    const StoredBoard afterMerge = board(boardId);
+    ASSERT_EQ(afterMerge.cards.size(), 4u);
+    EXPECT_EQ(afterMerge.cards[0], current.cards[0]);
+    EXPECT_EQ(afterMerge.cards[2].x, 164);
+    EXPECT_EQ(afterMerge.cards[2].y, 264);
+    EXPECT_EQ(afterMerge.groups[1].x, 114);
+    EXPECT_EQ(afterMerge.groups[1].y, 124);
+    EXPECT_EQ(afterMerge.connections.size(), 2u);
+    EXPECT_EQ(db->listIdeaMapBoards().front().title, QStringLiteral("Current"));
+
+    // Replace: only the file's content, at its own places.
+    const auto replaced = runImport(f, IdeaMapImportMode::replace);
+    EXPECT_EQ(replaced, (IdeaMapImportResult{boardId, 2, 1}));
+    const StoredBoard afterReplace = board(boardId);
+    ASSERT_EQ(afterReplace.cards.size(), 2u);
+    EXPECT_EQ(afterReplace.cards[0].x, 100);
+    EXPECT_EQ(afterReplace.groups.size(), 1u);
+    EXPECT_EQ(afterReplace.connections.size(), 1u);
+}
+
+TEST_F(IdeaMapImportTest, ResolvesReferencesByIdAndTitleOrByAUniqueTitle)
+{
+    const qint64 opening = db->createNode(QStringLiteral("Opening"), BookNodeType::chapter);
+    const qint64 twinA = db->createNode(QStringLiteral("Twin"), BookNodeType::chapter);
+    db->createNode(QStringLiteral("twin "), BookNodeType::scene);
+    const qint64 trashed = db->createNode(QStringLiteral("Gone"), BookNodeType::chapter);
+    db->trashNode(trashed);
+    const qint64 mira = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Mira"), std::nullopt);
+
+    struct Case
+    {
+        const char *name;
+        Json record;
+        std::optional<qint64> expected;
+    };
+    const auto reference = [](const char *kind, const char *idKey, Json id, Json title) {
+        Json r = cardRecord(1, kind, 0, 0);
+        r[idKey] = id;
+        r["referenceTitle"] = title;
+        return r;
+    };
+    const std::vector<Case> cases = {
+        {"id and title", reference("bookNode", "bookNodeId", opening, " OPENING "), opening},
+        {"title alone, another id", reference("bookNode", "bookNodeId", 999, "opening"), opening},
+        {"id with another title, unique title", reference("bookNode", "bookNodeId", twinA, "Opening"), opening},
+        {"two nodes bear the title", reference("bookNode", "bookNodeId", 999, "Twin"), std::nullopt},
+        {"id of a trashed node", reference("bookNode", "bookNodeId", trashed, "Gone"), std::nullopt},
+        {"no referenceTitle: the card's title",
+         [&] {
+             Json r = reference("bookNode", "bookNodeId", nullptr, nullptr);
+             r["title"] = "Opening";
+             return r;
+         }(),
+         opening},
+        {"planning item by id", reference("planningItem", "planningItemId", mira, "Mira"), mira},
+        {"planning item by name", reference("planningItem", "planningItemId", nullptr, "mira"), mira},
+        {"unknown planning item", reference("planningItem", "planningItemId", mira, "Nobody"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json f = file(Json::array({c.record}));
+        const auto analysis = service.analyze(bytesOf(f), db->listNodes(), db->listPlanningItems());
+        EXPECT_EQ(analysis.resolved, c.expected ? 1 : 0);
+        EXPECT_EQ(analysis.unresolved, c.expected ? 0 : 1);
+
+        const auto result = runImport(f, IdeaMapImportMode::newBoard);
+        const IdeaMapCard card = db->listIdeaMapCards(result.boardId).at(0);
+        if (c.expected) {
+            EXPECT_NE(card.kind, IdeaMapCardKind::note);
+            EXPECT_EQ(card.kind == IdeaMapCardKind::bookNode ? card.bookNodeId : card.planningItemId, c.expected);
+        } else {
+            // An unresolved reference becomes a note with its own texts.
+            EXPECT_EQ(card.kind, IdeaMapCardKind::note);
+            EXPECT_EQ(card.bookNodeId, std::nullopt);
+            EXPECT_EQ(card.planningItemId, std::nullopt);
+            EXPECT_EQ(card.body, QStringLiteral("Body"));
+        }
+    }
+}
+
+TEST_F(IdeaMapImportTest, AnItemAlreadyOnTheBoardOrTwiceInTheFileBecomesANote)
+{
+    const qint64 opening = db->createNode(QStringLiteral("Opening"), BookNodeType::chapter);
+    db->createIdeaMapCard(boardId, IdeaMapCardKind::bookNode, QStringLiteral("Opening"), QString(), 0, 300, 232, 132,
+                          opening);
+    Json a = cardRecord(1, "bookNode", 0, 0);
+    a["bookNodeId"] = opening;
+    a["referenceTitle"] = "Opening";
+    Json b = a;
+    b["id"] = 2;
+    const Json f = file(Json::array({a, b}));
+
+    // The analysis does not apply the rule: both resolve.
+    EXPECT_EQ(service.analyze(bytesOf(f), db->listNodes(), {}).resolved, 2);
+
+    runImport(f, IdeaMapImportMode::merge);
+    const auto merged = db->listIdeaMapCards(boardId);
+    ASSERT_EQ(merged.size(), 5u);
+    EXPECT_EQ(merged[3].kind, IdeaMapCardKind::note);
+    EXPECT_EQ(merged[4].kind, IdeaMapCardKind::note);
+
+    const auto fresh = db->listIdeaMapCards(runImport(f, IdeaMapImportMode::newBoard).boardId);
+    EXPECT_EQ(fresh[0].kind, IdeaMapCardKind::bookNode);
+    EXPECT_EQ(fresh[0].bookNodeId, opening);
+    EXPECT_EQ(fresh[1].kind, IdeaMapCardKind::note);
+
+    // Replacing empties the board first, so the item is free again.
+    const auto replaced = db->listIdeaMapCards(runImport(f, IdeaMapImportMode::replace).boardId);
+    EXPECT_EQ(replaced[0].kind, IdeaMapCardKind::bookNode);
+}
+
+TEST_F(IdeaMapImportTest, ReusesAnImageOfTheSameTrimmedNameAndBytesOnly)
+{
+    const QByteArray red = pngBytes(3, 3, Qt::red);
+    const qint64 existing = db->createImage(QStringLiteral("photo.png"), QStringLiteral("image/png"), red, red, 3, 3,
+                                            std::nullopt, std::nullopt, std::nullopt);
+    Json cards = Json::array();
+    for (int i = 1; i <= 4; ++i) {
+        Json c = cardRecord(i, "note", 0, 0);
+        c["imageId"] = 10 + i;
+        cards.push_back(c);
+    }
+    const Json f = file(cards, Json::array(), Json::array(),
+                        Json::array({imageRecord(11, "photo.png", red), imageRecord(12, "  photo.png ", red),
+                                     imageRecord(13, "other.png", red),
+                                     imageRecord(14, "photo.png", pngBytes(3, 3, Qt::green))}));
+    const auto result = runImport(f, IdeaMapImportMode::newBoard);
+    const auto imported = db->listIdeaMapCards(result.boardId);
+    EXPECT_EQ(imported[0].imageId, existing);
+    EXPECT_EQ(imported[1].imageId, existing);
+    EXPECT_NE(imported[2].imageId, existing);
+    EXPECT_NE(imported[3].imageId, existing);
+    EXPECT_EQ(db->listImages().size(), 3u);
+}
+
+TEST_F(IdeaMapImportTest, AFailureAfterTheFirstWritesLeavesBoardsAndImagesExactlyAsBefore)
+{
+    // A new image is created first, then the second one fails to decode: by
+    // then a board was created (new board) or emptied (replace).
+    Json cards = Json::array({cardRecord(1, "note", 0, 0)});
+    cards[0]["imageId"] = 1;
+    const Json f = file(cards, Json::array(), Json::array(),
+                        Json::array({imageRecord(1, "fresh.png", pngBytes(2, 2, Qt::yellow)),
+                                     imageRecord(2, "broken.png", truncatedPng())}));
+    const QByteArray bytes = bytesOf(f);
+    EXPECT_NO_THROW(service.analyze(bytes, {}, {}));
+
+    const StoredIdeaMaps before = everything();
+    for (const auto mode : {IdeaMapImportMode::newBoard, IdeaMapImportMode::merge, IdeaMapImportMode::replace}) {
+        try {
+            service.importJson(bytes, mode, {}, {}, *db, boardId);
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("An imported image cannot be read."));
+        }
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+TEST_F(IdeaMapImportTest, MergingIntoABoardThatIsGoneFailsWithoutWriting)
+{
+    const StoredIdeaMaps before = everything();
+    try {
+        service.importJson(bytesOf(file(Json::array({cardRecord(1, "note", 0, 0)}))), IdeaMapImportMode::merge, {},
+                           {}, *db, boardId + 100);
+        ADD_FAILURE() << "accepted";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Idea map board does not exist."));
+    }
+    EXPECT_EQ(everything(), before);
+}

@@ -1,0 +1,160 @@
+// Looking up the text to show for an English interface text.
+#include "l10n/app_localizations.h"
+#include "localization_scope_guard.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+
+namespace {
+
+struct LookupCase {
+    const char *locale;
+    const char *english;
+    const char *expected;
+};
+
+// The locale's language decides; only Russian translates.
+const LookupCase lookupCases[] = {
+    {"en", "Skip", "Skip"},
+    {"en", "12 words", "12 words"},
+    {"en", "3 of 7 required items complete", "3 of 7 required items complete"},
+    {"ru", "Skip", "Пропустить"},
+    {"ru", "12 words", "12 слов"},
+    {"ru_RU", "Skip", "Пропустить"},
+    {"ru_RU", "12 words", "12 слов"},
+    {"ru_UA", "Skip", "Пропустить"},
+    {"uk", "Skip", "Skip"},
+    {"uk", "12 words", "12 words"},
+    {"de", "Skip", "Skip"},
+    {"de", "12 words", "12 words"},
+    {"be", "Skip", "Skip"},
+    // Numbers with a unit: kept exactly as written, no plural agreement.
+    {"ru", "12 345 words", "12 345 слов"},
+    {"ru", "+120 characters", "+120 знаков"},
+    {"ru", "-3 paragraphs", "-3 абзацев"},
+    {"ru", "5 min", "5 мин"},
+    {"ru", "1 words", "1 слов"},
+    {"ru", "21 words", "21 слов"},
+    {"ru", "900 tokens", "900 токенов"},
+    {"ru", "12  words", "12  слов"},
+    {"ru", "12 Words", "12 Words"},
+    {"ru", " 12 words", " 12 words"},
+    {"ru", "12 words.", "12 words."},
+    {"ru", "12words", "12words"},
+    {"ru", "12 words\n", "12 words\n"},
+    {"ru", "+ 12 words", "+ 12 words"},
+    {"ru", "١٢ words", "١٢ words"},
+    // Completed items and structure items.
+    {"ru", "3 of 7 required items complete", "3 из 7 обязательных пунктов готово"},
+    {"ru", "3 of 7 required items complete.", "3 of 7 required items complete."},
+    {"ru", "0 structure items", "0 элементов структуры"},
+    {"ru", "one structure items", "one structure items"},
+    {"ru", "-1 structure items", "-1 structure items"},
+    // Texts the table leaves out stay English.
+    {"ru", "DOCX", "DOCX"},
+    {"ru", "Search manuscript", "Search manuscript"},
+    {"ru", "tokens", "tokens"},
+    {"ru", "Describe the beat, reveal, conflict, or change.",
+     "Describe the beat, reveal, conflict, or change."},
+    {"ru", "", ""},
+    {"ru", "Уже по-русски", "Уже по-русски"},
+    // Keys are exact: case, spaces and punctuation count.
+    {"ru", "Approximate Flesch-style score: ", "Приблизительная оценка читаемости: "},
+    {"ru", "Approximate Flesch-style score:", "Approximate Flesch-style score:"},
+    {"ru", "skip", "skip"},
+    {"ru", "Skip ", "Skip "},
+    {"ru", "words", "слов"},
+};
+
+} // namespace
+
+TEST(AppLocalizations, translatesByTableThenPatternsThenEnglish)
+{
+    for (const LookupCase &c : lookupCases) {
+        const auto localizations = AppLocalizations::forLocale(QLocale(QString::fromUtf8(c.locale)));
+        EXPECT_EQ(localizations.text(QString::fromUtf8(c.english)), QString::fromUtf8(c.expected))
+            << c.locale << " \"" << c.english << '"';
+    }
+}
+
+TEST(AppLocalizations, russianIsTheLanguageCodeAlone)
+{
+    EXPECT_TRUE(AppLocalizations(QStringLiteral("ru")).isRussian());
+    EXPECT_TRUE(AppLocalizations(QStringLiteral("ru"), QStringLiteral("RU")).isRussian());
+    EXPECT_FALSE(AppLocalizations(QStringLiteral("en"), QStringLiteral("RU")).isRussian());
+    EXPECT_FALSE(AppLocalizations().isRussian());
+    EXPECT_EQ(AppLocalizations().languageCode(), QStringLiteral("en"));
+    const auto ukrainianRussian = AppLocalizations::forLocale(QLocale(QStringLiteral("ru_UA")));
+    EXPECT_EQ(ukrainianRussian.languageCode(), QStringLiteral("ru"));
+    EXPECT_EQ(ukrainianRussian.countryCode(), QStringLiteral("UA"));
+}
+
+TEST(AppLocalizations, languagePreferenceChoosesTheLocale)
+{
+    const QLocale russianSystem(QStringLiteral("ru_RU"));
+    const QLocale germanSystem(QStringLiteral("de_DE"));
+    EXPECT_TRUE(AppLocalizations::forLanguage(AppLanguage::system, russianSystem).isRussian());
+    EXPECT_FALSE(AppLocalizations::forLanguage(AppLanguage::system, germanSystem).isRussian());
+    EXPECT_EQ(AppLocalizations::forLanguage(AppLanguage::system, germanSystem).languageCode(),
+              QStringLiteral("en"));
+    EXPECT_FALSE(AppLocalizations::forLanguage(AppLanguage::english, russianSystem).isRussian());
+    EXPECT_TRUE(AppLocalizations::forLanguage(AppLanguage::russian, germanSystem).isRussian());
+
+    EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QStringLiteral("en_GB"))));
+    EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QStringLiteral("ru"))));
+    EXPECT_FALSE(AppLocalizations::isSupported(QLocale(QStringLiteral("uk"))));
+}
+
+TEST(AppLocalizations, templatesAreTranslatedBeforeTheirPlaceholdersAreFilled)
+{
+    const AppLocalizations russian(QStringLiteral("ru"));
+    EXPECT_EQ(fillTemplate(russian.text(QStringLiteral("{count} unresolved references will become notes")),
+                           {{QStringLiteral("count"), QStringLiteral("4")}}),
+              QStringLiteral("Неразрешённые ссылки станут заметками: 4"));
+    // Placeholders may change their order; each is filled once, where it is.
+    EXPECT_EQ(fillTemplate(russian.text(QStringLiteral("{images} images, {resolved} references resolved")),
+                           {{QStringLiteral("images"), QStringLiteral("3")},
+                            {QStringLiteral("resolved"), QStringLiteral("2")}}),
+              QStringLiteral("3 изображений, разрешено ссылок: 2"));
+    // Only the first occurrence of a placeholder is replaced; unknown names
+    // leave the text alone.
+    EXPECT_EQ(fillTemplate(QStringLiteral("{count} of {count}"),
+                           {{QStringLiteral("count"), QStringLiteral("5")},
+                            {QStringLiteral("other"), QStringLiteral("9")}}),
+              QStringLiteral("5 of {count}"));
+    // A value holding a placeholder's name is not filled again.
+    EXPECT_EQ(fillTemplate(QStringLiteral("{cards} cards, {groups} groups"),
+                           {{QStringLiteral("cards"), QStringLiteral("{groups}")},
+                            {QStringLiteral("groups"), QStringLiteral("2")}}),
+              QStringLiteral("{groups} cards, 2 groups"));
+}
+
+TEST_F(LocalizationTest, theScopeIsEnglishUntilALanguageIsSet)
+{
+    EXPECT_EQ(uiText(QStringLiteral("Skip")), QStringLiteral("Skip"));
+    EXPECT_FALSE(AppLocalizations::current().isRussian());
+    useRussian();
+    EXPECT_EQ(uiText(QStringLiteral("Skip")), QStringLiteral("Пропустить"));
+    EXPECT_EQ(uiTemplate(QStringLiteral("Created structure items: {count}"),
+                         {{QStringLiteral("count"), QStringLiteral("7")}}),
+              QStringLiteral("Создано элементов структуры: 7"));
+}
+
+TEST_F(LocalizationTest, languageChangedIsSignalledOnlyOnAChange)
+{
+    QSignalSpy spy(&LocalizationScope::instance(), &LocalizationScope::languageChanged);
+    useEnglish();
+    EXPECT_EQ(spy.count(), 0);
+    useRussian();
+    EXPECT_EQ(spy.count(), 1);
+    useRussian();
+    EXPECT_EQ(spy.count(), 1);
+    // A country of its own is another locale, though the same language.
+    LocalizationScope::instance().setLocalizations(
+        AppLocalizations(QStringLiteral("ru"), QStringLiteral("RU")));
+    EXPECT_EQ(spy.count(), 2);
+    useEnglish();
+    EXPECT_EQ(spy.count(), 3);
+}

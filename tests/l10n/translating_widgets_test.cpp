@@ -1,0 +1,109 @@
+// The translating label, tooltip and buttons follow the interface language.
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "l10n/tooltip.h"
+#include "localization_scope_guard.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+
+using TranslatingWidgets = LocalizationTest;
+
+TEST_F(TranslatingWidgets, labelRetranslatesWhenTheLanguageChanges)
+{
+    LocalizedText label(QStringLiteral("Skip"));
+    EXPECT_EQ(label.text(), QStringLiteral("Skip"));
+    useRussian();
+    EXPECT_EQ(label.text(), QStringLiteral("Пропустить"));
+    label.setEnglishText(QStringLiteral("Back"));
+    EXPECT_EQ(label.text(), QStringLiteral("Назад"));
+    EXPECT_EQ(label.englishText(), QStringLiteral("Back"));
+    useEnglish();
+    EXPECT_EQ(label.text(), QStringLiteral("Back"));
+
+    LocalizedText empty;
+    EXPECT_TRUE(empty.text().isEmpty());
+    useRussian();
+    EXPECT_TRUE(empty.text().isEmpty());
+}
+
+TEST_F(TranslatingWidgets, elidedLabelCutsItsTranslationToTheWidth)
+{
+    LocalizedText label(QStringLiteral("Create an article collection"));
+    label.setElided(true);
+    label.resize(1000, 30);
+    label.show();
+    EXPECT_EQ(label.text(), QStringLiteral("Create an article collection"));
+    label.resize(label.fontMetrics().horizontalAdvance(QStringLiteral("Create an…")), 30);
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("…"))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("Cr"))) << label.text().toStdString();
+    // The preferred size stays that of the whole text, so layouts can grow it.
+    EXPECT_GE(label.sizeHint().width(),
+              label.fontMetrics().horizontalAdvance(QStringLiteral("Create an article collection")));
+    useRussian();
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("Со"))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("…")));
+    label.resize(1000, 30);
+    EXPECT_EQ(label.text(), QStringLiteral("Создать сборник статей"));
+}
+
+TEST_F(TranslatingWidgets, tooltipIsTranslatedReplacedAndRemoved)
+{
+    QWidget widget;
+    Tooltip::attach(&widget, QStringLiteral("Close"));
+    EXPECT_EQ(widget.toolTip(), QStringLiteral("Close"));
+    useRussian();
+    EXPECT_EQ(widget.toolTip(), QStringLiteral("Закрыть"));
+    Tooltip::attach(&widget, QStringLiteral("Save"));
+    EXPECT_EQ(widget.toolTip(), QStringLiteral("Сохранить"));
+    EXPECT_EQ(Tooltip::englishMessage(&widget), QStringLiteral("Save"));
+    EXPECT_EQ(widget.findChildren<Tooltip *>().size(), 1);
+    Tooltip::attach(&widget, {});
+    EXPECT_TRUE(widget.toolTip().isEmpty());
+    useEnglish();
+    EXPECT_TRUE(widget.toolTip().isEmpty());
+    EXPECT_TRUE(Tooltip::englishMessage(&widget).isEmpty());
+}
+
+TEST_F(TranslatingWidgets, iconButtonWithoutHandlerIsDisabledAndWithoutTooltipHasNone)
+{
+    IconButton bare(QStringLiteral("close"), {}, {});
+    EXPECT_FALSE(bare.isEnabled());
+    EXPECT_TRUE(bare.toolTip().isEmpty());
+    EXPECT_FALSE(bare.icon().isNull());
+
+    int presses = 0;
+    IconButton button(QStringLiteral("close"), QStringLiteral("Close"), [&presses] { ++presses; });
+    button.show();
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Close"));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    useRussian();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Закрыть"));
+    button.setOnPressed({});
+    EXPECT_FALSE(button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(TranslatingWidgets, pushButtonCaptionFollowsTheLanguage)
+{
+    LocalizedButton button(QStringLiteral("Apply"), ButtonKind::filled);
+    QSignalSpy clicked(&button, &QPushButton::clicked);
+    EXPECT_EQ(button.text(), QStringLiteral("Apply"));
+    EXPECT_EQ(button.property("buttonKind").toString(), QStringLiteral("filled"));
+    useRussian();
+    EXPECT_EQ(button.text(), QStringLiteral("Применить"));
+    button.setKind(ButtonKind::outlined);
+    EXPECT_EQ(button.property("buttonKind").toString(), QStringLiteral("outlined"));
+    button.setIconName(QStringLiteral("save"));
+    EXPECT_FALSE(button.icon().isNull());
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+}

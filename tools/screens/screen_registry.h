@@ -1,0 +1,44 @@
+#pragma once
+
+#include "theme/app_theme.h"
+
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace zembra::screens {
+
+// What a screen is rendered in: a folder for sample files it may write (empty
+// and its own for every rendering) and the appearance in force. The language
+// and the theme are already applied to the application when build() runs.
+struct ScreenContext {
+    QString workDir;
+    AppThemePalette palette;
+    Brightness brightness;
+    bool russian;
+};
+
+// One named screen: the widget it shows, rendered at a fixed size. A height
+// of 0 renders the widget as tall as its content asks for.
+struct ScreenSpec {
+    QString name;
+    QSize size;
+    std::function<QWidget *(const ScreenContext &)> build;
+    // Render in all five palettes; otherwise in the default palette only.
+    bool allPalettes = false;
+};
+
+const std::vector<ScreenSpec> &registeredScreens();
+
+// A screen registers itself from its own source file with one constant:
+//
+//   const zembra::screens::RegisterScreen trashScreen{
+//       {QStringLiteral("trash_dialog"), {720, 520}, &buildTrashDialog}};
+struct RegisterScreen {
+    explicit RegisterScreen(ScreenSpec spec);
+};
+
+} // namespace zembra::screens
