@@ -1,6 +1,7 @@
 #include "features/workspace/project_library_coordinator.h"
 
 #include "data/exchange/manuscript_document.h"
+#include "data/exchange/manuscript_exchange.h"
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
 #include "feature_fixture.h"
@@ -122,6 +123,25 @@ TEST_F(ProjectLibraryCoordinatorTest, EveryRoadPutsTheProjectIntoTheSessionAtIts
         previous = session.database();
     }
     EXPECT_EQ(library.listProjects().size(), roads.size());
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AnImportedMarkdownFileBecomesANewProjectOpenAtItsFirstChapter)
+{
+    const QByteArray markdown = "# The Voyage\n\nWe set sail at dawn.\n\n## Storm\n\nThe wind rose.\n\n# Landfall\n\nAn island.\n";
+    const ManuscriptDocument document = ManuscriptExchange::importBytes(markdown, QStringLiteral("voyage.md"));
+    const QString path = folders.pathOf(QStringLiteral("voyage.zembra"));
+    const ProjectLibraryResult result = coordinator.importManuscript(path, document);
+    ASSERT_EQ(result.status, ProjectLibraryStatus::completed) << result.error.value_or(QString()).toStdString();
+
+    QStringList tree;
+    for (const BookNode &node : navigation.orderedNodes())
+        tree.append((node.parentId ? QStringLiteral("  ") : QString()) + node.title);
+    EXPECT_EQ(tree, (QStringList{QStringLiteral("The Voyage"), QStringLiteral("  Storm"), QStringLiteral("Landfall")}));
+    ASSERT_TRUE(result.navigation && result.navigation->version);
+    EXPECT_EQ(result.navigation->node->title, QStringLiteral("The Voyage"));
+    EXPECT_EQ(result.navigation->version->label, QStringLiteral("Imported draft"));
+    EXPECT_TRUE(result.navigation->version->content.contains(QStringLiteral("We set sail at dawn.")));
+    EXPECT_THAT(backupReasons(QFileInfo(path).canonicalFilePath()), ElementsAre(QStringLiteral("opened")));
 }
 
 TEST_F(ProjectLibraryCoordinatorTest, AFailedRoadReportsItsStatusAndKeepsThePreviousProjectOpen)
