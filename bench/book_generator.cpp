@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <array>
+#include <cstring>
 
 namespace zembra::bench {
 
@@ -188,6 +189,39 @@ private:
     int m_old;
 };
 
+// Stores the images and adds a reference to each at the end of one scene. Some
+// images lack alternative text, a caption or rights, and a few are too small
+// for print, so the checks have something to report.
+void addImages(ProjectDatabase &db, const BookOptions &options, std::mt19937 &random, GeneratedBook &book)
+{
+    if (options.images <= 0 || book.sceneIds.empty())
+        return;
+    auto bytes = [&random](qint64 size) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; i += 4) {
+            const quint32 word = random();
+            std::memcpy(data.data() + i, &word, size_t(std::min<qint64>(4, size - i)));
+        }
+        return data;
+    };
+    const size_t step = std::max<size_t>(1, book.sceneIds.size() / size_t(options.images));
+    for (int i = 0; i < options.images; ++i) {
+        const auto text = [i](const char *kind, int every) {
+            return i % every == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(i + 1));
+        };
+        const bool small = i % 10 == 9;
+        const qint64 id = db.createImage(QStringLiteral("Figure %1").arg(i + 1), QStringLiteral("image/png"),
+                                         bytes(options.imageBytes), bytes(options.imageBytes / 64),
+                                         small ? 800 : 3000, small ? 600 : 2000, text("Alt", 4), text("Caption", 3),
+                                         text("Rights", 5), i == 0);
+        book.imageIds.push_back(id);
+        const size_t scene = std::min(book.sceneIds.size() - 1, size_t(i) * step);
+        const qint64 versionId = book.sceneVersionIds[scene];
+        const QString content = db.getVersion(versionId)->content + QStringLiteral("\n\n![Figure %1](zembra-image:%2)").arg(i + 1).arg(id);
+        db.updateVersionContent(content, versionId);
+    }
+}
+
 } // namespace
 
 QString generateProse(std::mt19937 &random, qint64 words, bool russian)
@@ -230,6 +264,7 @@ GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &options)
             book.sceneIsRussian.push_back(russian);
         }
     }
+    addImages(db, options, random, book);
     return book;
 }
 

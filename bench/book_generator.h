@@ -27,6 +27,11 @@ struct BookOptions
     bool halfRussian = false;
     quint32 seed = 20'240'607;
     QString title = QStringLiteral("Synthetic Book");
+    // Images stored in the project, each of imageBytes random bytes with a
+    // thumbnail of a sixty-fourth of that; image i is referenced at the end of
+    // scene i (spread over the book when there are fewer images than scenes).
+    int images = 0;
+    qint64 imageBytes = 4 * 1024 * 1024;
 };
 
 struct GeneratedBook
@@ -35,6 +40,7 @@ struct GeneratedBook
     std::vector<qint64> sceneIds;       // in book order
     std::vector<qint64> sceneVersionIds; // the current version of each scene
     std::vector<bool> sceneIsRussian;
+    std::vector<qint64> imageIds;
     qint64 totalWords = 0;  // sum of the stored word counts
     qint64 totalCharacters = 0;
 };

@@ -3,71 +3,29 @@
 // PDF, each writer alone and the whole export as the export service runs it.
 // The peak resident memory of the process is reported as a counter.
 #include "book_generator.h"
+#include "book_pictures.h"
 
 #include "data/exchange/manuscript_exchange.h"
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/project_database.h"
+#include "data/text/manuscript_formatting.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-
-#include <random>
 
 using namespace zembra;
 
 namespace {
 
-constexpr int kImages = 24;
-
-QByteArray pictureBytes(std::mt19937 &random, int width, int height, const char *format)
-{
-    // A gradient with noise, so the encoded sizes are those of photographs
-    // rather than of flat colour.
-    QImage image(width, height, QImage::Format_RGB32);
-    std::uniform_int_distribution<int> noise(-24, 24);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int n = noise(random);
-            line[x] = qRgb(std::clamp(x * 255 / width + n, 0, 255), std::clamp(y * 255 / height + n, 0, 255),
-                           std::clamp(128 + n, 0, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 85);
-    return bytes;
-}
-
-// The generated book with a cover and kImages pictures (JPEG photographs and
-// a few PNG drawings), each shown once in a scene.
+// The generated book with a cover and pictures.
 struct Book
 {
     Book()
     {
-        std::mt19937 random(7);
         ProjectDatabase &db = *project.db;
-        db.createImage(QStringLiteral("Cover"), QStringLiteral("image/jpeg"), pictureBytes(random, 1240, 1754, "JPEG"),
-                       QByteArray(), 1240, 1754, QStringLiteral("The cover"), std::nullopt, std::nullopt, true);
-        for (int i = 0; i < kImages; ++i) {
-            const bool png = i % 6 == 5;
-            const int width = png ? 800 : 1600, height = png ? 600 : 1200;
-            const qint64 id = db.createImage(QStringLiteral("Picture %1").arg(i + 1),
-                                             png ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"),
-                                             pictureBytes(random, width, height, png ? "PNG" : "JPEG"), QByteArray(),
-                                             width, height, std::nullopt, QStringLiteral("Picture %1").arg(i + 1),
-                                             std::nullopt);
-            const size_t scene = size_t(i) * project.book.sceneIds.size() / kImages;
-            const qint64 version = project.book.sceneVersionIds[scene];
-            db.updateVersionContent(db.getVersion(version)->content + QStringLiteral("\n\n![](zembra-image:%1)").arg(id),
-                                    version);
-        }
+        bench::addBookPictures(db, project.book);
         document = ManuscriptExchange::fromProject(db, db.path(), std::nullopt);
         const auto &paths = ManuscriptExportService::fontAssetPaths();
         for (size_t face = 0; face < fonts.size(); ++face)
@@ -100,6 +58,36 @@ void BM_FromProject(benchmark::State &state)
     reportMemory(state);
 }
 BENCHMARK(BM_FromProject)->Unit(benchmark::kMillisecond);
+
+// The floor under every writer: parsing the stored text of all sections.
+void BM_ParseSections(benchmark::State &state)
+{
+    Book &b = book();
+    for (auto _ : state) {
+        qsizetype blocks = 0;
+        for (const ManuscriptSection &section : b.document.sections)
+            blocks += ManuscriptFormatting::parse(section.text).size();
+        benchmark::DoNotOptimize(blocks);
+    }
+}
+BENCHMARK(BM_ParseSections)->Unit(benchmark::kMillisecond);
+
+// The text alone, without the pictures' bytes to pack.
+void BM_ExportWithoutImages(benchmark::State &state)
+{
+    Book &b = book();
+    ManuscriptDocument text = b.document;
+    text.images.clear();
+    text.cover.reset();
+    const bool epub = state.range(0) == 1;
+    for (auto _ : state) {
+        const QByteArray bytes = epub ? ManuscriptExchange::exportEpub(text, ManuscriptTemplate::classic)
+                                      : ManuscriptExchange::exportDocx(text, ManuscriptTemplate::manuscript);
+        state.counters["MB"] = double(bytes.size()) / 1e6;
+    }
+    state.SetLabel(epub ? "epub" : "docx");
+}
+BENCHMARK(BM_ExportWithoutImages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ExportDocx(benchmark::State &state)
 {

@@ -107,6 +107,15 @@ void contentText(benchmark::State &state)
 }
 BENCHMARK(contentText)->Unit(benchmark::kMillisecond);
 
+// The word and character counts every save stores, in one walk of the text.
+void contentCounts(benchmark::State &state)
+{
+    const QString &text = manuscript();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ManuscriptFormatting::contentCounts(text));
+}
+BENCHMARK(contentCounts)->Unit(benchmark::kMillisecond);
+
 void plainText(benchmark::State &state)
 {
     const QString &text = manuscript();

@@ -7,6 +7,10 @@
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
 using namespace zembra;
 
 namespace {
@@ -66,6 +70,46 @@ void BM_UpdateVersionContent10kWordsWithoutFlush(benchmark::State &state)
     db.exec("PRAGMA synchronous = FULL");
 }
 BENCHMARK(BM_UpdateVersionContent10kWordsWithoutFlush)->Unit(benchmark::kMillisecond);
+
+// Saves one at a time, each timed on its own, for the median and the 95th
+// percentile of the wall time (disk flush included) and of the CPU time this
+// thread spent, in milliseconds.
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    return values[index];
+}
+
+double threadCpuMilliseconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+void BM_UpdateVersionContent10kWordsLatency(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    constexpr int kSaves = 400;
+    std::vector<double> wall, cpu;
+    bool flip = false;
+    for (auto _ : state) {
+        for (int i = 0; i < kSaves; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMilliseconds();
+            f.db->updateVersionContent(flip ? f.textA : f.textB, f.bigVersion);
+            cpu.push_back(threadCpuMilliseconds() - cpuStart);
+            wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            flip = !flip;
+        }
+    }
+    state.counters["wall_p50_ms"] = percentile(wall, 0.5);
+    state.counters["wall_p95_ms"] = percentile(wall, 0.95);
+    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+    state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
+}
+BENCHMARK(BM_UpdateVersionContent10kWordsLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ListNodes(benchmark::State &state)
 {

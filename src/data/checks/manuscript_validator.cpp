@@ -169,7 +169,7 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
     const std::optional<ProjectMetadata> metadata = database.getMetadata();
     const std::vector<BookNode> nodes = database.listNodes();
     const std::vector<ManuscriptScopeNode> scope = ManuscriptScope::select(nodes, rootNodeId);
-    const std::vector<BookImageAsset> images = database.listImages();
+    const std::vector<BookImageSummary> images = database.listImageSummaries();
 
     ManuscriptCheckReport report;
     Check add(report);
@@ -251,16 +251,16 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
     }
 
     const bool wholeBook = !rootNodeId.has_value();
-    if (wholeBook && std::none_of(images.begin(), images.end(), [](const BookImageAsset &i) { return i.isCover; }))
+    if (wholeBook && std::none_of(images.begin(), images.end(), [](const BookImageSummary &i) { return i.isCover; }))
         add.projectIssue(ManuscriptIssueSeverity::info, QStringLiteral("No book cover is selected."));
 
-    QHash<qint64, const BookImageAsset *> imagesById;
-    for (const BookImageAsset &image : images)
+    QHash<qint64, const BookImageSummary *> imagesById;
+    for (const BookImageSummary &image : images)
         imagesById.insert(image.id, &image);
 
     QSet<qint64> referencedIds;
     for (const ImageReference &ref : references) {
-        const BookImageAsset *image = ref.id ? imagesById.value(*ref.id, nullptr) : nullptr;
+        const BookImageSummary *image = ref.id ? imagesById.value(*ref.id, nullptr) : nullptr;
         if (!image) {
             add.projectIssue(ManuscriptIssueSeverity::error,
                              QStringLiteral("The manuscript refers to missing image ") + ref.decimal + QLatin1Char('.'));
@@ -277,7 +277,7 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
         }
     }
 
-    for (const BookImageAsset &image : images) {
+    for (const BookImageSummary &image : images) {
         if (!wholeBook && !referencedIds.contains(image.id))
             continue;
         if (!image.rights || ecma::isBlank(*image.rights)) {

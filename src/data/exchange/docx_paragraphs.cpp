@@ -578,7 +578,7 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
                 // The DOCX writer's own list styles carry the level in the name;
                 // it writes 0 to 8, and larger numbers count as 8.
                 const QStringView digits = writerMatch.capturedView(2);
-                const int depth = digits.size() > 1 ? 8 : std::min(digits.toInt(), 8);
+                const int depth = digits.size() > 9 ? 8 : std::min(digits.toInt(), 8);
                 if (writerMatch.capturedView(1) == u"Bullet") {
                     dropBullet(runs);
                     addBlock(lists.item(depth, QStringLiteral("- "), marker + docxRunsMarkdown(runs)), true);

@@ -643,18 +643,29 @@ QByteArray ManuscriptExchange::exportDocx(const ManuscriptDocument &document, Ma
 
     // The document part is written first, since it finds the hyperlinks the
     // relationship part (which precedes it in the archive) has to declare.
+    // The parts are built in buffers reserved for about their final size, so
+    // that a long book's megabytes are not copied again and again as they grow.
+    qsizetype textSize = 0;
+    for (const ManuscriptSection &section : document.sections)
+        textSize += section.text.size() + section.title.size();
+    qsizetype imageSize = 0;
+    for (const ExportImage &image : images.list())
+        imageSize += image.data.size();
+
     QByteArray body;
+    body.reserve(textSize * 3 + 4096);
     WordDocumentWriter writer(document, manuscriptTemplate, images, &body);
     writer.write();
 
-    ZipArchiveWriter archive;
+    ZipArchiveWriter archive(imageSize + body.size() / 2 + 65536);
     archive.add(QStringLiteral("[Content_Types].xml"), contentTypesXml(images));
     archive.add(QStringLiteral("_rels/.rels"), kPackageRelationshipsXml);
     archive.add(QStringLiteral("word/_rels/document.xml.rels"), documentRelationshipsXml(images, writer.links()));
     archive.add(QStringLiteral("word/document.xml"), body);
     archive.add(QStringLiteral("word/styles.xml"), stylesXml(manuscriptTemplate));
     for (const ExportImage &image : images.list())
-        archive.add(QStringLiteral("word/media/image-%1.").arg(image.id) + image.extension, image.data);
+        archive.add(QStringLiteral("word/media/image-%1.").arg(image.id) + image.extension, image.data,
+                    ZipArchiveWriter::Compression::stored);
     return archive.finish();
 }
 

@@ -484,10 +484,20 @@ private:
 QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate)
 {
     const ExportImageSet images(document);
+    // Buffers reserved for about their final size: a long book's megabytes are
+    // not copied again and again as they grow.
+    qsizetype textSize = 0;
+    for (const ManuscriptSection &section : document.sections)
+        textSize += section.text.size() + section.title.size();
+    qsizetype imageSize = 0;
+    for (const ExportImage &image : images.list())
+        imageSize += image.data.size();
+
     QByteArray book;
+    book.reserve(textSize * 2 + 4096);
     BookWriter(document, images, &book).write();
 
-    ZipArchiveWriter archive;
+    ZipArchiveWriter archive(imageSize + book.size() / 2 + 65536);
     archive.add(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"),
                 ZipArchiveWriter::Compression::stored);
     archive.add(QStringLiteral("META-INF/container.xml"), kContainerXml);
@@ -497,7 +507,7 @@ QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, Ma
     archive.add(QStringLiteral("OEBPS/styles.css"),
                 QByteArray(kStyleSheets[std::clamp(int(manuscriptTemplate), 0, 2)]));
     for (const ExportImage &entry : images.list())
-        archive.add(QStringLiteral("OEBPS/") + imageHref(entry), entry.data);
+        archive.add(QStringLiteral("OEBPS/") + imageHref(entry), entry.data, ZipArchiveWriter::Compression::stored);
     return archive.finish();
 }
 

@@ -121,7 +121,11 @@ public:
         font.setBold(face == bold || face == boldItalic);
         font.setItalic(face == italic || face == boldItalic);
         font.setHintingPreference(QFont::PreferNoHinting);
-        font.setKerning(true);
+        // No shaping for scripts that need none: ligature glyphs (fi, fl)
+        // would otherwise come back as U+FB01 and the like when a reader
+        // searches or copies the text, and unshaped layout is much faster.
+        // Scripts that need shaping are still shaped.
+        font.setStyleStrategy(QFont::PreferNoShaping);
         return font;
     }
 
@@ -646,7 +650,17 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
                                          ManuscriptPageSize pageSize)
 {
     const RegisteredFaces faces({&regularFont, &boldFont, &italicFont, &boldItalicFont});
+    // The PDF writer appends to one byte array page by page; reserved for about
+    // the final size, a long book is not reallocated and copied as it grows.
+    qsizetype expected = 1 << 20;
+    for (const ManuscriptSection &section : document.sections)
+        expected += (section.text.size() + section.title.size()) * 8;
+    for (const auto &[id, image] : document.images)
+        expected += image.data.size() * 2;
+    if (document.cover)
+        expected += document.cover->data.size() * 2;
     QByteArray bytes;
+    bytes.reserve(expected);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
@@ -654,6 +668,7 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
         writer.write();
     }
     buffer.close();
+    bytes.squeeze();
     if (bytes.isEmpty())
         throw StateError(QStringLiteral("The PDF could not be written."));
     return bytes;

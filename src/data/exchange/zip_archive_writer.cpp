@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace zembra {
@@ -23,26 +25,126 @@ constexpr zip_uint32_t kDeflateLevel = 1;
 
 } // namespace
 
+// The archive's bytes: a libzip source that libzip writes the archive into
+// (seeking back to complete each entry's header) and that holds the result in
+// one byte array, so the finished archive is neither copied nor fragmented.
 struct ZipArchiveWriter::Archive
 {
-    zip_source_t *target = nullptr; // the archive's own bytes, kept alive past zip_close
+    QByteArray committed;
+    QByteArray writing;
+    qint64 writePosition = 0;
+    qint64 readPosition = 0;
+    zip_error_t error;
+    zip_source_t *target = nullptr;
     zip_t *zip = nullptr;
     time_t time = std::time(nullptr);
+    qsizetype sizeHint = 0;
 
+    Archive() { zip_error_init(&error); }
     ~Archive()
     {
         if (zip)
             zip_discard(zip);
         if (target)
             zip_source_free(target);
+        zip_error_fini(&error);
+    }
+
+    static zip_int64_t callback(void *userdata, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<Archive *>(userdata)->handle(data, length, command);
+    }
+
+    zip_int64_t handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        switch (command) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+        case ZIP_SOURCE_STAT: {
+            auto *stat = static_cast<zip_stat_t *>(data);
+            zip_stat_init(stat);
+            stat->size = zip_uint64_t(committed.size());
+            stat->comp_size = stat->size;
+            stat->comp_method = ZIP_CM_STORE;
+            stat->encryption_method = ZIP_EM_NONE;
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_OPEN:
+            readPosition = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qint64 count = std::min<qint64>(qint64(length), committed.size() - readPosition);
+            if (count > 0)
+                std::memcpy(data, committed.constData() + readPosition, size_t(count));
+            readPosition += std::max<qint64>(count, 0);
+            return std::max<qint64>(count, 0);
+        }
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t offset = zip_source_seek_compute_offset(zip_uint64_t(readPosition),
+                                                                      zip_uint64_t(committed.size()), data, length, &error);
+            if (offset < 0)
+                return -1;
+            readPosition = offset;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return readPosition;
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            writing = QByteArray();
+            writing.reserve(sizeHint);
+            writePosition = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const qint64 end = writePosition + qint64(length);
+            if (end > writing.size())
+                writing.resize(end);
+            std::memcpy(writing.data() + writePosition, data, size_t(length));
+            writePosition = end;
+            return zip_int64_t(length);
+        }
+        case ZIP_SOURCE_SEEK_WRITE: {
+            const zip_int64_t offset = zip_source_seek_compute_offset(zip_uint64_t(writePosition),
+                                                                      zip_uint64_t(writing.size()), data, length, &error);
+            if (offset < 0)
+                return -1;
+            writePosition = offset;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return writePosition;
+        case ZIP_SOURCE_COMMIT_WRITE:
+            committed = std::move(writing);
+            writing = QByteArray();
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            writing = QByteArray();
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            committed = QByteArray();
+            return 0;
+        default:
+            zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
     }
 };
 
-ZipArchiveWriter::ZipArchiveWriter() : m_archive(std::make_unique<Archive>())
+ZipArchiveWriter::ZipArchiveWriter(qsizetype sizeHint) : m_archive(std::make_unique<Archive>())
 {
+    m_archive->sizeHint = sizeHint;
     zip_error_t error;
     zip_error_init(&error);
-    m_archive->target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    m_archive->target = zip_source_function_create(&Archive::callback, m_archive.get(), &error);
     if (!m_archive->target)
         fail("buffer", &error);
     m_archive->zip = zip_open_from_source(m_archive->target, ZIP_TRUNCATE, &error);
@@ -87,15 +189,8 @@ QByteArray ZipArchiveWriter::finish()
     m_archive->zip = nullptr;
     m_entries.clear();
 
-    zip_source_t *target = m_archive->target;
-    zip_stat_t stat;
-    if (zip_source_stat(target, &stat) < 0 || zip_source_open(target) < 0)
-        fail("read", zip_source_error(target));
-    QByteArray bytes(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t read = zip_source_read(target, bytes.data(), stat.size);
-    zip_source_close(target);
-    if (read < 0 || zip_uint64_t(read) != stat.size)
-        fail("read", zip_source_error(target));
+    QByteArray bytes = std::move(m_archive->committed);
+    m_archive->committed = QByteArray();
     return bytes;
 }
 

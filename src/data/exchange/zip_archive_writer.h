@@ -14,9 +14,12 @@ namespace zembra {
 class ZipArchiveWriter
 {
 public:
+    // Text parts are deflated; image data (PNG, JPEG, GIF) is compressed
+    // already and is stored as it is, which deflate would only slow down.
     enum class Compression { stored, deflate };
 
-    ZipArchiveWriter();
+    // sizeHint: the expected size of the archive, reserved up front.
+    explicit ZipArchiveWriter(qsizetype sizeHint = 0);
     ~ZipArchiveWriter();
     ZipArchiveWriter(const ZipArchiveWriter &) = delete;
     ZipArchiveWriter &operator=(const ZipArchiveWriter &) = delete;

@@ -22,6 +22,10 @@ namespace {
 
 const QString kExtension = QStringLiteral(".zembra");
 const QString kSeparator = QStringLiteral("__");
+// A backup is written under its name with this suffix and renamed once sound.
+const QString kPartialSuffix = QStringLiteral(".partial");
+// The rollback journal SQLite writes beside a database file.
+const QString kJournalSuffix = QStringLiteral("-journal");
 // The range of a date-time: 100,000,000 days either side of the epoch.
 constexpr qint64 kMaxEpochMilliseconds = 8'640'000'000'000'000LL;
 
@@ -233,8 +237,10 @@ void ProjectBackupService::_pruneBestEffort(const QString &projectPath) const
     (void)_prune(projectPath);
     // Restore copies are written beside the file the project path resolves to.
     const QFileInfo project(canonicalPath(projectPath));
-    removeStaleFiles(_backupDirectory(projectPath), _baseName(projectPath) + kSeparator,
-                     kExtension + QStringLiteral(".partial"));
+    const QString folder = _backupDirectory(projectPath);
+    const QString prefix = _baseName(projectPath) + kSeparator;
+    removeStaleFiles(folder, prefix, kExtension + kPartialSuffix);
+    removeStaleFiles(folder, prefix, kExtension + kPartialSuffix + kJournalSuffix);
     removeStaleFiles(project.absolutePath(), restoreCopyPrefix(project.fileName()), QString());
 }
 
@@ -275,8 +281,8 @@ ProjectBackup ProjectBackupService::createBackup(ProjectFileRepository &database
     while (true) {
         target = QDir(folder).filePath(baseName + kSeparator + QString::number(time) + kSeparator + safeReason
                                        + kExtension);
-        partial = target + QStringLiteral(".partial");
-        if (!pathTaken(target) && !pathTaken(partial))
+        partial = target + kPartialSuffix;
+        if (!pathTaken(target) && !pathTaken(partial) && !pathTaken(partial + kJournalSuffix))
             break;
         ++time;
     }
@@ -284,10 +290,14 @@ ProjectBackup ProjectBackupService::createBackup(ProjectFileRepository &database
     // The copy is written under a name the listing ignores and gets its
     // backup name only once it is whole and sound, so a crash or a full disk
     // never leaves a broken file among the backups.
+    // SQLite keeps a rollback journal beside the copy while it writes it; a
+    // copy that fails part-way (a full disk) can leave that journal behind.
+    const QString partialJournal = partial + kJournalSuffix;
     try {
         database.createSnapshot(partial);
     } catch (...) {
         QFile::remove(partial);
+        QFile::remove(partialJournal);
         throw;
     }
     const QFileInfo written(partial);

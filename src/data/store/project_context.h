@@ -1,9 +1,13 @@
 #pragma once
 
+#include "data/records/image_records.h"
+
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace SQLite { class Database; }
 
@@ -38,6 +42,21 @@ public:
     QString newUuidV4() const;
     static QString formatUuidV4(std::array<quint8, 16> bytes);
 
+    // The image listing without bytes, kept between calls: reading it means
+    // walking past every image's bytes in the file, so it is read again only
+    // when the image table may have changed, through this connection (any
+    // statement, or a rollback) or through another one.
+    struct ImageSummaryCache
+    {
+        std::vector<BookImageSummary> images;
+        quint64 changes = 0;
+        qint64 dataVersion = 0;
+    };
+    std::optional<ImageSummaryCache> &imageSummaryCache() { return m_imageSummaries; }
+    // Counts row changes of the image table made through this connection and
+    // rollbacks of its transactions.
+    quint64 imageTableChanges() const { return m_imageTableChanges; }
+
     // Time and randomness can be replaced so that tests are exact.
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setRandomBytes(RandomBytes source) { m_randomBytes = std::move(source); }
@@ -53,6 +72,8 @@ private:
     Clock m_clock;
     RandomBytes m_randomBytes;
     std::function<void(SQLite::Database &)> m_schemaHook;
+    std::optional<ImageSummaryCache> m_imageSummaries;
+    quint64 m_imageTableChanges = 0;
 };
 
 } // namespace zembra

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <SQLiteCpp/Database.h>
 #include <chrono>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace zembra {
 
@@ -42,14 +44,27 @@ std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
 
 SQLite::Database &ProjectContext::database()
 {
-    if (!m_connection)
+    if (!m_connection) {
         m_connection = openConnection(); // on failure nothing is cached
+        sqlite3 *handle = m_connection->getHandle();
+        sqlite3_update_hook(
+            handle,
+            [](void *context, int, const char *, const char *table, sqlite3_int64) {
+                if (std::strcmp(table, "project_images") == 0)
+                    ++static_cast<ProjectContext *>(context)->m_imageTableChanges;
+            },
+            this);
+        // A rollback may undo image changes the cache has seen.
+        sqlite3_rollback_hook(
+            handle, [](void *context) { ++static_cast<ProjectContext *>(context)->m_imageTableChanges; }, this);
+    }
     return *m_connection;
 }
 
 void ProjectContext::close()
 {
     m_connection.reset();
+    m_imageSummaries.reset();
 }
 
 ProjectDatabase::ProjectDatabase(QString path)

@@ -2,6 +2,7 @@
 
 #include "data/records/records.h"
 #include "data/store/project_context.h"
+#include "data/store/repositories/project_audience_report_repository.h"
 #include "data/store/repositories/project_collections_repository.h"
 #include "data/store/repositories/project_draft_repository.h"
 #include "data/store/repositories/project_file_repository.h"
@@ -43,7 +44,8 @@ class ProjectDatabase : public ProjectStructureRepository,
                         public ProjectSearchRepository,
                         public ProjectSessionRepository,
                         public ProjectManuscriptRepository,
-                        public ProjectFileRepository
+                        public ProjectFileRepository,
+                        public ProjectAudienceReportRepository
 {
 public:
     using Clock = ProjectContext::Clock;
@@ -205,6 +207,8 @@ public:
 
     // ===== Images =====
     std::vector<BookImageAsset> listImages() override;
+    // The same list without the bytes and thumbnails, which are never read.
+    std::vector<BookImageSummary> listImageSummaries() override;
     std::optional<BookImageAsset> getImage(qint64 id) override;
     qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
                        const QByteArray &thumbnail, qint64 width, qint64 height,
@@ -244,6 +248,12 @@ public:
     // The Markdown or plain-text export of the whole book (no root) or of one
     // subtree; fails with the scope's errors for a root that cannot be exported.
     QString buildExportText(bool markdown, std::optional<qint64> rootNodeId) override;
+
+    // ===== AI audience reports =====
+    std::vector<SqlRow> listAudienceReportRows() override;
+    std::optional<SqlRow> getAudienceReportRow(qint64 id) override;
+    qint64 insertAudienceReport(const AudienceReportRowValues &values) override;
+    void deleteAudienceReport(qint64 id) override;
 
 private:
     ProjectContext m_context;

@@ -63,6 +63,44 @@ std::vector<BookImageAsset> ProjectDatabase::listImages()
     return images;
 }
 
+BookImageSummary BookImageSummary::fromMap(const SqlRow &row)
+{
+    BookImageSummary image;
+    image.id = row.requiredInt(u"id");
+    image.name = row.requiredText(u"name");
+    image.width = row.requiredInt(u"width");
+    image.height = row.requiredInt(u"height");
+    image.altText = row.optionalText(u"alt_text");
+    image.caption = row.optionalText(u"caption");
+    image.rights = row.optionalText(u"rights");
+    image.isCover = row.flag(u"is_cover");
+    image.sizeBytes = row.requiredInt(u"size_bytes");
+    return image;
+}
+
+std::vector<BookImageSummary> ProjectDatabase::listImageSummaries()
+{
+    SQLite::Database &db = database();
+    // Changes committed by other connections, other processes included.
+    const qint64 dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
+    auto &cache = m_context.imageSummaryCache();
+    if (cache && cache->changes == m_context.imageTableChanges() && cache->dataVersion == dataVersion)
+        return cache->images;
+
+    // length() of a blob is taken from the record's header, without reading
+    // the bytes. The columns stored after the bytes still make SQLite walk
+    // the pages that hold them, which is what the cache saves.
+    static const char *const sql =
+        "SELECT id, name, width, height, alt_text, caption, rights, is_cover, length(data) AS size_bytes "
+        "FROM project_images ORDER BY is_cover = 1 DESC, updated_at DESC, id DESC";
+    const quint64 changes = m_context.imageTableChanges();
+    std::vector<BookImageSummary> images;
+    for (const SqlRow &row : sql::queryRows(db, sql))
+        images.push_back(BookImageSummary::fromMap(row));
+    cache = ProjectContext::ImageSummaryCache{images, changes, dataVersion};
+    return images;
+}
+
 std::optional<BookImageAsset> ProjectDatabase::getImage(qint64 id)
 {
     const std::string sql = std::string("SELECT ") + imageColumns + " FROM project_images WHERE id = ?";

@@ -1,5 +1,4 @@
 #include "data/store/project_database.h"
-#include "data/text/word_count.h"
 #include "data/store/project_database_internal.h"
 
 #include "data/util/ecma_whitespace.h"
@@ -124,11 +123,11 @@ ProjectReplaceResult ProjectDatabase::replaceProjectText(const QString &query, c
                 continue;
             const QString updated = matcher.replaced(content, starts, replacement);
             // The same counting rule as every other write of a version's content.
-            const QString contentText = ManuscriptFormatting::toContentText(updated);
+            const ContentTextCounts counts = ManuscriptFormatting::contentCounts(updated);
             sql::execute(db,
                          "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, "
                          "updated_at = ? WHERE id = ?",
-                         updated, wordCount(contentText), qint64(contentText.size()), now, versionId);
+                         updated, counts.words, counts.characters, now, versionId);
             detail::reanchorVersionComments(db, updated, versionId);
             detail::touchNode(db, row.requiredInt(u"node_id"), now);
             result.replacements += qint64(starts.size());

@@ -52,24 +52,13 @@ ArgumentError emptyCommentBody()
     return ArgumentError(QStringLiteral("Comment body cannot be empty."));
 }
 
-struct TextCounts
-{
-    qint64 words = 0;
-    qint64 characters = 0;
-};
-
-TextCounts countContent(const QString &content)
-{
-    const QString text = ManuscriptFormatting::toContentText(content);
-    return {wordCount(text), qint64(text.size())};
-}
 
 // The writes below run inside the caller's transaction.
 
 qint64 insertVersion(SQLite::Database &db, qint64 now, const QString &content, const QString &label, qint64 nodeId,
                      const CreateVersionOptions &options)
 {
-    const TextCounts counts = countContent(content);
+    const ContentTextCounts counts = ManuscriptFormatting::contentCounts(content);
     if (options.makeCurrent)
         sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", nodeId);
     const qint64 id = sql::insert(db,
@@ -84,7 +73,7 @@ qint64 insertVersion(SQLite::Database &db, qint64 now, const QString &content, c
 
 void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &content, qint64 versionId)
 {
-    const TextCounts counts = countContent(content);
+    const ContentTextCounts counts = ManuscriptFormatting::contentCounts(content);
     auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
     if (!row)
         throw versionNotFound(versionId);
@@ -324,6 +313,10 @@ std::optional<qint64> detail::closestOccurrence(const QString &content, const QS
             result = i;
             bestDistance = distance;
         }
+        // Occurrences come in increasing order, so past the target every
+        // later one is farther away: the search can stop.
+        if (i >= target)
+            break;
         p = m == 0 ? i + 1 : i + m;
     }
     return result;

@@ -18,6 +18,10 @@ std::unique_ptr<SQLite::Database> openSqliteConnection(const QString &path)
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Another process may hold the file's lock for a moment (the same book
+    // open twice, a backup while another instance writes): wait for it
+    // instead of failing at once with "database is locked".
+    sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
     db->exec("PRAGMA trusted_schema = OFF");
     // SQLite keeps this per connection; every ON DELETE rule depends on it.
     db->exec("PRAGMA foreign_keys = ON");

@@ -8,11 +8,15 @@ namespace SQLite { class Database; }
 
 namespace zembra {
 
+// How long a statement waits for a lock another connection holds before it
+// fails with "database is locked".
+inline constexpr int kBusyTimeoutMilliseconds = 5000;
+
 // Opens the SQLite file at path for reading and writing (SQLite creates an
 // empty file when none exists) and applies the settings every connection of
-// the program uses: defensive mode, an untrusted schema, no extension loading
-// and foreign keys on. The journal stays SQLite's default rollback journal, so
-// a database is always one file.
+// the program uses: defensive mode, an untrusted schema, no extension loading,
+// foreign keys on and a busy timeout of kBusyTimeoutMilliseconds. The journal
+// stays SQLite's default rollback journal, so a database is always one file.
 std::unique_ptr<SQLite::Database> openSqliteConnection(const QString &path);
 
 // The file's user_version, which is its schema version.

@@ -10,6 +10,7 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -939,6 +940,294 @@ void ManuscriptMarkdown::appendBlocks(cmark_node *parent, QList<ManuscriptBlock>
             break;
         }
     }
+}
+
+// ---- Counts of the content text ------------------------------------------------
+//
+// The word and character counts of the content text, taken while walking the
+// Markdown tree once, without building blocks, runs or the text itself. Each
+// block the content text would hold is tallied on its own from the UTF-8
+// literals of the tree; a block whose literals hold an internal token (a
+// marker), a table and a quote that may be a callout are read the usual way
+// and their texts counted, so the counts always equal those of toContentText.
+
+namespace {
+
+// Words and UTF-16 code units of one block's text, fed piece by piece.
+class TextTally
+{
+public:
+    qint64 units = 0;
+    qint64 words = 0;
+    // Code units of white space at the end of what was fed.
+    qint64 trailingSpace = 0;
+
+    void reset() { *this = TextTally(); }
+
+    void addUtf8(const unsigned char *p, const unsigned char *end)
+    {
+        while (p < end) {
+            const unsigned lead = *p;
+            if (lead < 0x80) {
+                addCharacter(lead == 0x20 || (lead >= 0x09 && lead <= 0x0D), 1);
+                ++p;
+                continue;
+            }
+            // A multi-byte sequence: decode it for the white-space test. cmark
+            // hands out valid UTF-8; a stray byte counts as one character,
+            // as the replacement character it would become.
+            qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            length = std::min<qsizetype>(length, end - p);
+            char32_t code = 0;
+            if (length == 2)
+                code = char32_t(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+            else if (length == 3)
+                code = char32_t(((lead & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            const bool space = code != 0 && code < 0x10000 && ecma::isWhiteSpace(char16_t(code));
+            addCharacter(space, lead >= 0xF0 && length == 4 ? 2 : 1);
+            p += length;
+        }
+    }
+
+    void addUtf8(const char *text, qsizetype length)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(text);
+        addUtf8(p, p + length);
+    }
+
+    void addText(QStringView text)
+    {
+        for (const QChar c : text)
+            addCharacter(ecma::isWhiteSpace(c), 1);
+    }
+
+    void addRuns(const QList<ManuscriptTextRun> &runs)
+    {
+        for (const auto &run : runs)
+            addText(run.text);
+    }
+
+private:
+    void addCharacter(bool space, int codeUnits)
+    {
+        units += codeUnits;
+        if (space) {
+            m_inWord = false;
+            trailingSpace += codeUnits;
+        } else {
+            if (!m_inWord)
+                ++words;
+            m_inWord = true;
+            trailingSpace = 0;
+        }
+    }
+
+    bool m_inWord = false;
+};
+
+// The totals over the blocks: a block without any word is left out of the
+// content text, the others are joined by a blank line.
+struct ContentTally
+{
+    qint64 words = 0;
+    qint64 units = 0;
+    qint64 blocks = 0;
+
+    void add(const TextTally &block, qint64 units)
+    {
+        if (block.words == 0)
+            return;
+        words += block.words;
+        this->units += units;
+        ++blocks;
+    }
+    void add(const TextTally &block) { add(block, block.units); }
+    void addRuns(const QList<ManuscriptTextRun> &runs)
+    {
+        TextTally block;
+        block.addRuns(runs);
+        add(block);
+    }
+    void addText(QStringView text)
+    {
+        TextTally block;
+        block.addText(text);
+        add(block);
+    }
+};
+
+bool holdsToken(const char *literal)
+{
+    return std::strstr(literal, "<ZEMBRA_INTERNAL_") != nullptr;
+}
+
+// Feeds a node's literal, without its trailing line feeds when chop is set;
+// answers false, feeding nothing, when the literal holds a token.
+bool tallyLiteral(cmark_node *node, TextTally &tally, bool chop)
+{
+    const char *literal = cmark_node_get_literal(node);
+    if (!literal)
+        return true;
+    if (holdsToken(literal))
+        return false;
+    qsizetype length = qsizetype(std::strlen(literal));
+    if (chop) {
+        while (length > 0 && literal[length - 1] == '\n')
+            --length;
+    }
+    tally.addUtf8(literal, length);
+    return true;
+}
+
+// Feeds the text that the run builder would take from `root` (itself too
+// when includeRoot is set) and everything below it. Answers false when a
+// literal holds a token: the caller then reads the block the usual way.
+bool tallySubtree(cmark_node *root, TextTally &tally, bool includeRoot)
+{
+    // A walk by the tree's own links, without recursion (texts may nest
+    // thousands deep) and without an iterator object.
+    cmark_node *node = includeRoot ? root : cmark_node_first_child(root);
+    while (node) {
+        bool descend = false;
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_TEXT:
+        case CMARK_NODE_HTML_INLINE:
+        case CMARK_NODE_CODE:
+            if (!tallyLiteral(node, tally, false))
+                return false;
+            break;
+        case CMARK_NODE_HTML_BLOCK:
+        case CMARK_NODE_CODE_BLOCK:
+            if (!tallyLiteral(node, tally, true))
+                return false;
+            break;
+        case CMARK_NODE_SOFTBREAK:
+        case CMARK_NODE_LINEBREAK:
+            tally.addUtf8("\n", 1);
+            break;
+        case CMARK_NODE_IMAGE:
+        case CMARK_NODE_THEMATIC_BREAK:
+            // Contribute nothing, nor does an image's alternative text.
+            break;
+        default:
+            descend = true;
+            break;
+        }
+        if (cmark_node *child = descend ? cmark_node_first_child(node) : nullptr) {
+            node = child;
+            continue;
+        }
+        while (node != root && !cmark_node_next(node))
+            node = cmark_node_parent(node);
+        if (node == root)
+            break;
+        node = cmark_node_next(node);
+    }
+    return true;
+}
+
+ContentTally tallyBlocks(cmark_node *document)
+{
+    ContentTally content;
+    TextTally block;
+    QList<BlockFrame> stack;
+    stack.append(BlockFrame{cmark_node_first_child(document), false});
+    while (!stack.isEmpty()) {
+        cmark_node *node = stack.last().next;
+        if (!node) {
+            stack.removeLast();
+            continue;
+        }
+        stack.last().next = cmark_node_next(node);
+        block.reset();
+        if (stack.last().list) {
+            if (cmark_node_get_type(node) != CMARK_NODE_ITEM)
+                continue;
+            const BlockFrame list = stack.last();
+            ++stack.last().number;
+            QList<cmark_node *> nested;
+            bool plain = true;
+            for (cmark_node *child = cmark_node_first_child(node); child && plain; child = cmark_node_next(child)) {
+                switch (cmark_node_get_type(child)) {
+                case CMARK_NODE_LIST: nested.append(child); break;
+                case CMARK_NODE_PARAGRAPH: plain = tallySubtree(child, block, false); break;
+                default: plain = tallySubtree(child, block, true); break;
+                }
+            }
+            if (plain) {
+                content.add(block);
+            } else {
+                QList<ManuscriptBlock> item;
+                nested = appendListItem(node, list, list.number, item);
+                content.addRuns(item.first().runs);
+            }
+            for (qsizetype i = nested.size() - 1; i >= 0; --i)
+                stack.append(listFrame(nested[i], list.depth + 1));
+            continue;
+        }
+        const bool inQuote = stack.last().quote;
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_HTML_BLOCK:
+            if (tallyLiteral(node, block, true)) {
+                content.add(block);
+            } else {
+                RunBuilder builder;
+                builder.visit(node, {});
+                content.addRuns(alignedRuns(std::move(builder.runs)).runs);
+            }
+            break;
+        case CMARK_NODE_PARAGRAPH:
+        case CMARK_NODE_HEADING:
+            // An image alone in its paragraph gives no text either way.
+            if (tallySubtree(node, block, false))
+                content.add(block);
+            else
+                content.addRuns(alignedRunsOfChildren(node).runs);
+            break;
+        case CMARK_NODE_BLOCK_QUOTE:
+            if (auto important = importantBlock(node))
+                content.addRuns(important->runs);
+            else
+                stack.append(BlockFrame{cmark_node_first_child(node), true});
+            break;
+        case CMARK_NODE_LIST:
+            stack.append(listFrame(node, 0));
+            break;
+        case CMARK_NODE_CODE_BLOCK:
+            if (tallyLiteral(node, block, false))
+                content.add(block, block.units - block.trailingSpace); // the code is trimmed at its end
+            else
+                content.addText(ecma::trimRight(restoreMarkers(literalOf(node))));
+            break;
+        case CMARK_NODE_THEMATIC_BREAK:
+            break;
+        default:
+            if (typeStringIs(node, "table")) {
+                if (auto table = parseTable(node))
+                    content.addText(table->plainText());
+                break;
+            }
+            if (cmark_node_get_type(node) & CMARK_NODE_TYPE_BLOCK)
+                stack.append(BlockFrame{cmark_node_first_child(node), inQuote});
+            break;
+        }
+    }
+    return content;
+}
+
+} // namespace
+
+ContentTextCounts ManuscriptFormatting::contentCounts(const QString &storedText)
+{
+    if (ecma::isBlank(storedText))
+        return {};
+    const ManuscriptMarkdown::Document document =
+        ManuscriptMarkdown::parse(ManuscriptMarkdown::replaceStorageMarkers(storedText));
+    const ContentTally tally = tallyBlocks(document.get());
+    ContentTextCounts counts;
+    counts.words = tally.words;
+    counts.characters = tally.blocks == 0 ? 0 : tally.units + 2 * (tally.blocks - 1);
+    return counts;
 }
 
 QList<ManuscriptBlock> ManuscriptFormatting::parse(const QString &storedText)

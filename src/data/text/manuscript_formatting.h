@@ -7,6 +7,17 @@
 
 namespace zembra {
 
+// The word and character counts of a stored text's content text.
+struct ContentTextCounts
+{
+    // Pieces of the content text between runs of white space.
+    qint64 words = 0;
+    // The content text's length in UTF-16 code units.
+    qint64 characters = 0;
+
+    bool operator==(const ContentTextCounts &) const = default;
+};
+
 // The static operations of the stored text format: Markdown (GitHub-flavoured)
 // with comment markers for alignment, text colour and highlight, image
 // references ("zembra-image:" and the image id) and the important callout.
@@ -25,6 +36,9 @@ public:
     // The text on which every word and character count rests: the blocks'
     // plain texts without dividers and images, joined by blank lines.
     static QString toContentText(const QString &storedText);
+    // The counts of toContentText's result, in one walk of the text without
+    // building the blocks or the content text.
+    static ContentTextCounts contentCounts(const QString &storedText);
     // Readable plain text (plain-text export, "copy as text").
     static QString toPlainText(const QString &storedText);
     // The trimmed title and plain text of one section, joined by a blank line.

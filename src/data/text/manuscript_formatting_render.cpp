@@ -10,64 +10,182 @@ namespace zembra {
 
 // ---- Content and plain text ----------------------------------------------------
 
-QString ManuscriptFormatting::toContentText(const QString &storedText)
+namespace {
+
+// The renderers write each text twice over the same blocks: first into a
+// Measure, which only adds up the length, then into a buffer reserved to
+// exactly that length, so a long text is written once with no regrowth and no
+// final copy.
+struct Measure
 {
-    const QList<ManuscriptBlock> blocks = parse(storedText);
-    QString result;
+    qsizetype size = 0;
+    void append(QStringView text) { size += text.size(); }
+    void append(QChar) { ++size; }
+};
+
+struct Writer
+{
+    QString &text;
+    void append(QStringView text) { this->text.append(text); }
+    void append(QChar c) { text.append(c); }
+};
+
+template<typename Out>
+void writeRuns(Out &out, const QList<ManuscriptTextRun> &runs)
+{
+    for (const auto &run : runs)
+        out.append(run.text);
+}
+
+// A block's plainText, written without building it.
+template<typename Out>
+void writeBlockText(Out &out, const ManuscriptBlock &block)
+{
+    if (!block.table) {
+        writeRuns(out, block.runs);
+        return;
+    }
+    bool firstRow = true;
+    for (const auto &row : block.table->rows) {
+        if (!firstRow)
+            out.append(u'\n');
+        firstRow = false;
+        bool firstCell = true;
+        for (const auto &cell : row) {
+            if (!firstCell)
+                out.append(u'\t');
+            firstCell = false;
+            writeRuns(out, cell.runs);
+        }
+    }
+}
+
+bool isBlankBlockText(const ManuscriptBlock &block)
+{
+    if (block.table) {
+        // Tabs and line feeds between the cells are white space themselves.
+        for (const auto &row : block.table->rows) {
+            for (const auto &cell : row) {
+                for (const auto &run : cell.runs) {
+                    if (!ecma::isBlank(run.text))
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+    for (const auto &run : block.runs) {
+        if (!ecma::isBlank(run.text))
+            return false;
+    }
+    return true;
+}
+
+template<typename Out>
+void writeContentText(Out &out, const QList<ManuscriptBlock> &blocks)
+{
+    bool first = true;
     for (const auto &block : blocks) {
         if (block.type == ManuscriptBlockType::divider || block.type == ManuscriptBlockType::image)
             continue;
-        const QString text = block.plainText();
-        if (ecma::isBlank(text))
+        if (isBlankBlockText(block))
             continue;
-        if (!result.isEmpty())
-            result += QStringLiteral("\n\n");
-        result += text;
+        if (!first)
+            out.append(u"\n\n");
+        first = false;
+        writeBlockText(out, block);
     }
-    return result;
 }
 
-QString ManuscriptFormatting::toPlainText(const QString &storedText)
+template<typename Out>
+void writeIndent(Out &out, int levels)
 {
-    const QList<ManuscriptBlock> blocks = parse(storedText);
-    QString result;
+    for (int i = 0; i < levels * 2; ++i)
+        out.append(u' ');
+}
+
+template<typename Out>
+void writePlainText(Out &out, const QList<ManuscriptBlock> &blocks)
+{
     for (const auto &block : blocks) {
         switch (block.type) {
         case ManuscriptBlockType::paragraph:
         case ManuscriptBlockType::heading:
         case ManuscriptBlockType::code:
         case ManuscriptBlockType::table:
-            result += block.plainText() + u'\n';
+            writeBlockText(out, block);
+            out.append(u'\n');
             break;
         case ManuscriptBlockType::quote:
-            result += QStringLiteral("> ") + block.plainText() + u'\n';
+            out.append(u"> ");
+            writeBlockText(out, block);
+            out.append(u'\n');
             break;
         case ManuscriptBlockType::unorderedListItem:
-            result += QString(block.indent * 2, u' ') + QStringLiteral("- ") + block.plainText() + u'\n';
+            writeIndent(out, block.indent);
+            out.append(u"- ");
+            writeBlockText(out, block);
+            out.append(u'\n');
             break;
         case ManuscriptBlockType::orderedListItem:
-            result += QString(block.indent * 2, u' ') + QString::number(block.number.value_or(1))
-                + QStringLiteral(". ") + block.plainText() + u'\n';
+            writeIndent(out, block.indent);
+            out.append(QString::number(block.number.value_or(1)));
+            out.append(u". ");
+            writeBlockText(out, block);
+            out.append(u'\n');
             break;
         case ManuscriptBlockType::divider:
-            result += QStringLiteral("---\n");
+            out.append(u"---\n");
             break;
         case ManuscriptBlockType::image: {
             const QString caption = ecma::trim(block.caption.value_or(QString()));
             const QString alt = ecma::trim(block.altText.value_or(QString()));
-            if (!caption.isEmpty())
-                result += QStringLiteral("[Image: ") + caption + QStringLiteral("]\n");
-            else if (!alt.isEmpty())
-                result += QStringLiteral("[Image: ") + alt + QStringLiteral("]\n");
+            const QString &shown = caption.isEmpty() ? alt : caption;
+            if (!shown.isEmpty()) {
+                out.append(u"[Image: ");
+                out.append(shown);
+                out.append(u"]\n");
+            }
             break;
         }
         case ManuscriptBlockType::important:
-            result += QStringLiteral("IMPORTANT: ") + block.plainText() + u'\n';
+            out.append(u"IMPORTANT: ");
+            writeBlockText(out, block);
+            out.append(u'\n');
             break;
         }
-        result += u'\n';
+        out.append(u'\n');
     }
-    return ecma::trimRight(result);
+}
+
+template<typename Render>
+QString renderPresized(const QList<ManuscriptBlock> &blocks, Render render)
+{
+    Measure measure;
+    render(measure, blocks);
+    QString text;
+    text.reserve(measure.size);
+    Writer writer{text};
+    render(writer, blocks);
+    return text;
+}
+
+} // namespace
+
+QString ManuscriptFormatting::toContentText(const QString &storedText)
+{
+    return renderPresized(parse(storedText), [](auto &out, const auto &blocks) { writeContentText(out, blocks); });
+}
+
+QString ManuscriptFormatting::toPlainText(const QString &storedText)
+{
+    QString text =
+        renderPresized(parse(storedText), [](auto &out, const auto &blocks) { writePlainText(out, blocks); });
+    qsizetype end = text.size();
+    while (end > 0 && ecma::isWhiteSpace(text.at(end - 1)))
+        --end;
+    text.truncate(end); // in place, no copy
+    return text;
 }
 
 QString ManuscriptFormatting::sectionToPlainText(const QString &title, const QString &storedText)

@@ -18,7 +18,6 @@ FormatError oneRootError()
 {
     return FormatError(QStringLiteral("A structure branch must contain exactly one root."));
 }
-
 QString keyOf(qint64 nodeId)
 {
     return QStringLiteral("node-") + QString::number(nodeId);
@@ -26,39 +25,19 @@ QString keyOf(qint64 nodeId)
 
 } // namespace
 
-StructureBranchNode StructureBranchNode::copyWith(const QString &newTitle, std::optional<QString> newContent,
-                                                  std::optional<BookNodeStatus> newStatus,
-                                                  std::optional<QString> newSummary) const
+StructureBranchNode copyBranchNodeWith(const StructureBranchNode &node, const QString &title,
+                                       std::optional<QString> content, std::optional<BookNodeStatus> status,
+                                       std::optional<QString> summary)
 {
-    StructureBranchNode copy = *this;
-    copy.title = newTitle;
-    if (newContent)
-        copy.content = *newContent;
-    if (newStatus)
-        copy.status = *newStatus;
-    if (newSummary)
-        copy.summary = newSummary;
+    StructureBranchNode copy = node;
+    copy.title = title;
+    if (content)
+        copy.content = *content;
+    if (status)
+        copy.status = *status;
+    if (summary)
+        copy.summary = summary;
     return copy;
-}
-
-StructureBranch::StructureBranch(std::vector<StructureBranchNode> nodes)
-    : _nodes(std::move(nodes))
-{
-}
-
-const StructureBranchNode &StructureBranch::root() const
-{
-    const StructureBranchNode *root = nullptr;
-    for (const StructureBranchNode &node : _nodes) {
-        if (node.parentKey)
-            continue;
-        if (root)
-            throw oneRootError();
-        root = &node;
-    }
-    if (!root)
-        throw oneRootError();
-    return *root;
 }
 
 StructureBranch StructureBranchService::capture(ProjectDatabase &database, qint64 nodeId)
@@ -199,7 +178,7 @@ CreatedStructureBranch StructureBranchService::duplicate(ProjectDatabase &databa
     const StructureBranch captured = capture(database, nodeId);
     std::vector<StructureBranchNode> nodes = captured.nodes();
     if (!nodes.empty())
-        nodes.front() = nodes.front().copyWith(ecma::trim(title));
+        nodes.front() = copyBranchNodeWith(nodes.front(), ecma::trim(title));
     return create(database, StructureBranch(std::move(nodes)),
                   QStringLiteral("Copied from structure item ") + QString::number(nodeId), VersionSource::manual);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
+#include "data/records/structure_branch.h"
 
 #include <QString>
 #include <optional>
@@ -10,42 +11,12 @@ namespace zembra {
 
 class ProjectDatabase;
 
-// One item of a portable subtree.
-struct StructureBranchNode
-{
-    QString key; // "node-<id>" when captured from the book
-    std::optional<QString> parentKey; // none for the root
-    BookNodeType type = BookNodeType::chapter;
-    QString title;
-    std::optional<QString> summary;
-    QString content; // stored text; a folder's content is never used
-    bool includeInExport = true;
-    bool includeTitleInExport = true;
-    bool startOnNewPage = false;
-    BookNodeStatus status = BookNodeStatus::planned;
-
-    // A copy with a new title and, where given, new content, status or summary.
-    StructureBranchNode copyWith(const QString &newTitle, std::optional<QString> newContent = std::nullopt,
-                                 std::optional<BookNodeStatus> newStatus = std::nullopt,
-                                 std::optional<QString> newSummary = std::nullopt) const;
-    bool operator==(const StructureBranchNode &) const = default;
-};
-
-// A portable subtree: items with parents before children and one root. The
-// list cannot be changed once made.
-class StructureBranch
-{
-public:
-    explicit StructureBranch(std::vector<StructureBranchNode> nodes);
-
-    const std::vector<StructureBranchNode> &nodes() const { return _nodes; }
-    // The single item without a parent key; FormatError when there is not
-    // exactly one.
-    const StructureBranchNode &root() const;
-
-private:
-    std::vector<StructureBranchNode> _nodes;
-};
+// A copy of a branch item with a new title and, where given, new content,
+// status or summary; key, parent key, type and flags stay.
+StructureBranchNode copyBranchNodeWith(const StructureBranchNode &node, const QString &title,
+                                       std::optional<QString> content = std::nullopt,
+                                       std::optional<BookNodeStatus> status = std::nullopt,
+                                       std::optional<QString> summary = std::nullopt);
 
 struct CreatedStructureBranch
 {

@@ -6,7 +6,7 @@
 #include "exchange/docx_test_package.h"
 
 #include <QElapsedTimer>
-#include <QFile>
+#include <QDir>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -129,14 +129,16 @@ TEST(DocxPackage, EntryNamesAreOnlyLookedUp)
     // Names that would escape a folder if they were used as paths, beside a
     // document part whose name only resembles the real one.
     const QByteArray bytes = packageWith({
-        {"../../../../tmp/zembra-escape.txt", "escaped"},
-        {"/etc/zembra-absolute.txt", "absolute"},
+        {"../../../../zembra-escape.txt", "escaped"},
+        {"/zembra-absolute.txt", "absolute"},
         {"word/../word/document.xml", wordDocumentXml(textParagraph(QStringLiteral("Wrong part")))},
         {"C:\\Windows\\zembra.txt", "drive"},
     });
     EXPECT_EQ(describeSections(importDocx(bytes)), "1 'Book' | Some text\n");
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/zembra-escape.txt")));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/etc/zembra-absolute.txt")));
+    for (const QDir &folder : {QDir::current(), QDir::temp(), QDir::root()}) {
+        EXPECT_FALSE(folder.exists(QStringLiteral("zembra-escape.txt")));
+        EXPECT_FALSE(folder.exists(QStringLiteral("zembra-absolute.txt")));
+    }
 
     // The only document part has a path-like name: there is none.
     EXPECT_EQ(importError(packageWith({{"./word/document.xml", wordDocumentXml(body)}}, false)),

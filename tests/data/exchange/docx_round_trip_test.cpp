@@ -1,10 +1,12 @@
 // A manuscript written as DOCX by the exchange's own writer reads back as the
 // same sections with the same text.
 #include "data/exchange/manuscript_exchange.h"
+#include "data/store/project_database.h"
 #include "data/text/manuscript_formatting.h"
 #include "exchange/docx_test_package.h"
 #include "data/util/enum_names.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -87,5 +89,42 @@ TEST(DocxRoundTrip, ExportedDocumentsImportWithTheSameSectionsAndText)
         EXPECT_EQ(back.startsOnNewPage, original.startsOnNewPage);
         EXPECT_EQ(blocks(back.text), blocks(original.text)) << back.text.toStdString();
         EXPECT_EQ(ManuscriptFormatting::toContentText(back.text), ManuscriptFormatting::toContentText(original.text));
+    }
+}
+
+TEST(DocxRoundTrip, ABookExportedFromTheProjectImportsBackWithItsTitlesLevelsAndText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProjectDatabase db(dir.filePath(QStringLiteral("book.zembra")));
+    auto node = [&](const QString &title, BookNodeType type, std::optional<qint64> parent, const QString &text,
+                    bool newPage) {
+        CreateNodeOptions options;
+        options.parentId = parent;
+        options.includeTitleInExport = true;
+        options.startOnNewPage = newPage;
+        const qint64 id = db.createNode(title, type, options);
+        if (!text.isEmpty())
+            db.createVersion(text, QStringLiteral("Draft"), id);
+        return id;
+    };
+    const qint64 one = node(QStringLiteral("Chapter One"), BookNodeType::chapter, std::nullopt,
+                            QStringLiteral("It was *late*, and the **lamp** was lit.\n\n- a list\n- of two"), false);
+    const qint64 sub = node(QStringLiteral("Evening"), BookNodeType::subchapter, one,
+                            QStringLiteral("> Quiet.\n\n| a | b |\n| --- | --- |\n| 1 | 2 |"), false);
+    node(QStringLiteral("The Walk"), BookNodeType::scene, sub, QStringLiteral("Steps_on_gravel and 2\\*3."), true);
+    node(QStringLiteral("Chapter Two"), BookNodeType::chapter, std::nullopt, QStringLiteral("The end."), true);
+
+    const ManuscriptDocument exported = ManuscriptExchange::fromProject(db, db.path(), std::nullopt);
+    const ManuscriptDocument imported = ManuscriptExchange::importBytes(
+        ManuscriptExchange::exportDocx(exported, ManuscriptTemplate::manuscript), QStringLiteral("book.docx"));
+
+    ASSERT_EQ(imported.sections.size(), exported.sections.size()) << zembra::import_testing::describeSections(imported);
+    for (std::size_t i = 0; i < exported.sections.size(); ++i) {
+        SCOPED_TRACE(exported.sections[i].title.toStdString());
+        EXPECT_EQ(imported.sections[i].title, exported.sections[i].title);
+        EXPECT_EQ(imported.sections[i].level, exported.sections[i].level);
+        EXPECT_EQ(imported.sections[i].startsOnNewPage, exported.sections[i].startsOnNewPage);
+        EXPECT_EQ(blocks(imported.sections[i].text), blocks(exported.sections[i].text));
     }
 }

@@ -85,6 +85,7 @@ TEST(DocxWriterTest, PackagePartsAndContentTypes)
               (QStringList{"word/media/image-7.png", "word/media/image-3.jpg", "word/media/image-9.gif",
                            "word/media/image-4.png"}));
     EXPECT_EQ(entryData(withImages.entries, QStringLiteral("word/media/image-7.png")), document.images[0].second.data);
+    EXPECT_EQ(withImages.entries[5].compression, ZIP_CM_STORE); // image data is compressed already
     EXPECT_TRUE(entryData(withImages.entries, QStringLiteral("word/media/image-4.png")).startsWith("\x89PNG"));
     const XmlElement typesXml = parseXml(entryData(withImages.entries, QStringLiteral("[Content_Types].xml")));
     QStringList defaults;

@@ -70,8 +70,9 @@ TEST(EpubWriterTest, ArchiveAndPackageDocument)
     EXPECT_EQ(mimetype.compression, ZIP_CM_STORE);
     for (const ZipEntry &entry : epub.entries) {
         EXPECT_EQ(entry.mode & 0777, 0644u) << entry.name.toStdString();
-        if (entry.name != QLatin1String("mimetype"))
-            EXPECT_EQ(entry.compression, ZIP_CM_DEFLATE) << entry.name.toStdString();
+        // Text is deflated; image data is compressed already and stored.
+        const bool stored = entry.name == QLatin1String("mimetype") || entry.name.contains(QLatin1String("/images/"));
+        EXPECT_EQ(entry.compression, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE) << entry.name.toStdString();
     }
     // The WebP is carried as a PNG, under a name and type that say so.
     EXPECT_TRUE(entryData(epub.entries, QStringLiteral("OEBPS/images/image-2.png")).startsWith("\x89PNG"));

@@ -216,9 +216,11 @@ TEST(PdfWriterTest, ImagesScaleAndMissingOnesLeaveNoGap)
 TEST(PdfWriterTest, FacesAreEmbeddedAndInformationSet)
 {
     const QByteArray bytes = exportPdf(documentWith({section(
-        QStringLiteral("Title"), QStringLiteral("Plain **bold** *italic* ***both*** Кириллица"))}));
+        QStringLiteral("Title"), QStringLiteral("Plain **bold** *italic* ***both*** Кириллица, field and flow"))}));
     PdfReader reader(bytes);
     EXPECT_TRUE(reader.text(0).contains(QStringLiteral("Кириллица")));
+    // Searching and copying find the letters, not ligature glyphs.
+    EXPECT_TRUE(reader.text(0).contains(QStringLiteral("field and flow")));
     // Every font the file uses carries its program.
     const qsizetype descriptors = bytes.count("/Type /FontDescriptor");
     EXPECT_GE(descriptors, 4);

@@ -227,6 +227,6 @@ TEST(StructureBranchValidationTest, RulesInOrder)
             EXPECT_EQ(error.message(), c.error) << c.name;
         }
     }
-    expectError<FormatError>([] { StructureBranch({}).root(); },
+    expectError<FormatError>([] { StructureBranch().root(); },
                              QStringLiteral("A structure branch must contain exactly one root."));
 }

@@ -20,6 +20,9 @@ public:
     virtual std::vector<BookNode> listNodes() = 0;
     virtual std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) = 0;
     virtual std::vector<BookImageAsset> listImages() = 0;
+    // The images in the order of listImages, without their bytes: for callers
+    // that look only at names, texts, flags and sizes.
+    virtual std::vector<BookImageSummary> listImageSummaries() = 0;
 };
 
 } // namespace zembra
