@@ -1,0 +1,170 @@
+#include "features/workspace/project_library_coordinator.h"
+
+#include "data/exchange/manuscript_document.h"
+#include "data/store/project_database.h"
+#include "features/workspace/command_error.h"
+#include "features/workspace/project_backup_coordinator.h"
+#include "features/workspace/project_lifecycle_service.h"
+#include "features/workspace/project_session_controller.h"
+
+namespace zembra {
+
+namespace {
+
+ProjectLibraryResult failedWith(QString error)
+{
+    ProjectLibraryResult result;
+    result.status = ProjectLibraryStatus::failed;
+    result.error = std::move(error);
+    return result;
+}
+
+ProjectLibraryResult withStatus(ProjectLibraryStatus status)
+{
+    ProjectLibraryResult result;
+    result.status = status;
+    return result;
+}
+
+} // namespace
+
+ProjectLibraryCoordinator::ProjectLibraryCoordinator(LibraryDatabase &library, ProjectLifecycleService &lifecycle,
+                                                     ProjectSessionController &session,
+                                                     WorkspaceNavigationCommands &navigation,
+                                                     ProjectBackupCoordinator &backups)
+    : _library(library), _lifecycle(lifecycle), _session(session), _navigation(navigation), _backups(backups)
+{
+}
+
+std::vector<LibraryProject> ProjectLibraryCoordinator::loadProjects()
+{
+    return _library.listProjects();
+}
+
+// ---- the shared road ----
+
+ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std::shared_ptr<ProjectDatabase>()> &step)
+{
+    std::shared_ptr<ProjectDatabase> database;
+    try {
+        database = step();
+        // The session takes the project (closing the previous one only once
+        // the new one is in place) and selects its first node.
+        WorkspaceNavigationResult navigation = _navigation.openProject(database, database->path());
+        _backups.resetClock();
+        createOpenedBackup(*database);
+        ProjectLibraryResult result;
+        result.status = ProjectLibraryStatus::completed;
+        result.projects = loadProjects();
+        result.navigation = std::move(navigation);
+        return result;
+    } catch (const ProjectFileNotFoundException &) {
+        return withStatus(ProjectLibraryStatus::fileNotFound);
+    } catch (const ProjectFileAlreadyExistsException &) {
+        return withStatus(ProjectLibraryStatus::fileAlreadyExists);
+    } catch (...) {
+        const QString error = currentErrorText();
+        // A project the session never took is closed here; one it holds stays
+        // open although the road reports a failure.
+        if (database && !_session.isCurrentProject(database))
+            database->close();
+        return failedWith(error);
+    }
+}
+
+void ProjectLibraryCoordinator::createOpenedBackup(ProjectDatabase &database)
+{
+    try {
+        _backups.createBackup(database, openedReason);
+    } catch (...) {
+        // The project is open either way; the first save backs it up.
+    }
+}
+
+ProjectLibraryResult ProjectLibraryCoordinator::openProject(const QString &path)
+{
+    return openFrom([&] { return _lifecycle.openProject(path); });
+}
+
+ProjectLibraryResult ProjectLibraryCoordinator::createProject(const QString &path, const QString &languageCode,
+                                                              const QStringList &starterTitles,
+                                                              const QString &title, WritingMood writingMood)
+{
+    return openFrom([&] { return _lifecycle.createProject(path, languageCode, starterTitles, title, writingMood); });
+}
+
+ProjectLibraryResult ProjectLibraryCoordinator::installBundledProject(const QByteArray &bytes, const QString &path)
+{
+    return openFrom([&] { return _lifecycle.installBundledProject(bytes, path); });
+}
+
+ProjectLibraryResult ProjectLibraryCoordinator::importManuscript(const QString &path,
+                                                                 const ManuscriptDocument &document)
+{
+    return openFrom([&] { return _lifecycle.importManuscript(path, document); });
+}
+
+std::vector<LibraryProject> ProjectLibraryCoordinator::forgetProject(const LibraryProject &project)
+{
+    _library.archiveProject(project.id);
+    return loadProjects();
+}
+
+// ---- backups ----
+
+QCoro::Task<ProjectLibraryResult> ProjectLibraryCoordinator::createBackup(AsyncDecision save, QString reason)
+{
+    const std::shared_ptr<ProjectDatabase> project = _session.database();
+    if (!project)
+        co_return withStatus(ProjectLibraryStatus::unavailable);
+    const bool saved = save ? co_await save() : false;
+    if (!saved)
+        co_return withStatus(ProjectLibraryStatus::saveFailed);
+    if (!_session.hasProject())
+        co_return withStatus(ProjectLibraryStatus::unavailable);
+    // The backup protects the project the caller is about to change; a
+    // different project put into the session meanwhile is not a substitute.
+    if (!_session.isCurrentProject(project))
+        co_return failedWith(QStringLiteral("Another project was opened before the backup was made."));
+    try {
+        std::optional<ProjectBackup> backup = _backups.createBackup(*project, reason);
+        if (!backup)
+            co_return withStatus(ProjectLibraryStatus::busy);
+        ProjectLibraryResult result;
+        result.status = ProjectLibraryStatus::completed;
+        result.backup = std::move(backup);
+        co_return result;
+    } catch (...) {
+        co_return failedWith(currentErrorText());
+    }
+}
+
+void ProjectLibraryCoordinator::createAutomaticBackup()
+{
+    const std::shared_ptr<ProjectDatabase> project = _session.database();
+    if (!project)
+        return;
+    try {
+        _backups.createAutomaticBackup(*project);
+    } catch (...) {
+        // An automatic backup never interrupts writing; the next save tries again.
+    }
+}
+
+QCoro::Task<ProjectLibraryResult> ProjectLibraryCoordinator::refreshAfterRestore()
+{
+    try {
+        _session.refreshProject(true);
+        WorkspaceNavigationResult navigation =
+            co_await _navigation.selectNode(_navigation.firstNodeId(), AsyncDecision(), true);
+        ProjectLibraryResult result;
+        result.status = ProjectLibraryStatus::completed;
+        result.projects = loadProjects();
+        result.navigation = std::move(navigation);
+        co_return result;
+    } catch (...) {
+        co_return failedWith(currentErrorText());
+    }
+}
+
+} // namespace zembra

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "data/library/library_database.h"
+#include "data/library/project_backup_service.h"
+#include "data/records/records.h"
+#include "features/workspace/workspace_navigation_commands.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zembra {
+
+class ProjectBackupCoordinator;
+class ProjectDatabase;
+class ProjectLifecycleService;
+class ProjectSessionController;
+struct ManuscriptDocument;
+
+enum class ProjectLibraryStatus {
+    completed,
+    unavailable,       // no project is open
+    fileNotFound,      // nothing at the path to open
+    fileAlreadyExists, // something at the path a new project was to take
+    saveFailed,        // saving before a backup failed
+    failed,            // any other error, in `error`
+    busy,              // another backup was being made: none was made now
+};
+
+// The outcome of open, create, install, import, backup and refresh.
+struct ProjectLibraryResult
+{
+    ProjectLibraryStatus status = ProjectLibraryStatus::failed;
+    // The recent projects after the operation; empty where not reloaded.
+    std::vector<LibraryProject> projects;
+    // The selection made when a project was put into the session.
+    std::optional<WorkspaceNavigationResult> navigation;
+    // The backup made by createBackup.
+    std::optional<ProjectBackup> backup;
+    std::optional<QString> error; // only with failed
+};
+
+// Runs every road that puts a project into the session: the lifecycle step
+// produces the open database, the navigation hands it to the session and
+// selects its first node, the backup clock is reset, an "opened" backup is
+// made and the recent list reloaded. It also forgets library entries, makes
+// requested and automatic backups and reloads the session after a restore.
+// Outcomes are results; nothing is shown here.
+class ProjectLibraryCoordinator
+{
+public:
+    static inline const QString openedReason = QStringLiteral("opened");
+
+    ProjectLibraryCoordinator(LibraryDatabase &library, ProjectLifecycleService &lifecycle,
+                              ProjectSessionController &session, WorkspaceNavigationCommands &navigation,
+                              ProjectBackupCoordinator &backups);
+
+    std::vector<LibraryProject> loadProjects();
+
+    ProjectLibraryResult openProject(const QString &path);
+    ProjectLibraryResult createProject(const QString &path, const QString &languageCode,
+                                       const QStringList &starterTitles, const QString &title,
+                                       WritingMood writingMood);
+    ProjectLibraryResult installBundledProject(const QByteArray &bytes, const QString &path);
+    ProjectLibraryResult importManuscript(const QString &path, const ManuscriptDocument &document);
+
+    // Archives the library entry (the file is untouched) and answers the
+    // reloaded list. Errors propagate.
+    std::vector<LibraryProject> forgetProject(const LibraryProject &project);
+
+    // Saves through the callback, then backs up the open project with the
+    // reason ("manual", "before_version_delete", "before_permanent_delete").
+    // A project that is replaced while saving is not backed up in its place.
+    QCoro::Task<ProjectLibraryResult> createBackup(AsyncDecision save, QString reason);
+    // After a successful save: a backup with the reason "automatic" when the
+    // interval allows it. Every error is swallowed.
+    void createAutomaticBackup();
+
+    // After a backup was restored over the open file: reloads the project
+    // with the selection cleared, selects the first node, reloads the list.
+    QCoro::Task<ProjectLibraryResult> refreshAfterRestore();
+
+private:
+    ProjectLibraryResult openFrom(const std::function<std::shared_ptr<ProjectDatabase>()> &step);
+    void createOpenedBackup(ProjectDatabase &database);
+
+    LibraryDatabase &_library;
+    ProjectLifecycleService &_lifecycle;
+    ProjectSessionController &_session;
+    WorkspaceNavigationCommands &_navigation;
+    ProjectBackupCoordinator &_backups;
+};
+
+} // namespace zembra

@@ -1,0 +1,286 @@
+#include "features/workspace/project_lifecycle_service.h"
+
+#include "data/exchange/manuscript_document.h"
+#include "data/library/library_database.h"
+#include "data/util/canonical_path.h"
+#include "data/util/ecma_whitespace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
+
+namespace zembra {
+
+namespace {
+
+const QString kExtension = QStringLiteral("zembra");
+
+// Anything at the path counts, a dangling symbolic link included: a new
+// project never takes the place of something that is there.
+bool pathTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+void removeDatabaseFile(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+// Creates a new, empty file beside target under a hidden name nobody else
+// uses, with the permissions a new file normally gets, and opens it.
+void reserveTemporaryFile(const QString &target, QFile &file)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = QStringLiteral(".%1-%2.zembra-new")
+                                 .arg(info.completeBaseName())
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        file.setFileName(info.dir().filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return;
+        if (!pathTaken(file.fileName()))
+            break; // the folder refuses new files; another name will not help
+    }
+    throw StateError(QStringLiteral("Project file could not be created: ") + target);
+}
+
+// Gives the finished temporary file its real name; never replaces a file that
+// appeared at the target meanwhile.
+void moveIntoPlace(const QString &temporary, const QString &target)
+{
+    if (QFile::rename(temporary, target)) // refuses an existing target
+        return;
+    const bool taken = pathTaken(target);
+    removeDatabaseFile(temporary);
+    if (taken)
+        throw ProjectFileAlreadyExistsException(target);
+    throw StateError(QStringLiteral("Project file could not be saved: ") + target);
+}
+
+void ensureTargetDoesNotExist(const QString &path)
+{
+    if (pathTaken(path))
+        throw ProjectFileAlreadyExistsException(path);
+}
+
+BookNodeType importedNodeType(int level)
+{
+    if (level == 1)
+        return BookNodeType::chapter;
+    if (level == 2)
+        return BookNodeType::subchapter;
+    return BookNodeType::scene;
+}
+
+// One entry of the stack of open parents while sections are imported.
+struct ImportedNodeParent
+{
+    int level = 1;
+    qint64 nodeId = 0;
+};
+
+} // namespace
+
+ProjectLifecycleService::ProjectLifecycleService(LibraryDatabase &library)
+    : _library(library)
+{
+}
+
+QString ProjectLifecycleService::projectPath(const QString &path)
+{
+    if (ecma::isBlank(path))
+        throw ArgumentError(QStringLiteral("No project file was given."));
+    const QString canonical = canonicalPath(path);
+    if (QFileInfo(canonical).suffix().compare(kExtension, Qt::CaseInsensitive) != 0)
+        throw ArgumentError(QStringLiteral("A project file must have the extension .zembra: ") + canonical);
+    return canonical;
+}
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QString &path) const
+{
+    auto database = std::make_shared<ProjectDatabase>(path);
+    if (_clock)
+        database->setClock(_clock);
+    return database;
+}
+
+void ProjectLifecycleService::registerOpenedProject(const QString &path, const QString &title)
+{
+    _library.registerProject(path, title);
+    _library.markProjectOpenedByPath(path);
+}
+
+void ProjectLifecycleService::createStarterNode(ProjectDatabase &database, const QString &title)
+{
+    CreateNodeOptions options;
+    options.status = BookNodeStatus::drafting;
+    const qint64 nodeId = database.createNode(title, BookNodeType::chapter, options);
+    database.createVersion(QString(), starterVersionLabel, nodeId);
+}
+
+void ProjectLifecycleService::ensureStarterNode(ProjectDatabase &database)
+{
+    if (database.listNodes().empty())
+        createStarterNode(database, starterTitle);
+}
+
+// ---- opening ----
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QString &path)
+{
+    const QString canonical = projectPath(path);
+    const QFileInfo info(canonical);
+    if (!info.exists())
+        throw ProjectFileNotFoundException(canonical);
+    // Checked here so that a folder or an unreadable file gets a message
+    // that names the problem instead of SQLite's "unable to open".
+    if (!info.isFile())
+        throw StateError(QStringLiteral("Project file is not a regular file: ") + canonical);
+    if (!info.isReadable())
+        throw StateError(QStringLiteral("Project file cannot be read: ") + canonical);
+
+    const QString baseName = info.completeBaseName();
+    auto database = newDatabase(canonical);
+    try {
+        // The first query opens the file and creates or upgrades its schema;
+        // a newer or foreign file is refused here and left untouched.
+        auto metadata = database->getMetadata();
+        if (!metadata) {
+            database->initializeProject(baseName);
+            metadata = database->getMetadata();
+        }
+        ensureStarterNode(*database);
+        registerOpenedProject(canonical, metadata ? metadata->title : baseName);
+    } catch (...) {
+        database->close();
+        throw;
+    }
+    return database;
+}
+
+// ---- new files ----
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::buildNewProject(
+    const QString &path, const QString &title, const std::function<void(ProjectDatabase &)> &build)
+{
+    ensureTargetDoesNotExist(path);
+    QFile reserved;
+    reserveTemporaryFile(path, reserved);
+    reserved.close();
+    const QString temporary = reserved.fileName();
+    try {
+        ProjectDatabase database(temporary);
+        if (_clock)
+            database.setClock(_clock);
+        build(database);
+        // Closed before the move: nothing is pending in a journal.
+        database.close();
+    } catch (...) {
+        removeDatabaseFile(temporary);
+        throw;
+    }
+    moveIntoPlace(temporary, path);
+
+    auto database = newDatabase(path);
+    try {
+        registerOpenedProject(path, title);
+    } catch (...) {
+        database->close();
+        removeDatabaseFile(path);
+        throw;
+    }
+    return database;
+}
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::createProject(const QString &path,
+                                                                        const QString &languageCode,
+                                                                        const QStringList &starterTitles,
+                                                                        const QString &title,
+                                                                        WritingMood writingMood)
+{
+    const QString target = projectPath(path);
+    const QString trimmedTitle = ecma::trim(title);
+    return buildNewProject(target, trimmedTitle, [&](ProjectDatabase &database) {
+        database.initializeProject(trimmedTitle, languageCode, writingMood);
+        for (const QString &starter : starterTitles)
+            createStarterNode(database, starter);
+    });
+}
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::importManuscript(const QString &path,
+                                                                           const ManuscriptDocument &document)
+{
+    const QString target = projectPath(path);
+    return buildNewProject(target, document.title, [&](ProjectDatabase &database) {
+        database.initializeProject(document.title, document.languageCode, WritingMood::neutral);
+        createImportedNodes(database, document);
+    });
+}
+
+void ProjectLifecycleService::createImportedNodes(ProjectDatabase &database, const ManuscriptDocument &document)
+{
+    std::vector<ManuscriptSection> sections = document.sections;
+    if (sections.empty())
+        sections.push_back(ManuscriptSection{starterTitle, 1, QString(), true, false});
+
+    std::vector<ImportedNodeParent> parents;
+    for (const ManuscriptSection &section : sections) {
+        const int level = std::clamp(section.level, 1, 6);
+        while (!parents.empty() && parents.back().level >= level)
+            parents.pop_back();
+
+        QString title = ecma::trim(section.title);
+        if (title.isEmpty())
+            title = untitledSectionTitle;
+
+        CreateNodeOptions options;
+        if (!parents.empty())
+            options.parentId = parents.back().nodeId;
+        options.status = BookNodeStatus::drafting;
+        options.includeTitleInExport = section.includeTitle;
+        options.startOnNewPage = section.startsOnNewPage;
+        const qint64 nodeId = database.createNode(title, importedNodeType(level), options);
+
+        CreateVersionOptions version;
+        version.source = VersionSource::import;
+        database.createVersion(section.text, importedVersionLabel, nodeId, version);
+
+        parents.push_back({level, nodeId});
+    }
+}
+
+// ---- built-in projects ----
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::installBundledProject(const QByteArray &bytes,
+                                                                                const QString &path)
+{
+    const QString target = projectPath(path);
+    ensureTargetDoesNotExist(target);
+
+    QFile file;
+    reserveTemporaryFile(target, file);
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (!written) {
+        QFile::remove(file.fileName());
+        throw StateError(QStringLiteral("Project file could not be written: ") + target);
+    }
+    moveIntoPlace(file.fileName(), target);
+
+    try {
+        return openProject(target);
+    } catch (...) {
+        removeDatabaseFile(target);
+        throw;
+    }
+}
+
+} // namespace zembra

@@ -1,0 +1,361 @@
+#include "features/workspace/project_library_coordinator.h"
+
+#include "data/exchange/manuscript_document.h"
+#include "data/exchange/manuscript_exchange.h"
+#include "data/library/project_backup_service.h"
+#include "data/store/project_database.h"
+#include "feature_fixture.h"
+#include "features/workspace/project_backup_coordinator.h"
+#include "features/workspace/project_lifecycle_service.h"
+#include "features/workspace/project_session_controller.h"
+#include "workspace/lifecycle_fixture.h"
+#include "support/event_wait.h"
+
+#include <QFileInfo>
+#include <gmock/gmock.h>
+
+using namespace zembra;
+using namespace zembra::test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr qint64 kSecond = 1000;
+
+AsyncDecision answer(bool value)
+{
+    return [value]() -> QCoro::Task<bool> { co_return value; };
+}
+
+class ProjectLibraryCoordinatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { backups.setClock(clock.function()); }
+
+    // A project file with the given top-level chapters, each with text.
+    QString makeProject(const QString &name, const QStringList &chapters = {QStringLiteral("One")})
+    {
+        const QString path = folders.pathOf(name + QStringLiteral(".zembra"));
+        ProjectDatabase db(path);
+        db.initializeProject(name, QStringLiteral("en"));
+        for (const QString &chapter : chapters)
+            addNode(db, chapter, BookNodeType::chapter, std::nullopt, QStringLiteral("Text of ") + chapter);
+        return QFileInfo(path).canonicalFilePath();
+    }
+
+    // The reasons of the project's backups, oldest first.
+    static QStringList backupReasons(const QString &projectPath)
+    {
+        QStringList reasons;
+        for (const ProjectBackup &backup : ProjectBackupService().listBackups(projectPath))
+            reasons.prepend(backup.reason);
+        return reasons;
+    }
+
+    ProjectLibraryResult backUp(AsyncDecision save, const QString &reason = QStringLiteral("manual"))
+    {
+        return awaitTask(coordinator.createBackup(std::move(save), reason));
+    }
+
+    LifecycleFolders folders;
+    FakeClock clock;
+    LibraryDatabase library;
+    ProjectLifecycleService lifecycle{library};
+    ProjectSessionController session;
+    WorkspaceNavigationCommands navigation{session};
+    ProjectBackupCoordinator backups;
+    ProjectLibraryCoordinator coordinator{library, lifecycle, session, navigation, backups};
+};
+
+TEST_F(ProjectLibraryCoordinatorTest, EveryRoadPutsTheProjectIntoTheSessionAtItsFirstNodeAndBacksItUp)
+{
+    const QString existing = makeProject(QStringLiteral("Existing"), {QStringLiteral("First"), QStringLiteral("Second")});
+    ManuscriptDocument document{QStringLiteral("Imported")};
+    document.sections = {{QStringLiteral("Imported one"), 1, QStringLiteral("Text."), true, false}};
+    const QByteArray demo = projectBytes(folders.root(), QStringLiteral("Demo"));
+
+    struct Road
+    {
+        const char *name;
+        QString path;
+        std::function<ProjectLibraryResult(const QString &)> run;
+        QString firstNode;
+    };
+    const std::vector<Road> roads = {
+        {"open", existing, [&](const QString &path) { return coordinator.openProject(path); }, QStringLiteral("First")},
+        {"create", folders.pathOf(QStringLiteral("created.zembra")),
+         [&](const QString &path) {
+             return coordinator.createProject(path, QStringLiteral("en"), {QStringLiteral("Chapter 1")},
+                                              QStringLiteral("Created"), WritingMood::novel);
+         },
+         QStringLiteral("Chapter 1")},
+        {"import", folders.pathOf(QStringLiteral("imported.zembra")),
+         [&](const QString &path) { return coordinator.importManuscript(path, document); },
+         QStringLiteral("Imported one")},
+        {"install", folders.pathOf(QStringLiteral("demo.zembra")),
+         [&](const QString &path) { return coordinator.installBundledProject(demo, path); },
+         QStringLiteral("Opening")},
+    };
+    std::shared_ptr<ProjectDatabase> previous;
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        clock.advance(kSecond);
+        const ProjectLibraryResult result = road.run(road.path);
+        ASSERT_EQ(result.status, ProjectLibraryStatus::completed) << result.error.value_or(QString()).toStdString();
+        const QString canonical = QFileInfo(road.path).canonicalFilePath();
+        EXPECT_EQ(session.projectPath(), canonical);
+        ASSERT_TRUE(result.navigation);
+        EXPECT_EQ(result.navigation->status, WorkspaceNavigationStatus::completed);
+        ASSERT_TRUE(result.navigation->node);
+        EXPECT_EQ(result.navigation->node->title, road.firstNode);
+        EXPECT_EQ(session.selectedNode()->title, road.firstNode);
+        EXPECT_TRUE(result.navigation->version);
+        EXPECT_THAT(backupReasons(canonical), ElementsAre(QStringLiteral("opened")));
+        EXPECT_EQ(backups.lastBackupAt(), *clock.now);
+        // The recent list is reloaded and starts with the project just opened.
+        ASSERT_FALSE(result.projects.empty());
+        EXPECT_EQ(result.projects.front().filePath, canonical);
+        // The previous project was closed once the new one was in place.
+        if (previous) {
+            EXPECT_FALSE(previous->isOpen());
+        }
+        previous = session.database();
+    }
+    EXPECT_EQ(library.listProjects().size(), roads.size());
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AnImportedMarkdownFileBecomesANewProjectOpenAtItsFirstChapter)
+{
+    const QByteArray markdown = "# The Voyage\n\nWe set sail at dawn.\n\n## Storm\n\nThe wind rose.\n\n# Landfall\n\nAn island.\n";
+    const ManuscriptDocument document = ManuscriptExchange::importBytes(markdown, QStringLiteral("voyage.md"));
+    const QString path = folders.pathOf(QStringLiteral("voyage.zembra"));
+    const ProjectLibraryResult result = coordinator.importManuscript(path, document);
+    ASSERT_EQ(result.status, ProjectLibraryStatus::completed) << result.error.value_or(QString()).toStdString();
+
+    QStringList tree;
+    for (const BookNode &node : navigation.orderedNodes())
+        tree.append((node.parentId ? QStringLiteral("  ") : QString()) + node.title);
+    EXPECT_EQ(tree, (QStringList{QStringLiteral("The Voyage"), QStringLiteral("  Storm"), QStringLiteral("Landfall")}));
+    ASSERT_TRUE(result.navigation && result.navigation->version);
+    EXPECT_EQ(result.navigation->node->title, QStringLiteral("The Voyage"));
+    EXPECT_EQ(result.navigation->version->label, QStringLiteral("Imported draft"));
+    EXPECT_TRUE(result.navigation->version->content.contains(QStringLiteral("We set sail at dawn.")));
+    EXPECT_THAT(backupReasons(QFileInfo(path).canonicalFilePath()), ElementsAre(QStringLiteral("opened")));
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AFailedRoadReportsItsStatusAndKeepsThePreviousProjectOpen)
+{
+    const QString open = makeProject(QStringLiteral("Open"));
+    ASSERT_EQ(coordinator.openProject(open).status, ProjectLibraryStatus::completed);
+    const auto held = session.database();
+
+    const QString newer = makeProject(QStringLiteral("Newer"));
+    sqliteCli(newer, QStringLiteral("PRAGMA user_version = 99;"));
+
+    struct Case
+    {
+        const char *name;
+        std::function<ProjectLibraryResult()> run;
+        ProjectLibraryStatus status;
+        std::optional<QString> error;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", [&] { return coordinator.openProject(folders.pathOf(QStringLiteral("gone.zembra"))); },
+         ProjectLibraryStatus::fileNotFound, std::nullopt},
+        {"create over a file",
+         [&] {
+             return coordinator.createProject(newer, QStringLiteral("en"), {QStringLiteral("Chapter 1")},
+                                              QStringLiteral("Again"), WritingMood::novel);
+         },
+         ProjectLibraryStatus::fileAlreadyExists, std::nullopt},
+        {"newer file", [&] { return coordinator.openProject(newer); }, ProjectLibraryStatus::failed,
+         QStringLiteral("This project was created by a newer version of Zembra.")},
+        {"not a project path", [&] { return coordinator.openProject(folders.dataFolder()); },
+         ProjectLibraryStatus::failed,
+         QStringLiteral("A project file must have the extension .zembra: ")
+             + QFileInfo(folders.dataFolder()).canonicalFilePath()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProjectLibraryResult result = c.run();
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_THAT(result.projects, IsEmpty());
+        EXPECT_FALSE(result.navigation);
+        EXPECT_EQ(session.database(), held);
+        EXPECT_EQ(session.projectPath(), open);
+        // The project that stayed open is still usable.
+        EXPECT_EQ(held->listNodes().size(), 1u);
+    }
+    EXPECT_EQ(library.listProjects().size(), 1u);
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AutomaticBackupsKeepFiveMinutesFromTheLastBackup)
+{
+    const QString path = makeProject(QStringLiteral("Book"));
+    coordinator.openProject(path); // the "opened" backup starts the interval
+    const qint64 openedAt = *clock.now;
+
+    clock.advance(299 * kSecond);
+    coordinator.createAutomaticBackup();
+    EXPECT_THAT(backupReasons(path), ElementsAre(QStringLiteral("opened")));
+
+    clock.advance(2 * kSecond); // 301 s after the last backup
+    coordinator.createAutomaticBackup();
+    EXPECT_THAT(backupReasons(path), ElementsAre(QStringLiteral("opened"), QStringLiteral("automatic")));
+    EXPECT_EQ(backups.lastBackupAt(), openedAt + 301 * kSecond);
+
+    // Any backup moves the clock: a manual one, then a save 10 s later.
+    clock.advance(400 * kSecond);
+    EXPECT_EQ(backUp(answer(true)).status, ProjectLibraryStatus::completed);
+    clock.advance(10 * kSecond);
+    coordinator.createAutomaticBackup();
+    EXPECT_THAT(backupReasons(path),
+                ElementsAre(QStringLiteral("opened"), QStringLiteral("automatic"), QStringLiteral("manual")));
+
+    // Exactly 300 s is enough.
+    clock.advance(290 * kSecond);
+    coordinator.createAutomaticBackup();
+    EXPECT_EQ(backupReasons(path).size(), 4);
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, OpeningAProjectResetsTheClockForItsOpenedBackup)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    coordinator.openProject(first);
+    clock.advance(5 * kSecond);
+    backUp(answer(true));
+    clock.advance(5 * kSecond);
+    coordinator.openProject(second);
+    EXPECT_THAT(backupReasons(second), ElementsAre(QStringLiteral("opened")));
+
+    // When the "opened" backup fails the clock stays empty and the first
+    // save makes a backup at once.
+    const QString third = makeProject(QStringLiteral("Third"));
+    backups.setBackupHookForTesting([] { throw StateError(QStringLiteral("disk full")); });
+    const ProjectLibraryResult result = coordinator.openProject(third);
+    EXPECT_EQ(result.status, ProjectLibraryStatus::completed);
+    EXPECT_FALSE(backups.lastBackupAt());
+    backups.setBackupHookForTesting({});
+    coordinator.createAutomaticBackup();
+    EXPECT_THAT(backupReasons(third), ElementsAre(QStringLiteral("automatic")));
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, RequestedBackupsReportEveryOutcome)
+{
+    EXPECT_EQ(backUp(answer(true)).status, ProjectLibraryStatus::unavailable);
+
+    const QString path = makeProject(QStringLiteral("Book"));
+    coordinator.openProject(path);
+    clock.advance(kSecond);
+    EXPECT_EQ(backUp(answer(false)).status, ProjectLibraryStatus::saveFailed);
+    EXPECT_EQ(backUp(AsyncDecision()).status, ProjectLibraryStatus::saveFailed);
+
+    const ProjectLibraryResult made = backUp(answer(true), QStringLiteral("before_version_delete"));
+    ASSERT_EQ(made.status, ProjectLibraryStatus::completed);
+    ASSERT_TRUE(made.backup);
+    EXPECT_EQ(made.backup->reason, QStringLiteral("before_version_delete"));
+    EXPECT_TRUE(QFileInfo(made.backup->path).isFile());
+    EXPECT_THAT(backupReasons(path), ElementsAre(QStringLiteral("opened"), QStringLiteral("before_version_delete")));
+
+    // A backup error is a failure with its text; the clock does not move.
+    const qint64 before = *backups.lastBackupAt();
+    clock.advance(kSecond);
+    backups.setBackupHookForTesting([] { throw StateError(QStringLiteral("disk full")); });
+    const ProjectLibraryResult failed = backUp(answer(true));
+    EXPECT_EQ(failed.status, ProjectLibraryStatus::failed);
+    EXPECT_EQ(failed.error, QStringLiteral("disk full"));
+    EXPECT_EQ(backups.lastBackupAt(), before);
+    EXPECT_FALSE(backups.isBackingUp());
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, ABackupAskedForWhileAnotherIsBeingMadeIsReportedAsBusy)
+{
+    const QString path = makeProject(QStringLiteral("Book"));
+    coordinator.openProject(path);
+    clock.advance(600 * kSecond);
+
+    std::optional<ProjectLibraryResult> manualMeanwhile;
+    std::optional<ProjectBackup> automaticMeanwhile;
+    bool inside = false;
+    backups.setBackupHookForTesting([&] {
+        if (inside)
+            return;
+        inside = true;
+        manualMeanwhile = backUp(answer(true));
+        automaticMeanwhile = backups.createAutomaticBackup(*session.database());
+    });
+    coordinator.createAutomaticBackup();
+
+    ASSERT_TRUE(manualMeanwhile);
+    EXPECT_EQ(manualMeanwhile->status, ProjectLibraryStatus::busy);
+    EXPECT_FALSE(manualMeanwhile->backup);
+    EXPECT_FALSE(automaticMeanwhile);
+    EXPECT_THAT(backupReasons(path), ElementsAre(QStringLiteral("opened"), QStringLiteral("automatic")));
+    EXPECT_FALSE(backups.isBackingUp());
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AProjectReplacedWhileSavingIsNotBackedUpInstead)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    coordinator.openProject(first);
+    clock.advance(kSecond);
+    const AsyncDecision saveAndSwitch = [&]() -> QCoro::Task<bool> {
+        coordinator.openProject(second);
+        co_return true;
+    };
+    const ProjectLibraryResult result = backUp(saveAndSwitch);
+    EXPECT_EQ(result.status, ProjectLibraryStatus::failed);
+    EXPECT_EQ(result.error, QStringLiteral("Another project was opened before the backup was made."));
+    EXPECT_THAT(backupReasons(first), ElementsAre(QStringLiteral("opened")));
+    EXPECT_THAT(backupReasons(second), ElementsAre(QStringLiteral("opened")));
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, RefreshAfterRestoreReloadsAndSelectsTheFirstNode)
+{
+    const QString path = makeProject(QStringLiteral("Book"), {QStringLiteral("One"), QStringLiteral("Two")});
+    coordinator.openProject(path);
+    const qint64 second = session.nodes().back().id;
+    session.selectNode(second);
+    // The file changes behind the session, as a restore does.
+    session.database()->updateNode(session.nodes().front().id, NodeChanges{QStringLiteral("Restored one")});
+
+    const ProjectLibraryResult result = awaitTask(coordinator.refreshAfterRestore());
+    ASSERT_EQ(result.status, ProjectLibraryStatus::completed);
+    ASSERT_TRUE(result.navigation && result.navigation->node);
+    EXPECT_EQ(result.navigation->node->title, QStringLiteral("Restored one"));
+    EXPECT_EQ(session.selectedNode()->title, QStringLiteral("Restored one"));
+    EXPECT_EQ(result.projects.size(), 1u);
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, ForgettingAProjectArchivesItsEntryAndKeepsTheFile)
+{
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+    coordinator.openProject(first);
+    clock.advance(kSecond);
+    const auto projects = coordinator.openProject(second).projects;
+    ASSERT_EQ(projects.size(), 2u);
+
+    const auto remaining = coordinator.forgetProject(projects.back());
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_EQ(remaining.front().filePath, projects.front().filePath);
+    EXPECT_EQ(coordinator.loadProjects(), remaining);
+    EXPECT_TRUE(QFileInfo(projects.back().filePath).isFile());
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AutomaticBackupsNeverRaise)
+{
+    coordinator.createAutomaticBackup(); // no project: nothing to do
+    const QString path = makeProject(QStringLiteral("Book"));
+    coordinator.openProject(path);
+    clock.advance(600 * kSecond);
+    QFile::remove(path); // the backup service cannot find the file
+    EXPECT_NO_THROW(coordinator.createAutomaticBackup());
+    EXPECT_FALSE(backups.isBackingUp());
+}
+
+} // namespace
