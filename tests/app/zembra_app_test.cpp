@@ -7,7 +7,6 @@
 #include "data/store/project_database.h"
 #include "features/editor/editor_pane.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
-#include "features/workspace/basic_project_library.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/workspace_rail.h"
 #include "features/workspace/zembra_home.h"
@@ -29,28 +28,6 @@ using namespace zembra::test;
 
 namespace {
 
-// The built-in library with a guide of the test's own making, opened on a
-// first start as the user guide is.
-class GuideLibrary : public BasicProjectLibrary
-{
-public:
-    GuideLibrary(LibraryDatabase &library, ProjectSessionController &session, WorkspaceNavigationCommands &navigation,
-                 QString guidePath)
-        : BasicProjectLibrary(library, session, navigation)
-        , _guidePath(std::move(guidePath))
-    {
-    }
-    WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &known, const QLocale &) override
-    {
-        if (!known.empty())
-            return {WorkspaceGuideStatus::skipped, std::nullopt};
-        return {WorkspaceGuideStatus::opened, openProject(_guidePath)};
-    }
-
-private:
-    QString _guidePath;
-};
-
 QString storedText(const QString &path, const QString &title)
 {
     ProjectDatabase db(path);
@@ -69,23 +46,11 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
 {
     QTemporaryDir dir;
     setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
-    const QString guide = dir.filePath(QStringLiteral("guide.zembra"));
-    {
-        ProjectDatabase db(guide);
-        db.initializeProject(QStringLiteral("User guide"), QStringLiteral("en"));
-        for (const char *title : {"Getting started", "Writing"}) {
-            const qint64 id = db.createNode(QString::fromLatin1(title), BookNodeType::chapter);
-            db.createVersion(QStringLiteral("About ") + QString::fromLatin1(title), QStringLiteral("Draft 1"), id);
-        }
-    }
-
     DocumentChannelClient documents(nullptr);
     ZembraApp::Config config;
     config.documentBridge = &documents;
-    config.environment.makeProjectLibrary = [&](LibraryDatabase &library, ProjectSessionController &session,
-                                                WorkspaceNavigationCommands &navigation) {
-        return std::make_unique<GuideLibrary>(library, session, navigation, guide);
-    };
+    // The built-in user guide in the system's language.
+    config.environment.systemLocale = []() { return QLocale(QLocale::English, QLocale::UnitedKingdom); };
     auto app = std::make_unique<ZembraApp>(config);
     app->resize(1400, 900);
     app->show();
@@ -102,11 +67,15 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     // The user guide opens with its first section selected and in the editor.
     ZembraHome *home = app->home();
     ASSERT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
+    EXPECT_EQ(home->state().metadata()->title, QStringLiteral("Zembra user guide"));
     EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Getting started"));
+    EXPECT_EQ(home->state().selectedNode()->id, home->state().navigationCommands().firstNodeId());
     ASSERT_TRUE(waitUntil([&] { return home->editorPane()->bodyField()->isVisible(); }));
     QPlainTextEdit *body = home->editorPane()->bodyField();
-    EXPECT_EQ(body->toPlainText(), QStringLiteral("About Getting started"));
-    EXPECT_EQ(home->libraryPane()->nodeList()->count(), 2);
+    const QString original = body->toPlainText();
+    EXPECT_EQ(original, home->state().currentVersion()->content);
+    EXPECT_GT(home->libraryPane()->nodeList()->count(), 2);
+    const QString guide = *home->state().projectPath();
 
     // A pending edit is saved when the user switches to the manuscript board.
     body->setFocus();
@@ -115,7 +84,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     EXPECT_FALSE(home->state().saved());
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::board), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return home->state().workspaceMode() == WorkspaceMode::board; }));
-    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), QStringLiteral("About Getting started. Typed"));
+    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), original + QStringLiteral(". Typed"));
 
     // Back in the editor, words typed just before closing are not lost.
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::editor), Qt::LeftButton);
@@ -123,8 +92,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(" and more"));
     app.reset();
-    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")),
-              QStringLiteral("About Getting started. Typed and more"));
+    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), original + QStringLiteral(". Typed and more"));
 
     {
         LibraryDatabase library;

@@ -12,7 +12,7 @@
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_version_commands.h"
 #include "features/structure/book_structure_commands.h"
-#include "features/workspace/basic_project_library.h"
+#include "features/workspace/coordinator_project_library.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/workspace_prompts.h"
@@ -130,7 +130,7 @@ void ZembraHomeState::createServices()
     if (_environment.makeProjectLibrary)
         _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
     if (!_projectLibrary)
-        _projectLibrary = std::make_unique<BasicProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
+        _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
 }
 
 void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)

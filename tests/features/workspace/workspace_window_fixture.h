@@ -7,7 +7,7 @@
 #include "feature_fixture.h"
 
 #include "data/library/database_location.h"
-#include "features/workspace/basic_project_library.h"
+#include "features/workspace/coordinator_project_library.h"
 #include "features/workspace/workspace_prompts.h"
 #include "features/workspace/zembra_home_state.h"
 #include "support/event_wait.h"
@@ -38,12 +38,12 @@ public:
     QStringList asked;
 };
 
-// The built-in project library, with the guide's two steps recorded and a
+// The window's project library, with the guide's two steps recorded and a
 // guide result the test chooses.
-class RecordingProjectLibrary : public BasicProjectLibrary
+class RecordingProjectLibrary : public CoordinatorProjectLibrary
 {
 public:
-    using BasicProjectLibrary::BasicProjectLibrary;
+    using CoordinatorProjectLibrary::CoordinatorProjectLibrary;
 
     WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &known,
                                                    const QLocale &locale) override
@@ -61,12 +61,12 @@ public:
     WorkspaceLibraryResult openProject(const QString &path) override
     {
         calls << QStringLiteral("open:") + QFileInfo(path).fileName();
-        return BasicProjectLibrary::openProject(path);
+        return CoordinatorProjectLibrary::openProject(path);
     }
     void createAutomaticBackup() override
     {
         ++backupRequests;
-        BasicProjectLibrary::createAutomaticBackup();
+        CoordinatorProjectLibrary::createAutomaticBackup();
     }
 
     QStringList calls;

@@ -1,0 +1,87 @@
+#include "features/workspace/coordinator_project_library.h"
+
+#include "features/workspace/bundled_assets.h"
+#include "features/workspace/first_run_guide_service.h"
+#include "features/workspace/project_backup_coordinator.h"
+#include "features/workspace/project_library_coordinator.h"
+#include "features/workspace/project_lifecycle_service.h"
+
+namespace zembra {
+
+namespace {
+
+WorkspaceLibraryStatus statusOf(ProjectLibraryStatus status)
+{
+    switch (status) {
+    case ProjectLibraryStatus::completed: return WorkspaceLibraryStatus::completed;
+    case ProjectLibraryStatus::unavailable: return WorkspaceLibraryStatus::unavailable;
+    case ProjectLibraryStatus::fileNotFound: return WorkspaceLibraryStatus::fileNotFound;
+    case ProjectLibraryStatus::fileAlreadyExists: return WorkspaceLibraryStatus::fileAlreadyExists;
+    case ProjectLibraryStatus::saveFailed: return WorkspaceLibraryStatus::saveFailed;
+    case ProjectLibraryStatus::busy:
+    case ProjectLibraryStatus::failed: break;
+    }
+    return WorkspaceLibraryStatus::failed;
+}
+
+WorkspaceLibraryResult resultOf(const ProjectLibraryResult &result)
+{
+    return {statusOf(result.status), result.projects, result.navigation, result.error};
+}
+
+} // namespace
+
+CoordinatorProjectLibrary::CoordinatorProjectLibrary(LibraryDatabase &library, ProjectSessionController &session,
+                                                     WorkspaceNavigationCommands &navigation, AssetLoader loadAsset)
+    : _lifecycle(std::make_unique<ProjectLifecycleService>(library))
+    , _backups(std::make_unique<ProjectBackupCoordinator>())
+    , _projectLibrary(
+          std::make_unique<ProjectLibraryCoordinator>(library, *_lifecycle, session, navigation, *_backups))
+    , _firstRunGuide(std::make_unique<FirstRunGuideService>(library, *_projectLibrary,
+                                                            loadAsset ? std::move(loadAsset) : &loadBundledAsset))
+{
+}
+
+CoordinatorProjectLibrary::~CoordinatorProjectLibrary() = default;
+
+std::vector<LibraryProject> CoordinatorProjectLibrary::loadProjects()
+{
+    return _projectLibrary->loadProjects();
+}
+
+WorkspaceLibraryResult CoordinatorProjectLibrary::openProject(const QString &path)
+{
+    return resultOf(_projectLibrary->openProject(path));
+}
+
+void CoordinatorProjectLibrary::createAutomaticBackup()
+{
+    _projectLibrary->createAutomaticBackup();
+}
+
+WorkspaceGuideResult CoordinatorProjectLibrary::openFirstRunGuideIfNeeded(
+    const std::vector<LibraryProject> &knownProjects, const QLocale &locale)
+{
+    const FirstRunGuideResult result = _firstRunGuide->openIfNeeded(knownProjects, locale);
+    WorkspaceGuideResult answer;
+    switch (result.status) {
+    case FirstRunGuideStatus::opened: answer.status = WorkspaceGuideStatus::opened; break;
+    case FirstRunGuideStatus::skipped: answer.status = WorkspaceGuideStatus::skipped; break;
+    case FirstRunGuideStatus::failed: answer.status = WorkspaceGuideStatus::failed; break;
+    }
+    if (result.libraryResult)
+        answer.library = resultOf(*result.libraryResult);
+    return answer;
+}
+
+void CoordinatorProjectLibrary::markFirstRunGuideHandled()
+{
+    _firstRunGuide->markHandled();
+}
+
+void CoordinatorProjectLibrary::setClock(std::function<qint64()> clock)
+{
+    _backups->setClock(std::move(clock));
+}
+
+} // namespace zembra

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/workspace/workspace_project_library.h"
+
+#include <functional>
+#include <memory>
+
+namespace zembra {
+
+class FirstRunGuideService;
+class ProjectBackupCoordinator;
+class ProjectLibraryCoordinator;
+class ProjectLifecycleService;
+class ProjectSessionController;
+
+// The window's project library over the lifecycle service, the backup
+// coordinator (20 backups kept, automatic ones at least 300 seconds apart),
+// the project library coordinator and the first-run guide, made in that
+// order and owned here.
+class CoordinatorProjectLibrary : public WorkspaceProjectLibrary
+{
+public:
+    using AssetLoader = std::function<QByteArray(const QString &assetPath)>;
+
+    // loadAsset: the built-in assets; the App's resources when not given.
+    CoordinatorProjectLibrary(LibraryDatabase &library, ProjectSessionController &session,
+                              WorkspaceNavigationCommands &navigation, AssetLoader loadAsset = {});
+    ~CoordinatorProjectLibrary() override;
+
+    std::vector<LibraryProject> loadProjects() override;
+    WorkspaceLibraryResult openProject(const QString &path) override;
+    void createAutomaticBackup() override;
+    WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
+                                                   const QLocale &locale) override;
+    void markFirstRunGuideHandled() override;
+
+    ProjectLibraryCoordinator &coordinator() { return *_projectLibrary; }
+    // The time of the backup interval (tests fix it).
+    void setClock(std::function<qint64()> clock);
+
+private:
+    std::unique_ptr<ProjectLifecycleService> _lifecycle;
+    std::unique_ptr<ProjectBackupCoordinator> _backups;
+    std::unique_ptr<ProjectLibraryCoordinator> _projectLibrary;
+    std::unique_ptr<FirstRunGuideService> _firstRunGuide;
+};
+
+} // namespace zembra
