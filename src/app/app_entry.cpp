@@ -2,10 +2,12 @@
 
 #include "app/start_task.h"
 #include "app/zembra_app.h"
+#include "features/update/app_update_checker.h"
 #include "features/workspace/zembra_home.h"
 #include "platform/credential_store_key_value_store.h"
 #include "platform/document_channel_client.h"
 #include "platform/platform_plugins.h"
+#include "platform/url_opener.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -57,6 +59,12 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
 
     ZembraApp::Config config;
     config.documentBridge = documents;
+    // The update check of the program, for version 0.13.0, build 24; it opens
+    // a release's page with the platform's URL opener.
+    if (plugins && plugins->urlOpener()) {
+        config.ownedUpdateService = std::make_shared<AppUpdateChecker>(*plugins->urlOpener());
+        config.updateService = config.ownedUpdateService.get();
+    }
     if (plugins && plugins->credentialStore())
         config.environment.credentials = std::make_shared<CredentialStoreKeyValueStore>(*plugins->credentialStore());
     auto *app = new ZembraApp(std::move(config), root);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     {
         DocumentChannelClient *documentBridge = nullptr;
         WorkspaceUpdates *updateService = nullptr;
+        // Kept alive as long as the root, when the root is to own it.
+        std::shared_ptr<WorkspaceUpdates> ownedUpdateService;
         // Passed to the workspace window (tests script its questions and
         // services here).
         ZembraHomeEnvironment environment;
