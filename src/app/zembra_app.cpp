@@ -29,9 +29,9 @@ ZembraApp::ZembraApp(Config config, QWidget *parent)
 
 ZembraApp::~ZembraApp()
 {
-    if (_config.documentBridge)
-        disconnect(_config.documentBridge, nullptr, this, nullptr);
-    // The workspace saves and closes before the root's members go.
+    // The connection to the client goes by itself with whichever of the two
+    // is destroyed first. The workspace saves and closes before the root's
+    // members go.
     delete _home;
 }
 
