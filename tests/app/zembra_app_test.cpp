@@ -13,10 +13,13 @@
 #include "features/workspace/zembra_workspace_body.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
+#include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
+#include "platform/method_channel.h"
 #include "support/event_wait.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -142,5 +145,59 @@ TEST(ZembraAppStart, StoredAppearanceAndLanguageAreAppliedAndTheMenusAreToldTheL
         EXPECT_EQ(app.welcomeScreen(), nullptr);
     }
     EXPECT_EQ(ZembraApp::menuLanguageCode(AppLanguage::system, QLocale(QStringLiteral("iw_IL"))), QStringLiteral("he"));
+    setDatabaseFolderOverride(QString());
+}
+
+// A host that hands over project files as the desktop does.
+namespace {
+
+QString makeBook(const QString &path, const QString &chapter)
+{
+    ProjectDatabase db(path);
+    db.initializeProject(QFileInfo(path).completeBaseName(), QStringLiteral("en"));
+    const qint64 id = db.createNode(chapter, BookNodeType::chapter);
+    db.createVersion(QStringLiteral("Text"), QStringLiteral("Draft 1"), id);
+    return path;
+}
+
+} // namespace
+
+TEST(ZembraAppStart, APathHandedOverDuringTheSlidesIsOpenedOnceTheWorkspaceShowsAndAgainWhenHandedOverLater)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
+    const QString second = makeBook(dir.filePath(QStringLiteral("Second.zembra")), QStringLiteral("Two"));
+
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
+    host.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
+    auto handOver = [&](const QString &path) {
+        bool answered = false;
+        host.invokeMethod(QStringLiteral("openFile"), path, [&](const MethodResponse &) { answered = true; });
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+    };
+
+    DocumentChannelClient documents(&appSide);
+    awaitTask(documents.initialize());
+    ZembraApp::Config config;
+    config.documentBridge = &documents;
+    ZembraApp app(config);
+    app.start();
+    ASSERT_TRUE(app.welcomeScreen());
+    handOver(first);
+    EXPECT_EQ(app.externalProjectPath(), first);
+    EXPECT_EQ(app.home(), nullptr);
+
+    static_cast<WelcomeOnboardingScreen *>(app.welcomeScreen())->finish();
+    ASSERT_TRUE(waitUntil([&] { return app.home() && app.home()->state().projectPath() == first; }));
+
+    // Another book opened in between: the same path handed over again opens.
+    awaitTask(app.home()->state().openProjectPath(second));
+    ASSERT_EQ(app.home()->state().projectPath(), second);
+    handOver(first);
+    EXPECT_TRUE(waitUntil([&] { return app.home()->state().projectPath() == first; }));
     setDatabaseFolderOverride(QString());
 }
