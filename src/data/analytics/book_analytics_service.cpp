@@ -145,7 +145,7 @@ BookAnalyticsReport BookAnalyticsService::analyze(ProjectDatabase &database, con
 }
 
 BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &manuscript,
-                                                  ProjectVersionRepository &versions,
+                                                  ProjectAnalyticsRepository &counts,
                                                   ProjectPlanningRepository &planning,
                                                   const BookAnalyticsSettings &settings)
 {
@@ -154,6 +154,14 @@ BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &m
     const std::vector<BookNode> nodes = manuscript.listNodes();
     const std::vector<PlanningItem> items = planning.listPlanningItems();
     const std::map<qint64, std::set<qint64>> links = planning.listPlanningItemIdsByNode();
+    // The counts of all nodes in two reads instead of reading every version
+    // and comment of every node.
+    const std::map<qint64, qint64> versionCounts = counts.countVersionsByNode();
+    const std::map<qint64, qint64> openCommentCounts = counts.countOpenCommentsByNode();
+    const auto countOf = [](const std::map<qint64, qint64> &map, qint64 nodeId) {
+        const auto found = map.find(nodeId);
+        return found == map.end() ? qint64(0) : found->second;
+    };
 
     BookAnalyticsReport report;
     report.settings = settings;
@@ -174,10 +182,10 @@ BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &m
     std::vector<OutlierCandidate> candidates;
     for (const BookNode &node : nodes) {
         const std::optional<NodeVersion> current = manuscript.getCurrentVersion(node.id);
-        const qint64 versionCount = qint64(versions.listVersions(node.id).size());
+        const qint64 versionCount = countOf(versionCounts, node.id);
         const QString content = current ? ManuscriptFormatting::toContentText(current->content) : QString();
         const BookTextScanner::Figures figures = BookTextScanner::scan(content);
-        const qint64 openComments = current ? qint64(versions.listVersionComments(current->id, false).size()) : 0;
+        const qint64 openComments = current ? countOf(openCommentCounts, node.id) : 0;
         const auto linked = links.find(node.id);
         const qint64 linkCount = linked == links.end() ? 0 : qint64(linked->second.size());
 

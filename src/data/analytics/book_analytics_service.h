@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/analytics/book_analytics_records.h"
+#include "data/store/repositories/project_analytics_repository.h"
 #include "data/store/repositories/project_manuscript_repository.h"
 #include "data/store/repositories/project_planning_repository.h"
-#include "data/store/repositories/project_version_repository.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,10 +23,10 @@ class BookAnalyticsService
 {
 public:
     // Reads the book (metadata, manuscript check, nodes, planning items and
-    // links, then each node's versions and comments, one after the other)
-    // and builds the report. Nothing is caught: the first error of a read or
-    // of the manuscript check ends the analysis.
-    static BookAnalyticsReport analyze(ProjectManuscriptRepository &manuscript, ProjectVersionRepository &versions,
+    // links, the version and open comment counts, then each node's current
+    // version, one after the other) and builds the report. Nothing is caught:
+    // the first error of a read or of the manuscript check ends the analysis.
+    static BookAnalyticsReport analyze(ProjectManuscriptRepository &manuscript, ProjectAnalyticsRepository &counts,
                                        ProjectPlanningRepository &planning,
                                        const BookAnalyticsSettings &settings = {});
     static BookAnalyticsReport analyze(ProjectDatabase &database, const BookAnalyticsSettings &settings = {});

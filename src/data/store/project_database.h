@@ -2,6 +2,7 @@
 
 #include "data/records/records.h"
 #include "data/store/project_context.h"
+#include "data/store/repositories/project_analytics_repository.h"
 #include "data/store/repositories/project_audience_report_repository.h"
 #include "data/store/repositories/project_collections_repository.h"
 #include "data/store/repositories/project_draft_repository.h"
@@ -45,7 +46,8 @@ class ProjectDatabase : public ProjectStructureRepository,
                         public ProjectSessionRepository,
                         public ProjectManuscriptRepository,
                         public ProjectFileRepository,
-                        public ProjectAudienceReportRepository
+                        public ProjectAudienceReportRepository,
+                        public ProjectAnalyticsRepository
 {
 public:
     using Clock = ProjectContext::Clock;
@@ -254,6 +256,10 @@ public:
     std::optional<SqlRow> getAudienceReportRow(qint64 id) override;
     qint64 insertAudienceReport(const AudienceReportRowValues &values) override;
     void deleteAudienceReport(qint64 id) override;
+
+    // ===== Whole-book counts for the analytics =====
+    std::map<qint64, qint64> countVersionsByNode() override;
+    std::map<qint64, qint64> countOpenCommentsByNode() override;
 
 private:
     ProjectContext m_context;

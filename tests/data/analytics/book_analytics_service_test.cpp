@@ -202,6 +202,11 @@ TEST(BookAnalyticsServiceTest, StructureStoryAndVersionRules)
     comment(oneComment, true);
     comment(twoComments, false);
     comment(twoComments, false);
+    // Comments on an older version are not open comments of the section.
+    const qint64 older = book.section(QStringLiteral("Older comment"), QStringLiteral("First."));
+    comment(older, false);
+    book.db->createVersion(QStringLiteral("Second."), QStringLiteral("2"), older);
+    book.db->createVersion(QStringLiteral("Third."), QStringLiteral("3"), older, {.makeCurrent = false});
     // Not a text section: no line and no rule, whatever it holds.
     const qint64 part = book.section(QStringLiteral("Part"), QStringLiteral("Text."),
                                      {.type = BookNodeType::part, .summary = std::nullopt});
@@ -215,14 +220,17 @@ TEST(BookAnalyticsServiceTest, StructureStoryAndVersionRules)
     EXPECT_EQ(findingsOf(report, oneComment), std::vector<QString>{QStringLiteral("1 unresolved editorial comment.")});
     EXPECT_EQ(findingsOf(report, twoComments), std::vector<QString>{QStringLiteral("2 unresolved editorial comments.")});
     EXPECT_TRUE(findingsOf(report, part).empty());
+    EXPECT_TRUE(findingsOf(report, older).empty());
     EXPECT_EQ(report.openComments, 3);
-    EXPECT_EQ(report.sections.size(), 6u);
+    EXPECT_EQ(report.sections.size(), 7u);
     for (const BookNodeAnalytics &section : report.sections)
         EXPECT_NE(section.nodeId, part);
     const auto line = std::find_if(report.sections.begin(), report.sections.end(),
                                    [&](const BookNodeAnalytics &s) { return s.nodeId == twoComments; });
     ASSERT_NE(line, report.sections.end());
     EXPECT_EQ(*line, (BookNodeAnalytics{twoComments, QStringLiteral("Two comments"), BookNodeType::chapter, 1, 5, 1, 2, 0}));
+    EXPECT_EQ(report.sections.back(),
+              (BookNodeAnalytics{older, QStringLiteral("Older comment"), BookNodeType::chapter, 1, 7, 3, 0, 0}));
 }
 
 TEST(BookAnalyticsServiceTest, LengthOutliersNeedThreeIncludedSections)
