@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 
 #include "app/start_task.h"
+#include "features/media/book_image_processor.h"
 #include "platform/document_channel_client.h"
 
 #include <QWidget>
@@ -10,6 +11,7 @@ namespace zembra {
 QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, PlatformPlugins *plugins)
 {
     Q_UNUSED(plugins);
+    BookImageProcessor::configureAllocationLimit();
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));
 
