@@ -85,6 +85,8 @@ MediaAssetCard::MediaAssetCard(const BookImageAsset &image, qint64 usageCount, Q
         setThemeBackground(chip, ColorRole::secondaryContainer);
         chip->setStyleSheet(QStringLiteral("#mediaCardCoverChip { border-radius: 8px; }"));
         auto *chipLayout = new QHBoxLayout(chip);
+        // The chip takes the size of its icon and text, in either language.
+        chipLayout->setSizeConstraint(QLayout::SetFixedSize);
         chipLayout->setContentsMargins(8, 4, 10, 4);
         chipLayout->setSpacing(4);
         _coverIcon = new QLabel;
@@ -93,7 +95,6 @@ MediaAssetCard::MediaAssetCard(const BookImageAsset &image, qint64 usageCount, Q
         applyTextStyle(chipText, AppTextStyle::labelMedium);
         setThemeForeground(chipText, ColorRole::onSecondaryContainer);
         chipLayout->addWidget(chipText);
-        chip->adjustSize();
         chip->move(chipInset, chipInset);
     }
 
