@@ -81,6 +81,18 @@ void BM_ImportCameraJpeg(benchmark::State &state)
 }
 BENCHMARK(BM_ImportCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The processing alone (decode, re-encode, thumbnail), without the store.
+void BM_PrepareCameraJpeg(benchmark::State &state)
+{
+    ensureApplication();
+    const QByteArray &bytes = cameraJpeg();
+    for (auto _ : state) {
+        const PreparedBookImage prepared = BookImageProcessor::prepare(bytes, QStringLiteral("camera.jpg"));
+        benchmark::DoNotOptimize(prepared.bytes.constData());
+    }
+}
+BENCHMARK(BM_PrepareCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same picture named .png is stored losslessly, which costs more.
 void BM_ImportCameraPictureAsPng(benchmark::State &state)
 {
