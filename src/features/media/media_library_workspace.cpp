@@ -22,7 +22,8 @@ namespace zembra {
 
 namespace {
 
-enum Page { emptyPage, gridPage };
+// Nothing is shown until the images have been read once.
+enum Page { unreadPage, emptyPage, gridPage };
 
 } // namespace
 
@@ -52,6 +53,7 @@ MediaLibraryWorkspace::MediaLibraryWorkspace(ProjectTextRepository &database, Fi
     layout->addLayout(header);
 
     _pages = new QStackedWidget;
+    _pages->addWidget(new QWidget);
     _pages->addWidget(new MediaEmptyState);
     _scroll = new QScrollArea;
     _scroll->setObjectName(QStringLiteral("mediaLibraryScroll"));
@@ -85,7 +87,7 @@ void MediaLibraryWorkspace::_load()
 void MediaLibraryWorkspace::_rebuild()
 {
     if (!_images || _images->empty()) {
-        _pages->setCurrentIndex(emptyPage);
+        _pages->setCurrentIndex(_images ? emptyPage : unreadPage);
         // The old cards go with their grid once the click that led here is over.
         if (QWidget *old = _scroll->takeWidget())
             old->deleteLater();

@@ -289,4 +289,18 @@ TEST_F(MediaLibrary, failuresOfTheStoreAreReportedAndTheGridKept)
     EXPECT_EQ(db->getImage(id)->name, QStringLiteral("Only"));
 }
 
+TEST_F(MediaLibrary, aProjectThatCannotBeReadShowsNoInvitationToAddImages)
+{
+    addImage(QStringLiteral("Unreachable"));
+    FlakyImageStore store(*db);
+    store.failReads = true;
+    open(&store);
+    EXPECT_FALSE(workspace->images().has_value());
+    EXPECT_TRUE(cards().isEmpty());
+    const QWidget *invitation = workspace->findChild<QWidget *>(QStringLiteral("mediaEmptyState"));
+    ASSERT_NE(invitation, nullptr);
+    EXPECT_FALSE(invitation->isVisible());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Could not load images: The project could not be read.")});
+}
+
 } // namespace
