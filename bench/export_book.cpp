@@ -1,0 +1,168 @@
+// Writes the exports that scripts/check-exports hands to outside readers:
+//   export_book BOOK OUTDIR
+// BOOK is a project file; when it does not exist the generated 500,000-word
+// book with a cover and pictures is written there first. OUTDIR receives
+// book.docx, book.epub, book.pdf, book.words (the words of the manuscript in
+// reading order, one per line, to compare converted text against) and a
+// sampler of every block kind in each template (sampler-<template>.<format>).
+#include "book_generator.h"
+#include "book_pictures.h"
+
+#include "data/exchange/manuscript_exchange.h"
+#include "data/exchange/manuscript_export_service.h"
+#include "data/store/project_database.h"
+#include "data/text/manuscript_formatting.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+using namespace zembra;
+
+namespace {
+
+BookImageAsset sampleImage(qint64 id, const char *format, int width, int height, const QString &mimeType)
+{
+    std::mt19937 random{quint32(id)};
+    BookImageAsset image;
+    image.id = id;
+    image.name = QStringLiteral("Sample %1").arg(id);
+    image.mimeType = mimeType;
+    image.data = bench::pictureBytes(random, width, height, format);
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+// Every block and run kind the stored text knows, with the awkward cases:
+// deep lists, short table rows, links of every kind, characters XML cannot
+// carry, an image the book lacks, a WebP picture and a blank title.
+ManuscriptDocument sampler()
+{
+    ManuscriptDocument document;
+    document.title = QStringLiteral("Sampler \u0001of blocks");
+    document.languageCode = QStringLiteral("en_GB");
+    BookImageAsset cover = sampleImage(1, "JPEG", 600, 900, QStringLiteral("image/jpeg"));
+    cover.isCover = true;
+    cover.altText = QStringLiteral("Cover <art> & \"quotes\"");
+    BookImageAsset wide = sampleImage(2, "PNG", 2400, 600, QStringLiteral("image/png"));
+    wide.caption = QStringLiteral("A wide drawing");
+    BookImageAsset webp = sampleImage(3, "WEBP", 300, 300, QStringLiteral("image/webp"));
+    document.cover = cover;
+    document.images = {{1, cover}, {2, wide}, {3, webp}};
+    const QString text = QStringLiteral(
+        "Plain, **bold**, *italic*, ***both***, ~~struck~~, `code`, "
+        "<!-- zembra-color:#C62828 -->red<!-- /zembra-color --> and "
+        "<!-- zembra-background:#FFF59D -->marked<!-- /zembra-background --> text.\n\n"
+        "Links: [web](<https://example.com/a b?x=1&y=2>), [mail](mailto:author@example.com), "
+        "[relative](chapter.html), [script](javascript:void(0)), [blank]( ) and "
+        "[<!-- zembra-color:#1565C0 -->~~struck coloured~~<!-- /zembra-color -->](http://example.org).\n\n"
+        "A line  \nbreak and control\u0002characters\uFFFF.\n\n"
+        "<!-- zembra-align:center -->Centred\n\n<!-- zembra-align:right -->Right\n\n"
+        "<!-- zembra-align:justify -->Justified text that runs long enough to wrap over more than one line of the "
+        "page so that the justification shows on the lines before the last.\n\n"
+        "## Heading two\n\n###### Heading six\n\n"
+        "> A quotation that is long enough to wrap over more than one line in every template of the exports.\n\n"
+        "- zero\n  - one\n    - two\n      - three\n- zero again\n\n"
+        "1. first\n2. second\n   1. nested\n\n"
+        "```\nint main() {\n    return 0;\n}\n```\n\n"
+        "---\n\n"
+        "> [!IMPORTANT]\n> Remember this.\n\n"
+        "| Left | Centre | Right |\n|:--|:-:|--:|\n| 1 | [two](https://example.com/2) |\n| a | b | c |\n\n"
+        "![Wide alt](zembra-image:2)\n\n![](zembra-image:3 \"WebP, carried as PNG\")\n\n![](zembra-image:99)\n\n"
+        "The end.");
+    document.sections = {
+        ManuscriptSection{.title = QStringLiteral("Blocks"), .level = 1, .text = text, .includeTitle = true,
+                          .startsOnNewPage = true},
+        ManuscriptSection{.title = QStringLiteral("Hidden title"), .level = 2, .text = QStringLiteral("No title."),
+                          .includeTitle = false, .startsOnNewPage = true},
+        ManuscriptSection{.title = QStringLiteral(" "), .level = 9, .text = QString(), .includeTitle = true,
+                          .startsOnNewPage = false},
+        ManuscriptSection{.title = QStringLiteral("Последняя глава"), .level = 0,
+                          .text = QStringLiteral("Кириллица и *курсив*."), .includeTitle = true,
+                          .startsOnNewPage = true},
+    };
+    return document;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    try {
+        ManuscriptExportService::saveBytes(path, bytes);
+        return true;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: export_book BOOK OUTDIR\n");
+        return 2;
+    }
+    const QString bookPath = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    try {
+        if (!QFileInfo::exists(bookPath)) {
+            std::printf("generating the 500,000-word book in %s\n", qPrintable(bookPath));
+            ProjectDatabase db(bookPath);
+            const bench::GeneratedBook book = bench::generateBook(db);
+            bench::addBookPictures(db, book);
+            db.close();
+        }
+        ProjectDatabase db(bookPath);
+        const ManuscriptExportService service;
+        service.exportPublication(out.filePath(QStringLiteral("book")), ManuscriptExportFormat::docx, db, std::nullopt,
+                                  ManuscriptTemplate::manuscript);
+        service.exportPublication(out.filePath(QStringLiteral("book")), ManuscriptExportFormat::epub, db, std::nullopt,
+                                  ManuscriptTemplate::classic);
+        service.exportPublication(out.filePath(QStringLiteral("book")), ManuscriptExportFormat::pdf, db, std::nullopt,
+                                  ManuscriptTemplate::manuscript);
+
+        // The words a reader of the exports must find, in order.
+        const ManuscriptDocument document = ManuscriptExchange::fromProject(db, db.path(), std::nullopt);
+        static const QRegularExpression word(QStringLiteral("\\w+"), QRegularExpression::UseUnicodePropertiesOption);
+        QByteArray words;
+        for (const ManuscriptSection &section : document.sections) {
+            const QString text = (section.includeTitle ? section.title + u'\n' : QString())
+                                 + ManuscriptFormatting::toPlainText(section.text);
+            for (auto it = word.globalMatch(text); it.hasNext();)
+                words += it.next().captured().toUtf8() + '\n';
+        }
+        if (!writeFile(out.filePath(QStringLiteral("book.words")), words))
+            return 1;
+
+        const ManuscriptDocument sample = sampler();
+        const auto &paths = ManuscriptExportService::fontAssetPaths();
+        std::array<QByteArray, 4> fonts;
+        for (size_t face = 0; face < fonts.size(); ++face)
+            fonts[face] = ManuscriptExportService::loadResourceAsset(paths[face]);
+        for (const ManuscriptTemplate manuscriptTemplate :
+             {ManuscriptTemplate::manuscript, ManuscriptTemplate::classic, ManuscriptTemplate::compact}) {
+            const QString base = out.filePath(QStringLiteral("sampler-") + enumName(manuscriptTemplate));
+            if (!writeFile(base + QStringLiteral(".docx"), ManuscriptExchange::exportDocx(sample, manuscriptTemplate))
+                || !writeFile(base + QStringLiteral(".epub"), ManuscriptExchange::exportEpub(sample, manuscriptTemplate))
+                || !writeFile(base + QStringLiteral(".pdf"),
+                              ManuscriptExchange::exportPdf(sample, fonts[0], fonts[1], fonts[2], fonts[3],
+                                                            manuscriptTemplate))
+                || !writeFile(base + QStringLiteral("-a5.pdf"),
+                              ManuscriptExchange::exportPdf(sample, fonts[0], fonts[1], fonts[2], fonts[3],
+                                                            manuscriptTemplate, ManuscriptPageSize::a5)))
+                return 1;
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "export failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

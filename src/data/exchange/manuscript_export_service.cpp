@@ -1,0 +1,114 @@
+#include "data/exchange/manuscript_export_service.h"
+
+#include "data/exchange/manuscript_exchange.h"
+#include "data/store/project_database.h"
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace zembra {
+
+const std::array<QString, 4> &ManuscriptExportService::fontAssetPaths()
+{
+    static const std::array<QString, 4> paths{
+        QStringLiteral("assets/fonts/NotoSans-Regular.ttf"),
+        QStringLiteral("assets/fonts/NotoSans-Bold.ttf"),
+        QStringLiteral("assets/fonts/NotoSans-Italic.ttf"),
+        QStringLiteral("assets/fonts/NotoSans-BoldItalic.ttf"),
+    };
+    return paths;
+}
+
+QByteArray ManuscriptExportService::loadResourceAsset(const QString &assetPath)
+{
+    const QString prefix = QStringLiteral("assets/");
+    QFile file(assetPath.startsWith(prefix) ? QStringLiteral(":/") + assetPath.mid(prefix.size()) : assetPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("The asset %1 could not be loaded.").arg(assetPath));
+    return file.readAll();
+}
+
+ManuscriptExportService::ManuscriptExportService(AssetLoader assetLoader) : m_assetLoader(std::move(assetLoader))
+{
+}
+
+QString ManuscriptExportService::exportPublication(const QString &path, ManuscriptExportFormat format,
+                                                   ProjectDatabase &database, std::optional<qint64> rootNodeId,
+                                                   ManuscriptTemplate manuscriptTemplate) const
+{
+    const QString target = ensureExtension(path, enumName(format));
+    const ManuscriptDocument document = ManuscriptExchange::fromProject(database, database.path(), rootNodeId);
+    QByteArray bytes;
+    switch (format) {
+    case ManuscriptExportFormat::pdf: {
+        std::array<QByteArray, 4> fonts;
+        for (size_t face = 0; face < fonts.size(); ++face)
+            fonts[face] = m_assetLoader(fontAssetPaths()[face]);
+        bytes = ManuscriptExchange::exportPdf(document, fonts[0], fonts[1], fonts[2], fonts[3], manuscriptTemplate);
+        break;
+    }
+    case ManuscriptExportFormat::epub:
+        bytes = ManuscriptExchange::exportEpub(document, manuscriptTemplate);
+        break;
+    case ManuscriptExportFormat::docx:
+        bytes = ManuscriptExchange::exportDocx(document, manuscriptTemplate);
+        break;
+    }
+    saveBytes(target, bytes);
+    return target;
+}
+
+QString ManuscriptExportService::exportText(const QString &path, bool markdown, ProjectDatabase &database,
+                                            std::optional<qint64> rootNodeId) const
+{
+    const QString target = ensureExtension(path, markdown ? QStringLiteral("md") : QStringLiteral("txt"));
+    saveBytes(target, database.buildExportText(markdown, rootNodeId).toUtf8());
+    return target;
+}
+
+void ManuscriptExportService::saveBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw StateError(QStringLiteral("%1 could not be written: %2").arg(path, reason));
+    }
+}
+
+QString ManuscriptExportService::ensureExtension(const QString &path, const QString &extension)
+{
+    const QString wanted = u'.' + extension.toLower();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView component = QStringView(path).mid(slash + 1);
+    const qsizetype dot = component.lastIndexOf(u'.');
+    if (dot > 0 && component.mid(dot).toString().toLower() == wanted)
+        return path;
+    return path + wanted;
+}
+
+QString ManuscriptExportService::safeFileName(const QString &name)
+{
+    static const QRegularExpression forbidden(QStringLiteral("[<>:\"/\\\\|?*]+"));
+    static const QRegularExpression whiteSpace = ecma::regex(u"\\s+");
+    static const QRegularExpression underscores(QStringLiteral("_+"));
+    QString result = ecma::trim(name);
+    result.replace(forbidden, QStringLiteral("_"));
+    result.replace(whiteSpace, QStringLiteral("_"));
+    result.replace(underscores, QStringLiteral("_"));
+    if (result.startsWith(u'_'))
+        result.remove(0, 1);
+    if (result.endsWith(u'_'))
+        result.chop(1);
+    return result.isEmpty() ? QStringLiteral("untitled_book") : result;
+}
+
+QString ManuscriptExportService::ensureProjectExtension(const QString &path)
+{
+    return ensureExtension(path, QStringLiteral("zembra"));
+}
+
+} // namespace zembra

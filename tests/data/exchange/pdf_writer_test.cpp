@@ -1,0 +1,240 @@
+#include "data/exchange/manuscript_exchange.h"
+#include "data/exchange/manuscript_export_service.h"
+#include "data/util/errors.h"
+#include "export_test_support.h"
+#include "support/expect_error.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
+
+namespace zembra::testing {
+namespace {
+
+// Reads the PDF back with Qt PDF (PDFium).
+class PdfReader
+{
+public:
+    explicit PdfReader(QByteArray bytes) : m_bytes(std::move(bytes)), m_buffer(&m_bytes)
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+        m_document.load(&m_buffer);
+        EXPECT_EQ(m_document.status(), QPdfDocument::Status::Ready);
+    }
+    int pageCount() const { return m_document.pageCount(); }
+    QSizeF pageSize(int page) const { return m_document.pagePointSize(page); }
+    QString text(int page) { return m_document.getAllText(page).text(); }
+    // The bounding box of the first occurrence of the text on the page.
+    QRectF find(int page, const QString &needle)
+    {
+        const QString all = text(page);
+        const qsizetype at = all.indexOf(needle);
+        if (at < 0) {
+            ADD_FAILURE() << "no " << needle.toStdString() << " on page " << page;
+            return {};
+        }
+        return m_document.getSelectionAtIndex(page, int(at), int(needle.size())).boundingRectangle();
+    }
+    const QByteArray &bytes() const { return m_bytes; }
+    // The page number: the first text painted on a text page, in the bottom margin.
+    QString footer(int page)
+    {
+        const QString all = text(page);
+        static const QRegularExpression number(QStringLiteral("^\\d+"));
+        const QString found = number.match(all).captured();
+        if (found.isEmpty())
+            return {};
+        const QRectF box = m_document.getSelectionAtIndex(page, 0, int(found.size())).boundingRectangle();
+        return box.top() > pageSize(page).height() - 72 ? found : QString();
+    }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QPdfDocument m_document;
+};
+
+QByteArray font(const char *name)
+{
+    return ManuscriptExportService::loadResourceAsset(QStringLiteral("assets/fonts/") + QLatin1String(name));
+}
+
+QByteArray exportPdf(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate = ManuscriptTemplate::manuscript,
+                     std::optional<ManuscriptPageSize> pageSize = std::nullopt)
+{
+    static const QByteArray regular = font("NotoSans-Regular.ttf"), boldFace = font("NotoSans-Bold.ttf"),
+                            italicFace = font("NotoSans-Italic.ttf"), boldItalic = font("NotoSans-BoldItalic.ttf");
+    if (pageSize)
+        return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, manuscriptTemplate, *pageSize);
+    return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, manuscriptTemplate);
+}
+
+ManuscriptDocument documentWith(std::vector<ManuscriptSection> sections)
+{
+    ManuscriptDocument document;
+    document.title = QStringLiteral("Pdf Book");
+    document.sections = std::move(sections);
+    return document;
+}
+
+QString longText(int paragraphs)
+{
+    QStringList list;
+    for (int i = 0; i < paragraphs; ++i)
+        list << QStringLiteral("Paragraph %1 of a long chapter, written long enough to wrap over several lines of the "
+                               "page so that the flow has to continue on the next pages of the book.").arg(i);
+    return list.join(QStringLiteral("\n\n"));
+}
+
+TEST(PdfWriterTest, PageSizesMarginsAndNumbers)
+{
+    const ManuscriptDocument document = documentWith({section(QStringLiteral("Opening"), longText(60))});
+    PdfReader a4(exportPdf(document));
+    EXPECT_NEAR(a4.pageSize(0).width(), 595.28, 0.5);
+    EXPECT_NEAR(a4.pageSize(0).height(), 841.89, 0.5);
+    ASSERT_GE(a4.pageCount(), 3);
+    // Body text starts at the left margin of the template (85 pt).
+    EXPECT_NEAR(a4.find(0, QStringLiteral("Opening")).left(), 85, 2);
+    EXPECT_NEAR(a4.find(0, QStringLiteral("Opening")).top(), 70, 8);
+    // Every text page carries its number, centred at the foot.
+    for (int page = 0; page < a4.pageCount(); ++page) {
+        EXPECT_EQ(a4.footer(page), QString::number(page + 1));
+        const QRectF number = a4.find(page, QString::number(page + 1));
+        EXPECT_GT(number.top(), 841.89 - 70);
+        EXPECT_NEAR(number.center().x(), 595.28 / 2, 2);
+    }
+
+    PdfReader a5(exportPdf(document, ManuscriptTemplate::manuscript, ManuscriptPageSize::a5));
+    EXPECT_NEAR(a5.pageSize(0).width(), 419.53, 0.5);
+    EXPECT_NEAR(a5.pageSize(0).height(), 595.28, 0.5);
+    EXPECT_GT(a5.pageCount(), a4.pageCount());
+    EXPECT_NEAR(a5.find(0, QStringLiteral("Opening")).left(), 85, 2);
+
+    PdfReader compact(exportPdf(document, ManuscriptTemplate::compact));
+    EXPECT_NEAR(compact.find(0, QStringLiteral("Opening")).left(), 50, 2);
+    EXPECT_LT(compact.pageCount(), a4.pageCount());
+}
+
+TEST(PdfWriterTest, CoverIsAFullPageWithoutNumber)
+{
+    ManuscriptDocument document = documentWith({section(QStringLiteral("First"), QStringLiteral("Body."), 1, true, true)});
+    BookImageAsset cover = imageAsset(1, imageBytes("PNG", 30, 40), QStringLiteral("image/png"), 30, 40);
+    cover.isCover = true;
+    document.cover = cover;
+    PdfReader withCover(exportPdf(document));
+    // The section's own page break follows the cover without an empty page.
+    ASSERT_EQ(withCover.pageCount(), 2);
+    EXPECT_TRUE(withCover.text(0).trimmed().isEmpty());
+    EXPECT_TRUE(withCover.text(1).contains(QStringLiteral("First")));
+    EXPECT_EQ(withCover.footer(1), "2");
+
+    document.cover.reset();
+    PdfReader plain(exportPdf(document));
+    ASSERT_EQ(plain.pageCount(), 1);
+    EXPECT_EQ(plain.footer(0), "1");
+}
+
+TEST(PdfWriterTest, PageBreaksAndEmptySections)
+{
+    PdfReader reader(exportPdf(documentWith({
+        section(QStringLiteral("One"), QStringLiteral("A."), 1, true, true),
+        section(QStringLiteral("Two"), QStringLiteral("B."), 2, true, false),
+        section(QStringLiteral("Silent"), QStringLiteral("  "), 2, false, false),
+        section(QStringLiteral("Three"), QStringLiteral(""), 1, true, true),
+        section(QStringLiteral("Untitled"), QStringLiteral("\n"), 1, false, true),
+        section(QStringLiteral("Four"), QStringLiteral("C."), 1, true, false),
+    })));
+    // A break at the very start adds no page; a section with neither title
+    // nor text only turns the page.
+    ASSERT_EQ(reader.pageCount(), 3);
+    EXPECT_TRUE(reader.text(0).contains(QStringLiteral("Two")));
+    EXPECT_TRUE(reader.text(1).contains(QStringLiteral("Three")));
+    EXPECT_FALSE(reader.text(1).contains(QStringLiteral("Four")));
+    EXPECT_TRUE(reader.text(2).contains(QStringLiteral("Four")));
+}
+
+TEST(PdfWriterTest, OnlyTheClassicTemplateCentresFirstLevelTitles)
+{
+    const ManuscriptDocument document = documentWith({section(QStringLiteral("Centre"), QStringLiteral("Text.")),
+                                                      section(QStringLiteral("Second"), QStringLiteral("Text."), 2)});
+    PdfReader classic(exportPdf(document, ManuscriptTemplate::classic));
+    EXPECT_NEAR(classic.find(0, QStringLiteral("Centre")).center().x(), 595.28 / 2, 2);
+    EXPECT_NEAR(classic.find(0, QStringLiteral("Second")).left(), 70, 2);
+    PdfReader manuscript(exportPdf(document));
+    EXPECT_NEAR(manuscript.find(0, QStringLiteral("Centre")).left(), 85, 2);
+}
+
+TEST(PdfWriterTest, ListMarkersLinksAndBlocks)
+{
+    PdfReader reader(exportPdf(documentWith({section(
+        QStringLiteral("T"),
+        QStringLiteral("- zero\n  - one\n    - two\n      - three\n\n"
+                       "1. first\n\n"
+                       "[~~struck link~~](<https://example.com/a b>) and [local](notes.html)\n\n"
+                       "> quoted\n\n> [!IMPORTANT]\n> boxed\n\n```\ncode line\n```\n\n---\n\n"
+                       "| H1 | H2 |\n|---|--:|\n| c1 |\n\n"
+                       "![](zembra-image:99)\n\nAfter"),
+        1, false, false)})));
+    const QString text = reader.text(0);
+    for (const QString &expected : {QStringLiteral("\u2022"), QStringLiteral("\u25E6"), QStringLiteral("\u25AA"),
+                                    QStringLiteral("first"), QStringLiteral("1."), QStringLiteral("quoted"),
+                                    QStringLiteral("boxed"), QStringLiteral("code line"), QStringLiteral("H2"),
+                                    QStringLiteral("c1"), QStringLiteral("After")})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\u2022")), 2); // depth 0 and depth 3
+    // The web link is an annotation (its space escaped); the relative one is
+    // plain text.
+    EXPECT_TRUE(reader.bytes().contains("/URI (https://example.com/a%20b)"));
+    EXPECT_EQ(reader.bytes().count("/Subtype /Link"), 1);
+}
+
+TEST(PdfWriterTest, ImagesScaleAndMissingOnesLeaveNoGap)
+{
+    const QString text = QStringLiteral("Before\n\n![](zembra-image:%1)\n\nAfter");
+    ManuscriptDocument missing = documentWith({section(QStringLiteral("T"), text.arg(5), 1, false, false)});
+    ManuscriptDocument none = documentWith({section(QStringLiteral("T"), QStringLiteral("Before\n\nAfter"), 1, false, false)});
+    PdfReader withMissing(exportPdf(missing));
+    PdfReader without(exportPdf(none));
+    EXPECT_NEAR(withMissing.find(0, QStringLiteral("After")).top(), without.find(0, QStringLiteral("After")).top(), 0.5);
+
+    // A tall image is at most 500 pt high: the text after it moves down by
+    // the image and two paragraph gaps (12 pt each).
+    ManuscriptDocument tall = documentWith({section(QStringLiteral("T"), text.arg(5), 1, false, false)});
+    BookImageAsset image = imageAsset(5, imageBytes("PNG", 20, 2000), QStringLiteral("image/png"), 20, 2000);
+    image.caption = QStringLiteral("  The caption  ");
+    tall.images = {{5, image}};
+    PdfReader withImage(exportPdf(tall));
+    ASSERT_EQ(withImage.pageCount(), 1);
+    const double moved = withImage.find(0, QStringLiteral("After")).top() - without.find(0, QStringLiteral("After")).top();
+    const QRectF caption = withImage.find(0, QStringLiteral("The caption"));
+    EXPECT_NEAR(caption.center().x(), 595.28 / 2, 2);
+    EXPECT_GT(moved, 500 + 24);
+    EXPECT_LT(moved, 500 + 24 + 6 + caption.height() + 8);
+}
+
+TEST(PdfWriterTest, FacesAreEmbeddedAndInformationSet)
+{
+    const QByteArray bytes = exportPdf(documentWith({section(
+        QStringLiteral("Title"), QStringLiteral("Plain **bold** *italic* ***both*** Кириллица, field and flow"))}));
+    PdfReader reader(bytes);
+    EXPECT_TRUE(reader.text(0).contains(QStringLiteral("Кириллица")));
+    // Searching and copying find the letters, not ligature glyphs.
+    EXPECT_TRUE(reader.text(0).contains(QStringLiteral("field and flow")));
+    // Every font the file uses carries its program.
+    const qsizetype descriptors = bytes.count("/Type /FontDescriptor");
+    EXPECT_GE(descriptors, 4);
+    EXPECT_EQ(bytes.count("/FontFile2"), descriptors);
+    EXPECT_TRUE(bytes.contains(QByteArray("\0Z\0e\0m\0b\0r\0a", 12))); // the creator, in UTF-16
+    EXPECT_TRUE(bytes.contains("NotoSans-BoldItalic"));
+
+    expectError<FormatError>(
+        [] {
+            ManuscriptExchange::exportPdf(ManuscriptDocument{}, QByteArray("no font"), QByteArray(), QByteArray(),
+                                          QByteArray(), ManuscriptTemplate::manuscript);
+        },
+        QStringLiteral("The PDF fonts could not be loaded."));
+}
+
+} // namespace
+} // namespace zembra::testing
