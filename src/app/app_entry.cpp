@@ -2,6 +2,7 @@
 
 #include "app/start_task.h"
 #include "app/zembra_app.h"
+#include "features/media/book_image_processor.h"
 #include "features/update/app_update_checker.h"
 #include "features/workspace/zembra_home.h"
 #include "platform/credential_store_key_value_store.h"
@@ -43,6 +44,7 @@ QCoro::Task<> startRoot(DocumentChannelClient *documents, QPointer<ZembraApp> ap
 
 QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, PlatformPlugins *plugins)
 {
+    BookImageProcessor::configureAllocationLimit();
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));
     auto *layout = new QVBoxLayout(root);

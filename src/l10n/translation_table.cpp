@@ -646,6 +646,10 @@ const TranslationRow rows[] = {
     {"Author, license, source link", "Автор, лицензия, ссылка на источник"},
     {"Rights or source", "Права или источник"},
     {"Used in", "Где используется"},
+    {"Set as cover", "Сделать обложкой"},
+    {"Remove cover", "Убрать обложку"},
+    {"Delete image", "Удалить изображение"},
+    {"Used in manuscript versions", "Используется в версиях рукописи"},
     // Writing goals and analytics
     {"Writing goal", "Писательская цель"},
     {"Book target, words", "Цель для книги, слов"},

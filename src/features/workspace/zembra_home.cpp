@@ -1,5 +1,8 @@
 #include "features/workspace/zembra_home.h"
 
+#include "features/media/media_prompts.h"
+#include "platform/file_panels.h"
+
 #include "features/editor/editor_inspector.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/pinned_chapter_pane.h"
@@ -40,6 +43,14 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     if (!environment.prompts) {
         _ownPrompts = std::make_unique<WorkspaceDialogPrompts>(this);
         environment.prompts = _ownPrompts.get();
+    }
+    if (!environment.filePanels) {
+        _ownFilePanels = std::make_unique<QtFilePanels>();
+        environment.filePanels = _ownFilePanels.get();
+    }
+    if (!environment.mediaPrompts) {
+        _ownMediaPrompts = std::make_unique<DialogMediaPrompts>();
+        environment.mediaPrompts = _ownMediaPrompts.get();
     }
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
 
@@ -320,6 +331,12 @@ void ZembraHome::redrawNow()
     body.focusHandled = [state]() {
         if (state)
             state->clearIdeaMapFocusTarget();
+    };
+    body.filePanels = s.environment().filePanels;
+    body.mediaPrompts = s.environment().mediaPrompts;
+    body.showMessage = [state](const QString &text) {
+        if (state)
+            state->showMessage(text);
     };
     body.pinnedPane = _pinnedPane;
     body.pinnedWidth = s.pinnedPaneWidth();

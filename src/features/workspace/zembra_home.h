@@ -15,6 +15,8 @@ namespace zembra {
 class AppUpdateBanner;
 class EditorInspector;
 class EditorPane;
+class FilePanels;
+class MediaPrompts;
 class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
@@ -70,6 +72,8 @@ private:
     std::function<void()> action(Make make);
 
     std::unique_ptr<WorkspacePrompts> _ownPrompts;
+    std::unique_ptr<FilePanels> _ownFilePanels;
+    std::unique_ptr<MediaPrompts> _ownMediaPrompts;
     ZembraHomeState *_state;
     QStackedLayout *_pages;
     ZembraLoader *_loader;

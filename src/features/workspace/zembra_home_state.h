@@ -28,6 +28,9 @@ class QTimer;
 
 namespace zembra {
 
+class FilePanels;
+class MediaPrompts;
+
 class AiSettingsStore;
 class AutosaveTimer;
 class BookStructureCommands;
@@ -110,6 +113,10 @@ struct ZembraHomeEnvironment
     std::function<QCoro::Task<>(WelcomeOnboardingAction)> createProject;
     // The menu commands of the host, by name, other than "save".
     std::function<void(const QString &)> menuCommand;
+    // The file panels of the platform; Qt's file dialogs when none.
+    FilePanels *filePanels = nullptr;
+    // The questions of the media screens; real dialogs when none.
+    MediaPrompts *mediaPrompts = nullptr;
 };
 
 // The central controller of the workspace window: it creates every service
@@ -131,6 +138,7 @@ public:
     static constexpr int updateIntervalMs = 600 * 1000;
 
     ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
+    const ZembraHomeEnvironment &environment() const { return _environment; }
     // Tears down unless teardown() already ran.
     ~ZembraHomeState() override;
 

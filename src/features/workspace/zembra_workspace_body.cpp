@@ -224,7 +224,7 @@ QWidget *ZembraWorkspaceBody::buildModeContent()
         if (!book)
             return new WorkspaceEmptyState(QStringLiteral("photo_library"),
                                            QStringLiteral("Open a book to manage images"), this);
-        return new MediaLibraryWorkspace({in.database}, this);
+        return new MediaLibraryWorkspace(*in.database, *in.filePanels, *in.mediaPrompts, in.showMessage, this);
     case WorkspaceMode::analytics:
         if (!book)
             return new WorkspaceEmptyState(QStringLiteral("analytics"), QStringLiteral("Open a book to analyze it"),
@@ -262,8 +262,6 @@ void ZembraWorkspaceBody::refreshModeContent()
     else if (auto *w = inner<PlanningPane>(_modeContent))
         w->setInputs({in.database, in.selectedNode, w->inputs().type, in.refreshPlanning, in.planningItemIdToShow,
                       in.showPlanningItemOnIdeaMap});
-    else if (auto *w = inner<MediaLibraryWorkspace>(_modeContent))
-        w->setInputs({in.database});
     else if (auto *w = inner<BookAnalyticsWorkspace>(_modeContent))
         w->setInputs({in.database, in.openNode, selectedId, in.refreshNodes});
     else if (auto *w = inner<PublishingPackageWorkspace>(_modeContent))

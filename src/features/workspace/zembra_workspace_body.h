@@ -19,6 +19,8 @@ class QFrame;
 namespace zembra {
 
 class EditorWorkspaceShell;
+class FilePanels;
+class MediaPrompts;
 class PaneResizeHandle;
 class ProjectDatabase;
 class WorkspaceRail;
@@ -50,6 +52,9 @@ struct ZembraWorkspaceBodyInputs
     std::optional<qint64> planningItemIdToShow;
     std::optional<IdeaMapFocusTarget> ideaMapFocusTarget;
     std::function<void()> focusHandled;
+    FilePanels *filePanels = nullptr;
+    MediaPrompts *mediaPrompts = nullptr;
+    std::function<void(const QString &)> showMessage;
     QWidget *pinnedPane = nullptr;
     double pinnedWidth = workspace_geometry::pinnedPaneDefaultWidth;
     std::function<void(double dx)> dragPinnedPane;
