@@ -1,5 +1,6 @@
 #include "features/workspace/zembra_workspace_body.h"
 
+#include "data/store/project_database.h"
 #include "features/analytics/book_analytics_workspace.h"
 #include "features/board/scene_board_workspace.h"
 #include "features/collections/collections_workspace.h"
@@ -13,6 +14,8 @@
 #include "features/workspace/pane_resize_handle.h"
 #include "features/workspace/workspace_empty_state.h"
 #include "features/workspace/workspace_rail.h"
+#include "features/media/media_prompts.h"
+#include "platform/file_panels.h"
 #include "theme/app_theme.h"
 
 #include <QFrame>
