@@ -16,6 +16,26 @@ namespace zembra {
 namespace {
 
 const TranslationRow rows[] = {
+    // Editor pane, inspector and the window's version and comment commands
+    {"Lock current version", "Заблокировать текущую версию"},
+    {"Unlock current version", "Разблокировать текущую версию"},
+    {"Resolve", "Решено"},
+    {"Reopen", "Открыть снова"},
+    {"Rename version", "Переименовать версию"},
+    {"A chapter must keep at least one version", "У главы должна остаться хотя бы одна версия"},
+    {"Version was not deleted because backup failed", "Версия не удалена: не удалось создать резервную копию"},
+    {"Save the current version before locking it", "Сохраните текущую версию перед блокировкой"},
+    {"Select a chapter first", "Сначала выберите главу"},
+    {"Save the current version before creating a new one", "Сохраните текущую версию перед созданием новой"},
+    {"New version created", "Новая версия создана"},
+    {"Version could not be created", "Не удалось создать версию"},
+    {"Create at least two versions first", "Сначала создайте хотя бы две версии"},
+    {"Version created from comparison", "Версия создана из сравнения"},
+    {"The quoted text has changed and is no longer anchored", "Цитируемый текст изменился и больше не привязан"},
+    {"The version changed in the meantime; nothing was done", "Версия тем временем изменилась; ничего не сделано"},
+    {"Version could not be changed", "Не удалось изменить версию"},
+    {"Comment could not be saved", "Не удалось сохранить комментарий"},
+    {"Comment could not be deleted", "Не удалось удалить комментарий"},
     // Pinned section
     {"Pin current section", "Закрепить текущий раздел"},
     {"Unpin current section", "Открепить текущий раздел"},

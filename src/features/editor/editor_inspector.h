@@ -2,15 +2,21 @@
 
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
-#include "features/workspace/component_placeholder.h"
+#include "features/editor/editor_inspector_tab.h"
+
+#include <QFrame>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QLabel;
+class QVBoxLayout;
+
 namespace zembra {
 
-enum class EditorInspectorTab { versions, comments, links };
+class IconButton;
 
 struct EditorInspectorInputs
 {
@@ -37,24 +43,86 @@ struct EditorInspectorInputs
     std::function<void(const PlanningItem &)> removePlanningLink;
 };
 
-// The editor's side panel: versions, comments and planning links.
-class EditorInspector : public InputsPlaceholder<EditorInspectorInputs>
+// One version in the versions tab: a tile that selects it, with a menu of
+// rename, duplicate, lock or unlock and delete.
+class VersionButton : public QFrame
 {
+    Q_OBJECT
 public:
-    explicit EditorInspector(EditorInspectorInputs inputs, QWidget *parent = nullptr)
-        : InputsPlaceholder(QStringLiteral("EditorInspector"), std::move(inputs), parent)
-    {
-        setDetails(describe());
-    }
+    static constexpr int radius = 8;
+
+    VersionButton(const NodeVersion &version, bool current, const EditorInspectorInputs &inputs,
+                  QWidget *parent = nullptr);
+    const NodeVersion &version() const { return _version; }
+    bool isCurrent() const { return _current; }
+    // Runs the menu entry with the English label as a click would.
+    void trigger(const QString &englishEntry);
 
 protected:
-    QStringList describe() const override
-    {
-        return {QStringLiteral("%1 versions, %2 comments, %3 links")
-                    .arg(inputs().versions.size())
-                    .arg(inputs().comments.size())
-                    .arg(inputs().planningItems.size())};
-    }
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    NodeVersion _version;
+    bool _current;
+    std::function<void(const NodeVersion &)> _select;
+    std::vector<std::pair<QString, std::function<void(const NodeVersion &)>>> _entries;
+};
+
+// The comments of the current version with their actions.
+class VersionCommentsPane : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr double resolvedOpacity = 0.62;
+
+    VersionCommentsPane(const EditorInspectorInputs &inputs, QWidget *parent = nullptr);
+};
+
+// The planning items linked to the section, in four groups by type.
+class PlanningLinksPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    PlanningLinksPanel(const EditorInspectorInputs &inputs, QWidget *parent = nullptr);
+};
+
+// The icon and English label of a planning type in the links tab.
+struct PlanningTypeLook
+{
+    const char *icon;
+    const char *label;
+    const char *emptyLinked;
+    const char *emptyAvailable;
+};
+PlanningTypeLook planningTypeLook(PlanningItemType type);
+
+// The details panel beside the editor: a header, three tabs (versions,
+// comments, links) and the active tab's content. It keeps nothing: the
+// window owns the active tab and every action.
+class EditorInspector : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int margin = 12;
+    static constexpr int tileSpacing = 8;
+
+    explicit EditorInspector(EditorInspectorInputs inputs, QWidget *parent = nullptr);
+    void setInputs(EditorInspectorInputs inputs);
+    const EditorInspectorInputs &inputs() const { return _inputs; }
+
+    IconButton *tabButton(EditorInspectorTab tab) const;
+    QWidget *content() const { return _content; }
+
+private:
+    void rebuild();
+    void styleTabs();
+
+    EditorInspectorInputs _inputs;
+    bool _built = false;
+    std::vector<IconButton *> _tabs;
+    QLabel *_linksBadge;
+    QVBoxLayout *_contentLayout;
+    QWidget *_content = nullptr;
 };
 
 } // namespace zembra

@@ -1,93 +1,71 @@
 #pragma once
 
-#include "data/records/records.h"
-#include "features/editor/editor_text_metrics.h"
-#include "features/workspace/component_placeholder.h"
+#include "features/editor/editor_pane_inputs.h"
 
-#include <functional>
-#include <memory>
-#include <optional>
-#include <vector>
+#include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace zembra {
 
-class EditorTextModel;
-class ProjectDatabase;
+class EditorNavigationToolbar;
+class EditorStatusBar;
+class FormattingToolbar;
 
-// The inputs of the editor mode's main pane, as the window gives them on
-// every redraw. Optional actions are empty where their condition does not
-// hold.
-struct EditorPaneInputs
+// The main editing column of the editor mode: the navigation toolbar, the
+// section title, the formatting toolbar, the body editor and the status bar.
+// It keeps nothing of its own: every redraw of the window hands it the
+// inputs, and the two text fields are bound both ways to the editing
+// session's title and body models (text and selection).
+class EditorPane : public QWidget
 {
-    std::shared_ptr<ProjectDatabase> database;
-    EditorTextModel *titleController = nullptr;
-    EditorTextModel *bodyController = nullptr;
-    bool canEdit = false; // a node is selected and it is not a folder
-    bool currentVersionLocked = false;
-    bool saved = true;
-    bool saving = false;
-    EditorTextMetrics metrics;
-    std::vector<NodeVersion> versions;
-    std::vector<VersionComment> comments;
-    std::optional<qint64> currentVersionId;
-    bool focusMode = false;
-    double lineHeight = 1.45;
-    double paragraphSpacing = 8;
-    double textScale = 1.0;
-    bool canGoToPreviousNode = false;
-    bool canGoToNextNode = false;
-    std::function<void()> goToPreviousNode;
-    std::function<void()> goToNextNode;
-    std::function<void()> toggleFocusMode;
-    std::function<void()> toggleInspector;
-    std::function<void(double)> setLineHeight;
-    std::function<void(double)> setParagraphSpacing;
-    std::function<void(double)> setTextScale;
-    std::function<void(int action)> applyTextFormat;
-    std::function<void()> insertProjectImage;
-    std::function<void()> copyCurrentSectionAsText;
-    std::function<void()> toggleCommentsVisible;
-    std::function<void()> addVersionComment;
-    std::function<void()> createVersionFromCurrent;
-    std::function<void()> toggleVersionLock;
-    std::function<void()> compareVersions;
-    std::function<void()> reviseWithAi;
-    std::function<void()> exportForAi;
-    std::function<void()> importFromAi;
-    std::function<void()> checkSection;
-    std::function<void()> openContinuousEditor;
-    std::function<void()> addToCollection;
-    std::function<void()> togglePinned;
-    std::function<void()> showOnIdeaMap;
-    bool isPinnedNode = false;
-};
-
-// The editor mode's main pane. Until the visual editor is in place it edits
-// the section's title and stored text as plain text, bound both ways to the
-// editing session's two text models.
-class EditorPane : public InputsPlaceholder<EditorPaneInputs>
-{
+    Q_OBJECT
 public:
+    static constexpr int focusMargin = 24;
+    static constexpr int margin = 16;
+    static constexpr int minimumColumnHeight = 360;
+    static constexpr double bodyFontSize = 16;
+
     explicit EditorPane(EditorPaneInputs inputs, QWidget *parent = nullptr);
     void refresh(EditorPaneInputs inputs);
+    void setInputs(EditorPaneInputs inputs) { refresh(std::move(inputs)); }
+    const EditorPaneInputs &inputs() const { return _inputs; }
 
     QLineEdit *titleField() const { return _title; }
     QPlainTextEdit *bodyField() const { return _body; }
+    EditorNavigationToolbar *navigationToolbar() const { return _navigation; }
+    FormattingToolbar *formattingToolbar() const { return _formatting; }
+    EditorStatusBar *statusBar() const { return _status; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void bind();
     void pullFromModels();
+    void pushBody();
+    void pushSelection();
+    void fitColumn();
+    void applyTextLayout();
 
+    EditorPaneInputs _inputs;
+    QScrollArea *_scroll;
+    QWidget *_column;
+    QVBoxLayout *_layout;
+    EditorNavigationToolbar *_navigation;
+    QWidget *_navigationGap;
     QLineEdit *_title;
+    FormattingToolbar *_formatting;
     QPlainTextEdit *_body;
-    QLabel *_status;
+    EditorStatusBar *_status;
     EditorTextModel *_boundTitle = nullptr;
     EditorTextModel *_boundBody = nullptr;
     bool _pushing = false;
+    double _appliedLineHeight = -1;
+    double _appliedSpacing = -1;
 };
 
 } // namespace zembra

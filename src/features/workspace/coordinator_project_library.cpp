@@ -59,6 +59,16 @@ void CoordinatorProjectLibrary::createAutomaticBackup()
     _projectLibrary->createAutomaticBackup();
 }
 
+QCoro::Task<bool> CoordinatorProjectLibrary::createBackup(AsyncDecision save, QString reason)
+{
+    try {
+        const ProjectLibraryResult result = co_await _projectLibrary->createBackup(std::move(save), reason);
+        co_return result.status == ProjectLibraryStatus::completed && result.backup.has_value();
+    } catch (...) {
+        co_return false;
+    }
+}
+
 WorkspaceGuideResult CoordinatorProjectLibrary::openFirstRunGuideIfNeeded(
     const std::vector<LibraryProject> &knownProjects, const QLocale &locale)
 {

@@ -1,7 +1,9 @@
 #include "features/workspace/zembra_home.h"
 
+#include "features/editor/editor_dialog_prompts.h"
 #include "features/media/media_prompts.h"
 #include "platform/file_panels.h"
+#include "platform/rich_clipboard.h"
 
 #include "features/editor/editor_inspector.h"
 #include "features/editor/editor_pane.h"
@@ -51,6 +53,20 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     if (!environment.mediaPrompts) {
         _ownMediaPrompts = std::make_unique<DialogMediaPrompts>();
         environment.mediaPrompts = _ownMediaPrompts.get();
+    }
+    if (!environment.clipboard) {
+        _ownClipboard = std::make_unique<SystemRichClipboard>();
+        environment.clipboard = _ownClipboard.get();
+    }
+    // The editor's dialogs report through the message bar, which exists only
+    // after the state: the callback looks the state up when it runs.
+    if (!environment.editorPrompts) {
+        _ownEditorPrompts = std::make_unique<DialogEditorPrompts>(
+            this, environment.filePanels, environment.mediaPrompts, [this](const QString &text) {
+                if (_state)
+                    _state->showMessage(text);
+            });
+        environment.editorPrompts = _ownEditorPrompts.get();
     }
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
 
@@ -241,7 +257,6 @@ void ZembraHome::redrawNow()
     editor.isPinnedNode = selected && s.pinnedNodeId() == selected->id;
     Q_UNUSED(textNode);
     Q_UNUSED(notFolderOrNote);
-    _editorPane->refresh(editor);
 
     // The inspector.
     EditorInspectorInputs inspector;
@@ -257,6 +272,8 @@ void ZembraHome::redrawNow()
         if (state)
             state->openPlanningItemFromWorkspace(item);
     };
+    fillEditorCommands(editor, inspector);
+    _editorPane->refresh(editor);
     _inspector->setInputs(inspector);
 
     // The library pane.
@@ -347,6 +364,75 @@ void ZembraHome::redrawNow()
     _body->setInputs(body);
 
     checkSectionShown();
+}
+
+void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector)
+{
+    ZembraHomeState &s = *_state;
+    QPointer<ZembraHomeState> state(_state);
+    const std::optional<BookNode> selected = s.selectedNode();
+    editor.visualEditorKey = &s.visualEditorKey();
+    editor.applyTextFormat = [state](TextFormatAction action) {
+        if (state)
+            state->applyTextFormat(action);
+    };
+    editor.insertProjectImage = action([](ZembraHomeState &st) { return st.insertProjectImage(); });
+    editor.copyCurrentSectionAsText = [state]() {
+        if (state)
+            state->copyCurrentSectionAsText();
+    };
+    editor.toggleCommentsVisible = [state]() {
+        if (state)
+            state->toggleCommentsVisible();
+    };
+    editor.addVersionComment = action([](ZembraHomeState &st) { return st.addVersionComment(); });
+    editor.createVersionFromCurrent = action([](ZembraHomeState &st) { return st.createVersionFromCurrent(); });
+    editor.toggleVersionLock = action([](ZembraHomeState &st) { return st.toggleCurrentVersionLock(); });
+    editor.compareVersions = action([](ZembraHomeState &st) { return st.compareVersions(); });
+
+    inspector.tab = s.inspectorTab();
+    inspector.setTab = [state](EditorInspectorTab tab) {
+        if (state)
+            state->setInspectorTab(tab);
+    };
+    auto versionAction = [state](QCoro::Task<> (ZembraHomeState::*command)(NodeVersion)) {
+        return [state, command](const NodeVersion &version) {
+            if (state)
+                state->run((state.data()->*command)(version));
+        };
+    };
+    inspector.selectVersion = versionAction(&ZembraHomeState::selectVersion);
+    inspector.renameVersion = versionAction(&ZembraHomeState::renameVersion);
+    inspector.duplicateVersion = versionAction(&ZembraHomeState::duplicateVersion);
+    inspector.deleteVersion = versionAction(&ZembraHomeState::deleteVersion);
+    inspector.toggleVersionLock = versionAction(&ZembraHomeState::toggleVersionLock);
+    inspector.addVersionComment = editor.addVersionComment;
+    inspector.selectCommentAnchor = [state](const VersionComment &comment) {
+        if (state)
+            state->selectVersionCommentAnchor(comment);
+    };
+    inspector.editComment = [state](const VersionComment &comment) {
+        if (state)
+            state->run(state->editVersionComment(comment));
+    };
+    inspector.toggleCommentResolved = [state](const VersionComment &comment) {
+        if (state)
+            state->toggleVersionCommentResolved(comment);
+    };
+    inspector.deleteComment = [state](const VersionComment &comment) {
+        if (state)
+            state->run(state->deleteVersionComment(comment));
+    };
+    if (selected && selected->nodeType != BookNodeType::folder) {
+        inspector.managePlanningLinks = [state](PlanningItemType type) {
+            if (state)
+                state->run(state->managePlanningLinks(type));
+        };
+        inspector.removePlanningLink = [state](const PlanningItem &item) {
+            if (state)
+                state->removePlanningLink(item);
+        };
+    }
 }
 
 void ZembraHome::updatePinnedPane()

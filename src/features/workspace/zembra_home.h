@@ -15,8 +15,11 @@ namespace zembra {
 class AppUpdateBanner;
 class EditorInspector;
 class EditorPane;
+struct EditorInspectorInputs;
+struct EditorPaneInputs;
 class FilePanels;
 class MediaPrompts;
+class RichClipboard;
 class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
@@ -66,6 +69,7 @@ private:
     void redraw();
     void redrawNow();
     void updatePinnedPane();
+    void fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector);
     void checkSectionShown();
     // Runs an operation of the state from a screen's callback.
     template<typename Make>
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<WorkspacePrompts> _ownPrompts;
     std::unique_ptr<FilePanels> _ownFilePanels;
     std::unique_ptr<MediaPrompts> _ownMediaPrompts;
+    std::unique_ptr<EditorPrompts> _ownEditorPrompts;
+    std::unique_ptr<RichClipboard> _ownClipboard;
     ZembraHomeState *_state;
     QStackedLayout *_pages;
     ZembraLoader *_loader;

@@ -4,7 +4,10 @@
 #include "data/records/idea_map_records.h"
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
+#include "features/editor/editor_inspector_tab.h"
+#include "features/editor/editor_prompts.h"
 #include "features/editor/editor_text_metrics.h"
+#include "features/editor/text_format_action.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/workspace/workspace_mode.h"
@@ -30,6 +33,7 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
+class RichClipboard;
 
 class AiSettingsStore;
 class AutosaveTimer;
@@ -44,6 +48,7 @@ class ProjectDatabase;
 class ProjectSessionController;
 class SecureKeyValueStore;
 class WorkspacePrompts;
+struct VersionCommandResult;
 
 // A request to reveal one item on the idea map.
 struct IdeaMapFocusTarget
@@ -117,6 +122,41 @@ struct ZembraHomeEnvironment
     FilePanels *filePanels = nullptr;
     // The questions of the media screens; real dialogs when none.
     MediaPrompts *mediaPrompts = nullptr;
+    // The questions of the editor mode (versions, comments, links, images);
+    // without them those commands do nothing.
+    EditorPrompts *editorPrompts = nullptr;
+    // The system clipboard; copying a section does nothing without one.
+    RichClipboard *clipboard = nullptr;
+};
+
+// How the window reaches the visual editor of the selected section while it
+// is on screen: the pane attaches its formatting and image insertion, and
+// the handle forgets them with the editor. Without it, formatting works on
+// the stored text of the body field.
+class VisualEditorHandle
+{
+public:
+    using Format = std::function<void(TextFormatAction)>;
+    using InsertImage = std::function<void(const BookImageAsset &)>;
+
+    void attach(QObject *owner, Format format, InsertImage insertImage)
+    {
+        _owner = owner;
+        _format = std::move(format);
+        _insertImage = std::move(insertImage);
+    }
+    bool isAttached() const { return !_owner.isNull() && bool(_format); }
+    void format(TextFormatAction action) const { _format(action); }
+    void insertImage(const BookImageAsset &image) const
+    {
+        if (_insertImage)
+            _insertImage(image);
+    }
+
+private:
+    QPointer<QObject> _owner;
+    Format _format;
+    InsertImage _insertImage;
 };
 
 // The central controller of the workspace window: it creates every service
@@ -191,6 +231,8 @@ public:
     bool checkingForUpdates() const { return _checkingForUpdates; }
     WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
     WorkspaceSaveHandle &publishingWorkspaceKey() { return _publishingWorkspaceKey; }
+    VisualEditorHandle &visualEditorKey() { return _visualEditorKey; }
+    EditorInspectorTab inspectorTab() const { return _inspectorTab; }
 
     // ---- derived values ----
     std::shared_ptr<ProjectDatabase> projectDatabase() const;
@@ -269,6 +311,35 @@ public:
     // Pins the section (a later command sets this; tests use it).
     void setPinnedNode(std::optional<qint64> nodeId);
 
+    // ---- versions and comments of the selected section ----
+    void setInspectorTab(EditorInspectorTab tab);
+    QCoro::Task<> selectVersion(NodeVersion version);
+    QCoro::Task<> renameVersion(NodeVersion version);
+    QCoro::Task<> duplicateVersion(NodeVersion version);
+    QCoro::Task<> deleteVersion(NodeVersion version);
+    QCoro::Task<> toggleVersionLock(NodeVersion version);
+    // The toolbar's lock button: the current version, when there is one.
+    QCoro::Task<> toggleCurrentVersionLock();
+    QCoro::Task<> createVersionFromCurrent();
+    QCoro::Task<> compareVersions();
+    void createVersionFromComparison(const NodeVersion &version);
+    QCoro::Task<> addVersionComment();
+    QCoro::Task<std::optional<QString>> askCommentBody(std::optional<QString> quotedText, QString initialValue = {});
+    QCoro::Task<> editVersionComment(VersionComment comment);
+    void toggleVersionCommentResolved(const VersionComment &comment);
+    QCoro::Task<> deleteVersionComment(VersionComment comment);
+    void selectVersionCommentAnchor(const VersionComment &comment);
+    void toggleCommentsVisible();
+
+    // ---- formatting of the selected section ----
+    void applyTextFormat(TextFormatAction action);
+    QCoro::Task<> insertProjectImage();
+    void copyCurrentSectionAsText();
+
+    // ---- planning links of the selected section ----
+    QCoro::Task<> managePlanningLinks(PlanningItemType type);
+    void removePlanningLink(const PlanningItem &item);
+
     // ---- updates ----
     QCoro::Task<> checkForUpdates();
     void dismissAvailableUpdate();
@@ -297,6 +368,13 @@ private:
     QCoro::Task<> setEditorNumber(double value, const double *accepted, std::size_t count, double *field,
                                   QString key);
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
+    // The save step of the version commands: a silent save that answers
+    // whether the editor is saved afterwards.
+    std::function<QCoro::Task<bool>()> silentSaveStep();
+    // Shows the message of a version command that ended stale or failed;
+    // true when it did.
+    bool reportVersionProblem(const VersionCommandResult &result);
+    void loadCurrentVersionIntoEditor(const std::optional<NodeVersion> &version);
     void connectBridge(DocumentChannelClient *bridge);
 
     ZembraHomeInputs _inputs;
@@ -316,6 +394,8 @@ private:
 
     WorkspaceSaveHandle _pinnedPaneKey;
     WorkspaceSaveHandle _publishingWorkspaceKey;
+    VisualEditorHandle _visualEditorKey;
+    EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
     QString _searchText;
     std::vector<LibraryProject> _recentProjects;
     QSet<qint64> _collapsedNodeIds;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "features/editor/editor_pane_inputs.h"
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace zembra {
+
+class IconButton;
+
+// The row above the title: structure navigation, focus mode, the current
+// version's place, versions, the section's optional tools and the details
+// panel. It scrolls sideways when the pane is narrow.
+class EditorNavigationToolbar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int height = 48;
+    static constexpr int positionWidth = 88;
+
+    explicit EditorNavigationToolbar(QWidget *parent = nullptr);
+    void refresh(const EditorPaneInputs &inputs);
+
+    IconButton *button(const QString &objectName) const;
+    QWidget *versionPosition() const { return _position; }
+    QToolButton *aiMenuButton() const { return _aiMenu; }
+
+private:
+    IconButton *addButton(const QString &objectName, const QString &icon, const QString &tooltip,
+                          std::function<void(const EditorPaneInputs &)> press);
+
+    EditorPaneInputs _inputs;
+    QWidget *_row;
+    QWidget *_position;
+    QLabel *_positionIcon;
+    QLabel *_positionText;
+    QToolButton *_aiMenu;
+};
+
+} // namespace zembra

@@ -1,0 +1,117 @@
+#include "features/editor/editor_status_bar.h"
+
+#include "features/editor/editor_text_zoom_control.h"
+#include "features/editor/editor_widget_style.h"
+#include "l10n/app_localizations.h"
+#include "theme/app_theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+
+namespace zembra {
+
+MetricChip::MetricChip(QWidget *parent)
+    : QFrame(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 12, 6);
+    row->setSpacing(6);
+    _icon = new QLabel(this);
+    _text = new QLabel(this);
+    applyTextStyle(_text, AppTextStyle::labelLarge);
+    row->addWidget(_icon);
+    row->addWidget(_text);
+}
+
+void MetricChip::present(const QString &icon, const QString &text, ColorRole background, ColorRole foreground)
+{
+    editor_style::setIconPixmap(_icon, icon, iconSize, editor_style::color(foreground));
+    _text->setText(uiText(text));
+    _text->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
+    setStyleSheet(editor_style::roundedBox(objectName(), background, radius));
+}
+
+QString MetricChip::text() const
+{
+    return _text->text();
+}
+
+EditorStatusBar::EditorStatusBar(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("EditorStatusBar"));
+    _chips = new QWidget(this);
+    auto *chipRow = new QHBoxLayout(_chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(8);
+    auto chip = [this, chipRow](const char *name) {
+        auto *made = new MetricChip(_chips);
+        made->setObjectName(QString::fromLatin1(name));
+        chipRow->addWidget(made);
+        return made;
+    };
+    _words = chip("EditorWordsChip");
+    _characters = chip("EditorCharactersChip");
+    _minutes = chip("EditorMinutesChip");
+    _save = chip("editor-save-status");
+    chipRow->addStretch(1);
+    _zoom = new EditorTextZoomControl(this);
+    _grid = new QGridLayout(this);
+    _grid->setContentsMargins(0, 0, 0, 0);
+    _grid->setHorizontalSpacing(gap);
+    _grid->setVerticalSpacing(8);
+    arrange();
+}
+
+void EditorStatusBar::arrange()
+{
+    _grid->removeWidget(_chips);
+    _grid->removeWidget(_zoom);
+    if (_wide) {
+        _grid->addWidget(_chips, 0, 0, Qt::AlignBottom);
+        _grid->addWidget(_zoom, 0, 1, Qt::AlignBottom | Qt::AlignRight);
+    } else {
+        _grid->addWidget(_chips, 0, 0, 1, 2);
+        _grid->addWidget(_zoom, 1, 0, Qt::AlignLeft);
+    }
+}
+
+void EditorStatusBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= wideFrom;
+    if (wide != _wide) {
+        _wide = wide;
+        arrange();
+    }
+}
+
+void EditorStatusBar::refresh(const EditorPaneInputs &in)
+{
+    _words->present(QStringLiteral("notes"), QString::number(in.metrics.words) + QStringLiteral(" words"),
+                 ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
+    _characters->present(QStringLiteral("text_format"),
+                      QString::number(in.metrics.characters) + QStringLiteral(" characters"),
+                      ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
+    _minutes->present(QStringLiteral("timer"), QString::number(in.metrics.readingMinutes) + QStringLiteral(" min"),
+                   ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
+    // The colours follow the saved flag, also while a save runs.
+    if (in.currentVersionLocked) {
+        _save->present(QStringLiteral("lock"), QStringLiteral("Locked"), ColorRole::errorContainer,
+                    ColorRole::onErrorContainer);
+    } else {
+        const ColorRole background = in.saved ? ColorRole::surfaceContainerHigh : ColorRole::secondaryContainer;
+        const ColorRole foreground = in.saved ? ColorRole::onSurfaceVariant : ColorRole::onSecondaryContainer;
+        if (in.saving)
+            _save->present(QStringLiteral("sync"), QStringLiteral("Saving"), background, foreground);
+        else if (in.saved)
+            _save->present(QStringLiteral("cloud_done"), QStringLiteral("Saved"), background, foreground);
+        else
+            _save->present(QStringLiteral("edit"), QStringLiteral("Editing"), background, foreground);
+    }
+    _zoom->refresh(in.textScale, in.setTextScale);
+}
+
+} // namespace zembra

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "features/editor/editor_pane_inputs.h"
+
+#include <QFrame>
+
+class QLabel;
+
+namespace zembra {
+
+class FormattingToolbarMenu;
+class IconButton;
+
+// The rounded bar under the title: formatting actions and menus, image
+// insertion, copying, the comment buttons, and at its right end the two
+// spacing menus.
+class FormattingToolbar : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int height = 48;
+    static constexpr int radius = 8;
+    static constexpr int menuIconSize = 20;
+
+    explicit FormattingToolbar(QWidget *parent = nullptr);
+    void refresh(const EditorPaneInputs &inputs);
+
+    IconButton *button(const QString &objectName) const;
+    FormattingToolbarMenu *menu(const QString &objectName) const;
+    QLabel *commentBadge() const { return _badge; }
+
+    // The label of a spacing value outside the four offered.
+    static QString paragraphSpacingLabel(double value);
+    static QString lineHeightLabel(double value);
+
+private:
+    IconButton *formatButton(const QString &objectName, const QString &icon, const QString &tooltip,
+                             TextFormatAction action);
+    IconButton *actionButton(const QString &objectName, const QString &icon, const QString &tooltip,
+                             std::function<void(const EditorPaneInputs &)> press);
+    FormattingToolbarMenu *formatMenu(const QString &objectName, const QString &label, const QString &icon,
+                                      std::vector<std::pair<TextFormatAction, std::pair<const char *, const char *>>> entries);
+
+    EditorPaneInputs _inputs;
+    QWidget *_row;
+    QLabel *_badge;
+    FormattingToolbarMenu *_paragraphMenu;
+    FormattingToolbarMenu *_lineMenu;
+};
+
+} // namespace zembra

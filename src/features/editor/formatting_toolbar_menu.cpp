@@ -1,0 +1,75 @@
+#include "features/editor/formatting_toolbar_menu.h"
+
+#include "features/editor/editor_widget_style.h"
+#include "l10n/app_localizations.h"
+#include "l10n/tooltip.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QMenu>
+
+namespace zembra {
+
+FormattingToolbarMenu::FormattingToolbarMenu(const QString &englishLabel, const QString &icon, int iconSize,
+                                             QWidget *parent)
+    : QToolButton(parent)
+    , _label(englishLabel)
+    , _icon(icon)
+    , _iconSize(iconSize)
+{
+    setPopupMode(QToolButton::InstantPopup);
+    setAutoRaise(true);
+    setIconSize(QSize(iconSize, iconSize));
+    setMenu(new QMenu(this));
+    Tooltip::attach(this, englishLabel);
+    rebuild();
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &FormattingToolbarMenu::rebuild);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &FormattingToolbarMenu::rebuild);
+}
+
+void FormattingToolbarMenu::setTooltipTranslated(bool translated)
+{
+    if (translated) {
+        Tooltip::attach(this, _label);
+    } else {
+        Tooltip::attach(this, QString());
+        setToolTip(_label);
+    }
+}
+
+void FormattingToolbarMenu::setItems(std::vector<FormattingMenuItem> items, std::function<void(int)> onSelected)
+{
+    _items = std::move(items);
+    _onSelected = std::move(onSelected);
+    rebuild();
+}
+
+void FormattingToolbarMenu::choose(int value)
+{
+    if (isEnabled() && _onSelected)
+        _onSelected(value);
+}
+
+void FormattingToolbarMenu::rebuild()
+{
+    setIcon(app_icons::icon(_icon, editor_style::color(ColorRole::onSurfaceVariant),
+                            editor_style::color(ColorRole::outline)));
+    QMenu *popup = menu();
+    popup->clear();
+    popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding-left: 12px; padding-right: 16px; }")
+                             .arg(entryHeight - 16));
+    for (const FormattingMenuItem &item : _items) {
+        QAction *action = popup->addAction(app_icons::icon(item.icon, editor_style::color(ColorRole::onSurface)),
+                                           uiText(item.label));
+        action->setObjectName(item.label);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        const int value = item.value;
+        connect(action, &QAction::triggered, this, [this, value]() { choose(value); });
+    }
+}
+
+} // namespace zembra

@@ -1,0 +1,117 @@
+#include "features/editor/version_diff_text_panel.h"
+
+#include "features/editor/editor_widget_style.h"
+#include "theme/app_theme.h"
+
+#include <QLabel>
+#include <QTextBlockFormat>
+#include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+QTextCharFormat spanFormat(VersionDiffKind kind, const QTextCharFormat &base)
+{
+    const bool dark = ThemeScope::instance().theme().brightness() == Brightness::dark;
+    QTextCharFormat format = base;
+    switch (kind) {
+    case VersionDiffKind::equal: break;
+    case VersionDiffKind::added:
+        format.setBackground(QColor(dark ? 0x183B23 : 0xDDF8DF));
+        format.setForeground(QColor(dark ? 0xC5F4CF : 0x143D1A));
+        format.setFontWeight(QFont::DemiBold);
+        break;
+    case VersionDiffKind::removed:
+        format.setBackground(QColor(dark ? 0x4A211F : 0xFFE0DC));
+        format.setForeground(QColor(dark ? 0xFFC7C2 : 0x6E1B12));
+        format.setFontStrikeOut(true);
+        break;
+    case VersionDiffKind::placeholder: {
+        const QColor ground = editor_style::color(ColorRole::surfaceContainerHigh);
+        format.setBackground(ground);
+        format.setForeground(QColor(Qt::transparent));
+        break;
+    }
+    }
+    return format;
+}
+
+} // namespace
+
+VersionDiffTextPanel::VersionDiffTextPanel(const QString &title, const std::vector<VersionDiffSpan> &spans,
+                                           double textScale, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("VersionDiffTextPanel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("DiffPanelTitle"));
+    QFont bold = textFont(AppTextStyle::titleSmall);
+    bold.setBold(true);
+    _title->setFont(bold);
+    _title->setContentsMargins(12, 10, 12, 10);
+    column->addWidget(_title);
+    auto *line = new QFrame(this);
+    line->setFixedHeight(1);
+    setThemeBackground(line, ColorRole::outlineVariant);
+    column->addWidget(line);
+    _text = new QTextBrowser(this);
+    _text->setObjectName(QStringLiteral("DiffPanelText"));
+    _text->setFrameShape(QFrame::NoFrame);
+    _text->setOpenLinks(false);
+    _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(_text, 1);
+    setContent(title, spans, textScale);
+}
+
+QString VersionDiffTextPanel::titleText() const
+{
+    return _title->toolTip().isEmpty() ? _title->text() : _title->toolTip();
+}
+
+void VersionDiffTextPanel::setContent(const QString &title, const std::vector<VersionDiffSpan> &spans,
+                                      double textScale)
+{
+    setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surface, radius)
+                  + QStringLiteral(" #DiffPanelText { background: transparent; }"));
+    const QFontMetrics metrics(_title->font());
+    const QString elided = metrics.elidedText(title, Qt::ElideRight, std::max(80, width() - 24));
+    _title->setText(elided);
+    _title->setToolTip(elided == title ? QString() : title);
+
+    QFont font = textFont(AppTextStyle::bodyMedium);
+    font.setPixelSize(std::max(6, int(baseFontSize * textScale + 0.5)));
+    QTextDocument *document = _text->document();
+    document->clear();
+    document->setDefaultFont(font);
+    QTextCursor cursor(document);
+    QTextBlockFormat block;
+    block.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat base;
+    base.setFont(font);
+    base.setForeground(editor_style::color(ColorRole::onSurface));
+    if (spans.empty()) {
+        cursor.insertText(QStringLiteral("(empty)"), base);
+        return;
+    }
+    for (const VersionDiffSpan &span : spans) {
+        const QTextCharFormat format = spanFormat(span.kind, base);
+        // Line breaks start new blocks with the same line height.
+        const QStringList lines = span.text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock(block, format);
+            if (!lines[i].isEmpty())
+                cursor.insertText(lines[i], format);
+        }
+    }
+}
+
+} // namespace zembra
