@@ -505,7 +505,10 @@ void EditorInspector::rebuild()
     _built = true;
     styleTabs();
     if (_content) {
+        // Not deleted at once: the old content may be running the click that
+        // led here.
         _content->hide();
+        _content->setParent(nullptr);
         _content->deleteLater();
         _content = nullptr;
     }

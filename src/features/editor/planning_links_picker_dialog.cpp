@@ -96,10 +96,8 @@ void PlanningLinksPickerDialog::apply()
 
 void PlanningLinksPickerDialog::redrawList()
 {
-    if (_list) {
-        _list->hide();
-        _list->deleteLater();
-    }
+    delete _list;
+    _list = nullptr;
     const std::vector<PlanningItem> shown = listed();
     if (shown.empty()) {
         const PlanningTypeLook look = planningTypeLook(_type);

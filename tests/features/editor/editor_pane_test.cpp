@@ -1,0 +1,397 @@
+// The enabled states of the editor pane's toolbars, status bar and zoom, and
+// of the inspector's tabs and the link picker, from the pane's inputs alone.
+#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_navigation_toolbar.h"
+#include "features/editor/editor_pane.h"
+#include "features/editor/editor_status_bar.h"
+#include "features/editor/editor_text_model.h"
+#include "features/editor/editor_text_zoom_control.h"
+#include "features/editor/formatting_toolbar.h"
+#include "features/editor/formatting_toolbar_menu.h"
+#include "features/editor/planning_links_picker_dialog.h"
+#include "features/workspace/workspace_empty_state.h"
+#include "l10n/icon_button.h"
+
+#include <QCheckBox>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+
+namespace {
+
+NodeVersion version(qint64 id, bool locked = false)
+{
+    NodeVersion v;
+    v.id = id;
+    v.label = QStringLiteral("Draft %1").arg(id);
+    v.locked = locked;
+    v.createdAt = id;
+    v.wordCount = 10 * id;
+    return v;
+}
+
+VersionComment comment(qint64 id, bool resolved, std::optional<QString> anchor = std::nullopt,
+                       std::optional<qint64> start = std::nullopt)
+{
+    VersionComment c;
+    c.id = id;
+    c.body = QStringLiteral("Comment %1").arg(id);
+    c.resolved = resolved;
+    c.anchorText = anchor;
+    c.anchorStart = start;
+    c.anchorEnd = start ? std::optional<qint64>(*start + 3) : std::nullopt;
+    return c;
+}
+
+PlanningItem item(qint64 id, PlanningItemType type, const QString &name, const QString &summary = {})
+{
+    PlanningItem p;
+    p.id = id;
+    p.type = type;
+    p.name = name;
+    if (!summary.isEmpty())
+        p.summary = summary;
+    return p;
+}
+
+// A section with two versions, the second current, and every callback.
+EditorPaneInputs paneInputs()
+{
+    EditorPaneInputs in;
+    in.canEdit = true;
+    in.versions = {version(1), version(2)};
+    in.currentVersionId = 2;
+    auto noop = [] {};
+    in.goToPreviousNode = noop;
+    in.goToNextNode = noop;
+    in.toggleFocusMode = noop;
+    in.toggleInspector = noop;
+    in.setLineHeight = [](double) {};
+    in.setParagraphSpacing = [](double) {};
+    in.setTextScale = [](double) {};
+    in.applyTextFormat = [](TextFormatAction) {};
+    in.insertProjectImage = noop;
+    in.copyCurrentSectionAsText = noop;
+    in.toggleCommentsVisible = noop;
+    in.addVersionComment = noop;
+    in.createVersionFromCurrent = noop;
+    in.toggleVersionLock = noop;
+    in.compareVersions = noop;
+    in.togglePinned = noop;
+    return in;
+}
+
+struct Expected
+{
+    bool format;
+    bool copy;
+    bool comment;
+    bool compare;
+    bool lock;
+    bool newVersion;
+    bool previous;
+    const char *saveText;
+};
+
+} // namespace
+
+TEST(EditorPane, ControlsFollowTheSelectionTheLockAndTheVersions)
+{
+    const struct {
+        const char *name;
+        std::function<void(EditorPaneInputs &)> change;
+        Expected expected;
+    } cases[] = {
+        {"editable section", [](EditorPaneInputs &) {}, {true, true, true, true, true, true, false, "Saved"}},
+        {"folder selected",
+         [](EditorPaneInputs &in) {
+             in.canEdit = false;
+             in.versions.clear();
+             in.currentVersionId.reset();
+             in.canGoToPreviousNode = true;
+         },
+         {false, false, false, false, false, false, true, "Saved"}},
+        {"locked version",
+         [](EditorPaneInputs &in) {
+             in.currentVersionLocked = true;
+             in.versions[1].locked = true;
+         },
+         {false, true, true, true, true, true, false, "Locked"}},
+        {"single version",
+         [](EditorPaneInputs &in) {
+             in.versions = {version(2)};
+             in.saved = false;
+         },
+         {true, true, true, false, true, true, false, "Editing"}},
+        {"saving", [](EditorPaneInputs &in) { in.saving = true; }, {true, true, true, true, true, true, false, "Saving"}},
+    };
+    EditorPane pane(paneInputs());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorPaneInputs in = paneInputs();
+        c.change(in);
+        pane.refresh(in);
+        FormattingToolbar *bar = pane.formattingToolbar();
+        EditorNavigationToolbar *nav = pane.navigationToolbar();
+        for (const char *name : {"FormatBold", "FormatItalic", "FormatLink", "FormatDivider", "FormatTable",
+                                 "FormatClear", "InsertImage"})
+            EXPECT_EQ(bar->button(QString::fromLatin1(name))->isEnabled(), c.expected.format) << name;
+        for (const char *name : {"FormatTextStyles", "FormatLists", "FormatAlignment", "FormatColors"})
+            EXPECT_EQ(bar->menu(QString::fromLatin1(name))->isEnabled(), c.expected.format) << name;
+        EXPECT_EQ(bar->button(QStringLiteral("CopySectionAsText"))->isEnabled(), c.expected.copy);
+        EXPECT_EQ(bar->button(QStringLiteral("CommentOnSelection"))->isEnabled(), c.expected.comment);
+        EXPECT_EQ(bar->button(QStringLiteral("ToggleComments"))->isEnabled(), c.expected.comment);
+        EXPECT_EQ(nav->button(QStringLiteral("EditorCompareVersions"))->isEnabled(), c.expected.compare);
+        EXPECT_EQ(nav->button(QStringLiteral("EditorToggleLock"))->isEnabled(), c.expected.lock);
+        EXPECT_EQ(nav->button(QStringLiteral("EditorNewVersion"))->isEnabled(), c.expected.newVersion);
+        EXPECT_EQ(nav->button(QStringLiteral("EditorPreviousItem"))->isEnabled(), c.expected.previous);
+        EXPECT_EQ(pane.statusBar()->saveChip()->text(), QString::fromLatin1(c.expected.saveText));
+        EXPECT_EQ(pane.bodyField()->isReadOnly(), !c.expected.format);
+        EXPECT_EQ(pane.titleField()->isEnabled(), in.canEdit);
+        // The spacing menus are always there.
+        EXPECT_TRUE(bar->menu(QStringLiteral("ParagraphSpacingMenu"))->isEnabled());
+        EXPECT_TRUE(bar->menu(QStringLiteral("LineSpacingMenu"))->isEnabled());
+    }
+}
+
+TEST(EditorPane, OptionalToolsAppearOnlyWithTheirCallbacks)
+{
+    EditorPane pane(paneInputs());
+    pane.show();
+    EditorNavigationToolbar *nav = pane.navigationToolbar();
+    EXPECT_FALSE(nav->aiMenuButton()->isVisibleTo(&pane));
+    EXPECT_FALSE(nav->button(QStringLiteral("EditorCheckSection"))->isVisibleTo(&pane));
+    EXPECT_FALSE(nav->button(QStringLiteral("EditorShowInIdeaMap"))->isVisibleTo(&pane));
+
+    EditorPaneInputs in = paneInputs();
+    int exported = 0;
+    in.exportForAi = [&] { ++exported; };
+    in.checkSection = [] {};
+    in.openContinuousEditor = [] {};
+    in.canEdit = false;
+    pane.refresh(in);
+    EXPECT_TRUE(nav->aiMenuButton()->isVisibleTo(&pane));
+    const QList<QAction *> entries = nav->aiMenuButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Export for AI"));
+    EXPECT_TRUE(nav->button(QStringLiteral("EditorCheckSection"))->isVisibleTo(&pane));
+    // The continuous editor opens whatever is selected; the rest need a section.
+    EXPECT_TRUE(nav->button(QStringLiteral("EditorEditWithChildren"))->isEnabled());
+    EXPECT_FALSE(nav->button(QStringLiteral("EditorCheckSection"))->isEnabled());
+
+    // The lock and pin buttons say what they will do.
+    in = paneInputs();
+    in.currentVersionLocked = true;
+    in.isPinnedNode = true;
+    pane.refresh(in);
+    EXPECT_EQ(nav->button(QStringLiteral("EditorToggleLock"))->englishTooltip(),
+              QStringLiteral("Unlock current version"));
+    EXPECT_EQ(nav->button(QStringLiteral("EditorTogglePin"))->englishTooltip(), QStringLiteral("Unpin current section"));
+    EXPECT_TRUE(nav->versionPosition()->isVisibleTo(&pane));
+    EXPECT_TRUE(nav->versionPosition()->toolTip().endsWith(QStringLiteral("Draft 2 (2 / 2)")));
+}
+
+TEST(EditorPane, TheBadgeCountsOpenCommentsAndTheMenusTickThePresentSpacing)
+{
+    EditorPaneInputs in = paneInputs();
+    in.comments = {comment(1, false), comment(2, false), comment(3, true), comment(4, false)};
+    in.lineHeight = 1.7;
+    in.paragraphSpacing = 12;
+    std::optional<double> chosen;
+    in.setLineHeight = [&](double value) { chosen = value; };
+    EditorPane pane(in);
+    QLabel *badge = pane.formattingToolbar()->commentBadge();
+    EXPECT_EQ(badge->text(), QStringLiteral("3"));
+    EXPECT_FALSE(badge->isHidden());
+    in.comments = {comment(3, true)};
+    pane.refresh(in);
+    EXPECT_TRUE(badge->isHidden());
+
+    FormattingToolbarMenu *lines = pane.formattingToolbar()->menu(QStringLiteral("LineSpacingMenu"));
+    ASSERT_EQ(lines->items().size(), 4u);
+    EXPECT_TRUE(lines->items()[2].checked);
+    EXPECT_FALSE(lines->items()[1].checked);
+    lines->menu()->actions()[3]->trigger();
+    EXPECT_EQ(chosen, 2.0);
+    EXPECT_EQ(FormattingToolbar::paragraphSpacingLabel(10.4), QStringLiteral("10 px"));
+    EXPECT_EQ(FormattingToolbar::lineHeightLabel(1.333), QStringLiteral("1.33"));
+}
+
+TEST(EditorTextZoomControl, StepsOverTwelveValuesAndResetsToFullSize)
+{
+    const struct {
+        double scale;
+        bool decrease;
+        bool reset;
+        bool increase;
+        QString percent;
+        double down;
+        double up;
+    } cases[] = {
+        {4.0, true, true, false, QStringLiteral("400%"), 3.5, 4.0},
+        {0.75, false, true, true, QStringLiteral("75%"), 0.75, 0.9},
+        {1.0, true, false, true, QStringLiteral("100%"), 0.9, 1.1},
+        {1.3, true, true, true, QStringLiteral("130%"), 0.9, 1.1}, // not a step: stepped from 1.0
+    };
+    EditorTextZoomControl zoom;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale);
+        std::vector<double> set;
+        zoom.refresh(c.scale, [&](double value) { set.push_back(value); });
+        EXPECT_EQ(zoom.decreaseButton()->isEnabled(), c.decrease);
+        EXPECT_EQ(zoom.increaseButton()->isEnabled(), c.increase);
+        EXPECT_EQ(zoom.percentButton()->isEnabled(), c.reset);
+        EXPECT_EQ(zoom.percentButton()->text(), c.percent);
+        if (c.decrease)
+            QTest::mouseClick(zoom.decreaseButton(), Qt::LeftButton);
+        if (c.increase)
+            QTest::mouseClick(zoom.increaseButton(), Qt::LeftButton);
+        if (c.reset)
+            QTest::mouseClick(zoom.percentButton(), Qt::LeftButton);
+        std::vector<double> expected;
+        if (c.decrease)
+            expected.push_back(c.down);
+        if (c.increase)
+            expected.push_back(c.up);
+        if (c.reset)
+            expected.push_back(1.0);
+        EXPECT_EQ(set, expected);
+    }
+}
+
+TEST(EditorPane, TheBodyFieldAndTheModelShareTextAndSelection)
+{
+    EditorTextModel title;
+    EditorTextModel body;
+    body.setText(QStringLiteral("Hello world"));
+    EditorPaneInputs in = paneInputs();
+    in.titleController = &title;
+    in.bodyController = &body;
+    EditorPane pane(in);
+    EXPECT_EQ(pane.bodyField()->toPlainText(), QStringLiteral("Hello world"));
+    body.setSelection({11, 6});
+    EXPECT_EQ(pane.bodyField()->textCursor().selectedText(), QStringLiteral("world"));
+    EXPECT_EQ(pane.bodyField()->textCursor().position(), 6);
+
+    QTextCursor cursor = pane.bodyField()->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    pane.bodyField()->setTextCursor(cursor);
+    EXPECT_EQ(body.selection(), (TextSelection{0, 5}));
+    QTest::keyClicks(pane.bodyField(), QStringLiteral("Bye"));
+    EXPECT_EQ(body.text(), QStringLiteral("Bye world"));
+    EXPECT_EQ(body.selection(), TextSelection::collapsed(3));
+    // A selection past the text is clamped, never applied outside it.
+    body.setSelection({2, 500});
+    EXPECT_EQ(pane.bodyField()->textCursor().position(), 9);
+}
+
+TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
+{
+    EditorInspectorInputs in;
+    EditorInspector inspector(in);
+    EXPECT_NE(inspector.findChild<WorkspaceEmptyState *>(), nullptr);
+
+    // The current tile is marked wherever it stands in the list.
+    in.versions = {version(3), version(1, true), version(2)};
+    in.currentVersionId = 1;
+    std::vector<qint64> locked;
+    in.toggleVersionLock = [&](const NodeVersion &v) { locked.push_back(v.id); };
+    inspector.setInputs(in);
+    const auto tiles = inspector.findChildren<VersionButton *>();
+    ASSERT_EQ(tiles.size(), 3);
+    for (VersionButton *tile : tiles)
+        EXPECT_EQ(tile->isCurrent(), tile->version().id == 1);
+    for (VersionButton *tile : tiles) {
+        if (tile->version().id == 1) {
+            auto *menu = tile->findChild<QToolButton *>(QStringLiteral("VersionActions"))->menu();
+            QStringList entries;
+            for (QAction *action : menu->actions())
+                entries << action->objectName();
+            EXPECT_EQ(entries, (QStringList{QStringLiteral("Rename"), QStringLiteral("Duplicate"),
+                                            QStringLiteral("Unlock"), QStringLiteral("Delete")}));
+            tile->trigger(QStringLiteral("Unlock"));
+        }
+    }
+    EXPECT_EQ(locked, std::vector<qint64>{1});
+
+    // Comments: a lost anchor keeps its text; a resolved one offers reopen, faded.
+    in.tab = EditorInspectorTab::comments;
+    in.comments = {comment(1, false, QStringLiteral("lost words")), comment(2, true, QStringLiteral("kept"), 4)};
+    inspector.setInputs(in);
+    const auto anchors = inspector.findChildren<QToolButton *>(QStringLiteral("CommentAnchor"));
+    ASSERT_EQ(anchors.size(), 2);
+    EXPECT_EQ(anchors[0]->text(), QStringLiteral("lost words"));
+    auto *resolved = inspector.findChild<QWidget *>(QStringLiteral("Comment_2"));
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_NE(resolved->findChild<IconButton *>(QStringLiteral("ReopenComment")), nullptr);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(resolved->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.62);
+    in.comments.clear();
+    inspector.setInputs(in);
+    EXPECT_NE(inspector.findChild<QLabel *>(QStringLiteral("NoComments")), nullptr);
+
+    // Links: the badge counts linked items; an empty group says so.
+    in.tab = EditorInspectorTab::links;
+    in.planningItems = {item(5, PlanningItemType::character, QStringLiteral("Ann"))};
+    inspector.setInputs(in);
+    auto *badge = inspector.findChild<QLabel *>(QStringLiteral("LinksBadge"));
+    EXPECT_EQ(badge->text(), QStringLiteral("1"));
+    EXPECT_FALSE(badge->isHidden());
+    EXPECT_NE(inspector.findChild<QWidget *>(QStringLiteral("planning-link-5")), nullptr);
+    // Without callbacks the manage and remove buttons are disabled.
+    EXPECT_FALSE(inspector.findChild<IconButton *>(QStringLiteral("planning-links-add-plotThread"))->isEnabled());
+    EXPECT_FALSE(inspector.findChild<IconButton *>(QStringLiteral("planning-link-remove-5"))->isEnabled());
+    auto *locations = inspector.findChild<QWidget *>(QStringLiteral("PlanningLinksGroup_location"));
+    bool saysEmpty = false;
+    for (QLabel *label : locations->findChildren<QLabel *>())
+        saysEmpty = saysEmpty || label->text() == QStringLiteral("No linked locations");
+    EXPECT_TRUE(saysEmpty);
+    in.planningItems.clear();
+    inspector.setInputs(in);
+    EXPECT_TRUE(badge->isHidden());
+}
+
+TEST(PlanningLinksPicker, SearchesNamesAndSummariesAndAnswersTheTickedIds)
+{
+    const std::vector<PlanningItem> items = {
+        item(1, PlanningItemType::location, QStringLiteral("Harbour"), QStringLiteral("Fog in the morning")),
+        item(2, PlanningItemType::location, QStringLiteral("Mill")),
+    };
+    PlanningLinksPickerDialog picker(items, {1, 2}, PlanningItemType::location);
+    picker.searchField()->setText(QStringLiteral("  FOG "));
+    ASSERT_EQ(picker.listed().size(), 1u);
+    EXPECT_EQ(picker.listed()[0].id, 1);
+    picker.searchField()->setText(QStringLiteral("nothing like it"));
+    EXPECT_TRUE(picker.listed().empty());
+    auto *empty = picker.findChild<QLabel *>(QStringLiteral("PlanningLinksEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QStringLiteral("Nothing found"));
+    picker.searchField()->clear();
+    QCoreApplication::processEvents();
+    auto *box = picker.findChild<QCheckBox *>(QStringLiteral("planning-link-choice-2"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    picker.findChild<QPushButton *>(QStringLiteral("PlanningLinksApply"))->click();
+    ASSERT_TRUE(picker.result());
+    EXPECT_EQ(*picker.result(), (std::set<qint64>{1}));
+
+    PlanningLinksPickerDialog cancelled(items, {1}, PlanningItemType::location);
+    cancelled.findChild<QCheckBox *>(QStringLiteral("planning-link-choice-2"))->click();
+    cancelled.findChild<QPushButton *>(QStringLiteral("PlanningLinksCancel"))->click();
+    EXPECT_FALSE(cancelled.result());
+
+    PlanningLinksPickerDialog none({}, {}, PlanningItemType::plotThread);
+    EXPECT_EQ(none.findChild<QLabel *>(QStringLiteral("PlanningLinksEmpty"))->text(),
+              QStringLiteral("No plot threads available"));
+}

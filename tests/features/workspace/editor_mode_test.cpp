@@ -1,0 +1,443 @@
+// The editor mode driven through the window's widgets on a real project
+// file: typing and autosave, versions, the comparison, locking, anchored
+// comments and formatting, each step checked against what the file holds.
+#include "workspace_window_fixture.h"
+
+#include "data/store/project_database.h"
+#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_navigation_toolbar.h"
+#include "features/editor/editor_pane.h"
+#include "features/editor/editor_text_model.h"
+#include "features/editor/formatting_toolbar.h"
+#include "features/workspace/project_session_controller.h"
+#include "features/workspace/zembra_home.h"
+#include "l10n/icon_button.h"
+#include "support/fake_platform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+// Answers the editor's questions from the test's script and records them.
+class ScriptedEditorPrompts : public EditorPrompts
+{
+public:
+    QCoro::Task<std::optional<QString>> askText(QString title, QString, QString initialValue) override
+    {
+        asked << title;
+        lastInitialValue = initialValue;
+        co_return take(texts);
+    }
+    QCoro::Task<std::optional<QString>> askCommentBody(std::optional<QString> quotedText, QString initialValue) override
+    {
+        asked << QStringLiteral("comment");
+        lastQuote = quotedText;
+        lastInitialValue = initialValue;
+        co_return take(texts);
+    }
+    QCoro::Task<std::optional<VersionComparisonAction>> compareVersions(std::optional<qint64> currentVersionId,
+                                                                        std::vector<NodeVersion> versions,
+                                                                        double) override
+    {
+        asked << QStringLiteral("compare");
+        comparedCurrent = currentVersionId;
+        comparedVersions = versions;
+        if (!comparison)
+            co_return std::nullopt;
+        co_return comparison(versions);
+    }
+    QCoro::Task<std::optional<std::set<qint64>>> pickPlanningLinks(std::vector<PlanningItem>, std::set<qint64>,
+                                                                  PlanningItemType) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectTextRepository>) override
+    {
+        asked << QStringLiteral("image");
+        co_return image;
+    }
+
+    static std::optional<QString> take(std::deque<std::optional<QString>> &queue)
+    {
+        if (queue.empty())
+            return std::nullopt;
+        auto answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+
+    QStringList asked;
+    std::deque<std::optional<QString>> texts;
+    std::optional<QString> lastQuote;
+    QString lastInitialValue;
+    std::function<std::optional<VersionComparisonAction>(const std::vector<NodeVersion> &)> comparison;
+    std::optional<qint64> comparedCurrent;
+    std::vector<NodeVersion> comparedVersions;
+    std::optional<BookImageAsset> image;
+};
+
+class EditorModeTest : public WorkspaceWindowTest
+{
+protected:
+    std::unique_ptr<ZembraHome> startHome(const QString &path)
+    {
+        ZembraHomeInputs inputs;
+        inputs.initialProjectPath = path;
+        inputs.updateService = &updates;
+        ZembraHomeEnvironment env = environment();
+        env.editorPrompts = &editorPrompts;
+        env.clipboard = &clipboard;
+        auto home = std::make_unique<ZembraHome>(std::move(inputs), env);
+        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
+                         [this](const QString &text) { messages << text; });
+        home->resize(1500, 900);
+        home->show();
+        EXPECT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
+        settle();
+        return home;
+    }
+
+    static qint64 nodeId(ZembraHome &home, const QString &title)
+    {
+        for (const BookNode &node : home.state().nodes()) {
+            if (node.title == title)
+                return node.id;
+        }
+        ADD_FAILURE() << "no node " << title.toStdString();
+        return 0;
+    }
+
+    static void click(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+        settle();
+    }
+
+    static IconButton *navigationButton(ZembraHome &home, const char *name)
+    {
+        return home.editorPane()->navigationToolbar()->button(QString::fromLatin1(name));
+    }
+
+    static IconButton *formattingButton(ZembraHome &home, const char *name)
+    {
+        return home.editorPane()->formattingToolbar()->button(QString::fromLatin1(name));
+    }
+
+    // Selects [start, end) of the body field as the author would.
+    static void selectInBody(ZembraHome &home, int start, int end)
+    {
+        QPlainTextEdit *body = home.editorPane()->bodyField();
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        body->setTextCursor(cursor);
+        settle();
+    }
+
+    // Lets the autosave timer fire and waits for the save to land.
+    void autosaveNow(ZembraHome &home)
+    {
+        ASSERT_NE(autosave, nullptr);
+        ASSERT_TRUE(autosave->fire());
+        ASSERT_TRUE(waitUntil([&] { return home.state().saved(); }));
+        settle();
+    }
+
+    std::shared_ptr<ProjectDatabase> reopen(const QString &name) { return files.open(name, clock); }
+
+    ScriptedEditorPrompts editorPrompts;
+    FakeRichClipboard clipboard;
+};
+
+int backupsWithReason(const QString &projectPath, const QString &reason)
+{
+    const QStringList names =
+        QDir(QFileInfo(projectPath).dir().filePath(QStringLiteral("backups"))).entryList(QDir::Files);
+    return int(std::count_if(names.begin(), names.end(), [&](const QString &n) { return n.contains(reason); }));
+}
+
+} // namespace
+
+TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattingOnTheProjectFile)
+{
+    const QString path = makeBook(QStringLiteral("Flow"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    EditorPane *pane = home->editorPane();
+    QPlainTextEdit *body = pane->bodyField();
+
+    // Select a chapter.
+    const qint64 two = nodeId(*home, QStringLiteral("Two"));
+    awaitTask(state.selectNode(two));
+    settle();
+    ASSERT_EQ(body->toPlainText(), QStringLiteral("Text of Two"));
+
+    // Type and let the autosave write it.
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral(" more"));
+    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Text of Two more"));
+    EXPECT_FALSE(state.saved());
+    autosaveNow(*home);
+    EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Text of Two more"));
+
+    // A new version from the toolbar holds what the editor shows.
+    click(navigationButton(*home, "EditorNewVersion"));
+    ASSERT_TRUE(waitUntil([&] { return state.versions().size() == 2; }));
+    EXPECT_TRUE(messages.contains(QStringLiteral("New version created")));
+    {
+        auto db = reopen(QStringLiteral("Flow"));
+        ASSERT_EQ(db->listVersions(two).size(), 2u);
+        EXPECT_EQ(db->getCurrentVersion(two)->content, QStringLiteral("Text of Two more"));
+    }
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral(" again"));
+    autosaveNow(*home);
+    EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Text of Two more again"));
+    const qint64 newer = *state.currentVersionId();
+
+    // Compare the two versions and make the older one current.
+    editorPrompts.comparison = [newer](const std::vector<NodeVersion> &versions) {
+        for (const NodeVersion &version : versions) {
+            if (version.id != newer)
+                return std::optional<VersionComparisonAction>(
+                    VersionComparisonAction{VersionComparisonActionType::makeCurrent, version});
+        }
+        return std::optional<VersionComparisonAction>();
+    };
+    click(navigationButton(*home, "EditorCompareVersions"));
+    ASSERT_TRUE(waitUntil([&] { return state.currentVersionId() != newer; }));
+    EXPECT_EQ(editorPrompts.comparedCurrent, newer);
+    EXPECT_EQ(editorPrompts.comparedVersions.size(), 2u);
+    EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Text of Two more"));
+    settle();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Text of Two more"));
+
+    // Lock it: the file records the lock and typing is reverted.
+    click(navigationButton(*home, "EditorToggleLock"));
+    ASSERT_TRUE(waitUntil([&] { return state.currentVersionLocked(); }));
+    EXPECT_TRUE(reopen(QStringLiteral("Flow"))->getCurrentVersion(two)->locked);
+    EXPECT_TRUE(body->isReadOnly());
+    QTest::keyClicks(body, QStringLiteral("xyz"));
+    state.bodyController().setText(QStringLiteral("changed behind the field"));
+    settle();
+    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Text of Two more"));
+    EXPECT_TRUE(state.saved());
+    EXPECT_FALSE(autosave->isActive());
+    EXPECT_FALSE(formattingButton(*home, "FormatBold")->isEnabled());
+    click(navigationButton(*home, "EditorToggleLock"));
+    ASSERT_TRUE(waitUntil([&] { return !state.currentVersionLocked(); }));
+    EXPECT_FALSE(reopen(QStringLiteral("Flow"))->getCurrentVersion(two)->locked);
+
+    // Comment on a selection ("more", selected backwards).
+    editorPrompts.texts.push_back(QStringLiteral("  Say more here  "));
+    selectInBody(*home, 16, 12);
+    click(formattingButton(*home, "CommentOnSelection"));
+    ASSERT_TRUE(waitUntil([&] { return state.versionComments().size() == 1; }));
+    EXPECT_EQ(editorPrompts.lastQuote, QStringLiteral("more"));
+    EXPECT_TRUE(state.inspectorVisible());
+    EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
+    {
+        auto db = reopen(QStringLiteral("Flow"));
+        const auto comments = db->listVersionComments(db->getCurrentVersion(two)->id);
+        ASSERT_EQ(comments.size(), 1u);
+        EXPECT_EQ(comments[0].body, QStringLiteral("Say more here"));
+        EXPECT_EQ(comments[0].anchorText, QStringLiteral("more"));
+        EXPECT_EQ(comments[0].anchorStart, 12);
+        EXPECT_EQ(comments[0].anchorEnd, 16);
+    }
+
+    // An edit before the quoted words moves the anchor with them.
+    body->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(body, QStringLiteral("Intro. "));
+    autosaveNow(*home);
+    {
+        auto db = reopen(QStringLiteral("Flow"));
+        const auto comments = db->listVersionComments(db->getCurrentVersion(two)->id);
+        ASSERT_EQ(comments.size(), 1u);
+        EXPECT_EQ(comments[0].anchorStart, 19);
+        EXPECT_EQ(comments[0].anchorEnd, 23);
+    }
+    settle();
+    auto *anchor = home->inspector()->findChild<QToolButton *>(QStringLiteral("CommentAnchor"));
+    click(anchor);
+    EXPECT_EQ(body->textCursor().selectedText(), QStringLiteral("more"));
+    EXPECT_EQ(state.bodyController().selection().start(), 19);
+
+    // A formatting action from the bar, then the same action on the stored
+    // text without the visual editor.
+    selectInBody(*home, 0, 5);
+    click(formattingButton(*home, "FormatBold"));
+    EXPECT_EQ(state.bodyController().text(), QStringLiteral("**Intro**. Text of Two more"));
+    autosaveNow(*home);
+    EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
+              QStringLiteral("**Intro**. Text of Two more"));
+    ASSERT_FALSE(state.visualEditorKey().isAttached());
+    const int more = int(state.bodyController().text().indexOf(QStringLiteral("more")));
+    state.bodyController().setSelection({more + 4, more}); // made backwards
+    state.applyTextFormat(TextFormatAction::bold);
+    EXPECT_EQ(state.bodyController().text(), QStringLiteral("**Intro**. Text of Two **more**"));
+    autosaveNow(*home);
+    EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
+              QStringLiteral("**Intro**. Text of Two **more**"));
+}
+
+TEST_F(EditorModeTest, DeletingAVersionBacksTheProjectUpFirstAndTheLastVersionIsKept)
+{
+    const QString path = makeBook(QStringLiteral("Delete"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    const qint64 one = *state.selectedNodeId();
+    const int openedBackups = backupsWithReason(path, QStringLiteral("opened"));
+
+    // The only version stays, and no backup is made for nothing.
+    awaitTask(state.deleteVersion(*state.currentVersion()));
+    EXPECT_TRUE(messages.contains(QStringLiteral("A chapter must keep at least one version")));
+    EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 0);
+
+    awaitTask(state.createVersionFromCurrent());
+    ASSERT_EQ(state.versions().size(), 2u);
+    // Unsaved words are saved before the backup is taken.
+    state.bodyController().setText(QStringLiteral("Typed before deleting"));
+    const NodeVersion older = state.versions().back();
+    ASSERT_NE(older.id, *state.currentVersionId());
+    awaitTask(state.deleteVersion(older));
+    EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 1);
+    EXPECT_EQ(backupsWithReason(path, QStringLiteral("opened")), openedBackups);
+    auto db = files.open(QStringLiteral("Delete"), clock);
+    ASSERT_EQ(db->listVersions(one).size(), 1u);
+    EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Typed before deleting"));
+}
+
+TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAChange)
+{
+    const QString path = makeBook(QStringLiteral("Stale"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    awaitTask(state.compareVersions());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Create at least two versions first")));
+    EXPECT_FALSE(editorPrompts.asked.contains(QStringLiteral("compare")));
+
+    awaitTask(state.createVersionFromCurrent());
+    const qint64 current = *state.currentVersionId();
+    // While the dialog is open the other version is deleted elsewhere.
+    editorPrompts.comparison = [&](const std::vector<NodeVersion> &versions) {
+        NodeVersion other = versions.back().id == current ? versions.front() : versions.back();
+        state.projectSession().deleteVersion(other.id);
+        return std::optional<VersionComparisonAction>(
+            VersionComparisonAction{VersionComparisonActionType::createVersion, other});
+    };
+    awaitTask(state.compareVersions());
+    EXPECT_TRUE(messages.contains(QStringLiteral("The version changed in the meantime; nothing was done")));
+    EXPECT_EQ(state.versions().size(), 1u);
+    EXPECT_EQ(state.currentVersionId(), current);
+}
+
+TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
+{
+    const QString path = makeBook(QStringLiteral("Anchors"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    EditorTextModel &body = state.bodyController();
+    const QString text = body.text(); // "Text of One"
+
+    const struct {
+        const char *name;
+        TextSelection selection;
+        std::optional<QString> quote;
+    } cases[] = {
+        {"caret only", TextSelection::collapsed(4), std::nullopt},
+        {"no selection", TextSelection{}, std::nullopt},
+        {"past the end", TextSelection{8, 400}, QStringLiteral("One")},
+        {"backwards", TextSelection{7, 0}, QStringLiteral("Text of")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        editorPrompts.texts.push_back(QStringLiteral("note"));
+        body.setSelection(c.selection);
+        awaitTask(state.addVersionComment());
+        EXPECT_EQ(editorPrompts.lastQuote, c.quote);
+    }
+    // A blank body adds nothing.
+    const std::size_t before = state.versionComments().size();
+    editorPrompts.texts.push_back(QStringLiteral("   "));
+    awaitTask(state.addVersionComment());
+    EXPECT_EQ(state.versionComments().size(), before);
+
+    VersionComment beyond = state.versionComments().front();
+    beyond.anchorStart = 5;
+    beyond.anchorEnd = text.size() + 3;
+    state.selectVersionCommentAnchor(beyond);
+    EXPECT_TRUE(messages.contains(QStringLiteral("The quoted text has changed and is no longer anchored")));
+
+    // Show or hide comments toggles the inspector on its comments tab.
+    state.setInspectorVisible(false);
+    state.toggleCommentsVisible();
+    EXPECT_TRUE(state.inspectorVisible());
+    EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
+    state.toggleCommentsVisible();
+    EXPECT_FALSE(state.inspectorVisible());
+}
+
+TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
+{
+    const QString path = makeBook(QStringLiteral("Copy"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+
+    state.copyCurrentSectionAsText();
+    EXPECT_EQ(clipboard.text, QStringLiteral("One\n\nText of One"));
+    EXPECT_TRUE(messages.contains(QStringLiteral("Current section copied as text")));
+
+    clipboard.text = QStringLiteral("kept");
+    state.titleController().setText(QStringLiteral("  "));
+    state.bodyController().setText(QStringLiteral(" \n "));
+    state.copyCurrentSectionAsText();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Nothing to copy")));
+    EXPECT_EQ(clipboard.text, QStringLiteral("kept"));
+
+    state.bodyController().setText(QStringLiteral("Before"));
+    BookImageAsset image;
+    image.id = 7;
+    image.name = QStringLiteral("Map");
+    editorPrompts.image = image;
+    state.bodyController().setSelection(TextSelection::collapsed(6));
+    awaitTask(state.insertProjectImage());
+    EXPECT_TRUE(state.bodyController().text().startsWith(QStringLiteral("Before\n\n")));
+    EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
+    EXPECT_EQ(state.bodyController().selection().base, state.bodyController().selection().extent);
+
+    // A locked version takes no image and no formatting, and asks nothing.
+    awaitTask(state.saveCurrentNode(false));
+    awaitTask(state.toggleCurrentVersionLock());
+    ASSERT_TRUE(state.currentVersionLocked());
+    const QString locked = state.bodyController().text();
+    editorPrompts.asked.clear();
+    awaitTask(state.insertProjectImage());
+    state.applyTextFormat(TextFormatAction::heading);
+    EXPECT_TRUE(editorPrompts.asked.isEmpty());
+    EXPECT_EQ(state.bodyController().text(), locked);
+}
+
+TEST_F(EditorModeTest, WithTheVisualEditorAttachedTheBarFormatsThroughIt)
+{
+    const QString path = makeBook(QStringLiteral("Visual"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    QObject owner;
+    std::vector<TextFormatAction> received;
+    state.visualEditorKey().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
+    const QString before = state.bodyController().text();
+    click(formattingButton(*home, "FormatItalic"));
+    EXPECT_EQ(received, std::vector<TextFormatAction>{TextFormatAction::italic});
+    EXPECT_EQ(state.bodyController().text(), before);
+}
