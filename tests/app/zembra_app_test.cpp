@@ -6,6 +6,8 @@
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
 #include "features/editor/editor_pane.h"
+#include "features/editor/editor_text_model.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/workspace_rail.h"
@@ -74,8 +76,8 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Getting started"));
     EXPECT_EQ(home->state().selectedNode()->id, home->state().navigationCommands().firstNodeId());
     ASSERT_TRUE(waitUntil([&] { return home->editorPane()->bodyField()->isVisible(); }));
-    QPlainTextEdit *body = home->editorPane()->bodyField();
-    const QString original = body->toPlainText();
+    QTextEdit *body = home->editorPane()->bodyField();
+    const QString original = home->state().bodyController().text();
     EXPECT_EQ(original, home->state().currentVersion()->content);
     EXPECT_GT(home->libraryPane()->nodeList()->count(), 2);
     const QString guide = *home->state().projectPath();
@@ -85,17 +87,21 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(". Typed"));
     EXPECT_FALSE(home->state().saved());
+    const QString typed = home->state().bodyController().text();
+    EXPECT_TRUE(typed.contains(QStringLiteral(". Typed")));
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::board), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return home->state().workspaceMode() == WorkspaceMode::board; }));
-    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), original + QStringLiteral(". Typed"));
+    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), typed);
 
     // Back in the editor, words typed just before closing are not lost.
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::editor), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return body->isVisible(); }));
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(" and more"));
+    const QString more = home->state().bodyController().text();
+    EXPECT_TRUE(more.contains(QStringLiteral(" and more")));
     app.reset();
-    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), original + QStringLiteral(". Typed and more"));
+    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), more);
 
     {
         LibraryDatabase library;

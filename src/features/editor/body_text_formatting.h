@@ -2,7 +2,7 @@
 
 #include "data/records/image_records.h"
 #include "features/editor/editor_text_model.h"
-#include "features/editor/text_format_action.h"
+#include "features/editor/rich/text_format_action.h"
 
 #include <QString>
 #include <optional>

@@ -6,13 +6,13 @@
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_widget_style.h"
 #include "features/editor/formatting_toolbar.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/editor/visual_editor_handle.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -75,9 +75,8 @@ EditorPane::EditorPane(EditorPaneInputs inputs, QWidget *parent)
     _layout->addWidget(_formatting);
     _layout->addSpacing(8);
 
-    _body = new QPlainTextEdit(_column);
+    _body = new ManuscriptVisualEditor(_column);
     _body->setObjectName(QStringLiteral("EditorBodyField"));
-    _body->setFrameShape(QFrame::NoFrame);
     _layout->addWidget(_body, 1);
     _layout->addSpacing(12);
     _status = new EditorStatusBar(_column);
@@ -89,9 +88,6 @@ EditorPane::EditorPane(EditorPaneInputs inputs, QWidget *parent)
     });
     // Moving to the body is the title's next action.
     connect(_title, &QLineEdit::returnPressed, this, [this]() { _body->setFocus(Qt::TabFocusReason); });
-    connect(_body, &QPlainTextEdit::textChanged, this, [this]() { pushBody(); });
-    connect(_body, &QPlainTextEdit::cursorPositionChanged, this, [this]() { pushSelection(); });
-    connect(_body, &QPlainTextEdit::selectionChanged, this, [this]() { pushSelection(); });
     refresh(_inputs);
 }
 
@@ -111,36 +107,22 @@ void EditorPane::refresh(EditorPaneInputs inputs)
     const bool editable = in.editable();
     _title->setPlaceholderText(uiText(QStringLiteral("Chapter title")));
     _title->setReadOnly(!editable);
-    _body->setReadOnly(!editable);
     _title->setEnabled(in.canEdit);
-    _body->setEnabled(in.canEdit);
-    _body->setStyleSheet(editor_style::roundedBox(_body->objectName(), ColorRole::surface, 8));
-    _body->setContentsMargins(0, 0, 0, 0);
-    QFont font = textFont(AppTextStyle::bodyLarge);
-    font.setPixelSize(std::max(8, int(bodyFontSize * in.textScale + 0.5)));
-    if (_body->font() != font)
-        _body->setFont(font);
-    if (in.lineHeight != _appliedLineHeight || in.paragraphSpacing != _appliedSpacing)
-        applyTextLayout();
+    ManuscriptVisualEditorInputs visual;
+    visual.controller = in.bodyController;
+    visual.database = in.images.get();
+    visual.enabled = in.canEdit;
+    visual.readOnly = !editable;
+    visual.lineHeight = in.lineHeight;
+    visual.paragraphSpacing = in.paragraphSpacing;
+    visual.textScale = in.textScale;
+    visual.scrollable = true;
+    visual.expands = true;
+    visual.framed = true;
+    visual.comments = QList<VersionComment>(in.comments.begin(), in.comments.end());
+    _body->setInputs(std::move(visual));
+    attachKey();
     fitColumn();
-}
-
-void EditorPane::applyTextLayout()
-{
-    _appliedLineHeight = _inputs.lineHeight;
-    _appliedSpacing = _inputs.paragraphSpacing;
-    // Line height and paragraph spacing apply to every block of the text;
-    // blocks typed later take the format of the block they split.
-    QTextDocument *document = _body->document();
-    QTextBlockFormat format;
-    format.setLineHeight(_inputs.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
-    format.setBottomMargin(_inputs.paragraphSpacing);
-    const bool wasPushing = _pushing;
-    _pushing = true;
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(format);
-    _pushing = wasPushing;
 }
 
 void EditorPane::bind()
@@ -153,34 +135,7 @@ void EditorPane::bind()
         if (_boundTitle)
             connect(_boundTitle, &EditorTextModel::changed, this, [this]() { pullFromModels(); });
     }
-    if (_boundBody != in.bodyController) {
-        if (_boundBody)
-            disconnect(_boundBody, nullptr, this, nullptr);
-        _boundBody = in.bodyController;
-        if (_boundBody)
-            connect(_boundBody, &EditorTextModel::changed, this, [this]() { pullFromModels(); });
-    }
     pullFromModels();
-}
-
-void EditorPane::pushBody()
-{
-    if (!_boundBody || _pushing)
-        return;
-    const QTextCursor cursor = _body->textCursor();
-    _pushing = true;
-    _boundBody->setValue(_body->toPlainText(), TextSelection{cursor.anchor(), cursor.position()});
-    _pushing = false;
-}
-
-void EditorPane::pushSelection()
-{
-    if (!_boundBody || _pushing)
-        return;
-    const QTextCursor cursor = _body->textCursor();
-    _pushing = true;
-    _boundBody->setSelection(TextSelection{cursor.anchor(), cursor.position()});
-    _pushing = false;
 }
 
 void EditorPane::pullFromModels()
@@ -190,29 +145,39 @@ void EditorPane::pullFromModels()
     _pushing = true;
     if (_boundTitle && _title->text() != _boundTitle->text())
         _title->setText(_boundTitle->text());
-    if (_boundBody) {
-        const QString &text = _boundBody->text();
-        if (_body->toPlainText() != text) {
-            _body->setPlainText(text);
-            applyTextLayout();
-        }
-        const TextSelection selection = _boundBody->selection();
-        if (selection.isValid()) {
-            // Offsets from the model are clamped to the field's text and kept
-            // off the middle of a surrogate pair.
-            const QString shown = _body->toPlainText();
-            const int anchor = body_text_formatting::clampOffset(selection.base, shown, selection.base > selection.extent);
-            const int position =
-                body_text_formatting::clampOffset(selection.extent, shown, selection.extent > selection.base);
-            QTextCursor cursor = _body->textCursor();
-            if (cursor.anchor() != anchor || cursor.position() != position) {
-                cursor.setPosition(anchor);
-                cursor.setPosition(position, QTextCursor::KeepAnchor);
-                _body->setTextCursor(cursor);
-            }
-        }
-    }
     _pushing = false;
+}
+
+void EditorPane::attachKey()
+{
+    VisualEditorHandle *key = _inputs.visualEditorKey;
+    if (!key || !isVisible())
+        return;
+    QPointer<ManuscriptVisualEditor> editor(_body);
+    key->attach(
+        _body,
+        [editor](TextFormatAction action) {
+            if (editor)
+                editor->apply(action);
+        },
+        [editor](const BookImageAsset &image) {
+            if (editor)
+                editor->insertImage(image);
+        });
+}
+
+void EditorPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    attachKey();
+}
+
+void EditorPane::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Off screen the window formats the stored text itself.
+    if (_inputs.visualEditorKey)
+        _inputs.visualEditorKey->detach(_body);
 }
 
 void EditorPane::fitColumn()

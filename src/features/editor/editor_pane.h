@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QLineEdit;
-class QPlainTextEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -14,12 +13,15 @@ namespace zembra {
 class EditorNavigationToolbar;
 class EditorStatusBar;
 class FormattingToolbar;
+class ManuscriptVisualEditor;
 
 // The main editing column of the editor mode: the navigation toolbar, the
-// section title, the formatting toolbar, the body editor and the status bar.
-// It keeps nothing of its own: every redraw of the window hands it the
-// inputs, and the two text fields are bound both ways to the editing
-// session's title and body models (text and selection).
+// section title, the formatting toolbar, the visual editor and the status
+// bar. It keeps nothing of its own: every redraw of the window hands it the
+// inputs; the title field is bound both ways to the session's title model
+// and the visual editor to its body model (text and selection). While the
+// pane is on screen, the window reaches the visual editor through the key
+// in the inputs.
 class EditorPane : public QWidget
 {
     Q_OBJECT
@@ -27,7 +29,6 @@ public:
     static constexpr int focusMargin = 24;
     static constexpr int margin = 16;
     static constexpr int minimumColumnHeight = 360;
-    static constexpr double bodyFontSize = 16;
 
     explicit EditorPane(EditorPaneInputs inputs, QWidget *parent = nullptr);
     void refresh(EditorPaneInputs inputs);
@@ -35,21 +36,21 @@ public:
     const EditorPaneInputs &inputs() const { return _inputs; }
 
     QLineEdit *titleField() const { return _title; }
-    QPlainTextEdit *bodyField() const { return _body; }
+    ManuscriptVisualEditor *bodyField() const { return _body; }
     EditorNavigationToolbar *navigationToolbar() const { return _navigation; }
     FormattingToolbar *formattingToolbar() const { return _formatting; }
     EditorStatusBar *statusBar() const { return _status; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void bind();
     void pullFromModels();
-    void pushBody();
-    void pushSelection();
     void fitColumn();
-    void applyTextLayout();
+    void attachKey();
 
     EditorPaneInputs _inputs;
     QScrollArea *_scroll;
@@ -59,13 +60,10 @@ private:
     QWidget *_navigationGap;
     QLineEdit *_title;
     FormattingToolbar *_formatting;
-    QPlainTextEdit *_body;
+    ManuscriptVisualEditor *_body;
     EditorStatusBar *_status;
     EditorTextModel *_boundTitle = nullptr;
-    EditorTextModel *_boundBody = nullptr;
     bool _pushing = false;
-    double _appliedLineHeight = -1;
-    double _appliedSpacing = -1;
 };
 
 } // namespace zembra

@@ -2,7 +2,7 @@
 
 #include "data/records/records.h"
 #include "features/editor/editor_text_metrics.h"
-#include "features/editor/text_format_action.h"
+#include "features/editor/rich/text_format_action.h"
 
 #include <functional>
 #include <memory>
@@ -13,6 +13,7 @@ namespace zembra {
 
 class EditorTextModel;
 class ProjectDatabase;
+class ProjectTextRepository;
 class VisualEditorHandle;
 
 // The inputs of the editor mode's main pane, as the window gives them on
@@ -24,6 +25,8 @@ struct EditorPaneInputs
     // Through it the window reaches the visual editor of the pane.
     VisualEditorHandle *visualEditorKey = nullptr;
     std::shared_ptr<ProjectDatabase> database;
+    // The project's images, for the image blocks of the visual editor.
+    std::shared_ptr<ProjectTextRepository> images;
     EditorTextModel *titleController = nullptr;
     EditorTextModel *bodyController = nullptr;
     bool canEdit = false; // a node is selected and it is not a folder

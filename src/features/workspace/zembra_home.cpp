@@ -7,6 +7,7 @@
 
 #include "features/editor/editor_inspector.h"
 #include "features/editor/editor_pane.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/update/app_update_banner.h"
 #include "features/workspace/library_pane.h"
@@ -372,6 +373,7 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     QPointer<ZembraHomeState> state(_state);
     const std::optional<BookNode> selected = s.selectedNode();
     editor.visualEditorKey = &s.visualEditorKey();
+    editor.images = s.projectTextRepository();
     editor.applyTextFormat = [state](TextFormatAction action) {
         if (state)
             state->applyTextFormat(action);

@@ -7,7 +7,8 @@
 #include "features/editor/editor_inspector_tab.h"
 #include "features/editor/editor_prompts.h"
 #include "features/editor/editor_text_metrics.h"
-#include "features/editor/text_format_action.h"
+#include "features/editor/visual_editor_handle.h"
+#include "features/editor/rich/text_format_action.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/workspace/workspace_mode.h"
@@ -45,6 +46,7 @@ class EditorSaveService;
 class EditorTextModel;
 class EditorVersionCommands;
 class ProjectDatabase;
+class ProjectTextRepository;
 class ProjectSessionController;
 class SecureKeyValueStore;
 class WorkspacePrompts;
@@ -129,36 +131,6 @@ struct ZembraHomeEnvironment
     RichClipboard *clipboard = nullptr;
 };
 
-// How the window reaches the visual editor of the selected section while it
-// is on screen: the pane attaches its formatting and image insertion, and
-// the handle forgets them with the editor. Without it, formatting works on
-// the stored text of the body field.
-class VisualEditorHandle
-{
-public:
-    using Format = std::function<void(TextFormatAction)>;
-    using InsertImage = std::function<void(const BookImageAsset &)>;
-
-    void attach(QObject *owner, Format format, InsertImage insertImage)
-    {
-        _owner = owner;
-        _format = std::move(format);
-        _insertImage = std::move(insertImage);
-    }
-    bool isAttached() const { return !_owner.isNull() && bool(_format); }
-    void format(TextFormatAction action) const { _format(action); }
-    void insertImage(const BookImageAsset &image) const
-    {
-        if (_insertImage)
-            _insertImage(image);
-    }
-
-private:
-    QPointer<QObject> _owner;
-    Format _format;
-    InsertImage _insertImage;
-};
-
 // The central controller of the workspace window: it creates every service
 // once, in a fixed order, owns them until teardown, keeps the window-level
 // interface state (mode, panes, editor display values, pinned section,
@@ -236,6 +208,8 @@ public:
 
     // ---- derived values ----
     std::shared_ptr<ProjectDatabase> projectDatabase() const;
+    // The open project's texts and images; none without a project.
+    std::shared_ptr<ProjectTextRepository> projectTextRepository() const;
     std::optional<QString> projectPath() const;
     std::optional<ProjectMetadata> metadata() const;
     const std::vector<BookNode> &nodes() const;

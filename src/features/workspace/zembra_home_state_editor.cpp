@@ -30,6 +30,11 @@ bool listsVersion(const std::vector<NodeVersion> &versions, qint64 versionId)
 
 } // namespace
 
+std::shared_ptr<ProjectTextRepository> ZembraHomeState::projectTextRepository() const
+{
+    return projectDatabase();
+}
+
 void ZembraHomeState::setInspectorTab(EditorInspectorTab tab)
 {
     _inspectorTab = tab;

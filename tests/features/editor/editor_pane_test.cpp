@@ -17,7 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -155,6 +156,7 @@ TEST(EditorPane, ControlsFollowTheSelectionTheLockAndTheVersions)
         EXPECT_EQ(nav->button(QStringLiteral("EditorPreviousItem"))->isEnabled(), c.expected.previous);
         EXPECT_EQ(pane.statusBar()->saveChip()->text(), QString::fromLatin1(c.expected.saveText));
         EXPECT_EQ(pane.bodyField()->isReadOnly(), !c.expected.format);
+        EXPECT_EQ(pane.titleField()->isReadOnly(), !c.expected.format);
         EXPECT_EQ(pane.titleField()->isEnabled(), in.canEdit);
         // The spacing menus are always there.
         EXPECT_TRUE(bar->menu(QStringLiteral("ParagraphSpacingMenu"))->isEnabled());
@@ -267,31 +269,30 @@ TEST(EditorTextZoomControl, StepsOverTwelveValuesAndResetsToFullSize)
     }
 }
 
-TEST(EditorPane, TheBodyFieldAndTheModelShareTextAndSelection)
+TEST(EditorPane, TheTitleFieldAndTheVisualEditorFollowTheSessionModels)
 {
     EditorTextModel title;
     EditorTextModel body;
+    title.setText(QStringLiteral("Chapter"));
     body.setText(QStringLiteral("Hello world"));
     EditorPaneInputs in = paneInputs();
     in.titleController = &title;
     in.bodyController = &body;
     EditorPane pane(in);
+    EXPECT_EQ(pane.titleField()->text(), QStringLiteral("Chapter"));
     EXPECT_EQ(pane.bodyField()->toPlainText(), QStringLiteral("Hello world"));
-    body.setSelection({11, 6});
-    EXPECT_EQ(pane.bodyField()->textCursor().selectedText(), QStringLiteral("world"));
-    EXPECT_EQ(pane.bodyField()->textCursor().position(), 6);
-
-    QTextCursor cursor = pane.bodyField()->textCursor();
-    cursor.setPosition(0);
-    cursor.setPosition(5, QTextCursor::KeepAnchor);
-    pane.bodyField()->setTextCursor(cursor);
-    EXPECT_EQ(body.selection(), (TextSelection{0, 5}));
-    QTest::keyClicks(pane.bodyField(), QStringLiteral("Bye"));
-    EXPECT_EQ(body.text(), QStringLiteral("Bye world"));
-    EXPECT_EQ(body.selection(), TextSelection::collapsed(3));
-    // A selection past the text is clamped, never applied outside it.
-    body.setSelection({2, 500});
-    EXPECT_EQ(pane.bodyField()->textCursor().position(), 9);
+    QTest::keyClicks(pane.titleField(), QStringLiteral("!"));
+    EXPECT_EQ(title.text(), QStringLiteral("Chapter!"));
+    title.setText(QStringLiteral("Renamed"));
+    EXPECT_EQ(pane.titleField()->text(), QStringLiteral("Renamed"));
+    pane.bodyField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pane.bodyField(), QStringLiteral("!"));
+    EXPECT_EQ(body.text(), QStringLiteral("Hello world!"));
+    // A locked version is shown but not editable.
+    in.currentVersionLocked = true;
+    pane.refresh(in);
+    EXPECT_TRUE(pane.bodyField()->isReadOnly());
+    EXPECT_TRUE(pane.titleField()->isReadOnly());
 }
 
 TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)

@@ -9,6 +9,7 @@
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/formatting_toolbar.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
@@ -16,7 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -135,7 +136,7 @@ protected:
     // Selects [start, end) of the body field as the author would.
     static void selectInBody(ZembraHome &home, int start, int end)
     {
-        QPlainTextEdit *body = home.editorPane()->bodyField();
+        QTextEdit *body = home.editorPane()->bodyField();
         QTextCursor cursor = body->textCursor();
         cursor.setPosition(start);
         cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -173,7 +174,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
     EditorPane *pane = home->editorPane();
-    QPlainTextEdit *body = pane->bodyField();
+    QTextEdit *body = pane->bodyField();
 
     // Select a chapter.
     const qint64 two = nodeId(*home, QStringLiteral("Two"));
@@ -281,6 +282,11 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
               QStringLiteral("**Intro**. Text of Two more"));
+    // Off screen (another workspace mode) the visual editor is out of reach
+    // and the same action works on the stored text.
+    ASSERT_TRUE(state.visualEditorKey().isAttached());
+    awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
+    settle();
     ASSERT_FALSE(state.visualEditorKey().isAttached());
     const int more = int(state.bodyController().text().indexOf(QStringLiteral("more")));
     state.bodyController().setSelection({more + 4, more}); // made backwards
@@ -428,11 +434,12 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     EXPECT_EQ(state.bodyController().text(), locked);
 }
 
-TEST_F(EditorModeTest, WithTheVisualEditorAttachedTheBarFormatsThroughIt)
+TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
 {
     const QString path = makeBook(QStringLiteral("Visual"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
+    ASSERT_TRUE(state.visualEditorKey().isAttached());
     QObject owner;
     std::vector<TextFormatAction> received;
     state.visualEditorKey().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
@@ -440,4 +447,7 @@ TEST_F(EditorModeTest, WithTheVisualEditorAttachedTheBarFormatsThroughIt)
     click(formattingButton(*home, "FormatItalic"));
     EXPECT_EQ(received, std::vector<TextFormatAction>{TextFormatAction::italic});
     EXPECT_EQ(state.bodyController().text(), before);
+    // Another editor detaching leaves this one in place.
+    state.visualEditorKey().detach(home->editorPane()->bodyField());
+    EXPECT_TRUE(state.visualEditorKey().isAttached());
 }
