@@ -121,8 +121,8 @@ QCoro::Task<> ZembraHomeState::deleteVersion(NodeVersion version)
     auto backup = [self]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        co_return co_await self->_projectLibrary->createBackup(self->silentSaveStep(),
-                                                               QStringLiteral("before_version_delete"));
+        AsyncDecision save = self->silentSaveStep();
+        co_return co_await self->_projectLibrary->createBackup(std::move(save), QStringLiteral("before_version_delete"));
     };
     const VersionCommandResult result = co_await _versionCommands->deleteVersion(std::move(version), backup);
     if (!self || reportVersionProblem(result))
@@ -142,8 +142,10 @@ QCoro::Task<> ZembraHomeState::deleteVersion(NodeVersion version)
 QCoro::Task<> ZembraHomeState::toggleVersionLock(NodeVersion version)
 {
     QPointer<ZembraHomeState> self(this);
+    const bool saved = _editorController->isSaved();
+    EditorVersionCommands::Step saveFirst = silentSaveStep();
     const VersionCommandResult result =
-        co_await _versionCommands->toggleVersionLock(std::move(version), _editorController->isSaved(), silentSaveStep());
+        co_await _versionCommands->toggleVersionLock(std::move(version), saved, std::move(saveFirst));
     if (!self || reportVersionProblem(result))
         co_return;
     if (result.status == VersionCommandStatus::saveFailed)
@@ -159,8 +161,9 @@ QCoro::Task<> ZembraHomeState::toggleCurrentVersionLock()
 QCoro::Task<> ZembraHomeState::createVersionFromCurrent()
 {
     QPointer<ZembraHomeState> self(this);
-    const VersionCommandResult result =
-        co_await _versionCommands->createFromCurrent(bodyController().text(), silentSaveStep());
+    const QString text = bodyController().text();
+    EditorVersionCommands::Step saveFirst = silentSaveStep();
+    const VersionCommandResult result = co_await _versionCommands->createFromCurrent(text, std::move(saveFirst));
     if (!self)
         co_return;
     switch (result.status) {
@@ -242,8 +245,12 @@ QCoro::Task<> ZembraHomeState::addVersionComment()
         const TextRange range = body_text_formatting::rangeOf(selection, text);
         anchor = VersionCommentAnchor::fromSelection(range.start, range.end, text);
     }
-    const std::optional<QString> body =
-        co_await askCommentBody(anchor ? std::optional<QString>(anchor->text) : std::nullopt);
+    // Named, not a conditional inside the awaited call: the compiler mishandles
+    // temporaries of a conditional expression in a co_await operand.
+    std::optional<QString> quoted;
+    if (anchor)
+        quoted = anchor->text;
+    const std::optional<QString> body = co_await askCommentBody(quoted);
     if (!self || !body || ecma::trim(*body).isEmpty())
         co_return;
     if (!_projectSession->isCurrentProject(database) || currentVersionId() != versionId) {

@@ -416,11 +416,21 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     image.id = 7;
     image.name = QStringLiteral("Map");
     editorPrompts.image = image;
-    state.bodyController().setSelection(TextSelection::collapsed(6));
+    // On screen the visual editor inserts the image block.
+    ASSERT_TRUE(state.visualEditorKey().isAttached());
+    awaitTask(state.insertProjectImage());
+    EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
+    // Without it the reference goes into the stored text on its own paragraph.
+    awaitTask(state.saveCurrentNode(false));
+    awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
+    settle();
+    ASSERT_FALSE(state.visualEditorKey().isAttached());
+    state.bodyController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));
     awaitTask(state.insertProjectImage());
     EXPECT_TRUE(state.bodyController().text().startsWith(QStringLiteral("Before\n\n")));
     EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
-    EXPECT_EQ(state.bodyController().selection().base, state.bodyController().selection().extent);
+    EXPECT_EQ(state.bodyController().selection(),
+              TextSelection::collapsed(int(state.bodyController().text().size())));
 
     // A locked version takes no image and no formatting, and asks nothing.
     awaitTask(state.saveCurrentNode(false));
