@@ -139,6 +139,16 @@ QWidget *buildEditor(const ScreenContext &context, EditorInspectorTab tab)
     inspector.setTab = [](EditorInspectorTab) {};
     inspector.close = noop;
     inspector.addVersionComment = noop;
+    inspector.selectVersion = [](const NodeVersion &) {};
+    inspector.renameVersion = [](const NodeVersion &) {};
+    inspector.duplicateVersion = [](const NodeVersion &) {};
+    inspector.deleteVersion = [](const NodeVersion &) {};
+    inspector.toggleVersionLock = [](const NodeVersion &) {};
+    inspector.selectCommentAnchor = [](const VersionComment &) {};
+    inspector.editComment = [](const VersionComment &) {};
+    inspector.toggleCommentResolved = [](const VersionComment &) {};
+    inspector.deleteComment = [](const VersionComment &) {};
+    inspector.openPlanningItem = [](const PlanningItem &) {};
     inspector.managePlanningLinks = [](PlanningItemType) {};
     inspector.removePlanningLink = [](const PlanningItem &) {};
     auto *side = new EditorInspector(inspector, window);

@@ -72,6 +72,7 @@ QScrollArea *scrolling(QWidget *content, QWidget *parent)
 }
 
 constexpr int contentWidth = 260;
+constexpr int labelWidth = 190;
 
 } // namespace
 
@@ -115,12 +116,17 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *label = new LocalizedText(QString(), this);
-    label->setElided(true);
-    label->setText(version.label);
+    // Version labels are the author's own words, shown as written.
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("VersionLabel"));
     QFont bold = textFont(AppTextStyle::titleSmall);
     bold.setBold(true);
     label->setFont(bold);
+    const QString elided = QFontMetrics(bold).elidedText(version.label, Qt::ElideRight, labelWidth);
+    label->setText(elided);
+    label->setToolTip(elided == version.label ? QString() : version.label);
+    label->setMinimumWidth(0);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
     texts->addWidget(label);
     auto *words = new QLabel(QString::number(version.wordCount) + QStringLiteral(" words"), this);
@@ -139,6 +145,7 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     more->setPopupMode(QToolButton::InstantPopup);
     more->setIcon(app_icons::icon(QStringLiteral("more_vert"), editor_style::color(foreground)));
     more->setToolTip(QStringLiteral("Version actions"));
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(more);
     for (const auto &[english, callback] : _entries) {
         QAction *action = menu->addAction(uiText(english));
@@ -354,9 +361,12 @@ PlanningLinksPanel::PlanningLinksPanel(const EditorInspectorInputs &inputs, QWid
                     open(item);
             });
             texts->addWidget(name, 0, Qt::AlignLeft);
-            if (item.summary && !ecma::trim(*item.summary).isEmpty())
-                texts->addWidget(clampedLabel(*item.summary, 2, AppTextStyle::bodySmall, ColorRole::onSurfaceVariant,
-                                              tile, contentWidth));
+            if (item.summary && !ecma::trim(*item.summary).isEmpty()) {
+                QLabel *summary = clampedLabel(*item.summary, 2, AppTextStyle::bodySmall,
+                                               ColorRole::onSurfaceVariant, tile, contentWidth);
+                summary->setContentsMargins(6, 0, 0, 0);
+                texts->addWidget(summary);
+            }
             tileRow->addLayout(texts, 1);
             const auto remove = inputs.removePlanningLink;
             auto *unlink = new IconButton(QStringLiteral("link_off"), QStringLiteral("Remove link"),

@@ -79,6 +79,7 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
     _aiMenu->setPopupMode(QToolButton::InstantPopup);
     _aiMenu->setAutoRaise(true);
     _aiMenu->setIconSize(QSize(IconButton::defaultIconSize, IconButton::defaultIconSize));
+    _aiMenu->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     Tooltip::attach(_aiMenu, QStringLiteral("AI tools"));
     _aiMenu->setMenu(new QMenu(_aiMenu));
     row->addWidget(_aiMenu);

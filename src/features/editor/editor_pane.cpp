@@ -65,6 +65,7 @@ EditorPane::EditorPane(EditorPaneInputs inputs, QWidget *parent)
     _title = new QLineEdit(_column);
     _title->setObjectName(QStringLiteral("EditorTitleField"));
     _title->setFrame(false);
+    _title->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
     applyTextStyle(_title, AppTextStyle::headlineSmall);
     QFont titleFont = _title->font();
     titleFont.setBold(true);

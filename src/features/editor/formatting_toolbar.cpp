@@ -232,7 +232,11 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
                                    editor_style::color(ColorRole::onError).name()));
     _badge->adjustSize();
     _badge->setMinimumWidth(14);
-    _badge->move(_badge->parentWidget()->width() - _badge->width() - 1, 1);
+    // The button may not be laid out yet: its size hint tells its width.
+    QWidget *button = _badge->parentWidget();
+    const int buttonWidth = button->width() > 0 && button->isVisible() ? button->width() : button->sizeHint().width();
+    _badge->move(buttonWidth - _badge->width() - 1, 1);
+    _badge->raise();
 
     std::vector<FormattingMenuItem> paragraph;
     bool paragraphListed = false;

@@ -20,6 +20,7 @@ FormattingToolbarMenu::FormattingToolbarMenu(const QString &englishLabel, const 
     setPopupMode(QToolButton::InstantPopup);
     setAutoRaise(true);
     setIconSize(QSize(iconSize, iconSize));
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     setMenu(new QMenu(this));
     Tooltip::attach(this, englishLabel);
     rebuild();

@@ -72,18 +72,30 @@ VersionDiffTextPanel::VersionDiffTextPanel(const QString &title, const std::vect
 
 QString VersionDiffTextPanel::titleText() const
 {
-    return _title->toolTip().isEmpty() ? _title->text() : _title->toolTip();
+    return _fullTitle;
+}
+
+void VersionDiffTextPanel::elideTitle()
+{
+    const QFontMetrics metrics(_title->font());
+    const QString elided = metrics.elidedText(_fullTitle, Qt::ElideRight, std::max(40, width() - 28));
+    _title->setText(elided);
+    _title->setToolTip(elided == _fullTitle ? QString() : _fullTitle);
+}
+
+void VersionDiffTextPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    elideTitle();
 }
 
 void VersionDiffTextPanel::setContent(const QString &title, const std::vector<VersionDiffSpan> &spans,
                                       double textScale)
 {
     setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surface, radius)
-                  + QStringLiteral(" #DiffPanelText { background: transparent; }"));
-    const QFontMetrics metrics(_title->font());
-    const QString elided = metrics.elidedText(title, Qt::ElideRight, std::max(80, width() - 24));
-    _title->setText(elided);
-    _title->setToolTip(elided == title ? QString() : title);
+                  + QStringLiteral(" #DiffPanelText { background: transparent; border: none; }"));
+    _fullTitle = title;
+    elideTitle();
 
     QFont font = textFont(AppTextStyle::bodyMedium);
     font.setPixelSize(std::max(6, int(baseFontSize * textScale + 0.5)));

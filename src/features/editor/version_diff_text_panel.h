@@ -28,7 +28,13 @@ public:
     QString titleText() const;
     QTextBrowser *textView() const { return _text; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void elideTitle();
+
+    QString _fullTitle;
     QLabel *_title;
     QTextBrowser *_text;
 };
