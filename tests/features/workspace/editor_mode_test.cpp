@@ -54,10 +54,13 @@ public:
             co_return std::nullopt;
         co_return comparison(versions);
     }
-    QCoro::Task<std::optional<std::set<qint64>>> pickPlanningLinks(std::vector<PlanningItem>, std::set<qint64>,
+    QCoro::Task<std::optional<std::set<qint64>>> pickPlanningLinks(std::vector<PlanningItem> items,
+                                                                  std::set<qint64> selected,
                                                                   PlanningItemType) override
     {
-        co_return std::nullopt;
+        offeredItems = items;
+        offeredLinks = selected;
+        co_return links;
     }
     QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectTextRepository>) override
     {
@@ -82,6 +85,9 @@ public:
     std::optional<qint64> comparedCurrent;
     std::vector<NodeVersion> comparedVersions;
     std::optional<BookImageAsset> image;
+    std::optional<std::set<qint64>> links;
+    std::vector<PlanningItem> offeredItems;
+    std::set<qint64> offeredLinks;
 };
 
 class EditorModeTest : public WorkspaceWindowTest
@@ -460,4 +466,84 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
     // Another editor detaching leaves this one in place.
     state.visualEditorKey().detach(home->editorPane()->bodyField());
     EXPECT_TRUE(state.visualEditorKey().isAttached());
+}
+
+TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditorAsTheyShould)
+{
+    const QString path = makeBook(QStringLiteral("Versions"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    const qint64 one = *state.selectedNodeId();
+    awaitTask(state.createVersionFromCurrent());
+    const NodeVersion current = *state.currentVersion();
+    const NodeVersion other = state.versions().back();
+    ASSERT_NE(other.id, current.id);
+
+    // The same label or blanks change nothing and say nothing.
+    const QStringList before = messages;
+    for (const QString &answer : {current.label, QStringLiteral("   ")}) {
+        editorPrompts.texts.push_back(answer);
+        awaitTask(state.renameVersion(current));
+    }
+    EXPECT_EQ(messages, before);
+    EXPECT_EQ(editorPrompts.lastInitialValue, current.label);
+    editorPrompts.texts.push_back(QStringLiteral("  Second pass "));
+    awaitTask(state.renameVersion(current));
+    EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getVersion(current.id)->label,
+              QStringLiteral("Second pass"));
+
+    // Locking another version never saves the editor's words.
+    state.bodyController().setText(QStringLiteral("Unsaved words"));
+    awaitTask(state.toggleVersionLock(other));
+    EXPECT_FALSE(state.saved());
+    auto db = files.open(QStringLiteral("Versions"), clock);
+    EXPECT_TRUE(db->getVersion(other.id)->locked);
+    EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Text of One"));
+    // Locking the current one saves them first.
+    awaitTask(state.toggleCurrentVersionLock());
+    EXPECT_TRUE(state.saved());
+    EXPECT_TRUE(state.currentVersionLocked());
+    EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getCurrentVersion(one)->content,
+              QStringLiteral("Unsaved words"));
+
+    // A duplicate becomes current and the editor shows it.
+    awaitTask(state.duplicateVersion(*state.currentVersion()));
+    EXPECT_EQ(state.versions().size(), 3u);
+    EXPECT_FALSE(state.currentVersionLocked());
+    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Unsaved words"));
+}
+
+TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
+{
+    const QString path = makeBook(QStringLiteral("Links"));
+    qint64 ann = 0;
+    qint64 ben = 0;
+    qint64 harbour = 0;
+    {
+        auto db = files.open(QStringLiteral("Links"), clock);
+        const qint64 one = db->listNodes().front().id;
+        ann = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Ann"), std::nullopt);
+        ben = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Ben"), std::nullopt);
+        harbour = db->createPlanningItem(PlanningItemType::location, QStringLiteral("Harbour"), std::nullopt);
+        db->setPlanningItemLinked(one, ann, true);
+        db->setPlanningItemLinked(one, harbour, true);
+    }
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    const qint64 one = *state.selectedNodeId();
+    ASSERT_EQ(state.selectedNodePlanningItems().size(), 2u);
+
+    editorPrompts.links = std::set<qint64>{ben};
+    awaitTask(state.managePlanningLinks(PlanningItemType::character));
+    EXPECT_EQ(editorPrompts.offeredItems.size(), 2u);
+    EXPECT_EQ(editorPrompts.offeredLinks, (std::set<qint64>{ann}));
+    auto db = files.open(QStringLiteral("Links"), clock);
+    EXPECT_EQ(db->listPlanningItemIdsForNode(one), (std::set<qint64>{ben, harbour}));
+    EXPECT_EQ(state.selectedNodePlanningItems().size(), 2u);
+
+    // Cancelling changes nothing; removing one link leaves the rest.
+    editorPrompts.links.reset();
+    awaitTask(state.managePlanningLinks(PlanningItemType::character));
+    state.removePlanningLink(state.selectedNodePlanningItems().front());
+    EXPECT_EQ(files.open(QStringLiteral("Links"), clock)->listPlanningItemIdsForNode(one).size(), 1u);
 }
