@@ -195,7 +195,13 @@ QList<RichLine> readLines(const RichDocument &document)
             const QString piece = op.text.mid(from, newline < 0 ? -1 : newline - from);
             if (!piece.isEmpty()) {
                 current.text += piece;
-                current.runs.append(ZembraRichDocumentCodec::runFor(piece, op.attributes));
+                ManuscriptTextRun run = ZembraRichDocumentCodec::runFor(piece, op.attributes);
+                // Neighbours that write alike are one run: two code spans side
+                // by side would read back as one span holding the backticks.
+                if (!current.runs.isEmpty() && current.runs.last().sameFormatting(run))
+                    current.runs.last().text += run.text;
+                else
+                    current.runs.append(std::move(run));
             }
             if (newline < 0)
                 break;
@@ -448,6 +454,7 @@ QString ZembraRichDocumentCodec::toMarkdown(const RichDocument &document)
     bool inCode = false;
     bool previousWasList = false;
     int pendingBlankLines = 0;
+    int previousListDepth = 0;
     QMap<int, int> orderedCounters;
     const QString fence = QStringLiteral("```");
 
@@ -510,7 +517,13 @@ QString ZembraRichDocumentCodec::toMarkdown(const RichDocument &document)
             markdown.prepend(ManuscriptFormatting::alignmentMarker(*alignment));
         separate(isList);
         if (isList) {
-            const int depth = std::max(0, line.attributes.value(rich_keys::indent).toInt());
+            // A nested item needs an item one level up right before it: four
+            // spaces before an item that has none would make a code block or
+            // continue the paragraph above. Deeper levels are written as deep
+            // as the list above them reaches.
+            const int depth = std::min(std::max(0, line.attributes.value(rich_keys::indent).toInt()),
+                                       previousWasList ? previousListDepth + 1 : 0);
+            previousListDepth = depth;
             for (auto it = orderedCounters.begin(); it != orderedCounters.end();) {
                 if (it.key() > depth)
                     it = orderedCounters.erase(it);

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zembra {
 
@@ -89,7 +90,10 @@ Qt::Alignment columnAlignment(const ManuscriptTable &table, int column)
 QFont largeBody(const QFont &body)
 {
     QFont font = body;
-    font.setPointSizeF(body.pointSizeF() * 1.1);
+    if (body.pixelSize() > 0)
+        font.setPixelSize(int(std::lround(body.pixelSize() * 1.1)));
+    else
+        font.setPointSizeF(body.pointSizeF() * 1.1);
     return font;
 }
 

@@ -147,8 +147,9 @@ ManuscriptVisualEditor::ManuscriptVisualEditor(QWidget *parent) : QTextEdit(pare
     connect(document(), &QTextDocument::contentsChanged, this, [this] { writeBack(); });
     connect(this, &QTextEdit::selectionChanged, this, [this] { syncMarkdownSelection(); });
     // Text typed right after an embed must not take over its object format.
+    // (With a selection, setting the format would restyle the selected text.)
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat &format) {
-        if (format.objectType() == RichTextBridge::kEmbedObjectType)
+        if (format.objectType() == RichTextBridge::kEmbedObjectType && !textCursor().hasSelection())
             setCurrentCharFormat(RichTextBridge::textFormat({}));
     });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
@@ -189,6 +190,7 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
     const bool scaleChanged = inputs.textScale != _inputs.textScale;
     const bool imagesChanged = inputs.database != _inputs.database;
     const bool enabledChanged = inputs.enabled != _inputs.enabled;
+    const bool frameChanged = inputs.framed != _inputs.framed;
     _inputs = std::move(inputs);
     _commentSignature = signature;
 
@@ -208,9 +210,10 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
     setSizePolicy(QSizePolicy::Expanding, _inputs.expands ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     if (enabledChanged)
         updatePlaceholder();
-    applyTheme();
     if (scaleChanged)
-        applyTextScale();
+        applyTextScale(); // restyles as well
+    else if (frameChanged)
+        applyTheme();
 
     if (controllerChanged || commentsChanged || lookChanged) {
         replaceDocument(_controller ? _controller->text() : QString());

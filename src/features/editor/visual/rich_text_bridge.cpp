@@ -62,13 +62,15 @@ void appendBlock(RichDocument &rich, const QTextBlock &block, int from, int to, 
     // An embed stands alone on its line: text beside it is read as a line of
     // its own rather than lost.
     bool textPending = false;
-    for (const Piece &piece : pieces) {
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const Piece &piece = pieces[i];
         if (piece.embed) {
             if (textPending)
                 rich.insertLineEnd();
             textPending = false;
             rich.insertEmbed(*piece.embed);
-            rich.insertLineEnd();
+            if (withLineEnd || i + 1 < pieces.size())
+                rich.insertLineEnd();
         } else {
             rich.insertText(piece.text, piece.attributes);
             textPending = true;

@@ -1,0 +1,430 @@
+#include "visual_editor_rig.h"
+
+#include "data/text/manuscript_formatting.h"
+#include "features/editor/rich/zembra_rich_document_codec.h"
+#include "features/editor/visual/block_embed_views.h"
+#include "features/editor/visual/rich_text_bridge.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextBlock>
+
+using namespace zembra;
+using zembra::test::VisualEditorRig;
+
+namespace {
+
+// ---- Typing and the binding ------------------------------------------------------------
+
+TEST(ManuscriptVisualEditor, typingWritesTheStoredTextOncePerKey)
+{
+    VisualEditorRig rig(QStringLiteral("Hello **world**"));
+    rig.caretAtEnd();
+    QTest::keyClick(rig.editor.get(), Qt::Key_Exclam, Qt::ShiftModifier, 0);
+    QTest::keyClicks(rig.editor.get(), QStringLiteral("!"));
+    // Typed text takes the formatting at the caret.
+    EXPECT_EQ(rig.stored(), "Hello **world!!**");
+    EXPECT_EQ(rig.writes, 2);
+    EXPECT_FALSE(rig.session->isSaved());
+
+    QTest::keyClick(rig.editor.get(), Qt::Key_Return);
+    rig.editor->toggleBold();
+    QTest::keyClicks(rig.editor.get(), QStringLiteral("1. Intro"));
+    EXPECT_EQ(rig.stored(), "Hello **world!!**\n\n1\\. Intro");
+    // Stored text read back gives the same document.
+    EXPECT_EQ(ZembraRichDocumentCodec::fromMarkdown(rig.stored()), rig.editor->richDocument());
+}
+
+TEST(ManuscriptVisualEditor, textFromOutsideRebuildsTheDocumentAndClearsUndo)
+{
+    VisualEditorRig rig(QStringLiteral("First"));
+    rig.caretAtEnd();
+    QTest::keyClicks(rig.editor.get(), QStringLiteral(" edit"));
+    ASSERT_TRUE(rig.editor->document()->isUndoAvailable());
+
+    // The same text again keeps the document, the caret and the history.
+    rig.session->contentController().setText(QStringLiteral("First edit"));
+    EXPECT_TRUE(rig.editor->document()->isUndoAvailable());
+
+    rig.session->load(QStringLiteral("Other"), QStringLiteral("# Other section"));
+    EXPECT_EQ(rig.editor->plainText(), "Other section\n");
+    EXPECT_EQ(rig.editor->textCursor().position(), 0);
+    EXPECT_FALSE(rig.editor->document()->isUndoAvailable());
+    EXPECT_EQ(rig.stored(), "# Other section");
+}
+
+TEST(ManuscriptVisualEditor, undoAndRedoWriteTheStoredText)
+{
+    VisualEditorRig rig(QStringLiteral("word"));
+    rig.selectAll();
+    rig.editor->toggleBold();
+    EXPECT_EQ(rig.stored(), "**word**");
+    rig.editor->undo();
+    EXPECT_EQ(rig.stored(), "word");
+    rig.editor->redo();
+    EXPECT_EQ(rig.stored(), "**word**");
+    rig.caretAtEnd();
+    QTest::keyClicks(rig.editor.get(), QStringLiteral("s"));
+    EXPECT_EQ(rig.stored(), "**words**");
+    rig.editor->undo();
+    EXPECT_EQ(rig.stored(), "**word**");
+}
+
+TEST(ManuscriptVisualEditor, selectionsAreMirroredWhereTheSameCharactersStand)
+{
+    VisualEditorRig rig(QStringLiteral("the cat and **the** dog and the end"));
+    // "the" in bold, in the middle of the text.
+    rig.select(12, 15);
+    EXPECT_EQ(rig.session->contentController().selection(), (TextSelection{14, 17}));
+
+    // A stored selection holding markup selects nothing in the editor.
+    rig.caretAt(0);
+    rig.session->contentController().setSelection({12, 19});
+    EXPECT_FALSE(rig.editor->textCursor().hasSelection());
+    // A plain fragment is found where it stands.
+    rig.session->contentController().setSelection({4, 7});
+    EXPECT_EQ(rig.editor->textCursor().selectedText(), "cat");
+}
+
+TEST(ManuscriptVisualEditor, commentHighlightsAreNeverWritten)
+{
+    VisualEditorRig rig(QStringLiteral("One fine day, one fine night."));
+    VersionComment open;
+    open.id = 1;
+    open.anchorText = QStringLiteral("fine");
+    open.anchorStart = 18;
+    VersionComment resolved = open;
+    resolved.id = 2;
+    resolved.resolved = true;
+    VersionComment missing = open;
+    missing.id = 3;
+    missing.anchorText = QStringLiteral("nowhere");
+    ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
+    inputs.comments = {open, resolved, missing};
+    rig.editor->setInputs(inputs);
+    const auto highlights = rig.editor->extraSelections();
+    ASSERT_EQ(highlights.size(), 1);
+    EXPECT_EQ(highlights[0].cursor.selectionStart(), 18);
+    EXPECT_EQ(rig.stored(), "One fine day, one fine night.");
+    EXPECT_EQ(rig.writes, 0);
+}
+
+// ---- Shortcuts ----------------------------------------------------------------------------
+
+struct ShortcutCase
+{
+    const char *name;
+    QString stored;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString expected;
+};
+
+class ShortcutTest : public ::testing::TestWithParam<ShortcutCase> {};
+
+TEST_P(ShortcutTest, runsItsCommandWithControlAndWithMeta)
+{
+    const ShortcutCase &c = GetParam();
+    for (Qt::KeyboardModifier command : {Qt::ControlModifier, Qt::MetaModifier}) {
+        VisualEditorRig rig(c.stored);
+        rig.dialogs.link = VisualEditorLink{QStringLiteral("word"), QStringLiteral("https://x.example")};
+        rig.selectAll();
+        QTest::keyClick(rig.editor.get(), c.key, c.modifiers | command);
+        EXPECT_EQ(rig.stored(), c.expected) << (command == Qt::ControlModifier ? "Control" : "Meta");
+    }
+    // Nothing happens in a locked version.
+    VisualEditorRig locked(c.stored, true);
+    locked.selectAll();
+    QTest::keyClick(locked.editor.get(), c.key, c.modifiers | Qt::ControlModifier);
+    EXPECT_EQ(locked.stored(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutTest,
+    ::testing::Values(
+        ShortcutCase{"bold", "word", Qt::Key_B, Qt::NoModifier, "**word**"},
+        ShortcutCase{"italic", "word", Qt::Key_I, Qt::NoModifier, "*word*"},
+        ShortcutCase{"strike", "word", Qt::Key_X, Qt::ShiftModifier, "~~word~~"},
+        ShortcutCase{"link", "word", Qt::Key_K, Qt::NoModifier, "[word](https://x.example)"},
+        ShortcutCase{"heading", "word", Qt::Key_1, Qt::AltModifier, "# word"},
+        ShortcutCase{"ordered", "word", Qt::Key_7, Qt::ShiftModifier, "1. word"},
+        ShortcutCase{"bullet", "word", Qt::Key_8, Qt::ShiftModifier, "- word"},
+        ShortcutCase{"quote", "word", Qt::Key_Q, Qt::ShiftModifier, "> word"},
+        ShortcutCase{"indent", "- a\n- word", Qt::Key_BracketRight, Qt::NoModifier, "- a\n    - word"},
+        ShortcutCase{"outdent", "- a\n    - word", Qt::Key_BracketLeft, Qt::NoModifier, "- a\n- word"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Formatting commands ---------------------------------------------------------------------
+
+struct CommandCase
+{
+    const char *name;
+    QString stored;
+    TextFormatAction action;
+    QString expected;
+};
+
+class FormatCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(FormatCommandTest, changesTheStoredText)
+{
+    const CommandCase &c = GetParam();
+    VisualEditorRig rig(c.stored);
+    rig.dialogs.color = QStringLiteral("#B42318");
+    rig.dialogs.link = VisualEditorLink{QStringLiteral("  "), QStringLiteral("  https://x.example  ")};
+    rig.dialogs.important = QStringLiteral("  Take **care**  ");
+    rig.dialogs.table = [](const ManuscriptTable &table) { return table; };
+    rig.selectAll();
+    rig.editor->apply(c.action);
+    EXPECT_EQ(rig.stored(), c.expected);
+    EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(rig.editor->richDocument()), rig.stored());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FormatCommandTest,
+    ::testing::Values(
+        CommandCase{"boldPartly", "**a** b", TextFormatAction::bold, "**a b**"},
+        CommandCase{"boldAll", "**a b**", TextFormatAction::bold, "a b"},
+        CommandCase{"italic", "a", TextFormatAction::italic, "*a*"},
+        CommandCase{"strike", "a", TextFormatAction::strikethrough, "~~a~~"},
+        CommandCase{"linkWithBlankText", "a", TextFormatAction::link, "[https\\://x.example](https://x.example)"},
+        CommandCase{"headingFromLevel3", "### a", TextFormatAction::heading, "# a"},
+        CommandCase{"headingOff", "# a", TextFormatAction::heading, "a"},
+        CommandCase{"bulletsToNumbers", "- a\n- b", TextFormatAction::orderedList, "1. a\n2. b"},
+        CommandCase{"numbersOff", "1. a\n2. b", TextFormatAction::orderedList, "a\n\nb"},
+        CommandCase{"bullets", "a\n\nb", TextFormatAction::unorderedList, "- a\n- b"},
+        CommandCase{"outdentFromOne", "- x\n    - a", TextFormatAction::decreaseListLevel, "- x\n- a"},
+        CommandCase{"quote", "a", TextFormatAction::quote, "> a"},
+        CommandCase{"important", "a", TextFormatAction::important, "> [!IMPORTANT]\n> Take **care**"},
+        CommandCase{"divider", "a", TextFormatAction::divider, "---"},
+        CommandCase{"clear", "## [a](https://x.example) <!-- zembra-color:#B42318 -->b<!-- /zembra-color -->",
+                    TextFormatAction::clearFormatting, "a b"},
+        CommandCase{"textColor", "a", TextFormatAction::textColor,
+                    "<!-- zembra-color:#B42318 -->a<!-- /zembra-color -->"},
+        CommandCase{"highlight", "a", TextFormatAction::highlightColor,
+                    "<!-- zembra-background:#B42318 -->a<!-- /zembra-background -->"},
+        CommandCase{"alignLeft", "a", TextFormatAction::alignLeft, "<!-- zembra-align:left -->a"},
+        CommandCase{"alignCenter", "# a", TextFormatAction::alignCenter, "# <!-- zembra-align:center -->a"},
+        CommandCase{"alignRight", "1. a", TextFormatAction::alignRight, "1. <!-- zembra-align:right -->a"},
+        CommandCase{"alignJustify", "a", TextFormatAction::alignJustify, "<!-- zembra-align:justify -->a"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Raising stops at level 5; a line read deeper is not lowered by it.
+TEST(ManuscriptVisualEditor, listLevelsAreCommandedUpToFive)
+{
+    QString chain;
+    for (int depth = 0; depth <= 4; ++depth)
+        chain += QString(depth * 4, u' ') + QStringLiteral("- l%1\n").arg(depth);
+    VisualEditorRig rig(chain + QString(16, u' ') + "- last");
+    rig.caretAtEnd();
+    for (int i = 0; i < 3; ++i)
+        rig.editor->adjustListIndent(true);
+    EXPECT_TRUE(rig.stored().endsWith("\n" + QString(20, u' ') + "- last"));
+    EXPECT_EQ(rig.editor->richDocument().operations().last().attributes.value("indent").toInt(), 5);
+
+    QString deep;
+    for (int depth = 0; depth <= 7; ++depth)
+        deep += QString(depth * 4, u' ') + QStringLiteral("- l%1\n").arg(depth);
+    VisualEditorRig deeper(deep.trimmed());
+    deeper.caretAtEnd();
+    deeper.editor->adjustListIndent(true);
+    EXPECT_EQ(deeper.writes, 0);
+    deeper.editor->adjustListIndent(false);
+    EXPECT_TRUE(deeper.stored().endsWith(QString(24, u' ') + "- l7"));
+}
+
+TEST(ManuscriptVisualEditor, defaultColorRemovesTheColourAndCancelChangesNothing)
+{
+    VisualEditorRig rig(QStringLiteral("<!-- zembra-color:#B42318 -->a<!-- /zembra-color --> b"));
+    rig.selectAll();
+    rig.dialogs.color = std::nullopt;
+    rig.editor->chooseTextColor();
+    EXPECT_EQ(rig.writes, 0);
+    rig.dialogs.color = QString();
+    rig.editor->chooseTextColor();
+    EXPECT_EQ(rig.stored(), "a b");
+}
+
+TEST(ManuscriptVisualEditor, linkReplacesTheSelectedWordWithTheTrimmedAddress)
+{
+    VisualEditorRig rig(QStringLiteral("go here now"));
+    rig.select(3, 7);
+    rig.dialogs.link = VisualEditorLink{QStringLiteral("here"), QStringLiteral(" https://x.example/a b ")};
+    rig.editor->insertLink();
+    EXPECT_EQ(rig.dialogs.lastLinkText, "here");
+    EXPECT_EQ(rig.stored(), "go [here](<https://x.example/a b>) now");
+    EXPECT_EQ(rig.editor->textCursor().position(), 7);
+}
+
+TEST(ManuscriptVisualEditor, importantReplacesTheSelectionBlanksIncluded)
+{
+    VisualEditorRig rig(QStringLiteral("A Note here"));
+    rig.select(1, 7);
+    rig.dialogs.important = QStringLiteral("Note");
+    rig.editor->insertImportant();
+    EXPECT_EQ(rig.dialogs.lastImportantText, "Note");
+    EXPECT_EQ(rig.dialogs.lastConfirmLabel, "Insert");
+    EXPECT_EQ(rig.stored(), "A\n\n> [!IMPORTANT]\n> Note\n\nhere");
+
+    // A blank answer inserts nothing.
+    rig.dialogs.important = QStringLiteral("   ");
+    rig.editor->insertImportant();
+    EXPECT_EQ(rig.stored(), "A\n\n> [!IMPORTANT]\n> Note\n\nhere");
+}
+
+TEST(ManuscriptVisualEditor, insertTableOffersTheDefaultTable)
+{
+    VisualEditorRig rig(QStringLiteral("Text"));
+    rig.caretAtEnd();
+    rig.dialogs.table = [](const ManuscriptTable &table) { return table; };
+    rig.editor->insertTable();
+    ASSERT_TRUE(rig.dialogs.lastTable);
+    EXPECT_EQ(rig.dialogs.lastTable->rows.size(), 2);
+    EXPECT_EQ(rig.stored(), "Text\n\n| Column 1 | Column 2 | Column 3 |\n| --- | --- | --- |\n|  |  |  |");
+}
+
+TEST(ManuscriptVisualEditor, embedsAreEditedInPlace)
+{
+    VisualEditorRig rig(QStringLiteral("> [!IMPORTANT]\n> Be **bold**\n\n| a | b |\n| --- | --- |\n| 1 | 2 |"));
+    rig.dialogs.important = QStringLiteral("Be calm");
+    rig.editor->editEmbedAt(0);
+    EXPECT_EQ(rig.dialogs.lastImportantText, "Be **bold**");
+    EXPECT_EQ(rig.dialogs.lastConfirmLabel, "Save");
+    rig.dialogs.table = [](ManuscriptTable table) {
+        table.rows[1][1].runs = {ManuscriptTextRun{QStringLiteral("two")}};
+        return table;
+    };
+    rig.editor->editEmbedAt(2);
+    EXPECT_EQ(rig.stored(), "> [!IMPORTANT]\n> Be calm\n\n| a | b |\n| --- | --- |\n| 1 | two |");
+}
+
+TEST(ManuscriptVisualEditor, typingBesideAnEmbedStartsALineOfItsOwn)
+{
+    VisualEditorRig rig(QStringLiteral("---"));
+    rig.caretAt(1);
+    QTest::keyClicks(rig.editor.get(), QStringLiteral("after"));
+    rig.caretAt(0);
+    QTest::keyClicks(rig.editor.get(), QStringLiteral("before"));
+    EXPECT_EQ(rig.stored(), "before\n\n---\n\nafter");
+}
+
+// ---- Clipboard -------------------------------------------------------------------------------
+
+TEST(ManuscriptVisualEditor, pastedHtmlArrivesAsPlainTextAndCrLfAsLines)
+{
+    VisualEditorRig rig(QStringLiteral("x"));
+    rig.caretAtEnd();
+    auto *html = new QMimeData;
+    html->setHtml(QStringLiteral("<b>Bold</b> <h1>big</h1>"));
+    html->setText(QStringLiteral(" plain"));
+    QApplication::clipboard()->setMimeData(html);
+    rig.editor->paste();
+    EXPECT_EQ(rig.stored(), "x plain");
+
+    QApplication::clipboard()->setText(QStringLiteral("\r\none\r\ntwo\rthree"));
+    rig.editor->paste();
+    EXPECT_EQ(rig.stored(), "x plain\n\none\n\ntwo\n\nthree");
+}
+
+TEST(ManuscriptVisualEditor, ownCopiesKeepTheirFormatting)
+{
+    VisualEditorRig rig(QStringLiteral("# Title\n\n**bold** and ---\n\n---\n\nend"));
+    rig.selectAll();
+    rig.editor->copy();
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(ManuscriptVisualEditor::kRichMimeType));
+    rig.caretAtEnd();
+    QTest::keyClick(rig.editor.get(), Qt::Key_Return);
+    rig.editor->paste();
+    const QString original = QStringLiteral("# Title\n\n**bold** and ---\n\n---\n\nend");
+    EXPECT_EQ(rig.stored(), original + "\n\n" + original);
+}
+
+TEST(ManuscriptVisualEditor, copyAsTextWritesEachEmbedsText)
+{
+    VisualEditorRig rig(QStringLiteral("![Alt](zembra-image:4 \"Cap\")\n\n![Alt](zembra-image:5)\n\n"
+                                       "| a | b |\n| --- | --- |\n| 1 | 2 |\n\n> [!IMPORTANT]\n> **Be** calm"));
+    rig.selectAll();
+    rig.editor->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Cap\nAlt\na\tb\n1\t2\nBe calm");
+    // Selecting across the embeds leaves them as they are.
+    EXPECT_EQ(rig.writes, 0);
+}
+
+// ---- Embeds -----------------------------------------------------------------------------------
+
+TEST(ManuscriptVisualEditor, insertedImageWritesItsReference)
+{
+    VisualEditorRig rig(QStringLiteral("Before"));
+    rig.caretAtEnd();
+    BookImageAsset asset;
+    asset.id = 12;
+    asset.name = QStringLiteral("photo.png");
+    asset.altText = QStringLiteral("A [boat]");
+    asset.caption = QStringLiteral("The \"Aurora\"");
+    rig.editor->insertImage(asset);
+    EXPECT_EQ(rig.stored(), "Before\n\n![A \\[boat\\]](zembra-image:12 \"The \\\"Aurora\\\"\")");
+    EXPECT_EQ(rig.editor->textCursor().position(), 8);
+}
+
+TEST(ManuscriptVisualEditor, dividerWithoutSelectionGoesAtTheCaret)
+{
+    VisualEditorRig rig(QStringLiteral("One"));
+    rig.caretAtEnd();
+    rig.editor->insertDivider();
+    QTest::keyClicks(rig.editor.get(), QStringLiteral("Two"));
+    EXPECT_EQ(rig.stored(), "One\n\n---\n\nTwo");
+}
+
+// ---- Pointer and scale ---------------------------------------------------------------------
+
+TEST(ManuscriptVisualEditor, tripleClickSelectsTheLine)
+{
+    VisualEditorRig rig(QStringLiteral("First line\n\nSecond line here"));
+    const QRect second = rig.editor->cursorRect(QTextCursor(rig.editor->document()->findBlockByNumber(1)));
+    const QPoint at = second.center() + QPoint(30, 0);
+    QTest::mouseClick(rig.editor->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(rig.editor->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(rig.editor->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(rig.editor->textCursor().selectedText(), "Second line here");
+
+    rig.editor->selectLineAtOffset(3);
+    EXPECT_EQ(rig.editor->textCursor().selectedText(), "First line");
+}
+
+TEST(ManuscriptVisualEditor, textScaleScalesTheFont)
+{
+    VisualEditorRig rig(QStringLiteral("Text"));
+    const QFont before = rig.editor->document()->defaultFont();
+    ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
+    inputs.textScale = 1.5;
+    rig.editor->setInputs(inputs);
+    const QFont after = rig.editor->document()->defaultFont();
+    if (before.pixelSize() > 0)
+        EXPECT_NEAR(after.pixelSize(), before.pixelSize() * 1.5, 1);
+    else
+        EXPECT_NEAR(after.pointSizeF(), before.pointSizeF() * 1.5, 0.01);
+    EXPECT_EQ(rig.writes, 0);
+}
+
+// ---- Embed views -------------------------------------------------------------------------------
+
+TEST(BlockEmbedViews, plainTextsAndEmptyViews)
+{
+    BlockEmbedViews views;
+    EXPECT_EQ(views.plainText(ZembraImageEmbed::make(1, std::nullopt, std::nullopt)), "Image");
+    EXPECT_EQ(views.plainText(ZembraImageEmbed::make(1, QStringLiteral("alt"), std::nullopt)), "alt");
+    EXPECT_EQ(views.plainText(ZembraImportantEmbed::make(QStringLiteral("**Be** calm"))), "Be calm");
+    EXPECT_EQ(views.plainText(ZembraTableEmbed::make(QStringLiteral("nothing"))), "");
+    EXPECT_EQ(views.plainText(ZembraDividerEmbed::shared()), QString(QChar(0xFFFC)));
+    // No image source, or a table embed without a table: nothing is drawn.
+    EXPECT_EQ(views.sizeOf(ZembraImageEmbed::make(1, std::nullopt, std::nullopt)), QSizeF(0, 0));
+    EXPECT_EQ(views.sizeOf(ZembraTableEmbed::make(QStringLiteral("nothing"))), QSizeF(0, 0));
+    // Read-only views offer no edit buttons.
+    views.setReadOnly(true);
+    EXPECT_FALSE(views.editButtonRect(ZembraTableEmbed::make("| a |\n| --- |"), QRectF(0, 0, 500, 100)));
+    views.setReadOnly(false);
+    EXPECT_TRUE(views.editButtonRect(ZembraTableEmbed::make("| a |\n| --- |"), QRectF(0, 0, 500, 100)));
+}
+
+} // namespace
