@@ -1,6 +1,6 @@
 #include "data/util/process_memory.h"
 
-#if defined(__GLIBC__)
+#if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
 
