@@ -197,7 +197,8 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
     pin->setEnglishTooltip(in.isPinnedNode ? QStringLiteral("Unpin current section")
                                            : QStringLiteral("Pin current section"));
     pin->setSelected(in.isPinnedNode);
-    pin->setEnabled(in.canEdit);
+    // Pinning is offered once the window can pin.
+    pin->setEnabled(in.canEdit && bool(in.togglePinned));
     IconButton *ideaMap = button(QStringLiteral("EditorShowInIdeaMap"));
     ideaMap->setVisible(bool(in.showOnIdeaMap));
     ideaMap->setEnabled(in.canEdit);

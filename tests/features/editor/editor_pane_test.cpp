@@ -362,6 +362,46 @@ TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
     EXPECT_TRUE(badge->isHidden());
 }
 
+TEST(EditorInspector, ActionsAreOfferedExactlyWhenTheWindowGivesTheirCallbacks)
+{
+    const struct {
+        const char *name;
+        bool manage;
+        bool remove;
+        bool add;
+    } cases[] = {
+        {"a section", true, true, true},
+        {"no section selected", false, false, true},
+        {"nothing given", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorInspectorInputs in;
+        in.planningItems = {item(5, PlanningItemType::note, QStringLiteral("Idea"))};
+        if (c.manage)
+            in.managePlanningLinks = [](PlanningItemType) {};
+        if (c.remove)
+            in.removePlanningLink = [](const PlanningItem &) {};
+        if (c.add)
+            in.addVersionComment = [] {};
+        in.tab = EditorInspectorTab::links;
+        EditorInspector inspector(in);
+        for (PlanningItemType type : {PlanningItemType::character, PlanningItemType::location,
+                                      PlanningItemType::plotThread, PlanningItemType::note})
+            EXPECT_EQ(inspector.findChild<IconButton *>(QStringLiteral("planning-links-add-") + enumName(type))
+                          ->isEnabled(),
+                      c.manage);
+        EXPECT_EQ(inspector.findChild<IconButton *>(QStringLiteral("planning-link-remove-5"))->isEnabled(), c.remove);
+        in.tab = EditorInspectorTab::comments;
+        inspector.setInputs(in);
+        EXPECT_EQ(inspector.findChild<QPushButton *>(QStringLiteral("AddComment"))->isEnabled(), c.add);
+        // The tabs always switch.
+        for (EditorInspectorTab tab : {EditorInspectorTab::versions, EditorInspectorTab::comments,
+                                       EditorInspectorTab::links})
+            EXPECT_TRUE(inspector.tabButton(tab)->isEnabled());
+    }
+}
+
 TEST(PlanningLinksPicker, SearchesNamesAndSummariesAndAnswersTheTickedIds)
 {
     const std::vector<PlanningItem> items = {
