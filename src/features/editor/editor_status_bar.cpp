@@ -42,6 +42,7 @@ EditorStatusBar::EditorStatusBar(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("EditorStatusBar"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _chips = new QWidget(this);
     auto *chipRow = new QHBoxLayout(_chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -76,6 +77,8 @@ void EditorStatusBar::arrange()
         _grid->addWidget(_chips, 0, 0, 1, 2);
         _grid->addWidget(_zoom, 1, 0, Qt::AlignLeft);
     }
+    // The column around the bar gives the editor what the bar no longer needs.
+    updateGeometry();
 }
 
 void EditorStatusBar::resizeEvent(QResizeEvent *event)
