@@ -52,7 +52,8 @@ TextRange rangeOf(TextSelection selection, const QString &text)
         return {length, length};
     }
     const int start = clampOffset(selection.start(), text, false);
-    const int end = clampOffset(selection.end(), text, true);
+    // A caret stays a caret; a selection widens to whole characters.
+    const int end = selection.isCollapsed() ? start : clampOffset(selection.end(), text, true);
     return {start, std::max(start, end)};
 }
 

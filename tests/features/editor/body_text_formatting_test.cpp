@@ -26,7 +26,7 @@ TEST(BodyTextFormatting, SelectionsAreOrderedClampedAndNeverSplitASurrogatePair)
         {"past the end", TextSelection{1, 99}, {1, 4}},
         {"start inside the pair moves back", TextSelection{2, 4}, {1, 4}},
         {"end inside the pair moves forward", TextSelection{0, 2}, {0, 3}},
-        {"a caret inside the pair stays whole", TextSelection{2, 2}, {1, 3}},
+        {"a caret inside the pair moves before it", TextSelection{2, 2}, {1, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
