@@ -1227,7 +1227,7 @@ void ManuscriptVisualEditor::insertEmbed(const RichEmbed &embed)
         cursor.insertBlock(RichTextBridge::blockFormat({}, lineLook)); // room to write on after it
     QTextCursor embedLine(document());
     embedLine.setPosition(embedPosition);
-    RichTextBridge::setLineAttributes(embedLine, {}, lineLook);
+    embedLine.setBlockFormat(RichTextBridge::embedBlockFormat());
     cursor.endEditBlock();
     QTextCursor caret(document());
     caret.setPosition(embedPosition + 1);
