@@ -675,6 +675,29 @@ void ManuscriptVisualEditor::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    // Backspace at the start of the line after an embed, or Delete at the end
+    // of the line before one, removes the embed's line rather than joining
+    // text onto it.
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        && event->modifiers() == Qt::NoModifier && !textCursor().hasSelection()) {
+        QTextCursor cursor = textCursor();
+        const bool back = event->key() == Qt::Key_Backspace;
+        const QTextBlock neighbour = back ? cursor.block().previous() : cursor.block().next();
+        if ((back ? cursor.atBlockStart() : cursor.atBlockEnd()) && neighbour.isValid()
+            && isEmbedBlock(neighbour) && !isEmbedBlock(cursor.block())) {
+            QTextCursor remove(document());
+            if (back) {
+                remove.setPosition(neighbour.position());
+                remove.setPosition(cursor.block().position(), QTextCursor::KeepAnchor);
+            } else {
+                remove.setPosition(cursor.position());
+                remove.setPosition(neighbour.position() + neighbour.length() - 1, QTextCursor::KeepAnchor);
+            }
+            remove.removeSelectedText();
+            event->accept();
+            return;
+        }
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool typing = !event->text().isEmpty() && event->text()[0].isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
