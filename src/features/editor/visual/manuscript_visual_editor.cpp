@@ -146,6 +146,10 @@ ManuscriptVisualEditor::ManuscriptVisualEditor(QWidget *parent) : QTextEdit(pare
 
     connect(document(), &QTextDocument::contentsChanged, this, [this] { writeBack(); });
     connect(this, &QTextEdit::selectionChanged, this, [this] { syncMarkdownSelection(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!_replacingDocument)
+            _caretPlaced = true;
+    });
     // Text typed right after an embed must not take over its object format.
     // (With a selection, setting the format would restyle the selected text.)
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat &format) {
@@ -233,9 +237,11 @@ void ManuscriptVisualEditor::replaceDocument(const QString &text)
     document()->setUndoRedoEnabled(false);
     RichTextBridge::load(*document(), ZembraRichDocumentCodec::fromMarkdown(text), look());
     document()->setUndoRedoEnabled(true);
+    _embeds->clearImages(); // a section shown anew reads its images anew
     QTextCursor start(document());
     start.setPosition(0);
     setTextCursor(start);
+    _caretPlaced = false;
     setCurrentCharFormat(RichTextBridge::textFormat({}));
     applyCommentHighlights();
     _replacingDocument = false;
@@ -1132,6 +1138,8 @@ std::pair<int, int> ManuscriptVisualEditor::plainRange() const
 {
     const QTextCursor cursor = textCursor();
     const int length = int(plainText().size());
+    if (!_caretPlaced)
+        return {length - 1, length - 1};
     const int start = std::clamp(cursor.selectionStart(), 0, length);
     const int end = std::clamp(cursor.selectionEnd(), 0, length);
     return {start, end};
@@ -1232,6 +1240,8 @@ void ManuscriptVisualEditor::insertImage(const BookImageAsset &asset)
 void ManuscriptVisualEditor::insertEmbed(const RichEmbed &embed)
 {
     QTextCursor cursor = textCursor();
+    if (!_caretPlaced)
+        cursor.movePosition(QTextCursor::End);
     const RichTextLook lineLook = look();
     cursor.beginEditBlock();
     cursor.removeSelectedText();

@@ -367,6 +367,13 @@ TEST(ManuscriptVisualEditor, insertedImageWritesItsReference)
     EXPECT_EQ(rig.editor->textCursor().position(), 8);
 }
 
+TEST(ManuscriptVisualEditor, dividerBeforeAnyCaretGoesAtTheEnd)
+{
+    VisualEditorRig rig(QStringLiteral("One\n\nTwo"));
+    rig.editor->insertDivider();
+    EXPECT_EQ(rig.stored(), "One\n\nTwo\n\n---");
+}
+
 TEST(ManuscriptVisualEditor, dividerWithoutSelectionGoesAtTheCaret)
 {
     VisualEditorRig rig(QStringLiteral("One"));
