@@ -3,6 +3,7 @@
 // key event to the stored text written into the editing session.
 #include "book_generator.h"
 
+#include "data/util/process_memory.h"
 #include "features/editor/autosave_timer.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
@@ -146,6 +147,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    configureProcessAllocator();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -88,7 +88,7 @@ QWidget *buildEmptyVisualEditor(const ScreenContext &)
     return editor;
 }
 
-const RegisterScreen visualEditorScreen{{QStringLiteral("visual_editor"), {860, 1500}, &buildVisualEditor}};
+const RegisterScreen visualEditorScreen{{QStringLiteral("visual_editor"), {860, 1260}, &buildVisualEditor}};
 const RegisterScreen emptyVisualEditorScreen{{QStringLiteral("visual_editor_empty"), {600, 200}, &buildEmptyVisualEditor}};
 
 } // namespace

@@ -82,6 +82,9 @@ public:
     QString plainText(const RichEmbed &embed) const;
     // The callout's text without its inline markup.
     static QString importantText(const RichEmbed &embed);
+    // The caption shown under a picture: the embed's, else the image's own,
+    // else the embed's alternative text (trimmed; empty when none).
+    QString imageCaption(const RichEmbed &embed);
     // Forgets decoded images (after the project's images changed).
     void clearImages() { _loaded.clear(); }
 
@@ -92,7 +95,6 @@ private:
         QImage picture;
     };
     const LoadedImage &image(qint64 id);
-    QString imageCaption(const RichEmbed &embed);
 
     BlockEmbedLook _look;
     ProjectTextRepository *_images = nullptr;

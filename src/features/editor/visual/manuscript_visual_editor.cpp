@@ -146,6 +146,10 @@ ManuscriptVisualEditor::ManuscriptVisualEditor(QWidget *parent) : QTextEdit(pare
 
     connect(document(), &QTextDocument::contentsChanged, this, [this] { writeBack(); });
     connect(this, &QTextEdit::selectionChanged, this, [this] { syncMarkdownSelection(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!_replacingDocument)
+            _caretPlaced = true;
+    });
     // Text typed right after an embed must not take over its object format.
     // (With a selection, setting the format would restyle the selected text.)
     connect(this, &QTextEdit::currentCharFormatChanged, this, [this](const QTextCharFormat &format) {
@@ -233,9 +237,11 @@ void ManuscriptVisualEditor::replaceDocument(const QString &text)
     document()->setUndoRedoEnabled(false);
     RichTextBridge::load(*document(), ZembraRichDocumentCodec::fromMarkdown(text), look());
     document()->setUndoRedoEnabled(true);
+    _embeds->clearImages(); // a section shown anew reads its images anew
     QTextCursor start(document());
     start.setPosition(0);
     setTextCursor(start);
+    _caretPlaced = false;
     setCurrentCharFormat(RichTextBridge::textFormat({}));
     applyCommentHighlights();
     _replacingDocument = false;
@@ -675,6 +681,29 @@ void ManuscriptVisualEditor::keyPressEvent(QKeyEvent *event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    // Backspace at the start of the line after an embed, or Delete at the end
+    // of the line before one, removes the embed's line rather than joining
+    // text onto it.
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        && event->modifiers() == Qt::NoModifier && !textCursor().hasSelection()) {
+        QTextCursor cursor = textCursor();
+        const bool back = event->key() == Qt::Key_Backspace;
+        const QTextBlock neighbour = back ? cursor.block().previous() : cursor.block().next();
+        if ((back ? cursor.atBlockStart() : cursor.atBlockEnd()) && neighbour.isValid()
+            && isEmbedBlock(neighbour) && !isEmbedBlock(cursor.block())) {
+            QTextCursor remove(document());
+            if (back) {
+                remove.setPosition(neighbour.position());
+                remove.setPosition(cursor.block().position(), QTextCursor::KeepAnchor);
+            } else {
+                remove.setPosition(cursor.position());
+                remove.setPosition(neighbour.position() + neighbour.length() - 1, QTextCursor::KeepAnchor);
+            }
+            remove.removeSelectedText();
+            event->accept();
+            return;
+        }
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool typing = !event->text().isEmpty() && event->text()[0].isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
@@ -1109,6 +1138,8 @@ std::pair<int, int> ManuscriptVisualEditor::plainRange() const
 {
     const QTextCursor cursor = textCursor();
     const int length = int(plainText().size());
+    if (!_caretPlaced)
+        return {length - 1, length - 1};
     const int start = std::clamp(cursor.selectionStart(), 0, length);
     const int end = std::clamp(cursor.selectionEnd(), 0, length);
     return {start, end};
@@ -1209,6 +1240,8 @@ void ManuscriptVisualEditor::insertImage(const BookImageAsset &asset)
 void ManuscriptVisualEditor::insertEmbed(const RichEmbed &embed)
 {
     QTextCursor cursor = textCursor();
+    if (!_caretPlaced)
+        cursor.movePosition(QTextCursor::End);
     const RichTextLook lineLook = look();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
@@ -1227,7 +1260,7 @@ void ManuscriptVisualEditor::insertEmbed(const RichEmbed &embed)
         cursor.insertBlock(RichTextBridge::blockFormat({}, lineLook)); // room to write on after it
     QTextCursor embedLine(document());
     embedLine.setPosition(embedPosition);
-    RichTextBridge::setLineAttributes(embedLine, {}, lineLook);
+    embedLine.setBlockFormat(RichTextBridge::embedBlockFormat());
     cursor.endEditBlock();
     QTextCursor caret(document());
     caret.setPosition(embedPosition + 1);

@@ -193,6 +193,9 @@ private:
     VisualEditorDialogs *_dialogs = nullptr;
     QString _lastMarkdown;
     QString _commentSignature;
+    // False until the caret is put anywhere after a document replacement:
+    // insertions then go to the end of the document.
+    bool _caretPlaced = false;
     bool _applyingMarkdown = false;
     bool _replacingDocument = false;
     // Triple-click detection.

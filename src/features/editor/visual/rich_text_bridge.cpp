@@ -150,6 +150,14 @@ QTextBlockFormat RichTextBridge::blockFormat(const RichAttributes &line, const R
     return format;
 }
 
+QTextBlockFormat RichTextBridge::embedBlockFormat()
+{
+    QTextBlockFormat format;
+    format.setProperty(kLineAttributesProperty, RichAttributes());
+    format.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
+    return format;
+}
+
 void RichTextBridge::setLineAttributes(QTextCursor &cursor, const RichAttributes &lineAttributes,
                                        const RichTextLook &look)
 {
@@ -164,6 +172,7 @@ void RichTextBridge::load(QTextDocument &document, const RichDocument &rich, con
     const QList<RichOperation> &operations = rich.operations();
     bool firstBlock = true;
     bool lineOpen = false;
+    bool embedLine = false;
     for (qsizetype i = 0; i < operations.size(); ++i) {
         const RichOperation &op = operations[i];
         if (!lineOpen && !firstBlock) {
@@ -173,17 +182,24 @@ void RichTextBridge::load(QTextDocument &document, const RichDocument &rich, con
         firstBlock = false;
         if (op.isEmbed()) {
             cursor.insertText(QString(RichDocument::kObjectCharacter), embedFormat(*op.embed));
+            embedLine = true;
             continue;
         }
         qsizetype from = 0;
         while (from <= op.text.size()) {
             const qsizetype newline = op.text.indexOf(u'\n', from);
             const QString piece = op.text.mid(from, newline < 0 ? -1 : newline - from);
-            if (!piece.isEmpty())
+            if (!piece.isEmpty()) {
                 cursor.insertText(piece, textFormat(op.attributes));
+                embedLine = false;
+            }
             if (newline < 0)
                 break;
-            setLineAttributes(cursor, op.text.size() == 1 ? op.attributes : RichAttributes(), look);
+            if (embedLine)
+                cursor.setBlockFormat(embedBlockFormat());
+            else
+                setLineAttributes(cursor, op.text.size() == 1 ? op.attributes : RichAttributes(), look);
+            embedLine = false;
             from = newline + 1;
             if (from < op.text.size())
                 cursor.insertBlock();
@@ -215,22 +231,35 @@ RichDocument RichTextBridge::readRange(const QTextDocument &document, int from, 
 
 void RichTextBridge::insert(QTextCursor &cursor, const RichDocument &rich, const RichTextLook &look)
 {
+    bool embedLine = false;
     for (const RichOperation &op : rich.operations()) {
         if (op.isEmbed()) {
+            // An embed starts a line of its own.
+            if (!cursor.atBlockStart())
+                cursor.insertBlock(cursor.blockFormat());
             cursor.insertText(QString(RichDocument::kObjectCharacter), embedFormat(*op.embed));
+            embedLine = true;
             continue;
         }
         qsizetype from = 0;
         while (from <= op.text.size()) {
             const qsizetype newline = op.text.indexOf(u'\n', from);
             const QString piece = op.text.mid(from, newline < 0 ? -1 : newline - from);
-            if (!piece.isEmpty())
+            if (!piece.isEmpty()) {
+                if (embedLine)
+                    cursor.insertBlock(blockFormat({}, look));
                 cursor.insertText(piece, textFormat(op.attributes));
+                embedLine = false;
+            }
             if (newline < 0)
                 break;
             const QTextBlockFormat rest = cursor.blockFormat();
-            setLineAttributes(cursor, op.text.size() == 1 ? op.attributes : RichAttributes(), look);
-            cursor.insertBlock(rest);
+            if (embedLine)
+                cursor.setBlockFormat(embedBlockFormat());
+            else
+                setLineAttributes(cursor, op.text.size() == 1 ? op.attributes : RichAttributes(), look);
+            cursor.insertBlock(embedLine ? blockFormat({}, look) : rest);
+            embedLine = false;
             from = newline + 1;
         }
     }

@@ -62,6 +62,9 @@ public:
     static QTextCharFormat embedFormat(const RichEmbed &embed);
     // The block format for these line attributes: the attributes plus their look.
     static QTextBlockFormat blockFormat(const RichAttributes &lineAttributes, const RichTextLook &look);
+    // The block format of a line that holds an embed: no attributes, and
+    // single line height so that the embed's view takes the height it asks.
+    static QTextBlockFormat embedBlockFormat();
     // Sets the line attributes of the cursor's block and their look.
     static void setLineAttributes(QTextCursor &cursor, const RichAttributes &lineAttributes,
                                   const RichTextLook &look);

@@ -222,6 +222,9 @@ QDialog *QtVisualEditorDialogs::createLinkDialog(QWidget *parent, const QString 
     QObject::connect(address, &QLineEdit::returnPressed, dialog, confirm);
     auto *row = buttonRow(layout);
     auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, dialog);
+    // Enter in the address field inserts (or does nothing without an address);
+    // it never presses Cancel.
+    cancel->setAutoDefault(false);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     auto *insert = new LocalizedButton(QStringLiteral("Insert"), ButtonKind::filled, dialog);
     insert->setObjectName(QStringLiteral("link-insert"));

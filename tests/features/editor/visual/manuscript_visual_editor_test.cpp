@@ -367,6 +367,13 @@ TEST(ManuscriptVisualEditor, insertedImageWritesItsReference)
     EXPECT_EQ(rig.editor->textCursor().position(), 8);
 }
 
+TEST(ManuscriptVisualEditor, dividerBeforeAnyCaretGoesAtTheEnd)
+{
+    VisualEditorRig rig(QStringLiteral("One\n\nTwo"));
+    rig.editor->insertDivider();
+    EXPECT_EQ(rig.stored(), "One\n\nTwo\n\n---");
+}
+
 TEST(ManuscriptVisualEditor, dividerWithoutSelectionGoesAtTheCaret)
 {
     VisualEditorRig rig(QStringLiteral("One"));
@@ -425,6 +432,79 @@ TEST(BlockEmbedViews, plainTextsAndEmptyViews)
     EXPECT_FALSE(views.editButtonRect(ZembraTableEmbed::make("| a |\n| --- |"), QRectF(0, 0, 500, 100)));
     views.setReadOnly(false);
     EXPECT_TRUE(views.editButtonRect(ZembraTableEmbed::make("| a |\n| --- |"), QRectF(0, 0, 500, 100)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManuscriptVisualEditor, aClickFarFromThePreviousStartsANewSequence)
+{
+    VisualEditorRig rig(QStringLiteral("First line\n\nSecond line here"));
+    const QRect second = rig.editor->cursorRect(QTextCursor(rig.editor->document()->findBlockByNumber(1)));
+    const QPoint at = second.center() + QPoint(30, 0);
+    QTest::mouseClick(rig.editor->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(rig.editor->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(rig.editor->viewport(), Qt::LeftButton, {}, at + QPoint(150, 0));
+    EXPECT_NE(rig.editor->textCursor().selectedText(), "Second line here");
+}
+
+TEST(ManuscriptVisualEditor, resolvingACommentRedrawsTheHighlights)
+{
+    VisualEditorRig rig(QStringLiteral("Alpha beta gamma"));
+    VersionComment comment;
+    comment.id = 4;
+    comment.anchorText = QStringLiteral("beta");
+    comment.anchorStart = 6;
+    ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
+    inputs.comments = {comment};
+    rig.editor->setInputs(inputs);
+    ASSERT_EQ(rig.editor->extraSelections().size(), 1);
+    rig.caretAt(5);
+    // The same inputs again change nothing.
+    rig.editor->setInputs(inputs);
+    EXPECT_EQ(rig.editor->textCursor().position(), 5);
+    inputs.comments[0].resolved = true;
+    rig.editor->setInputs(inputs);
+    EXPECT_TRUE(rig.editor->extraSelections().isEmpty());
+    EXPECT_EQ(rig.editor->textCursor().position(), 0);
+    EXPECT_EQ(rig.writes, 0);
+}
+
+TEST(ManuscriptVisualEditor, focusChangesAreReported)
+{
+    VisualEditorRig rig(QStringLiteral("Text"));
+    QList<bool> changes;
+    ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
+    inputs.onFocusChanged = [&](bool focused) { changes.append(focused); };
+    rig.editor->setInputs(inputs);
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    rig.editor->activateWindow();
+    rig.editor->setFocus();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(rig.editor.get(), &out);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(rig.editor.get(), &in);
+    EXPECT_EQ(changes, (QList<bool>{false, true}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ManuscriptVisualEditor, backspaceAfterAnEmbedRemovesItsLine)
+{
+    VisualEditorRig rig(QStringLiteral("# Top\n\n---\n\n> Text"));
+    rig.caretAt(6); // the start of "Text"
+    QTest::keyClick(rig.editor.get(), Qt::Key_Backspace);
+    EXPECT_EQ(rig.stored(), "# Top\n\n> Text");
+    rig.editor->undo();
+    EXPECT_EQ(rig.stored(), "# Top\n\n---\n\n> Text");
+    rig.caretAt(3); // the end of "Top"
+    QTest::keyClick(rig.editor.get(), Qt::Key_Delete);
+    EXPECT_EQ(rig.stored(), "# Top\n\n> Text");
 }
 
 } // namespace
