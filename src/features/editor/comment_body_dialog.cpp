@@ -40,7 +40,7 @@ CommentBodyDialog::CommentBodyDialog(const std::optional<QString> &quotedText, c
 {
     setObjectName(QStringLiteral("CommentBodyDialog"));
     setModal(true);
-    setFixedWidth(width);
+    setFixedWidth(dialogWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
@@ -60,7 +60,7 @@ CommentBodyDialog::CommentBodyDialog(const std::optional<QString> &quotedText, c
         setThemeForeground(quote, ColorRole::onSurfaceVariant);
         // At most four lines, cut with an ellipsis.
         const QFontMetrics metrics(italic);
-        const QRect box(0, 0, width - 72, metrics.lineSpacing() * quoteMaxLines);
+        const QRect box(0, 0, dialogWidth - 72, metrics.lineSpacing() * quoteMaxLines);
         auto fits = [&](const QString &text) {
             return metrics.boundingRect(box, Qt::TextWordWrap, text).height() <= box.height();
         };
@@ -105,7 +105,7 @@ TextPromptDialog::TextPromptDialog(const QString &englishTitle, const QString &e
 {
     setObjectName(QStringLiteral("TextPromptDialog"));
     setModal(true);
-    setFixedWidth(width);
+    setFixedWidth(dialogWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);

@@ -13,7 +13,7 @@ class CommentBodyDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int width = 460;
+    static constexpr int dialogWidth = 460;
     static constexpr int quoteMaxHeight = 96;
     static constexpr int quoteMaxLines = 4;
     static constexpr int minLines = 3;
@@ -36,7 +36,7 @@ class TextPromptDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int width = 420;
+    static constexpr int dialogWidth = 420;
 
     TextPromptDialog(const QString &englishTitle, const QString &englishLabel, const QString &initialValue,
                      QWidget *parent = nullptr);

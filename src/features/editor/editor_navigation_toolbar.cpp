@@ -20,7 +20,7 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("EditorNavigationToolbar"));
-    setFixedHeight(height);
+    setFixedHeight(rowHeight);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -52,7 +52,7 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
 
     _position = new QWidget(_row);
     _position->setObjectName(QStringLiteral("current-version-position"));
-    _position->setFixedSize(positionWidth, height);
+    _position->setFixedSize(positionWidth, rowHeight);
     auto *positionRow = new QHBoxLayout(_position);
     positionRow->setContentsMargins(6, 0, 6, 0);
     positionRow->setSpacing(4);

@@ -18,7 +18,7 @@ class EditorNavigationToolbar : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int height = 48;
+    static constexpr int rowHeight = 48;
     static constexpr int positionWidth = 88;
 
     explicit EditorNavigationToolbar(QWidget *parent = nullptr);

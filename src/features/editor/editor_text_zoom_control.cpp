@@ -16,14 +16,14 @@ EditorTextZoomControl::EditorTextZoomControl(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("EditorTextZoomControl"));
-    setFixedSize(width, height);
+    setFixedSize(boxWidth, boxHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     _decrease = new IconButton(QStringLiteral("remove"), QStringLiteral("Decrease editor text zoom"),
                                [this]() { set(steps[std::size_t(std::max(0, stepIndex(_scale) - 1))]); }, this);
     _decrease->setObjectName(QStringLiteral("EditorZoomOut"));
-    _decrease->setFixedSize(buttonWidth, height);
+    _decrease->setFixedSize(buttonWidth, boxHeight);
     _percent = new QToolButton(this);
     _percent->setObjectName(QStringLiteral("EditorZoomReset"));
     _percent->setAutoRaise(true);
@@ -35,7 +35,7 @@ EditorTextZoomControl::EditorTextZoomControl(QWidget *parent)
                                },
                                this);
     _increase->setObjectName(QStringLiteral("EditorZoomIn"));
-    _increase->setFixedSize(buttonWidth, height);
+    _increase->setFixedSize(buttonWidth, boxHeight);
     row->addWidget(_decrease);
     row->addWidget(_percent, 1);
     row->addWidget(_increase);

@@ -18,8 +18,8 @@ class EditorTextZoomControl : public QFrame
     Q_OBJECT
 public:
     static constexpr std::array<double, 12> steps{0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 3.5, 4.0};
-    static constexpr int width = 136;
-    static constexpr int height = 40;
+    static constexpr int boxWidth = 136;
+    static constexpr int boxHeight = 40;
     static constexpr int buttonWidth = 38;
 
     explicit EditorTextZoomControl(QWidget *parent = nullptr);

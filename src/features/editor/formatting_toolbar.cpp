@@ -53,7 +53,7 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("FormattingToolbar"));
-    setFixedHeight(height);
+    setFixedHeight(barHeight);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(4, 0, 4, 0);
     outer->setSpacing(0);

@@ -18,7 +18,7 @@ class FormattingToolbar : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr int height = 48;
+    static constexpr int barHeight = 48;
     static constexpr int radius = 8;
     static constexpr int menuIconSize = 20;
 

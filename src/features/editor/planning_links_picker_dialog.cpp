@@ -28,7 +28,7 @@ PlanningLinksPickerDialog::PlanningLinksPickerDialog(std::vector<PlanningItem> i
     setObjectName(QStringLiteral("PlanningLinksPickerDialog"));
     setModal(true);
     setWindowTitle(uiText(QStringLiteral("Manage links")));
-    resize(width, height);
+    resize(dialogWidth, dialogHeight);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);

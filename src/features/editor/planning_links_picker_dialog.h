@@ -19,8 +19,8 @@ class PlanningLinksPickerDialog : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int width = 480;
-    static constexpr int height = 500;
+    static constexpr int dialogWidth = 480;
+    static constexpr int dialogHeight = 500;
 
     PlanningLinksPickerDialog(std::vector<PlanningItem> items, std::set<qint64> selectedIds, PlanningItemType type,
                               QWidget *parent = nullptr);
