@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTextEdit>
@@ -225,6 +226,27 @@ TEST(EditorPane, TheBadgeCountsOpenCommentsAndTheMenusTickThePresentSpacing)
     EXPECT_EQ(chosen, 2.0);
     EXPECT_EQ(FormattingToolbar::paragraphSpacingLabel(10.4), QStringLiteral("10 px"));
     EXPECT_EQ(FormattingToolbar::lineHeightLabel(1.333), QStringLiteral("1.33"));
+}
+
+TEST(EditorPane, FocusModeHidesTheNavigationAndAShortWindowScrollsTheColumn)
+{
+    EditorPaneInputs in = paneInputs();
+    EditorPane pane(in);
+    pane.resize(900, 700);
+    pane.show();
+    auto *column = pane.findChild<QWidget *>(QStringLiteral("EditorColumn"));
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(pane.navigationToolbar()->isVisibleTo(&pane));
+    EXPECT_EQ(column->layout()->contentsMargins().left(), EditorPane::margin);
+    EXPECT_EQ(column->minimumHeight(), 0);
+
+    in.focusMode = true;
+    pane.refresh(in);
+    EXPECT_FALSE(pane.navigationToolbar()->isVisibleTo(&pane));
+    EXPECT_EQ(column->layout()->contentsMargins().left(), EditorPane::focusMargin);
+
+    pane.resize(900, 300);
+    EXPECT_EQ(column->minimumHeight(), EditorPane::minimumColumnHeight);
 }
 
 TEST(EditorTextZoomControl, StepsOverTwelveValuesAndResetsToFullSize)
