@@ -270,6 +270,33 @@ TEST(ZembraRichDocumentCodec, lineBreaksStayInsideTheirBlock)
     EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(document), stored + "\n\nx");
 }
 
+// Four spaces before an item with no item above would make a code block (or
+// continue the paragraph above): a nested item is written no deeper than the
+// item before it reaches plus one.
+TEST(ZembraRichDocumentCodec, nestedItemsWithoutAParentStayListItems)
+{
+    RichDocument document;
+    line(document, "para");
+    line(document, "orphan", attrs({{keys::list, keys::bullet}, {keys::indent, 2}}));
+    line(document, "child", attrs({{keys::list, keys::bullet}, {keys::indent, 3}}));
+    const QString stored = ZembraRichDocumentCodec::toMarkdown(document);
+    EXPECT_EQ(stored, "para\n\n- orphan\n    - child");
+    EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(ZembraRichDocumentCodec::fromMarkdown(stored)), stored);
+}
+
+// A heading read with a line break inside keeps it where the underlined
+// form can hold it.
+TEST(ZembraRichDocumentCodec, multiLineHeadingsKeepTheirBreaks)
+{
+    RichDocument document;
+    line(document, QStringLiteral("Two") + RichDocument::kLineBreak + "lines", attrs({{keys::header, 2}}));
+    line(document, QStringLiteral("Deep") + RichDocument::kLineBreak + "one", attrs({{keys::header, 3}}));
+    const QString stored = ZembraRichDocumentCodec::toMarkdown(document);
+    EXPECT_EQ(stored, "Two\nlines\n---\n\n### Deep one");
+    const RichDocument back = ZembraRichDocumentCodec::fromMarkdown(stored);
+    EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(back), stored);
+}
+
 TEST(ZembraRichDocumentCodec, pastedLineEndingsAreNormalised)
 {
     EXPECT_EQ(ZembraRichDocumentCodec::normalizePastedPlainText("a\r\nb\rc\n"), "a\nb\nc\n");
