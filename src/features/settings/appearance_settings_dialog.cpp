@@ -248,7 +248,7 @@ std::optional<AppThemeSettings> showAppearanceSettingsDialog(QWidget *parent, co
 {
     AppearanceSettingsDialog dialog(settings, parent);
     dialog.exec();
-    return dialog.result();
+    return dialog.chosenSettings();
 }
 
 } // namespace zembra

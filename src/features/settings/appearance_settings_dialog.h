@@ -66,7 +66,7 @@ public:
     void chooseMode(AppThemeMode mode);
     void choosePalette(AppThemePalette palette);
     // The working copy once "Apply" was pressed; none otherwise.
-    const std::optional<AppThemeSettings> &result() const { return _result; }
+    const std::optional<AppThemeSettings> &chosenSettings() const { return _result; }
 
 private:
     void updateControls();
