@@ -149,6 +149,7 @@ TEST(AiTaskSettingsFields, ReportsChoicesAndStacksBelowItsWidth)
     inputs.onModelChanged = [&](const QString &m) { model = m; };
     inputs.onReasoningEffortChanged = [&](AiReasoningEffort e) { effort = e; };
     AiTaskSettingsFields fields(inputs);
+    fields.show();
     fields.resize(519, 120);
     EXPECT_FALSE(fields.sideBySide());
     fields.resize(520, 120);

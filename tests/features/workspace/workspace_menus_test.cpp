@@ -15,6 +15,7 @@
 #include "data/util/errors.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <qcoro/qcorosignal.h>
 
 #include <array>
@@ -27,7 +28,7 @@ using namespace zembra::test;
 namespace {
 
 // Answers the settings pages from queues; an empty queue dismisses. While a
-// gate is set, every page waits until the gate object is destroyed.
+// gate is set, every page waits until the gate's timer fires.
 class ScriptedSettingsPrompts : public SettingsPrompts
 {
 public:
@@ -36,7 +37,7 @@ public:
         asked << title;
         shown.push_back(entries);
         if (gate)
-            co_await qCoro(gate.data(), &QObject::destroyed);
+            co_await qCoro(gate.data(), &QTimer::timeout);
         if (answers.empty())
             co_return std::nullopt;
         std::optional<QString> answer = answers.front();
@@ -48,7 +49,7 @@ public:
         asked << QStringLiteral("Appearance");
         appearanceShownWith = current;
         if (gate)
-            co_await qCoro(gate.data(), &QObject::destroyed);
+            co_await qCoro(gate.data(), &QTimer::timeout);
         co_return appearance;
     }
     QCoro::Task<> showWhatsNew() override
@@ -62,7 +63,7 @@ public:
     std::optional<AppThemeSettings> appearanceShownWith;
     QStringList asked;
     std::vector<std::vector<SettingsChoiceEntry>> shown;
-    QPointer<QObject> gate;
+    QPointer<QTimer> gate;
 };
 
 // Counts the commands that other parts of the window provide.
@@ -358,8 +359,9 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
 TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
 {
     auto state = startMenuState();
-    auto *gate = new QObject;
-    settings.gate = gate;
+    QTimer first;
+    first.setSingleShot(true);
+    settings.gate = &first;
     settings.answers = {u"appearance"_s};
     state->run(state->showApplicationSettings());
     settle();
@@ -370,16 +372,18 @@ TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
     EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
 
     // Still open while the dialog chosen from it is open.
-    delete gate;
-    auto *second = new QObject;
-    settings.gate = second;
+    QTimer second;
+    second.setSingleShot(true);
+    settings.gate = &second;
+    first.start(0);
     ASSERT_TRUE(waitUntil([&] { return settings.asked.size() == 2; }));
     EXPECT_EQ(settings.asked.at(1), u"Appearance"_s);
     state->run(state->showApplicationSettings());
     settle();
     EXPECT_EQ(settings.asked.size(), 2);
-    delete second;
+    second.start(0);
     ASSERT_TRUE(waitUntil([&] { return !state->settingsDialogOpen(); }));
+    settings.gate.clear();
 
     // The AI entry waits for the AI settings dialog.
     settings.answers = {std::nullopt};
