@@ -48,14 +48,13 @@ public:
         auto *column = new QVBoxLayout();
         column->setSpacing(2);
         const PaletteDescription text = describePalette(palette);
-        auto *name = new LocalizedText(text.name, this);
-        applyTextStyle(name, AppTextStyle::titleSmall);
-        column->addWidget(name);
-        auto *description = new LocalizedText(text.description, this);
-        applyTextStyle(description, AppTextStyle::bodySmall);
-        setThemeForeground(description, ColorRole::onSurfaceVariant);
-        description->setWordWrap(true);
-        column->addWidget(description);
+        _name = new LocalizedText(text.name, this);
+        applyTextStyle(_name, AppTextStyle::titleSmall);
+        column->addWidget(_name);
+        _description = new LocalizedText(text.description, this);
+        applyTextStyle(_description, AppTextStyle::bodySmall);
+        _description->setWordWrap(true);
+        column->addWidget(_description);
         row->addLayout(column, 1);
         _mark = new QLabel(this);
         row->addWidget(_mark);
@@ -71,6 +70,10 @@ public:
                                QString::number(AppearanceSettingsDialog::rowRadius),
                                selected ? theme.color(ColorRole::secondaryContainer).name()
                                         : QStringLiteral("transparent")));
+        // On the selected row's container colour the texts take its own
+        // foreground, which keeps them legible in every palette.
+        setThemeForeground(_name, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
+        setThemeForeground(_description, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
         _mark->setObjectName(selected ? QStringLiteral("RadioChecked") : QStringLiteral("RadioEmpty"));
         _mark->setPixmap(app_icons::pixmap(
             selected ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), 22,
@@ -87,6 +90,8 @@ protected:
 
 private:
     std::function<void()> _onTap;
+    LocalizedText *_name;
+    LocalizedText *_description;
     QLabel *_mark;
 };
 
@@ -195,6 +200,9 @@ AppearanceSettingsDialog::AppearanceSettingsDialog(AppThemeSettings settings, QW
     column->addStretch(1);
     scroll->setWidget(content);
     scroll->setMinimumWidth(contentWidth + 2);
+    // Tall enough for every row; a lower window scrolls them.
+    constexpr int tallestContent = 520;
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), tallestContent));
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout();
@@ -212,7 +220,7 @@ AppearanceSettingsDialog::AppearanceSettingsDialog(AppThemeSettings settings, QW
     actions->addWidget(apply);
     outer->addLayout(actions);
     updateControls();
-    resize(contentWidth + 56, std::min(sizeHint().height(), 620));
+    resize(contentWidth + 56, sizeHint().height());
 }
 
 void AppearanceSettingsDialog::chooseMode(AppThemeMode mode)
