@@ -600,7 +600,8 @@ void ZembraHomeState::syncPlatformMenus()
     if (!_platformMenus || _tornDown)
         return;
     std::vector<PlatformMenuItem> menus = buildMenus();
-    if (_publishedMenus && *_publishedMenus == menus)
+    // The host shows its own menus until a first menu bar arrives.
+    if (_publishedMenus ? *_publishedMenus == menus : menus.empty())
         return;
     _publishedMenus = menus;
     const qint64 serial = ++_menuPublishSerial;

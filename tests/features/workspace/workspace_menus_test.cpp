@@ -5,6 +5,9 @@
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
 #include "features/workspace/project_session_controller.h"
+#include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_workspace_app_bar.h"
+#include "l10n/icon_button.h"
 #include "features/workspace/workspace_menus.h"
 #include "l10n/app_localizations.h"
 #include "platform/channel_messenger.h"
@@ -15,6 +18,7 @@
 #include "data/util/errors.h"
 
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 
@@ -512,4 +516,58 @@ TEST_F(WorkspaceMenusTest, WithoutAProjectTheTextLanguageEntryIsDisabled)
     EXPECT_FALSE(settings.shown[0][1].enabled);
     EXPECT_EQ(settings.shown[0][1].subtitle, u"Open a book first"_s);
     EXPECT_EQ(settings.shown[0][0].subtitle, u"System default"_s);
+}
+
+// The window hands the app bar the commands that are there, publishes its
+// menu bar once the loader is gone, and leaves its own shortcuts to the
+// host's menu bar while that carries them.
+TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortcut)
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(PlatformMenuClient::channelName, &hostSide);
+    std::vector<std::vector<PlatformMenuItem>> published;
+    bool hostAccepts = false;
+    host.setMethodCallHandler([&](const MethodCall &call) {
+        published.push_back(platform_menu::fromChannelValue(call.arguments).value_or(std::vector<PlatformMenuItem>{}));
+        return hostAccepts ? MethodResult::success() : MethodResult::error(u"no-menu-bar"_s);
+    });
+    PlatformMenuClient menus(&appSide);
+
+    ZembraHomeEnvironment env = environment();
+    env.settingsPrompts = &settings;
+    ZembraHome home({.updateService = &updates, .platformMenus = &menus}, env);
+    home.resize(1200, 800);
+    home.show();
+    // Nothing while the loader shows, then the workspace's menu bar.
+    ASSERT_TRUE(waitUntil([&] { return !home.showsLoader() && !published.empty(); }));
+    EXPECT_EQ(published.size(), 1u);
+    EXPECT_FALSE(published.back().empty());
+
+    auto *newBook = home.appBar()->findChild<IconButton *>(u"AppBarNewBook"_s);
+    ASSERT_NE(newBook, nullptr);
+    EXPECT_FALSE(newBook->isEnabled());
+    hooks.install(home.state().commandHooks());
+    home.state().toggleStructurePanel();
+    ASSERT_TRUE(waitUntil([&] { return newBook->isEnabled(); }));
+    QTest::mouseClick(newBook, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(hooks.ran, QStringList{u"new"_s});
+
+    // Refused by the host: the window's own Ctrl+comma opens the settings.
+    ASSERT_FALSE(home.state().hostShowsMenus());
+    home.activateWindow();
+    QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
+
+    // Carried by the host's menu bar: the window leaves the key to it.
+    hostAccepts = true;
+    home.state().toggleStructurePanel();
+    ASSERT_TRUE(waitUntil([&] { return home.state().hostShowsMenus(); }));
+    settle();
+    QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(settings.asked.size(), 1);
 }
