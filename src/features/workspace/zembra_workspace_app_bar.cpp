@@ -243,14 +243,23 @@ void ZembraWorkspaceAppBar::rebuildMenus()
 {
     const ZembraWorkspaceAppBarInputs &in = _inputs;
     const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
-    // A menu that is open while the window redraws goes once it closes.
-    if (_exportMenu)
-        _exportMenu->deleteLater();
-    if (_projectMenu)
-        _projectMenu->deleteLater();
-
-    _exportMenu = new QMenu(this);
-    _exportMenu->setObjectName(QStringLiteral("AppBarExportMenu"));
+    // A menu the user has open stays as it is (the window redraws on every
+    // change, an autosave too); it is made anew at the first redraw after
+    // it closed.
+    const bool exportOpen = _exportMenu && _exportMenu->isVisible();
+    const bool projectOpen = _projectMenu && _projectMenu->isVisible();
+    if (!exportOpen) {
+        if (_exportMenu)
+            _exportMenu->deleteLater();
+        _exportMenu = new QMenu(this);
+        _exportMenu->setObjectName(QStringLiteral("AppBarExportMenu"));
+    }
+    if (!projectOpen) {
+        if (_projectMenu)
+            _projectMenu->deleteLater();
+        _projectMenu = new QMenu(this);
+        _projectMenu->setObjectName(QStringLiteral("AppBarProjectMenuList"));
+    }
     const bool open = in.projectOpen;
     const auto publication = [&in](ManuscriptExportFormat format) -> std::function<void()> {
         if (!in.exportPublication)
@@ -264,15 +273,16 @@ void ZembraWorkspaceAppBar::rebuildMenus()
         if (callback)
             connect(action, &QAction::triggered, _exportMenu, [callback]() { callback(); });
     };
-    addExport(uiKey("Markdown"), in.exportMarkdown, QStringLiteral("ExportMarkdown"));
-    addExport(uiKey("Text"), in.exportPlainText, QStringLiteral("ExportText"));
-    _exportMenu->addSeparator();
-    addExport(uiKey("DOCX"), publication(ManuscriptExportFormat::docx), QStringLiteral("ExportDocx"));
-    addExport(uiKey("EPUB"), publication(ManuscriptExportFormat::epub), QStringLiteral("ExportEpub"));
-    addExport(uiKey("PDF"), publication(ManuscriptExportFormat::pdf), QStringLiteral("ExportPdf"));
-
-    _projectMenu = new QMenu(this);
-    _projectMenu->setObjectName(QStringLiteral("AppBarProjectMenuList"));
+    if (!exportOpen) {
+        addExport(uiKey("Markdown"), in.exportMarkdown, QStringLiteral("ExportMarkdown"));
+        addExport(uiKey("Text"), in.exportPlainText, QStringLiteral("ExportText"));
+        _exportMenu->addSeparator();
+        addExport(uiKey("DOCX"), publication(ManuscriptExportFormat::docx), QStringLiteral("ExportDocx"));
+        addExport(uiKey("EPUB"), publication(ManuscriptExportFormat::epub), QStringLiteral("ExportEpub"));
+        addExport(uiKey("PDF"), publication(ManuscriptExportFormat::pdf), QStringLiteral("ExportPdf"));
+    }
+    if (projectOpen)
+        return;
     QMenu *m = _projectMenu;
     addMenuAction(m, QStringLiteral("menu_book"), uiKey("Demo books"), iconColor, in.showDemoBooks, true,
                   QStringLiteral("demoBooks"));

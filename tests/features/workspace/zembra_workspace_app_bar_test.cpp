@@ -388,3 +388,22 @@ TEST(WritingMoodPickerDialog, MarksTheCurrentMoodAndAnswersOnlyATappedCard)
     EXPECT_EQ(tapped.chosenMood(), WritingMood::horror);
     EXPECT_EQ(tapped.result(), QDialog::Accepted);
 }
+
+// The window redraws on every change; a menu the user has open stays, and
+// the next redraw after it closed brings the new state.
+TEST(ZembraWorkspaceAppBar, AnOpenMenuSurvivesARedraw)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+    ZembraWorkspaceAppBar bar(in);
+    QMenu *open = bar.projectMenu();
+    open->popup(QPoint(0, 0));
+    ASSERT_TRUE(open->isVisible());
+    in.projectOpen = true;
+    bar.refresh(in);
+    EXPECT_EQ(bar.projectMenu(), open);
+    open->hide();
+    bar.refresh(in);
+    EXPECT_NE(bar.projectMenu(), open);
+    EXPECT_TRUE(enabledEntries(bar.projectMenu()).contains(u"trash"_s));
+}
