@@ -4,6 +4,7 @@
 // the AI task fields.
 #include "features/settings/ai_task_settings_fields.h"
 #include "features/settings/appearance_settings_dialog.h"
+#include "features/settings/dialog_settings_prompts.h"
 #include "features/settings/settings_choice_dialog.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/workspace/writing_mood_picker_dialog.h"
@@ -244,6 +245,11 @@ QWidget *buildAiTaskFields(const ScreenContext &)
     return page;
 }
 
+QWidget *buildWhatsNew(const ScreenContext &)
+{
+    return makeWhatsNewScreen([]() {});
+}
+
 constexpr int barWidth = 1100;
 constexpr int barHeight = ZembraWorkspaceAppBar::height;
 
@@ -277,6 +283,7 @@ const RegisterScreen applicationLanguageDialog{
 const RegisterScreen textLanguageDialog{{QStringLiteral("text_language_dialog"), {360, 0}, &buildTextLanguageDialog}};
 const RegisterScreen appearanceDialog{{QStringLiteral("appearance_dialog"), {576, 0}, &buildAppearanceDialog}};
 const RegisterScreen moodPicker{{QStringLiteral("writing_mood_picker"), {776, 540}, &buildMoodPicker}};
+const RegisterScreen whatsNew{{QStringLiteral("whats_new_page"), {1100, 720}, &buildWhatsNew}};
 const RegisterScreen aiTaskFields{{QStringLiteral("ai_task_settings_fields"), {640, 0}, &buildAiTaskFields}};
 
 } // namespace

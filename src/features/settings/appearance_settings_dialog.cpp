@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace zembra {
 
@@ -63,13 +64,34 @@ public:
     void setSelected(bool selected)
     {
         const AppTheme &theme = ThemeScope::instance().theme();
-        setProperty("selected", selected);
-        setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; background: %4; }")
-                          .arg(objectName(),
-                               theme.color(selected ? ColorRole::primary : ColorRole::outlineVariant).name(),
-                               QString::number(AppearanceSettingsDialog::rowRadius),
-                               selected ? theme.color(ColorRole::secondaryContainer).name()
-                                        : QStringLiteral("transparent")));
+        const bool first = !_selected.has_value();
+        if (_selected == selected)
+            return;
+        _selected = selected;
+        // The row's colours move to the new state over a short animation.
+        // Unselected rows are transparent: the container colour at no opacity,
+        // so the change fades rather than flashes.
+        QColor background = theme.color(ColorRole::secondaryContainer);
+        if (!selected)
+            background.setAlpha(0);
+        const QColor border = theme.color(selected ? ColorRole::primary : ColorRole::outlineVariant);
+        const std::pair<QColor, QColor> from = _shown;
+        const std::pair<QColor, QColor> to{background, border};
+        _animation.stop();
+        if (first) {
+            showColors(to);
+        } else {
+            _animation.setDuration(AppearanceSettingsDialog::rowAnimationMs);
+            _animation.setStartValue(0.0);
+            _animation.setEndValue(1.0);
+            QObject::disconnect(_animationConnection);
+            _animationConnection =
+                QObject::connect(&_animation, &QVariantAnimation::valueChanged, this, [this, from, to](const QVariant &v) {
+                    const double t = v.toDouble();
+                    showColors({blend(from.first, to.first, t), blend(from.second, to.second, t)});
+                });
+            _animation.start();
+        }
         // On the selected row's container colour the texts take its own
         // foreground, which keeps them legible in every palette.
         setThemeForeground(_name, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
@@ -89,7 +111,27 @@ protected:
     }
 
 private:
+    static QColor blend(const QColor &a, const QColor &b, double t)
+    {
+        const auto mix = [t](float x, float y) { return x + float(t) * (y - x); };
+        return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
+                                mix(a.alphaF(), b.alphaF()));
+    }
+
+    void showColors(const std::pair<QColor, QColor> &colors)
+    {
+        _shown = colors;
+        setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; background: %4; }")
+                          .arg(objectName(), colors.second.name(QColor::HexArgb),
+                               QString::number(AppearanceSettingsDialog::rowRadius),
+                               colors.first.name(QColor::HexArgb)));
+    }
+
     std::function<void()> _onTap;
+    std::optional<bool> _selected;
+    std::pair<QColor, QColor> _shown;
+    QVariantAnimation _animation;
+    QMetaObject::Connection _animationConnection;
     LocalizedText *_name;
     LocalizedText *_description;
     QLabel *_mark;

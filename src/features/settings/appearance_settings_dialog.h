@@ -57,6 +57,7 @@ public:
     static constexpr int sectionGap = 20;
     static constexpr int rowGap = 6;
     static constexpr int rowRadius = 6;
+    static constexpr int rowAnimationMs = 200;
 
     explicit AppearanceSettingsDialog(AppThemeSettings settings, QWidget *parent = nullptr);
 

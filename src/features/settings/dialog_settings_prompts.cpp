@@ -39,6 +39,22 @@ QCoro::Task<> DialogSettingsPrompts::showWhatsNew()
     co_return;
 }
 
+QWidget *makeWhatsNewScreen(std::function<void()> onClose, QWidget *parent)
+{
+    WelcomeOnboardingScreenInputs inputs;
+    inputs.slides = welcomeOnboardingSlides();
+    inputs.onComplete = [onClose = std::move(onClose)]() -> QCoro::Task<> {
+        if (onClose)
+            onClose();
+        co_return;
+    };
+    inputs.skipLabel = QStringLiteral("Close");
+    inputs.finishLabel = QStringLiteral("Done");
+    auto *screen = new WelcomeOnboardingScreen(std::move(inputs), parent);
+    screen->setObjectName(QStringLiteral("WhatsNewScreen"));
+    return screen;
+}
+
 void showWhatsNewPage(QWidget *window)
 {
     QDialog page(window);
@@ -49,20 +65,15 @@ void showWhatsNewPage(QWidget *window)
     auto *layout = new QVBoxLayout(&page);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QDialog> guard(&page);
-    const auto close = [guard]() -> QCoro::Task<> {
-        // After the screen's callback has returned.
-        QTimer::singleShot(0, [guard]() {
-            if (guard)
-                guard->accept();
-        });
-        co_return;
-    };
-    WelcomeOnboardingScreenInputs inputs;
-    inputs.slides = welcomeOnboardingSlides();
-    inputs.onComplete = close;
-    inputs.skipLabel = QStringLiteral("Close");
-    inputs.finishLabel = QStringLiteral("Done");
-    layout->addWidget(new WelcomeOnboardingScreen(std::move(inputs), &page));
+    layout->addWidget(makeWhatsNewScreen(
+        [guard]() {
+            // After the screen's callback has returned.
+            QTimer::singleShot(0, [guard]() {
+                if (guard)
+                    guard->accept();
+            });
+        },
+        &page));
     // Over the whole window.
     if (window)
         page.setGeometry(window->window()->geometry());

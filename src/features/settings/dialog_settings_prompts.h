@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace zembra {
 
 // The settings pages as real modal dialogs over the given window.
@@ -25,5 +27,7 @@ private:
 // whole window, closed by "Close" or "Done", without the create actions. It
 // leaves the list of seen slides alone.
 void showWhatsNewPage(QWidget *window);
+// The page's content; onClose runs when it is skipped or finished.
+QWidget *makeWhatsNewScreen(std::function<void()> onClose, QWidget *parent = nullptr);
 
 } // namespace zembra

@@ -1,6 +1,9 @@
 // The appearance dialog, the settings choice lists and the AI task fields.
 #include "features/settings/ai_task_settings_fields.h"
 #include "features/settings/appearance_settings_dialog.h"
+#include "features/settings/dialog_settings_prompts.h"
+#include "features/onboarding/welcome_onboarding_screen.h"
+#include "l10n/localized_button.h"
 #include "features/settings/settings_choice_dialog.h"
 #include "l10n/app_localizations.h"
 
@@ -10,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/event_wait.h"
+
 using namespace Qt::StringLiterals;
 using namespace zembra;
+using zembra::test::settle;
+using zembra::test::waitUntil;
 
 namespace {
 
@@ -173,4 +180,25 @@ TEST(AiTaskSettingsFields, ShowsItsLabelsInTheInterfaceLanguage)
     EXPECT_EQ(fields.modelField()->itemText(0), u"Лучшее качество - gpt-5.6-sol"_s);
     EXPECT_EQ(fields.reasoningField()->itemText(0), u"По умолчанию модели"_s);
     EXPECT_EQ(fields.reasoningField()->itemText(1), u"Без рассуждения"_s);
+}
+
+// "What's new" shows every slide with its own close labels, offers no
+// create actions, and closes from the skip button.
+TEST(WhatsNewPage, ShowsAllSlidesAndClosesWithoutCreating)
+{
+    int closed = 0;
+    std::unique_ptr<QWidget> page(makeWhatsNewScreen([&closed]() { ++closed; }));
+    auto *screen = qobject_cast<WelcomeOnboardingScreen *>(page.get());
+    ASSERT_NE(screen, nullptr);
+    page->resize(1100, 720);
+    page->show();
+    auto *skip = page->findChild<LocalizedButton *>(u"WelcomeSkip"_s);
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->englishText(), u"Close"_s);
+    screen->setCurrentPage(int(welcomeOnboardingSlides().size()) - 1);
+    settle();
+    auto *create = page->findChild<QWidget *>(u"WelcomeCreateBook"_s);
+    EXPECT_TRUE(!create || !create->isVisible());
+    QTest::mouseClick(skip, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return closed == 1; }));
 }
