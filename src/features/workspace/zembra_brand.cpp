@@ -2,7 +2,6 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "l10n/app_localizations.h"
-#include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
 #include <QPainter>
@@ -195,14 +194,16 @@ void ZembraBrand::paintEvent(QPaintEvent *)
     painter.scale(_scale, _scale);
     painter.translate(-centre);
 
-    // The icon: a book on a rounded square in the primary colours.
+    // The application icon with its corners rounded.
     const QRectF icon(0, (height() - _iconSize) / 2.0, _iconSize, _iconSize);
+    static const QPixmap image(iconResource);
     QPainterPath square;
-    square.addRoundedRect(icon, _iconSize * 0.22, _iconSize * 0.22);
-    painter.fillPath(square, theme.color(ColorRole::primary));
-    painter.drawPixmap(icon.adjusted(_iconSize * 0.18, _iconSize * 0.18, -_iconSize * 0.18, -_iconSize * 0.18).toRect(),
-                       app_icons::pixmap(QStringLiteral("menu_book"), int(_iconSize * 0.64),
-                                         theme.color(ColorRole::onPrimary), devicePixelRatioF()));
+    square.addRoundedRect(icon, _iconSize * cornerRatio, _iconSize * cornerRatio);
+    painter.save();
+    painter.setClipPath(square);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(icon, image, QRectF(image.rect()));
+    painter.restore();
 
     const int gap = _iconSize / 4;
     const QRect text(int(icon.right()) + gap, 0, width() - int(icon.right()) - gap, height());
