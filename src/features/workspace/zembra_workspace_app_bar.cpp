@@ -259,6 +259,10 @@ void ZembraWorkspaceAppBar::rebuildMenus()
             _projectMenu->deleteLater();
         _projectMenu = new QMenu(this);
         _projectMenu->setObjectName(QStringLiteral("AppBarProjectMenuList"));
+        // Each entry: its symbol at 20 units, then the label.
+        _projectMenu->setStyleSheet(QStringLiteral("QMenu { icon-size: %1px; } QMenu::icon { padding-left: %2px; }")
+                                        .arg(menuIconSize)
+                                        .arg(menuEntryInset));
     }
     const bool open = in.projectOpen;
     const auto publication = [&in](ManuscriptExportFormat format) -> std::function<void()> {

@@ -88,6 +88,7 @@ public:
     static constexpr double dividerOpacity = 0.35;
     static constexpr int trailingGap = 8;
     static constexpr int menuIconSize = 20;
+    static constexpr int menuEntryInset = 12;
 
     using MoodPicker = std::function<std::optional<WritingMood>(QWidget *parent, WritingMood current)>;
 
