@@ -802,7 +802,7 @@ QCoro::Task<> ZembraHomeState::showApplicationLanguageSettings()
     } catch (...) {
         const QString error = currentErrorText();
         if (self)
-            showMessage(QStringLiteral("Language preference could not be saved: ") + error);
+            showMessage(uiText(QStringLiteral("Language preference could not be saved: ")) + error);
     }
 }
 
@@ -860,7 +860,7 @@ QCoro::Task<> ZembraHomeState::showAppearanceSettings()
     } catch (...) {
         const QString error = currentErrorText();
         if (self)
-            showMessage(QStringLiteral("Appearance preference could not be saved: ") + error);
+            showMessage(uiText(QStringLiteral("Appearance preference could not be saved: ")) + error);
     }
 }
 
@@ -872,6 +872,40 @@ QCoro::Task<> ZembraHomeState::showAiSettings()
         const WorkspaceCommandHooks::Command command = _commandHooks.showAiSettings;
         co_await command();
     }
+}
+
+QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
+{
+    QPointer<ZembraHomeState> self(this);
+    // Loading failed: the message has been shown.
+    const auto load = [](QPointer<ZembraHomeState> self) -> QCoro::Task<std::optional<AiSettings>> {
+        try {
+            co_return co_await self->_aiSettingsStore->load();
+        } catch (...) {
+            const QString error = currentErrorText();
+            if (self)
+                self->showMessage(uiText(QStringLiteral("Settings could not be loaded: ")) + error);
+        }
+        co_return std::nullopt;
+    };
+    std::optional<AiSettings> settings = co_await load(self);
+    if (!settings)
+        co_return std::nullopt;
+    if (!settings->validate())
+        co_return settings;
+    if (!self)
+        co_return std::nullopt;
+    // One chance to fix them.
+    co_await showAiSettings();
+    if (!self)
+        co_return std::nullopt;
+    settings = co_await load(self);
+    if (!settings || !self)
+        co_return std::nullopt;
+    if (!settings->validate())
+        co_return settings;
+    showMessage(uiText(QStringLiteral("Configure GPT before using an AI structure action")));
+    co_return std::nullopt;
 }
 
 QCoro::Task<> ZembraHomeState::showWhatsNew()

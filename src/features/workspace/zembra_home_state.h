@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_settings.h"
 #include "data/library/library_database.h"
 #include "data/records/idea_map_records.h"
 #include "data/records/planning_records.h"
@@ -337,6 +338,10 @@ public:
     QCoro::Task<> showAppearanceSettings();
     QCoro::Task<> showAiSettings();
     QCoro::Task<> showWhatsNew();
+    // The AI settings an AI structure action runs with: loaded and checked,
+    // with one chance for the user to fix them in the AI settings dialog.
+    // None (with a message) when they stay unusable.
+    QCoro::Task<std::optional<AiSettings>> resolveAiSettings();
 
     // Runs an operation started from the interface without waiting for it;
     // an error it ends with is shown as "<what>: <error>" (or the error

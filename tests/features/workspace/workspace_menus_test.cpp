@@ -2,6 +2,7 @@
 // the workspace window.
 #include "workspace_window_fixture.h"
 
+#include "data/ai/ai_settings_store.h"
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
 #include "features/workspace/project_session_controller.h"
@@ -570,4 +571,38 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
     settle();
     EXPECT_EQ(settings.asked.size(), 1);
+}
+
+// An AI structure action gets usable settings, or one chance to fix them in
+// the AI settings dialog, and a message when they stay unusable.
+TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
+{
+    auto state = startMenuState();
+    int dialogs = 0;
+    bool dialogAddsKey = false;
+    ZembraHomeState *s = state.get();
+    state->commandHooks().showAiSettings = [&]() -> QCoro::Task<> {
+        ++dialogs;
+        if (dialogAddsKey) {
+            AiSettings settings = co_await s->aiSettingsStore().load();
+            settings.apiKey = u"sk-test"_s;
+            co_await s->aiSettingsStore().save(settings);
+        }
+    };
+
+    // An empty key: the dialog opens once, and closing it without a key
+    // ends the action with the message.
+    EXPECT_FALSE(awaitTask(state->resolveAiSettings()));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(messages.constLast(), u"Configure GPT before using an AI structure action"_s);
+
+    dialogAddsKey = true;
+    const std::optional<AiSettings> fixed = awaitTask(state->resolveAiSettings());
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->apiKey, u"sk-test"_s);
+    EXPECT_EQ(dialogs, 2);
+
+    // Usable settings need no dialog.
+    EXPECT_TRUE(awaitTask(state->resolveAiSettings()));
+    EXPECT_EQ(dialogs, 2);
 }
