@@ -1,6 +1,7 @@
 #include "features/media/book_image_processor.h"
 
 #include "data/util/errors.h"
+#include "data/util/image_decoding.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -8,9 +9,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QtEndian>
-
-#include <cstdlib>
-#include <sys/mman.h>
 
 namespace zembra {
 
@@ -104,37 +102,6 @@ bool looksTruncated(const QByteArray &bytes, const QByteArray &format)
     if (format == "png")
         return !bytes.contains(QByteArrayView("IEND", 4));
     return false;
-}
-
-// A camera picture decodes into tens of megabytes of pixels. Faulting such a
-// buffer in page by page costs more than decoding the JPEG itself, so a large
-// picture is decoded into memory the kernel may back with huge pages. A null
-// image (nothing reserved) lets the reader allocate as usual.
-QImage largeDecodeTarget(const QSize &size, QImage::Format format)
-{
-    constexpr qsizetype hugePage = qsizetype(2) << 20;
-    if (!size.isValid() || format == QImage::Format_Invalid)
-        return {};
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    if (depth % 8 != 0)
-        return {};
-    // Rows aligned to 4 bytes, as QImage lays them out itself.
-    const qsizetype bytesPerLine = (qsizetype(size.width()) * (depth / 8) + 3) & ~qsizetype(3);
-    const qsizetype bytes = bytesPerLine * size.height();
-    if (bytes < 4 * hugePage)
-        return {};
-    void *memory = nullptr;
-    const qsizetype reserved = (bytes + hugePage - 1) / hugePage * hugePage;
-    if (posix_memalign(&memory, std::size_t(hugePage), std::size_t(reserved)) != 0)
-        return {};
-#ifdef MADV_HUGEPAGE
-    madvise(memory, std::size_t(reserved), MADV_HUGEPAGE);
-#endif
-    QImage image(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format,
-                 [](void *data) { std::free(data); }, memory);
-    if (image.isNull())
-        std::free(memory);
-    return image;
 }
 
 QImage flattenedOnWhite(const QImage &image)
@@ -231,11 +198,7 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
     // containers it is read here.
     const bool ownOrientation = format != "jpeg";
     reader.setAutoTransform(!ownOrientation);
-    // The reader decodes into the given image when its size and format are
-    // the ones the file produces, and replaces it otherwise.
-    QImage image = largeDecodeTarget(declared, reader.imageFormat());
-    if (!reader.read(&image))
-        image = QImage();
+    QImage image = readLargeImage(reader);
     if (image.isNull() || looksTruncated(bytes, format))
         throw FormatError(kNotAnImage);
     if (ownOrientation)
