@@ -162,7 +162,7 @@ void ZembraWorkspaceAppBar::build()
 
     // The focus bar.
     _focusBar = new QWidget(this);
-    _focusBar->setObjectName(QStringLiteral("AppBarFocus"));
+    _focusBar->setObjectName(QStringLiteral("AppBarFocusBar"));
     auto *focus = new QHBoxLayout(_focusBar);
     focus->setContentsMargins(4, 0, trailingGap, 0);
     focus->setSpacing(2);
