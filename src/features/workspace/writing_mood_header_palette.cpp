@@ -49,7 +49,7 @@ std::pair<MoodColors, MoodColors> moodColors(WritingMood mood)
 }
 
 // One motif of the mood at x, added to the path.
-void addMotif(QPainterPath &p, WritingMood mood, double x, double w, double h)
+void addMotif(QPainterPath &p, WritingMood mood, double x, double h)
 {
     switch (mood) {
     case WritingMood::novel:
@@ -141,7 +141,6 @@ void addMotif(QPainterPath &p, WritingMood mood, double x, double w, double h)
     case WritingMood::neutral:
         break;
     }
-    Q_UNUSED(w);
 }
 
 } // namespace
@@ -243,7 +242,7 @@ QPainterPath path(WritingMood mood, double w, double h)
         p.lineTo(w, 0.58 * h);
     }
     for (const double x : motifPositions(mood, w))
-        addMotif(p, mood, x, w, h);
+        addMotif(p, mood, x, h);
     return p;
 }
 
