@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QShortcut;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -23,6 +24,7 @@ class RichClipboard;
 class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
+class SettingsPrompts;
 class WorkspacePrompts;
 class ZembraLoader;
 class ZembraWorkspaceAppBar;
@@ -80,6 +82,9 @@ private:
     std::unique_ptr<MediaPrompts> _ownMediaPrompts;
     std::unique_ptr<EditorPrompts> _ownEditorPrompts;
     std::unique_ptr<RichClipboard> _ownClipboard;
+    std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
+    // The window's own shortcuts, off while the host's menu bar carries them.
+    QList<QShortcut *> _menuShortcuts;
     ZembraHomeState *_state;
     QStackedLayout *_pages;
     ZembraLoader *_loader;
