@@ -1,4 +1,5 @@
 #include "visual_editor_rig.h"
+#include "editor/rich/rich_test_printers.h"
 
 #include "data/text/manuscript_formatting.h"
 #include "features/editor/rich/zembra_rich_document_codec.h"
