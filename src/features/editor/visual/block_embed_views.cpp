@@ -216,9 +216,13 @@ std::optional<QRectF> BlockEmbedViews::editButtonRect(const RichEmbed &embed, co
         return QRectF(rect.right() - kImportantPaddingX / 2 - kEditButtonSize,
                       rect.top() + kImportantMargin + kImportantPaddingY / 2, kEditButtonSize, kEditButtonSize);
     }
-    if (embed.type == ZembraTableEmbed::kType)
-        return QRectF(rect.right() - 2 - kEditButtonSize, rect.top() + kTableSpace + 2, kEditButtonSize,
+    if (embed.type == ZembraTableEmbed::kType) {
+        // Inside the table's top right corner.
+        const auto table = ZembraRichDocumentCodec::tableFromEmbed(embed);
+        const double width = table ? std::min(layoutTable(*table, _look.bodyFont).width, rect.width()) : rect.width();
+        return QRectF(rect.left() + width - 2 - kEditButtonSize, rect.top() + kTableSpace + 2, kEditButtonSize,
                       kEditButtonSize);
+    }
     return std::nullopt;
 }
 

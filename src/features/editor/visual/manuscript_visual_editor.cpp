@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -471,8 +472,11 @@ QSize ManuscriptVisualEditor::sizeHint() const
 void ManuscriptVisualEditor::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
-    updateEmbedWidth();
-    document()->markContentsDirty(0, document()->characterCount());
+    // The embeds take the text width: lay them out again when it changes.
+    if (event->size().width() != event->oldSize().width()) {
+        updateEmbedWidth();
+        document()->markContentsDirty(0, document()->characterCount());
+    }
 }
 
 // ---- Painting --------------------------------------------------------------------

@@ -1,15 +1,9 @@
-// Readable failure messages for texts and rich documents.
+// Readable failure messages for rich documents.
 #pragma once
 
 #include "features/editor/rich/rich_document.h"
 
-#include <QString>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace zembra {
 

@@ -323,7 +323,11 @@ public:
                 break;
             case 2: document.insertEmbed(ZembraImportantEmbed::make(calloutText())); document.insertLineEnd(); break;
             case 3: document.insertEmbed(ZembraTableEmbed::make(tableText())); document.insertLineEnd(); break;
-            case 4: document.insertText(word()); document.insertLineEnd({{keys::codeBlock, true}}); break;
+            case 4:
+                // A code line holds no line break: one is written as a new code line.
+                document.insertText(word().replace(RichDocument::kLineBreak, u' '));
+                document.insertLineEnd({{keys::codeBlock, true}});
+                break;
             case 5: document.insertLineEnd(); break;
             default: {
                 insertRuns(document);
@@ -358,7 +362,8 @@ private:
     {
         static const QStringList words{"alpha", "Привет", "мир", "🙂", "emoji👍🏽", "a*b", "x_y", "[tag]",
                                        "1.", "#", "&amp;", "<b>", "end.", "«quote»", "ё", "back\\slash",
-                                       "~~", "`tick`", "!", "(p)", "-", "+", "|", "»"};
+                                       "~~", "`tick`", "!", "(p)", "-", "+", "|", "»",
+                                       QStringLiteral("two") + RichDocument::kLineBreak + "lines"};
         return words[bounded(words.size())];
     }
 
@@ -443,8 +448,11 @@ TEST(ZembraRichDocumentCodec, roundTripIsAFixedPointForGeneratedDocuments)
         const RichDocument generated = DocumentGenerator(seed).next();
         // What the editor holds once a text it wrote has been read again.
         const RichDocument document = ZembraRichDocumentCodec::fromMarkdown(ZembraRichDocumentCodec::toMarkdown(generated));
-        // The words survive (white space at the edges of lines aside).
-        EXPECT_EQ(document.plainText().toStdString(), withoutEdgeLines(generated.normalized().plainText()).toStdString())
+        // The words survive. Empty lines at the edges are not stored, and a
+        // line break where Markdown cannot hold one (a level 3 to 6 heading,
+        // inline code) becomes a blank.
+        auto words = [](QString text) { return text.replace(RichDocument::kLineBreak, u' ').toStdString(); };
+        EXPECT_EQ(words(document.plainText()), words(withoutEdgeLines(generated.normalized().plainText())))
             << "seed " << seed << "\n" << ZembraRichDocumentCodec::toMarkdown(generated).toStdString() << "\n"
             << generated.debugString().toStdString();
         const QString stored = ZembraRichDocumentCodec::toMarkdown(document);

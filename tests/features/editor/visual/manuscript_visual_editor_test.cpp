@@ -1,4 +1,5 @@
 #include "visual_editor_rig.h"
+#include "editor/rich/rich_test_printers.h"
 
 #include "data/text/manuscript_formatting.h"
 #include "features/editor/rich/zembra_rich_document_codec.h"
@@ -505,6 +506,28 @@ TEST(ManuscriptVisualEditor, backspaceAfterAnEmbedRemovesItsLine)
     rig.caretAt(3); // the end of "Top"
     QTest::keyClick(rig.editor.get(), Qt::Key_Delete);
     EXPECT_EQ(rig.stored(), "# Top\n\n> Text");
+}
+
+} // namespace
+
+namespace {
+
+// The shown document holds the codec's document unchanged, with the same
+// offsets, for a section that holds every kind of block.
+TEST(RichTextBridge, theShownDocumentIsTheCodecsDocument)
+{
+    const QString stored = QStringLiteral(
+        "# Title\n\nSome **bold** and *italic* text with a [link](https://x.example) and "
+        "<!-- zembra-color:#B42318 -->colour<!-- /zembra-color -->.\n\n"
+        "## <!-- zembra-align:center -->Centred\n\n- one\n- two\n    1. nested\n\n> quoted\n> across lines\n\n"
+        "> [!IMPORTANT]\n> Note this\n\n![Alt](zembra-image:3 \"Cap\")\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\n"
+        "---\n\n```\ncode *raw*\n```\n\n\n\nПривет 🙂");
+    VisualEditorRig rig(stored);
+    const RichDocument expected = ZembraRichDocumentCodec::fromMarkdown(stored);
+    EXPECT_EQ(rig.editor->richDocument(), expected);
+    EXPECT_EQ(rig.editor->plainText(), expected.plainText());
+    EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(rig.editor->richDocument()), stored);
+    EXPECT_EQ(rig.editor->document()->characterCount(), expected.length());
 }
 
 } // namespace
