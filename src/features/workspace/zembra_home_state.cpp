@@ -13,7 +13,10 @@
 #include "features/editor/editor_version_commands.h"
 #include "features/structure/book_structure_commands.h"
 #include "features/workspace/coordinator_project_library.h"
+#include "features/publishing/manuscript_export_commands.h"
 #include "features/workspace/project_session_controller.h"
+#include "features/workspace/workspace_export_commands.h"
+#include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
@@ -131,6 +134,15 @@ void ZembraHomeState::createServices()
         _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
     if (!_projectLibrary)
         _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
+    // The export service and commands come last.
+    _exportService = std::make_unique<ManuscriptExportService>();
+    _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
+        *_projectSession, *_editorSaveService, *_editorController, *_exportService, [self]() {
+            if (self)
+                self->maybeCreateAutomaticBackup();
+        });
+    _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(*this);
+    _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
 }
 
 void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)
@@ -392,6 +404,8 @@ QCoro::Task<> ZembraHomeState::initializeWorkspace()
         _projectLibrary->markFirstRunGuideHandled();
         if (_environment.createProject)
             co_await _environment.createProject(*_inputs.welcomeAction);
+        else
+            co_await _workspaceProjectCommands->createProject(*_inputs.welcomeAction);
     } else {
         co_await openFirstRunGuide();
     }
@@ -747,6 +761,25 @@ void ZembraHomeState::showMessage(const QString &text)
     if (_tornDown)
         return;
     emit messageShown(uiText(text));
+}
+
+void ZembraHomeState::showTranslatedMessage(const QString &text)
+{
+    if (_tornDown)
+        return;
+    emit messageShown(text);
+}
+
+void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
+{
+    _recentProjects = std::move(projects);
+    redraw();
+}
+
+void ZembraHomeState::enterEditorMode()
+{
+    _workspaceMode = WorkspaceMode::editor;
+    redraw();
 }
 
 QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)

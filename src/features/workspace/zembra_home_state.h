@@ -30,6 +30,11 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
+class ManuscriptExportCommands;
+class ManuscriptExportService;
+class WorkspaceDialogs;
+class WorkspaceExportCommands;
+class WorkspaceProjectCommands;
 
 class AiSettingsStore;
 class AutosaveTimer;
@@ -117,6 +122,8 @@ struct ZembraHomeEnvironment
     FilePanels *filePanels = nullptr;
     // The questions of the media screens; real dialogs when none.
     MediaPrompts *mediaPrompts = nullptr;
+    // The dialogs and pages of the project, export and check commands.
+    WorkspaceDialogs *dialogs = nullptr;
 };
 
 // The central controller of the workspace window: it creates every service
@@ -167,6 +174,12 @@ public:
     WorkspaceNavigationCommands &navigationCommands() { return *_navigationCommands; }
     BookStructureCommands &structureCommands() { return *_structureCommands; }
     WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
+    ManuscriptExportService &exportService() { return *_exportService; }
+    ManuscriptExportCommands &manuscriptExportCommands() { return *_manuscriptExportCommands; }
+    // The project commands (new, open, demo books, recent, import, backups,
+    // trash) and the export, check and preview commands the menus call.
+    WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
+    WorkspaceExportCommands &exportCommands() { return *_workspaceExportCommands; }
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
@@ -242,6 +255,12 @@ public:
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
     void maybeCreateAutomaticBackup();
     void showMessage(const QString &text);
+    // A message already put together from translated parts.
+    void showTranslatedMessage(const QString &text);
+    void setRecentProjects(std::vector<LibraryProject> projects);
+    // Shows the editor without the steps of leaving the current mode.
+    void enterEditorMode();
+    void redrawWindow() { redraw(); }
     QCoro::Task<> openExternalProjectPath(QString path);
     QCoro::Task<> openProjectPath(QString path);
     void handleProjectLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
@@ -313,6 +332,10 @@ private:
     std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
     std::unique_ptr<BookStructureCommands> _structureCommands;
     std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
+    std::unique_ptr<ManuscriptExportService> _exportService;
+    std::unique_ptr<ManuscriptExportCommands> _manuscriptExportCommands;
+    std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
+    std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
 
     WorkspaceSaveHandle _pinnedPaneKey;
     WorkspaceSaveHandle _publishingWorkspaceKey;
