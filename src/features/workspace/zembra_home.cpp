@@ -11,6 +11,7 @@
 #include "features/workspace/message_bar.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
+#include "features/workspace/workspace_widget_dialogs.h"
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "features/workspace/zembra_workspace_body.h"
@@ -51,6 +52,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     if (!environment.mediaPrompts) {
         _ownMediaPrompts = std::make_unique<DialogMediaPrompts>();
         environment.mediaPrompts = _ownMediaPrompts.get();
+    }
+    if (!environment.dialogs) {
+        _ownDialogs = std::make_unique<WorkspaceWidgetDialogs>(this, *environment.prompts);
+        environment.dialogs = _ownDialogs.get();
     }
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
 
