@@ -150,7 +150,7 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
     if (!chosenTemplate)
         co_return resultOf(ManuscriptExportStatus::cancelled);
 
-    const QString suggested = preparation.fileName + QLatin1Char('.') + QString::fromLatin1(enumName(format));
+    const QString suggested = preparation.fileName + QLatin1Char('.') + enumName(format);
     const std::optional<QString> destination = co_await chooseDestination(suggested);
     if (!destination)
         co_return resultOf(ManuscriptExportStatus::cancelled);

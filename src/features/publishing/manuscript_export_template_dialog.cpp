@@ -41,7 +41,7 @@ ManuscriptExportTemplateDialog::ManuscriptExportTemplateDialog(ManuscriptExportF
     , _segments(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("manuscriptExportTemplateDialog"));
-    const QString title = QString::fromLatin1(enumName(format)).toUpper() + QStringLiteral(" export");
+    const QString title = enumName(format).toUpper() + QStringLiteral(" export");
     setWindowTitle(title);
     setModal(true);
 

@@ -1,5 +1,6 @@
 #include "features/workspace/demo_book_picker_dialog.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <qcoro/qcorotask.h>
 #include <memory>
 #include <optional>
 #include <vector>

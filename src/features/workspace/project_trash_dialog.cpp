@@ -2,6 +2,7 @@
 
 #include "data/store/repositories/project_trash_repository.h"
 #include "features/workspace/workspace_prompts.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -238,7 +239,7 @@ void ProjectTrashDialog::redraw()
         rowLayout->setContentsMargins(8, 10, 8, 10);
         rowLayout->setSpacing(14);
         auto *icon = new QLabel;
-        icon->setPixmap(app_icons::pixmap(typeIcon(node.type), rowIconSize,
+        icon->setPixmap(app_icons::pixmap(typeIcon(node.nodeType), rowIconSize,
                                           scope.theme().color(ColorRole::onSurfaceVariant)));
         rowLayout->addWidget(icon);
         auto *texts = new QVBoxLayout;
@@ -248,7 +249,7 @@ void ProjectTrashDialog::redraw()
         applyTextStyle(title, AppTextStyle::titleSmall);
         texts->addWidget(title);
         // The type label and the date are shown as written.
-        auto *details = new QLabel(typeLabel(node.type) + QStringLiteral("  ")
+        auto *details = new QLabel(typeLabel(node.nodeType) + QStringLiteral("  ")
                                    + (node.trashedAt ? timeText(*node.trashedAt) : QString()));
         details->setObjectName(QStringLiteral("trashRowDetails"));
         applyTextStyle(details, AppTextStyle::bodySmall);

@@ -110,7 +110,7 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
         format, exportTitle, rootNodeId, reviewStep(true), std::move(chooseTemplate), std::move(destination));
     if (!self)
         co_return;
-    const QString formatName = QString::fromLatin1(enumName(format)).toUpper();
+    const QString formatName = enumName(format).toUpper();
     co_await handleManuscriptExportResultAsync(result, [formatName](const QString &path) {
         return formatName + uiText(QStringLiteral(" exported to ")) + path;
     });
