@@ -436,6 +436,10 @@ void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes, bool fi
 {
     if (generation != _buildGeneration)
         return;
+    if (_isCurrent && !_isCurrent()) {
+        reject();
+        return;
+    }
     // A first batch counts only while nothing of its build is shown; the
     // whole book may have arrived before it.
     if (!final && !_loading)

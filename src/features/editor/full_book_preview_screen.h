@@ -61,6 +61,10 @@ public:
                           QWidget *parent = nullptr);
     ~FullBookPreviewScreen() override;
 
+    // Asked before a finished build is shown: false drops it and closes the
+    // screen (the project or the item it shows is no longer the open one).
+    void setIsCurrent(std::function<bool()> isCurrent) { _isCurrent = std::move(isCurrent); }
+
     void buildPreview();
     void changeTemplate(ManuscriptTemplate manuscriptTemplate);
     void changePageSize(ManuscriptPageSize pageSize);
@@ -102,6 +106,7 @@ private:
     QString _projectPath;
     std::optional<qint64> _rootNodeId;
     ManuscriptExportService::AssetLoader _loadAsset;
+    std::function<bool()> _isCurrent;
     std::optional<std::array<QByteArray, 4>> _fonts;
     ManuscriptTemplate _template = ManuscriptTemplate::manuscript;
     ManuscriptPageSize _pageSize = ManuscriptPageSize::a4;

@@ -48,9 +48,11 @@ public:
     // True when a backup was restored, false when closed with Close.
     virtual QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectDatabase> database,
                                                                ProjectBackupService &backups) = 0;
-    // The full-book preview (or one item's) until the user leaves it.
-    virtual QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase> database,
-                                      std::optional<qint64> rootNodeId) = 0;
+    // The full-book preview (or one item's) until the user leaves it. A build
+    // that finishes once isCurrent answers false (another project or item is
+    // shown) is dropped and the preview closes.
+    virtual QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase> database, std::optional<qint64> rootNodeId,
+                                      std::function<bool()> isCurrent) = 0;
 };
 
 } // namespace zembra

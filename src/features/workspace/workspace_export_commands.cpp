@@ -220,7 +220,15 @@ QCoro::Task<> WorkspaceExportCommands::showPreview(std::optional<qint64> rootNod
     std::shared_ptr<ProjectDatabase> database = _state.projectSession().database();
     if (!dialogs || !database)
         co_return;
-    co_await dialogs->showPreview(std::move(database), rootNodeId);
+    // The preview belongs to this project and, for one item, to that item
+    // still being in the book.
+    const std::weak_ptr<ProjectDatabase> shown = database;
+    std::function<bool()> isCurrent = [self, shown, rootNodeId]() {
+        if (!self || self->projectSession().database() != shown.lock())
+            return false;
+        return !rootNodeId || self->projectSession().findNode(*rootNodeId) != nullptr;
+    };
+    co_await dialogs->showPreview(std::move(database), rootNodeId, std::move(isCurrent));
 }
 
 } // namespace zembra

@@ -27,7 +27,8 @@ public:
                                                BeforeDelete beforeDelete) override;
     QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectDatabase> database,
                                                        ProjectBackupService &backups) override;
-    QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase> database, std::optional<qint64> rootNodeId) override;
+    QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase> database, std::optional<qint64> rootNodeId,
+                              std::function<bool()> isCurrent) override;
 
 private:
     QPointer<QWidget> _window;

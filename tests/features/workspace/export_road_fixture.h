@@ -68,9 +68,11 @@ public:
             co_return std::nullopt;
         co_return backupManager(*database, backups);
     }
-    QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase>, std::optional<qint64> rootNodeId) override
+    QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase>, std::optional<qint64> rootNodeId,
+                              std::function<bool()> isCurrent) override
     {
         previews.push_back(rootNodeId);
+        previewCurrent = std::move(isCurrent);
         co_return;
     }
 
@@ -89,6 +91,7 @@ public:
     int trashShown = 0;
     int backupManagerShown = 0;
     std::vector<std::optional<qint64>> previews;
+    std::function<bool()> previewCurrent;
 };
 
 class ExportRoadTest : public WorkspaceWindowTest

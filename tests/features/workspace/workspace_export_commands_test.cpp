@@ -284,4 +284,9 @@ TEST_F(ExportCommandsTest, ThePreviewOpensOnStoredTextOnly)
     const qint64 middle = *nodeId(*state, QStringLiteral("Middle"));
     awaitTask(state->exportCommands().showPreview(middle));
     EXPECT_EQ(dialogs.previews, (std::vector<std::optional<qint64>>{std::nullopt, middle}));
+    // The preview's builds count only while its project is open.
+    ASSERT_TRUE(dialogs.previewCurrent);
+    EXPECT_TRUE(dialogs.previewCurrent());
+    awaitTask(state->openProjectPath(makeBook(QStringLiteral("Another"))));
+    EXPECT_FALSE(dialogs.previewCurrent());
 }
