@@ -381,10 +381,6 @@ void FullBookPreviewScreen::buildPreview()
     try {
         auto built = std::make_shared<ManuscriptDocument>(
             ManuscriptExchange::fromProject(*_database, _projectPath, _rootNodeId));
-        QStringList texts;
-        for (const ManuscriptSection &section : built->sections)
-            texts << section.text;
-        _statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
         fonts();
         _title = built->title.isEmpty() ? QStringLiteral("Full book preview") : built->title;
         document = std::move(built);
@@ -411,28 +407,42 @@ void FullBookPreviewScreen::layOut(int generation, std::shared_ptr<const Manuscr
     const std::array<QByteArray, 4> faces = fonts();
     const ManuscriptTemplate manuscriptTemplate = _template;
     const ManuscriptPageSize pageSize = _pageSize;
-    auto result = std::make_shared<std::pair<QByteArray, std::optional<QString>>>();
-    QThread *thread = QThread::create([document, faces, manuscriptTemplate, pageSize, result]() {
+    struct Outcome
+    {
+        QByteArray bytes;
+        std::optional<ManuscriptStatistics> statistics;
+        std::optional<QString> error;
+    };
+    auto result = std::make_shared<Outcome>();
+    QThread *thread = QThread::create([document, faces, manuscriptTemplate, pageSize, result, final]() {
         try {
-            result->first = ManuscriptExchange::exportPdf(*document, faces[0], faces[1], faces[2], faces[3],
+            // The statistics are of the whole book, counted beside its layout.
+            if (final) {
+                QStringList texts;
+                for (const ManuscriptSection &section : document->sections)
+                    texts << section.text;
+                result->statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
+            }
+            result->bytes = ManuscriptExchange::exportPdf(*document, faces[0], faces[1], faces[2], faces[3],
                                                           manuscriptTemplate, pageSize);
         } catch (...) {
-            result->second = errorText(std::current_exception());
+            result->error = errorText(std::current_exception());
         }
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [self, generation, result, final]() {
         if (!self)
             return;
-        if (result->second)
-            self->failBuild(generation, *result->second);
+        if (result->error)
+            self->failBuild(generation, *result->error);
         else
-            self->applyBuild(generation, std::move(result->first), final);
+            self->applyBuild(generation, std::move(result->bytes), std::move(result->statistics), final);
     });
     thread->start();
 }
 
-void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes, bool final)
+void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes,
+                                       std::optional<ManuscriptStatistics> statistics, bool final)
 {
     if (generation != _buildGeneration)
         return;
@@ -449,6 +459,10 @@ void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes, bool fi
     _loading = false;
     _completing = !final;
     _pdfBytes = std::move(bytes);
+    // A first batch keeps the figures of the build before until the whole
+    // book is counted.
+    if (statistics)
+        _statistics = std::move(statistics);
     ++_documentVersion;
     _page = 1;
     _pageCount = 0;

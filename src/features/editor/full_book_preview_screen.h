@@ -95,7 +95,7 @@ signals:
     void buildSettled();
 
 private:
-    void applyBuild(int generation, QByteArray bytes, bool final);
+    void applyBuild(int generation, QByteArray bytes, std::optional<ManuscriptStatistics> statistics, bool final);
     void failBuild(int generation, const QString &error);
     void layOut(int generation, std::shared_ptr<const ManuscriptDocument> document, bool final);
     const std::array<QByteArray, 4> &fonts();

@@ -67,6 +67,8 @@ TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
     EXPECT_EQ(messages.back(), QStringLiteral("Open a project first"));
 
     const QString path = makeBook(QStringLiteral("Backed"));
+    state.reset();
+    messages.clear();
     state = openRoad(path);
     state->bodyController().setText(QStringLiteral("Typed before the backup."));
     awaitTask(state->projectCommands().backupProject());
