@@ -198,11 +198,12 @@ QCoro::Task<> ProjectBackupManagerDialog::restore(ProjectBackup backup)
         {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
         {QStringLiteral("Restore"), PromptActionKind::filled, QStringLiteral("restore")},
     };
+    const QString title = QStringLiteral("Restore backup");
     const QString question = uiText(QStringLiteral("Replace the current project with the backup from "))
                              + ProjectTrashDialog::timeText(backup.createdAt) + QStringLiteral("?\n\n")
                              + uiText(QStringLiteral("A backup of the current state will be created first."));
     const std::optional<int> choice =
-        co_await _prompts.choose(QStringLiteral("Restore backup"), question, std::move(actions));
+        co_await _prompts.choose(title, question, std::move(actions));
     if (!self || choice != 1)
         co_return;
     _busy = true;

@@ -188,11 +188,10 @@ QCoro::Task<> ProjectTrashDialog::deletePermanently(BookNode node)
         {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
         {QStringLiteral("Delete permanently"), PromptActionKind::filled, QStringLiteral("delete_forever")},
     };
-    const std::optional<int> choice = co_await _prompts.choose(
-        QStringLiteral("Delete permanently"),
-        QStringLiteral("Permanently delete \"") + node.title
-            + QStringLiteral("\", its children, versions, and planning links?"),
-        std::move(actions));
+    const QString title = QStringLiteral("Delete permanently");
+    const QString question = QStringLiteral("Permanently delete \"") + node.title
+                             + QStringLiteral("\", its children, versions, and planning links?");
+    const std::optional<int> choice = co_await _prompts.choose(title, question, std::move(actions));
     if (!self || choice != 1)
         co_return;
     _error.reset();

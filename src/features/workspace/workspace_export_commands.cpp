@@ -80,12 +80,15 @@ QCoro::Task<> WorkspaceExportCommands::exportProject(bool markdown, std::optiona
             co_return std::nullopt;
         co_return co_await selectExportDestination(suggested, type);
     };
+    // Every argument of an awaited call is named: a temporary one is not
+    // destroyed reliably by every compiler.
+    ManuscriptExportCommands::Review review = reviewStep(true);
     const ManuscriptExportResult result = co_await _state.manuscriptExportCommands().exportText(
-        markdown, exportTitle, rootNodeId, reviewStep(true), std::move(destination));
+        markdown, exportTitle, rootNodeId, std::move(review), std::move(destination));
     if (!self)
         co_return;
-    co_await handleManuscriptExportResultAsync(
-        result, [](const QString &path) { return uiText(QStringLiteral("Exported to ")) + path; });
+    SuccessMessage success = [](const QString &path) { return uiText(QStringLiteral("Exported to ")) + path; };
+    co_await handleManuscriptExportResultAsync(result, std::move(success));
 }
 
 QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat format,
@@ -106,32 +109,37 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
             co_return std::nullopt;
         co_return co_await selectExportDestination(suggested, type);
     };
+    ManuscriptExportCommands::Review review = reviewStep(true);
     const ManuscriptExportResult result = co_await _state.manuscriptExportCommands().exportPublication(
-        format, exportTitle, rootNodeId, reviewStep(true), std::move(chooseTemplate), std::move(destination));
+        format, exportTitle, rootNodeId, std::move(review), std::move(chooseTemplate), std::move(destination));
     if (!self)
         co_return;
     const QString formatName = enumName(format).toUpper();
-    co_await handleManuscriptExportResultAsync(result, [formatName](const QString &path) {
+    SuccessMessage success = [formatName](const QString &path) {
         return formatName + uiText(QStringLiteral(" exported to ")) + path;
-    });
+    };
+    co_await handleManuscriptExportResultAsync(result, std::move(success));
 }
 
 QCoro::Task<bool> WorkspaceExportCommands::showManuscriptCheck(bool beforeExport, std::optional<qint64> rootNodeId,
                                                                bool saveFirst)
 {
     QPointer<ZembraHomeState> self(&_state);
+    ManuscriptExportCommands::Review review = reviewStep(beforeExport);
     const ManuscriptExportResult result =
-        co_await _state.manuscriptExportCommands().check(reviewStep(beforeExport), rootNodeId, saveFirst);
+        co_await _state.manuscriptExportCommands().check(std::move(review), rootNodeId, saveFirst);
     if (!self)
         co_return false;
-    co_await handleManuscriptExportResultAsync(result, {});
+    SuccessMessage none;
+    co_await handleManuscriptExportResultAsync(result, std::move(none));
     co_return result.status == ManuscriptExportStatus::checked;
 }
 
 void WorkspaceExportCommands::handleManuscriptExportResult(const ManuscriptExportResult &result,
                                                            SuccessMessage successMessage)
 {
-    _state.run(handleManuscriptExportResultAsync(result, std::move(successMessage)));
+    QCoro::Task<> task = handleManuscriptExportResultAsync(result, std::move(successMessage));
+    _state.run(std::move(task));
 }
 
 QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(ManuscriptExportResult result,

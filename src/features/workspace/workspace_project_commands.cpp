@@ -93,9 +93,14 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
     WorkspaceDialogs *dialogs = _state.environment().dialogs;
     if (!dialogs)
         co_return;
-    const std::optional<QString> title = co_await dialogs->askText(
-        kind.questionTitle, QStringLiteral("Title"), uiText(kind.initialTitle), QStringLiteral("Create"),
-        QStringLiteral("add"));
+    // Named arguments: a temporary argument of an awaited call is not
+    // destroyed reliably by every compiler.
+    const QString label = QStringLiteral("Title");
+    const QString initialTitle = uiText(kind.initialTitle);
+    const QString actionLabel = QStringLiteral("Create");
+    const QString icon = QStringLiteral("add");
+    const std::optional<QString> title =
+        co_await dialogs->askText(kind.questionTitle, label, initialTitle, actionLabel, icon);
     if (!self || !title || ecma::trim(*title).isEmpty())
         co_return;
     const std::optional<QString> path = selectNewProjectPath(*title);
@@ -187,7 +192,7 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
     if (!dialogs)
         co_return;
     const std::optional<ManuscriptImportTarget> target =
-        co_await dialogs->chooseImportTarget(_state.projectSession().hasProject());
+        co_await dialogs->chooseImportTarget(bool(_state.projectSession().hasProject()));
     if (!self || !target)
         co_return;
     if (*target == ManuscriptImportTarget::projectBranch) {
@@ -225,7 +230,8 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
 
 QCoro::Task<> WorkspaceProjectCommands::backupProject(bool showFeedback)
 {
-    co_await createProjectBackup(QStringLiteral("manual"), showFeedback);
+    const QString reason = QStringLiteral("manual");
+    co_await createProjectBackup(reason, showFeedback);
 }
 
 QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjectBackup(QString reason,
@@ -277,8 +283,9 @@ QCoro::Task<> WorkspaceProjectCommands::showTrash()
     // Nothing is deleted for good without a backup to go back to.
     WorkspaceDialogs::BeforeDelete beforeDelete = [self, this]() -> QCoro::Task<> {
         std::optional<ProjectBackup> backup;
+        const QString reason = QStringLiteral("before_permanent_delete");
         if (self)
-            backup = co_await createProjectBackup(QStringLiteral("before_permanent_delete"), false);
+            backup = co_await createProjectBackup(reason, false);
         if (!backup)
             throw StateError(QStringLiteral("Permanent deletion was cancelled because backup failed."));
     };

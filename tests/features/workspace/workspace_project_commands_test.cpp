@@ -19,6 +19,13 @@ std::vector<ProjectBackup> backupsOf(const QString &projectPath)
     return ProjectBackupService().listBackups(projectPath);
 }
 
+int backupsWithReason(const QString &projectPath, const QString &reason)
+{
+    const auto backups = backupsOf(projectPath);
+    return int(std::count_if(backups.begin(), backups.end(),
+                             [&](const ProjectBackup &backup) { return backup.reason == reason; }));
+}
+
 } // namespace
 
 using ProjectCommandsTest = ExportRoadTest;
@@ -75,7 +82,7 @@ TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Backup created: Backed_"))) << messages.front().toStdString();
     EXPECT_TRUE(state->saved());
-    EXPECT_EQ(backupsOf(path).front().reason, QStringLiteral("manual"));
+    EXPECT_EQ(backupsWithReason(path, QStringLiteral("manual")), 1);
 }
 
 TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
@@ -99,7 +106,7 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
     EXPECT_EQ(state->selectedNode()->title, QStringLiteral("Two"));
     const auto backups = backupsOf(path);
     ASSERT_EQ(backups.size(), before + 1);
-    EXPECT_EQ(backups.front().reason, QStringLiteral("before_permanent_delete"));
+    EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_permanent_delete")), 1);
 
     // A backup that cannot be made stops the deletion with the refusal.
     const QString backupFolder = QFileInfo(backups.front().path).absolutePath();
