@@ -321,8 +321,9 @@ FullBookPreviewScreen::FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRe
     _viewer->setPageSpacing(pageMargin);
     _viewer->setStyleSheet(QStringLiteral("QPdfView { background: %1; }").arg(pageBackground.name()));
     QPalette palette = _viewer->viewport()->palette();
-    palette.setColor(QPalette::Window, pageBackground);
-    palette.setColor(QPalette::Base, pageBackground);
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Dark, QPalette::Mid})
+        palette.setColor(role, pageBackground);
+    _viewer->setPalette(palette);
     _viewer->viewport()->setPalette(palette);
     _viewer->viewport()->setAutoFillBackground(true);
     connect(_viewer->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this](int page) {

@@ -495,8 +495,9 @@ QWidget *ManuscriptCheckDialog::issueRow(const ManuscriptIssue &issue, bool sele
     auto *row = new ClickableRow([this, issue]() { tapIssue(issue); });
     row->setObjectName(QStringLiteral("issueRow"));
     if (selected) {
-        row->setAutoFillBackground(true);
-        setThemeBackground(row, ColorRole::secondaryContainer);
+        // A light wash of the primary colour over the surface marks the row.
+        const QColor wash = compositeOver(themeColor(ColorRole::primary), 0.12, themeColor(ColorRole::surface));
+        row->setStyleSheet(QStringLiteral("QFrame#issueRow { background: %1; }").arg(wash.name()));
     }
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(barPadding, rowPadding, barPadding, rowPadding);
