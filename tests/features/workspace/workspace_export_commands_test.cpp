@@ -290,3 +290,22 @@ TEST_F(ExportCommandsTest, ThePreviewOpensOnStoredTextOnly)
     awaitTask(state->openProjectPath(makeBook(QStringLiteral("Another"))));
     EXPECT_FALSE(dialogs.previewCurrent());
 }
+
+TEST_F(ExportCommandsTest, ASectionThatCannotBeSavedStopsTheExportAndThePreview)
+{
+    auto state = openRoad(makeCheckedBook());
+    // Locked behind the session's back: the store refuses the save.
+    state->projectDatabase()->setVersionLocked(true, *state->currentVersionId());
+    state->bodyController().setText(QStringLiteral("Typed and not storable."));
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
+    dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::manuscript; };
+    panels.saveAnswers = {outPath(QStringLiteral("never"))};
+
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Export was cancelled because the chapter was not saved")});
+    EXPECT_TRUE(dialogs.reviews.empty());
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("never.docx"))));
+
+    awaitTask(state->exportCommands().showFullBookPreview());
+    EXPECT_TRUE(dialogs.previews.empty());
+}
