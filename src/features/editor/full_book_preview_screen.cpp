@@ -12,6 +12,7 @@
 #include "theme/app_theme.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace zembra {
 
@@ -83,6 +86,13 @@ std::shared_ptr<const ManuscriptDocument> firstBatchOf(const ManuscriptDocument 
         if (length >= limit)
             break;
         batch->sections.push_back(section);
+        const qsizetype room = limit - length;
+        if (section.text.size() > room) {
+            // A long section is cut at the last paragraph break that fits.
+            const qsizetype cut = section.text.lastIndexOf(QStringLiteral("\n\n"), room);
+            batch->sections.back().text = section.text.left(cut > 0 ? cut : room);
+            break;
+        }
         length += section.text.size();
     }
     return batch;
@@ -341,6 +351,8 @@ FullBookPreviewScreen::FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRe
 
 FullBookPreviewScreen::~FullBookPreviewScreen()
 {
+    // A layout still running for this screen stops after its current step.
+    _newestGeneration->store(-1);
     // The viewer lets go of the document before it goes.
     _viewer->setDocument(nullptr);
 }
@@ -374,6 +386,7 @@ const std::array<QByteArray, 4> &FullBookPreviewScreen::fonts()
 void FullBookPreviewScreen::buildPreview()
 {
     const int generation = ++_buildGeneration;
+    _newestGeneration->store(generation);
     _loading = true;
     _completing = false;
     _error.reset();
@@ -392,53 +405,65 @@ void FullBookPreviewScreen::buildPreview()
     qsizetype length = 0;
     for (const ManuscriptSection &section : document->sections)
         length += section.text.size();
-    if (length > firstBatchCharacters) {
-        _pageToKeep = 1;
-        layOut(generation, firstBatchOf(*document, firstBatchCharacters), false);
-    }
-    layOut(generation, std::move(document), true);
+    _pageToKeep = 1;
+    std::shared_ptr<const ManuscriptDocument> firstBatch;
+    if (length > firstBatchCharacters)
+        firstBatch = firstBatchOf(*document, firstBatchCharacters);
+    layOut(generation, std::move(document), std::move(firstBatch));
 }
 
-void FullBookPreviewScreen::layOut(int generation, std::shared_ptr<const ManuscriptDocument> document, bool final)
+void FullBookPreviewScreen::layOut(int generation, std::shared_ptr<const ManuscriptDocument> document,
+                                   std::shared_ptr<const ManuscriptDocument> firstBatch)
 {
     // The layout is a pure conversion of values: it runs on a thread of its
-    // own and hands its bytes back to the screen, which keeps them only if
-    // it still exists and no newer build has started.
+    // own, the first batch (if any) before the whole book so that the two
+    // never compete, and hands each result back to the interface thread,
+    // where the screen keeps it only if it still exists and no newer build
+    // has started. A thread whose build is no longer the newest skips the
+    // rest of its work.
     QPointer<FullBookPreviewScreen> self(this);
     const std::array<QByteArray, 4> faces = fonts();
     const ManuscriptTemplate manuscriptTemplate = _template;
     const ManuscriptPageSize pageSize = _pageSize;
-    struct Outcome
-    {
-        QByteArray bytes;
-        std::optional<ManuscriptStatistics> statistics;
-        std::optional<QString> error;
+    const std::shared_ptr<std::atomic<int>> newest = _newestGeneration;
+    newest->store(generation);
+    auto deliver = [self, generation](QByteArray bytes, std::optional<ManuscriptStatistics> statistics,
+                                      std::optional<QString> error, bool final) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, bytes = std::move(bytes), statistics = std::move(statistics),
+             error = std::move(error), final]() mutable {
+                if (!self)
+                    return;
+                if (error)
+                    self->failBuild(generation, *error);
+                else
+                    self->applyBuild(generation, std::move(bytes), std::move(statistics), final);
+            },
+            Qt::QueuedConnection);
     };
-    auto result = std::make_shared<Outcome>();
-    QThread *thread = QThread::create([document, faces, manuscriptTemplate, pageSize, result, final]() {
+    QThread *thread = QThread::create([document, firstBatch, faces, manuscriptTemplate, pageSize, newest,
+                                       generation, deliver]() {
+        const auto layOutOne = [&](const ManuscriptDocument &laid) {
+            return ManuscriptExchange::exportPdf(laid, faces[0], faces[1], faces[2], faces[3], manuscriptTemplate,
+                                                 pageSize);
+        };
         try {
+            if (firstBatch)
+                deliver(layOutOne(*firstBatch), std::nullopt, std::nullopt, false);
+            if (newest->load() != generation)
+                return;
             // The statistics are of the whole book, counted beside its layout.
-            if (final) {
-                QStringList texts;
-                for (const ManuscriptSection &section : document->sections)
-                    texts << section.text;
-                result->statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
-            }
-            result->bytes = ManuscriptExchange::exportPdf(*document, faces[0], faces[1], faces[2], faces[3],
-                                                          manuscriptTemplate, pageSize);
+            QStringList texts;
+            for (const ManuscriptSection &section : document->sections)
+                texts << section.text;
+            std::optional<ManuscriptStatistics> statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
+            deliver(layOutOne(*document), std::move(statistics), std::nullopt, true);
         } catch (...) {
-            result->error = errorText(std::current_exception());
+            deliver(QByteArray(), std::nullopt, errorText(std::current_exception()), true);
         }
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, this, [self, generation, result, final]() {
-        if (!self)
-            return;
-        if (result->error)
-            self->failBuild(generation, *result->error);
-        else
-            self->applyBuild(generation, std::move(result->bytes), std::move(result->statistics), final);
-    });
     thread->start();
 }
 

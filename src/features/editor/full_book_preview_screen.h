@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -97,7 +98,8 @@ signals:
 private:
     void applyBuild(int generation, QByteArray bytes, std::optional<ManuscriptStatistics> statistics, bool final);
     void failBuild(int generation, const QString &error);
-    void layOut(int generation, std::shared_ptr<const ManuscriptDocument> document, bool final);
+    void layOut(int generation, std::shared_ptr<const ManuscriptDocument> document,
+                std::shared_ptr<const ManuscriptDocument> firstBatch);
     const std::array<QByteArray, 4> &fonts();
     void onDocumentStatus();
     void redraw();
@@ -116,6 +118,8 @@ private:
     bool _loading = true;
     bool _completing = false;
     int _buildGeneration = 0;
+    // The newest build, as the layout threads see it.
+    std::shared_ptr<std::atomic<int>> _newestGeneration = std::make_shared<std::atomic<int>>(0);
     int _documentVersion = 0;
     int _page = 1;
     int _pageCount = 0;

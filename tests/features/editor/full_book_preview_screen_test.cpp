@@ -116,3 +116,27 @@ TEST_F(FullBookPreviewTest, AFailedBuildShowsItsErrorAndRetryRebuilds)
     EXPECT_FALSE(screen.error());
     EXPECT_GT(screen.pageCount(), 0);
 }
+
+TEST_F(FullBookPreviewTest, ALongBookShowsAFirstBatchThenTheWholeBookOnTheSamePage)
+{
+    QString text;
+    while (text.size() < FullBookPreviewScreen::firstBatchCharacters * 2)
+        text += QStringLiteral("A long paragraph of the closing chapter, written again and again to fill pages.\n\n");
+    addNode(*db, QStringLiteral("Long"), BookNodeType::chapter, std::nullopt, text);
+
+    FullBookPreviewScreen screen(db, db->path(), std::nullopt);
+    std::vector<std::pair<bool, int>> settlements; // (completing, page count) at each applied build
+    QObject::connect(&screen, &FullBookPreviewScreen::buildSettled,
+                     [&] { settlements.emplace_back(screen.completing(), screen.pageCount()); });
+    ASSERT_TRUE(waitUntil([&] { return screen.viewerReady(); }, 20000));
+    ASSERT_TRUE(screen.completing());
+    const int batchPages = screen.pageCount();
+    screen.goToPage(2);
+    ASSERT_TRUE(settled(screen));
+    ASSERT_EQ(settlements.size(), 2u);
+    EXPECT_TRUE(settlements.front().first);
+    EXPECT_GT(screen.pageCount(), batchPages);
+    // The whole book keeps the page the reader had turned to.
+    EXPECT_EQ(screen.page(), 2);
+    EXPECT_EQ(screen.documentVersion(), 2);
+}
