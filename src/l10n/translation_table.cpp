@@ -45,7 +45,6 @@ const TranslationRow rows[] = {
     {"Project could not be refreshed: ", "Не удалось обновить проект: "},
     {"Replace the current project with the backup from ", "Заменить текущий проект резервной копией от "},
     {"A backup of the current state will be created first.", "Сначала будет создана резервная копия текущего состояния."},
-    {"Where should the imported manuscript go?", "Куда поместить импортированную рукопись?"},
     {"Zembra project", "Проект Zembra"},
     // Pinned section
     {"Pin current section", "Закрепить текущий раздел"},

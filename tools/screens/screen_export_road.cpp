@@ -8,6 +8,7 @@
 #include "features/editor/manuscript_check_dialog.h"
 #include "features/publishing/manuscript_export_template_dialog.h"
 #include "features/workspace/demo_book_picker_dialog.h"
+#include "features/workspace/manuscript_import_target_dialog.h"
 #include "features/workspace/project_backup_manager_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/workspace_prompts.h"
@@ -170,6 +171,11 @@ QWidget *buildDemoPicker(const ScreenContext &context)
     return new DemoBookPickerDialog(bundledDemos(context.russian));
 }
 
+QWidget *buildImportTarget(const ScreenContext &)
+{
+    return new ManuscriptImportTargetDialog(false);
+}
+
 const RegisterScreen checkScreen{{QStringLiteral("manuscript_check"), {1200, 760}, &buildCheckDialog}};
 const RegisterScreen checkNarrowScreen{{QStringLiteral("manuscript_check_narrow"), {900, 760}, &buildCheckDialogNarrow}};
 const RegisterScreen checkEmptyScreen{{QStringLiteral("manuscript_check_empty"), {900, 560}, &buildCheckDialogEmpty}};
@@ -179,6 +185,7 @@ const RegisterScreen previewA5Screen{{QStringLiteral("full_book_preview_a5"), {1
 const RegisterScreen trashScreen{{QStringLiteral("trash_dialog"), {680, 0}, &buildTrashDialog}};
 const RegisterScreen backupScreen{{QStringLiteral("backup_history_dialog"), {680, 0}, &buildBackupDialog}};
 const RegisterScreen demoScreen{{QStringLiteral("demo_book_picker"), {380, 0}, &buildDemoPicker}};
+const RegisterScreen importTargetScreen{{QStringLiteral("import_target_dialog"), {440, 0}, &buildImportTarget}};
 
 } // namespace
 

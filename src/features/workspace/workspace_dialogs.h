@@ -19,7 +19,7 @@ class ProjectBackupService;
 class ProjectDatabase;
 
 // Where a manuscript picked for import goes.
-enum class ManuscriptImportTarget { projectBranch, newProject };
+enum class ManuscriptImportTarget { newProject, currentProjectBranch };
 
 // The dialogs and full-window pages of the project, export and check
 // commands. The window shows real ones; tests script the answers. Every

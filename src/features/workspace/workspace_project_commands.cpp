@@ -195,7 +195,7 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
         co_await dialogs->chooseImportTarget(bool(_state.projectSession().hasProject()));
     if (!self || !target)
         co_return;
-    if (*target == ManuscriptImportTarget::projectBranch) {
+    if (*target == ManuscriptImportTarget::currentProjectBranch) {
         if (importManuscriptSubtree)
             co_await importManuscriptSubtree();
         co_return;

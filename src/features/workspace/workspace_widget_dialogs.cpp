@@ -5,6 +5,7 @@
 #include "features/editor/manuscript_check_dialog.h"
 #include "features/publishing/manuscript_export_template_dialog.h"
 #include "features/workspace/demo_book_picker_dialog.h"
+#include "features/workspace/manuscript_import_target_dialog.h"
 #include "features/workspace/project_backup_manager_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/text_question_dialog.h"
@@ -54,18 +55,9 @@ QCoro::Task<std::optional<BundledDemo>> WorkspaceWidgetDialogs::chooseDemoBook(s
 
 QCoro::Task<std::optional<ManuscriptImportTarget>> WorkspaceWidgetDialogs::chooseImportTarget(bool projectOpen)
 {
-    std::vector<PromptAction> actions{{QStringLiteral("Cancel"), PromptActionKind::text, QString()}};
-    if (projectOpen)
-        actions.push_back({QStringLiteral("Add as a project branch"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Create a new project"), PromptActionKind::filled, QStringLiteral("add")});
-    const std::optional<int> choice = co_await _prompts.choose(
-        QStringLiteral("Import manuscript"), QStringLiteral("Where should the imported manuscript go?"),
-        std::move(actions));
-    if (!choice || *choice == 0)
-        co_return std::nullopt;
-    if (projectOpen && *choice == 1)
-        co_return ManuscriptImportTarget::projectBranch;
-    co_return ManuscriptImportTarget::newProject;
+    ManuscriptImportTargetDialog dialog(projectOpen, _window);
+    dialog.exec();
+    co_return dialog.chosen();
 }
 
 QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showTrash(std::shared_ptr<ProjectDatabase> database,

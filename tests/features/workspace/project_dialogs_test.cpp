@@ -3,6 +3,7 @@
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
 #include "features/workspace/project_backup_manager_dialog.h"
+#include "features/workspace/manuscript_import_target_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "l10n/localized_button.h"
 
@@ -169,4 +170,18 @@ TEST_F(ProjectDialogsTest, TheBackupHistoryListsMakesAndRestoresBackups)
     awaitTask(dialog.restore(dialog.backups().back()));
     EXPECT_EQ(dialog.answer(), std::optional<bool>(true));
     EXPECT_EQ(db->listNodes().front().title, QStringLiteral("Chapter"));
+}
+
+TEST(ManuscriptImportTargetDialog, OffersABranchOnlyWithAnOpenProject)
+{
+    ManuscriptImportTargetDialog closed(false);
+    EXPECT_FALSE(closed.findChild<QWidget *>(QStringLiteral("importTargetBranch"))->isEnabled());
+    QTest::mouseClick(closed.findChild<QWidget *>(QStringLiteral("importTargetBranch")), Qt::LeftButton);
+    EXPECT_FALSE(closed.chosen());
+    QTest::mouseClick(closed.findChild<QWidget *>(QStringLiteral("importTargetNewProject")), Qt::LeftButton);
+    EXPECT_EQ(closed.chosen(), ManuscriptImportTarget::newProject);
+
+    ManuscriptImportTargetDialog open(true);
+    QTest::mouseClick(open.findChild<QWidget *>(QStringLiteral("importTargetBranch")), Qt::LeftButton);
+    EXPECT_EQ(open.chosen(), ManuscriptImportTarget::currentProjectBranch);
 }
