@@ -1,6 +1,6 @@
 #include "features/workspace/project_backup_manager_dialog.h"
 
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_file_repository.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
@@ -94,7 +94,7 @@ QString ProjectBackupManagerDialog::backupReasonLabel(const QString &reason)
     return QString(reason).replace(u'_', u' ');
 }
 
-ProjectBackupManagerDialog::ProjectBackupManagerDialog(std::shared_ptr<ProjectDatabase> database,
+ProjectBackupManagerDialog::ProjectBackupManagerDialog(std::shared_ptr<ProjectFileRepository> database,
                                                        ProjectBackupService &backups, WorkspacePrompts &prompts,
                                                        QWidget *parent)
     : QDialog(parent)

@@ -16,7 +16,7 @@ class QVBoxLayout;
 namespace zembra {
 
 class LocalizedButton;
-class ProjectDatabase;
+class ProjectFileRepository;
 class WorkspacePrompts;
 
 // "Backup history": the open project's backups with their time, reason, size
@@ -31,7 +31,7 @@ public:
     static constexpr int contentWidth = 620;
     static constexpr int contentHeight = 420;
 
-    ProjectBackupManagerDialog(std::shared_ptr<ProjectDatabase> database, ProjectBackupService &backups,
+    ProjectBackupManagerDialog(std::shared_ptr<ProjectFileRepository> database, ProjectBackupService &backups,
                                WorkspacePrompts &prompts, QWidget *parent = nullptr);
 
     // "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB"; a point in every language.
@@ -51,7 +51,7 @@ public:
 private:
     void redraw();
 
-    std::shared_ptr<ProjectDatabase> _database;
+    std::shared_ptr<ProjectFileRepository> _database;
     ProjectBackupService &_service;
     WorkspacePrompts &_prompts;
     std::vector<ProjectBackup> _backups;
