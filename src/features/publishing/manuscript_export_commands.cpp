@@ -46,6 +46,8 @@ ManuscriptExportResult failure(const QString &error)
 struct ManuscriptExportCommands::Preparation
 {
     std::shared_ptr<ProjectDatabase> database;
+    // The item exported, none for the whole book.
+    std::optional<qint64> rootNodeId;
     ManuscriptCheckReport report;
     QString fileName;
 };
@@ -71,7 +73,10 @@ ManuscriptExportCommands::ManuscriptExportCommands(ProjectSessionController &ses
 
 bool ManuscriptExportCommands::isCurrent(const Preparation &preparation) const
 {
-    return _session.database() == preparation.database;
+    // The same project, and the exported item still in its book: an export
+    // of an item removed meanwhile is dropped like one of a closed project.
+    return _session.database() == preparation.database
+           && (!preparation.rootNodeId || _session.findNode(*preparation.rootNodeId) != nullptr);
 }
 
 QCoro::Task<ManuscriptExportCommands::PreparationOutcome>
@@ -111,6 +116,7 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
             name = _session.metadata()->title;
         preparation.fileName = ManuscriptExportService::safeFileName(name);
         preparation.database = std::move(database);
+        preparation.rootNodeId = rootNodeId;
         co_return PreparationOutcome{std::move(preparation), std::nullopt};
     } catch (...) {
         co_return PreparationOutcome{std::nullopt, failure(currentErrorText())};

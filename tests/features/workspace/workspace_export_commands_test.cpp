@@ -190,6 +190,20 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
     exportDocx();
     EXPECT_EQ(messages.back(), QStringLiteral("The open project changed; start the export again"));
     EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("stale.docx"))));
+
+    // An item export whose item went to the trash meanwhile is dropped too.
+    const std::optional<qint64> one = nodeId(*state, QStringLiteral("One"));
+    ASSERT_TRUE(one);
+    dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
+        state->projectDatabase()->trashNode(*one);
+        awaitTask(state->refreshWorkspaceNodes());
+        return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
+    };
+    panels.saveAnswers = {outPath(QStringLiteral("gone"))};
+    messages.clear();
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx, QStringLiteral("One"), *one));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The open project changed; start the export again")});
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("gone.docx"))));
 }
 
 TEST_F(ExportCommandsTest, SuggestedNamesComeFromTheItemOrTheBookAndAreSafe)
