@@ -98,7 +98,27 @@ QString ManuscriptExportService::safeFileName(const QString &name)
     QString result = ecma::trim(name);
     result.replace(forbidden, QStringLiteral("_"));
     result.replace(whiteSpace, QStringLiteral("_"));
+    // Control characters (a NUL above all) have no place in a file name;
+    // those that are white space became "_" above, the rest go.
+    result.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     result.replace(underscores, QStringLiteral("_"));
+    // File systems limit a name to 255 bytes; 200 leave room for the
+    // extension and for a temporary suffix while the file is written. The cut
+    // falls between whole characters.
+    constexpr qsizetype maxNameBytes = 200;
+    if (result.toUtf8().size() > maxNameBytes) {
+        qsizetype bytes = 0;
+        qsizetype end = 0;
+        while (end < result.size()) {
+            const qsizetype width = result.at(end).isHighSurrogate() && end + 1 < result.size() ? 2 : 1;
+            const qsizetype charBytes = result.mid(end, width).toUtf8().size();
+            if (bytes + charBytes > maxNameBytes)
+                break;
+            bytes += charBytes;
+            end += width;
+        }
+        result.truncate(end);
+    }
     if (result.startsWith(u'_'))
         result.remove(0, 1);
     if (result.endsWith(u'_'))

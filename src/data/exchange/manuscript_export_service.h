@@ -62,7 +62,8 @@ public:
     // ends in that extension (compared without regard to case).
     static QString ensureExtension(const QString &path, const QString &extension);
     // A file name (without extension) made from any text: characters that
-    // file systems refuse and runs of white space become one "_"; never empty.
+    // file systems refuse and runs of white space become one "_", control
+    // characters go, and the name is cut to 200 UTF-8 bytes; never empty.
     static QString safeFileName(const QString &name);
     static QString ensureProjectExtension(const QString &path);
 

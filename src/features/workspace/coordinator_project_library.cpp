@@ -26,7 +26,13 @@ WorkspaceLibraryStatus statusOf(ProjectLibraryStatus status)
 
 WorkspaceLibraryResult resultOf(const ProjectLibraryResult &result)
 {
-    return {statusOf(result.status), result.projects, result.navigation, result.error};
+    WorkspaceLibraryResult answer{statusOf(result.status), result.projects, result.navigation, result.error,
+                                  result.backup};
+    // A backup refused because another one was being written is no failure:
+    // nothing was made and nothing is reported.
+    if (result.status == ProjectLibraryStatus::busy)
+        answer.status = WorkspaceLibraryStatus::completed;
+    return answer;
 }
 
 } // namespace
@@ -92,6 +98,46 @@ void CoordinatorProjectLibrary::markFirstRunGuideHandled()
 void CoordinatorProjectLibrary::setClock(std::function<qint64()> clock)
 {
     _backups->setClock(std::move(clock));
+}
+
+WorkspaceLibraryResult CoordinatorProjectLibrary::createProject(const QString &path, const QString &languageCode,
+                                                                const QStringList &starterTitles,
+                                                                const QString &title, WritingMood writingMood)
+{
+    return resultOf(_projectLibrary->createProject(path, languageCode, starterTitles, title, writingMood));
+}
+
+WorkspaceLibraryResult CoordinatorProjectLibrary::installBundledProject(const QByteArray &bytes, const QString &path)
+{
+    return resultOf(_projectLibrary->installBundledProject(bytes, path));
+}
+
+WorkspaceLibraryResult CoordinatorProjectLibrary::importManuscript(const QString &path,
+                                                                   const ManuscriptDocument &document)
+{
+    return resultOf(_projectLibrary->importManuscript(path, document));
+}
+
+std::vector<LibraryProject> CoordinatorProjectLibrary::forgetProject(const LibraryProject &project)
+{
+    return _projectLibrary->forgetProject(project);
+}
+
+QCoro::Task<WorkspaceLibraryResult> CoordinatorProjectLibrary::createBackup(AsyncDecision save, QString reason)
+{
+    const ProjectLibraryResult result = co_await _projectLibrary->createBackup(std::move(save), std::move(reason));
+    co_return resultOf(result);
+}
+
+QCoro::Task<WorkspaceLibraryResult> CoordinatorProjectLibrary::refreshAfterRestore()
+{
+    const ProjectLibraryResult result = co_await _projectLibrary->refreshAfterRestore();
+    co_return resultOf(result);
+}
+
+ProjectBackupService *CoordinatorProjectLibrary::backupService()
+{
+    return &_backups->backupService();
 }
 
 } // namespace zembra

@@ -34,6 +34,15 @@ public:
     WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
                                                    const QLocale &locale) override;
     void markFirstRunGuideHandled() override;
+    WorkspaceLibraryResult createProject(const QString &path, const QString &languageCode,
+                                         const QStringList &starterTitles, const QString &title,
+                                         WritingMood writingMood) override;
+    WorkspaceLibraryResult installBundledProject(const QByteArray &bytes, const QString &path) override;
+    WorkspaceLibraryResult importManuscript(const QString &path, const ManuscriptDocument &document) override;
+    std::vector<LibraryProject> forgetProject(const LibraryProject &project) override;
+    QCoro::Task<WorkspaceLibraryResult> createBackup(AsyncDecision save, QString reason) override;
+    QCoro::Task<WorkspaceLibraryResult> refreshAfterRestore() override;
+    ProjectBackupService *backupService() override;
 
     ProjectLibraryCoordinator &coordinator() { return *_projectLibrary; }
     // The time of the backup interval (tests fix it).

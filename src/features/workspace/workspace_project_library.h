@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/library/library_database.h"
+#include "data/library/project_backup_service.h"
+#include "data/records/records.h"
 #include "features/workspace/workspace_navigation_commands.h"
 
 #include <QLocale>
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace zembra {
+
+struct ManuscriptDocument;
 
 // What the workspace window asks of the project library: the recent list,
 // opening a project file into the session (with its first node selected and
@@ -35,6 +39,9 @@ struct WorkspaceLibraryResult
     // The selection made when a project was put into the session.
     std::optional<WorkspaceNavigationResult> navigation;
     std::optional<QString> error; // only with failed
+    // The backup made by createBackup; none with completed when another
+    // backup was still being written.
+    std::optional<ProjectBackup> backup;
 };
 
 enum class WorkspaceGuideStatus { opened, skipped, failed };
@@ -71,6 +78,22 @@ public:
                                                            const QLocale &locale) = 0;
     // Records that the guide is not to be offered again. Errors propagate.
     virtual void markFirstRunGuideHandled() = 0;
+
+    // The project commands' roads. A library that does not offer one answers
+    // failed (or throws, for forgetProject) with a message saying so.
+    virtual WorkspaceLibraryResult createProject(const QString &path, const QString &languageCode,
+                                                 const QStringList &starterTitles, const QString &title,
+                                                 WritingMood writingMood);
+    virtual WorkspaceLibraryResult installBundledProject(const QByteArray &bytes, const QString &path);
+    virtual WorkspaceLibraryResult importManuscript(const QString &path, const ManuscriptDocument &document);
+    // Archives the entry (the file stays) and answers the reloaded list.
+    virtual std::vector<LibraryProject> forgetProject(const LibraryProject &project);
+    // Saves through the callback, then backs up the open project.
+    virtual QCoro::Task<WorkspaceLibraryResult> createBackup(AsyncDecision save, QString reason);
+    // After a restore over the open file: reload with the first node selected.
+    virtual QCoro::Task<WorkspaceLibraryResult> refreshAfterRestore();
+    // The backups of the backup history dialog; none without one.
+    virtual ProjectBackupService *backupService() { return nullptr; }
 };
 
 // A newer release found by the update check.

@@ -15,6 +15,7 @@
 #include "features/workspace/message_bar.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
+#include "features/workspace/workspace_widget_dialogs.h"
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "features/workspace/zembra_workspace_body.h"
@@ -69,6 +70,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
                     _state->showMessage(text);
             });
         environment.editorPrompts = _ownEditorPrompts.get();
+    }
+    if (!environment.dialogs) {
+        _ownDialogs = std::make_unique<WorkspaceWidgetDialogs>(this, *environment.prompts);
+        environment.dialogs = _ownDialogs.get();
     }
     if (!environment.settingsPrompts) {
         _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);

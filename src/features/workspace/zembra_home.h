@@ -24,6 +24,7 @@ class RichClipboard;
 class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
+class WorkspaceDialogs;
 class SettingsPrompts;
 class WorkspacePrompts;
 class ZembraLoader;
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<MediaPrompts> _ownMediaPrompts;
     std::unique_ptr<EditorPrompts> _ownEditorPrompts;
     std::unique_ptr<RichClipboard> _ownClipboard;
+    std::unique_ptr<WorkspaceDialogs> _ownDialogs;
     std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;

@@ -15,7 +15,10 @@
 #include "features/editor/editor_version_commands.h"
 #include "features/structure/book_structure_commands.h"
 #include "features/workspace/coordinator_project_library.h"
+#include "features/publishing/manuscript_export_commands.h"
 #include "features/workspace/project_session_controller.h"
+#include "features/workspace/workspace_export_commands.h"
+#include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
@@ -135,6 +138,36 @@ void ZembraHomeState::createServices()
         _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
     if (!_projectLibrary)
         _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
+    // The export service and commands come last.
+    _exportService = std::make_unique<ManuscriptExportService>();
+    _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
+        *_projectSession, *_editorSaveService, *_editorController, *_exportService, [self]() {
+            if (self)
+                self->maybeCreateAutomaticBackup();
+        });
+    _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(*this);
+    _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
+    // The menus reach the project, export and check commands through their
+    // hooks. Each hook hands back the command's own task (no coroutine of its
+    // own), and the command objects live as long as this state.
+    WorkspaceProjectCommands *project = _workspaceProjectCommands.get();
+    WorkspaceExportCommands *exports = _workspaceExportCommands.get();
+    _commandHooks.createProject = [project]() { return project->createProject(); };
+    _commandHooks.openProjectFromDialog = [project]() { return project->openProjectFromDialog(); };
+    _commandHooks.showDemoBookPicker = [project]() { return project->showDemoBookPicker(); };
+    _commandHooks.importManuscript = [project]() { return project->importManuscript(); };
+    _commandHooks.backupProject = [project]() { return project->backupProject(true); };
+    _commandHooks.showBackupManager = [project]() { return project->showBackupManager(); };
+    _commandHooks.showTrash = [project]() { return project->showTrash(); };
+    _commandHooks.showManuscriptCheck = [exports]() -> QCoro::Task<> {
+        co_await exports->showManuscriptCheck();
+    };
+    _commandHooks.showFullBookPreview = [exports]() { return exports->showFullBookPreview(); };
+    _commandHooks.exportMarkdown = [exports]() { return exports->exportProject(true); };
+    _commandHooks.exportText = [exports]() { return exports->exportProject(false); };
+    _commandHooks.exportPublication = [exports](int format) {
+        return exports->exportPublication(ManuscriptExportFormat(format));
+    };
 }
 
 void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)
@@ -414,6 +447,8 @@ QCoro::Task<> ZembraHomeState::initializeWorkspace()
         _projectLibrary->markFirstRunGuideHandled();
         if (_environment.createProject)
             co_await _environment.createProject(*_inputs.welcomeAction);
+        else
+            co_await _workspaceProjectCommands->createProject(*_inputs.welcomeAction);
     } else {
         co_await openFirstRunGuide();
     }
@@ -1150,6 +1185,25 @@ void ZembraHomeState::showMessage(const QString &text)
     if (_tornDown)
         return;
     emit messageShown(uiText(text));
+}
+
+void ZembraHomeState::showTranslatedMessage(const QString &text)
+{
+    if (_tornDown)
+        return;
+    emit messageShown(text);
+}
+
+void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
+{
+    _recentProjects = std::move(projects);
+    redraw();
+}
+
+void ZembraHomeState::enterEditorMode()
+{
+    _workspaceMode = WorkspaceMode::editor;
+    redraw();
 }
 
 QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)

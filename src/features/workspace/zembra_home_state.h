@@ -38,6 +38,11 @@ namespace zembra {
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
+class ManuscriptExportCommands;
+class ManuscriptExportService;
+class WorkspaceDialogs;
+class WorkspaceExportCommands;
+class WorkspaceProjectCommands;
 class PlatformMenuClient;
 enum class EditAction;
 
@@ -163,6 +168,8 @@ struct ZembraHomeEnvironment
     EditorPrompts *editorPrompts = nullptr;
     // The system clipboard; copying a section does nothing without one.
     RichClipboard *clipboard = nullptr;
+    // The dialogs and pages of the project, export and check commands.
+    WorkspaceDialogs *dialogs = nullptr;
     // The settings dialogs and the "What's new" page; real dialogs when none.
     SettingsPrompts *settingsPrompts = nullptr;
 };
@@ -215,6 +222,12 @@ public:
     WorkspaceNavigationCommands &navigationCommands() { return *_navigationCommands; }
     BookStructureCommands &structureCommands() { return *_structureCommands; }
     WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
+    ManuscriptExportService &exportService() { return *_exportService; }
+    ManuscriptExportCommands &manuscriptExportCommands() { return *_manuscriptExportCommands; }
+    // The project commands (new, open, demo books, recent, import, backups,
+    // trash) and the export, check and preview commands the menus call.
+    WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
+    WorkspaceExportCommands &exportCommands() { return *_workspaceExportCommands; }
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
@@ -294,6 +307,12 @@ public:
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
     void maybeCreateAutomaticBackup();
     void showMessage(const QString &text);
+    // A message already put together from translated parts.
+    void showTranslatedMessage(const QString &text);
+    void setRecentProjects(std::vector<LibraryProject> projects);
+    // Shows the editor without the steps of leaving the current mode.
+    void enterEditorMode();
+    void redrawWindow() { redraw(); }
     QCoro::Task<> openExternalProjectPath(QString path);
     QCoro::Task<> openProjectPath(QString path);
     void handleProjectLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
@@ -432,6 +451,10 @@ private:
     std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
     std::unique_ptr<BookStructureCommands> _structureCommands;
     std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
+    std::unique_ptr<ManuscriptExportService> _exportService;
+    std::unique_ptr<ManuscriptExportCommands> _manuscriptExportCommands;
+    std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
+    std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
 
     WorkspaceSaveHandle _pinnedPaneKey;
     WorkspaceSaveHandle _publishingWorkspaceKey;

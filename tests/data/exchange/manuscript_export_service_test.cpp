@@ -46,6 +46,22 @@ TEST(ManuscriptExportServiceTest, FileNameHelpers)
     };
     for (const auto &[name, expected] : names)
         EXPECT_EQ(S::safeFileName(name), expected) << name.toStdString();
+
+    // Control characters go; a NUL would cut the name short in the system.
+    EXPECT_EQ(S::safeFileName(QStringLiteral("Bo") + QChar(0) + QStringLiteral("ok\x01\x7F ..")), "Book_..");
+    EXPECT_EQ(S::safeFileName(QStringLiteral("../../etc/passwd")), ".._.._etc_passwd");
+    // At most 200 UTF-8 bytes, cut between whole characters: "я" takes two
+    // bytes, the emoji four (two UTF-16 units).
+    EXPECT_EQ(S::safeFileName(QString(250, u'a')), QString(200, u'a'));
+    EXPECT_EQ(S::safeFileName(QString(150, u'я')).toUtf8().size(), 200);
+    QString emoji;
+    for (int i = 0; i < 60; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x93\x96");
+    const QString cut = S::safeFileName(emoji);
+    EXPECT_EQ(cut.toUtf8().size(), 200);
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+    // A cut that ends on "_" leaves no "_" at the end.
+    EXPECT_EQ(S::safeFileName(QString(199, u'b') + QStringLiteral(" tail")), QString(199, u'b'));
 }
 
 class ExportServiceFileTest : public ::testing::Test

@@ -231,10 +231,12 @@ TEST_F(WorkspaceMenusTest, ItemsWithoutTheirCommandAreDisabled)
     awaitTask(state->openProjectPath(path));
     const std::vector<PlatformMenuItem> bar = state->buildMenus();
     using A = WorkspaceMenuAction;
-    for (const A action : {A::newProject, A::openProject, A::openDemoBooks, A::exportMarkdown, A::exportText,
-                           A::exportDocx, A::exportEpub, A::exportPdf, A::findReplace})
+    for (const A action : {A::findReplace})
         EXPECT_FALSE(workspace_menus::find(bar, action)->enabled) << int(action);
-    for (const A action : {A::settings, A::save, A::undo, A::toggleStructure, A::toggleFocusMode, A::whatsNew})
+    // The project and export commands are the state's own.
+    for (const A action : {A::settings, A::save, A::undo, A::toggleStructure, A::toggleFocusMode, A::whatsNew,
+                           A::newProject, A::openProject, A::openDemoBooks, A::exportMarkdown, A::exportText,
+                           A::exportDocx, A::exportEpub, A::exportPdf})
         EXPECT_TRUE(workspace_menus::find(bar, action)->enabled) << int(action);
 }
 
@@ -548,7 +550,9 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
 
     auto *newBook = home.appBar()->findChild<IconButton *>(u"AppBarNewBook"_s);
     ASSERT_NE(newBook, nullptr);
-    EXPECT_FALSE(newBook->isEnabled());
+    // The state's own project commands enable the button; the test's hooks
+    // take their place to see the click arrive.
+    EXPECT_TRUE(newBook->isEnabled());
     hooks.install(home.state().commandHooks());
     home.state().toggleStructurePanel();
     ASSERT_TRUE(waitUntil([&] { return newBook->isEnabled(); }));

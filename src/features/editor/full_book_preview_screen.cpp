@@ -1,0 +1,618 @@
+#include "features/editor/full_book_preview_screen.h"
+
+#include "data/analytics/book_analytics_service.h"
+#include "data/exchange/manuscript_exchange.h"
+#include "data/store/repositories/project_manuscript_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "l10n/tooltip.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+namespace zembra {
+
+namespace {
+
+constexpr int statisticMaxWidth = 280;
+constexpr int barPadding = 12;
+constexpr qreal zoomStep = 1.25;
+constexpr qreal minZoom = 0.25;
+constexpr qreal maxZoom = 4.0;
+// The dark grey behind the pages.
+const QColor pageBackground(0x50, 0x55, 0x57);
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QString templateLabel(ManuscriptTemplate manuscriptTemplate)
+{
+    switch (manuscriptTemplate) {
+    case ManuscriptTemplate::manuscript: return QStringLiteral("Manuscript");
+    case ManuscriptTemplate::classic: return QStringLiteral("Classic");
+    case ManuscriptTemplate::compact: break;
+    }
+    return QStringLiteral("Compact");
+}
+
+QWidget *verticalDivider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    line->setFixedWidth(1);
+    line->setStyleSheet(QStringLiteral("color: %1;")
+                            .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    return line;
+}
+
+// The opening sections of a long book, up to about the first batch's length.
+std::shared_ptr<const ManuscriptDocument> firstBatchOf(const ManuscriptDocument &document, qsizetype limit)
+{
+    auto batch = std::make_shared<ManuscriptDocument>();
+    batch->title = document.title;
+    batch->languageCode = document.languageCode;
+    batch->images = document.images;
+    batch->cover = document.cover;
+    qsizetype length = 0;
+    for (const ManuscriptSection &section : document.sections) {
+        if (length >= limit)
+            break;
+        batch->sections.push_back(section);
+        const qsizetype room = limit - length;
+        if (section.text.size() > room) {
+            // A long section is cut at the last paragraph break that fits.
+            const qsizetype cut = section.text.lastIndexOf(QStringLiteral("\n\n"), room);
+            batch->sections.back().text = section.text.left(cut > 0 ? cut : room);
+            break;
+        }
+        length += section.text.size();
+    }
+    return batch;
+}
+
+} // namespace
+
+// ---- statistics -------------------------------------------------------------
+
+QString PreviewStatisticsToolbar::formatInteger(qint64 value)
+{
+    const bool negative = value < 0;
+    QString digits = QString::number(negative ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u' ');
+    return negative ? QStringLiteral("-") + digits : digits;
+}
+
+QString PreviewStatisticsToolbar::formatReadingTime(qint64 minutes)
+{
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" min");
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    if (rest == 0)
+        return QString::number(hours) + QStringLiteral(" h");
+    return QString::number(hours) + QStringLiteral(" h ") + QString::number(rest) + QStringLiteral(" min");
+}
+
+PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &statistics, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("previewStatistics"));
+    struct Item
+    {
+        const char *icon;
+        const char *label;
+        QString value;
+        const char *hint;
+    };
+    const Item items[] = {
+        {"notes", "Words", formatInteger(statistics.words), nullptr},
+        {"text_fields", "Characters with spaces", formatInteger(statistics.characters), nullptr},
+        {"auto_stories", "Author sheets", QString::number(statistics.authorSheets, 'f', 2),
+         "40,000 characters with spaces per author sheet"},
+        {"description", "Standard pages", QString::number(statistics.standardPages, 'f', 1),
+         "1,800 characters per standard manuscript page"},
+        {"crop_portrait", "Estimated A4", QString::number(statistics.a4Pages), nullptr},
+        {"crop_portrait", "Estimated A5", QString::number(statistics.a5Pages), nullptr},
+        {"schedule", "Reading time", formatReadingTime(statistics.readingMinutes), nullptr},
+    };
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(barPadding, 6, barPadding, 6);
+    row->setSpacing(20);
+    row->addStretch(1);
+    const QColor color = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+    for (const Item &item : items) {
+        auto *cell = new QWidget;
+        cell->setObjectName(QStringLiteral("statistic"));
+        cell->setMaximumWidth(statisticMaxWidth);
+        auto *layout = new QHBoxLayout(cell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        auto *icon = new QLabel;
+        icon->setPixmap(app_icons::pixmap(QString::fromLatin1(item.icon), 16, color));
+        layout->addWidget(icon);
+        auto *text = new QLabel(item.value + QStringLiteral(" · ") + uiText(QString::fromUtf8(item.label)));
+        text->setObjectName(QStringLiteral("statisticText"));
+        text->setWordWrap(true);
+        applyTextStyle(text, AppTextStyle::labelMedium);
+        layout->addWidget(text);
+        Tooltip::attach(cell, QString::fromUtf8(item.hint ? item.hint : item.label));
+        row->addWidget(cell);
+    }
+    row->addStretch(1);
+}
+
+// ---- screen -----------------------------------------------------------------
+
+FullBookPreviewScreen::FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRepository> database,
+                                             QString projectPath, std::optional<qint64> rootNodeId,
+                                             ManuscriptExportService::AssetLoader loadAsset, QWidget *parent)
+    : QDialog(parent)
+    , _database(std::move(database))
+    , _projectPath(std::move(projectPath))
+    , _rootNodeId(rootNodeId)
+    , _loadAsset(std::move(loadAsset))
+    , _title(QStringLiteral("Full book preview"))
+{
+    setObjectName(QStringLiteral("fullBookPreviewScreen"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // App bar.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(barPadding / 2, barPadding / 2, barPadding, barPadding / 2);
+    auto *close = new IconButton(QStringLiteral("close"), QStringLiteral("Close preview"), [this]() { reject(); });
+    close->setObjectName(QStringLiteral("previewClose"));
+    bar->addWidget(close);
+    _titleText = new QLabel;
+    _titleText->setObjectName(QStringLiteral("previewTitle"));
+    applyTextStyle(_titleText, AppTextStyle::titleLarge);
+    _titleText->setMinimumWidth(0);
+    _titleText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(_titleText, 1);
+    _refresh = new IconButton(QStringLiteral("refresh"), QStringLiteral("Refresh preview"), [this]() { buildPreview(); });
+    _refresh->setObjectName(QStringLiteral("previewRefresh"));
+    bar->addWidget(_refresh);
+    layout->addLayout(bar);
+
+    // Tool row.
+    auto *tools = new QWidget;
+    auto *toolRow = new QHBoxLayout(tools);
+    toolRow->setContentsMargins(barPadding, 0, barPadding, 4);
+    toolRow->addStretch(1);
+    _previous = new IconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous page"),
+                               [this]() { goToPage(_page - 1); });
+    _previous->setObjectName(QStringLiteral("previewPrevious"));
+    toolRow->addWidget(_previous);
+    _position = new QLabel;
+    _position->setObjectName(QStringLiteral("previewPosition"));
+    _position->setAlignment(Qt::AlignCenter);
+    _position->setMinimumWidth(72);
+    toolRow->addWidget(_position);
+    _next = new IconButton(QStringLiteral("chevron_right"), QStringLiteral("Next page"),
+                           [this]() { goToPage(_page + 1); });
+    _next->setObjectName(QStringLiteral("previewNext"));
+    toolRow->addWidget(_next);
+    toolRow->addWidget(verticalDivider());
+    _zoomOut = new IconButton(QStringLiteral("zoom_out"), QStringLiteral("Zoom out"), [this]() { zoomOut(); });
+    _zoomOut->setObjectName(QStringLiteral("previewZoomOut"));
+    toolRow->addWidget(_zoomOut);
+    _zoomIn = new IconButton(QStringLiteral("zoom_in"), QStringLiteral("Zoom in"), [this]() { zoomIn(); });
+    _zoomIn->setObjectName(QStringLiteral("previewZoomIn"));
+    toolRow->addWidget(_zoomIn);
+    toolRow->addWidget(verticalDivider());
+
+    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+    _templateMenu = new QToolButton;
+    _templateMenu->setObjectName(QStringLiteral("previewTemplateMenu"));
+    _templateMenu->setIcon(app_icons::icon(QStringLiteral("style"), iconColor));
+    _templateMenu->setPopupMode(QToolButton::InstantPopup);
+    _templateMenu->setAutoRaise(true);
+    // The menus' tooltips are shown as written.
+    _templateMenu->setToolTip(QStringLiteral("Preview layout"));
+    auto *templates = new QMenu(_templateMenu);
+    for (ManuscriptTemplate value : {ManuscriptTemplate::manuscript, ManuscriptTemplate::classic,
+                                     ManuscriptTemplate::compact}) {
+        QAction *action = templates->addAction(uiText(templateLabel(value)));
+        connect(action, &QAction::triggered, this, [this, value]() { changeTemplate(value); });
+    }
+    _templateMenu->setMenu(templates);
+    toolRow->addWidget(_templateMenu);
+    _templateName = new QLabel;
+    _templateName->setObjectName(QStringLiteral("previewTemplateName"));
+    toolRow->addWidget(_templateName);
+    toolRow->addWidget(verticalDivider());
+    _pageSizeMenu = new QToolButton;
+    _pageSizeMenu->setObjectName(QStringLiteral("previewPageSizeMenu"));
+    _pageSizeMenu->setIcon(app_icons::icon(QStringLiteral("portrait"), iconColor));
+    _pageSizeMenu->setPopupMode(QToolButton::InstantPopup);
+    _pageSizeMenu->setAutoRaise(true);
+    _pageSizeMenu->setToolTip(QStringLiteral("Preview page size"));
+    auto *sizes = new QMenu(_pageSizeMenu);
+    connect(sizes->addAction(QStringLiteral("A4")), &QAction::triggered, this,
+            [this]() { changePageSize(ManuscriptPageSize::a4); });
+    connect(sizes->addAction(QStringLiteral("A5")), &QAction::triggered, this,
+            [this]() { changePageSize(ManuscriptPageSize::a5); });
+    _pageSizeMenu->setMenu(sizes);
+    toolRow->addWidget(_pageSizeMenu);
+    _pageSizeName = new QLabel;
+    _pageSizeName->setObjectName(QStringLiteral("previewPageSizeName"));
+    toolRow->addWidget(_pageSizeName);
+    toolRow->addStretch(1);
+    layout->addWidget(tools);
+
+    _statisticsHolder = new QWidget;
+    _statisticsLayout = new QVBoxLayout(_statisticsHolder);
+    _statisticsLayout->setContentsMargins(0, 0, 0, 0);
+    _statisticsLayout->setSpacing(0);
+    layout->addWidget(_statisticsHolder);
+
+    // Body: spinner, error, empty state, viewer.
+    _body = new QStackedWidget;
+    auto *spinnerPage = new QWidget;
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new QProgressBar;
+    spinner->setObjectName(QStringLiteral("previewSpinner"));
+    spinner->setRange(0, 0);
+    spinner->setMaximumWidth(240);
+    spinnerLayout->addStretch(1);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter);
+    spinnerLayout->addStretch(1);
+    _body->addWidget(spinnerPage);
+
+    auto *errorPage = new QWidget;
+    errorPage->setObjectName(QStringLiteral("previewErrorState"));
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    errorLayout->addStretch(1);
+    auto *errorIcon = new QLabel;
+    errorIcon->setPixmap(app_icons::pixmap(QStringLiteral("error_outline"), 48,
+                                           ThemeScope::instance().theme().color(ColorRole::error)));
+    errorLayout->addWidget(errorIcon, 0, Qt::AlignHCenter);
+    _errorText = new QLabel;
+    _errorText->setObjectName(QStringLiteral("previewError"));
+    _errorText->setWordWrap(true);
+    _errorText->setAlignment(Qt::AlignCenter);
+    errorLayout->addWidget(_errorText);
+    auto *retry = new LocalizedButton(QStringLiteral("Retry"), ButtonKind::filledTonal);
+    retry->setObjectName(QStringLiteral("previewRetry"));
+    retry->setIconName(QStringLiteral("refresh"));
+    connect(retry, &QPushButton::clicked, this, [this]() { buildPreview(); });
+    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    errorLayout->addStretch(1);
+    _body->addWidget(errorPage);
+
+    auto *emptyPage = new QWidget;
+    emptyPage->setObjectName(QStringLiteral("previewEmptyState"));
+    auto *emptyLayout = new QVBoxLayout(emptyPage);
+    emptyLayout->addStretch(1);
+    auto *emptyIcon = new QLabel;
+    emptyIcon->setPixmap(app_icons::pixmap(QStringLiteral("chrome_reader_mode"), 48, iconColor));
+    emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+    auto *emptyText = new LocalizedText(QStringLiteral("Nothing to preview"));
+    emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(1);
+    _body->addWidget(emptyPage);
+
+    _viewer = new QPdfView;
+    _viewer->setObjectName(QStringLiteral("previewViewer"));
+    _viewer->setPageMode(QPdfView::PageMode::MultiPage);
+    _viewer->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    _viewer->setDocumentMargins(QMargins(pageMargin, pageMargin, pageMargin, pageMargin));
+    _viewer->setPageSpacing(pageMargin);
+    _viewer->setStyleSheet(QStringLiteral("QPdfView { background: %1; }").arg(pageBackground.name()));
+    QPalette palette = _viewer->viewport()->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Dark, QPalette::Mid})
+        palette.setColor(role, pageBackground);
+    _viewer->setPalette(palette);
+    _viewer->viewport()->setPalette(palette);
+    _viewer->viewport()->setAutoFillBackground(true);
+    connect(_viewer->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this](int page) {
+        if (_pageCount > 0 && page >= 0) {
+            _page = page + 1;
+            redraw();
+        }
+    });
+    _body->addWidget(_viewer);
+    layout->addWidget(_body, 1);
+
+    redraw();
+    buildPreview();
+}
+
+FullBookPreviewScreen::~FullBookPreviewScreen()
+{
+    // A layout still running for this screen stops after its current step.
+    _newestGeneration->store(-1);
+    // The viewer lets go of the document before it goes.
+    _viewer->setDocument(nullptr);
+}
+
+QString FullBookPreviewScreen::documentName() const
+{
+    return QStringLiteral("zembra-preview-") + QString::number(qHash(_projectPath)) + QStringLiteral("-")
+           + (_rootNodeId ? QString::number(*_rootNodeId) : QStringLiteral("full")) + QStringLiteral("-")
+           + QString::number(_documentVersion) + QStringLiteral(".pdf");
+}
+
+QString FullBookPreviewScreen::positionText() const
+{
+    if (_pageCount == 0)
+        return QStringLiteral("Page -");
+    return QString::number(_page) + QStringLiteral(" / ") + QString::number(_pageCount);
+}
+
+const std::array<QByteArray, 4> &FullBookPreviewScreen::fonts()
+{
+    if (!_fonts) {
+        std::array<QByteArray, 4> loaded;
+        const auto &paths = ManuscriptExportService::fontAssetPaths();
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            loaded[i] = _loadAsset(paths[i]);
+        _fonts = std::move(loaded);
+    }
+    return *_fonts;
+}
+
+void FullBookPreviewScreen::buildPreview()
+{
+    const int generation = ++_buildGeneration;
+    _newestGeneration->store(generation);
+    _loading = true;
+    _completing = false;
+    _error.reset();
+    redraw();
+    std::shared_ptr<const ManuscriptDocument> document;
+    try {
+        auto built = std::make_shared<ManuscriptDocument>(
+            ManuscriptExchange::fromProject(*_database, _projectPath, _rootNodeId));
+        fonts();
+        _title = built->title.isEmpty() ? QStringLiteral("Full book preview") : built->title;
+        document = std::move(built);
+    } catch (...) {
+        failBuild(generation, errorText(std::current_exception()));
+        return;
+    }
+    qsizetype length = 0;
+    for (const ManuscriptSection &section : document->sections)
+        length += section.text.size();
+    _pageToKeep = 1;
+    std::shared_ptr<const ManuscriptDocument> firstBatch;
+    if (length > firstBatchCharacters)
+        firstBatch = firstBatchOf(*document, firstBatchCharacters);
+    layOut(generation, std::move(document), std::move(firstBatch));
+}
+
+void FullBookPreviewScreen::layOut(int generation, std::shared_ptr<const ManuscriptDocument> document,
+                                   std::shared_ptr<const ManuscriptDocument> firstBatch)
+{
+    // The layout is a pure conversion of values: it runs on a thread of its
+    // own, the first batch (if any) before the whole book so that the two
+    // never compete, and hands each result back to the interface thread,
+    // where the screen keeps it only if it still exists and no newer build
+    // has started. A thread whose build is no longer the newest skips the
+    // rest of its work.
+    QPointer<FullBookPreviewScreen> self(this);
+    const std::array<QByteArray, 4> faces = fonts();
+    const ManuscriptTemplate manuscriptTemplate = _template;
+    const ManuscriptPageSize pageSize = _pageSize;
+    const std::shared_ptr<std::atomic<int>> newest = _newestGeneration;
+    newest->store(generation);
+    auto deliver = [self, generation](QByteArray bytes, std::optional<ManuscriptStatistics> statistics,
+                                      std::optional<QString> error, bool final) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, bytes = std::move(bytes), statistics = std::move(statistics),
+             error = std::move(error), final]() mutable {
+                if (!self)
+                    return;
+                if (error)
+                    self->failBuild(generation, *error);
+                else
+                    self->applyBuild(generation, std::move(bytes), std::move(statistics), final);
+            },
+            Qt::QueuedConnection);
+    };
+    QThread *thread = QThread::create([document, firstBatch, faces, manuscriptTemplate, pageSize, newest,
+                                       generation, deliver]() {
+        const auto layOutOne = [&](const ManuscriptDocument &laid) {
+            return ManuscriptExchange::exportPdf(laid, faces[0], faces[1], faces[2], faces[3], manuscriptTemplate,
+                                                 pageSize);
+        };
+        try {
+            if (firstBatch)
+                deliver(layOutOne(*firstBatch), std::nullopt, std::nullopt, false);
+            if (newest->load() != generation)
+                return;
+            // The statistics are of the whole book, counted beside its layout.
+            QStringList texts;
+            for (const ManuscriptSection &section : document->sections)
+                texts << section.text;
+            std::optional<ManuscriptStatistics> statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
+            deliver(layOutOne(*document), std::move(statistics), std::nullopt, true);
+        } catch (...) {
+            deliver(QByteArray(), std::nullopt, errorText(std::current_exception()), true);
+        }
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes,
+                                       std::optional<ManuscriptStatistics> statistics, bool final)
+{
+    if (generation != _buildGeneration)
+        return;
+    if (_isCurrent && !_isCurrent()) {
+        reject();
+        return;
+    }
+    // A first batch counts only while nothing of its build is shown; the
+    // whole book may have arrived before it.
+    if (!final && !_loading)
+        return;
+    const bool replacingBatch = final && _completing;
+    const int keepPage = replacingBatch ? _page : 1;
+    _loading = false;
+    _completing = !final;
+    _pdfBytes = std::move(bytes);
+    // A first batch keeps the figures of the build before until the whole
+    // book is counted.
+    if (statistics)
+        _statistics = std::move(statistics);
+    ++_documentVersion;
+    _page = 1;
+    _pageCount = 0;
+
+    // Every applied build replaces the viewer's document.
+    _viewer->setDocument(nullptr);
+    delete _document;
+    delete _buffer;
+    _buffer = new QBuffer(this);
+    _buffer->setData(_pdfBytes);
+    _buffer->open(QIODevice::ReadOnly);
+    _document = new QPdfDocument(this);
+    _document->setObjectName(documentName());
+    _pageToKeep = keepPage;
+    connect(_document, &QPdfDocument::statusChanged, this, &FullBookPreviewScreen::onDocumentStatus);
+    _document->load(_buffer);
+    _viewer->setDocument(_document);
+    if (_document->status() == QPdfDocument::Status::Ready)
+        onDocumentStatus();
+
+    if (_statisticsLayout->count() == 0 && _statistics) {
+        _statisticsLayout->addWidget([] {
+            auto *line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            return line;
+        }());
+    }
+    while (_statisticsLayout->count() > 1) {
+        QLayoutItem *item = _statisticsLayout->takeAt(1);
+        delete item->widget();
+        delete item;
+    }
+    if (_statistics)
+        _statisticsLayout->addWidget(new PreviewStatisticsToolbar(*_statistics));
+    redraw();
+    emit buildSettled();
+}
+
+void FullBookPreviewScreen::onDocumentStatus()
+{
+    if (!_document || _document->status() != QPdfDocument::Status::Ready || _pageCount > 0)
+        return;
+    _pageCount = _document->pageCount();
+    _page = 1;
+    if (_pageToKeep > 1 && _pageToKeep <= _pageCount) {
+        _page = _pageToKeep;
+        _viewer->pageNavigator()->jump(_page - 1, QPointF(), _viewer->zoomFactor());
+    }
+    redraw();
+}
+
+void FullBookPreviewScreen::failBuild(int generation, const QString &error)
+{
+    if (generation != _buildGeneration)
+        return;
+    _loading = false;
+    _completing = false;
+    _error = error;
+    redraw();
+    emit buildSettled();
+}
+
+void FullBookPreviewScreen::changeTemplate(ManuscriptTemplate manuscriptTemplate)
+{
+    if (manuscriptTemplate == _template)
+        return;
+    _template = manuscriptTemplate;
+    buildPreview();
+}
+
+void FullBookPreviewScreen::changePageSize(ManuscriptPageSize pageSize)
+{
+    if (pageSize == _pageSize)
+        return;
+    _pageSize = pageSize;
+    buildPreview();
+}
+
+void FullBookPreviewScreen::goToPage(int page)
+{
+    if (!viewerReady() || page < 1 || page > _pageCount)
+        return;
+    _viewer->pageNavigator()->jump(page - 1, QPointF(), _viewer->zoomFactor());
+    _page = page;
+    redraw();
+}
+
+void FullBookPreviewScreen::zoomIn()
+{
+    _viewer->setZoomMode(QPdfView::ZoomMode::Custom);
+    _viewer->setZoomFactor(std::min(maxZoom, _viewer->zoomFactor() * zoomStep));
+}
+
+void FullBookPreviewScreen::zoomOut()
+{
+    _viewer->setZoomMode(QPdfView::ZoomMode::Custom);
+    _viewer->setZoomFactor(std::max(minZoom, _viewer->zoomFactor() / zoomStep));
+}
+
+void FullBookPreviewScreen::redraw()
+{
+    setWindowTitle(_title);
+    _titleText->setText(_titleText->fontMetrics().elidedText(_title, Qt::ElideRight,
+                                                             std::max(80, _titleText->width())));
+    _refresh->setEnabled(!_loading);
+    _previous->setEnabled(!_loading && _page > 1);
+    _next->setEnabled(!_loading && _pageCount >= 1 && _page < _pageCount);
+    _zoomOut->setEnabled(!_loading && viewerReady());
+    _zoomIn->setEnabled(!_loading && viewerReady());
+    _position->setText(positionText() + (_completing ? QStringLiteral(" …") : QString()));
+    _templateMenu->setEnabled(!_loading);
+    _templateName->setText(uiText(templateLabel(_template)));
+    _pageSizeMenu->setEnabled(!_loading);
+    _pageSizeName->setText(_pageSize == ManuscriptPageSize::a4 ? QStringLiteral("A4") : QStringLiteral("A5"));
+    _statisticsHolder->setVisible(_statistics.has_value() && !_loading);
+    _errorText->setText(_error ? QStringLiteral("Preview could not be built: ") + *_error : QString());
+    if (_loading)
+        _body->setCurrentIndex(0);
+    else if (_error)
+        _body->setCurrentIndex(1);
+    else if (_pdfBytes.isEmpty())
+        _body->setCurrentIndex(2);
+    else
+        _body->setCurrentIndex(3);
+}
+
+} // namespace zembra

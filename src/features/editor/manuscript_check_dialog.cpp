@@ -1,0 +1,664 @@
+#include "features/editor/manuscript_check_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "l10n/tooltip.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zembra {
+
+namespace {
+
+constexpr int barPadding = 16;
+constexpr int rowPadding = 12;
+constexpr int severityIconSize = 22;
+constexpr int metricIconSize = 20;
+constexpr int emptyIconSize = 72;
+constexpr double excerptLineHeight = 1.55;
+
+// The severities' own colours, the same in light and dark.
+const QColor errorColor(0xB3, 0x26, 0x1E);
+const QColor warningColor(0x8A, 0x58, 0x00);
+const QColor noteColor(0x29, 0x60, 0x6A);
+const QColor noIssuesColor(0x2F, 0x6F, 0x50);
+
+constexpr EditorialIssueCategory categoryOrder[] = {
+    EditorialIssueCategory::project,    EditorialIssueCategory::spelling, EditorialIssueCategory::punctuation,
+    EditorialIssueCategory::typography, EditorialIssueCategory::style,    EditorialIssueCategory::dialogue,
+};
+
+int severityRank(ManuscriptIssueSeverity severity)
+{
+    switch (severity) {
+    case ManuscriptIssueSeverity::error: return 0;
+    case ManuscriptIssueSeverity::warning: return 1;
+    case ManuscriptIssueSeverity::info: break;
+    }
+    return 2;
+}
+
+QColor severityColor(ManuscriptIssueSeverity severity)
+{
+    switch (severity) {
+    case ManuscriptIssueSeverity::error: return errorColor;
+    case ManuscriptIssueSeverity::warning: return warningColor;
+    case ManuscriptIssueSeverity::info: break;
+    }
+    return noteColor;
+}
+
+QString severityIcon(ManuscriptIssueSeverity severity)
+{
+    switch (severity) {
+    case ManuscriptIssueSeverity::error: return QStringLiteral("error_outline");
+    case ManuscriptIssueSeverity::warning: return QStringLiteral("warning_amber");
+    case ManuscriptIssueSeverity::info: break;
+    }
+    return QStringLiteral("info_outline");
+}
+
+QString categoryIcon(std::optional<EditorialIssueCategory> category)
+{
+    if (!category)
+        return QStringLiteral("filter_list");
+    switch (*category) {
+    case EditorialIssueCategory::project: return QStringLiteral("rule_folder");
+    case EditorialIssueCategory::spelling: return QStringLiteral("spellcheck");
+    case EditorialIssueCategory::punctuation: return QStringLiteral("format_quote");
+    case EditorialIssueCategory::typography: return QStringLiteral("text_format");
+    case EditorialIssueCategory::style: return QStringLiteral("menu_book");
+    case EditorialIssueCategory::dialogue: break;
+    }
+    return QStringLiteral("record_voice_over");
+}
+
+QLabel *iconLabel(const QString &name, int size, const QColor &color)
+{
+    auto *label = new QLabel;
+    label->setPixmap(app_icons::pixmap(name, size, color));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QColor themeColor(ColorRole role)
+{
+    return ThemeScope::instance().theme().color(role);
+}
+
+QWidget *divider(Qt::Orientation orientation)
+{
+    auto *line = new QFrame;
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setStyleSheet(QStringLiteral("color: %1; background: %1;").arg(themeColor(ColorRole::outlineVariant).name()));
+    line->setFixedHeight(orientation == Qt::Horizontal ? 1 : QWIDGETSIZE_MAX);
+    if (orientation == Qt::Vertical)
+        line->setFixedWidth(1);
+    return line;
+}
+
+// The first suggestion as the list row shows it (untranslated) or the
+// context pane does (translated).
+QString suggestionLine(const ManuscriptIssue &issue, bool translated)
+{
+    const QString first = issue.suggestions.front();
+    if (first.isEmpty())
+        return translated ? uiText(QStringLiteral("Suggestion: remove")) : QStringLiteral("Suggestion: remove");
+    return (translated ? uiText(QStringLiteral("Suggestion")) : QStringLiteral("Suggestion"))
+           + QStringLiteral(": ") + first;
+}
+
+// The excerpt with the first case-insensitive occurrence of the trimmed
+// matched text stressed.
+QString highlightedExcerpt(const ManuscriptIssue &issue)
+{
+    const QString excerpt = issue.excerpt.value_or(QString());
+    const QString matched = issue.matchedText.value_or(QString()).trimmed();
+    const qsizetype at = matched.isEmpty() ? -1 : excerpt.indexOf(matched, 0, Qt::CaseInsensitive);
+    QString html = QStringLiteral("<div style=\"line-height:%1%;\">").arg(int(excerptLineHeight * 100));
+    if (at < 0) {
+        html += excerpt.toHtmlEscaped();
+    } else {
+        html += excerpt.left(at).toHtmlEscaped();
+        html += QStringLiteral("<span style=\"font-weight:bold; background-color:%1; color:%2;\">")
+                    .arg(themeColor(ColorRole::tertiaryContainer).name(),
+                         themeColor(ColorRole::onTertiaryContainer).name());
+        html += excerpt.mid(at, matched.size()).toHtmlEscaped() + QStringLiteral("</span>");
+        html += excerpt.mid(at + matched.size()).toHtmlEscaped();
+    }
+    html.replace(u'\n', QStringLiteral("<br/>"));
+    return html + QStringLiteral("</div>");
+}
+
+// A row that reports a click on itself.
+class ClickableRow : public QFrame
+{
+public:
+    explicit ClickableRow(std::function<void()> onClick) : _onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick) {
+            // The dialog may rebuild (and delete this row) in the callback.
+            const std::function<void()> onClick = _onClick;
+            onClick();
+            return;
+        }
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> _onClick;
+};
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        if (QLayout *child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
+}
+
+} // namespace
+
+ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool beforeExport, QWidget *parent)
+    : QDialog(parent)
+    , _report(std::move(report))
+    , _beforeExport(beforeExport)
+{
+    setObjectName(QStringLiteral("manuscriptCheckDialog"));
+    setWindowTitle(uiText(QStringLiteral("Manuscript check")));
+    setModal(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // App bar.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(barPadding / 2, barPadding / 2, barPadding, barPadding / 2);
+    auto *close = new IconButton(QStringLiteral("close"), QStringLiteral("Close"), [this]() { reject(); });
+    close->setObjectName(QStringLiteral("checkDialogClose"));
+    bar->addWidget(close);
+    auto *title = new LocalizedText(QStringLiteral("Manuscript check"));
+    applyTextStyle(title, AppTextStyle::titleLarge);
+    bar->addWidget(title, 1);
+    layout->addLayout(bar);
+
+    // Header band: the figures, then the category chips.
+    auto *header = new QWidget;
+    header->setObjectName(QStringLiteral("checkDialogHeader"));
+    header->setAutoFillBackground(true);
+    setThemeBackground(header, ColorRole::surfaceContainerLow);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
+    auto *figures = new QHBoxLayout;
+    figures->setSpacing(28);
+    struct Metric
+    {
+        const char *icon;
+        QString value;
+        const char *label;
+        std::optional<QColor> color;
+    };
+    const Metric metrics[] = {
+        {"article", QString::number(_report.sectionCount), "Exported sections", std::nullopt},
+        {"notes", QString::number(_report.wordCount), "Words", std::nullopt},
+        {"translate", languageLabel(_report.languageCode), "Text language", std::nullopt},
+        {"error_outline", QString::number(_report.count(ManuscriptIssueSeverity::error)), "Errors", errorColor},
+        {"warning_amber", QString::number(_report.count(ManuscriptIssueSeverity::warning)), "Warnings",
+         warningColor},
+        {"info_outline", QString::number(_report.count(ManuscriptIssueSeverity::info)), "Notes", noteColor},
+    };
+    for (const Metric &metric : metrics) {
+        const QColor color = metric.color.value_or(themeColor(ColorRole::onSurfaceVariant));
+        auto *cell = new QHBoxLayout;
+        cell->setSpacing(8);
+        cell->addWidget(iconLabel(QString::fromLatin1(metric.icon), metricIconSize, color), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto *value = new QLabel(metric.value);
+        value->setObjectName(QStringLiteral("metric") + QString::fromLatin1(metric.label).remove(u' '));
+        applyTextStyle(value, AppTextStyle::titleMedium);
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        value->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        // The figures' labels are shown as written.
+        auto *label = new QLabel(QString::fromLatin1(metric.label));
+        applyTextStyle(label, AppTextStyle::labelMedium);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        texts->addWidget(value);
+        texts->addWidget(label);
+        cell->addLayout(texts);
+        figures->addLayout(cell);
+    }
+    figures->addStretch(1);
+    headerLayout->addLayout(figures);
+
+    auto *chips = new QWidget;
+    _chipRow = new QHBoxLayout(chips);
+    _chipRow->setContentsMargins(0, 0, 0, 0);
+    _chipRow->setSpacing(8);
+    auto *chipScroll = new QScrollArea;
+    chipScroll->setObjectName(QStringLiteral("checkDialogChips"));
+    chipScroll->setWidget(chips);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setFixedHeight(48);
+    chipScroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    headerLayout->addWidget(chipScroll);
+    layout->addWidget(header);
+
+    // Body: the empty state, or the list with the context pane.
+    _body = new QStackedWidget;
+    auto *empty = new QWidget;
+    empty->setObjectName(QStringLiteral("checkDialogEmpty"));
+    auto *emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch(1);
+    emptyLayout->addWidget(iconLabel(QStringLiteral("check_circle"), emptyIconSize, noIssuesColor), 0,
+                           Qt::AlignHCenter);
+    auto *noIssues = new LocalizedText(QStringLiteral("No manuscript issues found"));
+    applyTextStyle(noIssues, AppTextStyle::titleMedium);
+    QFont boldFont = noIssues->font();
+    boldFont.setBold(true);
+    noIssues->setFont(boldFont);
+    emptyLayout->addWidget(noIssues, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch(1);
+    _body->addWidget(empty);
+
+    auto *content = new QWidget;
+    auto *contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    auto *listScroll = new QScrollArea;
+    _listScroll = listScroll;
+    listScroll->setObjectName(QStringLiteral("checkDialogList"));
+    listScroll->setWidgetResizable(true);
+    listScroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    _listLayout = new QVBoxLayout(list);
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(0);
+    listScroll->setWidget(list);
+    contentLayout->addWidget(listScroll, 1);
+    _divider = divider(Qt::Vertical);
+    contentLayout->addWidget(_divider);
+    auto *contextScroll = new QScrollArea;
+    contextScroll->setWidgetResizable(true);
+    contextScroll->setFrameShape(QFrame::NoFrame);
+    _contextPane = contextScroll;
+    auto *context = new QWidget;
+    context->setObjectName(QStringLiteral("checkDialogContext"));
+    _contextLayout = new QVBoxLayout(context);
+    _contextLayout->setContentsMargins(24, 24, 24, 24);
+    _contextLayout->setSpacing(12);
+    contextScroll->setWidget(context);
+    contentLayout->addWidget(contextScroll, 1);
+    _body->addWidget(content);
+    layout->addWidget(_body, 1);
+
+    // Bottom bar.
+    layout->addWidget(divider(Qt::Horizontal));
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(barPadding, barPadding / 2, barPadding, barPadding / 2);
+    bottom->addStretch(1);
+    auto *back = new LocalizedButton(beforeExport ? QStringLiteral("Back to editor") : QStringLiteral("Close"),
+                                     ButtonKind::text);
+    back->setObjectName(QStringLiteral("checkDialogBack"));
+    back->setAutoDefault(false);
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(back);
+    if (beforeExport) {
+        const bool hasErrors = _report.count(ManuscriptIssueSeverity::error) > 0;
+        auto *proceed = new LocalizedButton(hasErrors ? QStringLiteral("Export anyway") : QStringLiteral("Continue"),
+                                            ButtonKind::filled);
+        proceed->setObjectName(QStringLiteral("checkDialogContinue"));
+        proceed->setIconName(QStringLiteral("ios_share"));
+        proceed->setAutoDefault(false);
+        connect(proceed, &QPushButton::clicked, this, [this]() { finish({true, {}, {}, {}}); });
+        bottom->addWidget(proceed);
+    }
+    layout->addLayout(bottom);
+
+    resize(wideLayoutWidth, 720);
+    rebuild();
+}
+
+std::vector<ManuscriptIssue> ManuscriptCheckDialog::sortedIssues(std::vector<ManuscriptIssue> issues)
+{
+    std::stable_sort(issues.begin(), issues.end(), [](const ManuscriptIssue &a, const ManuscriptIssue &b) {
+        return severityRank(a.severity) < severityRank(b.severity);
+    });
+    return issues;
+}
+
+QString ManuscriptCheckDialog::languageLabel(const QString &languageCode)
+{
+    QString code = languageCode;
+    const qsizetype cut = code.indexOf(QRegularExpression(QStringLiteral("[-_]")));
+    if (cut >= 0)
+        code.truncate(cut);
+    return code.toUpper();
+}
+
+QString ManuscriptCheckDialog::categoryLabel(std::optional<EditorialIssueCategory> category)
+{
+    if (!category)
+        return QStringLiteral("All");
+    switch (*category) {
+    case EditorialIssueCategory::project: return QStringLiteral("Project");
+    case EditorialIssueCategory::spelling: return QStringLiteral("Spelling");
+    case EditorialIssueCategory::punctuation: return QStringLiteral("Punctuation");
+    case EditorialIssueCategory::typography: return QStringLiteral("Typography");
+    case EditorialIssueCategory::style: return QStringLiteral("Style");
+    case EditorialIssueCategory::dialogue: break;
+    }
+    return QStringLiteral("Dialogue");
+}
+
+QString ManuscriptCheckDialog::severityLabel(ManuscriptIssueSeverity severity)
+{
+    switch (severity) {
+    case ManuscriptIssueSeverity::error: return QStringLiteral("Project error");
+    case ManuscriptIssueSeverity::warning: return QStringLiteral("Warning");
+    case ManuscriptIssueSeverity::info: break;
+    }
+    return QStringLiteral("Note");
+}
+
+void ManuscriptCheckDialog::chooseCategory(std::optional<EditorialIssueCategory> category)
+{
+    _category = category;
+    rebuild();
+}
+
+std::optional<ManuscriptIssue> ManuscriptCheckDialog::shownSelection() const
+{
+    if (_selected && std::find(_shown.begin(), _shown.end(), *_selected) != _shown.end())
+        return _selected;
+    if (!_shown.empty())
+        return _shown.front();
+    return std::nullopt;
+}
+
+void ManuscriptCheckDialog::tapIssue(const ManuscriptIssue &issue)
+{
+    if (!_wide && issue.nodeId) {
+        openIssue(issue);
+        return;
+    }
+    _selected = issue;
+    rebuild();
+}
+
+void ManuscriptCheckDialog::openIssue(const ManuscriptIssue &issue)
+{
+    finish({false, issue.nodeId, issue, std::nullopt});
+}
+
+void ManuscriptCheckDialog::applyIssue(const ManuscriptIssue &issue)
+{
+    finish({false, issue.nodeId, issue, issue.suggestions.value(0)});
+}
+
+void ManuscriptCheckDialog::finish(ManuscriptCheckResult result)
+{
+    _result = std::move(result);
+    accept();
+}
+
+void ManuscriptCheckDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const bool wide = event->size().width() >= wideLayoutWidth;
+    if (wide != _wide) {
+        _wide = wide;
+        rebuild();
+    }
+}
+
+void ManuscriptCheckDialog::rebuild()
+{
+    std::vector<ManuscriptIssue> filtered;
+    for (const ManuscriptIssue &issue : _report.issues) {
+        if (!_category || issue.category == *_category)
+            filtered.push_back(issue);
+    }
+    _shown = sortedIssues(std::move(filtered));
+    rebuildChips();
+    _body->setCurrentIndex(_shown.empty() ? 0 : 1);
+    rebuildList();
+    rebuildContext();
+}
+
+void ManuscriptCheckDialog::rebuildChips()
+{
+    clearLayout(_chipRow);
+    std::vector<std::optional<EditorialIssueCategory>> chips{std::nullopt};
+    for (EditorialIssueCategory category : categoryOrder) {
+        if (std::any_of(_report.issues.begin(), _report.issues.end(),
+                        [category](const ManuscriptIssue &issue) { return issue.category == category; }))
+            chips.push_back(category);
+    }
+    for (const std::optional<EditorialIssueCategory> &category : chips) {
+        const auto count = category ? std::count_if(_report.issues.begin(), _report.issues.end(),
+                                                     [&](const ManuscriptIssue &i) { return i.category == *category; })
+                                    : qsizetype(_report.issues.size());
+        auto *chip = new QPushButton(uiText(categoryLabel(category)) + QStringLiteral(" (")
+                                     + QString::number(count) + QStringLiteral(")"));
+        chip->setObjectName(QStringLiteral("chip") + categoryLabel(category));
+        chip->setCheckable(true);
+        chip->setChecked(category == _category);
+        chip->setAutoDefault(false);
+        chip->setIcon(app_icons::icon(categoryIcon(category), themeColor(ColorRole::onSurfaceVariant)));
+        chip->setProperty("chip", true);
+        const QColor background =
+            chip->isChecked() ? themeColor(ColorRole::secondaryContainer) : themeColor(ColorRole::surface);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 12px;"
+                                           " background: %2; color: %3; }")
+                                .arg(themeColor(ColorRole::outline).name(), background.name(),
+                                     themeColor(chip->isChecked() ? ColorRole::onSecondaryContainer
+                                                                  : ColorRole::onSurfaceVariant)
+                                         .name()));
+        connect(chip, &QPushButton::clicked, this, [this, category]() { chooseCategory(category); });
+        _chipRow->addWidget(chip);
+    }
+    _chipRow->addStretch(1);
+}
+
+QWidget *ManuscriptCheckDialog::issueRow(const ManuscriptIssue &issue, bool selected)
+{
+    auto *row = new ClickableRow([this, issue]() { tapIssue(issue); });
+    row->setObjectName(QStringLiteral("issueRow"));
+    if (selected) {
+        // A light wash of the primary colour over the surface marks the row.
+        const QColor wash = compositeOver(themeColor(ColorRole::primary), 0.12, themeColor(ColorRole::surface));
+        row->setStyleSheet(QStringLiteral("QFrame#issueRow { background: %1; }").arg(wash.name()));
+    }
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(barPadding, rowPadding, barPadding, rowPadding);
+    layout->setSpacing(12);
+    layout->addWidget(iconLabel(severityIcon(issue.severity), severityIconSize, severityColor(issue.severity)), 0,
+                      Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString nodeTitle = issue.nodeTitle.value_or(QString());
+    // The row's texts are the check's own and shown untranslated.
+    auto *title = new QLabel;
+    title->setObjectName(QStringLiteral("issueTitle"));
+    applyTextStyle(title, AppTextStyle::titleSmall);
+    const QString titleText = nodeTitle.trimmed().isEmpty() ? severityLabel(issue.severity) : nodeTitle;
+    title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, issueListWidth - 140));
+    texts->addWidget(title);
+    auto *message = new QLabel(issue.message);
+    message->setWordWrap(true);
+    applyTextStyle(message, AppTextStyle::bodyMedium);
+    texts->addWidget(message);
+    if (issue.excerpt && !issue.excerpt->isEmpty()) {
+        auto *excerpt = new QLabel(*issue.excerpt);
+        excerpt->setWordWrap(true);
+        excerpt->setMaximumHeight(2 * excerpt->fontMetrics().lineSpacing() + 4);
+        applyTextStyle(excerpt, AppTextStyle::bodySmall);
+        setThemeForeground(excerpt, ColorRole::onSurfaceVariant);
+        texts->addWidget(excerpt);
+    }
+    if (!issue.suggestions.isEmpty()) {
+        auto *suggestion = new QLabel(suggestionLine(issue, false));
+        suggestion->setObjectName(QStringLiteral("issueSuggestion"));
+        applyTextStyle(suggestion, AppTextStyle::bodySmall);
+        QFont font = suggestion->font();
+        font.setWeight(QFont::DemiBold);
+        suggestion->setFont(font);
+        texts->addWidget(suggestion);
+    }
+    layout->addLayout(texts, 1);
+
+    if (issue.nodeId) {
+        if (!_wide && !issue.suggestions.isEmpty()) {
+            if (issue.versionLocked) {
+                auto *lock = iconLabel(QStringLiteral("lock"), 20, themeColor(ColorRole::onSurfaceVariant));
+                lock->setObjectName(QStringLiteral("issueLocked"));
+                Tooltip::attach(lock, QStringLiteral("Current version is locked"));
+                layout->addWidget(lock, 0, Qt::AlignVCenter);
+            } else {
+                auto *apply = new IconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply suggestion"),
+                                             [this, issue]() { applyIssue(issue); });
+                apply->setObjectName(QStringLiteral("issueApply"));
+                layout->addWidget(apply, 0, Qt::AlignVCenter);
+            }
+        }
+        layout->addWidget(iconLabel(QStringLiteral("chevron_right"), 20, themeColor(ColorRole::onSurfaceVariant)),
+                          0, Qt::AlignVCenter);
+    }
+    return row;
+}
+
+void ManuscriptCheckDialog::rebuildList()
+{
+    clearLayout(_listLayout);
+    const std::optional<ManuscriptIssue> selection = shownSelection();
+    bool first = true;
+    for (const ManuscriptIssue &issue : _shown) {
+        if (!first)
+            _listLayout->addWidget(divider(Qt::Horizontal));
+        first = false;
+        _listLayout->addWidget(issueRow(issue, _wide && selection && issue == *selection));
+    }
+    _listLayout->addStretch(1);
+    _contextPane->setVisible(_wide);
+    _divider->setVisible(_wide);
+    if (_wide) {
+        _listScroll->setFixedWidth(issueListWidth);
+    } else {
+        _listScroll->setMinimumWidth(0);
+        _listScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+}
+
+void ManuscriptCheckDialog::rebuildContext()
+{
+    clearLayout(_contextLayout);
+    const std::optional<ManuscriptIssue> selection = shownSelection();
+    if (!_wide || !selection)
+        return;
+    const ManuscriptIssue issue = *selection;
+    const QColor color = severityColor(issue.severity);
+
+    auto *severity = new QHBoxLayout;
+    severity->addWidget(iconLabel(severityIcon(issue.severity), severityIconSize, color));
+    auto *severityText = new QLabel(severityLabel(issue.severity));
+    severityText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    applyTextStyle(severityText, AppTextStyle::labelLarge);
+    severity->addWidget(severityText);
+    severity->addStretch(1);
+    if (issue.versionLocked) {
+        severity->addWidget(iconLabel(QStringLiteral("lock"), 18, themeColor(ColorRole::onSurfaceVariant)));
+        auto *readOnly = new LocalizedText(QStringLiteral("Read only"));
+        readOnly->setObjectName(QStringLiteral("contextReadOnly"));
+        severity->addWidget(readOnly);
+    }
+    _contextLayout->addLayout(severity);
+
+    const QString nodeTitle = issue.nodeTitle.value_or(QString());
+    QLabel *heading = nodeTitle.trimmed().isEmpty() ? new LocalizedText(QStringLiteral("Project check"))
+                                                    : new QLabel(nodeTitle);
+    heading->setObjectName(QStringLiteral("contextHeading"));
+    heading->setWordWrap(true);
+    applyTextStyle(heading, AppTextStyle::titleLarge);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    _contextLayout->addWidget(heading);
+    auto *message = new QLabel(issue.message);
+    message->setWordWrap(true);
+    applyTextStyle(message, AppTextStyle::bodyLarge);
+    _contextLayout->addWidget(message);
+
+    if (issue.excerpt && !issue.excerpt->isEmpty()) {
+        auto *contextTitle = new LocalizedText(QStringLiteral("Context in manuscript"));
+        applyTextStyle(contextTitle, AppTextStyle::titleSmall);
+        _contextLayout->addWidget(contextTitle);
+        auto *excerpt = new QLabel(highlightedExcerpt(issue));
+        excerpt->setObjectName(QStringLiteral("contextExcerpt"));
+        excerpt->setTextFormat(Qt::RichText);
+        excerpt->setWordWrap(true);
+        applyTextStyle(excerpt, AppTextStyle::bodyLarge);
+        excerpt->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 12px; }")
+                                   .arg(themeColor(ColorRole::outlineVariant).name()));
+        _contextLayout->addWidget(excerpt);
+    }
+    if (!issue.suggestions.isEmpty()) {
+        auto *suggestion = new QLabel(suggestionLine(issue, true));
+        suggestion->setObjectName(QStringLiteral("contextSuggestion"));
+        QFont font = suggestion->font();
+        font.setWeight(QFont::DemiBold);
+        suggestion->setFont(font);
+        _contextLayout->addWidget(suggestion);
+    }
+    auto *buttons = new QHBoxLayout;
+    if (issue.canApplySuggestion()) {
+        auto *apply = new LocalizedButton(QStringLiteral("Apply suggestion"), ButtonKind::filled);
+        apply->setObjectName(QStringLiteral("contextApply"));
+        apply->setIconName(QStringLiteral("auto_fix_high"));
+        apply->setAutoDefault(false);
+        connect(apply, &QPushButton::clicked, this, [this, issue]() { applyIssue(issue); });
+        buttons->addWidget(apply);
+    }
+    if (issue.nodeId) {
+        auto *open = new LocalizedButton(QStringLiteral("Open in editor"), ButtonKind::outlined);
+        open->setObjectName(QStringLiteral("contextOpen"));
+        open->setAutoDefault(false);
+        connect(open, &QPushButton::clicked, this, [this, issue]() { openIssue(issue); });
+        buttons->addWidget(open);
+    }
+    buttons->addStretch(1);
+    _contextLayout->addLayout(buttons);
+    _contextLayout->addStretch(1);
+}
+
+} // namespace zembra

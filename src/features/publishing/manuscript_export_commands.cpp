@@ -1,0 +1,218 @@
+#include "features/publishing/manuscript_export_commands.h"
+
+#include "data/checks/manuscript_validator.h"
+#include "data/store/project_database.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_save_service.h"
+#include "features/workspace/project_session_controller.h"
+
+#include <memory>
+
+namespace zembra {
+
+namespace {
+
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+ManuscriptExportResult resultOf(ManuscriptExportStatus status)
+{
+    ManuscriptExportResult result;
+    result.status = status;
+    return result;
+}
+
+ManuscriptExportResult failure(const QString &error)
+{
+    ManuscriptExportResult result;
+    result.status = ManuscriptExportStatus::failed;
+    result.error = error;
+    return result;
+}
+
+} // namespace
+
+// The database that was open when the export began (kept alive so that the
+// identity test cannot be fooled by a new database at the same address), its
+// check and the file name without extension.
+struct ManuscriptExportCommands::Preparation
+{
+    std::shared_ptr<ProjectDatabase> database;
+    // The item exported, none for the whole book.
+    std::optional<qint64> rootNodeId;
+    ManuscriptCheckReport report;
+    QString fileName;
+};
+
+// Exactly one of the two is set.
+struct ManuscriptExportCommands::PreparationOutcome
+{
+    std::optional<Preparation> preparation;
+    std::optional<ManuscriptExportResult> result;
+};
+
+ManuscriptExportCommands::ManuscriptExportCommands(ProjectSessionController &session, EditorSaveService &saveService,
+                                                   EditorController &editor,
+                                                   const ManuscriptExportService &exportService,
+                                                   AutomaticBackup automaticBackup)
+    : _session(session)
+    , _saveService(saveService)
+    , _editor(editor)
+    , _exportService(exportService)
+    , _automaticBackup(std::move(automaticBackup))
+{
+}
+
+bool ManuscriptExportCommands::isCurrent(const Preparation &preparation) const
+{
+    // The same project, and the exported item still in its book: an export
+    // of an item removed meanwhile is dropped like one of a closed project.
+    return _session.database() == preparation.database
+           && (!preparation.rootNodeId || _session.findNode(*preparation.rootNodeId) != nullptr);
+}
+
+QCoro::Task<ManuscriptExportCommands::PreparationOutcome>
+ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveFirst,
+                                  std::optional<qint64> rootNodeId)
+{
+    std::shared_ptr<ProjectDatabase> database = _session.database();
+    if (!database)
+        co_return PreparationOutcome{std::nullopt, resultOf(ManuscriptExportStatus::unavailable)};
+
+    if (saveFirst && !_editor.isSaved()) {
+        EditorSaveResult saved;
+        try {
+            saved = _saveService.save();
+        } catch (...) {
+            saved.status = EditorSaveStatus::failed;
+            saved.error = currentErrorText();
+        }
+        if (saved.status == EditorSaveStatus::saved && _automaticBackup)
+            _automaticBackup();
+        if (!_editor.isSaved()) {
+            ManuscriptExportResult result = resultOf(ManuscriptExportStatus::saveFailed);
+            result.error = saved.error;
+            co_return PreparationOutcome{std::nullopt, result};
+        }
+    }
+    if (_session.database() != database)
+        co_return PreparationOutcome{std::nullopt, resultOf(ManuscriptExportStatus::stale)};
+
+    try {
+        Preparation preparation;
+        preparation.report = ManuscriptValidator::check(*database, rootNodeId);
+        QString name = fallbackExportName;
+        if (exportTitle)
+            name = *exportTitle;
+        else if (_session.metadata())
+            name = _session.metadata()->title;
+        preparation.fileName = ManuscriptExportService::safeFileName(name);
+        preparation.database = std::move(database);
+        preparation.rootNodeId = rootNodeId;
+        co_return PreparationOutcome{std::move(preparation), std::nullopt};
+    } catch (...) {
+        co_return PreparationOutcome{std::nullopt, failure(currentErrorText())};
+    }
+}
+
+QCoro::Task<std::optional<ManuscriptExportResult>>
+ManuscriptExportCommands::review(const Preparation &preparation, Review reviewStep)
+{
+    const ManuscriptReviewDecision decision = co_await reviewStep(preparation.report);
+    if (decision.nodeId) {
+        ManuscriptExportResult result = resultOf(ManuscriptExportStatus::openIssue);
+        result.nodeId = decision.nodeId;
+        co_return result;
+    }
+    if (!decision.proceed)
+        co_return resultOf(ManuscriptExportStatus::cancelled);
+    if (!isCurrent(preparation))
+        co_return resultOf(ManuscriptExportStatus::stale);
+    co_return std::nullopt;
+}
+
+QCoro::Task<ManuscriptExportResult>
+ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::optional<QString> exportTitle,
+                                            std::optional<qint64> rootNodeId, Review reviewStep,
+                                            ChooseTemplate chooseTemplate, ChooseDestination chooseDestination)
+{
+    PreparationOutcome outcome = co_await prepare(exportTitle, true, rootNodeId);
+    if (outcome.result)
+        co_return *outcome.result;
+    const Preparation preparation = std::move(*outcome.preparation);
+
+    if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
+        co_return *early;
+
+    const std::optional<ManuscriptTemplate> chosenTemplate = co_await chooseTemplate(format);
+    if (!chosenTemplate)
+        co_return resultOf(ManuscriptExportStatus::cancelled);
+
+    const QString suggested = preparation.fileName + QLatin1Char('.') + enumName(format);
+    const std::optional<QString> destination = co_await chooseDestination(suggested);
+    if (!destination)
+        co_return resultOf(ManuscriptExportStatus::cancelled);
+    if (!isCurrent(preparation))
+        co_return resultOf(ManuscriptExportStatus::stale);
+
+    try {
+        ManuscriptExportResult result = resultOf(ManuscriptExportStatus::completed);
+        result.path = _exportService.exportPublication(*destination, format, *preparation.database, rootNodeId,
+                                                       *chosenTemplate);
+        co_return result;
+    } catch (...) {
+        co_return failure(currentErrorText());
+    }
+}
+
+QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool markdown,
+                                                                         std::optional<QString> exportTitle,
+                                                                         std::optional<qint64> rootNodeId,
+                                                                         Review reviewStep,
+                                                                         ChooseDestination chooseDestination)
+{
+    PreparationOutcome outcome = co_await prepare(exportTitle, true, rootNodeId);
+    if (outcome.result)
+        co_return *outcome.result;
+    const Preparation preparation = std::move(*outcome.preparation);
+
+    if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
+        co_return *early;
+
+    const QString suggested = preparation.fileName + (markdown ? QStringLiteral(".md") : QStringLiteral(".txt"));
+    const std::optional<QString> destination = co_await chooseDestination(suggested);
+    if (!destination)
+        co_return resultOf(ManuscriptExportStatus::cancelled);
+    if (!isCurrent(preparation))
+        co_return resultOf(ManuscriptExportStatus::stale);
+
+    try {
+        ManuscriptExportResult result = resultOf(ManuscriptExportStatus::completed);
+        result.path = _exportService.exportText(*destination, markdown, *preparation.database, rootNodeId);
+        co_return result;
+    } catch (...) {
+        co_return failure(currentErrorText());
+    }
+}
+
+QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::check(Review reviewStep,
+                                                                    std::optional<qint64> rootNodeId, bool saveFirst)
+{
+    PreparationOutcome outcome = co_await prepare(std::nullopt, saveFirst, rootNodeId);
+    if (outcome.result)
+        co_return *outcome.result;
+    const Preparation preparation = std::move(*outcome.preparation);
+    if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
+        co_return *early;
+    co_return resultOf(ManuscriptExportStatus::checked);
+}
+
+} // namespace zembra

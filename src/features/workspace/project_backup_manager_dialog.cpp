@@ -1,0 +1,279 @@
+#include "features/workspace/project_backup_manager_dialog.h"
+
+#include "data/store/repositories/project_file_repository.h"
+#include "features/workspace/project_trash_dialog.h"
+#include "features/workspace/workspace_prompts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int dialogPadding = 24;
+constexpr int statusIconSize = 16;
+const QColor passedColor(0x2F, 0x6F, 0x50);
+
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// One integrity result: a verified or an error mark and its text.
+QWidget *integrityStatus(bool passed)
+{
+    auto *status = new QWidget;
+    status->setObjectName(passed ? QStringLiteral("integrityPassed") : QStringLiteral("integrityFailed"));
+    auto *layout = new QHBoxLayout(status);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
+    const QColor color = passed ? passedColor : ThemeScope::instance().theme().color(ColorRole::error);
+    auto *icon = new QLabel;
+    icon->setPixmap(app_icons::pixmap(passed ? QStringLiteral("verified") : QStringLiteral("error"), statusIconSize,
+                                      color));
+    layout->addWidget(icon);
+    auto *text = new LocalizedText(passed ? QStringLiteral("Integrity check passed")
+                                          : QStringLiteral("Integrity check failed"));
+    applyTextStyle(text, AppTextStyle::labelSmall);
+    QFont font = text->font();
+    font.setWeight(QFont::DemiBold);
+    text->setFont(font);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return status;
+}
+
+} // namespace
+
+QString ProjectBackupManagerDialog::formatFileSize(qint64 bytes)
+{
+    constexpr qint64 kilobyte = 1024;
+    constexpr qint64 megabyte = 1024 * 1024;
+    if (bytes < kilobyte)
+        return QString::number(bytes) + QStringLiteral(" B");
+    // QString::number always writes a point, whatever the locale.
+    if (bytes < megabyte)
+        return QString::number(double(bytes) / kilobyte, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(double(bytes) / megabyte, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString ProjectBackupManagerDialog::backupReasonLabel(const QString &reason)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("opened"), QStringLiteral("On open")},
+        {QStringLiteral("automatic"), QStringLiteral("Automatic")},
+        {QStringLiteral("manual"), QStringLiteral("Manual")},
+        {QStringLiteral("before_restore"), QStringLiteral("Before restore")},
+        {QStringLiteral("before_version_delete"), QStringLiteral("Before deleting version")},
+        {QStringLiteral("before_permanent_delete"), QStringLiteral("Before permanent delete")},
+        {QStringLiteral("legacy"), QStringLiteral("Earlier backup")},
+    };
+    const auto found = labels.constFind(reason);
+    if (found != labels.constEnd())
+        return *found;
+    return QString(reason).replace(u'_', u' ');
+}
+
+ProjectBackupManagerDialog::ProjectBackupManagerDialog(std::shared_ptr<ProjectFileRepository> database,
+                                                       ProjectBackupService &backups, WorkspacePrompts &prompts,
+                                                       QWidget *parent)
+    : QDialog(parent)
+    , _database(std::move(database))
+    , _service(backups)
+    , _prompts(prompts)
+{
+    setObjectName(QStringLiteral("projectBackupManagerDialog"));
+    setWindowTitle(uiText(QStringLiteral("Backup history")));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
+    layout->setSpacing(12);
+    auto *title = new LocalizedText(QStringLiteral("Backup history"));
+    applyTextStyle(title, AppTextStyle::headlineSmall);
+    layout->addWidget(title);
+    _errorLabel = new QLabel;
+    _errorLabel->setObjectName(QStringLiteral("backupError"));
+    _errorLabel->setWordWrap(true);
+    setThemeForeground(_errorLabel, ColorRole::error);
+    layout->addWidget(_errorLabel);
+
+    _body = new QStackedWidget;
+    _body->setFixedSize(contentWidth, contentHeight);
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    _body->addWidget(progress);
+    auto *empty = new LocalizedText(QStringLiteral("No backups yet"));
+    empty->setObjectName(QStringLiteral("backupsEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    setThemeForeground(empty, ColorRole::onSurfaceVariant);
+    _body->addWidget(empty);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("backupList"));
+    _rows = new QVBoxLayout(list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    scroll->setWidget(list);
+    _body->addWidget(scroll);
+    layout->addWidget(_body);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    _close = new LocalizedButton(QStringLiteral("Close"), ButtonKind::text);
+    _close->setObjectName(QStringLiteral("backupClose"));
+    connect(_close, &QPushButton::clicked, this, [this]() {
+        _answer = false;
+        accept();
+    });
+    actions->addWidget(_close);
+    _create = new LocalizedButton(QStringLiteral("Create backup"), ButtonKind::filled);
+    _create->setObjectName(QStringLiteral("backupCreate"));
+    _create->setIconName(QStringLiteral("backup"));
+    _create->setAutoDefault(false);
+    connect(_create, &QPushButton::clicked, this, [this]() { createBackup(); });
+    actions->addWidget(_create);
+    layout->addLayout(actions);
+
+    reload();
+}
+
+void ProjectBackupManagerDialog::reload()
+{
+    try {
+        std::vector<ProjectBackup> listed = _service.listBackups(_database->path());
+        QHash<QString, bool> integrity;
+        for (const ProjectBackup &backup : listed)
+            integrity.insert(backup.path, _service.checkBackupIntegrity(backup.path));
+        _backups = std::move(listed);
+        _integrity = std::move(integrity);
+        _error.reset();
+    } catch (...) {
+        _error = currentErrorText();
+    }
+    _loading = false;
+    redraw();
+}
+
+void ProjectBackupManagerDialog::createBackup()
+{
+    _busy = true;
+    _error.reset();
+    redraw();
+    try {
+        _service.createBackup(*_database, QStringLiteral("manual"));
+        reload();
+    } catch (...) {
+        _error = currentErrorText();
+    }
+    _busy = false;
+    redraw();
+}
+
+QCoro::Task<> ProjectBackupManagerDialog::restore(ProjectBackup backup)
+{
+    QPointer<ProjectBackupManagerDialog> self(this);
+    std::vector<PromptAction> actions{
+        {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+        {QStringLiteral("Restore"), PromptActionKind::filled, QStringLiteral("restore")},
+    };
+    const QString title = QStringLiteral("Restore backup");
+    const QString question = uiText(QStringLiteral("Replace the current project with the backup from "))
+                             + ProjectTrashDialog::timeText(backup.createdAt) + QStringLiteral("?\n\n")
+                             + uiText(QStringLiteral("A backup of the current state will be created first."));
+    const std::optional<int> choice =
+        co_await _prompts.choose(title, question, std::move(actions));
+    if (!self || choice != 1)
+        co_return;
+    _busy = true;
+    _error.reset();
+    redraw();
+    try {
+        _service.restoreBackup(backup.path, *_database);
+        _answer = true;
+        accept();
+        co_return;
+    } catch (...) {
+        _error = currentErrorText();
+    }
+    _busy = false;
+    redraw();
+}
+
+void ProjectBackupManagerDialog::redraw()
+{
+    _errorLabel->setVisible(_error.has_value());
+    _errorLabel->setText(_error.value_or(QString()));
+    _close->setEnabled(!_busy);
+    _create->setEnabled(!_busy);
+    _create->setIconName(_busy ? QStringLiteral("hourglass_empty") : QStringLiteral("backup"));
+    _body->setCurrentIndex(_loading ? 0 : _backups.empty() ? 1 : 2);
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const AppTheme &theme = ThemeScope::instance().theme();
+    bool first = true;
+    for (const ProjectBackup &backup : _backups) {
+        if (!first) {
+            auto *line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.color(ColorRole::outlineVariant).name()));
+            _rows->addWidget(line);
+        }
+        first = false;
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("backupRow"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 10, 8, 10);
+        rowLayout->setSpacing(14);
+        auto *icon = new QLabel;
+        icon->setPixmap(app_icons::pixmap(QStringLiteral("inventory_2"), 24, theme.color(ColorRole::onSurfaceVariant)));
+        rowLayout->addWidget(icon, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *when = new QLabel(ProjectTrashDialog::timeText(backup.createdAt));
+        applyTextStyle(when, AppTextStyle::titleSmall);
+        texts->addWidget(when);
+        // The reason label and the size are shown as written.
+        auto *details = new QLabel(backupReasonLabel(backup.reason) + QStringLiteral("  ")
+                                   + formatFileSize(backup.sizeBytes));
+        details->setObjectName(QStringLiteral("backupRowDetails"));
+        applyTextStyle(details, AppTextStyle::bodySmall);
+        setThemeForeground(details, ColorRole::onSurfaceVariant);
+        texts->addWidget(details);
+        texts->addWidget(integrityStatus(_integrity.value(backup.path, false)));
+        rowLayout->addLayout(texts, 1);
+        auto *restoreButton = new IconButton(QStringLiteral("restore"), QStringLiteral("Restore this backup"),
+                                             [this, backup]() { restore(backup); });
+        restoreButton->setObjectName(QStringLiteral("backupRestore"));
+        restoreButton->setEnabled(!_busy);
+        rowLayout->addWidget(restoreButton);
+        _rows->addWidget(row);
+    }
+    _rows->addStretch(1);
+}
+
+} // namespace zembra

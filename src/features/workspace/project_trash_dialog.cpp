@@ -1,0 +1,273 @@
+#include "features/workspace/project_trash_dialog.h"
+
+#include "data/store/repositories/project_trash_repository.h"
+#include "features/workspace/workspace_prompts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int dialogPadding = 24;
+constexpr int rowIconSize = 24;
+
+QString currentErrorText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void clearRows(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+QString ProjectTrashDialog::typeLabel(BookNodeType type)
+{
+    switch (type) {
+    case BookNodeType::book: return QStringLiteral("Book");
+    case BookNodeType::folder: return QStringLiteral("Folder");
+    case BookNodeType::part: return QStringLiteral("Part");
+    case BookNodeType::introduction: return QStringLiteral("Introduction");
+    case BookNodeType::authorNote: return QStringLiteral("Author's note");
+    case BookNodeType::section: return QStringLiteral("Section");
+    case BookNodeType::chapter: return QStringLiteral("Chapter");
+    case BookNodeType::subchapter: return QStringLiteral("Subchapter");
+    case BookNodeType::scene: return QStringLiteral("Scene");
+    case BookNodeType::note: return QStringLiteral("Note");
+    case BookNodeType::appendix: break;
+    }
+    return QStringLiteral("Appendix");
+}
+
+QString ProjectTrashDialog::typeIcon(BookNodeType type)
+{
+    switch (type) {
+    case BookNodeType::book: return QStringLiteral("menu_book");
+    case BookNodeType::folder:
+    case BookNodeType::part: return QStringLiteral("folder");
+    case BookNodeType::introduction: return QStringLiteral("subject");
+    case BookNodeType::authorNote: return QStringLiteral("history_edu");
+    case BookNodeType::section: return QStringLiteral("segment");
+    case BookNodeType::chapter: return QStringLiteral("description");
+    case BookNodeType::subchapter: return QStringLiteral("notes");
+    case BookNodeType::scene: return QStringLiteral("movie_filter");
+    case BookNodeType::note: return QStringLiteral("sticky_note_2");
+    case BookNodeType::appendix: break;
+    }
+    return QStringLiteral("attach_file");
+}
+
+QString ProjectTrashDialog::timeText(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+ProjectTrashDialog::ProjectTrashDialog(std::shared_ptr<ProjectTrashRepository> database,
+                                       WorkspaceDialogs::BeforeDelete beforeDelete, WorkspacePrompts &prompts,
+                                       QWidget *parent)
+    : QDialog(parent)
+    , _database(std::move(database))
+    , _beforeDelete(std::move(beforeDelete))
+    , _prompts(prompts)
+{
+    setObjectName(QStringLiteral("projectTrashDialog"));
+    setWindowTitle(uiText(QStringLiteral("Trash")));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
+    layout->setSpacing(12);
+    auto *title = new LocalizedText(QStringLiteral("Trash"));
+    applyTextStyle(title, AppTextStyle::headlineSmall);
+    layout->addWidget(title);
+    _errorLabel = new QLabel;
+    _errorLabel->setObjectName(QStringLiteral("trashError"));
+    _errorLabel->setWordWrap(true);
+    setThemeForeground(_errorLabel, ColorRole::error);
+    layout->addWidget(_errorLabel);
+
+    _body = new QStackedWidget;
+    _body->setFixedSize(contentWidth, contentHeight);
+    auto *progress = new QProgressBar;
+    progress->setRange(0, 0);
+    _body->addWidget(progress);
+    auto *empty = new LocalizedText(QStringLiteral("Trash is empty"));
+    empty->setObjectName(QStringLiteral("trashEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    setThemeForeground(empty, ColorRole::onSurfaceVariant);
+    _body->addWidget(empty);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("trashList"));
+    _rows = new QVBoxLayout(list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    scroll->setWidget(list);
+    _body->addWidget(scroll);
+    layout->addWidget(_body);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    _close = new LocalizedButton(QStringLiteral("Close"), ButtonKind::text);
+    _close->setObjectName(QStringLiteral("trashClose"));
+    connect(_close, &QPushButton::clicked, this, [this]() {
+        _answer = _changed;
+        accept();
+    });
+    actions->addWidget(_close);
+    layout->addLayout(actions);
+
+    reload();
+}
+
+void ProjectTrashDialog::reload()
+{
+    try {
+        _items = _database->listTrashedRoots();
+        _error.reset();
+    } catch (...) {
+        _error = currentErrorText();
+    }
+    _loading = false;
+    redraw();
+}
+
+void ProjectTrashDialog::setBusy(bool busy)
+{
+    _busy = busy;
+    redraw();
+}
+
+QCoro::Task<> ProjectTrashDialog::restore(BookNode node)
+{
+    QPointer<ProjectTrashDialog> self(this);
+    _error.reset();
+    setBusy(true);
+    try {
+        _database->restoreNode(node.id);
+        _changed = true;
+        reload();
+    } catch (...) {
+        _error = currentErrorText();
+    }
+    setBusy(false);
+    co_return;
+}
+
+QCoro::Task<> ProjectTrashDialog::deletePermanently(BookNode node)
+{
+    QPointer<ProjectTrashDialog> self(this);
+    std::vector<PromptAction> actions{
+        {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+        {QStringLiteral("Delete permanently"), PromptActionKind::filled, QStringLiteral("delete_forever")},
+    };
+    const QString title = QStringLiteral("Delete permanently");
+    const QString question = QStringLiteral("Permanently delete \"") + node.title
+                             + QStringLiteral("\", its children, versions, and planning links?");
+    const std::optional<int> choice = co_await _prompts.choose(title, question, std::move(actions));
+    if (!self || choice != 1)
+        co_return;
+    _error.reset();
+    setBusy(true);
+    try {
+        // Named: the callback must outlive its own task.
+        const WorkspaceDialogs::BeforeDelete beforeDelete = _beforeDelete;
+        if (beforeDelete)
+            co_await beforeDelete();
+        if (!self)
+            co_return;
+        _database->deleteNode(node.id);
+        _changed = true;
+        reload();
+    } catch (...) {
+        if (!self)
+            co_return;
+        _error = currentErrorText();
+    }
+    setBusy(false);
+}
+
+void ProjectTrashDialog::redraw()
+{
+    _errorLabel->setVisible(_error.has_value());
+    _errorLabel->setText(_error.value_or(QString()));
+    _close->setEnabled(!_busy);
+    _body->setCurrentIndex(_loading ? 0 : _items.empty() ? 1 : 2);
+    clearRows(_rows);
+    const ThemeScope &scope = ThemeScope::instance();
+    bool first = true;
+    for (const BookNode &node : _items) {
+        if (!first) {
+            auto *line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(
+                QStringLiteral("color: %1;").arg(scope.theme().color(ColorRole::outlineVariant).name()));
+            _rows->addWidget(line);
+        }
+        first = false;
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("trashRow"));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 10, 8, 10);
+        rowLayout->setSpacing(14);
+        auto *icon = new QLabel;
+        icon->setPixmap(app_icons::pixmap(typeIcon(node.nodeType), rowIconSize,
+                                          scope.theme().color(ColorRole::onSurfaceVariant)));
+        rowLayout->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new QLabel(node.title);
+        title->setObjectName(QStringLiteral("trashRowTitle"));
+        applyTextStyle(title, AppTextStyle::titleSmall);
+        texts->addWidget(title);
+        // The type label and the date are shown as written.
+        auto *details = new QLabel(typeLabel(node.nodeType) + QStringLiteral("  ")
+                                   + (node.trashedAt ? timeText(*node.trashedAt) : QString()));
+        details->setObjectName(QStringLiteral("trashRowDetails"));
+        applyTextStyle(details, AppTextStyle::bodySmall);
+        setThemeForeground(details, ColorRole::onSurfaceVariant);
+        texts->addWidget(details);
+        rowLayout->addLayout(texts, 1);
+        auto *restoreButton = new IconButton(QStringLiteral("restore_from_trash"), QStringLiteral("Restore"),
+                                             [this, node]() { restore(node); });
+        restoreButton->setObjectName(QStringLiteral("trashRestore"));
+        restoreButton->setEnabled(!_busy);
+        rowLayout->addWidget(restoreButton);
+        auto *deleteButton = new IconButton(QStringLiteral("delete_forever"), QStringLiteral("Delete permanently"),
+                                            [this, node]() { deletePermanently(node); });
+        deleteButton->setObjectName(QStringLiteral("trashDelete"));
+        deleteButton->setEnabled(!_busy);
+        rowLayout->addWidget(deleteButton);
+        _rows->addWidget(row);
+    }
+    _rows->addStretch(1);
+}
+
+} // namespace zembra

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace zembra {
+
+// A modal question for one line of text: the field is focused at once and
+// Return submits it.
+class TextQuestionDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int fieldWidth = 360;
+
+    TextQuestionDialog(const QString &title, const QString &label, const QString &initialText,
+                       const QString &actionLabel, const QString &actionIcon, QWidget *parent = nullptr);
+    QString text() const;
+    QLineEdit *field() const { return _field; }
+
+private:
+    QLineEdit *_field;
+};
+
+} // namespace zembra

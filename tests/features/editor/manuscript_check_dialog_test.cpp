@@ -1,0 +1,160 @@
+#include "features/editor/manuscript_check_dialog.h"
+#include "l10n/localized_button.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+
+namespace {
+
+ManuscriptIssue issue(ManuscriptIssueSeverity severity, EditorialIssueCategory category, const QString &message,
+                      std::optional<qint64> nodeId = 7)
+{
+    ManuscriptIssue made;
+    made.severity = severity;
+    made.category = category;
+    made.message = message;
+    made.nodeId = nodeId;
+    made.nodeTitle = nodeId ? std::optional<QString>(QStringLiteral("Chapter ") + QString::number(*nodeId))
+                            : std::nullopt;
+    if (nodeId) {
+        made.versionId = 70;
+        made.offset = 4;
+        made.length = 7;
+        made.matchedText = QStringLiteral("utilize");
+        made.excerpt = QStringLiteral("We utilize it.");
+        made.suggestions = {QStringLiteral("use")};
+    }
+    return made;
+}
+
+ManuscriptCheckReport report()
+{
+    ManuscriptCheckReport made;
+    made.sectionCount = 3;
+    made.wordCount = 1200;
+    made.languageCode = QStringLiteral("pt-BR");
+    made.issues = {
+        issue(ManuscriptIssueSeverity::info, EditorialIssueCategory::style, QStringLiteral("note")),
+        issue(ManuscriptIssueSeverity::warning, EditorialIssueCategory::style, QStringLiteral("warning")),
+        issue(ManuscriptIssueSeverity::error, EditorialIssueCategory::project, QStringLiteral("error"), std::nullopt),
+        issue(ManuscriptIssueSeverity::warning, EditorialIssueCategory::spelling, QStringLiteral("spelling")),
+    };
+    return made;
+}
+
+QStringList messages(const std::vector<ManuscriptIssue> &issues)
+{
+    QStringList list;
+    for (const ManuscriptIssue &i : issues)
+        list << i.message;
+    return list;
+}
+
+
+} // namespace
+
+TEST(ManuscriptCheckDialog, SortsFiltersAndCountsAndLabelsItsContinueButton)
+{
+    ManuscriptCheckDialog dialog(report(), true);
+    EXPECT_EQ(messages(dialog.shownIssues()),
+              (QStringList{QStringLiteral("error"), QStringLiteral("warning"), QStringLiteral("spelling"),
+                           QStringLiteral("note")}));
+    EXPECT_EQ(ManuscriptCheckDialog::languageLabel(QStringLiteral("pt-BR")), QStringLiteral("PT"));
+    EXPECT_EQ(ManuscriptCheckDialog::languageLabel(QStringLiteral("ru_RU")), QStringLiteral("RU"));
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("metricTextlanguage"))->text(), QStringLiteral("PT"));
+    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("metricErrors"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog.findChild<LocalizedButton *>(QStringLiteral("checkDialogContinue"))->englishText(),
+              QStringLiteral("Export anyway"));
+
+    dialog.chooseCategory(EditorialIssueCategory::style);
+    EXPECT_EQ(messages(dialog.shownIssues()), (QStringList{QStringLiteral("warning"), QStringLiteral("note")}));
+    QApplication::processEvents();
+    QStringList chips;
+    for (QPushButton *chip : dialog.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^chip"))))
+        chips << chip->text();
+    chips.removeDuplicates();
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("All (4)"), QStringLiteral("Project (1)"),
+                                  QStringLiteral("Spelling (1)"), QStringLiteral("Style (2)")}));
+
+    ManuscriptCheckReport warningsOnly = report();
+    warningsOnly.issues.erase(warningsOnly.issues.begin() + 2);
+    ManuscriptCheckDialog noErrors(warningsOnly, true);
+    EXPECT_EQ(noErrors.findChild<LocalizedButton *>(QStringLiteral("checkDialogContinue"))->englishText(),
+              QStringLiteral("Continue"));
+    QTest::mouseClick(noErrors.findChild<LocalizedButton *>(QStringLiteral("checkDialogContinue")), Qt::LeftButton);
+    ASSERT_TRUE(noErrors.result());
+    EXPECT_TRUE(noErrors.result()->proceed);
+
+    ManuscriptCheckDialog standalone(report(), false);
+    EXPECT_FALSE(standalone.findChild<LocalizedButton *>(QStringLiteral("checkDialogContinue")));
+    EXPECT_EQ(standalone.findChild<LocalizedButton *>(QStringLiteral("checkDialogBack"))->englishText(),
+              QStringLiteral("Close"));
+}
+
+TEST(ManuscriptCheckDialog, AnEmptyReportShowsTheCheckMark)
+{
+    ManuscriptCheckDialog dialog(ManuscriptCheckReport{}, false);
+    EXPECT_TRUE(dialog.shownIssues().empty());
+    EXPECT_TRUE(dialog.findChild<QWidget *>(QStringLiteral("checkDialogEmpty"))->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.findChild<QPushButton *>(QStringLiteral("chipAll")));
+    EXPECT_EQ(dialog.findChild<QPushButton *>(QStringLiteral("chipAll"))->text(), QStringLiteral("All (0)"));
+}
+
+TEST(ManuscriptCheckDialog, NarrowTapsOpenWideTapsSelectAndTheContextPaneOpensOrApplies)
+{
+    ManuscriptCheckDialog narrow(report(), true);
+    narrow.resize(ManuscriptCheckDialog::wideLayoutWidth - 1, 700);
+    narrow.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(narrow.isWide());
+    const ManuscriptIssue warning = narrow.shownIssues().at(1);
+    narrow.tapIssue(warning);
+    ASSERT_TRUE(narrow.result());
+    EXPECT_EQ(narrow.result()->nodeId, 7);
+    EXPECT_FALSE(narrow.result()->suggestion);
+    EXPECT_FALSE(narrow.result()->proceed);
+
+    ManuscriptCheckDialog wide(report(), true);
+    wide.resize(ManuscriptCheckDialog::wideLayoutWidth, 700);
+    wide.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(wide.isWide());
+    // The project error (no node) is shown first; a tap selects another.
+    EXPECT_EQ(wide.shownSelection()->message, QStringLiteral("error"));
+    EXPECT_EQ(wide.findChild<QLabel *>(QStringLiteral("contextHeading"))->text(), QStringLiteral("Project check"));
+    wide.tapIssue(wide.shownIssues().at(1));
+    EXPECT_FALSE(wide.result());
+    QApplication::processEvents();
+    EXPECT_EQ(wide.shownSelection()->message, QStringLiteral("warning"));
+    EXPECT_TRUE(wide.findChild<QLabel *>(QStringLiteral("contextExcerpt"))->text().contains(QStringLiteral(
+        "utilize</span>")));
+    auto *apply = wide.findChild<LocalizedButton *>(QStringLiteral("contextApply"));
+    ASSERT_TRUE(apply);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(wide.result());
+    EXPECT_EQ(wide.result()->suggestion, QStringLiteral("use"));
+
+    // A locked version: "Read only", no apply button, a lock in the narrow row.
+    ManuscriptCheckReport locked;
+    locked.issues = {issue(ManuscriptIssueSeverity::warning, EditorialIssueCategory::style, QStringLiteral("w"))};
+    locked.issues.front().versionLocked = true;
+    locked.issues.front().suggestions = {QString()};
+    ManuscriptCheckDialog lockedWide(locked, false);
+    lockedWide.resize(1200, 700);
+    lockedWide.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(lockedWide.findChild<QWidget *>(QStringLiteral("contextReadOnly")));
+    EXPECT_FALSE(lockedWide.findChild<QWidget *>(QStringLiteral("contextApply")));
+    EXPECT_EQ(lockedWide.findChild<QLabel *>(QStringLiteral("contextSuggestion"))->text(),
+              QStringLiteral("Suggestion: remove"));
+    lockedWide.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(lockedWide.findChild<QWidget *>(QStringLiteral("issueLocked")));
+    EXPECT_FALSE(lockedWide.findChild<QWidget *>(QStringLiteral("issueApply")));
+}

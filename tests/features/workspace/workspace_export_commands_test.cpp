@@ -1,0 +1,325 @@
+#include "export_road_fixture.h"
+
+#include "data/exchange/export_test_support.h"
+#include "data/store/project_database.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/project_session_controller.h"
+#include "features/workspace/workspace_export_commands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfDocument>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const ManuscriptIssue *findIssue(const ManuscriptCheckReport &report, const QString &matched)
+{
+    for (const ManuscriptIssue &issue : report.issues) {
+        if (issue.matchedText && issue.matchedText->compare(matched, Qt::CaseInsensitive) == 0)
+            return &issue;
+    }
+    return nullptr;
+}
+
+ManuscriptCheckResult openAnswer(const ManuscriptIssue &issue, std::optional<QString> suggestion = std::nullopt)
+{
+    return {false, issue.nodeId, issue, std::move(suggestion)};
+}
+
+} // namespace
+
+class ExportCommandsTest : public ExportRoadTest
+{
+protected:
+    // A book in English whose second chapter has a style finding ("utilize").
+    QString makeCheckedBook(const QString &name = QStringLiteral("Road"))
+    {
+        auto db = files.open(name, clock);
+        db->initializeProject(QStringLiteral("The Road Book"), QStringLiteral("en"));
+        addNode(*db, QStringLiteral("Opening"), BookNodeType::chapter, std::nullopt,
+                QStringLiteral("The road begins at dawn. It is long and quiet."));
+        addNode(*db, QStringLiteral("Middle"), BookNodeType::chapter, std::nullopt,
+                QStringLiteral("They utilize the map. Then they walk **on** together."));
+        db->close();
+        return files.pathOf(name);
+    }
+
+    std::optional<qint64> nodeId(ZembraHomeState &state, const QString &title)
+    {
+        for (const BookNode &node : state.nodes())
+            if (node.title == title)
+                return node.id;
+        return std::nullopt;
+    }
+};
+
+// The whole road on a real project: the check's finding opens the editor at
+// its text, then every format is written through the scripted save panel and
+// read back with a reader of its own.
+TEST_F(ExportCommandsTest, TheRoadChecksOpensAFindingAndExportsEveryFormat)
+{
+    auto state = openRoad(makeCheckedBook());
+    dialogs.review = [](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
+        const ManuscriptIssue *issue = findIssue(report, QStringLiteral("utilize"));
+        if (!issue)
+            return std::nullopt;
+        return openAnswer(*issue);
+    };
+    EXPECT_FALSE(awaitTask(state->exportCommands().showManuscriptCheck()));
+    ASSERT_EQ(dialogs.reviews.size(), 1u);
+    EXPECT_FALSE(dialogs.reviewedBeforeExport.front());
+    const ManuscriptIssue *issue = findIssue(dialogs.reviews.front(), QStringLiteral("utilize"));
+    ASSERT_TRUE(issue);
+    ASSERT_TRUE(waitUntil([&] { return state->selectedNodeId() == nodeId(*state, QStringLiteral("Middle")); }));
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+    const TextSelection selection = state->bodyController().selection();
+    EXPECT_EQ(state->bodyController().text().mid(selection.start(), selection.end() - selection.start()),
+              QStringLiteral("utilize"));
+    EXPECT_FALSE(state->exportCommands().pendingManuscriptIssue());
+
+    // Now go on with every export.
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
+    dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::classic; };
+    const QString docx = outPath(QStringLiteral("road"));
+    const QString epub = outPath(QStringLiteral("road.epub"));
+    const QString pdf = outPath(QStringLiteral("road-print"));
+    const QString markdown = outPath(QStringLiteral("road.md"));
+    const QString text = outPath(QStringLiteral("road-plain"));
+    panels.saveAnswers = {docx, epub, pdf, markdown, text};
+
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::epub));
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
+    awaitTask(state->exportCommands().exportProject(true));
+    awaitTask(state->exportCommands().exportProject(false));
+
+    EXPECT_EQ(panels.suggestedNames,
+              (QStringList{QStringLiteral("The_Road_Book.docx"), QStringLiteral("The_Road_Book.epub"),
+                           QStringLiteral("The_Road_Book.pdf"), QStringLiteral("The_Road_Book.md"),
+                           QStringLiteral("The_Road_Book.txt")}));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("DOCX exported to ") + docx + QStringLiteral(".docx"),
+                                     QStringLiteral("EPUB exported to ") + epub,
+                                     QStringLiteral("PDF exported to ") + pdf + QStringLiteral(".pdf"),
+                                     QStringLiteral("Exported to ") + markdown,
+                                     QStringLiteral("Exported to ") + text + QStringLiteral(".txt")}));
+
+    // DOCX and EPUB: the archives open with libzip and hold the text.
+    const auto docxEntries = zembra::testing::readZip(readFile(docx + QStringLiteral(".docx")));
+    EXPECT_TRUE(zembra::testing::entryData(docxEntries, QStringLiteral("word/document.xml"))
+                    .contains("They utilize the map."));
+    const auto epubEntries = zembra::testing::readZip(readFile(epub));
+    EXPECT_EQ(zembra::testing::entryData(epubEntries, QStringLiteral("mimetype")), "application/epub+zip");
+    bool epubHasText = false;
+    for (const auto &entry : epubEntries)
+        epubHasText = epubHasText || entry.data.contains("The road begins at dawn.");
+    EXPECT_TRUE(epubHasText);
+
+    // PDF: Qt PDF reads it and finds the text on its pages.
+    QPdfDocument document;
+    document.load(pdf + QStringLiteral(".pdf"));
+    ASSERT_EQ(document.status(), QPdfDocument::Status::Ready);
+    ASSERT_GE(document.pageCount(), 1);
+    QString pdfText;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pdfText += document.getAllText(page).text();
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("They utilize the map.")));
+
+    // The text exports are the whole book.
+    const QString md = QString::fromUtf8(readFile(markdown));
+    EXPECT_TRUE(md.contains(QStringLiteral("They utilize the map. Then they walk **on** together.")));
+    EXPECT_TRUE(md.contains(QStringLiteral("The road begins at dawn.")));
+    const QString plain = QString::fromUtf8(readFile(text + QStringLiteral(".txt")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("They utilize the map. Then they walk on together.")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("**")));
+}
+
+TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnCompletion)
+{
+    {
+        auto state = startRoad();
+        awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Open or create a project first")});
+        EXPECT_TRUE(dialogs.reviews.empty());
+        EXPECT_FALSE(awaitTask(state->exportCommands().showManuscriptCheck()));
+    }
+    messages.clear();
+
+    auto state = openRoad(makeCheckedBook());
+    const auto exportDocx = [&] {
+        awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    };
+    // The review dismissed, "Back to editor", the template cancelled, the
+    // save panel cancelled: nothing is shown and nothing written.
+    exportDocx();
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{}; };
+    exportDocx();
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
+    exportDocx();
+    EXPECT_EQ(dialogs.templateFormats.size(), 1u);
+    dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::manuscript; };
+    exportDocx();
+    EXPECT_EQ(panels.suggestedNames.size(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    // A destination that cannot be written fails with the error.
+    panels.saveAnswers = {outPath(QStringLiteral("missing-folder/book"))};
+    exportDocx();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Export failed: "))) << messages.front().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("missing-folder"))));
+    messages.clear();
+
+    // Another project opened while the template dialog is open: stale after
+    // the destination, and nothing written.
+    const QString other = makeBook(QStringLiteral("Other"));
+    dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
+        awaitTask(state->openProjectPath(other));
+        return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
+    };
+    panels.saveAnswers = {outPath(QStringLiteral("stale"))};
+    exportDocx();
+    EXPECT_EQ(messages.back(), QStringLiteral("The open project changed; start the export again"));
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("stale.docx"))));
+
+    // An item export whose item went to the trash meanwhile is dropped too.
+    const std::optional<qint64> one = nodeId(*state, QStringLiteral("One"));
+    ASSERT_TRUE(one);
+    dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
+        state->projectDatabase()->trashNode(*one);
+        awaitTask(state->refreshWorkspaceNodes());
+        return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
+    };
+    panels.saveAnswers = {outPath(QStringLiteral("gone"))};
+    messages.clear();
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx, QStringLiteral("One"), *one));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The open project changed; start the export again")});
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("gone.docx"))));
+}
+
+TEST_F(ExportCommandsTest, SuggestedNamesComeFromTheItemOrTheBookAndAreSafe)
+{
+    {
+        auto db = files.open(QStringLiteral("Odd"), clock);
+        db->initializeProject(QStringLiteral("***"), QStringLiteral("en"));
+        addNode(*db, QStringLiteral("Part 1: The End?"), BookNodeType::chapter, std::nullopt, QStringLiteral("Words."));
+        addNode(*db, QStringLiteral("  "), BookNodeType::chapter, std::nullopt, QStringLiteral("More words."));
+        db->close();
+    }
+    auto state = openRoad(files.pathOf(QStringLiteral("Odd")));
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
+    dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::compact; };
+
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
+    const qint64 part = *nodeId(*state, QStringLiteral("Part 1: The End?"));
+    awaitTask(state->exportCommands().exportProject(true, QStringLiteral("Part 1: The End?"), part));
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::epub, QStringLiteral("  "),
+                                                        *nodeId(*state, QStringLiteral("  "))));
+    EXPECT_EQ(panels.suggestedNames,
+              (QStringList{QStringLiteral("untitled_book.pdf"), QStringLiteral("Part_1_The_End.md"),
+                           QStringLiteral("untitled_book.epub")}));
+    EXPECT_EQ(dialogs.templateFormats,
+              (std::vector<ManuscriptExportFormat>{ManuscriptExportFormat::pdf, ManuscriptExportFormat::epub}));
+}
+
+TEST_F(ExportCommandsTest, AnExportSavesTheTypedTextFirstAndTheCheckSeesIt)
+{
+    auto state = openRoad(makeCheckedBook());
+    state->bodyController().setText(QStringLiteral("We utilize everything now."));
+    ASSERT_FALSE(state->saved());
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    EXPECT_TRUE(state->saved());
+    ASSERT_EQ(dialogs.reviews.size(), 1u);
+    const ManuscriptIssue *issue = findIssue(dialogs.reviews.front(), QStringLiteral("utilize"));
+    ASSERT_TRUE(issue);
+    EXPECT_EQ(issue->nodeId, state->selectedNodeId());
+    EXPECT_TRUE(dialogs.reviewedBeforeExport.front());
+
+    // A check without saving first leaves typed text alone.
+    state->bodyController().setText(QStringLiteral("Nothing to see."));
+    awaitTask(state->exportCommands().showManuscriptCheck(false, std::nullopt, false));
+    EXPECT_FALSE(state->saved());
+    EXPECT_TRUE(findIssue(dialogs.reviews.back(), QStringLiteral("utilize")));
+}
+
+TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheCheckedOne)
+{
+    auto state = openRoad(makeCheckedBook());
+    const qint64 middle = *nodeId(*state, QStringLiteral("Middle"));
+    dialogs.review = [](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
+        const ManuscriptIssue *issue = findIssue(report, QStringLiteral("utilize"));
+        return issue ? std::optional(openAnswer(*issue, QStringLiteral("use"))) : std::nullopt;
+    };
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
+    ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("Suggestion applied")); }));
+    EXPECT_EQ(state->selectedNodeId(), middle);
+    EXPECT_EQ(state->bodyController().text(), QStringLiteral("They use the map. Then they walk **on** together."));
+    const TextSelection selection = state->bodyController().selection();
+    EXPECT_EQ(state->bodyController().text().mid(selection.start(), selection.end() - selection.start()),
+              QStringLiteral("use"));
+    EXPECT_FALSE(state->saved());
+    EXPECT_TRUE(dialogs.templateFormats.empty());
+
+    // The text edited after the check: the issue is not opened.
+    awaitTask(state->saveCurrentNode(false));
+    ASSERT_TRUE(state->saved());
+    messages.clear();
+    dialogs.review = [&](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
+        ManuscriptIssue issue;
+        issue.nodeId = middle;
+        issue.versionId = state->currentVersionId();
+        issue.offset = 5;
+        issue.length = 7;
+        issue.matchedText = QStringLiteral("utilize");
+        issue.suggestions = {QStringLiteral("use")};
+        (void)report;
+        return openAnswer(issue);
+    };
+    EXPECT_FALSE(awaitTask(state->exportCommands().showManuscriptCheck()));
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The text changed; run the manuscript check again")});
+}
+
+TEST_F(ExportCommandsTest, ThePreviewOpensOnStoredTextOnly)
+{
+    auto state = openRoad(makeCheckedBook());
+    state->bodyController().setText(QStringLiteral("Fresh words."));
+    awaitTask(state->exportCommands().showFullBookPreview());
+    EXPECT_TRUE(state->saved());
+    const qint64 middle = *nodeId(*state, QStringLiteral("Middle"));
+    awaitTask(state->exportCommands().showPreview(middle));
+    EXPECT_EQ(dialogs.previews, (std::vector<std::optional<qint64>>{std::nullopt, middle}));
+    // The preview's builds count only while its project is open.
+    ASSERT_TRUE(dialogs.previewCurrent);
+    EXPECT_TRUE(dialogs.previewCurrent());
+    awaitTask(state->openProjectPath(makeBook(QStringLiteral("Another"))));
+    EXPECT_FALSE(dialogs.previewCurrent());
+}
+
+TEST_F(ExportCommandsTest, ASectionThatCannotBeSavedStopsTheExportAndThePreview)
+{
+    auto state = openRoad(makeCheckedBook());
+    // Locked behind the session's back: the store refuses the save.
+    state->projectDatabase()->setVersionLocked(true, *state->currentVersionId());
+    state->bodyController().setText(QStringLiteral("Typed and not storable."));
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
+    dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::manuscript; };
+    panels.saveAnswers = {outPath(QStringLiteral("never"))};
+
+    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Export was cancelled because the chapter was not saved")});
+    EXPECT_TRUE(dialogs.reviews.empty());
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("never.docx"))));
+
+    awaitTask(state->exportCommands().showFullBookPreview());
+    EXPECT_TRUE(dialogs.previews.empty());
+}
