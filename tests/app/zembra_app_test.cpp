@@ -77,7 +77,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     QPlainTextEdit *body = home->editorPane()->bodyField();
     const QString original = body->toPlainText();
     EXPECT_EQ(original, home->state().currentVersion()->content);
-    EXPECT_GT(home->libraryPane()->nodeList()->count(), 2);
+    EXPECT_GT(home->libraryPane()->structurePane()->tree()->structureModel()->nodeCount(), 2);
     const QString guide = *home->state().projectPath();
 
     // A pending edit is saved when the user switches to the manuscript board.

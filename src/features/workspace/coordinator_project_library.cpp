@@ -79,6 +79,11 @@ void CoordinatorProjectLibrary::markFirstRunGuideHandled()
     _firstRunGuide->markHandled();
 }
 
+std::vector<LibraryProject> CoordinatorProjectLibrary::forgetProject(const LibraryProject &project)
+{
+    return _projectLibrary->forgetProject(project);
+}
+
 void CoordinatorProjectLibrary::setClock(std::function<qint64()> clock)
 {
     _backups->setClock(std::move(clock));

@@ -33,6 +33,7 @@ public:
     WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
                                                    const QLocale &locale) override;
     void markFirstRunGuideHandled() override;
+    std::vector<LibraryProject> forgetProject(const LibraryProject &project) override;
 
     ProjectLibraryCoordinator &coordinator() { return *_projectLibrary; }
     // The time of the backup interval (tests fix it).

@@ -62,6 +62,9 @@ public:
                                                            const QLocale &locale) = 0;
     // Records that the guide is not to be offered again. Errors propagate.
     virtual void markFirstRunGuideHandled() = 0;
+    // Removes a book from the recent list (the file stays) and answers the
+    // new list. Errors propagate.
+    virtual std::vector<LibraryProject> forgetProject(const LibraryProject &project) = 0;
 };
 
 // A newer release found by the update check.

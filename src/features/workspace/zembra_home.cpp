@@ -8,7 +8,10 @@
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/update/app_update_banner.h"
 #include "features/workspace/library_pane.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/structure/structure_tree_view.h"
 #include "features/workspace/message_bar.h"
+#include "features/workspace/structure_dialog_prompts.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/zembra_loader.h"
@@ -51,6 +54,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     if (!environment.mediaPrompts) {
         _ownMediaPrompts = std::make_unique<DialogMediaPrompts>();
         environment.mediaPrompts = _ownMediaPrompts.get();
+    }
+    if (!environment.structurePrompts) {
+        _ownStructurePrompts = std::make_unique<StructureDialogPrompts>(this, environment.prompts);
+        environment.structurePrompts = _ownStructurePrompts.get();
     }
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
 
@@ -171,6 +178,8 @@ void ZembraHome::redrawNow()
     bar.goToPreviousNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(-1); });
     bar.goToNextNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(1); });
     bar.save = action([](ZembraHomeState &st) { return st.saveCurrentNode(true); });
+    if (database)
+        bar.showFindReplace = action([](ZembraHomeState &st) { return st.showFindReplace(); });
     bar.writingMood = s.metadata() ? s.metadata()->writingMood : WritingMood::neutral;
     QPointer<ZembraHomeState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
@@ -273,6 +282,7 @@ void ZembraHome::redrawNow()
             state->setSearchText(text);
     };
     library.searchHits = s.projectSession().searchHits();
+    library.prompts = s.environment().prompts;
     library.selectNode = [state](qint64 nodeId) {
         if (state)
             state->run(state->selectNode(nodeId));
@@ -284,6 +294,51 @@ void ZembraHome::redrawNow()
     library.openLibraryProject = [state](const LibraryProject &project) {
         if (state)
             state->run(state->openExternalProjectPath(project.filePath));
+    };
+    library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
+        if (!state)
+            co_return std::vector<LibraryProject>{};
+        co_return co_await state->forgetLibraryProject(std::move(project));
+    };
+    library.moveNodeByDrop = [state](qint64 dragged, qint64 target, StructureDropZone zone) {
+        if (state)
+            state->moveNodeByDrop(dragged, target, zone);
+    };
+    library.changeNodeStatus = [state](qint64 nodeId, BookNodeStatus status) {
+        if (state)
+            state->changeNodeStatus(nodeId, status);
+    };
+    library.createRootNode = [state](RootNodeCreationAction rootAction) {
+        if (state)
+            state->run(state->createRootNode(rootAction));
+    };
+    for (const RootNodeCreationAction rootAction :
+         {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
+          RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle}) {
+        if (!ZembraHomeState::rootActionAvailable(rootAction))
+            library.unavailableRootActions.insert(rootAction);
+    }
+    library.createChildNode = action([](ZembraHomeState &st) { return st.createNode(true); });
+    library.exportSelectedNode = [state](StructureExportFormat format) {
+        if (state)
+            state->run(state->exportSelectedNode(format));
+    };
+    library.toggleSelectedNodeExport = [state]() {
+        if (state)
+            state->toggleSelectedNodeExport();
+    };
+    library.toggleSelectedNodeTitleExport = [state]() {
+        if (state)
+            state->toggleSelectedNodeTitleExport();
+    };
+    library.toggleSelectedNodePageBreak = [state]() {
+        if (state)
+            state->toggleSelectedNodePageBreak();
+    };
+    library.deleteSelectedNode = action([](ZembraHomeState &st) { return st.deleteSelectedNode(); });
+    library.runSearch = [state]() {
+        if (state)
+            state->runSearch();
     };
     _libraryPane->refresh(library);
 

@@ -20,6 +20,7 @@ class MediaPrompts;
 class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
+class StructurePrompts;
 class WorkspacePrompts;
 class ZembraLoader;
 class ZembraWorkspaceAppBar;
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<WorkspacePrompts> _ownPrompts;
     std::unique_ptr<FilePanels> _ownFilePanels;
     std::unique_ptr<MediaPrompts> _ownMediaPrompts;
+    std::unique_ptr<StructurePrompts> _ownStructurePrompts;
     ZembraHomeState *_state;
     QStackedLayout *_pages;
     ZembraLoader *_loader;

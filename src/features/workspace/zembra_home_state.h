@@ -7,6 +7,8 @@
 #include "features/editor/editor_text_metrics.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
+#include "features/structure/structure_actions.h"
+#include "features/structure/structure_drop.h"
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
@@ -43,7 +45,9 @@ class EditorVersionCommands;
 class ProjectDatabase;
 class ProjectSessionController;
 class SecureKeyValueStore;
+class StructurePrompts;
 class WorkspacePrompts;
+struct BookStructureCommandResult;
 
 // A request to reveal one item on the idea map.
 struct IdeaMapFocusTarget
@@ -117,6 +121,9 @@ struct ZembraHomeEnvironment
     FilePanels *filePanels = nullptr;
     // The questions of the media screens; real dialogs when none.
     MediaPrompts *mediaPrompts = nullptr;
+    // The new-item and find-and-replace dialogs; without them the new-item
+    // dialog answers none and find and replace does not open.
+    StructurePrompts *structurePrompts = nullptr;
 };
 
 // The central controller of the workspace window: it creates every service
@@ -269,6 +276,35 @@ public:
     // Pins the section (a later command sets this; tests use it).
     void setPinnedNode(std::optional<qint64> nodeId);
 
+    // ---- structure (the library pane's callbacks) ----
+    // Exports one item with its subtree under its title; the export commands
+    // register it, and a plain export without the check and the template
+    // choice stands in until they do.
+    using SubtreeExport = std::function<QCoro::Task<>(StructureExportFormat format, qint64 rootNodeId,
+                                                      QString exportTitle)>;
+    void setSubtreeExport(SubtreeExport route) { _subtreeExport = std::move(route); }
+    QCoro::Task<> createNode(bool asChild);
+    QCoro::Task<> createRootNode(RootNodeCreationAction action);
+    // The root actions that can run now (the AI branch actions and the
+    // branch copy wait for their dialogs).
+    static bool rootActionAvailable(RootNodeCreationAction action);
+    QCoro::Task<> deleteSelectedNode();
+    void toggleSelectedNodeExport();
+    void toggleSelectedNodeTitleExport();
+    void toggleSelectedNodePageBreak();
+    void changeNodeStatus(qint64 nodeId, BookNodeStatus status);
+    void moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone);
+    void handleBookStructureResult(const BookStructureCommandResult &result,
+                                   const std::optional<QString> &successMessage = std::nullopt,
+                                   const std::optional<QString> &unavailableMessage = std::nullopt);
+    QCoro::Task<> exportSelectedNode(StructureExportFormat format);
+    // The library pane's manuscript search with the field's text.
+    void runSearch();
+    // Saves the section, then opens find and replace over the project.
+    QCoro::Task<> showFindReplace();
+    // Removes a book from the recent list; answers the list shown afterwards.
+    QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project);
+
     // ---- updates ----
     QCoro::Task<> checkForUpdates();
     void dismissAvailableUpdate();
@@ -298,6 +334,7 @@ private:
                                   QString key);
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
     void connectBridge(DocumentChannelClient *bridge);
+    QCoro::Task<> exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId, QString exportTitle);
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -334,6 +371,7 @@ private:
     WorkspaceMode _workspaceMode = WorkspaceMode::editor;
     std::optional<IdeaMapFocusTarget> _ideaMapFocusTarget;
     std::optional<qint64> _planningItemIdToShow;
+    SubtreeExport _subtreeExport;
     QTimer *_updateTimer = nullptr;
     std::optional<WorkspaceUpdateOffer> _availableUpdate;
     std::optional<QString> _dismissedUpdateReleaseId;
