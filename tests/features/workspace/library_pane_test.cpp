@@ -4,6 +4,7 @@
 #include "workspace_window_fixture.h"
 
 #include "data/store/project_database.h"
+#include "features/editor/editor_text_model.h"
 #include "features/structure/book_structure_pane.h"
 #include "features/structure/structure_prompts.h"
 #include "features/structure/structure_tree_model.h"
@@ -151,6 +152,16 @@ protected:
         settle();
     }
 
+    BookNode storedNode(const QString &title)
+    {
+        for (const BookNode &node : files.open(QStringLiteral("tree"), clock)->listNodes()) {
+            if (node.id == ids[title])
+                return node;
+        }
+        ADD_FAILURE() << "no node " << qPrintable(title);
+        return {};
+    }
+
     QHash<QString, qint64> ids;
     ScriptedStructurePrompts structurePrompts;
 };
@@ -249,27 +260,34 @@ TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
     ASSERT_TRUE(view->statusMenu());
     const QList<QAction *> entries = view->statusMenu()->actions();
     ASSERT_EQ(entries.size(), 5);
-    EXPECT_TRUE(entries[1]->isChecked()); // drafting, the status of a new chapter
+    // The item's own status carries the check mark.
+    EXPECT_TRUE(entries[int(storedNode(QStringLiteral("A1")).status)]->isChecked());
     entries[3]->trigger();
+    view->statusMenu()->close();
     settle();
-    auto db = files.open(QStringLiteral("tree"), clock);
-    EXPECT_EQ(db->getNode(ids[QStringLiteral("A1")])->status, BookNodeStatus::ready);
+    EXPECT_EQ(storedNode(QStringLiteral("A1")).status, BookNodeStatus::ready);
 
     // Page break: the state button flips the stored flag and shows it.
     auto *pageBreak = pane->findChild<IconButton *>(QStringLiteral("structure-start-on-new-page"));
     ASSERT_TRUE(pageBreak && pageBreak->isEnabled());
-    QTest::mouseClick(pageBreak, Qt::LeftButton);
-    settle();
-    EXPECT_TRUE(db->getNode(ids[QStringLiteral("A1")])->startOnNewPage);
-    EXPECT_EQ(pageBreak->variant(), IconButtonVariant::filledTonal);
-    EXPECT_EQ(Tooltip::englishMessage(pageBreak), QStringLiteral("Continue on the current page"));
+    for (int round = 0; round < 2; ++round) {
+        const bool before = storedNode(QStringLiteral("A1")).startOnNewPage;
+        QTest::mouseClick(pageBreak, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(storedNode(QStringLiteral("A1")).startOnNewPage, !before);
+        EXPECT_EQ(pageBreak->variant(), before ? IconButtonVariant::standard : IconButtonVariant::filledTonal);
+        EXPECT_EQ(Tooltip::englishMessage(pageBreak), before ? QStringLiteral("Start on a new page")
+                                                             : QStringLiteral("Continue on the current page"));
+    }
 
     // With include in export off the title button is disabled and unselected.
     auto *include = pane->findChild<IconButton *>(QStringLiteral("structure-include-in-export"));
     auto *title = pane->findChild<IconButton *>(QStringLiteral("structure-include-title-in-export"));
+    ASSERT_TRUE(storedNode(QStringLiteral("A1")).includeInExport);
+    EXPECT_TRUE(title->isEnabled());
     QTest::mouseClick(include, Qt::LeftButton);
     settle();
-    EXPECT_FALSE(db->getNode(ids[QStringLiteral("A1")])->includeInExport);
+    EXPECT_FALSE(storedNode(QStringLiteral("A1")).includeInExport);
     EXPECT_FALSE(title->isEnabled());
     EXPECT_EQ(title->variant(), IconButtonVariant::standard);
     EXPECT_EQ(Tooltip::englishMessage(include), QStringLiteral("Include in export"));
@@ -317,10 +335,11 @@ TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
     ASSERT_EQ(root->actions().size(), 5);
     QAction *empty = nullptr;
     for (QAction *entry : root->actions()) {
-        if (entry->objectName() == QStringLiteral("root-action-empty"))
+        if (entry->objectName() == QStringLiteral("root-action-empty")) {
             empty = entry;
-        else if (!entry->isSeparator())
+        } else if (!entry->isSeparator()) {
             EXPECT_FALSE(entry->isEnabled()) << qPrintable(entry->objectName());
+        }
     }
     ASSERT_TRUE(empty && empty->isEnabled());
     structurePrompts.draft = NodeDraft{QStringLiteral("Epilogue"), BookNodeType::chapter};
@@ -406,6 +425,7 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
 
     // A click on a row closes the dialog and opens that book.
     dialog->chooseProject(dialog->projects().front().id);
+    settle();
     EXPECT_FALSE(library->recentProjectsDialog());
 }
 
@@ -434,4 +454,26 @@ TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
     QTest::mouseClick(library->hitList()->viewport(), Qt::LeftButton, {},
                       library->hitList()->visualItemRect(hit).center());
     ASSERT_TRUE(waitUntil([&] { return home->state().selectedNodeId() == ids[QStringLiteral("B1")]; }));
+}
+
+TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpensTheChosenItem)
+{
+    auto home = openWindow();
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    home->state().bodyController().setText(QStringLiteral("one typed"));
+    ASSERT_FALSE(home->state().saved());
+    structurePrompts.replaceWith = [this](ProjectSearchRepository &project) {
+        // The typed text reached the file before the dialog opened.
+        EXPECT_EQ(storedContent(QStringLiteral("tree"), QStringLiteral("A1")), QStringLiteral("one typed"));
+        QSet<qint64> versions;
+        for (const ProjectTextMatch &match : project.findProjectTextMatches(QStringLiteral("one"), true))
+            versions.insert(match.versionId);
+        project.replaceProjectText(QStringLiteral("one"), QStringLiteral("uno"), true, versions);
+    };
+    structurePrompts.result = FindReplaceResult{true, ids[QStringLiteral("B1")]};
+    awaitTask(home->state().showFindReplace());
+    EXPECT_EQ(structurePrompts.findReplaceOpened, 1);
+    EXPECT_EQ(home->state().selectedNodeId(), ids[QStringLiteral("B1")]);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    EXPECT_EQ(home->state().bodyController().text(), QStringLiteral("uno typed"));
 }
