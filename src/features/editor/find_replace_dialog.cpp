@@ -26,7 +26,7 @@ namespace zembra {
 namespace {
 
 constexpr int kFieldWidth = 260;
-constexpr int kRowHeight = 92;
+constexpr int kRowHeight = 84;
 
 QAction *leadingIcon(QLineEdit *field, const QString &icon)
 {
@@ -74,10 +74,12 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     _findField = new QLineEdit(this);
     _findField->setObjectName(QStringLiteral("FindField"));
     _findField->setMinimumWidth(kFieldWidth);
+    _findField->setPlaceholderText(uiText(QStringLiteral("Find")));
     leadingIcon(_findField, QStringLiteral("search"));
     _replaceField = new QLineEdit(this);
     _replaceField->setObjectName(QStringLiteral("ReplaceField"));
     _replaceField->setMinimumWidth(kFieldWidth);
+    _replaceField->setPlaceholderText(uiText(QStringLiteral("Replace with")));
     leadingIcon(_replaceField, QStringLiteral("find_replace"));
     _matchCase = new LocalizedButton(QStringLiteral("Match case"), ButtonKind::outlined, this);
     _matchCase->setObjectName(QStringLiteral("MatchCaseChip"));
@@ -304,7 +306,7 @@ void FindReplaceDialog::redrawRows()
         tick->setEnabled(!match.locked);
         const qint64 versionId = match.versionId;
         connect(tick, &QCheckBox::toggled, this, [this, versionId](bool on) { setTicked(versionId, on); });
-        layout->addWidget(tick, 0, Qt::AlignTop);
+        layout->addWidget(tick, 0, Qt::AlignVCenter);
 
         auto *texts = new QVBoxLayout();
         texts->setSpacing(2);

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kRowHeight = 56;
 constexpr int kIconSize = 22;
+// The room the title and the path have beside the icons of a row.
+constexpr int kTextWidth = 380;
 
 QLabel *iconLabel(const QString &icon, ColorRole role, QWidget *parent)
 {
@@ -109,13 +111,14 @@ void RecentProjectsDialog::rebuild()
                                     current ? ColorRole::primary : ColorRole::onSurfaceVariant, row));
         auto *texts = new QVBoxLayout();
         texts->setSpacing(0);
-        auto *title = new LocalizedText(QString(), row);
-        title->setText(project.title);
-        title->setElided(true);
-        auto *path = new LocalizedText(QString(), row);
-        path->setText(project.filePath);
-        path->setElided(true);
+        // Titles and paths are shown as they are, never translated.
+        auto *title = new QLabel(row);
+        title->setObjectName(QStringLiteral("RecentProjectTitle"));
+        applyTextStyle(title, AppTextStyle::bodyLarge);
+        title->setText(QFontMetrics(title->font()).elidedText(project.title, Qt::ElideRight, kTextWidth));
+        auto *path = new QLabel(row);
         applyTextStyle(path, AppTextStyle::bodySmall);
+        path->setText(QFontMetrics(path->font()).elidedText(project.filePath, Qt::ElideRight, kTextWidth));
         setThemeForeground(path, ColorRole::onSurfaceVariant);
         texts->addWidget(title);
         texts->addWidget(path);
