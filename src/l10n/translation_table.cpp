@@ -1004,6 +1004,7 @@ const TranslationRow rows[] = {
     {"Export was cancelled because the chapter was not saved", "Экспорт отменён: глава не сохранена"},
     {"Open or create a project first", "Сначала откройте или создайте проект"},
     {"The open project changed; start the export again", "Открытый проект изменился; начните экспорт заново"},
+    {"Destination", "Куда добавить"},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "data/store/repositories/project_search_repository.h"
 #include "features/structure/node_draft_dialog.h"
+#include "features/structure/structure_import_placement_dialog.h"
 
 namespace zembra {
 
@@ -19,6 +20,16 @@ QCoro::Task<std::optional<NodeDraft>> StructureDialogPrompts::askNodeDraft(QStri
     NodeDraftDialog dialog(initialTitle, initialType, _window);
     dialog.exec();
     co_return dialog.draft();
+}
+
+QCoro::Task<std::optional<StructureImportPlacement>>
+StructureDialogPrompts::askImportPlacement(int sectionCount, std::optional<BookNode> selectedNode, QString documentTitle)
+{
+    if (!_window)
+        co_return std::nullopt;
+    StructureImportPlacementDialog dialog(sectionCount, selectedNode, documentTitle, _window);
+    dialog.exec();
+    co_return dialog.placement();
 }
 
 QCoro::Task<FindReplaceResult> StructureDialogPrompts::findAndReplace(std::shared_ptr<ProjectSearchRepository> project)

@@ -16,6 +16,8 @@ public:
     StructureDialogPrompts(QWidget *window, WorkspacePrompts *prompts);
 
     QCoro::Task<std::optional<NodeDraft>> askNodeDraft(QString initialTitle, BookNodeType initialType) override;
+    QCoro::Task<std::optional<StructureImportPlacement>>
+    askImportPlacement(int sectionCount, std::optional<BookNode> selectedNode, QString documentTitle) override;
     QCoro::Task<FindReplaceResult> findAndReplace(std::shared_ptr<ProjectSearchRepository> project) override;
 
 private:

@@ -335,6 +335,7 @@ void ZembraHome::redrawNow()
         if (state)
             state->toggleSelectedNodePageBreak();
     };
+    library.importManuscriptSubtree = action([](ZembraHomeState &st) { return st.importManuscriptSubtree(); });
     library.deleteSelectedNode = action([](ZembraHomeState &st) { return st.deleteSelectedNode(); });
     library.runSearch = [state]() {
         if (state)

@@ -5,14 +5,17 @@
 #include "data/library/app_preferences.h"
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
 #include "features/editor/autosave_timer.h"
 #include "features/editor/editor_comment_commands.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_version_commands.h"
+#include "data/exchange/manuscript_exchange.h"
 #include "data/exchange/manuscript_export_service.h"
 #include "features/structure/book_structure_commands.h"
+#include "features/structure/manuscript_subtree_import_service.h"
 #include "features/structure/structure_prompts.h"
 #include "features/workspace/coordinator_project_library.h"
 #include "features/workspace/project_session_controller.h"
@@ -22,6 +25,8 @@
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -1217,6 +1222,70 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
     } catch (...) {
         if (self)
             showMessage(QStringLiteral("Export failed: ") + currentErrorText());
+    }
+}
+
+QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
+{
+    QPointer<ZembraHomeState> self(this);
+    if (!_projectSession->hasProject())
+        co_return;
+    if (!co_await confirmLeaveUnsaved() || !self)
+        co_return;
+    FilePanels *panels = _environment.filePanels;
+    StructurePrompts *prompts = _environment.structurePrompts;
+    if (!panels || !prompts)
+        co_return;
+    const std::optional<QString> path = panels->chooseFileToOpen(
+        uiText(QStringLiteral("Import chapter with subsections")),
+        {FileType{QStringLiteral("Manuscript"),
+                  {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("docx")}}});
+    if (!path || !self)
+        co_return;
+    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
+    ManuscriptDocument document;
+    try {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw StateError(file.errorString());
+        document = ManuscriptExchange::importBytes(file.readAll(), QFileInfo(*path).fileName());
+    } catch (...) {
+        showMessage(QStringLiteral("Chapter could not be read: ") + currentErrorText());
+        co_return;
+    }
+    const std::optional<BookNode> selected = selectedNode();
+    const std::optional<StructureImportPlacement> placement =
+        co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);
+    if (!placement || !self || !_projectSession->isCurrentProject(project))
+        co_return;
+
+    std::optional<qint64> parentId;
+    std::optional<qint64> afterNodeId;
+    if (selected) {
+        if (*placement == StructureImportPlacement::insideSelected) {
+            parentId = selected->id;
+        } else if (*placement == StructureImportPlacement::afterSelected) {
+            parentId = selected->parentId;
+            afterNodeId = selected->id;
+        }
+    }
+    try {
+        const ManuscriptSubtreeImportResult result =
+            ManuscriptSubtreeImportService::importDocument(*project, document, parentId, afterNodeId);
+        _projectSession->refreshNodes();
+        if (parentId) {
+            _collapsedNodeIds.remove(*parentId);
+            redraw();
+        }
+        co_await selectNode(result.primaryNodeId(), true);
+        if (!self)
+            co_return;
+        maybeCreateAutomaticBackup();
+        showMessage(QStringLiteral("Imported ") + QString::number(result.allNodeIds.size())
+                    + QStringLiteral(" structure items"));
+    } catch (...) {
+        if (self)
+            showMessage(QStringLiteral("Chapter could not be imported: ") + currentErrorText());
     }
 }
 

@@ -298,6 +298,8 @@ public:
                                    const std::optional<QString> &successMessage = std::nullopt,
                                    const std::optional<QString> &unavailableMessage = std::nullopt);
     QCoro::Task<> exportSelectedNode(StructureExportFormat format);
+    // Adds a TXT, Markdown or DOCX file to the book as a branch.
+    QCoro::Task<> importManuscriptSubtree();
     // The library pane's manuscript search with the field's text.
     void runSearch();
     // Saves the section, then opens find and replace over the project.

@@ -14,6 +14,7 @@
 #include "features/workspace/recent_projects_dialog.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
+#include "support/fake_platform.h"
 #include "l10n/tooltip.h"
 
 #include <QAbstractItemModelTester>
@@ -38,6 +39,13 @@ public:
         std::optional<NodeDraft> answer = draft;
         co_return answer;
     }
+    QCoro::Task<std::optional<StructureImportPlacement>> askImportPlacement(int count, std::optional<BookNode> selected,
+                                                                           QString title) override
+    {
+        asked << QStringLiteral("%1 in %2").arg(count).arg(title);
+        std::optional<StructureImportPlacement> answer = placement;
+        co_return answer;
+    }
     QCoro::Task<FindReplaceResult> findAndReplace(std::shared_ptr<ProjectSearchRepository> project) override
     {
         ++findReplaceOpened;
@@ -48,6 +56,7 @@ public:
     }
 
     std::optional<NodeDraft> draft;
+    std::optional<StructureImportPlacement> placement;
     QStringList asked;
     int findReplaceOpened = 0;
     std::function<void(ProjectSearchRepository &)> replaceWith;
@@ -79,6 +88,7 @@ protected:
     {
         ZembraHomeEnvironment env = environment();
         env.structurePrompts = &structurePrompts;
+        env.filePanels = &filePanels;
         ZembraHomeInputs inputs;
         inputs.updateService = &updates;
         auto home = std::make_unique<ZembraHome>(inputs, env);
@@ -164,6 +174,7 @@ protected:
 
     QHash<QString, qint64> ids;
     ScriptedStructurePrompts structurePrompts;
+    FakeFilePanels filePanels;
 };
 
 } // namespace
@@ -476,4 +487,31 @@ TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpens
     EXPECT_EQ(home->state().selectedNodeId(), ids[QStringLiteral("B1")]);
     awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
     EXPECT_EQ(home->state().bodyController().text(), QStringLiteral("uno typed"));
+}
+
+TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
+{
+    auto home = openWindow();
+    expandAll(*home);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    const QString source = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("storm.md"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Storm\n\nWaves.\n\n## Night\n\nDark.\n\n### Boat\n\nOars.\n\n# Calm\n\nSun.\n");
+    }
+    filePanels.openAnswers = {QFileInfo(source).absoluteFilePath()};
+    structurePrompts.placement = StructureImportPlacement::afterSelected;
+    QTest::mouseClick(home->libraryPane()->structurePane()->findChild<IconButton *>(QStringLiteral("structure-import")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() && messages.last().startsWith(QStringLiteral("Imported")); }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Imported 4 structure items"));
+    EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1) C"));
+    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Storm"));
+    EXPECT_EQ(home->state().currentVersion()->label, QStringLiteral("Imported draft"));
+
+    // A file that cannot be read says so and creates nothing.
+    filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};
+    awaitTask(home->state().importManuscriptSubtree());
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Chapter could not be read: "))) << qPrintable(messages.last());
 }
