@@ -988,23 +988,6 @@ const TranslationRow rows[] = {
     {"Rights or source are not specified", "Права или источник не указаны"},
     {"Starts on a new page", "Начинается с новой страницы"},
     {"Title is hidden in export", "Заголовок скрыт в экспорте"},
-    // Structure tree, library pane, find and replace and the structure commands
-    {"Exclude from export", "Исключить из экспорта"},
-    {"Hide title in export", "Скрыть заголовок в экспорте"},
-    {"Show title in export", "Показывать заголовок в экспорте"},
-    {"Continue on the current page", "Продолжить на текущей странице"},
-    {"Collapse", "Свернуть"},
-    {"Search manuscript", "Поиск по рукописи"},
-    {"Author's note", "Примечание автора"},
-    {"Moved to trash", "Перемещено в корзину"},
-    {"Cannot move a node into its own child", "Нельзя переместить элемент внутрь его собственного потомка"},
-    {"The open project changed; repeat the structure action", "Открытый проект изменился; повторите действие со структурой"},
-    {"Create or open a project first", "Сначала создайте или откройте проект"},
-    {"Folders are for organization and cannot be exported", "Папки служат для организации и не экспортируются"},
-    {"Export was cancelled because the chapter was not saved", "Экспорт отменён: глава не сохранена"},
-    {"Open or create a project first", "Сначала откройте или создайте проект"},
-    {"The open project changed; start the export again", "Открытый проект изменился; начните экспорт заново"},
-    {"Destination", "Куда добавить"},
 };
 
 } // namespace

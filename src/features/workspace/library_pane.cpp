@@ -171,8 +171,8 @@ LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
     });
     column->addWidget(_hits);
 
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    auto *divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("LibraryPaneDivider"));
     divider->setFixedHeight(1);
     setThemeBackground(divider, ColorRole::outlineVariant);
     column->addSpacing(6);
