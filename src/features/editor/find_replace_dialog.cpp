@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int kFieldWidth = 260;
 constexpr int kRowHeight = 84;
+// Row widgets made at once, and beyond the visible ones while scrolling.
+constexpr int kEagerRows = 24;
+constexpr int kPrefetchRows = 8;
 
 QAction *leadingIcon(QLineEdit *field, const QString &icon)
 {
@@ -123,6 +127,8 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     _rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _listStack->addWidget(_emptyText);
     _listStack->addWidget(_rows);
+    connect(_rows->verticalScrollBar(), &QScrollBar::valueChanged, this, &FindReplaceDialog::buildVisibleRows);
+    _rows->viewport()->installEventFilter(this);
     column->addWidget(holder, 1);
 
     // Bottom bar.
@@ -292,10 +298,36 @@ void FindReplaceDialog::closeWith(std::optional<qint64> nodeId)
 void FindReplaceDialog::redrawRows()
 {
     _rows->clear();
-    const AppTheme &theme = ThemeScope::instance().theme();
-    for (const ProjectTextMatch &match : _matches) {
+    _builtRows.clear();
+    for (std::size_t i = 0; i < _matches.size(); ++i) {
         auto *item = new QListWidgetItem(_rows);
         item->setSizeHint(QSize(0, kRowHeight));
+    }
+    // Rows get their widgets as they come into view: a common word can
+    // match hundreds of versions.
+    buildRows(0, kEagerRows);
+    redrawState();
+}
+
+void FindReplaceDialog::buildVisibleRows()
+{
+    const QRect area = _rows->viewport()->rect();
+    const int first = std::max(0, _rows->row(_rows->itemAt(area.topLeft())));
+    const QListWidgetItem *bottom = _rows->itemAt(area.bottomLeft());
+    const int last = bottom ? _rows->row(bottom) : first + kEagerRows;
+    buildRows(first, last + kPrefetchRows);
+}
+
+void FindReplaceDialog::buildRows(int first, int last)
+{
+    const AppTheme &theme = ThemeScope::instance().theme();
+    last = std::min(last, int(_matches.size()) - 1);
+    for (int index = first; index <= last; ++index) {
+        if (_builtRows.contains(index))
+            continue;
+        _builtRows.insert(index);
+        const ProjectTextMatch &match = _matches[std::size_t(index)];
+        QListWidgetItem *item = _rows->item(index);
         auto *row = new QWidget(_rows);
         row->setObjectName(QStringLiteral("FindReplaceRow_") + QString::number(match.versionId));
         auto *layout = new QHBoxLayout(row);
@@ -347,7 +379,6 @@ void FindReplaceDialog::redrawRows()
         layout->addWidget(open);
         _rows->setItemWidget(item, row);
     }
-    redrawState();
 }
 
 void FindReplaceDialog::redrawState()
@@ -366,6 +397,17 @@ void FindReplaceDialog::redrawState()
     _replaceButton->setEnglishText(QStringLiteral("Replace selected (") + QString::number(occurrences)
                                    + QStringLiteral(")"));
     _replaceButton->setEnabled(!_busy && !_ticked.isEmpty() && occurrences > 0);
+}
+
+} // namespace zembra
+
+namespace zembra {
+
+bool FindReplaceDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _rows->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        buildVisibleRows();
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace zembra

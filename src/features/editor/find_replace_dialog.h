@@ -68,14 +68,21 @@ public:
     // Closes with the changed flag and the item to open (none: just close).
     void closeWith(std::optional<qint64> nodeId);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void redrawRows();
+    void buildVisibleRows();
+    // Makes the widgets of the rows first to last that have none yet.
+    void buildRows(int first, int last);
     void redrawState();
 
     std::shared_ptr<ProjectSearchRepository> _project;
     WorkspacePrompts *_prompts;
     std::vector<ProjectTextMatch> _matches;
     QSet<qint64> _ticked;
+    QSet<int> _builtRows;
     std::optional<QString> _message;
     bool _busy = false;
     FindReplaceResult _result;
