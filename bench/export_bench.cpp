@@ -9,6 +9,7 @@
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/project_database.h"
 #include "data/text/manuscript_formatting.h"
+#include "data/util/process_memory.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    configureProcessAllocator();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -7,6 +7,7 @@
 #include "book_generator.h"
 
 #include "data/exchange/manuscript_exchange.h"
+#include "data/util/process_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    configureProcessAllocator();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -2,6 +2,7 @@
 
 #include "app/start_task.h"
 #include "app/zembra_app.h"
+#include "data/util/process_memory.h"
 #include "features/media/book_image_processor.h"
 #include "features/update/app_update_checker.h"
 #include "features/workspace/zembra_home.h"
@@ -44,6 +45,7 @@ QCoro::Task<> startRoot(DocumentChannelClient *documents, QPointer<ZembraApp> ap
 
 QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, PlatformPlugins *plugins)
 {
+    configureProcessAllocator();
     BookImageProcessor::configureAllocationLimit();
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));

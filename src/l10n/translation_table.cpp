@@ -650,6 +650,11 @@ const TranslationRow rows[] = {
     {"Remove cover", "Убрать обложку"},
     {"Delete image", "Удалить изображение"},
     {"Used in manuscript versions", "Используется в версиях рукописи"},
+    {"{width} x {height} cm at {dpi} dpi", "{width} x {height} см при {dpi} dpi"},
+    {"{count} use", "Использований: {count}"},
+    {"{count} uses", "Использований: {count}"},
+    {"This image is used {count} time across manuscript versions", "Изображение используется в версиях рукописи: {count}"},
+    {"This image is used {count} times across manuscript versions", "Изображение используется в версиях рукописи: {count}"},
     // Writing goals and analytics
     {"Writing goal", "Писательская цель"},
     {"Book target, words", "Цель для книги, слов"},

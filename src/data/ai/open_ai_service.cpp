@@ -1,6 +1,7 @@
 #include "data/ai/open_ai_service.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "data/util/network_reply.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -160,24 +161,6 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
 }
 
-// The reply's handlers refer to the call's frame, which ends first.
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->disconnect();
-        reply->deleteLater();
-    }
-};
-
-// Aborting finishes the reply at once, which resumes the waiting call and ends
-// its frame; from the event loop that never happens inside a handler of an
-// object the frame owns.
-void abortLater(QNetworkReply *reply)
-{
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-}
-
 } // namespace
 
 OpenAiService::OpenAiService()
@@ -324,14 +307,14 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     // The key must never travel to an address the endpoint points elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_client->post(request, body));
+    std::unique_ptr<QNetworkReply, NetworkReplyDeleter> reply(m_client->post(request, body));
     bool timedOut = false;
     bool tooLarge = false;
     QNetworkReply *const raw = reply.get();
     const auto refuseWhenTooLarge = [raw, &tooLarge](qint64 size) {
         if (size > maxResponseBytes && !tooLarge) {
             tooLarge = true;
-            abortLater(raw);
+            abortReplyLater(raw);
         }
     };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, refuseWhenTooLarge] {
@@ -347,7 +330,7 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
         timedOut = true;
-        abortLater(raw);
+        abortReplyLater(raw);
     });
     deadline.start(settings.timeoutSeconds * 1000);
 

@@ -9,6 +9,7 @@
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
+#include "data/util/image_decoding.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -196,7 +197,7 @@ private:
     void drawCover(const BookImageAsset &cover)
     {
         ++m_pageNumber;
-        const QImage image = QImage::fromData(cover.data);
+        const QImage image = decodeImageData(cover.data);
         if (image.isNull())
             return;
         // Fill the whole page, keeping proportions; what overflows is cut off.
@@ -508,7 +509,7 @@ private:
     {
         auto found = m_images.find(id);
         if (found == m_images.end()) {
-            QImage image = QImage::fromData(asset.data);
+            QImage image = decodeImageData(asset.data);
             found = m_images.insert(id, image);
         }
         return found->isNull() ? nullptr : &*found;

@@ -1,6 +1,7 @@
 #include "features/media/book_image_processor.h"
 
 #include "data/util/errors.h"
+#include "data/util/image_decoding.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -197,7 +198,7 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
     // containers it is read here.
     const bool ownOrientation = format != "jpeg";
     reader.setAutoTransform(!ownOrientation);
-    QImage image = reader.read();
+    QImage image = readLargeImage(reader);
     if (image.isNull() || looksTruncated(bytes, format))
         throw FormatError(kNotAnImage);
     if (ownOrientation)

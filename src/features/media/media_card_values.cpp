@@ -1,6 +1,7 @@
 #include "features/media/media_card_values.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "l10n/app_localizations.h"
 
 namespace zembra {
 
@@ -13,11 +14,6 @@ QString centimetres(qint64 pixels)
     return QString::number(double(pixels) / MediaCardValues::printDpi * centimetresPerInch, 'f', 1);
 }
 
-QString timesSuffix(qint64 count)
-{
-    return count == 1 ? QString() : QStringLiteral("s");
-}
-
 } // namespace
 
 QString MediaCardValues::pixelSize(qint64 width, qint64 height)
@@ -27,12 +23,16 @@ QString MediaCardValues::pixelSize(qint64 width, qint64 height)
 
 QString MediaCardValues::printSize(qint64 width, qint64 height)
 {
-    return QStringLiteral("%1 x %2 cm at %3 dpi").arg(centimetres(width), centimetres(height)).arg(printDpi);
+    return uiTemplate(QStringLiteral("{width} x {height} cm at {dpi} dpi"),
+                      {{QStringLiteral("width"), centimetres(width)},
+                       {QStringLiteral("height"), centimetres(height)},
+                       {QStringLiteral("dpi"), QString::number(printDpi)}});
 }
 
 QString MediaCardValues::uses(qint64 count)
 {
-    return QStringLiteral("%1 use%2").arg(count).arg(timesSuffix(count));
+    return uiTemplate(count == 1 ? QStringLiteral("{count} use") : QStringLiteral("{count} uses"),
+                      {{QStringLiteral("count"), QString::number(count)}});
 }
 
 bool MediaCardValues::isTooSmallForPrint(qint64 width, qint64 height)
@@ -47,7 +47,9 @@ bool MediaCardValues::lacksRights(const std::optional<QString> &rights)
 
 QString MediaCardValues::usedMessage(qint64 count)
 {
-    return QStringLiteral("This image is used %1 time%2 across manuscript versions").arg(count).arg(timesSuffix(count));
+    return uiTemplate(count == 1 ? QStringLiteral("This image is used {count} time across manuscript versions")
+                                 : QStringLiteral("This image is used {count} times across manuscript versions"),
+                      {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QString MediaCardValues::deletionMessage(const QString &name)

@@ -1,6 +1,7 @@
 #include "features/update/app_update_service.h"
 
 #include "data/util/errors.h"
+#include "data/util/network_reply.h"
 #include "platform/url_opener.h"
 
 #include <QDateTime>
@@ -80,23 +81,6 @@ qint64 buildNumber(const Json &value)
     if (!std::isfinite(n) || n < 0 || n > kMaxBuild)
         throw FormatError(kInvalidRelease);
     return qint64(std::trunc(n));
-}
-
-// The reply's handlers refer to the call's frame, which ends first.
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->disconnect();
-        reply->deleteLater();
-    }
-};
-
-// Aborting finishes the reply and resumes the waiting call; queued, so that
-// this never happens inside a handler of an object the call's frame owns.
-void abortLater(QNetworkReply *reply)
-{
-    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -186,7 +170,7 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdate() con
 {
     try {
         QNetworkRequest request(requestUrl());
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply(_network.get(request));
+        std::unique_ptr<QNetworkReply, NetworkReplyDeleter> reply(_network.get(request));
         QNetworkReply *const raw = reply.get();
 
         bool timedOut = false;
@@ -194,7 +178,7 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdate() con
         const auto refuseWhenTooLarge = [raw, &tooLarge](qint64 size) {
             if (size > maxManifestBytes && !tooLarge) {
                 tooLarge = true;
-                abortLater(raw);
+                abortReplyLater(raw);
             }
         };
         QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, refuseWhenTooLarge] {
@@ -209,7 +193,7 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdate() con
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
             timedOut = true;
-            abortLater(raw);
+            abortReplyLater(raw);
         });
         deadline.start(_options.timeout);
 

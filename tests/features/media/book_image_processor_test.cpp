@@ -85,6 +85,43 @@ TEST(BookImageProcessor, exifOrientationIsAppliedInEveryContainer)
     EXPECT_EQ(BookImageProcessor::containerExifOrientation(encodeImage(wide, "png")), 1);
 }
 
+// Pictures of several megapixels are decoded into a buffer of their own; the
+// pixels, the orientation and the thumbnail must be those of the small path.
+TEST(BookImageProcessor, largePicturesKeepTheirPixelsAndOrientation)
+{
+    QImage grey(4000, 3000, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const struct {
+        const char *label;
+        QByteArray bytes;
+        int width, height;
+    } cases[] = {
+        {"turned jpeg", jpegWithOrientation(twoColours(2400, 1600), 6), 1600, 2400},
+        {"plain jpeg", encodeImage(twoColours(2400, 1600), "jpeg", 95), 2400, 1600},
+        {"grey jpeg", encodeImage(grey, "jpeg", 95), 4000, 3000},
+        {"png", encodeImage(twoColours(2400, 1600), "png"), 2400, 1600},
+    };
+    for (const auto &c : cases) {
+        const PreparedBookImage prepared = BookImageProcessor::prepare(c.bytes, QStringLiteral("photo.jpg"));
+        EXPECT_EQ(prepared.width, c.width) << c.label;
+        EXPECT_EQ(prepared.height, c.height) << c.label;
+        const QImage stored = decode(prepared.bytes);
+        ASSERT_EQ(stored.size(), QSize(c.width, c.height)) << c.label;
+        if (QByteArray(c.label) == "grey jpeg") {
+            EXPECT_NEAR(qGray(stored.pixel(2000, 1500)), 90, 3);
+        } else if (c.width < c.height) {
+            // A quarter turn clockwise puts the left (red) half on top.
+            EXPECT_GT(qRed(stored.pixel(800, 300)), 200) << c.label;
+            EXPECT_GT(qBlue(stored.pixel(800, 2100)), 200) << c.label;
+        } else {
+            EXPECT_GT(qRed(stored.pixel(300, 800)), 200) << c.label;
+            EXPECT_GT(qBlue(stored.pixel(2100, 800)), 200) << c.label;
+        }
+        const QImage thumbnail = decode(prepared.thumbnailBytes);
+        EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), 320) << c.label;
+    }
+}
+
 TEST(BookImageProcessor, transparentPixelsBecomeWhiteInJpeg)
 {
     QImage clear(20, 20, QImage::Format_ARGB32);
