@@ -54,7 +54,7 @@ void BM_BuildTreeModel2000(benchmark::State &state)
 BENCHMARK(BM_BuildTreeModel2000)->Unit(benchmark::kMillisecond);
 
 // The whole redraw of the tree: a changed shape (reset), every item
-// expanded, the selection restored.
+// expanded, the selection restored and the visible rows painted.
 void BM_ShowTree2000Expanded(benchmark::State &state)
 {
     application();
@@ -67,6 +67,7 @@ void BM_ShowTree2000Expanded(benchmark::State &state)
     bool flip = false;
     for (auto _ : state) {
         view.setState(flip ? moved : nodes, {}, nodes[nodes.size() / 2].id);
+        view.viewport()->repaint();
         flip = !flip;
     }
     state.counters["items"] = double(nodes.size());
