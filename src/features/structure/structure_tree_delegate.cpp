@@ -152,8 +152,11 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     // The right side, from the handle inwards.
     const QRect handle = handleRect(option.rect);
+    if (_draggedNodeId == node->id)
+        painter->setOpacity(0.3);
     painter->drawPixmap(handle, app_icons::pixmap(QStringLiteral("drag_indicator"), handleSize, markerColor,
                                                   painter->device()->devicePixelRatioF()));
+    painter->setOpacity(1.0);
     int right = handle.left() - kGap;
     if (hasStatusChip(*node)) {
         const QRect chip = chipRect(option.rect);

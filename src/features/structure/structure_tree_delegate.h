@@ -37,6 +37,8 @@ public:
 
     void setSelectedNodeId(std::optional<qint64> id) { _selectedNodeId = id; }
     void setDropHover(std::optional<StructureDropHover> hover) { _hover = hover; }
+    // The row being dragged: its handle is drawn faded.
+    void setDraggedNodeId(std::optional<qint64> id) { _draggedNodeId = id; }
 
     // Parts of a row, from the rectangle the view gives the item.
     static QRect cardRect(const QRect &itemRect);
@@ -61,6 +63,7 @@ public:
 private:
     std::optional<qint64> _selectedNodeId;
     std::optional<StructureDropHover> _hover;
+    std::optional<qint64> _draggedNodeId;
 };
 
 } // namespace zembra

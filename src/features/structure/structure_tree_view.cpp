@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QToolTip>
 
 namespace zembra {
@@ -84,6 +85,9 @@ void StructureTreeView::setState(const std::vector<BookNode> &nodes, const QSet<
                                  std::optional<qint64> selectedNodeId)
 {
     _applying = true;
+    // A reset of the model would scroll to the top; the list stays where the
+    // user left it.
+    const int scrolled = verticalScrollBar()->value();
     _model->setNodes(nodes);
     _collapsed = collapsedNodeIds;
     _selectedNodeId = selectedNodeId;
@@ -97,6 +101,7 @@ void StructureTreeView::setState(const std::vector<BookNode> &nodes, const QSet<
         else
             selectionModel()->clearSelection();
     }
+    verticalScrollBar()->setValue(scrolled);
     _applying = false;
     viewport()->update();
 }
@@ -208,7 +213,11 @@ void StructureTreeView::startDrag(Qt::DropActions supportedActions)
     }
     drag->setPixmap(card);
     drag->setHotSpot(QPoint(12, 16));
+    // The handle stays in place, faded, while its row travels.
+    _delegate->setDraggedNodeId(node->id);
+    viewport()->update();
     drag->exec(supportedActions & Qt::MoveAction ? Qt::MoveAction : supportedActions, Qt::MoveAction);
+    _delegate->setDraggedNodeId(std::nullopt);
     setHover(std::nullopt);
 }
 

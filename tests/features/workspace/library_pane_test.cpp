@@ -515,3 +515,26 @@ TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
     awaitTask(home->state().importManuscriptSubtree());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Chapter could not be read: "))) << qPrintable(messages.last());
 }
+
+TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
+{
+    auto home = openWindow();
+    expandAll(*home);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    const QString target = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("a1.md"));
+    filePanels.saveAnswers = {target};
+    awaitTask(home->state().exportSelectedNode(StructureExportFormat::markdown));
+    EXPECT_EQ(filePanels.suggestedNames, QStringList{QStringLiteral("A1.md")});
+    EXPECT_EQ(messages.last(), QStringLiteral("Exported to ") + target);
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("one")));
+    EXPECT_TRUE(text.contains(QStringLiteral("scene")));
+    EXPECT_FALSE(text.contains(QStringLiteral("three")));
+
+    // A cancelled panel writes nothing and says nothing.
+    messages.clear();
+    awaitTask(home->state().exportSelectedNode(StructureExportFormat::docx));
+    EXPECT_TRUE(messages.isEmpty());
+}
