@@ -70,6 +70,9 @@ void AppDelegate::loadMainWindow()
     m_menus = std::make_unique<StandardMenus>(m_mainWindow.get());
     connect(m_menus.get(), &StandardMenus::commandChosen, this, &AppDelegate::sendMenuCommand);
     m_platformMenus = new PlatformMenuHost(m_mainWindow->menuBar(), &m_hostMessenger, this);
+    // The App's menu bar keeps the host's about, quit and window items.
+    for (auto it = m_menus->platformItems().cbegin(); it != m_menus->platformItems().cend(); ++it)
+        m_platformMenus->setPlatformItem(it.key(), it.value());
     // The plug-ins exist before the App starts, so it finds them at once.
     registerGeneratedPlugins(m_plugins);
     m_mainWindow->setAppContent(m_startApp(m_mainWindow->hostView(), &m_appMessenger, &m_plugins));

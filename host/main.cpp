@@ -1,6 +1,7 @@
 #include "app_delegate.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
@@ -9,6 +10,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Zembra"));
     QApplication::setApplicationVersion(QStringLiteral(ZEMBRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarnell.zembra"));
+    // The application icon, compiled into the App library.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/zembra_icon.png")));
     // Closing the main window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
 

@@ -35,6 +35,11 @@ QList<QAction *> PlatformMenuHost::hostMenuItems() const
     return items;
 }
 
+void PlatformMenuHost::setPlatformItem(const QString &role, QAction *item)
+{
+    m_platformItems.insert(role, item);
+}
+
 MethodResult PlatformMenuHost::handleCall(const MethodCall &call)
 {
     if (call.method != QLatin1String("setMenus"))
@@ -92,6 +97,12 @@ void PlatformMenuHost::clearAppMenus()
         object->deleteLater();
     }
     m_appObjects.clear();
+    // The host's own items stay alive: they belong to its menus.
+    for (const QPointer<QAction> &item : std::as_const(m_placedPlatformItems)) {
+        if (item)
+            m_menuBar->removeAction(item);
+    }
+    m_placedPlatformItems.clear();
 }
 
 void PlatformMenuHost::addItems(QWidget *container, const std::vector<PlatformMenuItem> &items)
@@ -114,6 +125,15 @@ void PlatformMenuHost::addItems(QWidget *container, const std::vector<PlatformMe
             container->addAction(menu->menuAction());
             if (topLevel)
                 m_appObjects.append(menu);
+            break;
+        }
+        case PlatformMenuItem::Kind::platform: {
+            QAction *own = m_platformItems.value(item.role);
+            if (!own)
+                break;
+            container->addAction(own);
+            if (topLevel)
+                m_placedPlatformItems.append(own);
             break;
         }
         case PlatformMenuItem::Kind::command: {

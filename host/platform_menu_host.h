@@ -4,6 +4,7 @@
 #include "platform/platform_menu.h"
 
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,10 @@ public:
     ~PlatformMenuHost() override;
 
     bool showsAppMenus() const { return m_showsAppMenus; }
+    // The host's own item of a role ("about", "quit", "fullScreen",
+    // "minimize", "zoom", "bringAllToFront") that an App menu bar may carry.
+    // An item of a role the host has not registered is left out.
+    void setPlatformItem(const QString &role, QAction *item);
     // The host's own top-level items, whether shown at the moment or not.
     QList<QAction *> hostMenuItems() const;
 
@@ -44,6 +49,9 @@ private:
     bool m_showsAppMenus = false;
     QList<QPointer<QAction>> m_hostItems;
     QList<QPointer<QObject>> m_appObjects;
+    QHash<QString, QPointer<QAction>> m_platformItems;
+    // Host items placed directly in the menu bar by the App's model.
+    QList<QPointer<QAction>> m_placedPlatformItems;
 };
 
 } // namespace zembra

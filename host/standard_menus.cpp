@@ -48,6 +48,7 @@ void StandardMenus::buildApplicationMenu()
 {
     m_applicationMenu = m_window->menuBar()->addMenu(u"Zembra"_s);
     QAction *about = m_applicationMenu->addAction(u"About Zembra"_s);
+    m_platformItems.insert(u"about"_s, about);
     connect(about, &QAction::triggered, this, [this, about]() {
         QMessageBox::about(m_window, about->text(), u"Zembra %1"_s.arg(QCoreApplication::applicationVersion()));
     });
@@ -57,6 +58,7 @@ void StandardMenus::buildApplicationMenu()
     m_applicationMenu->addSeparator();
     QAction *quit = m_applicationMenu->addAction(u"Quit Zembra"_s);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_platformItems.insert(u"quit"_s, quit);
     // Closing the windows lets each one finish its work; the last one closed ends the program.
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
 }
@@ -109,6 +111,7 @@ void StandardMenus::buildViewMenu()
     QAction *fullScreen = view->addAction(u"Enter Full Screen"_s);
     fullScreen->setShortcut(QKeySequence::FullScreen);
     fullScreen->setCheckable(true);
+    m_platformItems.insert(u"fullScreen"_s, fullScreen);
     connect(fullScreen, &QAction::triggered, this, [this](bool on) {
         if (on)
             m_window->showFullScreen();
@@ -123,8 +126,10 @@ void StandardMenus::buildWindowMenu()
     QMenu *window = m_window->menuBar()->addMenu(u"Window"_s);
     QAction *minimize = window->addAction(u"Minimize"_s);
     minimize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_platformItems.insert(u"minimize"_s, minimize);
     connect(minimize, &QAction::triggered, this, [this]() { m_window->showMinimized(); });
     QAction *zoom = window->addAction(u"Zoom"_s);
+    m_platformItems.insert(u"zoom"_s, zoom);
     connect(zoom, &QAction::triggered, this, [this]() {
         if (m_window->isMaximized())
             m_window->showNormal();
@@ -133,6 +138,7 @@ void StandardMenus::buildWindowMenu()
     });
     window->addSeparator();
     QAction *bringAll = window->addAction(u"Bring All to Front"_s);
+    m_platformItems.insert(u"bringAllToFront"_s, bringAll);
     connect(bringAll, &QAction::triggered, this, []() {
         for (QWidget *topLevel : QApplication::topLevelWidgets()) {
             if (topLevel->isVisible() && topLevel->isWindow() && !topLevel->inherits("QMenu"))

@@ -40,6 +40,8 @@ public:
     // The item of a command ("save", "exportPdf", "preferences", …) or null.
     QAction *menuItem(const QString &command) const { return m_itemsByCommand.value(command); }
     QMenu *applicationMenu() const { return m_applicationMenu; }
+    // The host's own items an App menu bar may carry, by role.
+    const QHash<QString, QAction *> &platformItems() const { return m_platformItems; }
 
 signals:
     // A File item or Settings was chosen.
@@ -58,6 +60,7 @@ private:
     QPointer<MainWindow> m_window;
     QPointer<QMenu> m_applicationMenu;
     QHash<QString, QAction *> m_itemsByCommand;
+    QHash<QString, QAction *> m_platformItems;
     QList<QPair<QPointer<QAction>, QString>> m_editItems;
 };
 

@@ -8,6 +8,7 @@
 #include "features/workspace/zembra_home.h"
 #include "platform/credential_store_key_value_store.h"
 #include "platform/document_channel_client.h"
+#include "platform/platform_menu.h"
 #include "platform/platform_plugins.h"
 #include "platform/url_opener.h"
 
@@ -63,6 +64,13 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
 
     ZembraApp::Config config;
     config.documentBridge = documents;
+    // The App's menu bar goes to the host's one menu bar while the workspace
+    // shows; without a host there is no menu bar to fill.
+    if (messenger) {
+        auto *menus = new PlatformMenuClient(messenger, root);
+        menus->setObjectName(QStringLiteral("ZembraPlatformMenus"));
+        config.platformMenus = menus;
+    }
     // The update check of the program, for version 0.13.0, build 24; it opens
     // a release's page with the platform's URL opener.
     if (plugins && plugins->urlOpener()) {

@@ -209,6 +209,7 @@ ZembraHomeInputs ZembraApp::homeInputs() const
     };
     inputs.updateService = _config.updateService;
     inputs.documentBridge = _config.documentBridge;
+    inputs.platformMenus = _config.platformMenus;
     return inputs;
 }
 

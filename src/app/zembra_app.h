@@ -16,6 +16,7 @@ class QStackedLayout;
 namespace zembra {
 
 class DocumentChannelClient;
+class PlatformMenuClient;
 class WelcomeOnboardingScreen;
 class WorkspaceUpdates;
 class ZembraHome;
@@ -38,6 +39,9 @@ public:
     struct Config
     {
         DocumentChannelClient *documentBridge = nullptr;
+        // The host's menu bar, which the workspace window fills; none
+        // without a host.
+        PlatformMenuClient *platformMenus = nullptr;
         WorkspaceUpdates *updateService = nullptr;
         // Kept alive as long as the root, when the root is to own it.
         std::shared_ptr<WorkspaceUpdates> ownedUpdateService;

@@ -993,6 +993,11 @@ const TranslationRow rows[] = {
     {"Rights or source are not specified", "Права или источник не указаны"},
     {"Starts on a new page", "Начинается с новой страницы"},
     {"Title is hidden in export", "Заголовок скрыт в экспорте"},
+    // Settings commands and the AI settings a structure action runs with
+    {"Language preference could not be saved: ", "Не удалось сохранить язык интерфейса: "},
+    {"Appearance preference could not be saved: ", "Не удалось сохранить оформление: "},
+    {"Settings could not be loaded: ", "Не удалось загрузить настройки: "},
+    {"Configure GPT before using an AI structure action", "Перед AI-действием со структурой настройте GPT"},
 };
 
 } // namespace

@@ -34,10 +34,18 @@ PlatformMenuItem PlatformMenuItem::divider()
     return item;
 }
 
+PlatformMenuItem PlatformMenuItem::platform(QString role)
+{
+    PlatformMenuItem item;
+    item.kind = Kind::platform;
+    item.role = std::move(role);
+    return item;
+}
+
 bool PlatformMenuItem::operator==(const PlatformMenuItem &other) const
 {
     return kind == other.kind && id == other.id && label == other.label && shortcut == other.shortcut
-        && enabled == other.enabled && children == other.children;
+        && enabled == other.enabled && children == other.children && role == other.role;
 }
 
 namespace platform_menu {
@@ -49,6 +57,7 @@ const QString labelKey = QStringLiteral("label");
 const QString shortcutKey = QStringLiteral("shortcut");
 const QString enabledKey = QStringLiteral("enabled");
 const QString childrenKey = QStringLiteral("children");
+const QString roleKey = QStringLiteral("role");
 
 bool isOfType(const QVariant &value, QMetaType::Type type)
 {
@@ -61,6 +70,10 @@ QVariant itemToValue(const PlatformMenuItem &item)
     switch (item.kind) {
     case PlatformMenuItem::Kind::divider:
         map.insert(kindKey, QStringLiteral("divider"));
+        return map;
+    case PlatformMenuItem::Kind::platform:
+        map.insert(kindKey, QStringLiteral("platform"));
+        map.insert(roleKey, item.role);
         return map;
     case PlatformMenuItem::Kind::command:
         map.insert(kindKey, QStringLiteral("command"));
@@ -89,6 +102,12 @@ std::optional<PlatformMenuItem> itemFromValue(const QVariant &value, int depth)
     PlatformMenuItem item;
     if (kind.toString() == QLatin1String("divider"))
         return PlatformMenuItem::divider();
+    if (kind.toString() == QLatin1String("platform")) {
+        const QVariant role = map.value(roleKey);
+        if (!isOfType(role, QMetaType::QString))
+            return std::nullopt;
+        return PlatformMenuItem::platform(role.toString());
+    }
 
     const QVariant label = map.value(labelKey);
     if (!isOfType(label, QMetaType::QString))

@@ -16,10 +16,13 @@ class ChannelMessenger;
 class MethodChannel;
 
 // One entry of a menu bar the App publishes for the host to show: a command
-// (answered by its id when chosen), a submenu, or a divider.
+// (answered by its id when chosen), a submenu, a divider, or one of the
+// host's own items (about, quit, full screen, minimise...) named by its role,
+// which the host shows with its own label and behaviour, and leaves out when
+// it has no item of that role.
 struct PlatformMenuItem
 {
-    enum class Kind { command, submenu, divider };
+    enum class Kind { command, submenu, divider, platform };
 
     Kind kind = Kind::command;
     qint64 id = 0;               // command
@@ -27,10 +30,12 @@ struct PlatformMenuItem
     QKeySequence shortcut;       // command; empty for none
     bool enabled = true;         // command, submenu
     std::vector<PlatformMenuItem> children; // submenu
+    QString role;                // platform
 
     static PlatformMenuItem command(qint64 id, QString label, QKeySequence shortcut = {}, bool enabled = true);
     static PlatformMenuItem submenu(QString label, std::vector<PlatformMenuItem> children, bool enabled = true);
     static PlatformMenuItem divider();
+    static PlatformMenuItem platform(QString role);
 
     bool operator==(const PlatformMenuItem &other) const;
 };

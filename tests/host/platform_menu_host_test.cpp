@@ -81,6 +81,38 @@ TEST_F(HostTest, AMalformedMenuBarIsRefusedAndChangesNothing)
     EXPECT_EQ(answer->status, MethodResponse::Status::notImplemented);
 }
 
+// The App's bar keeps the host's own items: they show with the host's
+// labels and act as the host's items do; an unknown role is left out, and
+// withdrawing the bar leaves the host's items in its own menus.
+TEST_F(HostTest, ThePublishedMenuBarCarriesTheHostsOwnItemsByRole)
+{
+    delegate->launch({});
+    QAction *quit = delegate->applicationMenu()->actions().constLast();
+    PlatformMenuClient client(appMessenger);
+    ASSERT_TRUE(test::awaitTask(client.setMenus({
+        PlatformMenuItem::submenu(QStringLiteral("Zembra"),
+                                  {PlatformMenuItem::platform(QStringLiteral("about")), PlatformMenuItem::divider(),
+                                   PlatformMenuItem::command(1, QStringLiteral("Settings…")),
+                                   PlatformMenuItem::platform(QStringLiteral("services")),
+                                   PlatformMenuItem::platform(QStringLiteral("quit"))}),
+        PlatformMenuItem::submenu(QStringLiteral("Window"), {PlatformMenuItem::platform(QStringLiteral("minimize")),
+                                                              PlatformMenuItem::platform(QStringLiteral("zoom"))}),
+    })));
+    QMenu *application = menuBar()->actions().at(0)->menu();
+    ASSERT_NE(application, nullptr);
+    QStringList labels;
+    for (QAction *item : application->actions())
+        labels << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("About Zembra"), QStringLiteral("-"), QStringLiteral("Settings…"),
+                                   QStringLiteral("Quit Zembra")}));
+    EXPECT_EQ(application->actions().constLast(), quit);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(menuBar()->actions().at(1)->menu()->actions().size(), 2);
+
+    EXPECT_TRUE(test::awaitTask(client.setMenus({})));
+    EXPECT_TRUE(delegate->applicationMenu()->actions().contains(quit));
+}
+
 TEST(PlatformMenuClientWithoutHost, ReportsTheMenuBarAsNotShown)
 {
     ChannelMessenger alone;

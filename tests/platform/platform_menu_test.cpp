@@ -14,7 +14,8 @@ std::vector<PlatformMenuItem> sampleMenuBar()
                                    PlatformMenuItem::divider(),
                                    PlatformMenuItem::submenu(QStringLiteral("Export"),
                                                              {PlatformMenuItem::command(2, QStringLiteral("PDF…"), {},
-                                                                                        false)})}),
+                                                                                        false)}),
+                                   PlatformMenuItem::platform(QStringLiteral("quit"))}),
         PlatformMenuItem::submenu(QStringLiteral("Empty"), {}, false),
     };
 }
@@ -58,6 +59,7 @@ TEST(PlatformMenuModel, RefusesMalformedModels)
         {"id a real", command({{QStringLiteral("id"), 1.5}})},
         {"label missing", command({{QStringLiteral("label"), QVariant()}})},
         {"enabled not a boolean", command({{QStringLiteral("enabled"), 1}})},
+        {"platform item without a role", command({{QStringLiteral("kind"), QStringLiteral("platform")}})},
         {"shortcut not a text", command({{QStringLiteral("shortcut"), 5}})},
         {"submenu without children",
          QVariantList{QVariantMap{{QStringLiteral("kind"), QStringLiteral("submenu")},

@@ -1,6 +1,7 @@
 #include "features/workspace/zembra_home.h"
 
 #include "features/media/media_prompts.h"
+#include "features/settings/dialog_settings_prompts.h"
 #include "platform/file_panels.h"
 
 #include "features/editor/editor_inspector.h"
@@ -59,6 +60,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
         _ownStructurePrompts = std::make_unique<StructureDialogPrompts>(this, environment.prompts);
         environment.structurePrompts = _ownStructurePrompts.get();
     }
+    if (!environment.settingsPrompts) {
+        _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
+        environment.settingsPrompts = _ownSettingsPrompts.get();
+    }
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
 
     _pages = new QStackedLayout(this);
@@ -83,10 +88,15 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _libraryPane = new LibraryPane({}, _body);
     _messageBar = new MessageBar(this);
 
-    // Ctrl+comma opens the application settings once that dialog exists;
-    // Ctrl+S saves the section.
+    // Ctrl+comma opens the application settings; Ctrl+S saves the section.
+    // While the host shows the App's menu bar its items carry these keys.
     auto *save = new QShortcut(QKeySequence::Save, _workspacePage);
     connect(save, &QShortcut::activated, this, action([](ZembraHomeState &s) { return s.saveCurrentNode(true); }));
+    auto *settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), _workspacePage);
+    settings->setObjectName(QStringLiteral("SettingsShortcut"));
+    connect(settings, &QShortcut::activated, this,
+            action([](ZembraHomeState &s) { return s.showApplicationSettings(); }));
+    _menuShortcuts = {save, settings};
 
     connect(_state, &ZembraHomeState::changed, this, &ZembraHome::redraw);
     connect(_state, &ZembraHomeState::messageShown, _messageBar, &MessageBar::showMessage);
@@ -178,15 +188,53 @@ void ZembraHome::redrawNow()
     bar.goToPreviousNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(-1); });
     bar.goToNextNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(1); });
     bar.save = action([](ZembraHomeState &st) { return st.saveCurrentNode(true); });
-    if (database)
-        bar.showFindReplace = action([](ZembraHomeState &st) { return st.showFindReplace(); });
     bar.writingMood = s.metadata() ? s.metadata()->writingMood : WritingMood::neutral;
     QPointer<ZembraHomeState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)
             state->run(state->setWritingMood(mood));
     };
+    // Commands of other parts of the window: a missing one leaves its
+    // control disabled.
+    const WorkspaceCommandHooks &hooks = s.commandHooks();
+    const auto hook = [state](WorkspaceCommandHooks::Command WorkspaceCommandHooks::*member) -> std::function<void()> {
+        if (!state || !(state->commandHooks().*member))
+            return nullptr;
+        return [state, member]() {
+            if (state && state->commandHooks().*member)
+                state->run((state->commandHooks().*member)());
+        };
+    };
+    bar.showFindReplace = hook(&WorkspaceCommandHooks::showFindReplace);
+    bar.showFullBookPreview = hook(&WorkspaceCommandHooks::showFullBookPreview);
+    bar.exportMarkdown = hook(&WorkspaceCommandHooks::exportMarkdown);
+    bar.exportPlainText = hook(&WorkspaceCommandHooks::exportText);
+    if (hooks.exportPublication) {
+        bar.exportPublication = [state](int format) {
+            if (state && state->commandHooks().exportPublication)
+                state->run(state->commandHooks().exportPublication(format));
+        };
+    }
+    bar.createProject = hook(&WorkspaceCommandHooks::createProject);
+    bar.openProject = hook(&WorkspaceCommandHooks::openProjectFromDialog);
+    bar.showDemoBooks = hook(&WorkspaceCommandHooks::showDemoBookPicker);
+    bar.importManuscript = hook(&WorkspaceCommandHooks::importManuscript);
+    bar.backupProject = hook(&WorkspaceCommandHooks::backupProject);
+    bar.showBackupManager = hook(&WorkspaceCommandHooks::showBackupManager);
+    bar.showTrash = hook(&WorkspaceCommandHooks::showTrash);
+    bar.showWritingGoals = hook(&WorkspaceCommandHooks::showWritingGoals);
+    bar.showManuscriptCheck = hook(&WorkspaceCommandHooks::showManuscriptCheck);
+    bar.showAiSettings = hook(&WorkspaceCommandHooks::showAiSettings);
+    bar.showAppearanceSettings = action([](ZembraHomeState &st) { return st.showAppearanceSettings(); });
+    bar.showLanguageSettings = action([](ZembraHomeState &st) { return st.showLanguageSettings(); });
+    bar.showWhatsNew = action([](ZembraHomeState &st) { return st.showWhatsNew(); });
     _appBar->refresh(bar);
+
+    // The App's menu bar in the host, and the window's own shortcuts while
+    // the host does not carry them.
+    s.syncPlatformMenus();
+    for (QShortcut *shortcut : std::as_const(_menuShortcuts))
+        shortcut->setEnabled(!s.hostShowsMenus());
 
     // The update banner.
     if (s.availableUpdate()) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QShortcut;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -21,6 +22,7 @@ class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
 class StructurePrompts;
+class SettingsPrompts;
 class WorkspacePrompts;
 class ZembraLoader;
 class ZembraWorkspaceAppBar;
@@ -76,6 +78,9 @@ private:
     std::unique_ptr<FilePanels> _ownFilePanels;
     std::unique_ptr<MediaPrompts> _ownMediaPrompts;
     std::unique_ptr<StructurePrompts> _ownStructurePrompts;
+    std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
+    // The window's own shortcuts, off while the host's menu bar carries them.
+    QList<QShortcut *> _menuShortcuts;
     ZembraHomeState *_state;
     QStackedLayout *_pages;
     ZembraLoader *_loader;

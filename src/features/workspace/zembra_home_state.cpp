@@ -2,6 +2,7 @@
 
 #include "data/ai/ai_settings_store.h"
 #include "data/ai/in_memory_key_value_store.h"
+#include "data/exchange/manuscript_export_service.h"
 #include "data/library/app_preferences.h"
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
@@ -24,6 +25,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
+#include "platform/platform_menu.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +96,7 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
 {
     connectBridge(_inputs.documentBridge);
+    connectPlatformMenus(_inputs.platformMenus);
     createServices();
 }
 
@@ -139,6 +142,13 @@ void ZembraHomeState::createServices()
         _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
     if (!_projectLibrary)
         _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
+    // Find and replace belongs to the structure commands of this window.
+    _commandHooks.showFindReplace = [self]() {
+        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
+            if (state)
+                co_await state->showFindReplace();
+        }(self);
+    };
 }
 
 void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)
@@ -150,6 +160,23 @@ void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)
     _bridge = bridge;
     if (_bridge)
         connect(_bridge, &DocumentChannelClient::changed, this, &ZembraHomeState::handleMacOSMenuCommand);
+}
+
+void ZembraHomeState::connectPlatformMenus(PlatformMenuClient *menus)
+{
+    if (_platformMenus == menus)
+        return;
+    if (_platformMenus)
+        disconnect(_platformMenus, nullptr, this, nullptr);
+    _platformMenus = menus;
+    _publishedMenus.reset();
+    _hostShowsMenus = false;
+    if (_platformMenus) {
+        connect(_platformMenus, &PlatformMenuClient::itemSelected, this, [this](qint64 id) {
+            if (const std::optional<WorkspaceMenuAction> action = workspace_menus::actionOf(id))
+                runMenuAction(*action);
+        });
+    }
 }
 
 void ZembraHomeState::start()
@@ -176,6 +203,7 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     const std::optional<QString> previousPath = trimmedPath(_inputs.initialProjectPath);
     const qint64 previousSerial = _inputs.projectPathSerial;
     connectBridge(inputs.documentBridge);
+    connectPlatformMenus(inputs.platformMenus);
     _inputs = std::move(inputs);
     const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath);
     // Every new hand-over is a request, the same path as an earlier one too
@@ -509,15 +537,396 @@ void ZembraHomeState::handleMacOSMenuCommand()
         return;
     const qint64 serial = _bridge->menuCommandSerial();
     const std::optional<MenuCommand> command = _bridge->menuCommand();
+    // The client also notifies for handed-over paths: a serial handled
+    // already runs nothing.
     if (!command || serial == _lastMenuCommandSerial)
         return;
     _lastMenuCommandSerial = serial;
-    if (*command == MenuCommand::save) {
-        run(saveCurrentNode(true));
+    // The host disables its items from the menu state; each command guards
+    // itself, so the enabled rules are not checked again here.
+    std::optional<WorkspaceMenuAction> action;
+    switch (*command) {
+    case MenuCommand::newProject: action = WorkspaceMenuAction::newProject; break;
+    case MenuCommand::openProject: action = WorkspaceMenuAction::openProject; break;
+    case MenuCommand::openDemoBooks: action = WorkspaceMenuAction::openDemoBooks; break;
+    case MenuCommand::save: action = WorkspaceMenuAction::save; break;
+    case MenuCommand::exportMarkdown: action = WorkspaceMenuAction::exportMarkdown; break;
+    case MenuCommand::exportText: action = WorkspaceMenuAction::exportText; break;
+    case MenuCommand::exportDocx: action = WorkspaceMenuAction::exportDocx; break;
+    case MenuCommand::exportEpub: action = WorkspaceMenuAction::exportEpub; break;
+    case MenuCommand::exportPdf: action = WorkspaceMenuAction::exportPdf; break;
+    case MenuCommand::preferences: action = WorkspaceMenuAction::settings; break;
+    }
+    if (action && hasMenuCommand(*action)) {
+        runMenuAction(*action);
         return;
     }
     if (_environment.menuCommand)
         _environment.menuCommand(enumName(*command));
+}
+
+// ---- menus -----------------------------------------------------------------
+
+bool ZembraHomeState::hasMenuCommand(WorkspaceMenuAction action) const
+{
+    const WorkspaceCommandHooks &h = _commandHooks;
+    switch (action) {
+    case WorkspaceMenuAction::newProject: return bool(h.createProject);
+    case WorkspaceMenuAction::openProject: return bool(h.openProjectFromDialog);
+    case WorkspaceMenuAction::openDemoBooks: return bool(h.showDemoBookPicker);
+    case WorkspaceMenuAction::exportMarkdown: return bool(h.exportMarkdown);
+    case WorkspaceMenuAction::exportText: return bool(h.exportText);
+    case WorkspaceMenuAction::exportDocx:
+    case WorkspaceMenuAction::exportEpub:
+    case WorkspaceMenuAction::exportPdf: return bool(h.exportPublication);
+    case WorkspaceMenuAction::findReplace: return bool(h.showFindReplace);
+    case WorkspaceMenuAction::settings:
+    case WorkspaceMenuAction::save:
+    case WorkspaceMenuAction::undo:
+    case WorkspaceMenuAction::redo:
+    case WorkspaceMenuAction::cut:
+    case WorkspaceMenuAction::copy:
+    case WorkspaceMenuAction::paste:
+    case WorkspaceMenuAction::selectAll:
+    case WorkspaceMenuAction::toggleStructure:
+    case WorkspaceMenuAction::toggleFocusMode:
+    case WorkspaceMenuAction::whatsNew: return true;
+    }
+    return false;
+}
+
+std::vector<PlatformMenuItem> ZembraHomeState::buildMenus() const
+{
+    // While only the loader shows, the App publishes no menu bar.
+    if (_loadingLibrary)
+        return {};
+    WorkspaceMenuState state;
+    state.projectOpen = menuProjectOpen();
+    state.canSave = menuCanSave();
+    state.structurePanelVisible = _structurePanelVisible;
+    state.focusMode = _focusMode;
+    state.hasCommand = [this](WorkspaceMenuAction action) { return hasMenuCommand(action); };
+    return workspace_menus::build(state);
+}
+
+void ZembraHomeState::syncPlatformMenus()
+{
+    if (!_platformMenus || _tornDown)
+        return;
+    std::vector<PlatformMenuItem> menus = buildMenus();
+    // The host shows its own menus until a first menu bar arrives.
+    if (_publishedMenus ? *_publishedMenus == menus : menus.empty())
+        return;
+    _publishedMenus = menus;
+    const qint64 serial = ++_menuPublishSerial;
+    QPointer<ZembraHomeState> self(this);
+    [](QCoro::Task<bool> call, QPointer<ZembraHomeState> self, qint64 serial, bool empty) -> QCoro::Task<> {
+        bool shown = false;
+        try {
+            shown = co_await std::move(call);
+        } catch (const std::exception &error) {
+            qWarning("Publishing the menu bar failed: %s", error.what());
+        }
+        // Only the answer to the latest menu bar counts.
+        if (!self || serial != self->_menuPublishSerial)
+            co_return;
+        const bool showsMenus = shown && !empty;
+        if (showsMenus != self->_hostShowsMenus) {
+            self->_hostShowsMenus = showsMenus;
+            self->redraw();
+        }
+    }(_platformMenus->setMenus(std::move(menus)), self, serial, _publishedMenus->empty());
+}
+
+void ZembraHomeState::runCommand(const WorkspaceCommandHooks::Command &command)
+{
+    if (command)
+        run(command());
+}
+
+void ZembraHomeState::runMenuAction(WorkspaceMenuAction action)
+{
+    if (_tornDown)
+        return;
+    const WorkspaceCommandHooks &h = _commandHooks;
+    const auto exportAs = [this](ManuscriptExportFormat format) {
+        if (_commandHooks.exportPublication)
+            run(_commandHooks.exportPublication(int(format)));
+    };
+    switch (action) {
+    case WorkspaceMenuAction::settings: run(showApplicationSettings()); break;
+    case WorkspaceMenuAction::newProject: runCommand(h.createProject); break;
+    case WorkspaceMenuAction::openProject: runCommand(h.openProjectFromDialog); break;
+    case WorkspaceMenuAction::openDemoBooks: runCommand(h.showDemoBookPicker); break;
+    case WorkspaceMenuAction::save: run(saveCurrentNode(true)); break;
+    case WorkspaceMenuAction::exportMarkdown: runCommand(h.exportMarkdown); break;
+    case WorkspaceMenuAction::exportText: runCommand(h.exportText); break;
+    case WorkspaceMenuAction::exportDocx: exportAs(ManuscriptExportFormat::docx); break;
+    case WorkspaceMenuAction::exportEpub: exportAs(ManuscriptExportFormat::epub); break;
+    case WorkspaceMenuAction::exportPdf: exportAs(ManuscriptExportFormat::pdf); break;
+    case WorkspaceMenuAction::undo: performEditAction(EditAction::undo); break;
+    case WorkspaceMenuAction::redo: performEditAction(EditAction::redo); break;
+    case WorkspaceMenuAction::cut: performEditAction(EditAction::cut); break;
+    case WorkspaceMenuAction::copy: performEditAction(EditAction::copy); break;
+    case WorkspaceMenuAction::paste: performEditAction(EditAction::paste); break;
+    case WorkspaceMenuAction::selectAll: performEditAction(EditAction::selectAll); break;
+    case WorkspaceMenuAction::findReplace: runCommand(h.showFindReplace); break;
+    case WorkspaceMenuAction::toggleStructure: toggleStructurePanel(); break;
+    case WorkspaceMenuAction::toggleFocusMode: run(toggleFocusMode()); break;
+    case WorkspaceMenuAction::whatsNew: run(showWhatsNew()); break;
+    }
+}
+
+void ZembraHomeState::performEditAction(EditAction action)
+{
+    // The host sends the standard action to whichever field has the focus.
+    if (_bridge)
+        run(_bridge->performEditAction(action));
+}
+
+// ---- settings --------------------------------------------------------------
+
+QCoro::Task<> ZembraHomeState::showApplicationSettings()
+{
+    SettingsPrompts *prompts = _environment.settingsPrompts;
+    // One Settings dialog at a time: the host's item or its shortcut pressed
+    // again while it (or the dialog chosen from it) is open does nothing.
+    if (_settingsDialogOpen || _tornDown || !prompts)
+        co_return;
+    _settingsDialogOpen = true;
+    QPointer<ZembraHomeState> self(this);
+    try {
+        std::vector<SettingsChoiceEntry> entries(3);
+        entries[0].answer = QStringLiteral("appearance");
+        entries[0].label = QStringLiteral("Appearance");
+        entries[0].icon = QStringLiteral("palette");
+        entries[1].answer = QStringLiteral("languages");
+        entries[1].label = QStringLiteral("Languages");
+        entries[1].icon = QStringLiteral("translate");
+        // The AI connection dialog comes with the AI commands.
+        entries[2].answer = QStringLiteral("ai");
+        entries[2].label = QStringLiteral("GPT settings");
+        entries[2].icon = QStringLiteral("auto_awesome");
+        entries[2].enabled = bool(_commandHooks.showAiSettings);
+        const std::optional<QString> answer =
+            co_await prompts->chooseEntry(QStringLiteral("Settings"), std::move(entries));
+        if (!self)
+            co_return;
+        if (answer == QLatin1String("appearance"))
+            co_await showAppearanceSettings();
+        else if (answer == QLatin1String("languages"))
+            co_await showLanguageSettings();
+        else if (answer == QLatin1String("ai"))
+            co_await showAiSettings();
+    } catch (...) {
+        if (self)
+            self->_settingsDialogOpen = false;
+        throw;
+    }
+    if (self)
+        _settingsDialogOpen = false;
+}
+
+namespace {
+
+QString interfaceLanguageLabel(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::system: return QStringLiteral("System default");
+    case AppLanguage::english: return QStringLiteral("English");
+    case AppLanguage::russian: return QStringLiteral("Russian");
+    }
+    return {};
+}
+
+struct TextLanguage
+{
+    const char *code;
+    const char *label;
+};
+
+// The text languages in the order shown.
+const TextLanguage textLanguages[] = {{"ru", uiKey("Russian")}, {"en", uiKey("English")}};
+
+// The project's text language code, lower-cased; "en" without metadata.
+QString textLanguageCode(const std::optional<ProjectMetadata> &meta)
+{
+    return meta ? meta->languageCode.toLower() : QStringLiteral("en");
+}
+
+} // namespace
+
+QCoro::Task<> ZembraHomeState::showLanguageSettings()
+{
+    SettingsPrompts *prompts = _environment.settingsPrompts;
+    if (!prompts)
+        co_return;
+    const bool open = _projectSession->hasProject();
+    const QString textLabel = !open ? QStringLiteral("Open a book first")
+        : textLanguageCode(metadata()).startsWith(QLatin1String("ru")) ? QStringLiteral("Russian")
+                                                                     : QStringLiteral("English");
+    std::vector<SettingsChoiceEntry> entries(2);
+    entries[0].answer = QStringLiteral("application");
+    entries[0].label = QStringLiteral("Application language");
+    entries[0].icon = QStringLiteral("translate");
+    entries[0].subtitle = interfaceLanguageLabel(_inputs.language);
+    entries[1].answer = QStringLiteral("text");
+    entries[1].label = QStringLiteral("Text language");
+    entries[1].icon = QStringLiteral("spellcheck");
+    entries[1].subtitle = textLabel;
+    entries[1].enabled = open;
+    QPointer<ZembraHomeState> self(this);
+    const std::optional<QString> answer = co_await prompts->chooseEntry(QStringLiteral("Languages"), std::move(entries));
+    if (!self)
+        co_return;
+    if (answer == QLatin1String("application"))
+        co_await showApplicationLanguageSettings();
+    else if (answer == QLatin1String("text"))
+        co_await showTextLanguageSettings();
+}
+
+QCoro::Task<> ZembraHomeState::showApplicationLanguageSettings()
+{
+    SettingsPrompts *prompts = _environment.settingsPrompts;
+    if (!prompts)
+        co_return;
+    const AppLanguage current = _inputs.language;
+    std::vector<SettingsChoiceEntry> entries;
+    for (const AppLanguage language : {AppLanguage::system, AppLanguage::english, AppLanguage::russian}) {
+        SettingsChoiceEntry entry;
+        entry.answer = enumName(language);
+        entry.label = interfaceLanguageLabel(language);
+        entry.icon = QStringLiteral("language");
+        entry.checked = language == current;
+        entries.push_back(entry);
+    }
+    QPointer<ZembraHomeState> self(this);
+    const std::optional<QString> answer = co_await prompts->chooseEntry(QStringLiteral("Application language"),
+                                                                       std::move(entries));
+    if (!self || !answer)
+        co_return;
+    const AppLanguage chosen = appLanguageFromPreference(*answer);
+    if (chosen == current)
+        co_return;
+    try {
+        _library->setPreference(QString::fromLatin1(preference_keys::appLanguage), enumName(chosen));
+        if (!_inputs.setLanguage)
+            throw StateError(QStringLiteral("The interface language cannot be changed here"));
+        _inputs.setLanguage(chosen);
+    } catch (...) {
+        const QString error = currentErrorText();
+        if (self)
+            showMessage(uiText(QStringLiteral("Language preference could not be saved: ")) + error);
+    }
+}
+
+QCoro::Task<> ZembraHomeState::showTextLanguageSettings()
+{
+    SettingsPrompts *prompts = _environment.settingsPrompts;
+    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    if (!prompts || !database)
+        co_return;
+    const QString current = textLanguageCode(metadata());
+    std::vector<SettingsChoiceEntry> entries;
+    for (const TextLanguage &language : textLanguages) {
+        SettingsChoiceEntry entry;
+        entry.answer = QString::fromLatin1(language.code);
+        entry.label = QString::fromUtf8(language.label);
+        entry.icon = QStringLiteral("spellcheck");
+        entry.checked = current.startsWith(entry.answer);
+        entries.push_back(entry);
+    }
+    QPointer<ZembraHomeState> self(this);
+    const std::optional<QString> answer = co_await prompts->chooseEntry(QStringLiteral("Text language"),
+                                                                       std::move(entries));
+    if (!self || !answer || current.startsWith(*answer))
+        co_return;
+    try {
+        MetadataChanges changes;
+        changes.languageCode = *answer;
+        database->updateMetadata(changes);
+        if (_projectSession->isCurrentProject(database))
+            _projectSession->refreshProject();
+    } catch (const std::exception &error) {
+        // Nothing changed that the user sees; the command ends quietly.
+        qWarning("The text language could not be changed: %s", error.what());
+        co_return;
+    }
+    showMessage(QStringLiteral("Text language changed"));
+}
+
+QCoro::Task<> ZembraHomeState::showAppearanceSettings()
+{
+    SettingsPrompts *prompts = _environment.settingsPrompts;
+    if (!prompts)
+        co_return;
+    const AppThemeSettings current = _inputs.themeSettings;
+    QPointer<ZembraHomeState> self(this);
+    const std::optional<AppThemeSettings> chosen = co_await prompts->chooseAppearance(current);
+    if (!self || !chosen || *chosen == current)
+        co_return;
+    try {
+        _library->setPreference(QString::fromLatin1(preference_keys::themeMode), enumName(chosen->mode));
+        _library->setPreference(QString::fromLatin1(preference_keys::themePalette), enumName(chosen->palette));
+        if (!_inputs.setThemeSettings)
+            throw StateError(QStringLiteral("The appearance cannot be changed here"));
+        _inputs.setThemeSettings(*chosen);
+    } catch (...) {
+        const QString error = currentErrorText();
+        if (self)
+            showMessage(uiText(QStringLiteral("Appearance preference could not be saved: ")) + error);
+    }
+}
+
+QCoro::Task<> ZembraHomeState::showAiSettings()
+{
+    // The AI connection dialog belongs to the AI commands; without it
+    // there is nothing to show.
+    if (_commandHooks.showAiSettings) {
+        const WorkspaceCommandHooks::Command command = _commandHooks.showAiSettings;
+        co_await command();
+    }
+}
+
+QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
+{
+    QPointer<ZembraHomeState> self(this);
+    // Loading failed: the message has been shown.
+    const auto load = [](QPointer<ZembraHomeState> self) -> QCoro::Task<std::optional<AiSettings>> {
+        try {
+            co_return co_await self->_aiSettingsStore->load();
+        } catch (...) {
+            const QString error = currentErrorText();
+            if (self)
+                self->showMessage(uiText(QStringLiteral("Settings could not be loaded: ")) + error);
+        }
+        co_return std::nullopt;
+    };
+    std::optional<AiSettings> settings = co_await load(self);
+    if (!settings)
+        co_return std::nullopt;
+    if (!settings->validate())
+        co_return settings;
+    if (!self)
+        co_return std::nullopt;
+    // One chance to fix them.
+    co_await showAiSettings();
+    if (!self)
+        co_return std::nullopt;
+    settings = co_await load(self);
+    if (!settings || !self)
+        co_return std::nullopt;
+    if (!settings->validate())
+        co_return settings;
+    showMessage(uiText(QStringLiteral("Configure GPT before using an AI structure action")));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ZembraHomeState::showWhatsNew()
+{
+    // The slides are shown again without touching the seen list.
+    if (SettingsPrompts *prompts = _environment.settingsPrompts)
+        co_await prompts->showWhatsNew();
 }
 
 // ---- selection and callbacks -----------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_settings.h"
 #include "data/library/library_database.h"
 #include "data/records/idea_map_records.h"
 #include "data/records/planning_records.h"
@@ -9,6 +10,8 @@
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/structure/structure_actions.h"
 #include "features/structure/structure_drop.h"
+#include "features/settings/settings_prompts.h"
+#include "features/workspace/workspace_menus.h"
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
@@ -32,6 +35,8 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
+class PlatformMenuClient;
+enum class EditAction;
 
 class AiSettingsStore;
 class AutosaveTimer;
@@ -81,6 +86,33 @@ private:
     Save _save;
 };
 
+// The window's commands that the menus and the app bar reach but that other
+// parts of the window provide (project, export, trash, backup, goals, check,
+// find, preview and AI commands). Each is set by the part that owns it; an
+// unset one leaves its menu item and button disabled.
+struct WorkspaceCommandHooks
+{
+    using Command = std::function<QCoro::Task<>()>;
+
+    Command createProject;          // a new project without a welcome action
+    Command openProjectFromDialog;
+    Command showDemoBookPicker;
+    Command importManuscript;
+    Command backupProject;          // with feedback
+    Command showBackupManager;
+    Command showTrash;
+    Command showWritingGoals;
+    Command showManuscriptCheck;    // the whole book, saving first
+    Command showFindReplace;
+    Command showFullBookPreview;
+    Command exportMarkdown;         // the whole book
+    Command exportText;             // the whole book
+    // The whole book as DOCX, EPUB or PDF (ManuscriptExportFormat's value).
+    std::function<QCoro::Task<>(int format)> exportPublication;
+    // The AI connection dialog; it closes before the task completes.
+    Command showAiSettings;
+};
+
 // What the application root gives the window each time it lays it out.
 struct ZembraHomeInputs
 {
@@ -95,6 +127,8 @@ struct ZembraHomeInputs
     std::function<void(const AppThemeSettings &)> setThemeSettings;
     WorkspaceUpdates *updateService = nullptr;
     DocumentChannelClient *documentBridge = nullptr;
+    // The host's menu bar; none without a host.
+    PlatformMenuClient *platformMenus = nullptr;
 };
 
 // How the window's services are made and where its questions go. The
@@ -124,6 +158,8 @@ struct ZembraHomeEnvironment
     // The new-item and find-and-replace dialogs; without them the new-item
     // dialog answers none and find and replace does not open.
     StructurePrompts *structurePrompts = nullptr;
+    // The settings dialogs and the "What's new" page; real dialogs when none.
+    SettingsPrompts *settingsPrompts = nullptr;
 };
 
 // The central controller of the workspace window: it creates every service
@@ -316,6 +352,35 @@ public:
     void syncMacOSMenuState();
     void handleMacOSMenuCommand();
 
+    // ---- menus ----
+    WorkspaceCommandHooks &commandHooks() { return _commandHooks; }
+    // Whether the command behind a menu action is there (see
+    // WorkspaceCommandHooks).
+    bool hasMenuCommand(WorkspaceMenuAction action) const;
+    // The App's menu bar for the state now; empty while the loader shows.
+    std::vector<PlatformMenuItem> buildMenus() const;
+    // Publishes the menu bar to the host when it differs from the last one.
+    void syncPlatformMenus();
+    // The host shows the App's menu bar (so its shortcuts are the host's).
+    bool hostShowsMenus() const { return _hostShowsMenus; }
+    // Runs a menu item's command without waiting for it.
+    void runMenuAction(WorkspaceMenuAction action);
+    void performEditAction(EditAction action);
+
+    // ---- settings ----
+    bool settingsDialogOpen() const { return _settingsDialogOpen; }
+    QCoro::Task<> showApplicationSettings();
+    QCoro::Task<> showLanguageSettings();
+    QCoro::Task<> showApplicationLanguageSettings();
+    QCoro::Task<> showTextLanguageSettings();
+    QCoro::Task<> showAppearanceSettings();
+    QCoro::Task<> showAiSettings();
+    QCoro::Task<> showWhatsNew();
+    // The AI settings an AI structure action runs with: loaded and checked,
+    // with one chance for the user to fix them in the AI settings dialog.
+    // None (with a message) when they stay unusable.
+    QCoro::Task<std::optional<AiSettings>> resolveAiSettings();
+
     // Runs an operation started from the interface without waiting for it;
     // an error it ends with is shown as "<what>: <error>" (or the error
     // alone without a what), never thrown into the event loop.
@@ -337,6 +402,8 @@ private:
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
     void connectBridge(DocumentChannelClient *bridge);
     QCoro::Task<> exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId, QString exportTitle);
+    void connectPlatformMenus(PlatformMenuClient *menus);
+    void runCommand(const WorkspaceCommandHooks::Command &command);
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -380,6 +447,12 @@ private:
     bool _checkingForUpdates = false;
     qint64 _lastMenuCommandSerial = 0;
     QPointer<DocumentChannelClient> _bridge;
+    QPointer<PlatformMenuClient> _platformMenus;
+    WorkspaceCommandHooks _commandHooks;
+    std::optional<std::vector<PlatformMenuItem>> _publishedMenus;
+    qint64 _menuPublishSerial = 0;
+    bool _hostShowsMenus = false;
+    bool _settingsDialogOpen = false;
     bool _started = false;
     bool _tornDown = false;
 };

@@ -1,14 +1,23 @@
 #pragma once
 
 #include "data/records/records.h"
-#include "features/workspace/component_placeholder.h"
+#include "features/workspace/writing_mood_header_palette.h"
+#include "l10n/icon_button.h"
+
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
+#include <QMenu>
 
 namespace zembra {
+
+class WritingMoodHeaderBackground;
+class ZembraBrand;
 
 struct ZembraWorkspaceAppBarInputs
 {
@@ -16,10 +25,13 @@ struct ZembraWorkspaceAppBarInputs
     QString title;
     std::optional<QString> projectTitle;
     bool projectOpen = false;
+    // A node is selected, it is not a folder, and it has a current version.
     bool selectionIsTextNode = false;
     bool currentVersionLocked = false;
     bool canGoToPreviousNode = false;
     bool canGoToNextNode = false;
+    // Each callback left empty disables its control or menu entry (its
+    // command is not there yet).
     std::function<void()> toggleFocusMode;
     std::function<void()> goToPreviousNode;
     std::function<void()> goToNextNode;
@@ -28,6 +40,7 @@ struct ZembraWorkspaceAppBarInputs
     std::function<void()> showFullBookPreview;
     std::function<void()> exportMarkdown;
     std::function<void()> exportPlainText;
+    // The whole book as ManuscriptExportFormat's value (docx, epub, pdf).
     std::function<void(int format)> exportPublication;
     std::function<void()> createProject;
     std::function<void()> openProject;
@@ -46,26 +59,85 @@ struct ZembraWorkspaceAppBarInputs
     std::function<void(WritingMood)> setWritingMood;
 };
 
-class IconButton;
-
-// The window's top bar. Until its own work is in place it shows the title
-// with the previous, next, save and focus buttons.
-class ZembraWorkspaceAppBar : public InputsPlaceholder<ZembraWorkspaceAppBarInputs>
+// The save button of both bar forms: a padlock while the version is locked,
+// a floppy disk otherwise, enabled only for a text version of an open project.
+class SaveButton : public IconButton
 {
+    Q_OBJECT
+
+public:
+    explicit SaveButton(QWidget *parent = nullptr);
+    void setState(bool projectOpen, bool hasTextVersion, bool versionLocked, std::function<void()> save);
+};
+
+// The bar at the top of the workspace window: the workspace bar (brand,
+// book and project buttons, the writing atmosphere, find and replace, the
+// full-book preview, the export menu, the save button and the project menu),
+// or in focus mode the focus bar (exit, the section's title, previous and
+// next item, the save button). It holds no state of its own: the window
+// hands it new inputs on every redraw, and every action is a callback. Its
+// colours and backdrop follow the project's writing mood.
+class ZembraWorkspaceAppBar : public QWidget
+{
+    Q_OBJECT
+
 public:
     static constexpr int height = 56;
+    static constexpr int brandSize = 30;
+    static constexpr int dividerHeight = 28;
+    static constexpr double dividerOpacity = 0.35;
+    static constexpr int trailingGap = 8;
+    static constexpr int menuIconSize = 20;
+    static constexpr int menuEntryInset = 12;
+
+    using MoodPicker = std::function<std::optional<WritingMood>(QWidget *parent, WritingMood current)>;
 
     explicit ZembraWorkspaceAppBar(ZembraWorkspaceAppBarInputs inputs, QWidget *parent = nullptr);
+
+    const ZembraWorkspaceAppBarInputs &inputs() const { return _inputs; }
     void refresh(ZembraWorkspaceAppBarInputs inputs);
+    void setInputs(ZembraWorkspaceAppBarInputs inputs) { refresh(std::move(inputs)); }
+    // The picker the mood button opens (the real dialog unless replaced).
+    void setMoodPicker(MoodPicker picker) { _moodPicker = std::move(picker); }
+    void showWritingMoodPicker();
+
+    const WritingMoodHeaderPalette &palette() const { return _palette; }
+    // The menus as they are now (rebuilt with every refresh).
+    QMenu *exportMenu() const { return _exportMenu; }
+    QMenu *projectMenu() const { return _projectMenu; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void update();
+    void build();
+    void rebuildMenus();
+    void applyColors();
+    IconButton *iconButton(const QString &icon, const QString &englishTooltip, const QString &name);
 
-    QLabel *_title;
+    ZembraWorkspaceAppBarInputs _inputs;
+    WritingMoodHeaderPalette _palette;
+    MoodPicker _moodPicker;
+    WritingMoodHeaderBackground *_background;
+    QWidget *_workspaceBar;
+    QWidget *_focusBar;
+    ZembraBrand *_brand;
+    IconButton *_newBook;
+    IconButton *_openBook;
+    QWidget *_divider;
+    IconButton *_mood;
+    IconButton *_findReplace;
+    IconButton *_preview;
+    IconButton *_export;
+    SaveButton *_save;
+    IconButton *_projectMenuButton;
+    IconButton *_exitFocus;
+    QLabel *_focusTitle;
     IconButton *_previous;
     IconButton *_next;
-    IconButton *_save;
-    IconButton *_focus;
+    SaveButton *_focusSave;
+    QPointer<QMenu> _exportMenu;
+    QPointer<QMenu> _projectMenu;
 };
 
 } // namespace zembra

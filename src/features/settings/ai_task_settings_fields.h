@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/ai/ai_settings.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QComboBox;
+
+namespace zembra {
+
+class LocalizedText;
+
+struct AiTaskSettingsFieldsInputs
+{
+    // Only the configured model is read.
+    AiSettings settings;
+    QString model;
+    AiReasoningEffort reasoningEffort = AiReasoningEffort::modelDefault;
+    std::function<void(const QString &)> onModelChanged;
+    std::function<void(AiReasoningEffort)> onReasoningEffortChanged;
+};
+
+namespace ai_task_settings {
+// The configured model first, then the presets' models, each once.
+QStringList modelChoices(const QString &configuredModel);
+// A preset's model as "<translated label> - <model>", any other as it is.
+QString modelLabel(const QString &model);
+} // namespace ai_task_settings
+
+// The model and reasoning-depth pickers of one AI request. It holds no state:
+// the dialog that embeds it keeps both values, passes them in and replaces
+// them when a callback reports a new choice.
+class AiTaskSettingsFields : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int sideBySideMinWidth = 520;
+    static constexpr int gap = 12;
+
+    explicit AiTaskSettingsFields(AiTaskSettingsFieldsInputs inputs, QWidget *parent = nullptr);
+    void setInputs(AiTaskSettingsFieldsInputs inputs);
+
+    QComboBox *modelField() const { return _model; }
+    QComboBox *reasoningField() const { return _reasoning; }
+    bool sideBySide() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fill();
+    void arrange(int width);
+
+    AiTaskSettingsFieldsInputs _inputs;
+    QBoxLayout *_layout;
+    QComboBox *_model;
+    QComboBox *_reasoning;
+    bool _filling = false;
+};
+
+} // namespace zembra

@@ -1,0 +1,204 @@
+// The appearance dialog, the settings choice lists and the AI task fields.
+#include "features/settings/ai_task_settings_fields.h"
+#include "features/settings/appearance_settings_dialog.h"
+#include "features/settings/dialog_settings_prompts.h"
+#include "features/onboarding/welcome_onboarding_screen.h"
+#include "l10n/localized_button.h"
+#include "features/settings/settings_choice_dialog.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "support/event_wait.h"
+
+using namespace Qt::StringLiterals;
+using namespace zembra;
+using zembra::test::settle;
+using zembra::test::waitUntil;
+
+namespace {
+
+QAbstractButton *segment(AppearanceSettingsDialog &dialog, AppThemeMode mode)
+{
+    return dialog.findChild<QAbstractButton *>(u"ModeSegment_"_s + enumName(mode));
+}
+
+QWidget *paletteRow(AppearanceSettingsDialog &dialog, AppThemePalette palette)
+{
+    return dialog.findChild<QWidget *>(u"PaletteOption_"_s + enumName(palette));
+}
+
+bool rowMarked(AppearanceSettingsDialog &dialog, AppThemePalette palette)
+{
+    return paletteRow(dialog, palette)->findChild<QWidget *>(u"RadioChecked"_s) != nullptr;
+}
+
+QStringList comboTexts(QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+class RussianInterface
+{
+public:
+    RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s)); }
+    ~RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
+};
+
+} // namespace
+
+TEST(AppearanceSettingsDialog, OpensOnTheSettingsInForce)
+{
+    AppearanceSettingsDialog dialog({AppThemeMode::dark, AppThemePalette::forest});
+    EXPECT_TRUE(segment(dialog, AppThemeMode::dark)->isChecked());
+    EXPECT_FALSE(segment(dialog, AppThemeMode::light)->isChecked());
+    for (const AppThemePalette palette : appearancePaletteOrder)
+        EXPECT_EQ(rowMarked(dialog, palette), palette == AppThemePalette::forest) << enumName(palette).toStdString();
+}
+
+TEST(AppearanceSettingsDialog, ApplyAnswersTheWorkingCopyAndCancelNothing)
+{
+    AppearanceSettingsDialog dialog({AppThemeMode::dark, AppThemePalette::forest});
+    dialog.show();
+    QTest::mouseClick(segment(dialog, AppThemeMode::light), Qt::LeftButton);
+    QWidget *burgundy = paletteRow(dialog, AppThemePalette::burgundy);
+    QTest::mouseClick(burgundy, Qt::LeftButton, {}, burgundy->rect().center());
+    EXPECT_TRUE(rowMarked(dialog, AppThemePalette::burgundy));
+    // Pressing the selected segment again keeps it.
+    QTest::mouseClick(segment(dialog, AppThemeMode::light), Qt::LeftButton);
+    EXPECT_TRUE(segment(dialog, AppThemeMode::light)->isChecked());
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(u"AppearanceApply"_s), Qt::LeftButton);
+    EXPECT_EQ(dialog.chosenSettings(), (AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy}));
+
+    AppearanceSettingsDialog unchanged({AppThemeMode::system, AppThemePalette::ink});
+    unchanged.show();
+    QTest::mouseClick(unchanged.findChild<QAbstractButton *>(u"AppearanceApply"_s), Qt::LeftButton);
+    EXPECT_EQ(unchanged.chosenSettings(), (AppThemeSettings{AppThemeMode::system, AppThemePalette::ink}));
+
+    AppearanceSettingsDialog cancelled({AppThemeMode::system, AppThemePalette::ink});
+    cancelled.show();
+    cancelled.chooseMode(AppThemeMode::dark);
+    QTest::mouseClick(cancelled.findChild<QAbstractButton *>(u"AppearanceCancel"_s), Qt::LeftButton);
+    EXPECT_FALSE(cancelled.chosenSettings());
+
+    AppearanceSettingsDialog dismissed({AppThemeMode::system, AppThemePalette::ink});
+    dismissed.open();
+    dismissed.choosePalette(AppThemePalette::classic);
+    QTest::keyClick(&dismissed, Qt::Key_Escape);
+    EXPECT_FALSE(dismissed.chosenSettings());
+}
+
+TEST(SettingsChoiceDialog, AnswersATappedEnabledEntryOnly)
+{
+    std::vector<SettingsChoiceEntry> entries(2);
+    entries[0].answer = u"application"_s;
+    entries[0].label = u"Application language"_s;
+    entries[0].icon = u"translate"_s;
+    entries[1].answer = u"text"_s;
+    entries[1].label = u"Text language"_s;
+    entries[1].icon = u"spellcheck"_s;
+    entries[1].subtitle = u"Open a book first"_s;
+    entries[1].enabled = false;
+    SettingsChoiceDialog dialog(u"Languages"_s, entries);
+    dialog.open();
+    QWidget *text = dialog.findChild<QWidget *>(u"SettingsChoice_text"_s);
+    ASSERT_NE(text, nullptr);
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    EXPECT_FALSE(dialog.answer());
+    EXPECT_TRUE(dialog.isVisible());
+    QWidget *application = dialog.findChild<QWidget *>(u"SettingsChoice_application"_s);
+    QTest::mouseClick(application, Qt::LeftButton, {}, application->rect().center());
+    EXPECT_EQ(dialog.answer(), u"application"_s);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(AiTaskSettingsFields, OffersTheConfiguredModelFirstAndEachModelOnce)
+{
+    using ai_task_settings::modelChoices;
+    EXPECT_EQ(modelChoices(u"gpt-5.6-sol"_s),
+              (QStringList{u"gpt-5.6-sol"_s, u"gpt-5.6-luna"_s, u"gpt-5.6-terra"_s, u"gpt-6-astra"_s}));
+    EXPECT_EQ(modelChoices(u"my-model"_s),
+              (QStringList{u"my-model"_s, u"gpt-5.6-luna"_s, u"gpt-5.6-terra"_s, u"gpt-5.6-sol"_s,
+                           u"gpt-6-astra"_s}));
+
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.settings.model = u"gpt-5.6-sol"_s;
+    inputs.model = u"gpt-5.6-terra"_s;
+    inputs.reasoningEffort = AiReasoningEffort::low;
+    AiTaskSettingsFields fields(inputs);
+    EXPECT_EQ(comboTexts(fields.modelField()),
+              (QStringList{u"Best quality - gpt-5.6-sol"_s, u"Fast - gpt-5.6-luna"_s, u"Balanced - gpt-5.6-terra"_s,
+                           u"GPT-6 Astra - gpt-6-astra"_s}));
+    EXPECT_EQ(fields.modelField()->currentText(), u"Balanced - gpt-5.6-terra"_s);
+    EXPECT_EQ(fields.reasoningField()->count(), 8);
+    EXPECT_EQ(fields.reasoningField()->currentText(), u"Low"_s);
+
+    inputs.settings.model = u"custom"_s;
+    inputs.model = u"custom"_s;
+    fields.setInputs(inputs);
+    EXPECT_EQ(fields.modelField()->count(), 5);
+    EXPECT_EQ(fields.modelField()->itemText(0), u"custom"_s);
+}
+
+TEST(AiTaskSettingsFields, ReportsChoicesAndStacksBelowItsWidth)
+{
+    std::optional<QString> model;
+    std::optional<AiReasoningEffort> effort;
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.model = inputs.settings.model;
+    inputs.onModelChanged = [&](const QString &m) { model = m; };
+    inputs.onReasoningEffortChanged = [&](AiReasoningEffort e) { effort = e; };
+    AiTaskSettingsFields fields(inputs);
+    fields.show();
+    fields.resize(519, 120);
+    EXPECT_FALSE(fields.sideBySide());
+    fields.resize(520, 120);
+    EXPECT_TRUE(fields.sideBySide());
+
+    const int veryHigh = fields.reasoningField()->findText(u"Very high"_s);
+    ASSERT_GE(veryHigh, 0);
+    emit fields.reasoningField()->activated(veryHigh);
+    EXPECT_EQ(effort, AiReasoningEffort::xhigh);
+    emit fields.modelField()->activated(1);
+    EXPECT_EQ(model, u"gpt-5.6-luna"_s);
+}
+
+TEST(AiTaskSettingsFields, ShowsItsLabelsInTheInterfaceLanguage)
+{
+    RussianInterface russian;
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.settings.model = u"gpt-5.6-sol"_s;
+    inputs.model = u"gpt-5.6-sol"_s;
+    AiTaskSettingsFields fields(inputs);
+    EXPECT_EQ(fields.modelField()->itemText(0), u"Лучшее качество - gpt-5.6-sol"_s);
+    EXPECT_EQ(fields.reasoningField()->itemText(0), u"По умолчанию модели"_s);
+    EXPECT_EQ(fields.reasoningField()->itemText(1), u"Без рассуждения"_s);
+}
+
+// "What's new" shows every slide with its own close labels, offers no
+// create actions, and closes from the skip button.
+TEST(WhatsNewPage, ShowsAllSlidesAndClosesWithoutCreating)
+{
+    int closed = 0;
+    std::unique_ptr<QWidget> page(makeWhatsNewScreen([&closed]() { ++closed; }));
+    auto *screen = qobject_cast<WelcomeOnboardingScreen *>(page.get());
+    ASSERT_NE(screen, nullptr);
+    page->resize(1100, 720);
+    page->show();
+    auto *skip = page->findChild<LocalizedButton *>(u"WelcomeSkip"_s);
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->englishText(), u"Close"_s);
+    screen->setCurrentPage(int(welcomeOnboardingSlides().size()) - 1);
+    settle();
+    auto *create = page->findChild<QWidget *>(u"WelcomeCreateBook"_s);
+    EXPECT_TRUE(!create || !create->isVisible());
+    QTest::mouseClick(skip, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return closed == 1; }));
+}

@@ -1,0 +1,610 @@
+// The App's menu bar, the host's menu commands and the settings commands of
+// the workspace window.
+#include "workspace_window_fixture.h"
+
+#include "data/ai/ai_settings_store.h"
+#include "data/library/library_database.h"
+#include "data/store/project_database.h"
+#include "features/workspace/project_session_controller.h"
+#include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_workspace_app_bar.h"
+#include "l10n/icon_button.h"
+#include "features/workspace/workspace_menus.h"
+#include "l10n/app_localizations.h"
+#include "platform/channel_messenger.h"
+#include "platform/document_channel_client.h"
+#include "platform/method_channel.h"
+#include "platform/platform_menu.h"
+
+#include "data/util/errors.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+
+#include <array>
+#include <deque>
+
+using namespace Qt::StringLiterals;
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+// Answers the settings pages from queues; an empty queue dismisses. While a
+// gate is set, every page waits until the gate's timer fires.
+class ScriptedSettingsPrompts : public SettingsPrompts
+{
+public:
+    QCoro::Task<std::optional<QString>> chooseEntry(QString title, std::vector<SettingsChoiceEntry> entries) override
+    {
+        asked << title;
+        shown.push_back(entries);
+        if (gate)
+            co_await qCoro(gate.data(), &QTimer::timeout);
+        if (answers.empty())
+            co_return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        co_return answer;
+    }
+    QCoro::Task<std::optional<AppThemeSettings>> chooseAppearance(AppThemeSettings current) override
+    {
+        asked << QStringLiteral("Appearance");
+        appearanceShownWith = current;
+        if (gate)
+            co_await qCoro(gate.data(), &QTimer::timeout);
+        co_return appearance;
+    }
+    QCoro::Task<> showWhatsNew() override
+    {
+        asked << QStringLiteral("What's new");
+        co_return;
+    }
+
+    std::deque<std::optional<QString>> answers;
+    std::optional<AppThemeSettings> appearance;
+    std::optional<AppThemeSettings> appearanceShownWith;
+    QStringList asked;
+    std::vector<std::vector<SettingsChoiceEntry>> shown;
+    QPointer<QTimer> gate;
+};
+
+// Counts the commands that other parts of the window provide.
+struct HookCounts
+{
+    QStringList ran;
+
+    void install(WorkspaceCommandHooks &hooks)
+    {
+        const auto count = [this](const QString &name) -> WorkspaceCommandHooks::Command {
+            return [this, name]() -> QCoro::Task<> {
+                ran << name;
+                co_return;
+            };
+        };
+        hooks.createProject = count(QStringLiteral("new"));
+        hooks.openProjectFromDialog = count(QStringLiteral("open"));
+        hooks.showDemoBookPicker = count(QStringLiteral("demo"));
+        hooks.exportMarkdown = count(QStringLiteral("markdown"));
+        hooks.exportText = count(QStringLiteral("text"));
+        hooks.showFindReplace = count(QStringLiteral("find"));
+        hooks.exportPublication = [this](int format) -> QCoro::Task<> {
+            ran << QStringLiteral("publication:") + QString::number(format);
+            co_return;
+        };
+    }
+};
+
+class WorkspaceMenusTest : public WorkspaceWindowTest
+{
+protected:
+    ~WorkspaceMenusTest() override { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
+
+    std::unique_ptr<ZembraHomeState> startMenuState(ZembraHomeInputs inputs = {})
+    {
+        if (!inputs.updateService)
+            inputs.updateService = &updates;
+        ZembraHomeEnvironment env = environment();
+        env.settingsPrompts = &settings;
+        auto state = std::make_unique<ZembraHomeState>(std::move(inputs), env);
+        QObject::connect(state.get(), &ZembraHomeState::messageShown,
+                         [this](const QString &text) { messages << text; });
+        state->start();
+        EXPECT_TRUE(waitUntil([&] { return !state->loadingLibrary(); }));
+        settle();
+        return state;
+    }
+
+    ScriptedSettingsPrompts settings;
+    HookCounts hooks;
+};
+
+std::optional<qint64> nodeNamed(ZembraHomeState &state, const QString &title)
+{
+    for (const BookNode &node : state.nodes()) {
+        if (node.title == title)
+            return node.id;
+    }
+    return std::nullopt;
+}
+
+const PlatformMenuItem *submenuNamed(const std::vector<PlatformMenuItem> &bar, const QString &label)
+{
+    for (const PlatformMenuItem &item : bar) {
+        if (item.kind == PlatformMenuItem::Kind::submenu && item.label == label)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The enabled state of every item for the four situations, in English and
+// in Russian (the rules do not depend on the language).
+TEST_F(WorkspaceMenusTest, EveryItemFollowsItsEnabledRuleInEverySituationAndLanguage)
+{
+    using A = WorkspaceMenuAction;
+    // Enabled with: no project, a project without selection, a section, a
+    // locked version.
+    const struct {
+        A action;
+        std::array<bool, 4> enabled;
+    } table[] = {
+        {A::settings, {true, true, true, true}},       {A::newProject, {true, true, true, true}},
+        {A::openProject, {true, true, true, true}},    {A::openDemoBooks, {true, true, true, true}},
+        {A::save, {false, false, true, false}},        {A::exportMarkdown, {false, true, true, true}},
+        {A::exportText, {false, true, true, true}},    {A::exportDocx, {false, true, true, true}},
+        {A::exportEpub, {false, true, true, true}},    {A::exportPdf, {false, true, true, true}},
+        {A::undo, {true, true, true, true}},           {A::redo, {true, true, true, true}},
+        {A::cut, {true, true, true, true}},            {A::copy, {true, true, true, true}},
+        {A::paste, {true, true, true, true}},          {A::selectAll, {true, true, true, true}},
+        {A::findReplace, {false, true, true, true}},   {A::toggleStructure, {true, true, true, true}},
+        {A::toggleFocusMode, {false, true, true, true}}, {A::whatsNew, {true, true, true, true}},
+    };
+    for (const bool russian : {false, true}) {
+        LocalizationScope::instance().setLocalizations(AppLocalizations(russian ? u"ru"_s : u"en"_s));
+        const QString path = makeBook(russian ? u"Menus ru"_s : u"Menus en"_s);
+        auto state = startMenuState();
+        hooks.install(state->commandHooks());
+        std::array<std::vector<PlatformMenuItem>, 4> situations;
+        situations[0] = state->buildMenus();
+        awaitTask(state->openProjectPath(path));
+        state->projectSession().refreshProject(true);
+        ASSERT_FALSE(state->selectedNodeId());
+        situations[1] = state->buildMenus();
+        awaitTask(state->selectNode(*nodeNamed(*state, QStringLiteral("Two"))));
+        situations[2] = state->buildMenus();
+        state->projectSession().setVersionLocked(true, *state->currentVersionId());
+        situations[3] = state->buildMenus();
+
+        for (const auto &row : table) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                const PlatformMenuItem *item = workspace_menus::find(situations[i], row.action);
+                ASSERT_NE(item, nullptr) << int(row.action);
+                EXPECT_EQ(item->enabled, row.enabled[i])
+                    << "action " << int(row.action) << " situation " << i << (russian ? " ru" : " en");
+            }
+        }
+        state->teardown();
+    }
+}
+
+TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsTheyAre)
+{
+    auto state = startMenuState();
+    LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s));
+    const std::vector<PlatformMenuItem> bar = state->buildMenus();
+    QStringList titles;
+    for (const PlatformMenuItem &menu : bar)
+        titles << menu.label;
+    EXPECT_EQ(titles, (QStringList{u"Zembra"_s, uiText(u"File"_s), uiText(u"Edit menu"_s), uiText(u"View"_s),
+                                   uiText(u"Window"_s), uiText(u"Help"_s)}));
+    EXPECT_EQ(titles.at(2), u"Правка"_s);
+    EXPECT_NE(titles.at(1), u"File"_s);
+    using A = WorkspaceMenuAction;
+    EXPECT_EQ(workspace_menus::find(bar, A::save)->label, uiText(u"Save"_s));
+    EXPECT_NE(workspace_menus::find(bar, A::save)->label, u"Save"_s);
+    EXPECT_NE(workspace_menus::find(bar, A::exportText)->label, u"Plain Text…"_s);
+    EXPECT_NE(workspace_menus::find(bar, A::exportDocx)->label, u"Word Document…"_s);
+    EXPECT_EQ(workspace_menus::find(bar, A::exportMarkdown)->label, u"Markdown…"_s);
+    EXPECT_EQ(workspace_menus::find(bar, A::exportEpub)->label, u"EPUB…"_s);
+    EXPECT_EQ(workspace_menus::find(bar, A::exportPdf)->label, u"PDF…"_s);
+    EXPECT_EQ(workspace_menus::find(bar, A::settings)->shortcut, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+
+    // English shows plain "Edit"; the View menu's labels follow the state.
+    LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
+    EXPECT_TRUE(submenuNamed(state->buildMenus(), u"Edit"_s));
+    EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
+    state->toggleStructurePanel();
+    EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
+    EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
+}
+
+// Items whose commands other parts of the window provide stay disabled
+// until those commands are there, and a host command for them runs nothing.
+TEST_F(WorkspaceMenusTest, ItemsWithoutTheirCommandAreDisabled)
+{
+    const QString path = makeBook(QStringLiteral("Waiting"));
+    auto state = startMenuState();
+    awaitTask(state->openProjectPath(path));
+    const std::vector<PlatformMenuItem> bar = state->buildMenus();
+    using A = WorkspaceMenuAction;
+    for (const A action : {A::newProject, A::openProject, A::openDemoBooks, A::exportMarkdown, A::exportText,
+                           A::exportDocx, A::exportEpub, A::exportPdf})
+        EXPECT_FALSE(workspace_menus::find(bar, action)->enabled) << int(action);
+    // Find and replace is the window's own command.
+    for (const A action : {A::settings, A::save, A::undo, A::toggleStructure, A::toggleFocusMode, A::whatsNew,
+                           A::findReplace})
+        EXPECT_TRUE(workspace_menus::find(bar, action)->enabled) << int(action);
+}
+
+// "Show Structure" works in every mode; the panel shows once the editor is
+// chosen.
+TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
+{
+    const QString path = makeBook(QStringLiteral("Structure"));
+    auto state = startMenuState();
+    awaitTask(state->openProjectPath(path));
+    awaitTask(state->setWorkspaceMode(WorkspaceMode::collections));
+    ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
+    state->runMenuAction(WorkspaceMenuAction::toggleStructure);
+    EXPECT_FALSE(state->structurePanelVisible());
+    state->runMenuAction(WorkspaceMenuAction::toggleStructure);
+    EXPECT_TRUE(state->structurePanelVisible());
+}
+
+// The host's commands arrive over the document channel, each numbered; the
+// window runs each exactly once, whatever else notifies it.
+TEST_F(WorkspaceMenusTest, EachHostCommandRunsItsActionExactlyOnce)
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
+    host.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
+    DocumentChannelClient client(&appSide);
+    awaitTask(client.initialize());
+    const auto send = [&](const QString &method, const QString &argument) {
+        bool answered = false;
+        host.invokeMethod(method, argument, [&](const MethodResponse &) { answered = true; });
+        EXPECT_TRUE(waitUntil([&] { return answered; }));
+    };
+
+    auto state = startMenuState({.documentBridge = &client});
+    hooks.install(state->commandHooks());
+    const QStringList commands{u"newProject"_s,     u"openProject"_s, u"openDemoBooks"_s, u"exportMarkdown"_s,
+                               u"exportText"_s,     u"exportDocx"_s,  u"exportEpub"_s,    u"exportPdf"_s};
+    for (const QString &command : commands)
+        send(u"menuCommand"_s, command);
+    settle();
+    EXPECT_EQ(hooks.ran, (QStringList{u"new"_s, u"open"_s, u"demo"_s, u"markdown"_s, u"text"_s, u"publication:0"_s,
+                                      u"publication:1"_s, u"publication:2"_s}));
+
+    // Other notifications of the client (a handed-over path, the call after
+    // the first frame) run nothing again.
+    send(u"openFile"_s, QDir(libraryFolder.path()).filePath(u"elsewhere.zembra"_s));
+    state->afterFirstFrame();
+    state->handleMacOSMenuCommand();
+    settle();
+    EXPECT_EQ(hooks.ran.size(), commands.size());
+
+    // The same command again is a new serial and runs again.
+    send(u"menuCommand"_s, u"exportPdf"_s);
+    send(u"menuCommand"_s, u"preferences"_s);
+    settle();
+    EXPECT_EQ(hooks.ran.size(), commands.size() + 1);
+    EXPECT_EQ(hooks.ran.constLast(), u"publication:2"_s);
+    EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
+}
+
+// A command that came before the window existed runs once after its first
+// frame.
+TEST_F(WorkspaceMenusTest, ACommandFromBeforeTheWindowRunsOnceAfterTheFirstFrame)
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
+    host.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
+    DocumentChannelClient client(&appSide);
+    awaitTask(client.initialize());
+    bool answered = false;
+    host.invokeMethod(u"menuCommand"_s, u"preferences"_s, [&](const MethodResponse &) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+
+    auto state = startMenuState({.documentBridge = &client});
+    EXPECT_TRUE(settings.asked.isEmpty());
+    state->afterFirstFrame();
+    state->afterFirstFrame();
+    settle();
+    EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
+}
+
+// The App's menu bar goes to the host while the workspace shows; a chosen
+// item comes back by its id and runs its action.
+TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(PlatformMenuClient::channelName, &hostSide);
+    std::vector<std::vector<PlatformMenuItem>> published;
+    host.setMethodCallHandler([&](const MethodCall &call) {
+        published.push_back(platform_menu::fromChannelValue(call.arguments).value_or(std::vector<PlatformMenuItem>{}));
+        return MethodResult::success();
+    });
+    PlatformMenuClient menus(&appSide);
+
+    auto state = startMenuState({.platformMenus = &menus});
+    state->syncPlatformMenus();
+    ASSERT_TRUE(waitUntil([&] { return state->hostShowsMenus(); }));
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published.back(), state->buildMenus());
+    // Nothing changed: nothing is sent again.
+    state->syncPlatformMenus();
+    settle();
+    EXPECT_EQ(published.size(), 1u);
+
+    bool answered = false;
+    host.invokeMethod(u"menuSelected"_s, QVariant(qlonglong(workspace_menus::idOf(WorkspaceMenuAction::whatsNew))),
+                      [&](const MethodResponse &) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    settle();
+    EXPECT_EQ(settings.asked, QStringList{u"What's new"_s});
+
+    state->toggleStructurePanel();
+    state->syncPlatformMenus();
+    ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
+    EXPECT_EQ(workspace_menus::find(published.back(), WorkspaceMenuAction::toggleStructure)->label,
+              u"Show Structure"_s);
+}
+
+// ---- settings ---------------------------------------------------------------
+
+TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
+{
+    auto state = startMenuState();
+    QTimer first;
+    first.setSingleShot(true);
+    settings.gate = &first;
+    settings.answers = {u"appearance"_s};
+    state->run(state->showApplicationSettings());
+    settle();
+    EXPECT_TRUE(state->settingsDialogOpen());
+    state->run(state->showApplicationSettings());
+    state->runMenuAction(WorkspaceMenuAction::settings);
+    settle();
+    EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
+
+    // Still open while the dialog chosen from it is open.
+    QTimer second;
+    second.setSingleShot(true);
+    settings.gate = &second;
+    first.start(0);
+    ASSERT_TRUE(waitUntil([&] { return settings.asked.size() == 2; }));
+    EXPECT_EQ(settings.asked.at(1), u"Appearance"_s);
+    state->run(state->showApplicationSettings());
+    settle();
+    EXPECT_EQ(settings.asked.size(), 2);
+    second.start(0);
+    ASSERT_TRUE(waitUntil([&] { return !state->settingsDialogOpen(); }));
+    settings.gate.clear();
+
+    // The AI entry waits for the AI settings dialog.
+    settings.answers = {std::nullopt};
+    awaitTask(state->showApplicationSettings());
+    EXPECT_FALSE(settings.shown.back().at(2).enabled);
+    EXPECT_FALSE(state->settingsDialogOpen());
+}
+
+TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChanges)
+{
+    std::vector<AppLanguage> applied;
+    bool failApply = false;
+    ZembraHomeInputs inputs;
+    inputs.language = AppLanguage::english;
+    inputs.setLanguage = [&](AppLanguage language) {
+        if (failApply)
+            throw StateError(u"Broken root"_s);
+        applied.push_back(language);
+    };
+    auto state = startMenuState(std::move(inputs));
+
+    settings.answers = {u"english"_s};
+    awaitTask(state->showApplicationLanguageSettings());
+    const std::vector<SettingsChoiceEntry> &entries = settings.shown.back();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].label, u"System default"_s);
+    EXPECT_EQ(entries[0].checked, false);
+    EXPECT_EQ(entries[1].checked, true);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(state->library().getPreference(u"app.language"_s), std::nullopt);
+
+    settings.answers = {u"system"_s};
+    awaitTask(state->showApplicationLanguageSettings());
+    EXPECT_EQ(applied, std::vector<AppLanguage>{AppLanguage::system});
+    EXPECT_EQ(state->library().getPreference(u"app.language"_s), u"system"_s);
+
+    // A failure is reported, never ignored.
+    failApply = true;
+    settings.answers = {u"russian"_s};
+    awaitTask(state->showApplicationLanguageSettings());
+    EXPECT_EQ(messages.constLast(), u"Language preference could not be saved: Broken root"_s);
+}
+
+TEST_F(WorkspaceMenusTest, AppearanceIsStoredAndAppliedOnlyWhenItChanges)
+{
+    std::vector<AppThemeSettings> applied;
+    bool failApply = false;
+    ZembraHomeInputs inputs;
+    inputs.themeSettings = {AppThemeMode::dark, AppThemePalette::forest};
+    inputs.setThemeSettings = [&](const AppThemeSettings &settings) {
+        if (failApply)
+            throw StateError(u"Broken theme"_s);
+        applied.push_back(settings);
+    };
+    auto state = startMenuState(std::move(inputs));
+
+    settings.appearance = AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest};
+    awaitTask(state->showAppearanceSettings());
+    EXPECT_EQ(settings.appearanceShownWith, (AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest}));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(state->library().getPreference(u"appearance.theme_mode"_s), std::nullopt);
+
+    settings.appearance = AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy};
+    awaitTask(state->showAppearanceSettings());
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0], (AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy}));
+    EXPECT_EQ(state->library().getPreference(u"appearance.theme_mode"_s), u"light"_s);
+    EXPECT_EQ(state->library().getPreference(u"appearance.theme_palette"_s), u"burgundy"_s);
+
+    settings.appearance.reset();
+    awaitTask(state->showAppearanceSettings());
+    EXPECT_EQ(applied.size(), 1u);
+
+    failApply = true;
+    settings.appearance = AppThemeSettings{AppThemeMode::system, AppThemePalette::ink};
+    awaitTask(state->showAppearanceSettings());
+    EXPECT_EQ(messages.constLast(), u"Appearance preference could not be saved: Broken theme"_s);
+}
+
+TEST_F(WorkspaceMenusTest, TheTextLanguageFollowsThePrefixOfTheProjectsCode)
+{
+    const struct {
+        const char *code;
+        const char *shown;
+        std::array<bool, 2> checked; // ru, en
+        const char *answer;
+        const char *stored;          // after the answer
+    } cases[] = {
+        {"ru-RU", "Russian", {true, false}, "ru", "ru-RU"},
+        {"de", "English", {false, false}, "en", "en"},
+        {"EN-gb", "English", {false, true}, "ru", "ru"},
+    };
+    for (const auto &c : cases) {
+        const QString name = u"Text "_s + QString::fromLatin1(c.code);
+        {
+            auto db = files.create(name, clock);
+            addNode(*db, u"One"_s);
+            MetadataChanges changes;
+            changes.languageCode = QString::fromLatin1(c.code);
+            db->updateMetadata(changes);
+            db->close();
+        }
+        messages.clear();
+        settings.shown.clear();
+        auto state = startMenuState();
+        awaitTask(state->openProjectPath(files.pathOf(name)));
+        settings.answers = {u"text"_s, QString::fromLatin1(c.answer)};
+        awaitTask(state->showLanguageSettings());
+        ASSERT_EQ(settings.shown.size(), 2u) << c.code;
+        EXPECT_EQ(settings.shown[0][1].subtitle, QString::fromLatin1(c.shown)) << c.code;
+        EXPECT_TRUE(settings.shown[0][1].enabled);
+        EXPECT_EQ(settings.shown[1][0].checked, c.checked[0]) << c.code;
+        EXPECT_EQ(settings.shown[1][1].checked, c.checked[1]) << c.code;
+        EXPECT_EQ(state->metadata()->languageCode, QString::fromLatin1(c.stored)) << c.code;
+        EXPECT_EQ(messages.contains(u"Text language changed"_s), QString::fromLatin1(c.stored) != c.code) << c.code;
+        state->teardown();
+    }
+}
+
+TEST_F(WorkspaceMenusTest, WithoutAProjectTheTextLanguageEntryIsDisabled)
+{
+    auto state = startMenuState();
+    settings.answers = {u"text"_s};
+    awaitTask(state->showLanguageSettings());
+    ASSERT_EQ(settings.shown.size(), 1u);
+    EXPECT_FALSE(settings.shown[0][1].enabled);
+    EXPECT_EQ(settings.shown[0][1].subtitle, u"Open a book first"_s);
+    EXPECT_EQ(settings.shown[0][0].subtitle, u"System default"_s);
+}
+
+// The window hands the app bar the commands that are there, publishes its
+// menu bar once the loader is gone, and leaves its own shortcuts to the
+// host's menu bar while that carries them.
+TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortcut)
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(PlatformMenuClient::channelName, &hostSide);
+    std::vector<std::vector<PlatformMenuItem>> published;
+    bool hostAccepts = false;
+    host.setMethodCallHandler([&](const MethodCall &call) {
+        published.push_back(platform_menu::fromChannelValue(call.arguments).value_or(std::vector<PlatformMenuItem>{}));
+        return hostAccepts ? MethodResult::success() : MethodResult::error(u"no-menu-bar"_s);
+    });
+    PlatformMenuClient menus(&appSide);
+
+    ZembraHomeEnvironment env = environment();
+    env.settingsPrompts = &settings;
+    ZembraHome home({.updateService = &updates, .platformMenus = &menus}, env);
+    home.resize(1200, 800);
+    home.show();
+    // Nothing while the loader shows, then the workspace's menu bar.
+    ASSERT_TRUE(waitUntil([&] { return !home.showsLoader() && !published.empty(); }));
+    EXPECT_EQ(published.size(), 1u);
+    EXPECT_FALSE(published.back().empty());
+
+    auto *newBook = home.appBar()->findChild<IconButton *>(u"AppBarNewBook"_s);
+    ASSERT_NE(newBook, nullptr);
+    EXPECT_FALSE(newBook->isEnabled());
+    hooks.install(home.state().commandHooks());
+    home.state().toggleStructurePanel();
+    ASSERT_TRUE(waitUntil([&] { return newBook->isEnabled(); }));
+    QTest::mouseClick(newBook, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(hooks.ran, QStringList{u"new"_s});
+
+    // Refused by the host: the window's own Ctrl+comma opens the settings.
+    ASSERT_FALSE(home.state().hostShowsMenus());
+    home.activateWindow();
+    QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
+
+    // Carried by the host's menu bar: the window leaves the key to it.
+    hostAccepts = true;
+    home.state().toggleStructurePanel();
+    ASSERT_TRUE(waitUntil([&] { return home.state().hostShowsMenus(); }));
+    settle();
+    QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(settings.asked.size(), 1);
+}
+
+// An AI structure action gets usable settings, or one chance to fix them in
+// the AI settings dialog, and a message when they stay unusable.
+TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
+{
+    auto state = startMenuState();
+    int dialogs = 0;
+    bool dialogAddsKey = false;
+    ZembraHomeState *s = state.get();
+    state->commandHooks().showAiSettings = [&]() -> QCoro::Task<> {
+        ++dialogs;
+        if (dialogAddsKey) {
+            AiSettings settings = co_await s->aiSettingsStore().load();
+            settings.apiKey = u"sk-test"_s;
+            co_await s->aiSettingsStore().save(settings);
+        }
+    };
+
+    // An empty key: the dialog opens once, and closing it without a key
+    // ends the action with the message.
+    EXPECT_FALSE(awaitTask(state->resolveAiSettings()));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(messages.constLast(), u"Configure GPT before using an AI structure action"_s);
+
+    dialogAddsKey = true;
+    const std::optional<AiSettings> fixed = awaitTask(state->resolveAiSettings());
+    ASSERT_TRUE(fixed);
+    EXPECT_EQ(fixed->apiKey, u"sk-test"_s);
+    EXPECT_EQ(dialogs, 2);
+
+    // Usable settings need no dialog.
+    EXPECT_TRUE(awaitTask(state->resolveAiSettings()));
+    EXPECT_EQ(dialogs, 2);
+}

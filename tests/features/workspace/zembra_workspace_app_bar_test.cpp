@@ -1,0 +1,409 @@
+// The workspace app bar, its menus and save button, the brand, and the
+// writing-mood header with its picker.
+#include "features/workspace/writing_mood_header_background.h"
+#include "features/workspace/writing_mood_header_palette.h"
+#include "features/workspace/writing_mood_picker_dialog.h"
+#include "features/workspace/zembra_brand.h"
+#include "features/workspace/zembra_workspace_app_bar.h"
+#include "l10n/app_localizations.h"
+#include "l10n/tooltip.h"
+#include "theme/app_theme.h"
+
+#include <QMenu>
+#include <QPainterPath>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace zembra;
+
+namespace {
+
+// Inputs with every callback set; each records its name when called.
+ZembraWorkspaceAppBarInputs recordingInputs(QStringList &calls)
+{
+    const auto rec = [&calls](const QString &name) { return [&calls, name]() { calls << name; }; };
+    ZembraWorkspaceAppBarInputs in;
+    in.title = u"Chapter"_s;
+    in.toggleFocusMode = rec(u"focus"_s);
+    in.goToPreviousNode = rec(u"previous"_s);
+    in.goToNextNode = rec(u"next"_s);
+    in.save = rec(u"save"_s);
+    in.showFindReplace = rec(u"find"_s);
+    in.showFullBookPreview = rec(u"preview"_s);
+    in.exportMarkdown = rec(u"markdown"_s);
+    in.exportPlainText = rec(u"text"_s);
+    in.exportPublication = [&calls](int format) { calls << u"publication:"_s + QString::number(format); };
+    in.createProject = rec(u"new"_s);
+    in.openProject = rec(u"open"_s);
+    in.showDemoBooks = rec(u"demoBooks"_s);
+    in.importManuscript = rec(u"import"_s);
+    in.backupProject = rec(u"backup"_s);
+    in.showBackupManager = rec(u"backupHistory"_s);
+    in.showTrash = rec(u"trash"_s);
+    in.showWritingGoals = rec(u"goals"_s);
+    in.showManuscriptCheck = rec(u"check"_s);
+    in.showAiSettings = rec(u"aiSettings"_s);
+    in.showAppearanceSettings = rec(u"appearanceSettings"_s);
+    in.showLanguageSettings = rec(u"languageSettings"_s);
+    in.showWhatsNew = rec(u"whatsNew"_s);
+    in.setWritingMood = [&calls](WritingMood mood) { calls << u"mood:"_s + enumName(mood); };
+    return in;
+}
+
+template<typename T>
+T *child(QWidget &parent, const QString &name)
+{
+    T *found = parent.findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+QStringList enabledEntries(QMenu *menu)
+{
+    QStringList names;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled())
+            names << action->objectName();
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(ZembraWorkspaceAppBar, WithoutAProjectOnlyTheProjectFreeControlsAreEnabled)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBar bar(recordingInputs(calls));
+    for (const char *name : {"AppBarMood", "AppBarFindReplace", "AppBarPreview", "AppBarExport", "AppBarSave"})
+        EXPECT_FALSE(child<IconButton>(bar, QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char *name : {"AppBarNewBook", "AppBarOpenBook", "AppBarProjectMenu"})
+        EXPECT_TRUE(child<IconButton>(bar, QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_EQ(enabledEntries(bar.projectMenu()),
+              (QStringList{u"demoBooks"_s, u"import"_s, u"aiSettings"_s, u"appearanceSettings"_s,
+                           u"languageSettings"_s, u"whatsNew"_s}));
+    EXPECT_EQ(bar.projectMenu()->actions().size(), 15); // eleven entries, four dividers
+    EXPECT_TRUE(enabledEntries(bar.exportMenu()).isEmpty());
+}
+
+TEST(ZembraWorkspaceAppBar, WithAProjectEveryEntryRunsItsOwnCallback)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+    in.projectOpen = true;
+    in.selectionIsTextNode = true;
+    ZembraWorkspaceAppBar bar(in);
+    bar.resize(1000, ZembraWorkspaceAppBar::height);
+    bar.show();
+    for (QAction *action : bar.projectMenu()->actions()) {
+        if (!action->isSeparator())
+            action->trigger();
+    }
+    EXPECT_EQ(calls, (QStringList{u"demoBooks"_s, u"import"_s, u"backup"_s, u"backupHistory"_s, u"trash"_s,
+                                  u"goals"_s, u"check"_s, u"aiSettings"_s, u"appearanceSettings"_s,
+                                  u"languageSettings"_s, u"whatsNew"_s}));
+    calls.clear();
+    for (QAction *action : bar.exportMenu()->actions()) {
+        if (!action->isSeparator())
+            action->trigger();
+    }
+    EXPECT_EQ(calls, (QStringList{u"markdown"_s, u"text"_s, u"publication:0"_s, u"publication:1"_s,
+                                  u"publication:2"_s}));
+    calls.clear();
+    for (const char *name : {"AppBarNewBook", "AppBarOpenBook", "AppBarFindReplace", "AppBarPreview", "AppBarSave"})
+        QTest::mouseClick(child<IconButton>(bar, QString::fromLatin1(name)), Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList{u"new"_s, u"open"_s, u"find"_s, u"preview"_s, u"save"_s}));
+    // The two menu buttons' tooltips stay as written.
+    EXPECT_EQ(child<IconButton>(bar, u"AppBarExport"_s)->toolTip(), u"Export"_s);
+    EXPECT_EQ(child<IconButton>(bar, u"AppBarProjectMenu"_s)->toolTip(), u"Project menu"_s);
+}
+
+TEST(ZembraWorkspaceAppBar, TheSaveButtonShowsItsThreeStates)
+{
+    QStringList calls;
+    const struct {
+        const char *name;
+        bool textVersion;
+        bool locked;
+        const char *icon;
+        const char *tooltip;
+        bool enabled;
+    } cases[] = {
+        {"section", true, false, "save", "Save", true},
+        {"folder", false, false, "save", "Folders do not contain text", false},
+        {"locked", true, true, "lock", "Current version is locked", false},
+    };
+    for (const auto &c : cases) {
+        for (const bool focus : {false, true}) {
+            ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+            in.projectOpen = true;
+            in.focusMode = focus;
+            in.selectionIsTextNode = c.textVersion;
+            in.currentVersionLocked = c.locked;
+            ZembraWorkspaceAppBar bar(in);
+            auto *save = child<SaveButton>(bar, focus ? u"AppBarFocusSave"_s : u"AppBarSave"_s);
+            EXPECT_EQ(save->iconName(), QString::fromLatin1(c.icon)) << c.name;
+            EXPECT_EQ(save->englishTooltip(), QString::fromLatin1(c.tooltip)) << c.name;
+            EXPECT_EQ(save->isEnabled(), c.enabled) << c.name << focus;
+        }
+    }
+}
+
+TEST(ZembraWorkspaceAppBar, TheFocusBarStepsOnlyWhereTheReadingOrderGoesOn)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+    in.projectOpen = true;
+    in.focusMode = true;
+    in.canGoToPreviousNode = false;
+    in.canGoToNextNode = true;
+    ZembraWorkspaceAppBar bar(in);
+    bar.resize(800, ZembraWorkspaceAppBar::height);
+    bar.show();
+    EXPECT_FALSE(child<QWidget>(bar, u"AppBarWorkspace"_s)->isVisible());
+    EXPECT_FALSE(child<IconButton>(bar, u"AppBarPrevious"_s)->isEnabled());
+    EXPECT_TRUE(child<IconButton>(bar, u"AppBarNext"_s)->isEnabled());
+    in.canGoToPreviousNode = true;
+    in.canGoToNextNode = false;
+    bar.refresh(in);
+    EXPECT_TRUE(child<IconButton>(bar, u"AppBarPrevious"_s)->isEnabled());
+    EXPECT_FALSE(child<IconButton>(bar, u"AppBarNext"_s)->isEnabled());
+    QTest::mouseClick(child<IconButton>(bar, u"AppBarExitFocus"_s), Qt::LeftButton);
+    EXPECT_EQ(calls, QStringList{u"focus"_s});
+}
+
+TEST(ZembraWorkspaceAppBar, ThePickerSetsOnlyAnotherMood)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+    in.projectOpen = true;
+    in.writingMood = WritingMood::poetry;
+    ZembraWorkspaceAppBar bar(in);
+    EXPECT_EQ(child<IconButton>(bar, u"AppBarMood"_s)->iconName(), u"format_quote"_s);
+    std::optional<WritingMood> answer = WritingMood::poetry;
+    std::optional<WritingMood> openedWith;
+    bar.setMoodPicker([&](QWidget *, WritingMood current) {
+        openedWith = current;
+        return answer;
+    });
+    QTest::mouseClick(child<IconButton>(bar, u"AppBarMood"_s), Qt::LeftButton);
+    EXPECT_EQ(openedWith, WritingMood::poetry);
+    answer.reset();
+    bar.showWritingMoodPicker();
+    EXPECT_TRUE(calls.isEmpty());
+    answer = WritingMood::horror;
+    bar.showWritingMoodPicker();
+    EXPECT_EQ(calls, QStringList{u"mood:horror"_s});
+}
+
+TEST(ZembraBrand, ShowsTheTrimmedSubtitleOnlyWhenItIsNotBlank)
+{
+    const struct {
+        std::optional<QString> subtitle;
+        QString shown;
+    } cases[] = {
+        {std::nullopt, QString()},
+        {u" \u00a0\t"_s, QString()},
+        {u"  The Gift  "_s, u"The Gift"_s},
+    };
+    for (const auto &c : cases) {
+        ZembraBrand brand(30, c.subtitle, {});
+        EXPECT_EQ(brand.shownSubtitle(), c.shown);
+    }
+    // The icon is compiled into the program.
+    EXPECT_FALSE(QPixmap(ZembraBrand::iconResource).isNull());
+}
+
+// ---- writing-mood header ----------------------------------------------------
+
+TEST(WritingMoodHeaderPalette, NeutralTakesTheThemesColoursAndHorrorIsDarkInBothModes)
+{
+    const AppTheme light = AppTheme::build(AppThemePalette::graphite, Brightness::light);
+    const WritingMoodHeaderPalette neutral = WritingMoodHeaderPalette::resolve(WritingMood::neutral, light.scheme());
+    EXPECT_EQ(neutral.background, light.color(ColorRole::surfaceContainerLow));
+    EXPECT_EQ(neutral.foreground, light.color(ColorRole::onSurface));
+    EXPECT_EQ(neutral.secondary, light.color(ColorRole::onSurfaceVariant));
+    EXPECT_EQ(neutral.accent.alpha(), 0);
+    EXPECT_TRUE(writing_mood_pattern::path(WritingMood::neutral, 400, 56).isEmpty());
+
+    const AppTheme dark = AppTheme::build(AppThemePalette::ink, Brightness::dark);
+    EXPECT_EQ(WritingMoodHeaderPalette::resolve(WritingMood::horror, light.scheme()),
+              WritingMoodHeaderPalette::resolve(WritingMood::horror, dark.scheme()));
+    const WritingMoodHeaderPalette novelDark = WritingMoodHeaderPalette::resolve(WritingMood::novel, dark.scheme());
+    EXPECT_EQ(novelDark.background, QColor(0x2C181D));
+    EXPECT_EQ(novelDark.accent, QColor(0xD98B96));
+    EXPECT_EQ(WritingMoodHeaderPalette::resolve(WritingMood::technology, light.scheme()).foreground, QColor(0x163047));
+}
+
+TEST(WritingMoodPattern, MotifsRepeatAlongTheWidthByEachMoodsRule)
+{
+    const struct {
+        WritingMood mood;
+        double width;
+        std::vector<double> positions;
+    } cases[] = {
+        {WritingMood::articles, 100, {24}},
+        {WritingMood::articles, 130, {24, 120}},
+        {WritingMood::novel, 100, {40, 190}},
+        {WritingMood::romance, 10, {18}},
+        {WritingMood::fantasy, 200, {34, 126}},
+        {WritingMood::history, 40, {28}},
+        {WritingMood::poetry, 18, {}},
+        {WritingMood::detective, 0, {30}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(writing_mood_pattern::motifPositions(c.mood, c.width), c.positions)
+            << enumName(c.mood).toStdString() << " " << c.width;
+    EXPECT_EQ(writing_mood_pattern::lineWidth(WritingMood::horror), 1.5);
+    EXPECT_EQ(writing_mood_pattern::lineWidth(WritingMood::poetry), 1.2);
+}
+
+// The path's straight segments as (from, to) pairs.
+std::vector<std::pair<QPointF, QPointF>> lines(const QPainterPath &path)
+{
+    std::vector<std::pair<QPointF, QPointF>> result;
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPainterPath::Element before = path.elementAt(i - 1);
+        if (e.isLineTo() && !before.isCurveTo())
+            result.emplace_back(QPointF(before), QPointF(e));
+    }
+    return result;
+}
+
+bool hasLine(const QPainterPath &path, QPointF from, QPointF to)
+{
+    for (const auto &[a, b] : lines(path)) {
+        if (std::abs(a.x() - from.x()) < 1e-9 && std::abs(a.y() - from.y()) < 1e-9 && std::abs(b.x() - to.x()) < 1e-9
+            && std::abs(b.y() - to.y()) < 1e-9)
+            return true;
+    }
+    return false;
+}
+
+TEST(WritingMoodPattern, ShapesLieWhereTheirMoodPutsThem)
+{
+    // history, 40 high: the timeline at 23.2, the marker's line from 18.2 up to 10.
+    const QPainterPath history = writing_mood_pattern::path(WritingMood::history, 200, 40);
+    EXPECT_TRUE(hasLine(history, {0, 23.2}, {200, 23.2}));
+    EXPECT_TRUE(hasLine(history, {28, 18.2}, {28, 10}));
+    EXPECT_TRUE(hasLine(history, {114, 18.2}, {114, 10}));
+    EXPECT_TRUE(history.boundingRect().contains(QRectF(23, 18.2, 10, 10)));
+
+    // articles, 56 high: the rule, and lines at 17, 28, 39 and 50 (below 51).
+    const QPainterPath articles = writing_mood_pattern::path(WritingMood::articles, 100, 56);
+    EXPECT_TRUE(hasLine(articles, {24, 12}, {24, 46}));
+    for (const double y : {17.0, 28.0, 39.0, 50.0})
+        EXPECT_TRUE(hasLine(articles, {33, y}, {100, y})) << y;
+    EXPECT_FALSE(hasLine(articles, {33, 61}, {100, 61}));
+    const QPainterPath lowArticles = writing_mood_pattern::path(WritingMood::articles, 100, 50);
+    EXPECT_FALSE(hasLine(lowArticles, {33, 50}, {100, 50})); // 50 is not below 45
+
+    // poetry: four lines of the stanza's lengths.
+    const QPainterPath poetry = writing_mood_pattern::path(WritingMood::poetry, 100, 56);
+    EXPECT_TRUE(hasLine(poetry, {18, 12}, {70, 12}));
+    EXPECT_TRUE(hasLine(poetry, {18, 24}, {100, 24}));
+    EXPECT_TRUE(hasLine(poetry, {18, 36}, {52, 36}));
+    EXPECT_TRUE(hasLine(poetry, {18, 48}, {86, 48}));
+
+    // fantasy: sparkles alternate high and low.
+    const QPainterPath fantasy = writing_mood_pattern::path(WritingMood::fantasy, 300, 56);
+    EXPECT_TRUE(hasLine(fantasy, {26, 18}, {42, 18}));
+    EXPECT_TRUE(hasLine(fantasy, {118, 38}, {134, 38}));
+    EXPECT_TRUE(hasLine(fantasy, {210, 18}, {226, 18}));
+
+    // horror's scratches and the detective's handle.
+    const QPainterPath horror = writing_mood_pattern::path(WritingMood::horror, 10, 56);
+    EXPECT_TRUE(hasLine(horror, {30, 6}, {58, 51}));
+    EXPECT_TRUE(hasLine(horror, {80, 11}, {93, 54}));
+    const QPainterPath detective = writing_mood_pattern::path(WritingMood::detective, 10, 50);
+    EXPECT_TRUE(hasLine(detective, {58, 51}, {78, 69}));
+    // The largest arc reaches its radius to the left of the centre.
+    EXPECT_NEAR(detective.boundingRect().left(), 30 - 37, 0.5);
+
+    // technology: the trace and its two pads.
+    const QPainterPath technology = writing_mood_pattern::path(WritingMood::technology, 10, 56);
+    EXPECT_TRUE(hasLine(technology, {20, 8}, {52, 8}));
+    EXPECT_TRUE(hasLine(technology, {90, 48}, {122, 48}));
+    EXPECT_TRUE(technology.boundingRect().contains(QRectF(87.5, 45.5, 5, 5)));
+}
+
+TEST(WritingMoodHeaderBackground, DrawsItsPatternAgainOnlyWhenMoodColourOrSizeChanges)
+{
+    const AppTheme theme = AppTheme::build(AppThemePalette::graphite, Brightness::light);
+    const auto palette = [&](WritingMood mood) { return WritingMoodHeaderPalette::resolve(mood, theme.scheme()); };
+    WritingMoodHeaderBackground background(WritingMood::novel, palette(WritingMood::novel));
+    background.resize(300, 56);
+    const QImage first = background.grab().toImage();
+    EXPECT_EQ(background.patternDrawCount(), 1);
+    // The background colour fills a spot the pattern does not reach.
+    EXPECT_EQ(first.pixelColor(1, 1), QColor(0xF2E8E7));
+
+    background.setMood(WritingMood::novel, palette(WritingMood::novel));
+    background.grab();
+    EXPECT_EQ(background.patternDrawCount(), 1);
+    WritingMoodHeaderPalette otherText = palette(WritingMood::novel);
+    otherText.foreground = Qt::red;
+    background.setMood(WritingMood::novel, otherText);
+    background.grab();
+    EXPECT_EQ(background.patternDrawCount(), 1);
+
+    background.setMood(WritingMood::horror, palette(WritingMood::horror));
+    background.grab();
+    EXPECT_EQ(background.patternDrawCount(), 2);
+    background.resize(400, 56);
+    background.grab();
+    EXPECT_EQ(background.patternDrawCount(), 3);
+}
+
+TEST(WritingMoodPickerDialog, MarksTheCurrentMoodAndAnswersOnlyATappedCard)
+{
+    WritingMoodPickerDialog picker(WritingMood::poetry);
+    ASSERT_EQ(picker.options().size(), 11u);
+    for (std::size_t i = 0; i < picker.options().size(); ++i) {
+        EXPECT_EQ(picker.options()[i]->mood(), allWritingMoods[i]);
+        EXPECT_EQ(picker.options()[i]->isSelected(), i == 10);
+    }
+    EXPECT_EQ(WritingMoodPickerDialog::columnsFor(720), 3);
+    EXPECT_EQ(WritingMoodPickerDialog::columnsFor(480), 2);
+    EXPECT_EQ(WritingMoodPickerDialog::columnsFor(490), 2);
+    EXPECT_EQ(WritingMoodPickerDialog::columnsFor(491), 3);
+
+    picker.open();
+    QTest::mouseClick(child<IconButton>(picker, u"WritingMoodPickerClose"_s), Qt::LeftButton);
+    EXPECT_FALSE(picker.chosenMood());
+    EXPECT_EQ(picker.result(), QDialog::Rejected);
+
+    WritingMoodPickerDialog again(WritingMood::neutral);
+    again.open();
+    QTest::keyClick(&again, Qt::Key_Escape);
+    EXPECT_FALSE(again.chosenMood());
+
+    WritingMoodPickerDialog tapped(WritingMood::neutral);
+    tapped.resize(760, 500);
+    tapped.open();
+    QWidget *card = tapped.options()[4];
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    EXPECT_EQ(tapped.chosenMood(), WritingMood::horror);
+    EXPECT_EQ(tapped.result(), QDialog::Accepted);
+}
+
+// The window redraws on every change; a menu the user has open stays, and
+// the next redraw after it closed brings the new state.
+TEST(ZembraWorkspaceAppBar, AnOpenMenuSurvivesARedraw)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+    ZembraWorkspaceAppBar bar(in);
+    QMenu *open = bar.projectMenu();
+    open->popup(QPoint(0, 0));
+    ASSERT_TRUE(open->isVisible());
+    in.projectOpen = true;
+    bar.refresh(in);
+    EXPECT_EQ(bar.projectMenu(), open);
+    open->hide();
+    bar.refresh(in);
+    EXPECT_NE(bar.projectMenu(), open);
+    EXPECT_TRUE(enabledEntries(bar.projectMenu()).contains(u"trash"_s));
+}

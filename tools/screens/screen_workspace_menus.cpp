@@ -1,0 +1,291 @@
+// The workspace app bar in every writing mood and in focus mode, its export
+// and project menus opened, the App's menu bar with its menus opened, the
+// settings dialogs, the appearance dialog, the writing-atmosphere picker and
+// the AI task fields.
+#include "features/settings/ai_task_settings_fields.h"
+#include "features/settings/appearance_settings_dialog.h"
+#include "features/settings/dialog_settings_prompts.h"
+#include "features/settings/settings_choice_dialog.h"
+#include "features/workspace/workspace_menus.h"
+#include "features/workspace/writing_mood_picker_dialog.h"
+#include "features/workspace/zembra_workspace_app_bar.h"
+#include "screen_registry.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace zembra::screens {
+
+namespace {
+
+ZembraWorkspaceAppBarInputs sampleBar(const ScreenContext &context, WritingMood mood, bool projectOpen = true)
+{
+    const auto none = []() {};
+    ZembraWorkspaceAppBarInputs in;
+    in.projectOpen = projectOpen;
+    in.projectTitle = projectOpen ? std::optional<QString>(context.russian ? QStringLiteral("Пиковая дама")
+                                                                            : QStringLiteral("The Gift of the Magi"))
+                                  : std::nullopt;
+    in.title = context.russian ? QStringLiteral("Глава первая") : QStringLiteral("Chapter One");
+    in.selectionIsTextNode = projectOpen;
+    in.canGoToNextNode = true;
+    in.writingMood = mood;
+    for (std::function<void()> *callback :
+         {&in.toggleFocusMode, &in.goToPreviousNode, &in.goToNextNode, &in.save, &in.showFindReplace,
+          &in.showFullBookPreview, &in.exportMarkdown, &in.exportPlainText, &in.createProject, &in.openProject,
+          &in.showDemoBooks, &in.importManuscript, &in.backupProject, &in.showBackupManager, &in.showTrash,
+          &in.showWritingGoals, &in.showManuscriptCheck, &in.showAppearanceSettings, &in.showLanguageSettings,
+          &in.showWhatsNew})
+        *callback = none;
+    in.exportPublication = [](int) {};
+    in.setWritingMood = [](WritingMood) {};
+    return in;
+}
+
+// Every mood's bar, one screen each.
+template<WritingMood mood>
+QWidget *buildMoodBar(const ScreenContext &context)
+{
+    return new ZembraWorkspaceAppBar(sampleBar(context, mood));
+}
+
+QWidget *buildNoProjectBar(const ScreenContext &context)
+{
+    return new ZembraWorkspaceAppBar(sampleBar(context, WritingMood::neutral, false));
+}
+
+QWidget *buildFocusBar(const ScreenContext &context)
+{
+    ZembraWorkspaceAppBarInputs in = sampleBar(context, WritingMood::history);
+    in.focusMode = true;
+    in.currentVersionLocked = true;
+    return new ZembraWorkspaceAppBar(in);
+}
+
+// A menu drawn open beside the bar it belongs to.
+QWidget *openMenuPage(ZembraWorkspaceAppBar *bar, QMenu *menu, int menuLeft)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("MenuPage"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bar->setParent(page);
+    column->addWidget(bar);
+    menu->setParent(page, Qt::Widget);
+    menu->setAttribute(Qt::WA_DontShowOnScreen, false);
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(menuLeft, 0, 0, 0);
+    row->addWidget(menu, 0, Qt::AlignTop);
+    row->addStretch(1);
+    column->addLayout(row, 1);
+    menu->show();
+    return page;
+}
+
+QWidget *buildProjectMenu(const ScreenContext &context)
+{
+    auto *bar = new ZembraWorkspaceAppBar(sampleBar(context, WritingMood::neutral, false));
+    return openMenuPage(bar, bar->projectMenu(), 760);
+}
+
+QWidget *buildExportMenu(const ScreenContext &context)
+{
+    auto *bar = new ZembraWorkspaceAppBar(sampleBar(context, WritingMood::novel));
+    return openMenuPage(bar, bar->exportMenu(), 700);
+}
+
+// The App's menu bar as the host shows it, with one menu open. The host's
+// own items are drawn with its English labels.
+void addItems(QWidget *container, const std::vector<PlatformMenuItem> &items)
+{
+    static const QHash<QString, QString> hostLabels{
+        {QStringLiteral("about"), QStringLiteral("About Zembra")},
+        {QStringLiteral("quit"), QStringLiteral("Quit Zembra")},
+        {QStringLiteral("fullScreen"), QStringLiteral("Enter Full Screen")},
+        {QStringLiteral("minimize"), QStringLiteral("Minimize")},
+        {QStringLiteral("zoom"), QStringLiteral("Zoom")},
+        {QStringLiteral("bringAllToFront"), QStringLiteral("Bring All to Front")}};
+    for (const PlatformMenuItem &item : items) {
+        switch (item.kind) {
+        case PlatformMenuItem::Kind::divider: {
+            auto *separator = new QAction(container);
+            separator->setSeparator(true);
+            container->addAction(separator);
+            break;
+        }
+        case PlatformMenuItem::Kind::submenu: {
+            auto *menu = new QMenu(item.label, container);
+            addItems(menu, item.children);
+            container->addAction(menu->menuAction());
+            break;
+        }
+        case PlatformMenuItem::Kind::command: {
+            auto *action = new QAction(item.label, container);
+            action->setShortcut(item.shortcut);
+            action->setEnabled(item.enabled);
+            container->addAction(action);
+            break;
+        }
+        case PlatformMenuItem::Kind::platform: {
+            container->addAction(new QAction(hostLabels.value(item.role, item.role), container));
+            break;
+        }
+        }
+    }
+}
+
+QWidget *menuBarWithOpenMenu(int index, bool projectOpen)
+{
+    WorkspaceMenuState state;
+    state.projectOpen = projectOpen;
+    state.canSave = projectOpen;
+    const std::vector<PlatformMenuItem> model = workspace_menus::build(state);
+    auto *page = new QWidget;
+    setThemeBackground(page, ColorRole::surface);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QMenuBar(page);
+    bar->setNativeMenuBar(false);
+    addItems(bar, model);
+    column->addWidget(bar);
+    QMenu *open = bar->actions().at(index)->menu();
+    open->setParent(page, Qt::Widget);
+    auto *row = new QHBoxLayout();
+    row->setContentsMargins(bar->actionGeometry(bar->actions().at(index)).left() + 4, 0, 0, 0);
+    row->addWidget(open, 0, Qt::AlignTop);
+    row->addStretch(1);
+    column->addLayout(row, 1);
+    open->show();
+    return page;
+}
+
+QWidget *buildFileMenu(const ScreenContext &)
+{
+    return menuBarWithOpenMenu(1, true);
+}
+
+QWidget *buildEditMenu(const ScreenContext &)
+{
+    return menuBarWithOpenMenu(2, false);
+}
+
+QWidget *buildViewMenu(const ScreenContext &)
+{
+    return menuBarWithOpenMenu(3, true);
+}
+
+QWidget *buildApplicationMenu(const ScreenContext &)
+{
+    return menuBarWithOpenMenu(0, true);
+}
+
+SettingsChoiceEntry entry(const char *answer, const char *label, const char *icon, const char *subtitle = "",
+                          bool enabled = true, std::optional<bool> checked = std::nullopt)
+{
+    return {QString::fromLatin1(answer), QString::fromUtf8(label), QString::fromLatin1(icon),
+            QString::fromUtf8(subtitle), enabled, checked};
+}
+
+QWidget *buildSettingsDialog(const ScreenContext &)
+{
+    return new SettingsChoiceDialog(QStringLiteral("Settings"),
+                                    {entry("appearance", "Appearance", "palette"),
+                                     entry("languages", "Languages", "translate"),
+                                     entry("ai", "GPT settings", "auto_awesome", "", false)});
+}
+
+QWidget *buildLanguagesDialog(const ScreenContext &)
+{
+    return new SettingsChoiceDialog(QStringLiteral("Languages"),
+                                    {entry("application", "Application language", "translate", "System default"),
+                                     entry("text", "Text language", "spellcheck", "Open a book first", false)});
+}
+
+QWidget *buildApplicationLanguageDialog(const ScreenContext &)
+{
+    return new SettingsChoiceDialog(QStringLiteral("Application language"),
+                                    {entry("system", "System default", "language", "", true, false),
+                                     entry("english", "English", "language", "", true, false),
+                                     entry("russian", "Russian", "language", "", true, true)});
+}
+
+QWidget *buildTextLanguageDialog(const ScreenContext &)
+{
+    return new SettingsChoiceDialog(QStringLiteral("Text language"),
+                                    {entry("ru", "Russian", "spellcheck", "", true, false),
+                                     entry("en", "English", "spellcheck", "", true, true)});
+}
+
+QWidget *buildAppearanceDialog(const ScreenContext &)
+{
+    return new AppearanceSettingsDialog({AppThemeMode::dark, AppThemePalette::forest});
+}
+
+QWidget *buildMoodPicker(const ScreenContext &)
+{
+    return new WritingMoodPickerDialog(WritingMood::poetry);
+}
+
+QWidget *buildAiTaskFields(const ScreenContext &)
+{
+    auto *page = new QWidget;
+    setThemeBackground(page, ColorRole::surfaceContainerHigh);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.settings.model = QStringLiteral("gpt-5.6-sol");
+    inputs.model = QStringLiteral("gpt-5.6-terra");
+    inputs.reasoningEffort = AiReasoningEffort::xhigh;
+    column->addWidget(new AiTaskSettingsFields(inputs, page));
+    column->addStretch(1);
+    return page;
+}
+
+QWidget *buildWhatsNew(const ScreenContext &)
+{
+    return makeWhatsNewScreen([]() {});
+}
+
+constexpr int barWidth = 1100;
+constexpr int barHeight = ZembraWorkspaceAppBar::height;
+
+const RegisterScreen moodBars[] = {
+    RegisterScreen{{QStringLiteral("app_bar_neutral"), {barWidth, barHeight}, &buildMoodBar<WritingMood::neutral>}},
+    RegisterScreen{{QStringLiteral("app_bar_novel"), {barWidth, barHeight}, &buildMoodBar<WritingMood::novel>}},
+    RegisterScreen{{QStringLiteral("app_bar_romance"), {barWidth, barHeight}, &buildMoodBar<WritingMood::romance>}},
+    RegisterScreen{
+        {QStringLiteral("app_bar_detective"), {barWidth, barHeight}, &buildMoodBar<WritingMood::detective>}},
+    RegisterScreen{{QStringLiteral("app_bar_horror"), {barWidth, barHeight}, &buildMoodBar<WritingMood::horror>}},
+    RegisterScreen{{QStringLiteral("app_bar_fantasy"), {barWidth, barHeight}, &buildMoodBar<WritingMood::fantasy>}},
+    RegisterScreen{{QStringLiteral("app_bar_articles"), {barWidth, barHeight}, &buildMoodBar<WritingMood::articles>}},
+    RegisterScreen{{QStringLiteral("app_bar_research"), {barWidth, barHeight}, &buildMoodBar<WritingMood::research>}},
+    RegisterScreen{
+        {QStringLiteral("app_bar_technology"), {barWidth, barHeight}, &buildMoodBar<WritingMood::technology>}},
+    RegisterScreen{{QStringLiteral("app_bar_history"), {barWidth, barHeight}, &buildMoodBar<WritingMood::history>}},
+    RegisterScreen{{QStringLiteral("app_bar_poetry"), {barWidth, barHeight}, &buildMoodBar<WritingMood::poetry>}},
+};
+const RegisterScreen noProjectBar{{QStringLiteral("app_bar_no_project"), {barWidth, barHeight}, &buildNoProjectBar}};
+const RegisterScreen focusBar{{QStringLiteral("app_bar_focus"), {barWidth, barHeight}, &buildFocusBar}};
+const RegisterScreen projectMenu{{QStringLiteral("app_bar_project_menu"), {barWidth, 520}, &buildProjectMenu}};
+const RegisterScreen exportMenu{{QStringLiteral("app_bar_export_menu"), {barWidth, 260}, &buildExportMenu}};
+const RegisterScreen applicationMenu{{QStringLiteral("menu_bar_application"), {640, 200}, &buildApplicationMenu}};
+const RegisterScreen fileMenu{{QStringLiteral("menu_bar_file"), {640, 300}, &buildFileMenu}};
+const RegisterScreen editMenu{{QStringLiteral("menu_bar_edit"), {640, 320}, &buildEditMenu}};
+const RegisterScreen viewMenu{{QStringLiteral("menu_bar_view"), {640, 180}, &buildViewMenu}};
+const RegisterScreen settingsDialog{{QStringLiteral("settings_dialog"), {360, 0}, &buildSettingsDialog}};
+const RegisterScreen languagesDialog{{QStringLiteral("languages_dialog"), {360, 0}, &buildLanguagesDialog}};
+const RegisterScreen applicationLanguageDialog{
+    {QStringLiteral("application_language_dialog"), {360, 0}, &buildApplicationLanguageDialog}};
+const RegisterScreen textLanguageDialog{{QStringLiteral("text_language_dialog"), {360, 0}, &buildTextLanguageDialog}};
+const RegisterScreen appearanceDialog{{QStringLiteral("appearance_dialog"), {576, 0}, &buildAppearanceDialog}};
+const RegisterScreen moodPicker{{QStringLiteral("writing_mood_picker"), {776, 540}, &buildMoodPicker}};
+const RegisterScreen whatsNew{{QStringLiteral("whats_new_page"), {1100, 720}, &buildWhatsNew}};
+const RegisterScreen aiTaskFields{{QStringLiteral("ai_task_settings_fields"), {640, 0}, &buildAiTaskFields}};
+
+} // namespace
+
+} // namespace zembra::screens
