@@ -9,6 +9,9 @@
 #include "features/editor/editor_text_model.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/structure/structure_tree_model.h"
+#include "features/structure/structure_tree_view.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/workspace_rail.h"
 #include "features/workspace/zembra_home.h"
@@ -79,7 +82,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     QTextEdit *body = home->editorPane()->bodyField();
     const QString original = home->state().bodyController().text();
     EXPECT_EQ(original, home->state().currentVersion()->content);
-    EXPECT_GT(home->libraryPane()->nodeList()->count(), 2);
+    EXPECT_GT(home->libraryPane()->structurePane()->tree()->structureModel()->nodeCount(), 2);
     const QString guide = *home->state().projectPath();
 
     // A pending edit is saved when the user switches to the manuscript board.

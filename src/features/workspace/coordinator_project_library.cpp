@@ -65,16 +65,6 @@ void CoordinatorProjectLibrary::createAutomaticBackup()
     _projectLibrary->createAutomaticBackup();
 }
 
-QCoro::Task<bool> CoordinatorProjectLibrary::createBackup(AsyncDecision save, QString reason)
-{
-    try {
-        const ProjectLibraryResult result = co_await _projectLibrary->createBackup(std::move(save), reason);
-        co_return result.status == ProjectLibraryStatus::completed && result.backup.has_value();
-    } catch (...) {
-        co_return false;
-    }
-}
-
 WorkspaceGuideResult CoordinatorProjectLibrary::openFirstRunGuideIfNeeded(
     const std::vector<LibraryProject> &knownProjects, const QLocale &locale)
 {
@@ -93,6 +83,11 @@ WorkspaceGuideResult CoordinatorProjectLibrary::openFirstRunGuideIfNeeded(
 void CoordinatorProjectLibrary::markFirstRunGuideHandled()
 {
     _firstRunGuide->markHandled();
+}
+
+std::vector<LibraryProject> CoordinatorProjectLibrary::forgetProject(const LibraryProject &project)
+{
+    return _projectLibrary->forgetProject(project);
 }
 
 void CoordinatorProjectLibrary::setClock(std::function<qint64()> clock)
@@ -116,11 +111,6 @@ WorkspaceLibraryResult CoordinatorProjectLibrary::importManuscript(const QString
                                                                    const ManuscriptDocument &document)
 {
     return resultOf(_projectLibrary->importManuscript(path, document));
-}
-
-std::vector<LibraryProject> CoordinatorProjectLibrary::forgetProject(const LibraryProject &project)
-{
-    return _projectLibrary->forgetProject(project);
 }
 
 QCoro::Task<WorkspaceLibraryResult> CoordinatorProjectLibrary::createBackup(AsyncDecision save, QString reason)

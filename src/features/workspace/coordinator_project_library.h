@@ -30,7 +30,6 @@ public:
     std::vector<LibraryProject> loadProjects() override;
     WorkspaceLibraryResult openProject(const QString &path) override;
     void createAutomaticBackup() override;
-    QCoro::Task<bool> createBackup(AsyncDecision save, QString reason) override;
     WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
                                                    const QLocale &locale) override;
     void markFirstRunGuideHandled() override;

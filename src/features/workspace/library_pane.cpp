@@ -1,66 +1,288 @@
 #include "features/workspace/library_pane.h"
 
-#include "features/workspace/reading_order.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/workspace/recent_projects_dialog.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/tooltip.h"
+#include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
-#include <QHash>
-#include <QLayout>
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace zembra {
 
-LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
-    : InputsPlaceholder(QStringLiteral("LibraryPane"), std::move(inputs), parent)
+namespace {
+
+constexpr int kIconSize = 20;
+
+// One hit of the manuscript search: its title and preview on one line each.
+QWidget *hitRow(const SearchHit &hit, QWidget *parent)
 {
-    QLayout *layout = replaceContent();
-    layout->setContentsMargins(8, 8, 8, 8);
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(app_icons::pixmap(QStringLiteral("find_in_page"), 18,
+                                      ThemeScope::instance().theme().color(ColorRole::primary),
+                                      row->devicePixelRatioF()));
+    layout->addWidget(icon);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    auto *title = new QLabel(row);
+    auto *preview = new QLabel(row);
+    applyTextStyle(title, AppTextStyle::labelLarge);
+    applyTextStyle(preview, AppTextStyle::bodySmall);
+    setThemeForeground(preview, ColorRole::onSurfaceVariant);
+    // Elided to the pane's width when the row is laid out.
+    title->setText(hit.nodeTitle);
+    preview->setText(QString(hit.preview).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    title->setMinimumWidth(10);
+    preview->setMinimumWidth(10);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    texts->addWidget(preview);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+} // namespace
+
+CurrentBookButton::CurrentBookButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("CurrentBookButton"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(height);
+    Tooltip::attach(this, QStringLiteral("Switch book"));
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, [this]() { update(); });
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { update(); });
+}
+
+void CurrentBookButton::setBookTitle(std::optional<QString> title)
+{
+    if (title == _title)
+        return;
+    _title = std::move(title);
+    setAccessibleName(shownTitle());
+    update();
+}
+
+QString CurrentBookButton::shownTitle() const
+{
+    return _title ? *_title : uiText(QStringLiteral("No book open"));
+}
+
+QSize CurrentBookButton::sizeHint() const
+{
+    return QSize(200, height);
+}
+
+void CurrentBookButton::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = ThemeScope::instance().theme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    QColor background = theme.color(ColorRole::surfaceContainerLow);
+    if (underMouse() || isDown())
+        background = compositeOver(theme.color(ColorRole::onSurface), isDown() ? 0.1 : 0.06, background);
+    painter.fillPath(path, background);
+    painter.setPen(theme.color(ColorRole::outlineVariant));
+    painter.drawPath(path);
+
+    const qreal ratio = devicePixelRatioF();
+    const int midY = height / 2;
+    painter.drawPixmap(QRect(12, midY - kIconSize / 2, kIconSize, kIconSize),
+                       app_icons::pixmap(QStringLiteral("menu_book"), kIconSize,
+                                         theme.color(ColorRole::primary), ratio));
+    painter.drawPixmap(QRect(width() - 12 - kIconSize, midY - kIconSize / 2, kIconSize, kIconSize),
+                       app_icons::pixmap(QStringLiteral("unfold_more"), kIconSize,
+                                         theme.color(ColorRole::onSurfaceVariant), ratio));
+    QFont font = textFont(AppTextStyle::titleSmall, this->font());
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(theme.color(ColorRole::onSurface));
+    const QRect textRect(12 + kIconSize + 10, 0, width() - 2 * (12 + kIconSize + 10), height);
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     QFontMetrics(font).elidedText(shownTitle(), Qt::ElideRight, textRect.width()));
+}
+
+LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("LibraryPane"));
     setThemeBackground(this, ColorRole::surfaceContainerLow);
-    _list = new QListWidget(this);
-    _list->setObjectName(QStringLiteral("LibraryPaneNodeList"));
-    _list->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(_list);
-    QObject::connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = _list->row(item);
-        if (row >= 0 && std::size_t(row) < _shownIds.size() && this->inputs().selectNode)
-            this->inputs().selectNode(_shownIds[std::size_t(row)]);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(0);
+
+    _bookButton = new CurrentBookButton(this);
+    connect(_bookButton, &QAbstractButton::clicked, this, &LibraryPane::openRecentProjects);
+    column->addWidget(_bookButton);
+    column->addSpacing(8);
+
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setSpacing(2);
+    _searchField = new QLineEdit(this);
+    _searchField->setObjectName(QStringLiteral("LibrarySearchField"));
+    _searchField->setClearButtonEnabled(false);
+    QAction *searchIcon = _searchField->addAction(QIcon(), QLineEdit::LeadingPosition);
+    auto paintSearchIcon = [searchIcon]() {
+        searchIcon->setIcon(app_icons::icon(QStringLiteral("search"),
+                                            ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+    };
+    paintSearchIcon();
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, searchIcon, paintSearchIcon);
+    connect(_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (_inputs.setSearchText)
+            _inputs.setSearchText(text);
     });
+    connect(_searchField, &QLineEdit::returnPressed, this, [this]() {
+        if (_inputs.runSearch && _inputs.projectPath)
+            _inputs.runSearch();
+    });
+    searchRow->addWidget(_searchField, 1);
+    _searchButton = new IconButton(QStringLiteral("arrow_forward"), QStringLiteral("Search"), {}, this);
+    _searchButton->setObjectName(QStringLiteral("LibrarySearchButton"));
+    searchRow->addWidget(_searchButton);
+    column->addLayout(searchRow);
+
+    column->addSpacing(6);
+    _hits = new QListWidget(this);
+    _hits->setObjectName(QStringLiteral("LibrarySearchHits"));
+    _hits->setFrameShape(QFrame::NoFrame);
+    _hits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _hits->setUniformItemSizes(true);
+    connect(_hits, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (_inputs.selectNode)
+            _inputs.selectNode(item->data(Qt::UserRole).toLongLong());
+    });
+    column->addWidget(_hits);
+
+    auto *divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("LibraryPaneDivider"));
+    divider->setFixedHeight(1);
+    setThemeBackground(divider, ColorRole::outlineVariant);
+    column->addSpacing(6);
+    column->addWidget(divider);
+    column->addSpacing(6);
+
+    _structure = new BookStructurePane({}, this);
+    column->addWidget(_structure, 1);
+
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &LibraryPane::rebuild);
     rebuild();
 }
 
-void LibraryPane::refresh(LibraryPaneInputs inputs)
+void LibraryPane::setInputs(LibraryPaneInputs inputs)
 {
-    setInputs(std::move(inputs));
+    _inputs = std::move(inputs);
     rebuild();
+}
+
+std::optional<LibraryProject> LibraryPane::currentBook() const
+{
+    if (!_inputs.projectPath)
+        return std::nullopt;
+    for (const LibraryProject &project : _inputs.recentProjects) {
+        if (project.filePath == *_inputs.projectPath)
+            return project;
+    }
+    return std::nullopt;
+}
+
+RecentProjectsDialog *LibraryPane::recentProjectsDialog() const
+{
+    return _dialog;
+}
+
+void LibraryPane::openRecentProjects()
+{
+    // Nothing to switch to without recent books.
+    if (_inputs.recentProjects.empty() || _dialog)
+        return;
+    QPointer<LibraryPane> self(this);
+    auto open = [self](const LibraryProject &project) {
+        if (self && self->_inputs.openLibraryProject)
+            self->_inputs.openLibraryProject(project);
+    };
+    auto forget = [self](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
+        if (!self || !self->_inputs.forgetLibraryProject)
+            co_return self ? self->_inputs.recentProjects : std::vector<LibraryProject>{};
+        const auto callback = self->_inputs.forgetLibraryProject;
+        co_return co_await callback(std::move(project));
+    };
+    _dialog = new RecentProjectsDialog(_inputs.recentProjects, _inputs.projectPath, _inputs.prompts, open, forget,
+                                       window());
+    _dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _dialog->open();
 }
 
 void LibraryPane::rebuild()
 {
-    const std::vector<BookNode> ordered = flattenBookNodes(inputs().nodes);
-    std::vector<qint64> ids;
-    QStringList labels;
-    QHash<qint64, int> depth;
-    for (const BookNode &node : ordered) {
-        const int level = node.parentId ? depth.value(*node.parentId) + 1 : 0;
-        depth.insert(node.id, level);
-        ids.push_back(node.id);
-        labels << QString(level * 4, QLatin1Char(' ')) + node.title;
-    }
-    if (ids != _shownIds || _list->count() != labels.size()) {
-        _list->clear();
-        _list->addItems(labels);
-        _shownIds = ids;
-    } else {
-        for (int i = 0; i < labels.size(); ++i) {
-            if (_list->item(i)->text() != labels[i])
-                _list->item(i)->setText(labels[i]);
+    const LibraryPaneInputs &in = _inputs;
+    const bool projectOpen = in.projectPath.has_value();
+    const std::optional<LibraryProject> current = currentBook();
+    _bookButton->setBookTitle(current ? std::optional<QString>(current->title) : std::nullopt);
+
+    _searchField->setPlaceholderText(uiText(QStringLiteral("Search manuscript")));
+    if (_searchField->text() != in.searchText)
+        _searchField->setText(in.searchText);
+    _searchField->setEnabled(projectOpen);
+    _searchButton->setOnPressed(projectOpen && in.runSearch ? in.runSearch : std::function<void()>());
+
+    if (in.searchHits != _shownHits) {
+        _shownHits = in.searchHits;
+        _hits->clear();
+        for (const SearchHit &hit : in.searchHits) {
+            auto *item = new QListWidgetItem(_hits);
+            item->setData(Qt::UserRole, hit.nodeId);
+            item->setSizeHint(QSize(0, hitHeight));
+            _hits->setItemWidget(item, hitRow(hit, _hits));
         }
     }
-    const auto selected = std::find(_shownIds.begin(), _shownIds.end(), inputs().selectedNodeId.value_or(-1));
-    const int row = selected == _shownIds.end() ? -1 : int(selected - _shownIds.begin());
-    if (_list->currentRow() != row) {
-        const QSignalBlocker block(_list);
-        _list->setCurrentRow(row);
-    }
+    const int hitCount = int(in.searchHits.size());
+    _hits->setVisible(hitCount > 0);
+    _hits->setFixedHeight(std::min(hitListMaxHeight, hitCount * hitHeight));
+
+    BookStructurePaneInputs structure;
+    structure.projectPath = in.projectPath;
+    structure.nodes = in.nodes;
+    structure.selectedNodeId = in.selectedNodeId;
+    structure.selectedNode = in.selectedNode;
+    structure.collapsedNodeIds = in.collapsedNodeIds;
+    structure.unavailableRootActions = in.unavailableRootActions;
+    if (in.selectNode)
+        structure.select = [cb = in.selectNode](const BookNode &node) { cb(node.id); };
+    if (in.toggleNodeCollapsed)
+        structure.toggleCollapsed = [cb = in.toggleNodeCollapsed](const BookNode &node) { cb(node.id); };
+    structure.move = in.moveNodeByDrop;
+    if (in.changeNodeStatus)
+        structure.changeStatus = [cb = in.changeNodeStatus](const BookNode &node, BookNodeStatus status) {
+            cb(node.id, status);
+        };
+    structure.rootAction = in.createRootNode;
+    structure.addChild = in.createChildNode;
+    structure.exportSelected = in.exportSelectedNode;
+    structure.preview = in.showSelectedNodePreview;
+    structure.toggleIncludeInExport = in.toggleSelectedNodeExport;
+    structure.toggleTitleInExport = in.toggleSelectedNodeTitleExport;
+    structure.toggleStartOnNewPage = in.toggleSelectedNodePageBreak;
+    structure.deleteSelected = in.deleteSelectedNode;
+    structure.import = in.importManuscriptSubtree;
+    _structure->setInputs(std::move(structure));
 }
 
 } // namespace zembra

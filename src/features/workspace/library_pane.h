@@ -3,18 +3,28 @@
 #include "data/library/library_database.h"
 #include "data/records/records.h"
 #include "data/records/search_records.h"
+#include "features/structure/structure_actions.h"
 #include "features/structure/structure_drop.h"
-#include "features/workspace/component_placeholder.h"
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QSet>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QLineEdit;
 class QListWidget;
 
 namespace zembra {
+
+class BookStructurePane;
+class IconButton;
+class RecentProjectsDialog;
+class WorkspacePrompts;
 
 struct LibraryPaneInputs
 {
@@ -27,15 +37,18 @@ struct LibraryPaneInputs
     QString searchText;
     std::function<void(const QString &)> setSearchText;
     std::vector<SearchHit> searchHits;
+    // Where the recent books dialog asks before removing an entry.
+    WorkspacePrompts *prompts = nullptr;
     std::function<void(const LibraryProject &)> openLibraryProject;
-    std::function<void(const LibraryProject &)> forgetLibraryProject;
+    // Answers the recent list after the removal (unchanged when it failed).
+    std::function<QCoro::Task<std::vector<LibraryProject>>(LibraryProject)> forgetLibraryProject;
     std::function<void(qint64 nodeId)> selectNode;
     std::function<void(qint64 nodeId)> toggleNodeCollapsed;
     std::function<void(qint64 dragged, qint64 target, StructureDropZone zone)> moveNodeByDrop;
     std::function<void(qint64 nodeId, BookNodeStatus status)> changeNodeStatus;
-    std::function<void()> createRootNode;
-    std::function<void()> createChildNode; // only while a node is selected
-    std::function<void()> exportSelectedNode;
+    std::function<void(RootNodeCreationAction)> createRootNode;
+    std::function<void()> createChildNode;
+    std::function<void(StructureExportFormat)> exportSelectedNode;
     std::function<void()> showSelectedNodePreview;
     std::function<void()> importManuscriptSubtree;
     std::function<void()> toggleSelectedNodeExport;
@@ -43,25 +56,70 @@ struct LibraryPaneInputs
     std::function<void()> toggleSelectedNodePageBreak;
     std::function<void()> deleteSelectedNode;
     std::function<void()> runSearch;
+    QSet<RootNodeCreationAction> unavailableRootActions;
 };
 
-// The editor mode's left pane: recent books, the book's structure and the
-// manuscript search. Until the structure tree is in place it lists the
-// book's nodes in reading order, indented by depth, and selects the one
-// clicked.
-class LibraryPane : public InputsPlaceholder<LibraryPaneInputs>
+// The button at the top of the library pane that names the open book.
+class CurrentBookButton : public QAbstractButton
 {
-public:
-    explicit LibraryPane(LibraryPaneInputs inputs, QWidget *parent = nullptr);
-    void refresh(LibraryPaneInputs inputs);
+    Q_OBJECT
 
-    QListWidget *nodeList() const { return _list; }
+public:
+    static constexpr int height = 44;
+
+    explicit CurrentBookButton(QWidget *parent = nullptr);
+    // None: "No book open".
+    void setBookTitle(std::optional<QString> title);
+    QString shownTitle() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QString> _title;
+};
+
+// The editor mode's left pane: the open book with the recent books dialog,
+// the manuscript search with its hits, and the book's structure tree. It
+// holds no state of its own; the window rebuilds it on every redraw.
+class LibraryPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int margin = 10;
+    static constexpr int hitHeight = 54;
+    static constexpr int hitListMaxHeight = 118;
+
+    explicit LibraryPane(LibraryPaneInputs inputs, QWidget *parent = nullptr);
+
+    const LibraryPaneInputs &inputs() const { return _inputs; }
+    void setInputs(LibraryPaneInputs inputs);
+    void refresh(LibraryPaneInputs inputs) { setInputs(std::move(inputs)); }
+
+    CurrentBookButton *currentBookButton() const { return _bookButton; }
+    QLineEdit *searchField() const { return _searchField; }
+    IconButton *searchButton() const { return _searchButton; }
+    QListWidget *hitList() const { return _hits; }
+    BookStructurePane *structurePane() const { return _structure; }
+    // The recent books dialog while it is open.
+    RecentProjectsDialog *recentProjectsDialog() const;
+    void openRecentProjects();
 
 private:
     void rebuild();
+    // The recent entry of the open project, compared by exact path.
+    std::optional<LibraryProject> currentBook() const;
 
-    QListWidget *_list;
-    std::vector<qint64> _shownIds;
+    LibraryPaneInputs _inputs;
+    CurrentBookButton *_bookButton;
+    QLineEdit *_searchField;
+    IconButton *_searchButton;
+    QListWidget *_hits;
+    BookStructurePane *_structure;
+    QPointer<RecentProjectsDialog> _dialog;
+    std::vector<SearchHit> _shownHits;
 };
 
 } // namespace zembra

@@ -64,15 +64,6 @@ public:
     // A backup with the reason "automatic" when the interval allows it;
     // swallows every error.
     virtual void createAutomaticBackup() = 0;
-    // Saves through the step, then backs up the open project with the reason
-    // ("before_version_delete", ...); true only when a backup file was made.
-    // Never raises. A library without backups makes none.
-    virtual QCoro::Task<bool> createBackup(AsyncDecision save, QString reason)
-    {
-        Q_UNUSED(save);
-        Q_UNUSED(reason);
-        co_return false;
-    }
     // Never raises.
     virtual WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
                                                            const QLocale &locale) = 0;

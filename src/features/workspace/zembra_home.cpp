@@ -12,7 +12,10 @@
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/update/app_update_banner.h"
 #include "features/workspace/library_pane.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/structure/structure_tree_view.h"
 #include "features/workspace/message_bar.h"
+#include "features/workspace/structure_dialog_prompts.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_widget_dialogs.h"
@@ -74,6 +77,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     if (!environment.dialogs) {
         _ownDialogs = std::make_unique<WorkspaceWidgetDialogs>(this, *environment.prompts);
         environment.dialogs = _ownDialogs.get();
+    }
+    if (!environment.structurePrompts) {
+        _ownStructurePrompts = std::make_unique<StructureDialogPrompts>(this, environment.prompts);
+        environment.structurePrompts = _ownStructurePrompts.get();
     }
     if (!environment.settingsPrompts) {
         _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
@@ -346,6 +353,7 @@ void ZembraHome::redrawNow()
             state->setSearchText(text);
     };
     library.searchHits = s.projectSession().searchHits();
+    library.prompts = s.environment().prompts;
     library.selectNode = [state](qint64 nodeId) {
         if (state)
             state->run(state->selectNode(nodeId));
@@ -357,6 +365,52 @@ void ZembraHome::redrawNow()
     library.openLibraryProject = [state](const LibraryProject &project) {
         if (state)
             state->run(state->openExternalProjectPath(project.filePath));
+    };
+    library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
+        if (!state)
+            co_return std::vector<LibraryProject>{};
+        co_return co_await state->forgetLibraryProject(std::move(project));
+    };
+    library.moveNodeByDrop = [state](qint64 dragged, qint64 target, StructureDropZone zone) {
+        if (state)
+            state->moveNodeByDrop(dragged, target, zone);
+    };
+    library.changeNodeStatus = [state](qint64 nodeId, BookNodeStatus status) {
+        if (state)
+            state->changeNodeStatus(nodeId, status);
+    };
+    library.createRootNode = [state](RootNodeCreationAction rootAction) {
+        if (state)
+            state->run(state->createRootNode(rootAction));
+    };
+    for (const RootNodeCreationAction rootAction :
+         {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
+          RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle}) {
+        if (!ZembraHomeState::rootActionAvailable(rootAction))
+            library.unavailableRootActions.insert(rootAction);
+    }
+    library.createChildNode = action([](ZembraHomeState &st) { return st.createNode(true); });
+    library.exportSelectedNode = [state](StructureExportFormat format) {
+        if (state)
+            state->run(state->exportSelectedNode(format));
+    };
+    library.toggleSelectedNodeExport = [state]() {
+        if (state)
+            state->toggleSelectedNodeExport();
+    };
+    library.toggleSelectedNodeTitleExport = [state]() {
+        if (state)
+            state->toggleSelectedNodeTitleExport();
+    };
+    library.toggleSelectedNodePageBreak = [state]() {
+        if (state)
+            state->toggleSelectedNodePageBreak();
+    };
+    library.importManuscriptSubtree = action([](ZembraHomeState &st) { return st.importManuscriptSubtree(); });
+    library.deleteSelectedNode = action([](ZembraHomeState &st) { return st.deleteSelectedNode(); });
+    library.runSearch = [state]() {
+        if (state)
+            state->runSearch();
     };
     _libraryPane->refresh(library);
 

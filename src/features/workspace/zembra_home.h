@@ -25,6 +25,7 @@ class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
 class WorkspaceDialogs;
+class StructurePrompts;
 class SettingsPrompts;
 class WorkspacePrompts;
 class ZembraLoader;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<EditorPrompts> _ownEditorPrompts;
     std::unique_ptr<RichClipboard> _ownClipboard;
     std::unique_ptr<WorkspaceDialogs> _ownDialogs;
+    std::unique_ptr<StructurePrompts> _ownStructurePrompts;
     std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;

@@ -13,7 +13,11 @@
 #include "features/editor/editor_save_service.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_version_commands.h"
+#include "data/exchange/manuscript_exchange.h"
+#include "data/exchange/manuscript_export_service.h"
 #include "features/structure/book_structure_commands.h"
+#include "features/structure/manuscript_subtree_import_service.h"
+#include "features/structure/structure_prompts.h"
 #include "features/workspace/coordinator_project_library.h"
 #include "features/publishing/manuscript_export_commands.h"
 #include "features/workspace/project_session_controller.h"
@@ -23,8 +27,11 @@
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
+#include "platform/file_panels.h"
 #include "platform/platform_menu.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -167,6 +174,13 @@ void ZembraHomeState::createServices()
     _commandHooks.exportText = [exports]() { return exports->exportProject(false); };
     _commandHooks.exportPublication = [exports](int format) {
         return exports->exportPublication(ManuscriptExportFormat(format));
+    };
+    // Find and replace belongs to the structure commands of this window.
+    _commandHooks.showFindReplace = [self]() {
+        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
+            if (state)
+                co_await state->showFindReplace();
+        }(self);
     };
 }
 
@@ -1462,6 +1476,335 @@ QCoro::Task<> ZembraHomeState::openAvailableUpdate()
         co_return;
     if (!_inputs.updateService->openUpdate(*_availableUpdate))
         showMessage(QStringLiteral("Update link could not be opened"));
+}
+
+// ---- structure ---------------------------------------------------------------
+
+void ZembraHomeState::handleBookStructureResult(const BookStructureCommandResult &result,
+                                                const std::optional<QString> &successMessage,
+                                                const std::optional<QString> &unavailableMessage)
+{
+    if (_tornDown)
+        return;
+    switch (result.status) {
+    case BookStructureCommandStatus::completed:
+        if (result.navigation)
+            applyNavigationResult(*result.navigation);
+        if (result.targetNodeId) {
+            // The moved item shows inside its opened target.
+            _collapsedNodeIds.remove(*result.targetNodeId);
+            redraw();
+        }
+        if (successMessage)
+            showMessage(*successMessage);
+        break;
+    case BookStructureCommandStatus::unchanged:
+    case BookStructureCommandStatus::cancelled:
+        break;
+    case BookStructureCommandStatus::unavailable:
+        if (unavailableMessage)
+            showMessage(*unavailableMessage);
+        break;
+    case BookStructureCommandStatus::wouldCreateCycle:
+        showMessage(QStringLiteral("Cannot move a node into its own child"));
+        break;
+    case BookStructureCommandStatus::stale:
+        showMessage(QStringLiteral("The open project changed; repeat the structure action"));
+        break;
+    case BookStructureCommandStatus::failed:
+        showMessage(QStringLiteral("Structure could not be changed: ") + result.error.value_or(QString()));
+        break;
+    }
+}
+
+QCoro::Task<> ZembraHomeState::createNode(bool asChild)
+{
+    QPointer<ZembraHomeState> self(this);
+    BookStructureCommands::ConfirmStep confirm = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->confirmLeaveUnsaved();
+    };
+    BookStructureCommands::DraftStep draft = [self](QString title,
+                                                    BookNodeType type) -> QCoro::Task<std::optional<NodeDraft>> {
+        if (!self || !self->_environment.structurePrompts)
+            co_return std::nullopt;
+        StructurePrompts *prompts = self->_environment.structurePrompts;
+        co_return co_await prompts->askNodeDraft(title, type);
+    };
+    const BookStructureCommandResult result =
+        co_await _structureCommands->createNode(asChild, std::move(confirm), std::move(draft));
+    if (self)
+        handleBookStructureResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
+}
+
+bool ZembraHomeState::rootActionAvailable(RootNodeCreationAction action)
+{
+    return action == RootNodeCreationAction::empty;
+}
+
+QCoro::Task<> ZembraHomeState::createRootNode(RootNodeCreationAction action)
+{
+    // Copying, translating and generating a branch wait for their dialogs;
+    // the tree does not offer them yet.
+    if (action == RootNodeCreationAction::empty)
+        co_await createNode(false);
+}
+
+QCoro::Task<> ZembraHomeState::deleteSelectedNode()
+{
+    QPointer<ZembraHomeState> self(this);
+    BookStructureCommands::TrashConfirmStep confirm = [self](BookNode node) -> QCoro::Task<bool> {
+        if (!self || !self->_environment.prompts)
+            co_return false;
+        WorkspacePrompts *prompts = self->_environment.prompts;
+        std::vector<PromptAction> actions;
+        actions.push_back(PromptAction{QStringLiteral("Cancel")});
+        actions.push_back(PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
+        const QString question = QStringLiteral("Move \"") + node.title + QStringLiteral("\" and its children to trash?");
+        const std::optional<int> answer =
+            co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
+        co_return answer == 1;
+    };
+    const BookStructureCommandResult result = co_await _structureCommands->trashSelectedNode(std::move(confirm));
+    if (self)
+        handleBookStructureResult(result, QStringLiteral("Moved to trash"));
+}
+
+void ZembraHomeState::toggleSelectedNodeExport()
+{
+    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::includeInExport));
+}
+
+void ZembraHomeState::toggleSelectedNodeTitleExport()
+{
+    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::includeTitleInExport));
+}
+
+void ZembraHomeState::toggleSelectedNodePageBreak()
+{
+    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::startOnNewPage));
+}
+
+void ZembraHomeState::changeNodeStatus(qint64 nodeId, BookNodeStatus status)
+{
+    handleBookStructureResult(_structureCommands->updateNodeStatus(nodeId, status));
+}
+
+void ZembraHomeState::moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone)
+{
+    handleBookStructureResult(_structureCommands->moveNodeByDrop(draggedNodeId, targetNodeId, zone));
+}
+
+QCoro::Task<> ZembraHomeState::exportSelectedNode(StructureExportFormat format)
+{
+    const std::optional<BookNode> node = selectedNode();
+    if (!node)
+        co_return;
+    if (node->nodeType == BookNodeType::folder) {
+        showMessage(QStringLiteral("Folders are for organization and cannot be exported"));
+        co_return;
+    }
+    if (node->nodeType == BookNodeType::note) {
+        showMessage(QStringLiteral("Notes are for work and cannot be exported"));
+        co_return;
+    }
+    if (_subtreeExport) {
+        const SubtreeExport route = _subtreeExport;
+        co_await route(format, node->id, node->title);
+    } else {
+        co_await exportSubtreeDirectly(format, node->id, node->title);
+    }
+}
+
+QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId,
+                                                     QString exportTitle)
+{
+    QPointer<ZembraHomeState> self(this);
+    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
+    FilePanels *panels = _environment.filePanels;
+    if (!project || !panels) {
+        showMessage(QStringLiteral("Open or create a project first"));
+        co_return;
+    }
+    // Typed text goes into the export.
+    if (!_editorController->isSaved()) {
+        co_await saveCurrentNode(false);
+        if (!self)
+            co_return;
+        if (!_editorController->isSaved()) {
+            showMessage(QStringLiteral("Export was cancelled because the chapter was not saved"));
+            co_return;
+        }
+    }
+    struct Kind
+    {
+        QString label;
+        QString extension;
+    };
+    static const Kind kinds[] = {{QStringLiteral("Markdown"), QStringLiteral("md")},
+                                 {QStringLiteral("Text"), QStringLiteral("txt")},
+                                 {QStringLiteral("Word document"), QStringLiteral("docx")},
+                                 {QStringLiteral("EPUB book"), QStringLiteral("epub")},
+                                 {QStringLiteral("PDF document"), QStringLiteral("pdf")}};
+    const Kind &kind = kinds[int(format)];
+    const QString suggested =
+        ManuscriptExportService::safeFileName(exportTitle) + QLatin1Char('.') + kind.extension;
+    const std::optional<QString> path =
+        panels->chooseFileToSave(uiText(QStringLiteral("Export")), suggested, FileType{kind.label, {kind.extension}});
+    if (!self || !path)
+        co_return;
+    if (!_projectSession->isCurrentProject(project)) {
+        showMessage(QStringLiteral("The open project changed; start the export again"));
+        co_return;
+    }
+    try {
+        const ManuscriptExportService service;
+        switch (format) {
+        case StructureExportFormat::markdown:
+        case StructureExportFormat::plainText: {
+            const QString written =
+                service.exportText(*path, format == StructureExportFormat::markdown, *project, rootNodeId);
+            showMessage(QStringLiteral("Exported to ") + written);
+            break;
+        }
+        case StructureExportFormat::docx:
+        case StructureExportFormat::epub:
+        case StructureExportFormat::pdf: {
+            const ManuscriptExportFormat publication = format == StructureExportFormat::docx ? ManuscriptExportFormat::docx
+                                                       : format == StructureExportFormat::epub
+                                                           ? ManuscriptExportFormat::epub
+                                                           : ManuscriptExportFormat::pdf;
+            const QString written = service.exportPublication(*path, publication, *project, rootNodeId,
+                                                              ManuscriptTemplate::manuscript);
+            showMessage(enumName(publication).toUpper() + QStringLiteral(" exported to ")
+                        + written);
+            break;
+        }
+        }
+    } catch (...) {
+        if (self)
+            showMessage(QStringLiteral("Export failed: ") + currentErrorText());
+    }
+}
+
+QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
+{
+    QPointer<ZembraHomeState> self(this);
+    if (!_projectSession->hasProject())
+        co_return;
+    if (!co_await confirmLeaveUnsaved() || !self)
+        co_return;
+    FilePanels *panels = _environment.filePanels;
+    StructurePrompts *prompts = _environment.structurePrompts;
+    if (!panels || !prompts)
+        co_return;
+    const std::optional<QString> path = panels->chooseFileToOpen(
+        uiText(QStringLiteral("Import chapter with subsections")),
+        {FileType{QStringLiteral("Manuscript"),
+                  {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("docx")}}});
+    if (!path || !self)
+        co_return;
+    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
+    ManuscriptDocument document;
+    try {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw StateError(file.errorString());
+        document = ManuscriptExchange::importBytes(file.readAll(), QFileInfo(*path).fileName());
+    } catch (...) {
+        showMessage(QStringLiteral("Chapter could not be read: ") + currentErrorText());
+        co_return;
+    }
+    const std::optional<BookNode> selected = selectedNode();
+    const std::optional<StructureImportPlacement> placement =
+        co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);
+    if (!placement || !self || !_projectSession->isCurrentProject(project))
+        co_return;
+
+    std::optional<qint64> parentId;
+    std::optional<qint64> afterNodeId;
+    if (selected) {
+        if (*placement == StructureImportPlacement::insideSelected) {
+            parentId = selected->id;
+        } else if (*placement == StructureImportPlacement::afterSelected) {
+            parentId = selected->parentId;
+            afterNodeId = selected->id;
+        }
+    }
+    try {
+        const ManuscriptSubtreeImportResult result =
+            ManuscriptSubtreeImportService::importDocument(*project, document, parentId, afterNodeId);
+        _projectSession->refreshNodes();
+        if (parentId) {
+            _collapsedNodeIds.remove(*parentId);
+            redraw();
+        }
+        co_await selectNode(result.primaryNodeId(), true);
+        if (!self)
+            co_return;
+        maybeCreateAutomaticBackup();
+        showMessage(QStringLiteral("Imported ") + QString::number(result.allNodeIds.size())
+                    + QStringLiteral(" structure items"));
+    } catch (...) {
+        if (self)
+            showMessage(QStringLiteral("Chapter could not be imported: ") + currentErrorText());
+    }
+}
+
+void ZembraHomeState::runSearch()
+{
+    if (!_projectSession->hasProject())
+        return;
+    try {
+        _projectSession->search(_searchText);
+    } catch (...) {
+        showMessage(QStringLiteral("Search failed: ") + currentErrorText());
+    }
+}
+
+QCoro::Task<> ZembraHomeState::showFindReplace()
+{
+    QPointer<ZembraHomeState> self(this);
+    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
+    if (!project || !_environment.structurePrompts)
+        co_return;
+    // The dialog works on stored text: the section is saved first, and
+    // while it stays unsaved the dialog does not open.
+    if (!_editorController->isSaved()) {
+        co_await saveCurrentNode(false);
+        if (!self || !_editorController->isSaved())
+            co_return;
+    }
+    StructurePrompts *prompts = _environment.structurePrompts;
+    const FindReplaceResult result = co_await prompts->findAndReplace(project);
+    if (!self || !_projectSession->isCurrentProject(project))
+        co_return;
+    if (result.changed) {
+        // The editor shows the replaced text of the open item.
+        _projectSession->refreshProject();
+        const std::optional<BookNode> node = selectedNode();
+        const std::optional<NodeVersion> version = currentVersion();
+        if (node)
+            applyEditorText(version ? version->content : QString(), node->title);
+        redraw();
+    }
+    if (result.nodeId && result.nodeId != selectedNodeId())
+        co_await selectNode(*result.nodeId, true);
+}
+
+QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
+{
+    try {
+        std::vector<LibraryProject> remaining = _projectLibrary->forgetProject(project);
+        _recentProjects = remaining;
+        redraw();
+        showMessage(QStringLiteral("Book removed from recent"));
+        co_return remaining;
+    } catch (...) {
+        showMessage(QStringLiteral("Book could not be removed from recent: ") + currentErrorText());
+    }
+    co_return _recentProjects;
 }
 
 } // namespace zembra

@@ -12,6 +12,8 @@
 #include "features/editor/rich/text_format_action.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
+#include "features/structure/structure_actions.h"
+#include "features/structure/structure_drop.h"
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/workspace/workspace_mode.h"
@@ -59,8 +61,10 @@ class ProjectDatabase;
 class ProjectTextRepository;
 class ProjectSessionController;
 class SecureKeyValueStore;
+class StructurePrompts;
 class WorkspacePrompts;
 struct VersionCommandResult;
+struct BookStructureCommandResult;
 
 // A request to reveal one item on the idea map.
 struct IdeaMapFocusTarget
@@ -170,6 +174,9 @@ struct ZembraHomeEnvironment
     RichClipboard *clipboard = nullptr;
     // The dialogs and pages of the project, export and check commands.
     WorkspaceDialogs *dialogs = nullptr;
+    // The new-item and find-and-replace dialogs; without them the new-item
+    // dialog answers none and find and replace does not open.
+    StructurePrompts *structurePrompts = nullptr;
     // The settings dialogs and the "What's new" page; real dialogs when none.
     SettingsPrompts *settingsPrompts = nullptr;
 };
@@ -369,6 +376,37 @@ public:
     QCoro::Task<> managePlanningLinks(PlanningItemType type);
     void removePlanningLink(const PlanningItem &item);
 
+    // ---- structure (the library pane's callbacks) ----
+    // Exports one item with its subtree under its title; the export commands
+    // register it, and a plain export without the check and the template
+    // choice stands in until they do.
+    using SubtreeExport = std::function<QCoro::Task<>(StructureExportFormat format, qint64 rootNodeId,
+                                                      QString exportTitle)>;
+    void setSubtreeExport(SubtreeExport route) { _subtreeExport = std::move(route); }
+    QCoro::Task<> createNode(bool asChild);
+    QCoro::Task<> createRootNode(RootNodeCreationAction action);
+    // The root actions that can run now (the AI branch actions and the
+    // branch copy wait for their dialogs).
+    static bool rootActionAvailable(RootNodeCreationAction action);
+    QCoro::Task<> deleteSelectedNode();
+    void toggleSelectedNodeExport();
+    void toggleSelectedNodeTitleExport();
+    void toggleSelectedNodePageBreak();
+    void changeNodeStatus(qint64 nodeId, BookNodeStatus status);
+    void moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone);
+    void handleBookStructureResult(const BookStructureCommandResult &result,
+                                   const std::optional<QString> &successMessage = std::nullopt,
+                                   const std::optional<QString> &unavailableMessage = std::nullopt);
+    QCoro::Task<> exportSelectedNode(StructureExportFormat format);
+    // Adds a TXT, Markdown or DOCX file to the book as a branch.
+    QCoro::Task<> importManuscriptSubtree();
+    // The library pane's manuscript search with the field's text.
+    void runSearch();
+    // Saves the section, then opens find and replace over the project.
+    QCoro::Task<> showFindReplace();
+    // Removes a book from the recent list; answers the list shown afterwards.
+    QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project);
+
     // ---- updates ----
     QCoro::Task<> checkForUpdates();
     void dismissAvailableUpdate();
@@ -434,6 +472,7 @@ private:
     bool reportVersionProblem(const VersionCommandResult &result);
     void loadCurrentVersionIntoEditor(const std::optional<NodeVersion> &version);
     void connectBridge(DocumentChannelClient *bridge);
+    QCoro::Task<> exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId, QString exportTitle);
     void connectPlatformMenus(PlatformMenuClient *menus);
     void runCommand(const WorkspaceCommandHooks::Command &command);
 
@@ -478,6 +517,7 @@ private:
     WorkspaceMode _workspaceMode = WorkspaceMode::editor;
     std::optional<IdeaMapFocusTarget> _ideaMapFocusTarget;
     std::optional<qint64> _planningItemIdToShow;
+    SubtreeExport _subtreeExport;
     QTimer *_updateTimer = nullptr;
     std::optional<WorkspaceUpdateOffer> _availableUpdate;
     std::optional<QString> _dismissedUpdateReleaseId;

@@ -122,7 +122,14 @@ QCoro::Task<> ZembraHomeState::deleteVersion(NodeVersion version)
         if (!self)
             co_return false;
         AsyncDecision save = self->silentSaveStep();
-        co_return co_await self->_projectLibrary->createBackup(std::move(save), QStringLiteral("before_version_delete"));
+        // Only a backup file actually made lets the deletion go on.
+        try {
+            const WorkspaceLibraryResult made =
+                co_await self->_projectLibrary->createBackup(std::move(save), QStringLiteral("before_version_delete"));
+            co_return made.status == WorkspaceLibraryStatus::completed && made.backup.has_value();
+        } catch (...) {
+            co_return false;
+        }
     };
     const VersionCommandResult result = co_await _versionCommands->deleteVersion(std::move(version), backup);
     if (!self || reportVersionProblem(result))

@@ -222,21 +222,19 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
     EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
 }
 
-// Items whose commands other parts of the window provide stay disabled
-// until those commands are there, and a host command for them runs nothing.
-TEST_F(WorkspaceMenusTest, ItemsWithoutTheirCommandAreDisabled)
+// The window registers every command its menus need, so with a book open
+// these items are all enabled.
+TEST_F(WorkspaceMenusTest, TheWindowsOwnCommandsAreEnabled)
 {
     const QString path = makeBook(QStringLiteral("Waiting"));
     auto state = startMenuState();
     awaitTask(state->openProjectPath(path));
     const std::vector<PlatformMenuItem> bar = state->buildMenus();
     using A = WorkspaceMenuAction;
-    for (const A action : {A::findReplace})
-        EXPECT_FALSE(workspace_menus::find(bar, action)->enabled) << int(action);
-    // The project and export commands are the state's own.
+    // The project, export and find-and-replace commands are the state's own.
     for (const A action : {A::settings, A::save, A::undo, A::toggleStructure, A::toggleFocusMode, A::whatsNew,
                            A::newProject, A::openProject, A::openDemoBooks, A::exportMarkdown, A::exportText,
-                           A::exportDocx, A::exportEpub, A::exportPdf})
+                           A::exportDocx, A::exportEpub, A::exportPdf, A::findReplace})
         EXPECT_TRUE(workspace_menus::find(bar, action)->enabled) << int(action);
 }
 

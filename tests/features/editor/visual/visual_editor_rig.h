@@ -17,7 +17,7 @@ namespace zembra::test {
 
 // Answers every dialog with what the test put in place, and keeps what the
 // dialog was opened with.
-struct ScriptedDialogs : VisualEditorDialogs
+struct ScriptedEditorDialogs : VisualEditorDialogs
 {
     std::optional<QString> color;
     std::optional<VisualEditorLink> link;
@@ -59,7 +59,7 @@ struct VisualEditorRig
 {
     std::unique_ptr<EditorController> session;
     std::unique_ptr<ManuscriptVisualEditor> editor;
-    ScriptedDialogs dialogs;
+    ScriptedEditorDialogs dialogs;
     int writes = 0;
 
     explicit VisualEditorRig(const QString &stored = QString(), bool readOnly = false)

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "data/records/search_records.h"
+
+#include <QDialog>
+#include <QSet>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedLayout;
+
+namespace zembra {
+
+class IconButton;
+class LocalizedButton;
+class ProjectSearchRepository;
+class WorkspacePrompts;
+
+// What the find and replace dialog tells the window when it closes.
+struct FindReplaceResult
+{
+    // Some replace changed at least one version while the dialog was open.
+    bool changed = false;
+    // The item to open, chosen with "Open section".
+    std::optional<qint64> nodeId;
+
+    bool operator==(const FindReplaceResult &) const = default;
+};
+
+// Finds a literal text in the current version of every item and replaces
+// it in the versions the user ticks, all in one transaction. Locked
+// versions are listed but can be neither ticked nor changed.
+class FindReplaceDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // The project is shared so that it stays alive while the dialog is open.
+    FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> project, WorkspacePrompts *prompts,
+                      QWidget *parent = nullptr);
+
+    const FindReplaceResult &result() const { return _result; }
+    const std::vector<ProjectTextMatch> &matches() const { return _matches; }
+    const QSet<qint64> &tickedVersionIds() const { return _ticked; }
+    const std::optional<QString> &message() const { return _message; }
+    bool busy() const { return _busy; }
+    // The sum of the match counts of the ticked rows.
+    qint64 selectedOccurrences() const;
+    // The status line: the message, else the counts.
+    QString statusText() const;
+
+    QLineEdit *findField() const { return _findField; }
+    QLineEdit *replaceField() const { return _replaceField; }
+    LocalizedButton *matchCaseChip() const { return _matchCase; }
+    LocalizedButton *findButton() const { return _findButton; }
+    LocalizedButton *replaceButton() const { return _replaceButton; }
+    QListWidget *rows() const { return _rows; }
+
+    void find();
+    QCoro::Task<> replaceSelected();
+    void setTicked(qint64 versionId, bool ticked);
+    // Closes with the changed flag and the item to open (none: just close).
+    void closeWith(std::optional<qint64> nodeId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void redrawRows();
+    void buildVisibleRows();
+    // Makes the widgets of the rows first to last that have none yet.
+    void buildRows(int first, int last);
+    void redrawState();
+
+    std::shared_ptr<ProjectSearchRepository> _project;
+    WorkspacePrompts *_prompts;
+    std::vector<ProjectTextMatch> _matches;
+    QSet<qint64> _ticked;
+    QSet<int> _builtRows;
+    std::optional<QString> _message;
+    bool _busy = false;
+    FindReplaceResult _result;
+
+    QLineEdit *_findField;
+    QLineEdit *_replaceField;
+    LocalizedButton *_matchCase;
+    LocalizedButton *_findButton;
+    QLabel *_status;
+    QStackedLayout *_listStack;
+    QLabel *_emptyText;
+    QListWidget *_rows;
+    LocalizedButton *_replaceButton;
+};
+
+} // namespace zembra

@@ -1,0 +1,251 @@
+#include "features/structure/book_structure_pane.h"
+
+#include "features/structure/structure_tree_view.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_text.h"
+#include "l10n/tooltip.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int kToolbarIconSize = 20;
+
+bool isFolderOrNote(const BookNode &node)
+{
+    return node.nodeType == BookNodeType::folder || node.nodeType == BookNodeType::note;
+}
+
+// Enabled with the action, disabled (and doing nothing) without it.
+void offer(IconButton *button, bool enabled, std::function<void()> action)
+{
+    button->setOnPressed(enabled ? std::move(action) : std::function<void()>());
+}
+
+IconButton *toolbarButton(const QString &icon, const QString &tooltip, const QString &name, QWidget *parent)
+{
+    auto *button = new IconButton(icon, tooltip, {}, parent);
+    button->setObjectName(name);
+    button->setIconPixelSize(kToolbarIconSize);
+    return button;
+}
+
+// A state button shows its selected state as a tonal fill.
+void showSelected(IconButton *button, bool selected)
+{
+    const IconButtonVariant variant = selected ? IconButtonVariant::filledTonal : IconButtonVariant::standard;
+    if (button->variant() != variant)
+        button->setVariant(variant);
+}
+
+void setTooltip(QWidget *widget, const QString &english)
+{
+    if (Tooltip::englishMessage(widget) != english)
+        Tooltip::attach(widget, english);
+}
+
+} // namespace
+
+BookStructurePane::BookStructurePane(BookStructurePaneInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("BookStructurePane"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    auto *toolbar = new QHBoxLayout();
+    toolbar->setSpacing(0);
+    auto *paneIcon = new QLabel(this);
+    paneIcon->setObjectName(QStringLiteral("structure-pane-icon"));
+    Tooltip::attach(paneIcon, QStringLiteral("Structure"));
+    paneIcon->setFixedSize(28, 28);
+    paneIcon->setAlignment(Qt::AlignCenter);
+    auto paintPaneIcon = [paneIcon]() {
+        paneIcon->setPixmap(app_icons::pixmap(QStringLiteral("account_tree"), kToolbarIconSize,
+                                              ThemeScope::instance().theme().color(ColorRole::primary),
+                                              paneIcon->devicePixelRatioF()));
+    };
+    paintPaneIcon();
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, paneIcon, paintPaneIcon);
+    toolbar->addWidget(paneIcon);
+    toolbar->addStretch(1);
+
+    _rootButton = toolbarButton(QStringLiteral("note_add"), QStringLiteral("Add root item"),
+                                QStringLiteral("root-creation-menu"), this);
+    _importButton = toolbarButton(QStringLiteral("download"), QStringLiteral("Import chapter with subsections"),
+                                  QStringLiteral("structure-import"), this);
+    _childButton = toolbarButton(QStringLiteral("subdirectory_arrow_right"), QStringLiteral("Add child item"),
+                                 QStringLiteral("structure-add-child"), this);
+    _exportButton = toolbarButton(QStringLiteral("upload"), QStringLiteral("Export selected item with children"),
+                                  QStringLiteral("structure-export-menu"), this);
+    _deleteButton = toolbarButton(QStringLiteral("delete"), QStringLiteral("Delete"),
+                                  QStringLiteral("structure-delete"), this);
+    for (IconButton *button : {_rootButton, _importButton, _childButton, _exportButton, _deleteButton})
+        toolbar->addWidget(button);
+    column->addLayout(toolbar);
+
+    _rootMenu = new QMenu(this);
+    _rootMenu->setObjectName(QStringLiteral("root-creation-menu-items"));
+    _exportMenu = new QMenu(this);
+    _exportMenu->setObjectName(QStringLiteral("structure-export-menu-items"));
+
+    _stateRow = new QWidget(this);
+    _stateRow->setObjectName(QStringLiteral("structure-state-row"));
+    auto *stateLayout = new QHBoxLayout(_stateRow);
+    stateLayout->setContentsMargins(0, 0, 0, 0);
+    stateLayout->setSpacing(4);
+    _previewButton = toolbarButton(QStringLiteral("chrome_reader_mode"), QStringLiteral("Preview selected item with children"),
+                                   QStringLiteral("structure-preview"), _stateRow);
+    _includeButton = toolbarButton(QStringLiteral("visibility"), QStringLiteral("Exclude from export"),
+                                   QStringLiteral("structure-include-in-export"), _stateRow);
+    _titleButton = toolbarButton(QStringLiteral("title"), QStringLiteral("Hide title in export"),
+                                 QStringLiteral("structure-include-title-in-export"), _stateRow);
+    _pageBreakButton = toolbarButton(QStringLiteral("insert_page_break"), QStringLiteral("Start on a new page"),
+                                     QStringLiteral("structure-start-on-new-page"), _stateRow);
+    for (IconButton *button : {_previewButton, _includeButton, _titleButton, _pageBreakButton})
+        stateLayout->addWidget(button);
+    stateLayout->addStretch(1);
+    column->addWidget(_stateRow);
+
+    auto *listHolder = new QWidget(this);
+    _listStack = new QStackedLayout(listHolder);
+    _emptyText = new LocalizedText(QStringLiteral("No book is open"), listHolder);
+    _emptyText->setObjectName(QStringLiteral("structure-empty"));
+    _emptyText->setAlignment(Qt::AlignCenter);
+    setThemeForeground(_emptyText, ColorRole::onSurfaceVariant);
+    _tree = new StructureTreeView(listHolder);
+    _listStack->addWidget(_emptyText);
+    _listStack->addWidget(_tree);
+    column->addWidget(listHolder, 1);
+
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &BookStructurePane::rebuild);
+    rebuild();
+}
+
+void BookStructurePane::setInputs(BookStructurePaneInputs inputs)
+{
+    _inputs = std::move(inputs);
+    rebuild();
+}
+
+void BookStructurePane::rebuild()
+{
+    const BookStructurePaneInputs &in = _inputs;
+    const bool projectOpen = in.projectPath.has_value();
+    const std::optional<BookNode> &selected = in.selectedNode;
+    const bool usable = selected && !isFolderOrNote(*selected);
+
+    // Root creation menu.
+    _rootMenu->clear();
+    auto addRootAction = [this, &in](const QString &label, RootNodeCreationAction action, bool enabled) {
+        QAction *item = _rootMenu->addAction(uiText(label));
+        item->setObjectName(QStringLiteral("root-action-") + enumName(action));
+        item->setEnabled(enabled && !in.unavailableRootActions.contains(action) && bool(in.rootAction));
+        auto callback = in.rootAction;
+        connect(item, &QAction::triggered, this, [callback, action]() {
+            if (callback)
+                callback(action);
+        });
+    };
+    addRootAction(QStringLiteral("New empty item"), RootNodeCreationAction::empty, true);
+    addRootAction(QStringLiteral("Copy selected branch"), RootNodeCreationAction::duplicateSelected,
+                  selected.has_value());
+    addRootAction(QStringLiteral("Translate selected branch"), RootNodeCreationAction::translateSelected,
+                  selected.has_value());
+    _rootMenu->addSeparator();
+    addRootAction(QStringLiteral("Generate article with AI"), RootNodeCreationAction::generateArticle, true);
+    QPointer<QMenu> rootMenu(_rootMenu);
+    QPointer<IconButton> rootButton(_rootButton);
+    offer(_rootButton, projectOpen, [rootMenu, rootButton]() {
+        if (rootMenu && rootButton)
+            rootMenu->popup(rootButton->mapToGlobal(QPoint(0, rootButton->height())));
+    });
+
+    offer(_importButton, projectOpen && bool(in.import), in.import);
+    // Always offered: without a selection the command tells why it cannot.
+    offer(_childButton, bool(in.addChild), in.addChild);
+
+    _exportMenu->clear();
+    auto addExport = [this, &in](const QString &label, StructureExportFormat format) {
+        QAction *item = _exportMenu->addAction(uiText(label));
+        item->setObjectName(QStringLiteral("export-") + enumName(format));
+        auto callback = in.exportSelected;
+        connect(item, &QAction::triggered, this, [callback, format]() {
+            if (callback)
+                callback(format);
+        });
+    };
+    addExport(QStringLiteral("Markdown"), StructureExportFormat::markdown);
+    addExport(QStringLiteral("Plain text"), StructureExportFormat::plainText);
+    _exportMenu->addSeparator();
+    addExport(QStringLiteral("DOCX"), StructureExportFormat::docx);
+    addExport(QStringLiteral("EPUB"), StructureExportFormat::epub);
+    addExport(QStringLiteral("PDF"), StructureExportFormat::pdf);
+    QPointer<QMenu> exportMenu(_exportMenu);
+    QPointer<IconButton> exportButton(_exportButton);
+    offer(_exportButton, usable && bool(in.exportSelected), [exportMenu, exportButton]() {
+        if (exportMenu && exportButton)
+            exportMenu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
+    });
+    // The export menu's tooltip is shown as written.
+    const QString exportTip = selected && selected->nodeType == BookNodeType::folder
+                                  ? QStringLiteral("Folders cannot be exported")
+                              : selected && selected->nodeType == BookNodeType::note
+                                  ? QStringLiteral("Notes cannot be exported")
+                                  : QStringLiteral("Export selected item with children");
+    if (_exportButton->toolTip() != exportTip) {
+        Tooltip::attach(_exportButton, QString());
+        _exportButton->setToolTip(exportTip);
+    }
+    offer(_deleteButton, selected.has_value() && bool(in.deleteSelected), in.deleteSelected);
+
+    // State buttons of the selected item.
+    _stateRow->setVisible(selected.has_value());
+    if (selected) {
+        const BookNode &node = *selected;
+        const bool folder = node.nodeType == BookNodeType::folder;
+        const bool note = node.nodeType == BookNodeType::note;
+        offer(_previewButton, usable && bool(in.preview), in.preview);
+        setTooltip(_previewButton, folder ? QStringLiteral("Folders cannot be previewed")
+                                   : note ? QStringLiteral("Notes cannot be previewed")
+                                          : QStringLiteral("Preview selected item with children"));
+
+        offer(_includeButton, usable, in.toggleIncludeInExport);
+        showSelected(_includeButton, node.includeInExport);
+        _includeButton->setIconName(node.includeInExport ? QStringLiteral("visibility")
+                                                         : QStringLiteral("visibility_off"));
+        setTooltip(_includeButton, note                   ? QStringLiteral("Notes are always excluded from export")
+                                   : node.includeInExport ? QStringLiteral("Exclude from export")
+                                                          : QStringLiteral("Include in export"));
+
+        const bool titleShown = node.includeInExport && node.includeTitleInExport;
+        offer(_titleButton, usable && node.includeInExport, in.toggleTitleInExport);
+        showSelected(_titleButton, titleShown);
+        _titleButton->setIconName(titleShown ? QStringLiteral("title") : QStringLiteral("subtitles_off"));
+        setTooltip(_titleButton, titleShown ? QStringLiteral("Hide title in export")
+                                            : QStringLiteral("Show title in export"));
+
+        offer(_pageBreakButton, usable, in.toggleStartOnNewPage);
+        showSelected(_pageBreakButton, node.startOnNewPage);
+        setTooltip(_pageBreakButton, node.startOnNewPage ? QStringLiteral("Continue on the current page")
+                                                         : QStringLiteral("Start on a new page"));
+    }
+
+    _listStack->setCurrentWidget(in.nodes.empty() ? static_cast<QWidget *>(_emptyText) : _tree);
+    _tree->setCallbacks({in.select, in.toggleCollapsed, in.move, in.changeStatus});
+    _tree->setState(in.nodes, in.collapsedNodeIds, in.selectedNodeId);
+}
+
+} // namespace zembra

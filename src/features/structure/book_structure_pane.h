@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/records/records.h"
+#include "features/structure/structure_actions.h"
+#include "features/structure/structure_drop.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QStackedLayout;
+class QWidget;
+
+namespace zembra {
+
+class IconButton;
+class LocalizedText;
+class StructureTreeView;
+
+struct BookStructurePaneInputs
+{
+    std::optional<QString> projectPath;
+    // Every untrashed item of the book, in any order.
+    std::vector<BookNode> nodes;
+    std::optional<qint64> selectedNodeId;
+    std::optional<BookNode> selectedNode;
+    QSet<qint64> collapsedNodeIds;
+    std::function<void(const BookNode &)> select;
+    std::function<void(const BookNode &)> toggleCollapsed;
+    std::function<void(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone)> move;
+    std::function<void(const BookNode &, BookNodeStatus)> changeStatus;
+    std::function<void(RootNodeCreationAction)> rootAction;
+    std::function<void()> addChild;
+    std::function<void(StructureExportFormat)> exportSelected;
+    std::function<void()> preview;
+    std::function<void()> toggleIncludeInExport;
+    std::function<void()> toggleTitleInExport;
+    std::function<void()> toggleStartOnNewPage;
+    std::function<void()> deleteSelected;
+    std::function<void()> import;
+    // Root actions offered but not available yet (the AI branch actions
+    // until their dialogs exist).
+    QSet<RootNodeCreationAction> unavailableRootActions;
+};
+
+// The book's structure in the library pane: a toolbar for creating,
+// importing, exporting and deleting items, the state buttons of the selected
+// item and the collapsible tree. It keeps no state of its own: the window
+// rebuilds it from the session after every change and every action goes to
+// a callback.
+class BookStructurePane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BookStructurePane(BookStructurePaneInputs inputs, QWidget *parent = nullptr);
+
+    const BookStructurePaneInputs &inputs() const { return _inputs; }
+    void setInputs(BookStructurePaneInputs inputs);
+
+    StructureTreeView *tree() const { return _tree; }
+    QMenu *rootMenu() const { return _rootMenu; }
+    QMenu *exportMenu() const { return _exportMenu; }
+
+private:
+    void rebuild();
+
+    BookStructurePaneInputs _inputs;
+    IconButton *_rootButton;
+    IconButton *_importButton;
+    IconButton *_childButton;
+    IconButton *_exportButton;
+    IconButton *_deleteButton;
+    QMenu *_rootMenu;
+    QMenu *_exportMenu;
+    QWidget *_stateRow;
+    IconButton *_previewButton;
+    IconButton *_includeButton;
+    IconButton *_titleButton;
+    IconButton *_pageBreakButton;
+    QStackedLayout *_listStack;
+    LocalizedText *_emptyText;
+    StructureTreeView *_tree;
+};
+
+} // namespace zembra

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "data/exchange/manuscript_document.h"
+#include "data/util/enum_names.h"
+
+#include <optional>
+#include <vector>
+
+namespace zembra {
+
+class ProjectDatabase;
+
+// Where an imported branch goes relative to the selected item.
+enum class StructureImportPlacement { root, insideSelected, afterSelected };
+
+template<> struct EnumNames<StructureImportPlacement> {
+    static constexpr const char *typeName = "StructureImportPlacement";
+    static constexpr std::array<const char *, 3> names{"root", "insideSelected", "afterSelected"};
+};
+
+struct ManuscriptSubtreeImportResult
+{
+    std::vector<qint64> rootNodeIds; // created top-level items, in document order
+    std::vector<qint64> allNodeIds;  // every created item, in document order
+
+    // The first created top-level item. StateError when there is none.
+    qint64 primaryNodeId() const;
+};
+
+// Adds an imported document to the open book as a branch: headings become
+// chapters, subchapters and scenes by their level relative to the first
+// section, each with a first version "Imported draft". Stateless.
+class ManuscriptSubtreeImportService
+{
+public:
+    // parentId: the destination parent (none: the top level); afterNodeId:
+    // a child of that parent after which the new top-level items go (none:
+    // they go last). The destination is checked before anything is written;
+    // on a later failure every created top-level item goes to the trash with
+    // its subtree and the error is raised again.
+    static ManuscriptSubtreeImportResult importDocument(ProjectDatabase &database, const ManuscriptDocument &document,
+                                                        std::optional<qint64> parentId,
+                                                        std::optional<qint64> afterNodeId);
+
+private:
+    static void placeRootsAfter(qint64 afterNodeId, std::optional<qint64> parentId, ProjectDatabase &database,
+                                const std::vector<qint64> &rootIds);
+};
+
+} // namespace zembra

@@ -1,0 +1,97 @@
+#include "features/structure/structure_import_placement_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "theme/app_theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int kWidth = 460;
+constexpr int kEntryWidth = 380;
+
+} // namespace
+
+StructureImportPlacement StructureImportPlacementDialog::defaultPlacement(const std::optional<BookNode> &selectedNode)
+{
+    if (!selectedNode)
+        return StructureImportPlacement::root;
+    switch (selectedNode->nodeType) {
+    case BookNodeType::book:
+    case BookNodeType::folder:
+    case BookNodeType::part:
+    case BookNodeType::section:
+        return StructureImportPlacement::insideSelected;
+    default:
+        return StructureImportPlacement::afterSelected;
+    }
+}
+
+StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
+                                                               const std::optional<BookNode> &selectedNode,
+                                                               const QString &documentTitle, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("StructureImportPlacementDialog"));
+    setModal(true);
+    setFixedWidth(kWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 16);
+    auto *heading = new LocalizedText(QStringLiteral("Import chapter"), this);
+    applyTextStyle(heading, AppTextStyle::headlineSmall);
+    setWindowTitle(heading->text());
+    column->addWidget(heading);
+
+    // The document's title and the count are shown as they are.
+    auto *title = new QLabel(this);
+    applyTextStyle(title, AppTextStyle::titleMedium);
+    title->setWordWrap(true);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(documentTitle);
+    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
+    column->addWidget(title);
+    auto *count = new QLabel(QString::number(sectionCount) + QStringLiteral(" structure items"), this);
+    setThemeForeground(count, ColorRole::onSurfaceVariant);
+    column->addWidget(count);
+    column->addSpacing(8);
+    column->addWidget(new LocalizedText(QStringLiteral("Destination"), this));
+    _destination = new QComboBox(this);
+    _destination->setObjectName(QStringLiteral("ImportDestination"));
+    const QFontMetrics metrics(_destination->font());
+    _destination->addItem(uiText(QStringLiteral("At book root")), int(StructureImportPlacement::root));
+    if (selectedNode) {
+        const QString quoted = QLatin1Char('"') + selectedNode->title + QLatin1Char('"');
+        _destination->addItem(metrics.elidedText(QStringLiteral("Inside ") + quoted, Qt::ElideRight, kEntryWidth),
+                              int(StructureImportPlacement::insideSelected));
+        _destination->addItem(metrics.elidedText(QStringLiteral("After ") + quoted, Qt::ElideRight, kEntryWidth),
+                              int(StructureImportPlacement::afterSelected));
+    }
+    _destination->setCurrentIndex(_destination->findData(int(defaultPlacement(selectedNode))));
+    column->addWidget(_destination);
+    column->addSpacing(16);
+
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
+    cancel->setObjectName(QStringLiteral("ImportPlacementCancel"));
+    _import = new LocalizedButton(QStringLiteral("Import"), ButtonKind::filled, this);
+    _import->setObjectName(QStringLiteral("ImportPlacementImport"));
+    _import->setIconName(QStringLiteral("download"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(_import);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_import, &QPushButton::clicked, this, [this]() {
+        _placement = StructureImportPlacement(_destination->currentData().toInt());
+        accept();
+    });
+}
+
+} // namespace zembra

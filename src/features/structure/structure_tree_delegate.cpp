@@ -1,0 +1,226 @@
+#include "features/structure/structure_tree_delegate.h"
+
+#include "features/structure/book_node_status_style.h"
+#include "features/structure/structure_tree_model.h"
+#include "l10n/app_localizations.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace zembra {
+
+namespace {
+
+constexpr int kTypeIconSize = 18;
+constexpr int kPadding = 8;
+constexpr int kGap = 6;
+// Notes are tinted amber so that working material stands apart.
+const QColor kNoteAmber(0xFF, 0xD7, 0x5E);
+
+bool isNote(const BookNode &node)
+{
+    return node.nodeType == BookNodeType::note;
+}
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+} // namespace
+
+StructureTreeDelegate::StructureTreeDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
+
+QRect StructureTreeDelegate::cardRect(const QRect &itemRect)
+{
+    return itemRect.adjusted(0, 3, -4, -3);
+}
+
+QRect StructureTreeDelegate::handleRect(const QRect &itemRect)
+{
+    const QRect card = cardRect(itemRect);
+    return QRect(card.right() - kPadding - handleSize + 1, card.center().y() - handleSize / 2, handleSize,
+                 handleSize);
+}
+
+QRect StructureTreeDelegate::chipRect(const QRect &itemRect)
+{
+    const QRect handle = handleRect(itemRect);
+    return QRect(handle.left() - kGap - chipSize, handle.center().y() - chipSize / 2 + 1, chipSize, chipSize);
+}
+
+bool StructureTreeDelegate::hasStatusChip(const BookNode &node)
+{
+    return node.nodeType != BookNodeType::folder && node.nodeType != BookNodeType::note;
+}
+
+std::vector<StructureTreeDelegate::Marker> StructureTreeDelegate::markers(const BookNode &node)
+{
+    std::vector<Marker> shown;
+    if (node.nodeType == BookNodeType::folder)
+        shown.push_back({QStringLiteral("folder"), QStringLiteral("Organization only; excluded from export")});
+    else if (isNote(node))
+        shown.push_back({QStringLiteral("visibility_off"),
+                         QStringLiteral("Working note; excluded from preview and export")});
+    else if (!node.includeInExport)
+        shown.push_back({QStringLiteral("visibility_off"), QString()});
+    if (node.includeInExport && !node.includeTitleInExport)
+        shown.push_back({QStringLiteral("subtitles_off"), QStringLiteral("Title is hidden in export")});
+    if (node.startOnNewPage)
+        shown.push_back({QStringLiteral("insert_page_break"), QStringLiteral("Starts on a new page")});
+    return shown;
+}
+
+StructureDropZone StructureTreeDelegate::zoneAt(const QRect &itemRect, int y)
+{
+    if (y < itemRect.top() + edgeZone)
+        return StructureDropZone::before;
+    if (y > itemRect.bottom() - edgeZone)
+        return StructureDropZone::after;
+    return StructureDropZone::inside;
+}
+
+QSize StructureTreeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), rowHeight);
+}
+
+void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const StructureTreeModel *>(index.model());
+    const BookNode *node = model ? model->node(index) : nullptr;
+    if (!node)
+        return;
+    const AppTheme &theme = ThemeScope::instance().theme();
+    const bool dark = theme.brightness() == Brightness::dark;
+    const bool selected = _selectedNodeId == node->id;
+    const bool note = isNote(*node);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    const QColor base = theme.color(selected ? ColorRole::secondaryContainer : ColorRole::surfaceContainerLowest);
+    const QColor cardColor = note ? compositeOver(kNoteAmber, dark ? 0.12 : 0.2, base) : base;
+    const QRect card = cardRect(option.rect);
+    QPainterPath cardPath;
+    cardPath.addRoundedRect(QRectF(card), cardRadius, cardRadius);
+    painter->fillPath(cardPath, cardColor);
+
+    const bool hoverInside = _hover && _hover->targetNodeId == node->id && _hover->zone == StructureDropZone::inside;
+    if (hoverInside) {
+        painter->setPen(QPen(theme.color(ColorRole::primary), 2));
+        painter->drawPath(cardPath);
+    } else if (selected && note) {
+        painter->setPen(QPen(withAlpha(theme.color(ColorRole::primary), 0.62), 1.5));
+        painter->drawPath(cardPath);
+    }
+    if (_hover && _hover->targetNodeId == node->id && _hover->zone != StructureDropZone::inside) {
+        // The strip a drop before or after lands on.
+        const int y = _hover->zone == StructureDropZone::before ? option.rect.top() : option.rect.bottom() - 3;
+        QPainterPath strip;
+        strip.addRoundedRect(QRectF(option.rect.left(), y, option.rect.width() - 4, 4), 2, 2);
+        painter->fillPath(strip, theme.color(ColorRole::primary));
+    }
+
+    const QColor onSelected = theme.color(ColorRole::onSecondaryContainer);
+    QColor typeColor = theme.color(ColorRole::primary);
+    QColor titleColor = theme.color(ColorRole::onSurface);
+    QColor markerColor = theme.color(ColorRole::onSurfaceVariant);
+    if (note) {
+        typeColor = dark ? QColor(0xFF, 0xD8, 0x73) : QColor(0x8A, 0x67, 0x16);
+        markerColor = compositeOver(theme.color(ColorRole::onSurface), 0.72, cardColor);
+    } else if (selected) {
+        typeColor = titleColor = markerColor = onSelected;
+    }
+
+    int left = card.left() + kPadding;
+    const int midY = card.center().y();
+    painter->drawPixmap(QRect(left, midY - kTypeIconSize / 2 + 1, kTypeIconSize, kTypeIconSize),
+                        app_icons::pixmap(bookNodeTypeIcon(node->nodeType), kTypeIconSize, typeColor,
+                                          painter->device()->devicePixelRatioF()));
+    left += kTypeIconSize + kGap;
+
+    // The right side, from the handle inwards.
+    const QRect handle = handleRect(option.rect);
+    if (_draggedNodeId == node->id)
+        painter->setOpacity(0.3);
+    painter->drawPixmap(handle, app_icons::pixmap(QStringLiteral("drag_indicator"), handleSize, markerColor,
+                                                  painter->device()->devicePixelRatioF()));
+    painter->setOpacity(1.0);
+    int right = handle.left() - kGap;
+    if (hasStatusChip(*node)) {
+        const QRect chip = chipRect(option.rect);
+        const QColor fallback = selected ? onSelected : theme.color(ColorRole::onSurfaceVariant);
+        const QColor color = bookNodeStatusForeground(node->status, base, fallback);
+        QPainterPath chipPath;
+        chipPath.addRoundedRect(QRectF(chip), 6, 6);
+        if (selected) {
+            painter->setPen(QPen(withAlpha(color, 0.72), 1));
+            painter->drawPath(chipPath);
+        } else {
+            painter->fillPath(chipPath, compositeOver(color, 0.12, base));
+        }
+        painter->drawPixmap(chip.adjusted(4, 4, -4, -4),
+                            app_icons::pixmap(bookNodeStatusIcon(node->status), chipSize - 8, color,
+                                              painter->device()->devicePixelRatioF()));
+        right = chip.left() - kGap;
+    }
+    const std::vector<Marker> shownMarkers = markers(*node);
+    for (auto it = shownMarkers.rbegin(); it != shownMarkers.rend(); ++it) {
+        const QRect slot(right - markerSize, midY - markerSize / 2 + 1, markerSize, markerSize);
+        painter->drawPixmap(slot, app_icons::pixmap(it->icon, markerSize, markerColor,
+                                                    painter->device()->devicePixelRatioF()));
+        right = slot.left() - 4;
+    }
+
+    QFont font = textFont(AppTextStyle::bodyMedium, option.font);
+    font.setWeight(selected ? QFont::Bold : QFont::Medium);
+    painter->setFont(font);
+    painter->setPen(titleColor);
+    const QRect titleRect(left, card.top(), std::max(0, right - kGap - left), card.height());
+    const QString title = QFontMetrics(font).elidedText(node->title, Qt::ElideRight, titleRect.width());
+    painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, title);
+    painter->restore();
+}
+
+bool StructureTreeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const StructureTreeModel *>(index.model());
+    const BookNode *node = model ? model->node(index) : nullptr;
+    if (!node || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString tip;
+    const QPoint pos = event->pos();
+    if (handleRect(option.rect).contains(pos)) {
+        tip = uiText(QStringLiteral("Drag to move"));
+    } else if (hasStatusChip(*node) && chipRect(option.rect).contains(pos)) {
+        tip = uiText(QStringLiteral("Status")) + QStringLiteral(": ") + uiText(bookNodeStatusLabel(node->status));
+    } else {
+        tip = node->title;
+        // The markers sit left of the chip; their tooltips name what they mean.
+        int right = (hasStatusChip(*node) ? chipRect(option.rect).left() : handleRect(option.rect).left()) - kGap;
+        const std::vector<Marker> shownMarkers = markers(*node);
+        for (auto it = shownMarkers.rbegin(); it != shownMarkers.rend(); ++it) {
+            if (pos.x() >= right - markerSize && pos.x() <= right) {
+                tip = it->tooltip.isEmpty() ? node->title : uiText(it->tooltip);
+                break;
+            }
+            right -= markerSize + 4;
+        }
+    }
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+}
+
+} // namespace zembra

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/records/records.h"
+#include "features/structure/structure_drop.h"
+
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace zembra {
+
+// Where a dragged item hovers: the target row and the zone of that row.
+struct StructureDropHover
+{
+    qint64 targetNodeId = 0;
+    StructureDropZone zone = StructureDropZone::inside;
+};
+
+// Paints one row of the structure tree as a rounded card: the type icon, the
+// title, the status chip, the export markers and the drag handle, in the
+// theme's colours (notes tinted amber), with the drop feedback of a drag
+// that hovers over it.
+class StructureTreeDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int rowHeight = 40;
+    static constexpr int cardRadius = 8;
+    static constexpr int chipSize = 24;
+    static constexpr int markerSize = 16;
+    static constexpr int handleSize = 18;
+    // The strip at the top and bottom of a row that means before and after.
+    static constexpr int edgeZone = 10;
+
+    explicit StructureTreeDelegate(QObject *parent = nullptr);
+
+    void setSelectedNodeId(std::optional<qint64> id) { _selectedNodeId = id; }
+    void setDropHover(std::optional<StructureDropHover> hover) { _hover = hover; }
+    // The row being dragged: its handle is drawn faded.
+    void setDraggedNodeId(std::optional<qint64> id) { _draggedNodeId = id; }
+
+    // Parts of a row, from the rectangle the view gives the item.
+    static QRect cardRect(const QRect &itemRect);
+    static QRect chipRect(const QRect &itemRect);
+    static QRect handleRect(const QRect &itemRect);
+    static bool hasStatusChip(const BookNode &node);
+    // The marker icons of a row with their tooltips (empty: none).
+    struct Marker
+    {
+        QString icon;
+        QString tooltip;
+    };
+    static std::vector<Marker> markers(const BookNode &node);
+    // The zone of a row a point at height y falls into.
+    static StructureDropZone zoneAt(const QRect &itemRect, int y);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    std::optional<qint64> _selectedNodeId;
+    std::optional<StructureDropHover> _hover;
+    std::optional<qint64> _draggedNodeId;
+};
+
+} // namespace zembra

@@ -1,0 +1,330 @@
+#include "features/structure/structure_tree_view.h"
+
+#include "features/structure/book_node_status_style.h"
+#include "features/structure/structure_tree_model.h"
+#include "l10n/app_localizations.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolTip>
+
+namespace zembra {
+
+namespace {
+
+constexpr int kIndentation = 16;
+constexpr int kDragCardMaxWidth = 280;
+constexpr int kBranchIconSize = 18;
+
+std::optional<qint64> draggedId(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(StructureTreeModel::nodeIdMimeType()))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = mime->data(StructureTreeModel::nodeIdMimeType()).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+} // namespace
+
+StructureTreeView::StructureTreeView(QWidget *parent)
+    : QTreeView(parent)
+    , _model(new StructureTreeModel(this))
+    , _delegate(new StructureTreeDelegate(this))
+{
+    setObjectName(QStringLiteral("StructureTree"));
+    setModel(_model);
+    setItemDelegate(_delegate);
+    setHeaderHidden(true);
+    setIndentation(kIndentation);
+    setUniformRowHeights(true);
+    setRootIsDecorated(true);
+    setExpandsOnDoubleClick(false);
+    setItemsExpandable(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    setAutoScroll(true);
+    setStyleSheet(QStringLiteral("QTreeView { background: transparent; } "
+                                 "QTreeView::item:selected, QTreeView::item:hover { background: transparent; }"));
+
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        const BookNode *node = _model->node(index);
+        if (node && _callbacks.select)
+            _callbacks.select(*node);
+    });
+    auto toggled = [this](const QModelIndex &index) {
+        if (_applying)
+            return;
+        const BookNode *node = _model->node(index);
+        if (node && _callbacks.toggleCollapsed)
+            _callbacks.toggleCollapsed(*node);
+    };
+    connect(this, &QTreeView::expanded, this, toggled);
+    connect(this, &QTreeView::collapsed, this, toggled);
+}
+
+void StructureTreeView::setState(const std::vector<BookNode> &nodes, const QSet<qint64> &collapsedNodeIds,
+                                 std::optional<qint64> selectedNodeId)
+{
+    _applying = true;
+    // A reset of the model would scroll to the top; the list stays where the
+    // user left it.
+    const int scrolled = verticalScrollBar()->value();
+    _model->setNodes(nodes);
+    _collapsed = collapsedNodeIds;
+    _selectedNodeId = selectedNodeId;
+    _delegate->setSelectedNodeId(selectedNodeId);
+    applyExpansion();
+    const QModelIndex selected = selectedNodeId ? _model->indexOfNode(*selectedNodeId) : QModelIndex();
+    if (selectionModel()) {
+        const QSignalBlocker block(selectionModel());
+        if (selected.isValid())
+            selectionModel()->setCurrentIndex(selected, QItemSelectionModel::ClearAndSelect);
+        else
+            selectionModel()->clearSelection();
+    }
+    verticalScrollBar()->setValue(scrolled);
+    _applying = false;
+    viewport()->update();
+}
+
+void StructureTreeView::applyExpansion()
+{
+    for (const qint64 id : _model->parentNodeIds()) {
+        const QModelIndex index = _model->indexOfNode(id);
+        const bool expand = !_collapsed.contains(id);
+        if (isExpanded(index) != expand)
+            setExpanded(index, expand);
+    }
+}
+
+QRect StructureTreeView::rowRect(qint64 nodeId) const
+{
+    return visualRect(_model->indexOfNode(nodeId));
+}
+
+void StructureTreeView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const BookNode *node = _model->node(index);
+    const QRect item = visualRect(index);
+    _pressOnHandle = node && StructureTreeDelegate::handleRect(item).contains(pos);
+    if (node && event->button() == Qt::LeftButton && StructureTreeDelegate::hasStatusChip(*node)
+        && StructureTreeDelegate::chipRect(item).contains(pos)) {
+        openStatusMenu(*node, viewport()->mapToGlobal(StructureTreeDelegate::chipRect(item).bottomLeft()));
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void StructureTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    _pressOnHandle = false;
+}
+
+void StructureTreeView::openStatusMenu(const BookNode &node, const QPoint &at)
+{
+    delete _statusMenu;
+    _statusMenu = new QMenu(this);
+    _statusMenu->setObjectName(QStringLiteral("node-status-menu-") + QString::number(node.id));
+    const AppTheme &theme = ThemeScope::instance().theme();
+    const QColor background = theme.color(ColorRole::surfaceContainer);
+    const QColor fallback = theme.color(ColorRole::onSurface);
+    const qint64 nodeId = node.id;
+    for (const BookNodeStatus status : {BookNodeStatus::planned, BookNodeStatus::drafting,
+                                        BookNodeStatus::needsRevision, BookNodeStatus::ready,
+                                        BookNodeStatus::hidden}) {
+        const QColor color = bookNodeStatusForeground(status, background, fallback);
+        QAction *action = _statusMenu->addAction(app_icons::icon(bookNodeStatusIcon(status), color),
+                                                 uiText(bookNodeStatusLabel(status)));
+        action->setObjectName(QStringLiteral("status-") + enumName(status));
+        action->setCheckable(true);
+        action->setChecked(status == node.status);
+        connect(action, &QAction::triggered, this, [this, nodeId, status]() {
+            const BookNode *current = _model->nodeById(nodeId);
+            // The current status again changes nothing.
+            if (!current || current->status == status || !_callbacks.changeStatus)
+                return;
+            _callbacks.changeStatus(*current, status);
+        });
+    }
+    _statusMenu->popup(at);
+}
+
+void StructureTreeView::startDrag(Qt::DropActions supportedActions)
+{
+    // Rows move by their handle only; a press elsewhere selects.
+    if (!_pressOnHandle)
+        return;
+    _pressOnHandle = false;
+    const QModelIndex index = currentIndex();
+    const BookNode *node = _model->node(index);
+    if (!node)
+        return;
+    QMimeData *mime = _model->mimeData({index});
+    if (!mime)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+
+    // A raised card with the title follows the pointer.
+    const AppTheme &theme = ThemeScope::instance().theme();
+    QFont font = textFont(AppTextStyle::bodyMedium, this->font());
+    font.setWeight(QFont::Medium);
+    const QFontMetrics metrics(font);
+    const int width = std::min(kDragCardMaxWidth, metrics.horizontalAdvance(node->title) + 24);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap card(QSize(width, 32) * ratio);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    {
+        QPainter painter(&card);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0.5, 0.5, width - 1, 31), 8, 8);
+        painter.fillPath(path, theme.color(ColorRole::surfaceContainerHigh));
+        painter.setPen(theme.color(ColorRole::outlineVariant));
+        painter.drawPath(path);
+        painter.setFont(font);
+        painter.setPen(theme.color(ColorRole::onSurface));
+        painter.drawText(QRect(12, 0, width - 24, 32), Qt::AlignVCenter | Qt::AlignLeft,
+                         metrics.elidedText(node->title, Qt::ElideRight, width - 24));
+    }
+    drag->setPixmap(card);
+    drag->setHotSpot(QPoint(12, 16));
+    // The handle stays in place, faded, while its row travels.
+    _delegate->setDraggedNodeId(node->id);
+    viewport()->update();
+    drag->exec(supportedActions & Qt::MoveAction ? Qt::MoveAction : supportedActions, Qt::MoveAction);
+    _delegate->setDraggedNodeId(std::nullopt);
+    setHover(std::nullopt);
+}
+
+std::optional<StructureDropHover> StructureTreeView::dropAt(const QMimeData *mime, const QPoint &pos) const
+{
+    const std::optional<qint64> dragged = draggedId(mime);
+    const QModelIndex index = indexAt(pos);
+    const BookNode *target = _model->node(index);
+    // An item is never dropped onto itself; whether the target lies in its
+    // subtree is the command's decision.
+    if (!dragged || !target || target->id == *dragged)
+        return std::nullopt;
+    return StructureDropHover{target->id, StructureTreeDelegate::zoneAt(visualRect(index), pos.y())};
+}
+
+void StructureTreeView::setHover(std::optional<StructureDropHover> hover)
+{
+    const bool same = hover.has_value() == _hover.has_value()
+                      && (!hover || (hover->targetNodeId == _hover->targetNodeId && hover->zone == _hover->zone));
+    if (same)
+        return;
+    _hover = hover;
+    _delegate->setDropHover(hover);
+    viewport()->update();
+}
+
+void StructureTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!draggedId(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    setHover(dropAt(event->mimeData(), event->position().toPoint()));
+}
+
+void StructureTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const std::optional<StructureDropHover> hover = dropAt(event->mimeData(), event->position().toPoint());
+    setHover(hover);
+    if (hover) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    // Scrolling near the edges while dragging.
+    QTreeView::dragMoveEvent(event);
+    if (hover) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void StructureTreeView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setHover(std::nullopt);
+    QTreeView::dragLeaveEvent(event);
+}
+
+void StructureTreeView::dropEvent(QDropEvent *event)
+{
+    const std::optional<StructureDropHover> drop = dropAt(event->mimeData(), event->position().toPoint());
+    const std::optional<qint64> dragged = draggedId(event->mimeData());
+    setHover(std::nullopt);
+    if (!drop || !dragged) {
+        event->ignore();
+        return;
+    }
+    // The tree is redrawn from the project once the command ran; the view
+    // moves nothing itself.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    if (_callbacks.move)
+        _callbacks.move(*dragged, drop->targetNodeId, drop->zone);
+}
+
+void StructureTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    if (!_model->data(index, StructureTreeModel::hasChildrenRole).toBool())
+        return;
+    const QColor color = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+    const QString icon = isExpanded(index) ? QStringLiteral("expand_more") : QStringLiteral("chevron_right");
+    const QRect slot(rect.right() - kIndentation + 1 - (kBranchIconSize - kIndentation) / 2,
+                     rect.center().y() - kBranchIconSize / 2 + 1, kBranchIconSize, kBranchIconSize);
+    painter->drawPixmap(slot, app_icons::pixmap(icon, kBranchIconSize, color, painter->device()->devicePixelRatioF()));
+}
+
+bool StructureTreeView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QRect item = visualRect(index);
+        if (index.isValid() && help->pos().x() < item.left()
+            && help->pos().x() >= item.left() - kIndentation
+            && _model->data(index, StructureTreeModel::hasChildrenRole).toBool()) {
+            QToolTip::showText(help->globalPos(),
+                               uiText(isExpanded(index) ? QStringLiteral("Collapse") : QStringLiteral("Expand")),
+                               viewport());
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+} // namespace zembra

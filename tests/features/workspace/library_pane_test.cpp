@@ -1,0 +1,540 @@
+// The library pane inside the window: the structure tree's drops, collapsing
+// and state buttons, the recent books dialog and the manuscript search, each
+// checked against what the project file holds afterwards.
+#include "workspace_window_fixture.h"
+
+#include "data/store/project_database.h"
+#include "features/editor/editor_text_model.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/structure/structure_prompts.h"
+#include "features/structure/structure_tree_model.h"
+#include "features/structure/structure_tree_view.h"
+#include "features/workspace/library_pane.h"
+#include "features/workspace/project_session_controller.h"
+#include "features/workspace/recent_projects_dialog.h"
+#include "features/workspace/zembra_home.h"
+#include "l10n/icon_button.h"
+#include "support/fake_platform.h"
+#include "l10n/tooltip.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+class ScriptedStructurePrompts : public StructurePrompts
+{
+public:
+    QCoro::Task<std::optional<NodeDraft>> askNodeDraft(QString title, BookNodeType type) override
+    {
+        asked << title + QLatin1Char('/') + enumName(type);
+        std::optional<NodeDraft> answer = draft;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<StructureImportPlacement>> askImportPlacement(int count, std::optional<BookNode> selected,
+                                                                           QString title) override
+    {
+        asked << QStringLiteral("%1 in %2").arg(count).arg(title);
+        std::optional<StructureImportPlacement> answer = placement;
+        co_return answer;
+    }
+    QCoro::Task<FindReplaceResult> findAndReplace(std::shared_ptr<ProjectSearchRepository> project) override
+    {
+        ++findReplaceOpened;
+        if (replaceWith)
+            replaceWith(*project);
+        FindReplaceResult answer = result;
+        co_return answer;
+    }
+
+    std::optional<NodeDraft> draft;
+    std::optional<StructureImportPlacement> placement;
+    QStringList asked;
+    int findReplaceOpened = 0;
+    std::function<void(ProjectSearchRepository &)> replaceWith;
+    FindReplaceResult result;
+};
+
+class LibraryPaneTest : public WorkspaceWindowTest
+{
+protected:
+    // A: A1 (A1a), A2; B: B1; C (a folder).
+    void SetUp() override
+    {
+        auto db = files.create(QStringLiteral("tree"), clock);
+        ids[QStringLiteral("A")] = addNode(*db, QStringLiteral("A"), BookNodeType::part, {}, std::nullopt);
+        ids[QStringLiteral("A1")] = addNode(*db, QStringLiteral("A1"), BookNodeType::chapter, ids[QStringLiteral("A")],
+                                           QStringLiteral("one"));
+        ids[QStringLiteral("A1a")] = addNode(*db, QStringLiteral("A1a"), BookNodeType::scene, ids[QStringLiteral("A1")],
+                                            QStringLiteral("scene"));
+        ids[QStringLiteral("A2")] = addNode(*db, QStringLiteral("A2"), BookNodeType::chapter, ids[QStringLiteral("A")],
+                                           QStringLiteral("two"));
+        ids[QStringLiteral("B")] = addNode(*db, QStringLiteral("B"), BookNodeType::part, {}, std::nullopt);
+        ids[QStringLiteral("B1")] = addNode(*db, QStringLiteral("B1"), BookNodeType::chapter, ids[QStringLiteral("B")],
+                                           QStringLiteral("three"));
+        ids[QStringLiteral("C")] = addNode(*db, QStringLiteral("C"), BookNodeType::folder, {}, std::nullopt);
+        db->close();
+    }
+
+    std::unique_ptr<ZembraHome> openWindow()
+    {
+        ZembraHomeEnvironment env = environment();
+        env.structurePrompts = &structurePrompts;
+        env.filePanels = &filePanels;
+        ZembraHomeInputs inputs;
+        inputs.updateService = &updates;
+        auto home = std::make_unique<ZembraHome>(inputs, env);
+        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
+                         [this](const QString &text) { messages << text; });
+        home->resize(1200, 800);
+        home->show();
+        EXPECT_TRUE(waitUntil([&] { return !home->state().loadingLibrary(); }));
+        awaitTask(home->state().openProjectPath(files.pathOf(QStringLiteral("tree"))));
+        settle();
+        return home;
+    }
+
+    StructureTreeView *tree(ZembraHome &home) { return home.libraryPane()->structurePane()->tree(); }
+
+    // The book as the file holds it: "A(A1(A1a) A2) B(B1) C".
+    QString storedTree()
+    {
+        auto db = files.open(QStringLiteral("tree"), clock);
+        std::vector<BookNode> nodes = db->listNodes();
+        StructureTreeModel model;
+        model.setNodes(nodes);
+        std::function<QString(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+            QStringList parts;
+            for (int row = 0; row < model.rowCount(parent); ++row) {
+                const QModelIndex index = model.index(row, 0, parent);
+                QString part = model.node(index)->title;
+                if (model.rowCount(index) > 0)
+                    part += QLatin1Char('(') + walk(index) + QLatin1Char(')');
+                parts << part;
+            }
+            return parts.join(QLatin1Char(' '));
+        };
+        return walk({});
+    }
+
+    // Drags a row over another and drops it there; the zone picks the
+    // upper edge, the middle or the lower edge of the target row.
+    void drop(ZembraHome &home, const QString &dragged, const QString &target, StructureDropZone zone)
+    {
+        StructureTreeView *view = tree(home);
+        const QRect rect = view->rowRect(ids[target]);
+        ASSERT_TRUE(rect.isValid()) << qPrintable(target);
+        const QPoint at(rect.center().x(), zone == StructureDropZone::before  ? rect.top() + 2
+                                           : zone == StructureDropZone::after ? rect.bottom() - 2
+                                                                              : rect.center().y());
+        QMimeData mime;
+        mime.setData(StructureTreeModel::nodeIdMimeType(), QByteArray::number(ids[dragged]));
+        QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        if (dragged == target) {
+            EXPECT_FALSE(move.isAccepted());
+            EXPECT_FALSE(view->dropHover().has_value());
+        } else {
+            EXPECT_TRUE(move.isAccepted());
+            ASSERT_TRUE(view->dropHover().has_value());
+            EXPECT_EQ(view->dropHover()->targetNodeId, ids[target]);
+            EXPECT_EQ(view->dropHover()->zone, zone);
+        }
+        QDropEvent dropEvent(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &dropEvent);
+        settle();
+    }
+
+    void expandAll(ZembraHome &home)
+    {
+        for (const qint64 id : home.state().collapsedNodeIds())
+            home.state().toggleNodeCollapsed(id);
+        settle();
+    }
+
+    BookNode storedNode(const QString &title)
+    {
+        for (const BookNode &node : files.open(QStringLiteral("tree"), clock)->listNodes()) {
+            if (node.id == ids[title])
+                return node;
+        }
+        ADD_FAILURE() << "no node " << qPrintable(title);
+        return {};
+    }
+
+    QHash<QString, qint64> ids;
+    ScriptedStructurePrompts structurePrompts;
+    FakeFilePanels filePanels;
+};
+
+} // namespace
+
+TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHoldsThem)
+{
+    auto home = openWindow();
+    QAbstractItemModelTester tester(tree(*home)->structureModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2) B(B1) C"));
+    // A newly opened book shows every parent collapsed.
+    EXPECT_TRUE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    expandAll(*home);
+
+    // Across parents, before a row.
+    drop(*home, QStringLiteral("B1"), QStringLiteral("A1"), StructureDropZone::before);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(B1 A1(A1a) A2) B C"));
+
+    // After a row.
+    drop(*home, QStringLiteral("B1"), QStringLiteral("A2"), StructureDropZone::after);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2 B1) B C"));
+
+    // Inside a collapsed row: it becomes the last child and the row opens.
+    home->state().toggleNodeCollapsed(ids[QStringLiteral("C")]);
+    ASSERT_TRUE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
+    drop(*home, QStringLiteral("A2"), QStringLiteral("C"), StructureDropZone::inside);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) B1) B C(A2)"));
+    EXPECT_FALSE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
+    EXPECT_TRUE(tree(*home)->isExpanded(tree(*home)->structureModel()->indexOfNode(ids[QStringLiteral("C")])));
+
+    // After a top-level row: a top-level item.
+    drop(*home, QStringLiteral("A1"), QStringLiteral("B"), StructureDropZone::after);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(B1) B A1(A1a) C(A2)"));
+
+    // Onto its own descendant: refused with the message, nothing moves.
+    messages.clear();
+    drop(*home, QStringLiteral("A1"), QStringLiteral("A1a"), StructureDropZone::inside);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(B1) B A1(A1a) C(A2)"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Cannot move a node into its own child")});
+
+    // Onto its own row: no highlight, no drop.
+    drop(*home, QStringLiteral("A"), QStringLiteral("A"), StructureDropZone::inside);
+    EXPECT_EQ(storedTree(), QStringLiteral("A(B1) B A1(A1a) C(A2)"));
+
+    // The tree shows what the file holds.
+    StructureTreeModel *model = tree(*home)->structureModel();
+    EXPECT_EQ(model->parent(model->indexOfNode(ids[QStringLiteral("A2")])), model->indexOfNode(ids[QStringLiteral("C")]));
+
+    // Trash and restore pass through the same model.
+    home->state().projectSession().trashNode(ids[QStringLiteral("C")]);
+    settle();
+    EXPECT_FALSE(model->indexOfNode(ids[QStringLiteral("A2")]).isValid());
+    home->state().projectDatabase()->restoreNode(ids[QStringLiteral("C")]);
+    home->state().projectSession().refreshNodes();
+    settle();
+    EXPECT_TRUE(model->indexOfNode(ids[QStringLiteral("A2")]).isValid());
+}
+
+TEST_F(LibraryPaneTest, CollapsingHidesEveryDescendantAndExpandingRestoresThem)
+{
+    auto home = openWindow();
+    expandAll(*home);
+    StructureTreeView *view = tree(*home);
+    StructureTreeModel *model = view->structureModel();
+    const QModelIndex a = model->indexOfNode(ids[QStringLiteral("A")]);
+    const QModelIndex a1 = model->indexOfNode(ids[QStringLiteral("A1")]);
+    ASSERT_TRUE(view->isExpanded(a1));
+    EXPECT_TRUE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
+
+    // The tree's own expander goes through the window's collapsed set.
+    view->collapse(a);
+    settle();
+    EXPECT_TRUE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_FALSE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
+    EXPECT_FALSE(view->visualRect(a1).isValid());
+    view->expand(a);
+    settle();
+    EXPECT_FALSE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_TRUE(view->isExpanded(a1));
+    EXPECT_TRUE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
+}
+
+TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
+{
+    auto home = openWindow();
+    expandAll(*home);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    settle();
+    StructureTreeView *view = tree(*home);
+    BookStructurePane *pane = home->libraryPane()->structurePane();
+
+    // The chip opens the five statuses; choosing one stores it.
+    const QRect row = view->rowRect(ids[QStringLiteral("A1")]);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, StructureTreeDelegate::chipRect(row).center());
+    ASSERT_TRUE(view->statusMenu());
+    const QList<QAction *> entries = view->statusMenu()->actions();
+    ASSERT_EQ(entries.size(), 5);
+    // The item's own status carries the check mark.
+    EXPECT_TRUE(entries[int(storedNode(QStringLiteral("A1")).status)]->isChecked());
+    entries[3]->trigger();
+    view->statusMenu()->close();
+    settle();
+    EXPECT_EQ(storedNode(QStringLiteral("A1")).status, BookNodeStatus::ready);
+
+    // Page break: the state button flips the stored flag and shows it.
+    auto *pageBreak = pane->findChild<IconButton *>(QStringLiteral("structure-start-on-new-page"));
+    ASSERT_TRUE(pageBreak && pageBreak->isEnabled());
+    for (int round = 0; round < 2; ++round) {
+        const bool before = storedNode(QStringLiteral("A1")).startOnNewPage;
+        QTest::mouseClick(pageBreak, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(storedNode(QStringLiteral("A1")).startOnNewPage, !before);
+        EXPECT_EQ(pageBreak->variant(), before ? IconButtonVariant::standard : IconButtonVariant::filledTonal);
+        EXPECT_EQ(Tooltip::englishMessage(pageBreak), before ? QStringLiteral("Start on a new page")
+                                                             : QStringLiteral("Continue on the current page"));
+    }
+
+    // With include in export off the title button is disabled and unselected.
+    auto *include = pane->findChild<IconButton *>(QStringLiteral("structure-include-in-export"));
+    auto *title = pane->findChild<IconButton *>(QStringLiteral("structure-include-title-in-export"));
+    ASSERT_TRUE(storedNode(QStringLiteral("A1")).includeInExport);
+    EXPECT_TRUE(title->isEnabled());
+    QTest::mouseClick(include, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(storedNode(QStringLiteral("A1")).includeInExport);
+    EXPECT_FALSE(title->isEnabled());
+    EXPECT_EQ(title->variant(), IconButtonVariant::standard);
+    EXPECT_EQ(Tooltip::englishMessage(include), QStringLiteral("Include in export"));
+}
+
+TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButtons)
+{
+    auto home = openWindow();
+    awaitTask(home->state().selectNode(ids[QStringLiteral("C")]));
+    settle();
+    BookStructurePane *pane = home->libraryPane()->structurePane();
+    for (const char *name : {"structure-export-menu", "structure-preview", "structure-include-in-export",
+                             "structure-include-title-in-export", "structure-start-on-new-page"}) {
+        SCOPED_TRACE(name);
+        auto *button = pane->findChild<IconButton *>(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled());
+    }
+    EXPECT_EQ(pane->findChild<IconButton *>(QStringLiteral("structure-export-menu"))->toolTip(),
+              QStringLiteral("Folders cannot be exported"));
+    EXPECT_EQ(Tooltip::englishMessage(pane->findChild<IconButton *>(QStringLiteral("structure-preview"))),
+              QStringLiteral("Folders cannot be previewed"));
+    // The window refuses the export with its message as well.
+    awaitTask(home->state().exportSelectedNode(StructureExportFormat::docx));
+    EXPECT_EQ(messages.last(), QStringLiteral("Folders are for organization and cannot be exported"));
+    EXPECT_TRUE(pane->findChild<IconButton *>(QStringLiteral("structure-delete"))->isEnabled());
+}
+
+TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
+{
+    auto home = openWindow();
+    awaitTask(home->state().selectNode(ids[QStringLiteral("B1")]));
+    settle();
+    BookStructurePane *pane = home->libraryPane()->structurePane();
+
+    structurePrompts.draft = NodeDraft{QStringLiteral("Scene X"), BookNodeType::scene};
+    QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-add-child")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return storedTree().contains(QStringLiteral("B1(Scene X)")); }));
+    EXPECT_EQ(structurePrompts.asked, QStringList{QStringLiteral("New subchapter/subchapter")});
+    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Scene X"));
+
+    // The root menu's first entry creates a top-level item; the AI and copy
+    // entries wait for their dialogs.
+    QMenu *root = pane->rootMenu();
+    ASSERT_EQ(root->actions().size(), 5);
+    QAction *empty = nullptr;
+    for (QAction *entry : root->actions()) {
+        if (entry->objectName() == QStringLiteral("root-action-empty")) {
+            empty = entry;
+        } else if (!entry->isSeparator()) {
+            EXPECT_FALSE(entry->isEnabled()) << qPrintable(entry->objectName());
+        }
+    }
+    ASSERT_TRUE(empty && empty->isEnabled());
+    structurePrompts.draft = NodeDraft{QStringLiteral("Epilogue"), BookNodeType::chapter};
+    empty->trigger();
+    ASSERT_TRUE(waitUntil([&] { return storedTree().endsWith(QStringLiteral("C Epilogue")); }));
+
+    // Delete asks first; "Moved to trash" follows the trash.
+    prompts.answers = {1};
+    QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-delete")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !storedTree().contains(QStringLiteral("Epilogue")); }));
+    EXPECT_EQ(prompts.asked.last(), QStringLiteral("Move to trash"));
+    EXPECT_EQ(messages.last(), QStringLiteral("Moved to trash"));
+}
+
+TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnabled)
+{
+    ZembraHomeEnvironment env = environment();
+    env.structurePrompts = &structurePrompts;
+    ZembraHomeInputs inputs;
+    inputs.updateService = &updates;
+    ZembraHome home(inputs, env);
+    QObject::connect(&home.state(), &ZembraHomeState::messageShown, [this](const QString &text) { messages << text; });
+    home.resize(1200, 800);
+    home.show();
+    ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary(); }));
+    settle();
+    if (home.state().projectDatabase())
+        GTEST_SKIP() << "the first-run guide opened a book";
+    LibraryPane *library = home.libraryPane();
+    BookStructurePane *pane = library->structurePane();
+    EXPECT_FALSE(pane->findChild<IconButton *>(QStringLiteral("root-creation-menu"))->isEnabled());
+    EXPECT_FALSE(pane->findChild<IconButton *>(QStringLiteral("structure-import"))->isEnabled());
+    EXPECT_TRUE(pane->findChild<IconButton *>(QStringLiteral("structure-add-child"))->isEnabled());
+    EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("structure-empty"))->isVisible());
+    EXPECT_FALSE(library->searchField()->isEnabled());
+    EXPECT_FALSE(library->searchButton()->isEnabled());
+    EXPECT_EQ(library->currentBookButton()->shownTitle(), QStringLiteral("No book open"));
+
+    // Add child without a selection tells why.
+    QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-add-child")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Create or open a project first"));
+}
+
+TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenOne)
+{
+    const QString other = makeBook(QStringLiteral("other"));
+    auto home = openWindow();
+    awaitTask(home->state().openProjectPath(other));
+    awaitTask(home->state().openProjectPath(files.pathOf(QStringLiteral("tree"))));
+    settle();
+    LibraryPane *library = home->libraryPane();
+    ASSERT_EQ(home->state().recentProjects().size(), 2u);
+    EXPECT_EQ(library->currentBookButton()->shownTitle(), QStringLiteral("tree"));
+
+    QTest::mouseClick(library->currentBookButton(), Qt::LeftButton);
+    RecentProjectsDialog *dialog = library->recentProjectsDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->list()->count(), 2);
+    // The open book is marked and has no remove button.
+    QWidget *openRow = dialog->list()->itemWidget(dialog->list()->item(0));
+    EXPECT_TRUE(openRow->findChild<QWidget *>(QStringLiteral("RecentProjectCurrent")));
+    EXPECT_FALSE(openRow->findChild<IconButton *>(QStringLiteral("RecentProjectRemove")));
+
+    // Declining keeps the entry; confirming removes it from the library.
+    QWidget *otherRow = dialog->list()->itemWidget(dialog->list()->item(1));
+    auto *remove = otherRow->findChild<IconButton *>(QStringLiteral("RecentProjectRemove"));
+    ASSERT_TRUE(remove);
+    prompts.answers = {0};
+    QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialog->projects().size(), 2u);
+    prompts.answers = {1};
+    remove = dialog->list()->itemWidget(dialog->list()->item(1))->findChild<IconButton *>(QStringLiteral("RecentProjectRemove"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->projects().size() == 1u; }));
+    EXPECT_TRUE(dialog->removingIds().isEmpty());
+    EXPECT_EQ(messages.last(), QStringLiteral("Book removed from recent"));
+    EXPECT_EQ(home->state().recentProjects().size(), 1u);
+    EXPECT_EQ(home->state().projectPath(), files.pathOf(QStringLiteral("tree")));
+    LibraryDatabase check;
+    EXPECT_EQ(check.listProjects().size(), 1u);
+
+    // A click on a row closes the dialog and opens that book.
+    dialog->chooseProject(dialog->projects().front().id);
+    settle();
+    EXPECT_FALSE(library->recentProjectsDialog());
+}
+
+TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
+{
+    auto home = openWindow();
+    LibraryPane *library = home->libraryPane();
+    ASSERT_TRUE(library->searchField()->isEnabled());
+    EXPECT_FALSE(library->hitList()->isVisible());
+    QTest::keyClicks(library->searchField(), QStringLiteral("t"));
+    EXPECT_EQ(home->state().searchText(), QStringLiteral("t"));
+    QTest::keyClick(library->searchField(), Qt::Key_Return);
+    settle();
+    // "two" and "three" (and every title with a t) are hits.
+    const int hits = library->hitList()->count();
+    ASSERT_GE(hits, 2);
+    EXPECT_EQ(library->hitList()->height(), std::min(LibraryPane::hitListMaxHeight, hits * LibraryPane::hitHeight));
+
+    library->searchField()->clear();
+    QTest::keyClicks(library->searchField(), QStringLiteral("three"));
+    QTest::mouseClick(library->searchButton(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(library->hitList()->count(), 1);
+    EXPECT_EQ(library->hitList()->height(), LibraryPane::hitHeight);
+    QListWidgetItem *hit = library->hitList()->item(0);
+    QTest::mouseClick(library->hitList()->viewport(), Qt::LeftButton, {},
+                      library->hitList()->visualItemRect(hit).center());
+    ASSERT_TRUE(waitUntil([&] { return home->state().selectedNodeId() == ids[QStringLiteral("B1")]; }));
+}
+
+TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpensTheChosenItem)
+{
+    auto home = openWindow();
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    home->state().bodyController().setText(QStringLiteral("one typed"));
+    ASSERT_FALSE(home->state().saved());
+    structurePrompts.replaceWith = [this](ProjectSearchRepository &project) {
+        // The typed text reached the file before the dialog opened.
+        EXPECT_EQ(storedContent(QStringLiteral("tree"), QStringLiteral("A1")), QStringLiteral("one typed"));
+        QSet<qint64> versions;
+        for (const ProjectTextMatch &match : project.findProjectTextMatches(QStringLiteral("one"), true))
+            versions.insert(match.versionId);
+        project.replaceProjectText(QStringLiteral("one"), QStringLiteral("uno"), true, versions);
+    };
+    structurePrompts.result = FindReplaceResult{true, ids[QStringLiteral("B1")]};
+    awaitTask(home->state().showFindReplace());
+    EXPECT_EQ(structurePrompts.findReplaceOpened, 1);
+    EXPECT_EQ(home->state().selectedNodeId(), ids[QStringLiteral("B1")]);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    EXPECT_EQ(home->state().bodyController().text(), QStringLiteral("uno typed"));
+}
+
+TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
+{
+    auto home = openWindow();
+    expandAll(*home);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    const QString source = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("storm.md"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Storm\n\nWaves.\n\n## Night\n\nDark.\n\n### Boat\n\nOars.\n\n# Calm\n\nSun.\n");
+    }
+    filePanels.openAnswers = {QFileInfo(source).absoluteFilePath()};
+    structurePrompts.placement = StructureImportPlacement::afterSelected;
+    QTest::mouseClick(home->libraryPane()->structurePane()->findChild<IconButton *>(QStringLiteral("structure-import")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() && messages.last().startsWith(QStringLiteral("Imported")); }));
+    EXPECT_EQ(messages.last(), QStringLiteral("Imported 4 structure items"));
+    EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1) C"));
+    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Storm"));
+    EXPECT_EQ(home->state().currentVersion()->label, QStringLiteral("Imported draft"));
+
+    // A file that cannot be read says so and creates nothing.
+    filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};
+    awaitTask(home->state().importManuscriptSubtree());
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Chapter could not be read: "))) << qPrintable(messages.last());
+}
+
+TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
+{
+    auto home = openWindow();
+    expandAll(*home);
+    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    const QString target = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("a1.md"));
+    filePanels.saveAnswers = {target};
+    awaitTask(home->state().exportSelectedNode(StructureExportFormat::markdown));
+    EXPECT_EQ(filePanels.suggestedNames, QStringList{QStringLiteral("A1.md")});
+    EXPECT_EQ(messages.last(), QStringLiteral("Exported to ") + target);
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("one")));
+    EXPECT_TRUE(text.contains(QStringLiteral("scene")));
+    EXPECT_FALSE(text.contains(QStringLiteral("three")));
+
+    // A cancelled panel writes nothing and says nothing.
+    messages.clear();
+    awaitTask(home->state().exportSelectedNode(StructureExportFormat::docx));
+    EXPECT_TRUE(messages.isEmpty());
+}

@@ -1,0 +1,139 @@
+// The library pane over a 40-chapter book with its recent books and search
+// hits, the recent books dialog, and find and replace with hits.
+#include "data/store/project_database.h"
+#include "features/editor/find_replace_dialog.h"
+#include "features/workspace/library_pane.h"
+#include "features/workspace/recent_projects_dialog.h"
+#include "screen_registry.h"
+#include "sample_media_project.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+namespace zembra::screens {
+
+namespace {
+
+QString pick(const ScreenContext &context, const char *english, const char *russian)
+{
+    return context.russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+}
+
+// Four parts of ten chapters, a few scenes, a research folder and a note.
+std::shared_ptr<ProjectDatabase> fortyChapterBook(const ScreenContext &context)
+{
+    auto db = std::make_shared<ProjectDatabase>(QDir(context.workDir).filePath(QStringLiteral("forty.zembra")));
+    db->initializeProject(pick(context, "The Lighthouse Keeper", "Смотритель маяка"), context.russian ? "ru" : "en");
+    const BookNodeStatus statuses[] = {BookNodeStatus::ready, BookNodeStatus::needsRevision, BookNodeStatus::drafting,
+                                       BookNodeStatus::planned, BookNodeStatus::hidden};
+    int chapter = 0;
+    for (int part = 1; part <= 4; ++part) {
+        CreateNodeOptions partOptions;
+        const qint64 partId = db->createNode(pick(context, "Part %1", "Часть %1").arg(part), BookNodeType::part,
+                                             partOptions);
+        for (int i = 0; i < 10; ++i) {
+            ++chapter;
+            CreateNodeOptions options;
+            options.parentId = partId;
+            const qint64 id = db->createNode(pick(context, "Chapter %1. The tide comes in", "Глава %1. Прилив")
+                                                 .arg(chapter),
+                                             BookNodeType::chapter, options);
+            db->createVersion(pick(context, "The keeper climbed the stairs again.", "Смотритель снова поднялся по лестнице."),
+                              QStringLiteral("Draft 1"), id);
+            NodeChanges changes;
+            changes.status = statuses[chapter % 5];
+            if (chapter == 3)
+                changes.startOnNewPage = true;
+            if (chapter == 4)
+                changes.includeTitleInExport = false;
+            db->updateNode(id, changes);
+            if (chapter <= 2) {
+                CreateNodeOptions sceneOptions;
+                sceneOptions.parentId = id;
+                db->createNode(pick(context, "Scene: the storm", "Сцена: шторм"), BookNodeType::scene, sceneOptions);
+            }
+        }
+    }
+    db->createNode(pick(context, "Research", "Материалы"), BookNodeType::folder);
+    db->createNode(pick(context, "Ideas for the ending", "Идеи для финала"), BookNodeType::note);
+    return db;
+}
+
+QWidget *buildLibraryPane(const ScreenContext &context)
+{
+    auto db = fortyChapterBook(context);
+    LibraryPaneInputs inputs;
+    inputs.projectPath = db->path();
+    inputs.recentProjects = {LibraryProject{1, pick(context, "The Lighthouse Keeper", "Смотритель маяка"), db->path()},
+                             LibraryProject{2, pick(context, "Short stories", "Рассказы"), QStringLiteral("stories.zembra")}};
+    inputs.nodes = db->listNodes();
+    for (const BookNode &node : inputs.nodes) {
+        if (node.parentId && node.nodeType == BookNodeType::scene)
+            inputs.collapsedNodeIds.insert(*node.parentId);
+        if (node.nodeType == BookNodeType::part && !node.title.endsWith(QLatin1Char('1')))
+            inputs.collapsedNodeIds.insert(node.id);
+        if (node.title.startsWith(pick(context, "Chapter 2.", "Глава 2."))) {
+            inputs.selectedNodeId = node.id;
+            inputs.selectedNode = node;
+        }
+    }
+    inputs.searchText = pick(context, "storm", "шторм");
+    inputs.searchHits = {SearchHit{inputs.nodes[1].id, inputs.nodes[1].title,
+                                   pick(context, "The storm broke over the rocks at night.", "Ночью шторм обрушился на скалы.")},
+                         SearchHit{inputs.nodes[3].id, inputs.nodes[3].title,
+                                   pick(context, "After the storm the keeper counted the boats.", "После шторма смотритель пересчитал лодки.")}};
+    // Every callback present: the buttons show enabled.
+    inputs.setSearchText = [](const QString &) {};
+    inputs.selectNode = [](qint64) {};
+    inputs.toggleNodeCollapsed = [](qint64) {};
+    inputs.moveNodeByDrop = [](qint64, qint64, StructureDropZone) {};
+    inputs.changeNodeStatus = [](qint64, BookNodeStatus) {};
+    inputs.createRootNode = [](RootNodeCreationAction) {};
+    inputs.createChildNode = []() {};
+    inputs.exportSelectedNode = [](StructureExportFormat) {};
+    inputs.showSelectedNodePreview = []() {};
+    inputs.importManuscriptSubtree = []() {};
+    inputs.toggleSelectedNodeExport = []() {};
+    inputs.toggleSelectedNodeTitleExport = []() {};
+    inputs.toggleSelectedNodePageBreak = []() {};
+    inputs.deleteSelectedNode = []() {};
+    inputs.runSearch = []() {};
+    auto *pane = new LibraryPane(inputs);
+    keepAlive(pane, db);
+    return pane;
+}
+
+QWidget *buildRecentBooks(const ScreenContext &context)
+{
+    std::vector<LibraryProject> projects{
+        LibraryProject{1, pick(context, "The Lighthouse Keeper", "Смотритель маяка"), QStringLiteral("/home/author/Books/lighthouse.zembra")},
+        LibraryProject{2, pick(context, "Short stories", "Рассказы"), QStringLiteral("/home/author/Books/stories.zembra")},
+        LibraryProject{3, pick(context, "Notes on the sea", "Заметки о море"), QStringLiteral("/home/author/Documents/sea.zembra")}};
+    return new RecentProjectsDialog(projects, projects.front().filePath, nullptr, {}, {});
+}
+
+QWidget *buildFindReplace(const ScreenContext &context)
+{
+    auto db = fortyChapterBook(context);
+    const std::vector<BookNode> nodes = db->listNodes();
+    for (const BookNode &node : nodes) {
+        if (node.title.startsWith(pick(context, "Chapter 5.", "Глава 5."))) {
+            if (const auto version = db->getCurrentVersion(node.id))
+                db->setVersionLocked(true, version->id);
+        }
+    }
+    auto *dialog = new FindReplaceDialog(db, nullptr);
+    dialog->findField()->setText(pick(context, "keeper", "Смотритель"));
+    dialog->replaceField()->setText(pick(context, "warden", "Хранитель"));
+    dialog->find();
+    keepAlive(dialog, db);
+    return dialog;
+}
+
+const RegisterScreen libraryPaneScreen{{QStringLiteral("library_pane"), {340, 900}, &buildLibraryPane}};
+const RegisterScreen recentBooksScreen{{QStringLiteral("recent_books_dialog"), {520, 0}, &buildRecentBooks}};
+const RegisterScreen findReplaceScreen{{QStringLiteral("find_replace_dialog"), {1000, 700}, &buildFindReplace}};
+
+} // namespace
+
+} // namespace zembra::screens
