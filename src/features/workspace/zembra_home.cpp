@@ -18,6 +18,7 @@
 #include "features/workspace/structure_dialog_prompts.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
+#include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_widget_dialogs.h"
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
@@ -407,6 +408,9 @@ void ZembraHome::redrawNow()
             state->toggleSelectedNodePageBreak();
     };
     library.importManuscriptSubtree = action([](ZembraHomeState &st) { return st.importManuscriptSubtree(); });
+    library.showSelectedNodePreview = action([](ZembraHomeState &st) {
+        return st.exportCommands().showPreview(st.selectedNodeId());
+    });
     library.deleteSelectedNode = action([](ZembraHomeState &st) { return st.deleteSelectedNode(); });
     library.runSearch = [state]() {
         if (state)

@@ -182,6 +182,30 @@ void ZembraHomeState::createServices()
                 co_await state->showFindReplace();
         }(self);
     };
+    // One item of the tree goes out through the same road as the book: its
+    // check, its template and its destination.
+    setSubtreeExport([exports](StructureExportFormat format, qint64 rootNodeId, QString exportTitle) {
+        switch (format) {
+        case StructureExportFormat::markdown:
+            return exports->exportProject(true, exportTitle, rootNodeId);
+        case StructureExportFormat::plainText:
+            return exports->exportProject(false, exportTitle, rootNodeId);
+        case StructureExportFormat::docx:
+            return exports->exportPublication(ManuscriptExportFormat::docx, exportTitle, rootNodeId);
+        case StructureExportFormat::epub:
+            return exports->exportPublication(ManuscriptExportFormat::epub, exportTitle, rootNodeId);
+        case StructureExportFormat::pdf:
+            break;
+        }
+        return exports->exportPublication(ManuscriptExportFormat::pdf, exportTitle, rootNodeId);
+    });
+    // "Add as a project branch" of the import command is the tree's import.
+    project->importManuscriptSubtree = [self]() {
+        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
+            if (state)
+                co_await state->importManuscriptSubtree();
+        }(self);
+    };
 }
 
 void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)

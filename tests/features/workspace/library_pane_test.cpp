@@ -1,6 +1,7 @@
 // The library pane inside the window: the structure tree's drops, collapsing
 // and state buttons, the recent books dialog and the manuscript search, each
 // checked against what the project file holds afterwards.
+#include "export_road_fixture.h"
 #include "workspace_window_fixture.h"
 
 #include "data/store/project_database.h"
@@ -89,6 +90,7 @@ protected:
         ZembraHomeEnvironment env = environment();
         env.structurePrompts = &structurePrompts;
         env.filePanels = &filePanels;
+        env.dialogs = &dialogs;
         ZembraHomeInputs inputs;
         inputs.updateService = &updates;
         auto home = std::make_unique<ZembraHome>(inputs, env);
@@ -175,6 +177,7 @@ protected:
     QHash<QString, qint64> ids;
     ScriptedStructurePrompts structurePrompts;
     FakeFilePanels filePanels;
+    test::ScriptedDialogs dialogs;
 };
 
 } // namespace
@@ -523,7 +526,12 @@ TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
     awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
     const QString target = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("a1.md"));
     filePanels.saveAnswers = {target};
+    // The item goes out through the export road: its check is reviewed and
+    // let through, and a publication format asks for its template.
+    dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
+    dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::classic; };
     awaitTask(home->state().exportSelectedNode(StructureExportFormat::markdown));
+    ASSERT_EQ(dialogs.reviews.size(), 1u);
     EXPECT_EQ(filePanels.suggestedNames, QStringList{QStringLiteral("A1.md")});
     EXPECT_EQ(messages.last(), QStringLiteral("Exported to ") + target);
     QFile written(target);
