@@ -2,6 +2,7 @@
 
 #include "data/store/repositories/project_file_repository.h"
 #include "features/workspace/project_trash_dialog.h"
+#include "features/workspace/list_dialog_frame.h"
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
@@ -23,7 +24,6 @@ namespace zembra {
 
 namespace {
 
-constexpr int dialogPadding = 24;
 constexpr int statusIconSize = 16;
 const QColor passedColor(0x2F, 0x6F, 0x50);
 
@@ -103,41 +103,14 @@ ProjectBackupManagerDialog::ProjectBackupManagerDialog(std::shared_ptr<ProjectFi
     , _prompts(prompts)
 {
     setObjectName(QStringLiteral("projectBackupManagerDialog"));
-    setWindowTitle(uiText(QStringLiteral("Backup history")));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
-    layout->setSpacing(12);
-    auto *title = new LocalizedText(QStringLiteral("Backup history"));
-    applyTextStyle(title, AppTextStyle::headlineSmall);
-    layout->addWidget(title);
-    _errorLabel = new QLabel;
-    _errorLabel->setObjectName(QStringLiteral("backupError"));
-    _errorLabel->setWordWrap(true);
-    setThemeForeground(_errorLabel, ColorRole::error);
-    layout->addWidget(_errorLabel);
-
-    _body = new QStackedWidget;
-    _body->setFixedSize(contentWidth, contentHeight);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    _body->addWidget(progress);
-    auto *empty = new LocalizedText(QStringLiteral("No backups yet"));
-    empty->setObjectName(QStringLiteral("backupsEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    setThemeForeground(empty, ColorRole::onSurfaceVariant);
-    _body->addWidget(empty);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("backupList"));
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
-    scroll->setWidget(list);
-    _body->addWidget(scroll);
-    layout->addWidget(_body);
+    const ListDialogFrame frame =
+        buildListDialogFrame(*this, QStringLiteral("Backup history"), QStringLiteral("No backups yet"),
+                             {QStringLiteral("backupError"), QStringLiteral("backupsEmpty"), QStringLiteral("backupList")},
+                             QSize(contentWidth, contentHeight));
+    QVBoxLayout *layout = frame.layout;
+    _errorLabel = frame.errorLabel;
+    _body = frame.body;
+    _rows = frame.rows;
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);

@@ -1,6 +1,7 @@
 #include "features/workspace/project_trash_dialog.h"
 
 #include "data/store/repositories/project_trash_repository.h"
+#include "features/workspace/list_dialog_frame.h"
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
@@ -22,7 +23,6 @@ namespace zembra {
 
 namespace {
 
-constexpr int dialogPadding = 24;
 constexpr int rowIconSize = 24;
 
 QString currentErrorText()
@@ -97,41 +97,14 @@ ProjectTrashDialog::ProjectTrashDialog(std::shared_ptr<ProjectTrashRepository> d
     , _prompts(prompts)
 {
     setObjectName(QStringLiteral("projectTrashDialog"));
-    setWindowTitle(uiText(QStringLiteral("Trash")));
-    setModal(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
-    layout->setSpacing(12);
-    auto *title = new LocalizedText(QStringLiteral("Trash"));
-    applyTextStyle(title, AppTextStyle::headlineSmall);
-    layout->addWidget(title);
-    _errorLabel = new QLabel;
-    _errorLabel->setObjectName(QStringLiteral("trashError"));
-    _errorLabel->setWordWrap(true);
-    setThemeForeground(_errorLabel, ColorRole::error);
-    layout->addWidget(_errorLabel);
-
-    _body = new QStackedWidget;
-    _body->setFixedSize(contentWidth, contentHeight);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    _body->addWidget(progress);
-    auto *empty = new LocalizedText(QStringLiteral("Trash is empty"));
-    empty->setObjectName(QStringLiteral("trashEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    setThemeForeground(empty, ColorRole::onSurfaceVariant);
-    _body->addWidget(empty);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    list->setObjectName(QStringLiteral("trashList"));
-    _rows = new QVBoxLayout(list);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
-    scroll->setWidget(list);
-    _body->addWidget(scroll);
-    layout->addWidget(_body);
+    const ListDialogFrame frame =
+        buildListDialogFrame(*this, QStringLiteral("Trash"), QStringLiteral("Trash is empty"),
+                             {QStringLiteral("trashError"), QStringLiteral("trashEmpty"), QStringLiteral("trashList")},
+                             QSize(contentWidth, contentHeight));
+    QVBoxLayout *layout = frame.layout;
+    _errorLabel = frame.errorLabel;
+    _body = frame.body;
+    _rows = frame.rows;
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
