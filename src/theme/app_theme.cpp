@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QToolTip>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace zembra {
@@ -124,6 +127,60 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return AppTheme::tooltipWaitMs;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorCheckBox) {
+            drawCheckBox(*option, *painter);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    // Fusion outlines a check box in a shade of the window colour, which all
+    // but disappears on a dark surface. The box is drawn from the palette's
+    // text and highlight colours instead, so it shows in both brightnesses.
+    static void drawCheckBox(const QStyleOption &option, QPainter &painter)
+    {
+        const QPalette &palette = option.palette;
+        const bool on = option.state & State_On;
+        const bool partial = option.state & State_NoChange;
+        const QRectF box = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (on || partial) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.color(option.state & State_Enabled ? QPalette::Active : QPalette::Disabled,
+                                           QPalette::Highlight));
+            painter.drawRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), 2, 2);
+            QPen mark(palette.color(QPalette::Active, QPalette::HighlightedText), std::max(1.5, box.width() / 7));
+            mark.setCapStyle(Qt::RoundCap);
+            mark.setJoinStyle(Qt::RoundJoin);
+            painter.setPen(mark);
+            painter.setBrush(Qt::NoBrush);
+            const double w = box.width();
+            const double h = box.height();
+            if (partial) {
+                painter.drawLine(QPointF(box.left() + w * 0.25, box.center().y()),
+                                 QPointF(box.right() - w * 0.25, box.center().y()));
+            } else {
+                const QPointF points[] = {{box.left() + w * 0.22, box.top() + h * 0.52},
+                                          {box.left() + w * 0.42, box.top() + h * 0.72},
+                                          {box.left() + w * 0.78, box.top() + h * 0.30}};
+                painter.drawPolyline(points, 3);
+            }
+        } else {
+            QPen frame(palette.color(option.state & State_Enabled ? QPalette::Active : QPalette::Disabled,
+                                     QPalette::Text),
+                       1.5);
+            painter.setPen(frame);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(box, 2, 2);
+        }
+        painter.restore();
     }
 };
 
