@@ -92,6 +92,7 @@ public:
     // Every node in the book (not trashed): top-level nodes first, then by
     // parent, position and id.
     std::vector<BookNode> listNodes() override;
+    std::optional<BookNode> getNode(qint64 nodeId) override;
     qint64 createNode(const QString &title, BookNodeType nodeType, const CreateNodeOptions &options = {}) override;
     void updateNode(qint64 nodeId, const NodeChanges &changes) override;
     void setNodeIncludeInExport(bool includeInExport, qint64 nodeId) override;

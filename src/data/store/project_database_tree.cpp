@@ -105,6 +105,15 @@ std::vector<BookNode> ProjectDatabase::listNodes()
     return sql::queryRecords<BookNode>(database(), query.c_str());
 }
 
+std::optional<BookNode> ProjectDatabase::getNode(qint64 nodeId)
+{
+    static const std::string query = nodeQuery("WHERE id = ? AND trashed_at IS NULL");
+    const std::vector<BookNode> nodes = sql::queryRecords<BookNode>(database(), query.c_str(), nodeId);
+    if (nodes.empty())
+        return std::nullopt;
+    return nodes.front();
+}
+
 qint64 ProjectDatabase::createNode(const QString &title, BookNodeType nodeType, const CreateNodeOptions &options)
 {
     SQLite::Database &db = database();

@@ -240,7 +240,15 @@ void ProjectSessionController::refreshAfterSave()
         return;
     ProjectDatabase &db = *_database;
     _metadata = db.getMetadata();
-    _nodes = db.listNodes();
+    // A save changes only the saved node (its title and time), so only that
+    // node is read again; the whole tree when it is not where it was.
+    const std::optional<BookNode> saved = db.getNode(*_selectedNodeId);
+    const auto held = std::find_if(_nodes.begin(), _nodes.end(),
+                                   [&](const BookNode &node) { return node.id == *_selectedNodeId; });
+    if (saved && held != _nodes.end())
+        *held = *saved;
+    else
+        _nodes = db.listNodes();
     const BookNode *selected = findNode(*_selectedNodeId);
     if (!selected || hasVersions(selected->nodeType))
         loadCurrentVersion(*_selectedNodeId);

@@ -154,6 +154,19 @@ TEST_F(ProjectTreeTest, ListNodesOrdersTopLevelFirstThenByParentPositionAndId)
     EXPECT_THAT(ids(db->listNodes()), ElementsAre(b, a, b2, b1, a1));
 }
 
+TEST_F(ProjectTreeTest, GetNodeAnswersTheListedNodeAndNoneInTheTrashOrUnknown)
+{
+    const qint64 part = db->createNode(QStringLiteral("Part"), BookNodeType::part);
+    const qint64 chapter = db->createNode(QStringLiteral("Chapter"), BookNodeType::chapter, {.parentId = part});
+    const qint64 gone = db->createNode(QStringLiteral("Gone"), BookNodeType::chapter, {.parentId = part});
+    db->trashNode(gone);
+    for (const BookNode &listed : db->listNodes())
+        EXPECT_EQ(db->getNode(listed.id), listed);
+    EXPECT_EQ(db->getNode(chapter)->parentId, part);
+    EXPECT_EQ(db->getNode(gone), std::nullopt);
+    EXPECT_EQ(db->getNode(gone + 100), std::nullopt);
+}
+
 TEST_F(ProjectTreeTest, UpdateNodeChangesGivenFieldsAndKeepsFoldersOutOfTheExport)
 {
     const qint64 folder = db->createNode(QStringLiteral("Folder"), BookNodeType::folder);

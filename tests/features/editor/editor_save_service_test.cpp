@@ -80,8 +80,11 @@ protected:
 
 TEST_F(SaveServiceTest, SavesContentTitleAndActivity)
 {
+    test::addNode(*db, QStringLiteral("Before"), BookNodeType::chapter, {}, QStringLiteral("before"));
     const qint64 node = test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("one two"));
+    test::addNode(*db, QStringLiteral("After"), BookNodeType::chapter, {}, QStringLiteral("after"));
     open(db);
+    selectAndLoad(node);
     editor->titleController().setText(QStringLiteral("  Renamed  "));
     editor->contentController().setText(QStringLiteral("one two three **four**"));
 
@@ -90,6 +93,8 @@ TEST_F(SaveServiceTest, SavesContentTitleAndActivity)
     EXPECT_TRUE(editor->isSaved());
     EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("one two three **four**"));
     EXPECT_EQ(session.selectedNode()->title, QStringLiteral("Renamed"));
+    // The session's tree is the file's tree again, the saved node included.
+    EXPECT_EQ(session.nodes(), db->listNodes());
     EXPECT_EQ(session.currentVersion()->wordCount, 4);
     EXPECT_EQ(activity(*db), std::make_pair(qint64(2), qint64(11)));
 }

@@ -51,6 +51,8 @@ public:
     virtual std::optional<ProjectMetadata> getMetadata() = 0;
     virtual void updateMetadata(const MetadataChanges &changes) = 0;
     virtual std::vector<BookNode> listNodes() = 0;
+    // One node of the tree by id; none when it does not exist or is in the trash.
+    virtual std::optional<BookNode> getNode(qint64 nodeId) = 0;
     virtual qint64 createNode(const QString &title, BookNodeType nodeType, const CreateNodeOptions &options = {}) = 0;
     virtual void updateNode(qint64 nodeId, const NodeChanges &changes) = 0;
     virtual void setNodeIncludeInExport(bool includeInExport, qint64 nodeId) = 0;
