@@ -2,9 +2,9 @@
 // sizes the program and the desktop entry use. Run by hand after the SVG
 // changes, from the repository's root:
 //
-//   g++ -std=c++20 -fPIC tools/branding/render_icon.cpp -o /tmp/render_icon \
+//   g++ -std=c++20 -fPIC tools/branding/render_icon.cpp -o build/render_icon \
 //       $(pkg-config --cflags --libs Qt6Gui Qt6Svg)
-//   QT_QPA_PLATFORM=offscreen /tmp/render_icon assets/branding
+//   QT_QPA_PLATFORM=offscreen build/render_icon assets/branding
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
