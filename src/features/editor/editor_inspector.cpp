@@ -129,7 +129,7 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
     texts->addWidget(label);
-    auto *words = new QLabel(QString::number(version.wordCount) + QStringLiteral(" words"), this);
+    auto *words = new QLabel(uiText(QString::number(version.wordCount) + QStringLiteral(" words")), this);
     applyTextStyle(words, AppTextStyle::bodySmall);
     words->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
     texts->addWidget(words);
