@@ -164,24 +164,24 @@ private:
         return lookUp(_items, requiredText(object, field), "planning item");
     }
 
-    void addNode(const Json &spec, std::optional<qint64> parentId)
+    void addNode(const Json &entry, std::optional<qint64> parentId)
     {
-        const auto type = enumValue(spec, "type", BookNodeType::chapter);
+        const auto type = enumValue(entry, "type", BookNodeType::chapter);
         CreateNodeOptions options;
         options.parentId = parentId;
-        options.status = enumValue(spec, "status", BookNodeStatus::drafting);
-        if (spec.contains("summary"))
-            options.summary = text(spec, "summary");
-        if (spec.contains("newPage"))
-            options.startOnNewPage = spec.at("newPage").get<bool>();
-        const qint64 id = _db.createNode(requiredText(spec, "title"), type, options);
-        if (spec.contains("key"))
-            _nodes[requiredText(spec, "key")] = id;
+        options.status = enumValue(entry, "status", BookNodeStatus::drafting);
+        if (entry.contains("summary"))
+            options.summary = text(entry, "summary");
+        if (entry.contains("newPage"))
+            options.startOnNewPage = entry.at("newPage").get<bool>();
+        const qint64 id = _db.createNode(requiredText(entry, "title"), type, options);
+        if (entry.contains("key"))
+            _nodes[requiredText(entry, "key")] = id;
 
         if (type != BookNodeType::folder) {
             // Earlier drafts first, the text of the file last: it is current.
             qint64 count = 0;
-            for (const Json &draft : spec.value("drafts", Json::array())) {
+            for (const Json &draft : entry.value("drafts", Json::array())) {
                 CreateVersionOptions version;
                 version.changeNote = optionalText(draft, "note");
                 version.makeCurrent = false;
@@ -192,16 +192,16 @@ private:
                 ++count;
             }
             CreateVersionOptions current;
-            current.changeNote = optionalText(spec, "note");
-            const QString content = spec.contains("file") ? markdown(text(spec, "file")) : QString();
+            current.changeNote = optionalText(entry, "note");
+            const QString content = entry.contains("file") ? markdown(text(entry, "file")) : QString();
             const qint64 versionId = _db.createVersion(
-                content, text(spec, "label", QStringLiteral("Draft %1").arg(count + 1)), id, current);
-            if (spec.value("locked", false))
+                content, text(entry, "label", QStringLiteral("Draft %1").arg(count + 1)), id, current);
+            if (entry.value("locked", false))
                 _db.setVersionLocked(true, versionId);
-            for (const Json &comment : spec.value("comments", Json::array()))
+            for (const Json &comment : entry.value("comments", Json::array()))
                 addComment(versionId, content, comment);
         }
-        for (const Json &child : spec.value("children", Json::array()))
+        for (const Json &child : entry.value("children", Json::array()))
             addNode(child, id);
     }
 
@@ -222,17 +222,17 @@ private:
             _db.updateVersionComment(id, CommentChanges{std::nullopt, true});
     }
 
-    void addPlanningItem(const Json &spec)
+    void addPlanningItem(const Json &entry)
     {
         StringMap attributes;
-        const Json attributeSpec = spec.value("attributes", Json::object());
-        for (const auto &[name, value] : attributeSpec.items())
+        const Json attributeValues = entry.value("attributes", Json::object());
+        for (const auto &[name, value] : attributeValues.items())
             attributes.emplace_back(QString::fromStdString(name), QString::fromStdString(value.get<std::string>()));
-        const qint64 id = _db.createPlanningItem(enumValue(spec, "type", PlanningItemType::note),
-                                                 requiredText(spec, "name"), optionalText(spec, "summary"),
-                                                 optionalText(spec, "details"), attributes);
-        _items[requiredText(spec, "key")] = id;
-        for (const Json &nodeKey : spec.value("nodes", Json::array()))
+        const qint64 id = _db.createPlanningItem(enumValue(entry, "type", PlanningItemType::note),
+                                                 requiredText(entry, "name"), optionalText(entry, "summary"),
+                                                 optionalText(entry, "details"), attributes);
+        _items[requiredText(entry, "key")] = id;
+        for (const Json &nodeKey : entry.value("nodes", Json::array()))
             _db.setPlanningItemLinked(lookUp(_nodes, QString::fromStdString(nodeKey.get<std::string>()), "node"),
                                       id, true);
     }
@@ -269,21 +269,21 @@ private:
                                         text(connection, "label"), connection.value("directed", true));
     }
 
-    void addCollection(const Json &spec)
+    void addCollection(const Json &entry)
     {
-        const auto kind = enumValue(spec, "kind", ProjectCollectionKind::manual);
-        const qint64 id = _db.createCollection(requiredText(spec, "title"), kind, text(spec, "query"));
+        const auto kind = enumValue(entry, "kind", ProjectCollectionKind::manual);
+        const qint64 id = _db.createCollection(requiredText(entry, "title"), kind, text(entry, "query"));
         std::vector<qint64> members;
-        for (const Json &nodeKey : spec.value("nodes", Json::array()))
+        for (const Json &nodeKey : entry.value("nodes", Json::array()))
             members.push_back(lookUp(_nodes, QString::fromStdString(nodeKey.get<std::string>()), "node"));
         if (!members.empty())
             _db.replaceCollectionNodes(id, members);
     }
 
-    void addPublishing(const Json &spec)
+    void addPublishing(const Json &entry)
     {
         PublishingPackage package = _db.getPublishingPackage();
-        package.submissionKind = enumValue(spec, "submissionKind", package.submissionKind);
+        package.submissionKind = enumValue(entry, "submissionKind", package.submissionKind);
         const std::pair<const char *, QString PublishingPackage::*> fields[] = {
             {"genre", &PublishingPackage::genre},
             {"targetAudience", &PublishingPackage::targetAudience},
@@ -299,20 +299,20 @@ private:
             {"aiUsage", &PublishingPackage::aiUsage},
         };
         for (const auto &[key, field] : fields)
-            package.*field = text(spec, key, package.*field);
-        package.manuscriptComplete = spec.value("manuscriptComplete", false);
-        package.synopsisComplete = spec.value("synopsisComplete", false);
-        package.rightsConfirmed = spec.value("rightsConfirmed", false);
+            package.*field = text(entry, key, package.*field);
+        package.manuscriptComplete = entry.value("manuscriptComplete", false);
+        package.synopsisComplete = entry.value("synopsisComplete", false);
+        package.rightsConfirmed = entry.value("rightsConfirmed", false);
         _db.updatePublishingPackage(package);
     }
 
     // A plain painted cover: a vertical gradient between two colours with a
     // band of lighter stripes. No text, so no font is needed at build time.
-    void addCover(const Json &spec)
+    void addCover(const Json &entry)
     {
-        const QColor top(requiredText(spec, "top"));
-        const QColor bottom(requiredText(spec, "bottom"));
-        const QColor accent(requiredText(spec, "accent"));
+        const QColor top(requiredText(entry, "top"));
+        const QColor bottom(requiredText(entry, "bottom"));
+        const QColor accent(requiredText(entry, "accent"));
         QImage image(1600, 2400, QImage::Format_RGB32);
         QPainter painter(&image);
         QLinearGradient gradient(0, 0, 0, image.height());
@@ -338,9 +338,9 @@ private:
             return bytes;
         };
         const QImage thumbnail = image.scaledToWidth(256, Qt::SmoothTransformation);
-        _db.createImage(requiredText(spec, "name"), QStringLiteral("image/png"), png(image), png(thumbnail),
-                        image.width(), image.height(), optionalText(spec, "alt"), optionalText(spec, "caption"),
-                        optionalText(spec, "rights"), true);
+        _db.createImage(requiredText(entry, "name"), QStringLiteral("image/png"), png(image), png(thumbnail),
+                        image.width(), image.height(), optionalText(entry, "alt"), optionalText(entry, "caption"),
+                        optionalText(entry, "rights"), true);
     }
 
     QDir _source;

@@ -1,6 +1,6 @@
 // The editor mode's pane beside its inspector on each of the three tabs, and
 // the version comparison.
-#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/version_comparison_dialog.h"

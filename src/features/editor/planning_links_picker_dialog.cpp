@@ -1,7 +1,7 @@
 #include "features/editor/planning_links_picker_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"

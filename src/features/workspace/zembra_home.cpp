@@ -6,7 +6,7 @@
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
 
-#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/editor/pinned_chapter_pane.h"

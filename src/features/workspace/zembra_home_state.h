@@ -5,7 +5,7 @@
 #include "data/records/idea_map_records.h"
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
-#include "features/editor/editor_inspector_tab.h"
+#include "features/editor/editor_details_tab.h"
 #include "features/editor/editor_prompts.h"
 #include "features/editor/editor_text_metrics.h"
 #include "features/editor/visual_editor_handle.h"

@@ -1,6 +1,6 @@
 // The enabled states of the editor pane's toolbars, status bar and zoom, and
 // of the inspector's tabs and the link picker, from the pane's inputs alone.
-#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_status_bar.h"

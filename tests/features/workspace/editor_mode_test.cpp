@@ -4,7 +4,7 @@
 #include "workspace_window_fixture.h"
 
 #include "data/store/project_database.h"
-#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_text_model.h"

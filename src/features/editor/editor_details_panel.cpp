@@ -1,4 +1,4 @@
-#include "features/editor/editor_inspector.h"
+#include "features/editor/editor_details_panel.h"
 
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_widget_style.h"

@@ -2,7 +2,7 @@
 
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
-#include "features/editor/editor_inspector_tab.h"
+#include "features/editor/editor_details_tab.h"
 
 #include <QFrame>
 #include <QWidget>
