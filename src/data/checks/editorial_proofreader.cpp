@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringView>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <optional>
 
 namespace zembra {
@@ -60,8 +62,16 @@ QString lowerUnits(QStringView text)
     QString out(text.size(), Qt::Uninitialized);
     QChar *target = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        target[i] = c.isSurrogate() ? c : c.toLower();
+        const char16_t c = text[i].unicode();
+        // Basic Latin and the Cyrillic capitals directly; the rest by Qt.
+        if (c < 0x80)
+            target[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c);
+        else if (c >= 0x0410 && c <= 0x042F)
+            target[i] = QChar(char16_t(c + 0x20));
+        else if (c >= 0x0400 && c <= 0x040F)
+            target[i] = QChar(char16_t(c + 0x50));
+        else
+            target[i] = QChar::isSurrogate(c) ? QChar(c) : QChar(c).toLower();
     }
     return out;
 }
@@ -235,6 +245,9 @@ const LanguageRules &russianRules()
 }
 
 // ---------------------------------------------------------------- patterns
+//
+// Sections are proofread on several threads at once; each thread compiles its
+// own patterns, so no compiled expression is ever matched from two threads.
 
 QRegularExpression compiled(const QString &pattern,
                             QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
@@ -255,7 +268,7 @@ const QRegularExpression &ignoredMarkdownPattern()
 {
     // Inline code span, image, web address (to the next white space), image
     // reference; letter case ignored.
-    static const QRegularExpression re = compiled(
+    thread_local const QRegularExpression re = compiled(
         QStringLiteral("`[^`]+`|!\\[[^\\]]*\\]\\([^)]*\\)|https?://") + nonSpace()
             + QStringLiteral("+|zembra-image:[0-9]+"),
         QRegularExpression::CaseInsensitiveOption);
@@ -264,7 +277,7 @@ const QRegularExpression &ignoredMarkdownPattern()
 
 const QRegularExpression &paragraphBreakPattern()
 {
-    static const QRegularExpression re = compiled(
+    thread_local const QRegularExpression re = compiled(
         QStringLiteral("\\n[") + ecma::whiteSpaceClass() + QStringLiteral("]*\\n"));
     return re;
 }
@@ -285,7 +298,7 @@ struct PatternRule
 
 const std::vector<PatternRule> &patternRules()
 {
-    static const std::vector<PatternRule> rules = [] {
+    thread_local const std::vector<PatternRule> rules = [] {
         const QString letter = QStringLiteral("[A-Za-z\\x{0410}-\\x{044F}\\x{0401}\\x{0451}]");
         const QString capital = QStringLiteral("[A-Z\\x{0410}-\\x{042F}\\x{0401}]");
         std::vector<PatternRule> r;
@@ -575,19 +588,56 @@ private:
         }
     }
 
-    // Occurrences of a lower-case phrase that are not ignored and stand as
-    // whole words, searched from the start and continuing after each one.
-    std::vector<Span> phraseOccurrences(const QString &phrase) const
+    // For each lower-case phrase, its occurrences that are not ignored and
+    // stand as whole words, in text order. One pass over the text serves every
+    // phrase: a whole-word occurrence starts where the character before is no
+    // letter, so only those places are compared. No phrase has a proper
+    // prefix that is also its suffix without a letter before it, so two
+    // occurrences of one phrase that stand as whole words never overlap.
+    std::vector<std::vector<Span>> phraseOccurrences(const std::vector<const QString *> &phrases) const
     {
-        std::vector<Span> found;
-        if (phrase.isEmpty())
-            return found;
-        qsizetype index = m_lower.indexOf(phrase);
-        while (index >= 0) {
-            const qsizetype end = index + phrase.size();
-            if (!isIgnored(index, end) && hasWordBoundary(index, end))
-                found.push_back({index, end});
-            index = m_lower.indexOf(phrase, end);
+        std::vector<std::vector<Span>> found(phrases.size());
+        // The phrases by their first character (they are Latin or Cyrillic).
+        constexpr char16_t firstLimit = 0x0500;
+        std::array<quint32, firstLimit> startingWith{};
+        Q_ASSERT(phrases.size() <= 32);
+        for (size_t p = 0; p < phrases.size(); ++p) {
+            const QString &phrase = *phrases[p];
+            if (!phrase.isEmpty() && phrase.front().unicode() < firstLimit)
+                startingWith[phrase.front().unicode()] |= quint32(1) << p;
+        }
+        const QChar *text = m_text.constData();
+        const QChar *lower = m_lower.constData();
+        const qsizetype size = m_text.size();
+        qsizetype i = 0;
+        while (i < size) {
+            const qsizetype at = i;
+            // Inside a run of letters no phrase can start, so the scan jumps
+            // to the run's end.
+            if (isWordLetter(text[i].unicode())) {
+                while (i < size && isWordLetter(text[i].unicode()))
+                    ++i;
+            } else {
+                ++i;
+            }
+            const char16_t first = lower[at].unicode();
+            if (first >= firstLimit || startingWith[first] == 0)
+                continue;
+            for (quint32 mask = startingWith[first]; mask != 0; mask &= mask - 1) {
+                const size_t p = size_t(std::countr_zero(mask));
+                const QString &phrase = *phrases[p];
+                if (phrase.size() > size - at)
+                    continue;
+                const qsizetype end = at + phrase.size();
+                // Most candidates differ at the second character already.
+                if ((phrase.size() > 1 && lower[at + 1] != phrase[1])
+                    || QStringView(lower + at, phrase.size()) != phrase)
+                    continue;
+                if (end < size && isWordLetter(text[end].unicode()))
+                    continue;
+                if (!isIgnored(at, end))
+                    found[p].push_back({at, end});
+            }
         }
         return found;
     }
@@ -595,8 +645,13 @@ private:
     void addPhraseFindings()
     {
         static const QString code = QStringLiteral("bureaucratic_phrase");
-        for (const PhraseEntry &entry : m_rules.phrases) {
-            for (const Span occurrence : phraseOccurrences(entry.phrase)) {
+        std::vector<const QString *> phrases;
+        for (const PhraseEntry &entry : m_rules.phrases)
+            phrases.push_back(&entry.phrase);
+        const std::vector<std::vector<Span>> found = phraseOccurrences(phrases);
+        for (size_t p = 0; p < m_rules.phrases.size(); ++p) {
+            const PhraseEntry &entry = m_rules.phrases[p];
+            for (const Span occurrence : found[p]) {
                 const QStringView written = slice(occurrence.start, occurrence.end);
                 QStringList suggestions;
                 if (entry.replacement)
@@ -610,37 +665,42 @@ private:
         }
     }
 
+    // A word repeated 2 to 7 words after its latest use in the same sentence.
+    // Only the nearest earlier use counts, so looking back 7 words is enough.
     void addNearbyWordRepetitions()
     {
         static const QString code = QStringLiteral("nearby_repetition");
-        QHash<QStringView, qsizetype> latest;
-        QSet<QStringView> reported;
+        constexpr size_t window = 7;
+        std::vector<bool> counted(m_words.size());
+        for (size_t n = 0; n < m_words.size(); ++n) {
+            const Span w = m_words[n];
+            counted[n] = !m_wordIgnored[n] && w.end - w.start >= 4
+                && !m_rules.frequentWords.contains(lowerSlice(w.start, w.end));
+        }
+        std::vector<QStringView> reported;
         for (const Span sentence : m_sentences) {
-            latest.clear();
             reported.clear();
             const auto [first, last] = wordsIn(sentence.start, sentence.end);
             for (size_t n = first; n < last; ++n) {
+                if (!counted[n])
+                    continue;
                 const Span w = m_words[n];
-                if (m_wordIgnored[n] || w.end - w.start < 4)
-                    continue;
                 const QStringView lower = lowerSlice(w.start, w.end);
-                if (m_rules.frequentWords.contains(lower))
+                size_t previous = n;
+                for (size_t m = n; m > first && n - m < window;) {
+                    --m;
+                    if (counted[m] && lowerSlice(m_words[m].start, m_words[m].end) == lower) {
+                        previous = m;
+                        break;
+                    }
+                }
+                if (previous == n || n - previous < 2
+                    || std::find(reported.begin(), reported.end(), lower) != reported.end())
                     continue;
-                const qsizetype number = qsizetype(n - first);
-                const auto previous = latest.constFind(lower);
-                std::optional<qsizetype> previousNumber;
-                if (previous != latest.cend())
-                    previousNumber = previous.value();
-                latest.insert(lower, number);
-                if (!previousNumber)
-                    continue;
-                const qsizetype distance = number - *previousNumber;
-                if (distance < 2 || distance > 7 || reported.contains(lower))
-                    continue;
-                const Span earlier = m_words[first + size_t(*previousNumber)];
+                const Span earlier = m_words[previous];
                 if (startsWithCapital(slice(w.start, w.end)) && startsWithCapital(slice(earlier.start, earlier.end)))
                     continue;
-                reported.insert(lower);
+                reported.push_back(lower);
                 add(Category::style, Severity::info, code,
                     msg(QStringLiteral("The word %1 is repeated nearby. Check whether both uses are needed."),
                         QStringLiteral("Слово %1 повторяется рядом. Проверьте, нужен ли повтор."))
@@ -654,25 +714,28 @@ private:
     {
         static const QString code = QStringLiteral("repeated_sentence_start");
         int count = 0;
-        QString previousStart;
+        QStringView previousFirst;
+        QStringView previousSecond;
         for (const Span sentence : m_sentences) {
             const auto [first, last] = wordsIn(sentence.start, sentence.end);
             if (isIgnored(sentence.start, sentence.end) || last - first < 2) {
                 count = 0;
-                previousStart.clear();
                 continue;
             }
             const Span a = m_words[first];
             const Span b = m_words[first + 1];
-            QString start = lowerSlice(a.start, a.end).toString();
-            start.append(QLatin1Char(' ')).append(lowerSlice(b.start, b.end));
-            if (count > 0 && start == previousStart) {
+            const QStringView firstWord = lowerSlice(a.start, a.end);
+            const QStringView secondWord = lowerSlice(b.start, b.end);
+            if (count > 0 && firstWord == previousFirst && secondWord == previousSecond) {
                 ++count;
             } else {
                 count = 1;
-                previousStart = start;
+                previousFirst = firstWord;
+                previousSecond = secondWord;
             }
             if (count == 3) {
+                QString start = firstWord.toString();
+                start.append(QLatin1Char(' ')).append(secondWord);
                 add(Category::style, Severity::info, code,
                     msg(QStringLiteral("Three consecutive sentences begin with %1."),
                         QStringLiteral("Три предложения подряд начинаются одинаково: %1."))
@@ -794,8 +857,13 @@ private:
     void addRepeatedFillerFindings()
     {
         static const QString code = QStringLiteral("frequent_filler");
-        for (const QString &phrase : m_rules.fillers) {
-            const std::vector<Span> found = phraseOccurrences(phrase);
+        std::vector<const QString *> fillers;
+        for (const QString &phrase : m_rules.fillers)
+            fillers.push_back(&phrase);
+        const std::vector<std::vector<Span>> occurrences = phraseOccurrences(fillers);
+        for (size_t p = 0; p < m_rules.fillers.size(); ++p) {
+            const QString &phrase = m_rules.fillers[p];
+            const std::vector<Span> &found = occurrences[p];
             if (found.size() < 3)
                 continue;
             add(Category::style, Severity::info, code,

@@ -1,6 +1,7 @@
 #include "data/checks/manuscript_validator.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "data/util/parallel_for.h"
 #include "data/records/image_records.h"
 #include "data/text/manuscript_scope.h"
 
@@ -188,8 +189,20 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
     QSet<QString> referenced;               // their decimal forms
     const QString imageMarker = QStringLiteral("zembra-image:");
 
-    for (const ManuscriptScopeNode &entry : scope) {
-        const BookNode &node = entry.node;
+    // The sections are read first, then proofread in parallel (the rules look
+    // at one text at a time), then reported in reading order.
+    std::vector<std::optional<NodeVersion>> versions;
+    versions.reserve(scope.size());
+    for (const ManuscriptScopeNode &entry : scope)
+        versions.push_back(database.getCurrentVersion(entry.node.id));
+    std::vector<std::vector<EditorialFinding>> findings(versions.size());
+    parallelFor(versions.size(), [&](size_t n) {
+        if (versions[n])
+            findings[n] = EditorialProofreader::check(versions[n]->content, proofreadingLanguage);
+    });
+
+    for (size_t n = 0; n < scope.size(); ++n) {
+        const BookNode &node = scope[n].node;
 
         const QString trimmedTitle = ecma::trim(node.title);
         if (trimmedTitle.isEmpty()) {
@@ -207,7 +220,7 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
             }
         }
 
-        const std::optional<NodeVersion> version = database.getCurrentVersion(node.id);
+        const std::optional<NodeVersion> &version = versions[n];
         if (!version) {
             add.nodeIssue(ManuscriptIssueSeverity::error, QStringLiteral("No current text version is selected."), node);
             continue;
@@ -236,8 +249,9 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
                           QStringLiteral("Draft markers such as TODO, FIXME, TBD or ??? remain."), node);
         }
 
-        for (const EditorialFinding &finding : EditorialProofreader::check(content, proofreadingLanguage))
+        for (const EditorialFinding &finding : findings[n])
             add.findingIssue(finding, node, *version);
+        findings[n] = {};
 
         if (node.status == BookNodeStatus::needsRevision) {
             add.nodeIssue(ManuscriptIssueSeverity::warning, QStringLiteral("The section is marked as needing revision."),

@@ -5,16 +5,18 @@
 #include "data/text/manuscript_scope.h"
 #include "data/store/sql_helpers.h"
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace {
 
 // The export text is written into one buffer reserved before the first
 // section is read: the titles and separators are known from the scope, and
-// the stored texts' UTF-8 sizes, which SQLite sums without building any
-// string, are never below their UTF-16 lengths. Each text is appended and
-// released at once, so the memory of one section is reused by the next and
-// the whole text is never copied.
+// the stored texts' UTF-16 lengths are bounded from what SQLite sums without
+// building any string (see utf16Bound). Each text is appended and released at
+// once, so the memory of one section is reused by the next and the whole text
+// is never copied.
 class ExportWriter
 {
 public:
@@ -40,6 +42,17 @@ public:
 private:
     QString m_text;
 };
+
+// The UTF-16 length of texts of `characters` code points taking `bytes` in
+// UTF-8, at most: only a 4-byte sequence becomes two UTF-16 units, and it
+// takes 3 bytes more than its one code point. The bound stays close to the
+// real length (the UTF-8 size itself can be half as large again for text
+// with typographic punctuation), which keeps a large book's buffer in the
+// heap that the previous export released instead of fresh pages.
+qsizetype utf16Bound(qint64 characters, qint64 bytes)
+{
+    return qsizetype(characters + std::max<qint64>(0, bytes - characters) / 3);
+}
 
 QStringView trimmedView(const QString &text)
 {
@@ -71,7 +84,7 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
     };
 
     // Everything but the bodies is known now; the bodies take at most their
-    // UTF-8 size, plus a little for what the plain-text rendering adds.
+    // bound, plus a little for what the plain-text rendering adds.
     constexpr qsizetype separator = 2;
     qsizetype capacity = 0;
     if (!rootNodeId && metadata)
@@ -89,12 +102,13 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
         scopeIds += QString::number(entry.node.id);
     }
     scopeIds += u']';
-    const qsizetype bodies = sql::queryInt(database(),
-                                           "SELECT coalesce(sum(length(CAST(content AS BLOB))), 0) "
-                                           "FROM node_versions WHERE is_current = 1 "
-                                           "AND node_id IN (SELECT value FROM json_each(?))",
-                                           scopeIds)
-                                 .value_or(0);
+    const std::optional<SqlRow> sizes = sql::queryRow(database(),
+                                                      "SELECT coalesce(sum(length(content)), 0) AS characters, "
+                                                      "coalesce(sum(length(CAST(content AS BLOB))), 0) AS bytes "
+                                                      "FROM node_versions WHERE is_current = 1 "
+                                                      "AND node_id IN (SELECT value FROM json_each(?))",
+                                                      scopeIds);
+    const qsizetype bodies = sizes ? utf16Bound(sizes->requiredInt(u"characters"), sizes->requiredInt(u"bytes")) : 0;
     capacity += bodies + (markdown ? 0 : bodies / 8) + qsizetype(scope.size()) * separator;
 
     ExportWriter writer(capacity);

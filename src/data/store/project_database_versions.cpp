@@ -56,9 +56,9 @@ ArgumentError emptyCommentBody()
 // The writes below run inside the caller's transaction.
 
 qint64 insertVersion(SQLite::Database &db, qint64 now, const QString &content, const QString &label, qint64 nodeId,
-                     const CreateVersionOptions &options)
+                     const CreateVersionOptions &options, const std::optional<ContentTextCounts> &known = std::nullopt)
 {
-    const ContentTextCounts counts = ManuscriptFormatting::contentCounts(content);
+    const ContentTextCounts counts = known ? *known : ManuscriptFormatting::contentCounts(content);
     if (options.makeCurrent)
         sql::execute(db, "UPDATE node_versions SET is_current = 0 WHERE node_id = ? AND is_current != 0", nodeId);
     const qint64 id = sql::insert(db,
@@ -71,9 +71,10 @@ qint64 insertVersion(SQLite::Database &db, qint64 now, const QString &content, c
     return id;
 }
 
-void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &content, qint64 versionId)
+void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &content, qint64 versionId,
+                           const std::optional<ContentTextCounts> &known = std::nullopt)
 {
-    const ContentTextCounts counts = ManuscriptFormatting::contentCounts(content);
+    const ContentTextCounts counts = known ? *known : ManuscriptFormatting::contentCounts(content);
     auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
     if (!row)
         throw versionNotFound(versionId);
@@ -338,10 +339,11 @@ qint64 ProjectDatabase::saveDraft(const DraftWrite &draft)
     return sql::inTransaction(db, [&] {
         qint64 versionId = 0;
         if (draft.versionId) {
-            rewriteVersionContent(db, now, draft.content, *draft.versionId);
+            rewriteVersionContent(db, now, draft.content, *draft.versionId, draft.contentCounts);
             versionId = *draft.versionId;
         } else {
-            versionId = insertVersion(db, now, draft.content, draft.newVersionLabel, draft.nodeId, {});
+            versionId = insertVersion(db, now, draft.content, draft.newVersionLabel, draft.nodeId, {},
+                                      draft.contentCounts);
         }
         sql::execute(db, "UPDATE book_nodes SET title = ?, updated_at = ? WHERE id = ?", draft.title, now,
                      draft.nodeId);

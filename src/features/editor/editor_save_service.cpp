@@ -44,11 +44,16 @@ bool EditorSaveService::matchesSelection(const std::shared_ptr<ProjectDatabase> 
         && (!versionId || versionId == _session.currentVersionId());
 }
 
-EditorTextMetrics EditorSaveService::metricsOf(const QString &storedText)
+const EditorSaveService::Measured &EditorSaveService::measure(const QString &storedText)
 {
     if (_hasMeasured && storedText == _measuredText)
         return _measured;
-    _measured = calculateMetrics(storedText);
+    // One parse serves both counts: this is most of a save's work on a long
+    // section.
+    const QString contentText = ManuscriptFormatting::toContentText(storedText);
+    _hasMeasured = false;
+    _measured.metrics = EditorTextMetrics::ofContentText(contentText);
+    _measured.counts = ContentTextCounts{_measured.metrics.words, qint64(contentText.size())};
     _measuredText = storedText;
     _hasMeasured = true;
     return _measured;
@@ -75,10 +80,13 @@ EditorSaveResult EditorSaveService::save()
     const std::optional<qint64> versionId = _session.currentVersionId();
     EditorTextMetrics before;
     EditorTextMetrics after;
+    ContentTextCounts counts;
     try {
         // Like with like: the old text is measured by the same rule as the new.
-        before = current ? metricsOf(current->content) : EditorTextMetrics{};
-        after = metricsOf(draft.content);
+        before = current ? measure(current->content).metrics : EditorTextMetrics{};
+        const Measured &measured = measure(draft.content);
+        after = measured.metrics;
+        counts = measured.counts;
     } catch (...) {
         return {EditorSaveStatus::failed, currentErrorText()};
     }
@@ -96,6 +104,7 @@ EditorSaveResult EditorSaveService::save()
     write.title = title;
     write.wordsAdded = std::max<qint64>(0, after.words - before.words);
     write.charactersAdded = std::max<qint64>(0, after.characters - before.characters);
+    write.contentCounts = counts;
 
     try {
         // Content, title and activity go in one transaction: one commit to

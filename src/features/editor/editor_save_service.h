@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/text/manuscript_formatting.h"
 #include "features/editor/editor_text_metrics.h"
 
 #include <QObject>
@@ -51,7 +52,14 @@ private:
     bool editorBelongsToSelection() const;
     void onEditorLoaded();
     void onProjectReplaced();
-    EditorTextMetrics metricsOf(const QString &storedText);
+    // The editor's metrics of a stored text and the counts the store keeps
+    // for it, both taken from one content text.
+    struct Measured
+    {
+        EditorTextMetrics metrics;
+        ContentTextCounts counts;
+    };
+    const Measured &measure(const QString &storedText);
 
     ProjectSessionController &_session;
     EditorController &_editor;
@@ -61,7 +69,7 @@ private:
     // The counts of the text last measured, so that the persisted text is not
     // measured again on the next save.
     QString _measuredText;
-    EditorTextMetrics _measured;
+    Measured _measured;
     bool _hasMeasured = false;
 };
 

@@ -86,6 +86,10 @@ const std::vector<TriggerCase> triggerCases = {
     {"en", "In order to win.", "bureaucratic_phrase", 0, 11, "In order to", {"To"}, "Possible bureaucratic wording: \"In order to\". Consider a simpler phrase."},
     {"en", "We utilize tools.", "bureaucratic_phrase", 3, 7, "utilize", {"use"}, nullptr},
     {"en", "the river and the river", "nearby_repetition", 18, 5, "river", {}, "The word \"river\" is repeated nearby. Check whether both uses are needed."},
+    // A phrase may start right after a hyphen that joins it to a word before.
+    {"en", "A well-in order to plan.", "bureaucratic_phrase", 7, 11, "in order to", {"to"}, nullptr},
+    // Only the nearest earlier use counts: 8 words back is too far, 2 is near.
+    {"en", "river a b c d e f g river h river", "nearby_repetition", 28, 5, "river", {}, nullptr},
     {"en", "He said yes. He said no. He said maybe.", "repeated_sentence_start", 24, 15, " He said maybe.", {}, "Three consecutive sentences begin with \"he said\"."},
     {"en", "A (note", "unbalanced_brackets", 2, 1, "(", {}, "Opening and closing parentheses do not match."},
     {"en", "a ] b", "unbalanced_brackets", 2, 1, "]", {}, "Opening and closing square brackets do not match."},

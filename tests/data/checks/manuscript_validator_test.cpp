@@ -218,6 +218,30 @@ TEST_F(ManuscriptValidatorTest, ProofreaderFindingsCarryVersionSpanAndExcerpt)
     EXPECT_FALSE(b.canApplySuggestion());
 }
 
+// The sections are proofread side by side; their findings still come in
+// reading order, each with its own section.
+TEST_F(ManuscriptValidatorTest, FindingsOfManySectionsComeInReadingOrder)
+{
+    db->initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
+    std::vector<qint64> sections;
+    for (int n = 0; n < 60; ++n) {
+        const QByteArray title = "Chapter " + QByteArray::number(n);
+        sections.push_back(node(title.constData(), BookNodeType::chapter));
+        const QByteArray body = QByteArray(n % 7, 'x').replace("x", "Word ") + "teh end " + QByteArray::number(n);
+        text(sections.back(), body.constData());
+    }
+
+    const ManuscriptCheckReport report = ManuscriptValidator::check(*db);
+    std::vector<qint64> typoSections;
+    for (const ManuscriptIssue &issue : report.issues) {
+        if (issue.ruleCode == QStringLiteral("known_typo")) {
+            typoSections.push_back(*issue.nodeId);
+            EXPECT_EQ(issue.offset, (std::find(sections.begin(), sections.end(), *issue.nodeId) - sections.begin()) % 7 * 5);
+        }
+    }
+    EXPECT_EQ(typoSections, sections);
+}
+
 TEST_F(ManuscriptValidatorTest, WithoutMetadataTheTitleIsMissingAndRussianRulesApply)
 {
     text(node("One", BookNodeType::chapter), "Вообщем teh.");

@@ -157,6 +157,33 @@ TEST_F(SaveServiceTest, ActivityComparesGraphemesWithGraphemes)
     }
 }
 
+// The save measures the text once and hands its counts to the store; they
+// must be the counts the store would take itself.
+TEST_F(SaveServiceTest, StoredCountsAreTheStoresOwn)
+{
+    const QString thumbs = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    const QString texts[] = {
+        QStringLiteral("**one** two <!-- zembra-color:#C62828 -->red<!-- /zembra-color -->"),
+        QStringLiteral("# Title\n\n![map](zembra-image:4 \"cap\")\n\n---\n\n- a\n    - b\n"),
+        QStringLiteral("| a | b |\n|---|---|\n| c | d<br>e |\n\n> [!IMPORTANT]\n> Keep it.") + thumbs,
+        QStringLiteral("   \n\t"),
+        QStringLiteral("\u0421\u043b\u043e\u0432\u043e  ```x```"),
+    };
+    int n = 0;
+    for (const QString &text : texts) {
+        auto project = files.create(QStringLiteral("counts%1").arg(n++), clock);
+        const qint64 node =
+            test::addNode(*project, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("old"));
+        open(project);
+        editor->contentController().setText(text);
+        ASSERT_EQ(service->save().status, EditorSaveStatus::saved);
+        const ContentTextCounts expected = ManuscriptFormatting::contentCounts(text);
+        const auto stored = project->getCurrentVersion(node);
+        EXPECT_EQ(stored->wordCount, expected.words) << text.toStdString();
+        EXPECT_EQ(stored->characterCount, expected.characters) << text.toStdString();
+    }
+}
+
 TEST_F(SaveServiceTest, OutcomesThatDoNotWrite)
 {
     // Nothing open, nothing selected.

@@ -2,6 +2,7 @@
 
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/store/repositories/project_version_repository.h"
+#include "data/text/manuscript_formatting.h"
 
 #include <QString>
 #include <optional>
@@ -19,6 +20,10 @@ struct DraftWrite
     QString title; // stored as given
     qint64 wordsAdded = 0;
     qint64 charactersAdded = 0;
+    // The content's counts when the caller has already taken them from its
+    // content text (ManuscriptFormatting::contentCounts gives the same); the
+    // store counts the content itself otherwise.
+    std::optional<ContentTextCounts> contentCounts;
 };
 
 // Operations on saving a draft: version content, node titles and writing activity.

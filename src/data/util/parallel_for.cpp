@@ -1,0 +1,71 @@
+#include "data/util/parallel_for.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace zembra {
+
+namespace {
+
+// Shared by the caller and its helpers. A helper that the pool starts only
+// after everything is done finds no item left and never touches `work`, which
+// may be gone by then; the state itself lives as long as the last helper.
+struct ParallelRun
+{
+    explicit ParallelRun(std::size_t count, const std::function<void(std::size_t)> &work)
+        : count(count), work(&work)
+    {
+    }
+
+    const std::size_t count;
+    const std::function<void(std::size_t)> *work;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable allDone;
+    std::size_t done = 0; // guarded by mutex
+    std::exception_ptr failure; // guarded by mutex
+
+    void drain()
+    {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            std::exception_ptr thrown;
+            try {
+                (*work)(i);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            const std::lock_guard lock(mutex);
+            if (thrown && !failure)
+                failure = thrown;
+            if (++done == count)
+                allDone.notify_all();
+        }
+    }
+};
+
+} // namespace
+
+void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work)
+{
+    if (count == 0)
+        return;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const std::size_t helpers =
+        std::min<std::size_t>(count - 1, std::size_t(std::max(0, pool->maxThreadCount() - 1)));
+    const auto run = std::make_shared<ParallelRun>(count, work);
+    for (std::size_t n = 0; n < helpers; ++n)
+        pool->start([run] { run->drain(); });
+    run->drain();
+    std::unique_lock lock(run->mutex);
+    run->allDone.wait(lock, [&] { return run->done == run->count; });
+    if (run->failure)
+        std::rethrow_exception(run->failure);
+}
+
+} // namespace zembra

@@ -1,0 +1,45 @@
+#include "data/util/parallel_for.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+using namespace zembra;
+
+TEST(ParallelForTest, RunsEveryItemExactlyOnce)
+{
+    for (const std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(1000)}) {
+        std::vector<std::atomic<int>> runs(count);
+        parallelFor(count, [&](std::size_t i) { runs[i].fetch_add(1); });
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << "item " << i << " of " << count;
+    }
+}
+
+TEST(ParallelForTest, RethrowsTheFailureAfterTheOtherItemsRan)
+{
+    std::atomic<int> ran{0};
+    EXPECT_THROW(parallelFor(64,
+                             [&](std::size_t i) {
+                                 ran.fetch_add(1);
+                                 if (i == 5)
+                                     throw std::runtime_error("item 5 failed");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 64);
+}
+
+// Called from pool threads while every pool thread is taken, the work still
+// finishes: each caller does its items itself.
+TEST(ParallelForTest, FinishesWhenThePoolIsBusy)
+{
+    std::atomic<int> inner{0};
+    parallelFor(std::size_t(QThreadPool::globalInstance()->maxThreadCount()) * 2, [&](std::size_t) {
+        parallelFor(50, [&](std::size_t) { inner.fetch_add(1); });
+    });
+    EXPECT_EQ(inner.load(), QThreadPool::globalInstance()->maxThreadCount() * 2 * 50);
+}
