@@ -2,6 +2,7 @@
 // tokens, cmark-gfm parses the Markdown, and the blocks and runs are built
 // from its tree.
 #include "data/text/manuscript_formatting.h"
+#include "data/text/word_count.h"
 #include "data/text/manuscript_markdown.h"
 
 #include "data/util/ecma_whitespace.h"
@@ -961,6 +962,11 @@ public:
     qint64 words = 0;
     // Code units of white space at the end of what was fed.
     qint64 trailingSpace = 0;
+    // Code units of white space before the first word.
+    qint64 leadingSpace = 0;
+    // Every character fed is a grapheme cluster of its own, and none is a
+    // carriage return (which would join a line feed after it).
+    bool standalone = true;
 
     void reset() { *this = TextTally(); }
 
@@ -969,7 +975,7 @@ public:
         while (p < end) {
             const unsigned lead = *p;
             if (lead < 0x80) {
-                addCharacter(lead == 0x20 || (lead >= 0x09 && lead <= 0x0D), 1);
+                addCharacter(lead == 0x20 || (lead >= 0x09 && lead <= 0x0D), 1, char16_t(lead));
                 ++p;
                 continue;
             }
@@ -984,7 +990,9 @@ public:
             else if (length == 3)
                 code = char32_t(((lead & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
             const bool space = code != 0 && code < 0x10000 && ecma::isWhiteSpace(char16_t(code));
-            addCharacter(space, lead >= 0xF0 && length == 4 ? 2 : 1);
+            // A character outside the basic plane or a stray byte (read as
+            // U+FFFD) is never standalone.
+            addCharacter(space, lead >= 0xF0 && length == 4 ? 2 : 1, code != 0 ? char16_t(code) : char16_t(0xFFFD));
             p += length;
         }
     }
@@ -998,7 +1006,7 @@ public:
     void addText(QStringView text)
     {
         for (const QChar c : text)
-            addCharacter(ecma::isWhiteSpace(c), 1);
+            addCharacter(ecma::isWhiteSpace(c), 1, c.unicode());
     }
 
     void addRuns(const QList<ManuscriptTextRun> &runs)
@@ -1008,12 +1016,16 @@ public:
     }
 
 private:
-    void addCharacter(bool space, int codeUnits)
+    void addCharacter(bool space, int codeUnits, char16_t code)
     {
         units += codeUnits;
+        if (standalone && (code == u'\r' || !isStandaloneGrapheme(code)))
+            standalone = false;
         if (space) {
             m_inWord = false;
             trailingSpace += codeUnits;
+            if (words == 0)
+                leadingSpace += codeUnits;
         } else {
             if (!m_inWord)
                 ++words;
@@ -1032,11 +1044,22 @@ struct ContentTally
     qint64 words = 0;
     qint64 units = 0;
     qint64 blocks = 0;
+    // White space at the start of the first block and at the end of the last
+    // one: what trimming the content text removes.
+    qint64 leadingSpace = 0;
+    qint64 trailingSpace = 0;
+    bool standalone = true;
 
+    // Adds a block of which the content text takes the first `units` code
+    // units (a code block loses its trailing white space).
     void add(const TextTally &block, qint64 units)
     {
         if (block.words == 0)
             return;
+        if (blocks == 0)
+            leadingSpace = block.leadingSpace;
+        trailingSpace = std::max<qint64>(0, block.trailingSpace - (block.units - units));
+        standalone = standalone && block.standalone;
         words += block.words;
         this->units += units;
         ++blocks;
@@ -1219,15 +1242,27 @@ ContentTally tallyBlocks(cmark_node *document)
 
 ContentTextCounts ManuscriptFormatting::contentCounts(const QString &storedText)
 {
+    return measureContent(storedText).counts;
+}
+
+ContentTextMeasure ManuscriptFormatting::measureContent(const QString &storedText)
+{
+    ContentTextMeasure measure;
+    measure.graphemes = 0;
     if (ecma::isBlank(storedText))
-        return {};
+        return measure;
     const ManuscriptMarkdown::Document document =
         ManuscriptMarkdown::parse(ManuscriptMarkdown::replaceStorageMarkers(storedText));
     const ContentTally tally = tallyBlocks(document.get());
-    ContentTextCounts counts;
-    counts.words = tally.words;
-    counts.characters = tally.blocks == 0 ? 0 : tally.units + 2 * (tally.blocks - 1);
-    return counts;
+    if (tally.blocks == 0)
+        return measure;
+    measure.counts.words = tally.words;
+    measure.counts.characters = tally.units + 2 * (tally.blocks - 1);
+    if (tally.standalone)
+        measure.graphemes = measure.counts.characters - tally.leadingSpace - tally.trailingSpace;
+    else
+        measure.graphemes.reset();
+    return measure;
 }
 
 QList<ManuscriptBlock> ManuscriptFormatting::parse(const QString &storedText)

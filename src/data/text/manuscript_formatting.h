@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace zembra {
 
@@ -16,6 +17,16 @@ struct ContentTextCounts
     qint64 characters = 0;
 
     bool operator==(const ContentTextCounts &) const = default;
+};
+
+// The counts of a stored text's content text, and the grapheme clusters of
+// the trimmed content text when every character of it stands alone (no
+// emoji, combining mark or carriage return); none when counting them needs
+// the content text itself.
+struct ContentTextMeasure
+{
+    ContentTextCounts counts;
+    std::optional<qint64> graphemes;
 };
 
 // The static operations of the stored text format: Markdown (GitHub-flavoured)
@@ -39,6 +50,8 @@ public:
     // The counts of toContentText's result, in one walk of the text without
     // building the blocks or the content text.
     static ContentTextCounts contentCounts(const QString &storedText);
+    // The same walk, with the graphemes where they follow from it.
+    static ContentTextMeasure measureContent(const QString &storedText);
     // Readable plain text (plain-text export, "copy as text").
     static QString toPlainText(const QString &storedText);
     // The trimmed title and plain text of one section, joined by a blank line.

@@ -48,12 +48,12 @@ const EditorSaveService::Measured &EditorSaveService::measure(const QString &sto
 {
     if (_hasMeasured && storedText == _measuredText)
         return _measured;
-    // One parse serves both counts: this is most of a save's work on a long
-    // section.
-    const QString contentText = ManuscriptFormatting::toContentText(storedText);
+    // One walk of the text serves the editor's metrics and the store's
+    // counts: this is most of a save's work on a long section.
+    const ContentTextMeasure measured = ManuscriptFormatting::measureContent(storedText);
     _hasMeasured = false;
-    _measured.metrics = EditorTextMetrics::ofContentText(contentText);
-    _measured.counts = ContentTextCounts{_measured.metrics.words, qint64(contentText.size())};
+    _measured.metrics = EditorTextMetrics::fromMeasure(measured, storedText);
+    _measured.counts = measured.counts;
     _measuredText = storedText;
     _hasMeasured = true;
     return _measured;

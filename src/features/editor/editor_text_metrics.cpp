@@ -4,7 +4,7 @@
 #include "data/text/word_count.h"
 #include "data/util/ecma_whitespace.h"
 
-#include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace zembra {
 
@@ -12,49 +12,12 @@ namespace {
 
 constexpr qint64 kWordsPerMinute = 220;
 
-// Characters that always form a grapheme cluster of their own and never join
-// the one before: ASCII, Latin, Greek and Cyrillic letters, general
-// punctuation and currency signs, without any combining mark, joiner,
-// prepended mark, Hangul jamo or regional indicator. A text made only of them
-// has one cluster per code unit, except that CR LF is one.
-bool isStandalone(char16_t c)
+qint64 minutesToRead(qint64 words)
 {
-    if (c < 0x0300)
-        return true; // ASCII, Latin-1, Latin Extended-A/B, IPA, spacing modifiers
-    if (c >= 0x0370 && c <= 0x03FF)
-        return true; // Greek
-    if ((c >= 0x0400 && c <= 0x0482) || (c >= 0x048A && c <= 0x052F))
-        return true; // Cyrillic without its combining marks
-    if (c >= 0x1E00 && c <= 0x1EFF)
-        return true; // Latin Extended Additional
-    if ((c >= 0x2000 && c <= 0x200B) || (c >= 0x200E && c <= 0x206F))
-        return true; // general punctuation without the two joiners
-    return c >= 0x20A0 && c <= 0x20BF; // currency signs
-}
-
-bool isAllStandalone(const QString &text)
-{
-    for (const QChar c : text) {
-        if (!isStandalone(c.unicode()))
-            return false;
-    }
-    return true;
+    return words == 0 ? 0 : std::max<qint64>(1, (words + kWordsPerMinute - 1) / kWordsPerMinute);
 }
 
 } // namespace
-
-qint64 countGraphemes(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    if (isAllStandalone(text))
-        return text.size() - text.count(QLatin1String("\r\n"));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 clusters = 0;
-    while (finder.toNextBoundary() > 0)
-        ++clusters;
-    return clusters;
-}
 
 EditorTextMetrics EditorTextMetrics::ofContentText(const QString &contentText)
 {
@@ -64,14 +27,26 @@ EditorTextMetrics EditorTextMetrics::ofContentText(const QString &contentText)
         return metrics;
     metrics.words = wordCount(text);
     metrics.characters = countGraphemes(text);
-    metrics.readingMinutes =
-        metrics.words == 0 ? 0 : std::max<qint64>(1, (metrics.words + kWordsPerMinute - 1) / kWordsPerMinute);
+    metrics.readingMinutes = minutesToRead(metrics.words);
     return metrics;
 }
 
 EditorTextMetrics EditorTextMetrics::calculate(const QString &storedText)
 {
-    return ofContentText(ManuscriptFormatting::toContentText(storedText));
+    return fromMeasure(ManuscriptFormatting::measureContent(storedText), storedText);
+}
+
+EditorTextMetrics EditorTextMetrics::fromMeasure(const ContentTextMeasure &measure, const QString &storedText)
+{
+    // Most texts are counted without building their content text; the others
+    // (an emoji, a combining mark, a carriage return) go the long way.
+    if (!measure.graphemes)
+        return ofContentText(ManuscriptFormatting::toContentText(storedText));
+    EditorTextMetrics metrics;
+    metrics.words = measure.counts.words;
+    metrics.characters = *measure.graphemes;
+    metrics.readingMinutes = minutesToRead(metrics.words);
+    return metrics;
 }
 
 } // namespace zembra

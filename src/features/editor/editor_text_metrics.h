@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/text/manuscript_formatting.h"
+#include "data/text/word_count.h"
+
 #include <QString>
 
 namespace zembra {
@@ -19,11 +22,11 @@ struct EditorTextMetrics
     static EditorTextMetrics calculate(const QString &storedText);
     // The same counts for a text that is already content text.
     static EditorTextMetrics ofContentText(const QString &contentText);
+    // The counts from a measure of the stored text (the text itself is read
+    // again only when the measure could not count its graphemes).
+    static EditorTextMetrics fromMeasure(const ContentTextMeasure &measure, const QString &storedText);
 
     bool operator==(const EditorTextMetrics &) const = default;
 };
-
-// Grapheme clusters of a text.
-qint64 countGraphemes(const QString &text);
 
 } // namespace zembra

@@ -172,10 +172,13 @@ void ProjectSessionController::loadCurrentVersion(qint64 nodeId)
 {
     // Each field is replaced as soon as its read completes.
     ProjectDatabase &db = *_database;
-    const auto current = db.getCurrentVersion(nodeId);
+    // The current version is one of the node's versions: one read of the
+    // texts serves both (a long section's text is the bulk of a reload).
     _versions = db.listVersions(nodeId);
-    _currentVersionId = current ? std::optional<qint64>(current->id) : std::nullopt;
-    _comments = current ? db.listVersionComments(current->id) : std::vector<VersionComment>{};
+    const auto current = std::find_if(_versions.begin(), _versions.end(),
+                                      [](const NodeVersion &version) { return version.isCurrent; });
+    _currentVersionId = current != _versions.end() ? std::optional<qint64>(current->id) : std::nullopt;
+    _comments = _currentVersionId ? db.listVersionComments(*_currentVersionId) : std::vector<VersionComment>{};
     _linkedPlanningItems = db.listPlanningItemsForNode(nodeId);
 }
 

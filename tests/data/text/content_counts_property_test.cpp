@@ -4,6 +4,7 @@
 // block kind, markers, images, emoji, Cyrillic and malformed Markdown.
 #include "data/text/manuscript_formatting.h"
 #include "data/text/word_count.h"
+#include "data/util/ecma_whitespace.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -40,11 +41,32 @@ testing::AssertionResult countsAgree(const QString &stored)
 {
     const ContentTextCounts expected = referenceCounts(stored);
     const ContentTextCounts counted = ManuscriptFormatting::contentCounts(stored);
-    if (counted == expected)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "text \"" << escaped(stored) << "\": counted " << counted.words
-                                       << " words, " << counted.characters << " characters; content text has "
-                                       << expected.words << " words, " << expected.characters << " characters";
+    if (counted != expected) {
+        return testing::AssertionFailure() << "text \"" << escaped(stored) << "\": counted " << counted.words
+                                           << " words, " << counted.characters << " characters; content text has "
+                                           << expected.words << " words, " << expected.characters << " characters";
+    }
+    // Where the walk answers the graphemes too, they are those of the trimmed
+    // content text.
+    const ContentTextMeasure measure = ManuscriptFormatting::measureContent(stored);
+    if (measure.counts != counted)
+        return testing::AssertionFailure() << "text \"" << escaped(stored) << "\": the measure's counts differ";
+    if (measure.graphemes) {
+        const qint64 graphemes = countGraphemes(ecma::trim(ManuscriptFormatting::toContentText(stored)));
+        if (*measure.graphemes != graphemes) {
+            return testing::AssertionFailure() << "text \"" << escaped(stored) << "\": measured "
+                                               << *measure.graphemes << " graphemes, content text has " << graphemes;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// The text without the characters that keep the walk from counting graphemes,
+// so that the generated texts reach that path too.
+QString standaloneOnly(QString text)
+{
+    text.removeIf([](QChar c) { return c == u'\r' || !isStandaloneGrapheme(c.unicode()); });
+    return text;
 }
 
 TEST(ContentCountsTest, AgreeOnAwkwardTexts)
@@ -95,8 +117,10 @@ TEST(ContentCountsTest, AgreeOnAwkwardTexts)
         u"![](zembra-image:99999999999999999999999)",
         u"a\n\n\n\nb",
     };
-    for (const char16_t *text : texts)
+    for (const char16_t *text : texts) {
         EXPECT_TRUE(countsAgree(QString::fromUtf16(text)));
+        EXPECT_TRUE(countsAgree(standaloneOnly(QString::fromUtf16(text))));
+    }
 }
 
 // Random stored texts: lines made of a block prefix and inline pieces, joined
@@ -176,14 +200,20 @@ TEST(ContentCountsTest, AgreeOnThousandsOfGeneratedTexts)
 {
     TextGenerator generator(20'250'601);
     int failures = 0;
+    int graphemesMeasured = 0;
     for (int i = 0; i < 5000 && failures < 5; ++i) {
         const QString text = generator.text();
-        const testing::AssertionResult agree = countsAgree(text);
-        if (!agree) {
-            ++failures;
-            ADD_FAILURE() << "generated text " << i << ": " << agree.message();
+        for (const QString &variant : {text, standaloneOnly(text)}) {
+            const testing::AssertionResult agree = countsAgree(variant);
+            if (!agree) {
+                ++failures;
+                ADD_FAILURE() << "generated text " << i << ": " << agree.message();
+            }
+            if (ManuscriptFormatting::measureContent(variant).graphemes)
+                ++graphemesMeasured;
         }
     }
+    EXPECT_GT(graphemesMeasured, 2000);
 }
 
 // A long, ordinary section (the kind every save counts) agrees as well.

@@ -347,9 +347,16 @@ TEST(EditorTextMetricsTest, CountsByTheSharedRule)
          {2, 8, 1}},
         {"a family emoji is one character", family, {1, 1, 1}},
         {"ideographic space separates words", QStringLiteral("a") + QChar(0x3000) + QStringLiteral("b"), {2, 3, 1}},
+        // The ends of the content text are trimmed before counting.
+        {"an indented code block", QStringLiteral("    code  here  \n\ntext"), {3, 16, 1}},
+        {"a line break at the end", QStringLiteral("one  \ntwo  "), {2, 7, 1}},
+        {"a carriage return", QStringLiteral("one\r\ntwo"), {2, 7, 1}},
+        {"a combining accent", QStringLiteral("cafe") + QChar(0x0301), {1, 4, 1}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(EditorSaveService::calculateMetrics(c.text), c.expected) << c.name;
+        EXPECT_EQ(EditorTextMetrics::ofContentText(ManuscriptFormatting::toContentText(c.text)), c.expected) << c.name;
+    }
 }
 
 // Texts of letters and punctuation are counted without the boundary finder;
