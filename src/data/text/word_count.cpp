@@ -26,21 +26,6 @@ qint64 wordCount(const QString &contentText)
     return words;
 }
 
-bool isStandaloneGrapheme(char16_t c)
-{
-    if (c < 0x0300)
-        return true; // ASCII, Latin-1, Latin Extended-A/B, IPA, spacing modifiers
-    if (c >= 0x0370 && c <= 0x03FF)
-        return true; // Greek
-    if ((c >= 0x0400 && c <= 0x0482) || (c >= 0x048A && c <= 0x052F))
-        return true; // Cyrillic without its combining marks
-    if (c >= 0x1E00 && c <= 0x1EFF)
-        return true; // Latin Extended Additional
-    if ((c >= 0x2000 && c <= 0x200B) || (c >= 0x200E && c <= 0x206F))
-        return true; // general punctuation without the two joiners
-    return c >= 0x20A0 && c <= 0x20BF; // currency signs
-}
-
 qint64 countGraphemes(const QString &text)
 {
     if (text.isEmpty())

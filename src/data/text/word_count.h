@@ -12,7 +12,20 @@ qint64 wordCount(const QString &contentText);
 // the one before (Latin, Greek and Cyrillic letters, general punctuation and
 // currency signs, without combining marks or joiners). A text made only of
 // them has one cluster per code unit, except that CR LF is one.
-bool isStandaloneGrapheme(char16_t c);
+constexpr bool isStandaloneGrapheme(char16_t c) noexcept
+{
+    if (c < 0x0300)
+        return true; // ASCII, Latin-1, Latin Extended-A/B, IPA, spacing modifiers
+    if (c >= 0x0370 && c <= 0x03FF)
+        return true; // Greek
+    if ((c >= 0x0400 && c <= 0x0482) || (c >= 0x048A && c <= 0x052F))
+        return true; // Cyrillic without its combining marks
+    if (c >= 0x1E00 && c <= 0x1EFF)
+        return true; // Latin Extended Additional
+    if ((c >= 0x2000 && c <= 0x200B) || (c >= 0x200E && c <= 0x206F))
+        return true; // general punctuation without the two joiners
+    return c >= 0x20A0 && c <= 0x20BF; // currency signs
+}
 
 // Grapheme clusters of a text (an emoji of several code points counts once).
 qint64 countGraphemes(const QString &text);

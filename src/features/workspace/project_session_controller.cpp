@@ -168,7 +168,7 @@ void ProjectSessionController::selectNode(qint64 nodeId)
 
 // ---- reloads ----
 
-void ProjectSessionController::loadCurrentVersion(qint64 nodeId)
+void ProjectSessionController::loadCurrentVersion(qint64 nodeId, bool withPlanningLinks)
 {
     // Each field is replaced as soon as its read completes.
     ProjectDatabase &db = *_database;
@@ -179,7 +179,8 @@ void ProjectSessionController::loadCurrentVersion(qint64 nodeId)
                                       [](const NodeVersion &version) { return version.isCurrent; });
     _currentVersionId = current != _versions.end() ? std::optional<qint64>(current->id) : std::nullopt;
     _comments = _currentVersionId ? db.listVersionComments(*_currentVersionId) : std::vector<VersionComment>{};
-    _linkedPlanningItems = db.listPlanningItemsForNode(nodeId);
+    if (withPlanningLinks)
+        _linkedPlanningItems = db.listPlanningItemsForNode(nodeId);
 }
 
 void ProjectSessionController::reloadNodes()
@@ -242,9 +243,10 @@ void ProjectSessionController::refreshAfterSave()
     if (!_database || !_selectedNodeId)
         return;
     ProjectDatabase &db = *_database;
-    _metadata = db.getMetadata();
-    // A save changes only the saved node (its title and time), so only that
-    // node is read again; the whole tree when it is not where it was.
+    // A save changes only the saved node (its title and time) and its
+    // versions and comments, so only those are read again (the whole tree
+    // when the node is not where it was); the metadata and the node's
+    // planning links stay as they are.
     const std::optional<BookNode> saved = db.getNode(*_selectedNodeId);
     const auto held = std::find_if(_nodes.begin(), _nodes.end(),
                                    [&](const BookNode &node) { return node.id == *_selectedNodeId; });
@@ -254,7 +256,7 @@ void ProjectSessionController::refreshAfterSave()
         _nodes = db.listNodes();
     const BookNode *selected = findNode(*_selectedNodeId);
     if (!selected || hasVersions(selected->nodeType))
-        loadCurrentVersion(*_selectedNodeId);
+        loadCurrentVersion(*_selectedNodeId, false);
     emit changed();
 }
 

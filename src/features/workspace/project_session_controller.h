@@ -125,7 +125,9 @@ signals:
 private:
     ProjectDatabase &requireDatabase() const;
     void clearSelectionState();
-    void loadCurrentVersion(qint64 nodeId);
+    // The versions, the current one and its comments, and (unless a save
+    // that cannot change them is reloading) the planning links.
+    void loadCurrentVersion(qint64 nodeId, bool withPlanningLinks = true);
     void reloadNodes();
     void reloadComments(qint64 versionId);
     void reloadSelectedVersionData();
