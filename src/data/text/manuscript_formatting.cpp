@@ -801,12 +801,17 @@ void ManuscriptMarkdown::DocumentDeleter::operator()(cmark_node *node) const
 ManuscriptMarkdown::Document ManuscriptMarkdown::parse(const QString &markdown)
 {
     std::call_once(extensionsRegistered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+    const QByteArray bytes = markdown.toUtf8();
+    // The parser switches a process-wide table of special characters on and
+    // off around every parse, so two parses at once on different threads
+    // could misread each other's text: parses run one at a time.
+    static std::mutex parsing;
+    const std::lock_guard lock(parsing);
     cmark_parser *parser = cmark_parser_new(CMARK_OPT_DEFAULT);
     for (const char *name : {"table", "strikethrough", "autolink", "tasklist"}) {
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser, extension);
     }
-    const QByteArray bytes = markdown.toUtf8();
     cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
     cmark_node *document = cmark_parser_finish(parser);
     cmark_parser_free(parser);
