@@ -3,6 +3,12 @@
 // Noto Sans faces and painted through QPdfWriter, which embeds the faces as
 // TrueType subsets and turns anchors into link annotations; the paging
 // (breaks, boxes continued over pages, page numbers) is done here.
+//
+// Painting into the one QPdfWriter is sequential, and Qt's work in it (glyph
+// output, page compression, picture encoding) is most of an export. What does
+// not depend on the page (parsing a section, laying out its texts, decoding
+// its pictures) is done on worker threads a few sections ahead, so the
+// painting thread only places and paints.
 #include "data/exchange/manuscript_exchange.h"
 
 #include "data/exchange/export_text.h"
@@ -580,12 +586,6 @@ public:
         m_page.width = m_page.pageWidth - 2 * settings.horizontalMargin;
         m_page.top = settings.verticalMargin;
         m_page.bottom = m_page.pageHeight - settings.verticalMargin;
-        m_pageWidth = m_page.pageWidth;
-        m_pageHeight = m_page.pageHeight;
-        m_left = m_page.left;
-        m_width = m_page.width;
-        m_top = m_page.top;
-        m_bottom = m_page.bottom;
     }
 
     // The workers read this writer's document and settings: a writer left
@@ -665,8 +665,8 @@ private:
         if (image.isNull())
             return;
         // Fill the whole page, keeping proportions; what overflows is cut off.
-        const double scale = std::max(m_pageWidth / original.width(), m_pageHeight / original.height());
-        const QSizeF shown(m_pageWidth / scale, m_pageHeight / scale);
+        const double scale = std::max(m_page.pageWidth / original.width(), m_page.pageHeight / original.height());
+        const QSizeF shown(m_page.pageWidth / scale, m_page.pageHeight / scale);
         const QRectF source((original.width() - shown.width()) / 2, (original.height() - shown.height()) / 2,
                             shown.width(), shown.height());
         // A cover decoded smaller is cut at the same place.
@@ -675,7 +675,7 @@ private:
         const QRectF cut = image.size() == original
                                ? source
                                : QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
-        m_painter.drawImage(QRectF(0, 0, m_pageWidth, m_pageHeight), image, cut);
+        m_painter.drawImage(QRectF(0, 0, m_page.pageWidth, m_page.pageHeight), image, cut);
     }
 
     void startTextPage()
@@ -684,16 +684,16 @@ private:
             m_writer.newPage();
         ++m_pageNumber;
         m_textPageStarted = true;
-        m_y = m_top;
+        m_y = m_page.top;
         m_pageHasContent = false;
         // The page number, centred in the bottom margin.
         QTextLayout number(QString::number(m_pageNumber), m_faces.font(regular, kPageNumberSize));
         number.beginLayout();
         QTextLine line = number.createLine();
-        line.setLineWidth(m_pageWidth);
+        line.setLineWidth(m_page.pageWidth);
         number.endLayout();
-        const double x = (m_pageWidth - line.naturalTextWidth()) / 2;
-        const double y = m_bottom + (m_settings.verticalMargin - line.height()) / 2;
+        const double x = (m_page.pageWidth - line.naturalTextWidth()) / 2;
+        const double y = m_page.bottom + (m_settings.verticalMargin - line.height()) / 2;
         m_painter.setPen(kMutedText);
         line.draw(&m_painter, QPointF(x, y));
     }
@@ -719,8 +719,8 @@ private:
             m_y += height;
     }
 
-    double remaining() const { return m_bottom - m_y; }
-    double textAreaHeight() const { return m_bottom - m_top; }
+    double remaining() const { return m_page.bottom - m_y; }
+    double textAreaHeight() const { return m_page.textAreaHeight(); }
 
     // Moves to a new page unless the height fits on this one (or this page is
     // still empty, where moving would not help).
@@ -755,7 +755,7 @@ private:
                 const double offset = laid.lineTops[size_t(last)] - laid.lineTops[size_t(next)];
                 const double lineBottom = textTop + offset + laid.lineHeights[size_t(last)];
                 const bool isLast = last + 1 == lineCount;
-                if (lineBottom + (isLast ? box.bottom : 0) > m_bottom + 0.01 && (last > next || m_pageHasContent))
+                if (lineBottom + (isLast ? box.bottom : 0) > m_page.bottom + 0.01 && (last > next || m_pageHasContent))
                     break;
                 used = offset + laid.lineHeights[size_t(last)];
                 ++last;
@@ -826,7 +826,7 @@ private:
         if (needed <= textAreaHeight())
             keepTogether(needed);
         space(gapAbove);
-        placeText(heading, m_left, m_width);
+        placeText(heading, m_page.left, m_page.width);
         space(m_settings.headingBottomGap);
     }
 
@@ -835,7 +835,7 @@ private:
         const double gap = m_settings.paragraphGap;
         switch (block.type) {
         case ManuscriptBlockType::paragraph:
-            placeText(block.text, m_left, m_width);
+            placeText(block.text, m_page.left, m_page.width);
             space(gap);
             break;
         case ManuscriptBlockType::heading:
@@ -843,20 +843,20 @@ private:
             break;
         case ManuscriptBlockType::quote: {
             const BoxStyle box{.left = 12, .top = 4, .right = 0, .bottom = 4, .bar = kQuoteBar, .barWidth = 2};
-            placeText(block.text, m_left, m_width, box);
+            placeText(block.text, m_page.left, m_page.width, box);
             space(gap);
             break;
         }
         case ManuscriptBlockType::important: {
             const BoxStyle box{.left = 12, .top = 10, .right = 12, .bottom = 10, .fill = kBoxFill,
                                .border = kBoxBorder, .borderWidth = 0.7};
-            placeText(block.text, m_left, m_width, box);
+            placeText(block.text, m_page.left, m_page.width, box);
             space(gap);
             break;
         }
         case ManuscriptBlockType::code: {
             const BoxStyle box{.left = 8, .top = 8, .right = 8, .bottom = 8, .fill = kBoxFill};
-            placeText(block.text, m_left, m_width, box);
+            placeText(block.text, m_page.left, m_page.width, box);
             space(gap);
             break;
         }
@@ -864,16 +864,16 @@ private:
             keepTogether(kDividerThickness + gap);
             ensureTextPage();
             m_painter.setPen(QPen(kRule, kDividerThickness));
-            m_painter.drawLine(QPointF(m_left, m_y + gap / 2), QPointF(m_left + m_width, m_y + gap / 2));
+            m_painter.drawLine(QPointF(m_page.left, m_y + gap / 2), QPointF(m_page.left + m_page.width, m_y + gap / 2));
             m_y += gap / 2 + kDividerThickness;
             m_pageHasContent = true;
             space(gap);
             break;
         case ManuscriptBlockType::unorderedListItem:
         case ManuscriptBlockType::orderedListItem: {
-            const double indent = std::min(kListIndent * std::max(0, block.indent), m_width / 2);
-            const double textWidth = m_width - indent - kListMarkerWidth;
-            placeText(block.text, m_left + indent + kListMarkerWidth, textWidth, {}, &block.marker, m_left + indent);
+            const double indent = std::min(kListIndent * std::max(0, block.indent), m_page.width / 2);
+            const double textWidth = m_page.width - indent - kListMarkerWidth;
+            placeText(block.text, m_page.left + indent + kListMarkerWidth, textWidth, {}, &block.marker, m_page.left + indent);
             space(gap / 2);
             break;
         }
@@ -882,7 +882,7 @@ private:
             break;
         case ManuscriptBlockType::table:
             for (size_t row = 0; row < block.rows.size(); ++row) {
-                const double columnWidth = m_width / double(block.rows[row].size());
+                const double columnWidth = m_page.width / double(block.rows[row].size());
                 placeTableRow(block.rows[row], columnWidth, block.rowHeights[row] + 2 * kCellPadding, row == 0);
             }
             if (!block.rows.empty())
@@ -915,7 +915,7 @@ private:
         keepTogether(gap + size.height() + captionHeight + gap);
         m_pageHasContent = true; // the space above the image belongs to it
         m_y += gap;
-        m_painter.drawImage(QRectF(m_left + (m_width - size.width()) / 2, m_y, size.width(), size.height()),
+        m_painter.drawImage(QRectF(m_page.left + (m_page.width - size.width()) / 2, m_y, size.width(), size.height()),
                             imageToDraw(block));
         block.image = QImage(); // painted and embedded: its pixels are no longer needed
         m_y += size.height();
@@ -923,7 +923,7 @@ private:
             m_y += kCaptionGap;
             m_painter.setPen(kMutedText);
             for (int index = 0; index < captionText->layout->lineCount(); ++index)
-                captionText->layout->lineAt(index).draw(&m_painter, QPointF(m_left, m_y + captionText->lineTops[size_t(index)]));
+                captionText->layout->lineAt(index).draw(&m_painter, QPointF(m_page.left, m_y + captionText->lineTops[size_t(index)]));
             m_y += captionText->height;
         }
         m_y += gap;
@@ -938,7 +938,7 @@ private:
         std::vector<int> next(cells.size(), 0);
         while (true) {
             const double top = m_y;
-            const double available = m_bottom - top - 2 * kCellPadding;
+            const double available = m_page.bottom - top - 2 * kCellPadding;
             std::vector<int> last(cells.size());
             bool done = true;
             double used = 0;
@@ -959,17 +959,17 @@ private:
             }
             const double rowHeight = done && next == std::vector<int>(cells.size(), 0) ? height : used + 2 * kCellPadding;
             if (header)
-                m_painter.fillRect(QRectF(m_left, top, columnWidth * double(cells.size()), rowHeight), kBoxFill);
+                m_painter.fillRect(QRectF(m_page.left, top, columnWidth * double(cells.size()), rowHeight), kBoxFill);
             for (size_t cell = 0; cell < cells.size(); ++cell) {
                 const LaidText &laid = cells[cell];
                 if (next[cell] < laid.layout->lineCount())
-                    drawLayout(laid, m_left + double(cell) * columnWidth + kCellPadding,
+                    drawLayout(laid, m_page.left + double(cell) * columnWidth + kCellPadding,
                                top + kCellPadding - laid.lineTops[size_t(next[cell])], next[cell], last[cell]);
             }
             m_painter.setPen(QPen(kRule, kTableLine));
             m_painter.setBrush(Qt::NoBrush);
             for (size_t cell = 0; cell < cells.size(); ++cell)
-                m_painter.drawRect(QRectF(m_left + double(cell) * columnWidth, top, columnWidth, rowHeight));
+                m_painter.drawRect(QRectF(m_page.left + double(cell) * columnWidth, top, columnWidth, rowHeight));
             m_y = top + rowHeight;
             m_pageHasContent = true;
             if (done)
@@ -991,8 +991,6 @@ private:
     std::future<std::pair<QImage, QSize>> m_cover;
     std::deque<std::future<PreparedSection>> m_pending;
     size_t m_sectionIndex = 0;
-    double m_pageWidth = 0, m_pageHeight = 0;
-    double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0;
     double m_y = 0;
     int m_pageNumber = 0;
     bool m_textPageStarted = false;
