@@ -637,10 +637,12 @@ public:
             drawCover(image, original);
         }
         while (!m_pending.empty()) {
-            PreparedSection section = m_pending.front().get();
+            auto section = std::make_shared<PreparedSection>(m_pending.front().get());
             m_pending.pop_front();
             prepareAhead();
-            writeSection(section);
+            writeSection(*section);
+            // Freeing a section's layouts is left to a worker too.
+            m_pool.start([section = std::move(section)]() mutable { section.reset(); });
         }
         if (m_pageNumber == 0)
             startTextPage(); // an empty book still gives one (numbered) page
