@@ -504,6 +504,7 @@ private:
     {
         if (own)
             alignment = qtAlignment(*own);
+        const Face base = baseFace.value_or(regular);
         QString text;
         QList<QTextLayout::FormatRange> formats;
         formats.reserve(runs.size());
@@ -514,7 +515,10 @@ private:
                 continue;
             const bool isBold = run.bold || allBold || baseFace == bold;
             const Face face = isBold ? (run.italic ? boldItalic : bold) : (run.italic ? italic : regular);
-            QTextCharFormat format = m_faces.format(face, fontSize);
+            // A run in the layout's own face leaves the font to the layout: Qt
+            // then reuses the layout's font instead of building one for every
+            // piece of the run it measures or draws.
+            QTextCharFormat format = face == base ? QTextCharFormat() : m_faces.format(face, fontSize);
             const std::optional<QString> address = exporttext::exportLink(run.link);
             if (run.background)
                 format.setBackground(QColor(*run.background));
@@ -535,7 +539,7 @@ private:
             formats.append({int(text.size()), int(piece.size()), format});
             text += piece;
         }
-        return layText(text, formats, m_faces.font(baseFace.value_or(regular), fontSize), alignment, width);
+        return layText(text, formats, m_faces.font(base, fontSize), alignment, width);
     }
 
     const ManuscriptDocument &m_document;
