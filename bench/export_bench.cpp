@@ -122,7 +122,9 @@ void BM_ExportPdf(benchmark::State &state)
     }
     reportMemory(state);
 }
-BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The PDF writer lays out and decodes on worker threads: its CPU time is the
+// whole process's, beside the wall time.
+BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 // The whole road of the export service: the document from the project, the
 // writer and the file written through a temporary file.
@@ -138,7 +140,7 @@ void BM_ServiceExport(benchmark::State &state)
     state.SetLabel(enumName(format).toStdString());
     reportMemory(state);
 }
-BENCHMARK(BM_ServiceExport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ServiceExport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

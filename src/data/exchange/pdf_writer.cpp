@@ -3,6 +3,12 @@
 // Noto Sans faces and painted through QPdfWriter, which embeds the faces as
 // TrueType subsets and turns anchors into link annotations; the paging
 // (breaks, boxes continued over pages, page numbers) is done here.
+//
+// Painting into the one QPdfWriter is sequential, and Qt's work in it (glyph
+// output, page compression, picture encoding) is most of an export. What does
+// not depend on the page (parsing a section, laying out its texts, decoding
+// its pictures) is done on worker threads a few sections ahead, so the
+// painting thread only places and paints.
 #include "data/exchange/manuscript_exchange.h"
 
 #include "data/exchange/export_text.h"
@@ -15,16 +21,25 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace zembra {
 
@@ -115,8 +130,66 @@ public:
     RegisteredFaces(const RegisteredFaces &) = delete;
     RegisteredFaces &operator=(const RegisteredFaces &) = delete;
 
-    QFont font(Face face, double size) const
+    const QString &family() const { return m_family; }
+
+private:
+    std::vector<int> m_ids;
+    QString m_family;
+};
+
+// The writer's 72 dots per inch for measuring text, so that text can be laid
+// out on other threads without touching the PDF writer.
+class PointMetrics : public QPaintDevice
+{
+public:
+    QPaintEngine *paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
     {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+};
+
+// The faces at the sizes one piece of work lays text out in, each font and its
+// character format made once rather than for every run. The fonts share
+// cached state with every layout made from them, so a set is never used by two
+// threads at once: each preparation has its own.
+class FaceSet
+{
+public:
+    explicit FaceSet(const QString &family) : m_family(family) {}
+    FaceSet(const FaceSet &) = delete;
+    FaceSet &operator=(const FaceSet &) = delete;
+
+    // The font at 72 dots per inch.
+    const QFont &font(Face face, double size) { return entry(face, size).font; }
+    // A character format that sets every font property to the face's.
+    const QTextCharFormat &format(Face face, double size) { return entry(face, size).format; }
+
+private:
+    struct Entry
+    {
+        Face face;
+        double size;
+        QFont font;
+        QTextCharFormat format;
+    };
+
+    const Entry &entry(Face face, double size)
+    {
+        for (const Entry &known : m_entries) {
+            if (known.face == face && known.size == size)
+                return known;
+        }
         QFont font(m_family);
         font.setPointSizeF(size);
         font.setBold(face == bold || face == boldItalic);
@@ -127,12 +200,14 @@ public:
         // searches or copies the text, and unshaped layout is much faster.
         // Scripts that need shaping are still shaped.
         font.setStyleStrategy(QFont::PreferNoShaping);
-        return font;
+        QTextCharFormat format;
+        format.setFont(font, QTextCharFormat::FontPropertiesAll);
+        return m_entries.emplace_back(Entry{face, size, QFont(font, &m_metrics), format});
     }
 
-private:
-    std::vector<int> m_ids;
     QString m_family;
+    PointMetrics m_metrics;
+    std::deque<Entry> m_entries;
 };
 
 // A box drawn around text: inner space, an optional fill, border and left bar.
@@ -156,12 +231,352 @@ struct LaidText
     double height = 0;
 };
 
+// The lengths of the page that stay the same through the whole book.
+struct PageGeometry
+{
+    double pageWidth = 0, pageHeight = 0;
+    double left = 0, width = 0, top = 0, bottom = 0;
+
+    double textAreaHeight() const { return bottom - top; }
+};
+
+// Pictures are embedded with no more pixels than printing needs.
+constexpr double kImageDotsPerInch = 300;
+
+// The pixels an image printed at `printed` points needs: its own when it has
+// no more than that, else its size scaled down to the print resolution.
+QSize pixelsToEmbed(QSize original, QSizeF printed)
+{
+    const QSize needed(int(std::ceil(printed.width() * kImageDotsPerInch / 72)),
+                       int(std::ceil(printed.height() * kImageDotsPerInch / 72)));
+    if (needed.width() >= original.width() || needed.height() >= original.height() || needed.isEmpty())
+        return original;
+    return needed;
+}
+
+// A picture decoded at the resolution it is printed at; `printedSize` maps its
+// original size in pixels to its printed size in points. Null when the bytes
+// cannot be read.
+QImage decodeForPrint(const QByteArray &bytes, QSize *original, const std::function<QSizeF(QSize)> &printedSize)
+{
+    QByteArray data = bytes; // QBuffer needs a non-const array; shares the bytes
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        QImage image = readLargeImage(reader);
+        *original = image.size();
+        return image;
+    }
+    *original = size;
+    const QSize pixels = pixelsToEmbed(size, printedSize(size));
+    if (pixels == size)
+        return readLargeImage(reader);
+    const QImage::Format format = reader.imageFormat();
+    reader.setScaledSize(pixels);
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    // Scaling an opaque picture must not give it an alpha channel, which the
+    // PDF would carry as a soft mask.
+    if (format != QImage::Format_Invalid && QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::IgnoresAlpha
+        && image.hasAlphaChannel())
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+// A block with everything that does not depend on where it lands: its texts
+// laid out and its picture decoded.
+struct PreparedBlock
+{
+    ManuscriptBlockType type = ManuscriptBlockType::paragraph;
+    LaidText text;    // text blocks; a list item's text
+    LaidText marker;  // a list item's marker
+    int indent = 0;   // a list item's nesting depth
+    // Image blocks: the picture (null when missing), its id and printed size.
+    QImage image;
+    qint64 imageId = 0;
+    QSizeF imageSize;
+    std::optional<LaidText> caption;
+    // Table blocks: the rows' cells and each row's text height.
+    std::vector<std::vector<LaidText>> rows;
+    std::vector<double> rowHeights;
+};
+
+struct PreparedSection
+{
+    std::optional<LaidText> title;
+    int level = 1;
+    std::vector<PreparedBlock> blocks;
+};
+
+// Lays out the texts of one section and decodes its pictures; runs on a
+// worker thread while earlier sections are painted.
+class SectionPreparer
+{
+public:
+    SectionPreparer(const ManuscriptDocument &document, const QString &family, const PdfTemplateSettings &settings,
+                    const PageGeometry &page)
+        : m_document(document), m_faces(family), m_settings(settings), m_page(page)
+    {
+    }
+
+    PreparedSection prepare(const ManuscriptSection &section)
+    {
+        PreparedSection prepared;
+        prepared.level = std::clamp(section.level, 1, 6);
+        if (section.includeTitle) {
+            const bool centred = m_settings.centerFirstLevelHeading && prepared.level == 1;
+            prepared.title = richText({ManuscriptTextRun{.text = section.title}},
+                                      m_settings.headingSizes[size_t(prepared.level - 1)],
+                                      centred ? Qt::AlignHCenter : Qt::AlignLeft, std::nullopt, m_page.width, false, bold);
+        }
+        if (ecma::isBlank(section.text))
+            return prepared;
+        const QList<ManuscriptBlock> blocks = ManuscriptFormatting::parse(section.text);
+        prepared.blocks.reserve(size_t(blocks.size()));
+        for (const ManuscriptBlock &block : blocks)
+            prepared.blocks.push_back(prepareBlock(block));
+        return prepared;
+    }
+
+    // The cover decoded at the resolution the full page needs.
+    QImage cover(const BookImageAsset &asset, QSize *original)
+    {
+        return decodeForPrint(asset.data, original, [this](QSize pixels) {
+            const double scale = std::max(m_page.pageWidth / pixels.width(), m_page.pageHeight / pixels.height());
+            return QSizeF(pixels.width() * scale, pixels.height() * scale);
+        });
+    }
+
+private:
+    PreparedBlock prepareBlock(const ManuscriptBlock &block)
+    {
+        const double body = m_settings.bodyFontSize;
+        const double width = m_page.width;
+        PreparedBlock prepared;
+        prepared.type = block.type;
+        switch (block.type) {
+        case ManuscriptBlockType::paragraph:
+            prepared.text = richText(block.runs, body, Qt::AlignJustify, block.alignment, width);
+            break;
+        case ManuscriptBlockType::heading: {
+            const int level = std::clamp(block.level, 1, 6);
+            prepared.text = richText(block.runs, m_settings.headingSizes[size_t(level - 1)], Qt::AlignLeft,
+                                     block.alignment, width);
+            break;
+        }
+        case ManuscriptBlockType::quote:
+            prepared.text = richText(block.runs, body, Qt::AlignLeft, block.alignment, width - 12);
+            break;
+        case ManuscriptBlockType::important:
+            prepared.text = richText(block.runs, body, Qt::AlignLeft, block.alignment, width - 24);
+            break;
+        case ManuscriptBlockType::code:
+            prepared.text = richText(block.runs, body, Qt::AlignLeft, block.alignment, width - 16);
+            break;
+        case ManuscriptBlockType::divider:
+            break;
+        case ManuscriptBlockType::unorderedListItem:
+        case ManuscriptBlockType::orderedListItem: {
+            const double indent = std::min(kListIndent * std::max(0, block.indent), width / 2);
+            const double textWidth = width - indent - kListMarkerWidth;
+            const QString markerText = block.type == ManuscriptBlockType::unorderedListItem
+                                           ? bulletForDepth(block.indent)
+                                           : QString::number(block.number.value_or(1)) + u'.';
+            prepared.indent = block.indent;
+            prepared.marker = richText({ManuscriptTextRun{.text = markerText}}, body, Qt::AlignLeft, std::nullopt,
+                                       kListMarkerWidth);
+            prepared.text = richText(block.runs, body, Qt::AlignLeft, block.alignment, textWidth);
+            break;
+        }
+        case ManuscriptBlockType::image:
+            prepareImage(block, prepared);
+            break;
+        case ManuscriptBlockType::table:
+            if (block.table)
+                prepareTable(*block.table, block.alignment, prepared);
+            break;
+        }
+        return prepared;
+    }
+
+    void prepareImage(const ManuscriptBlock &block, PreparedBlock &prepared)
+    {
+        const BookImageAsset *asset = block.imageId ? m_document.findImage(*block.imageId) : nullptr;
+        if (!asset)
+            return;
+        const double gap = m_settings.paragraphGap;
+        const QString caption = ecma::trim(block.caption ? *block.caption : asset->caption.value_or(QString()));
+        if (!caption.isEmpty()) {
+            ManuscriptTextRun run{.text = caption, .italic = true};
+            prepared.caption = richText({run}, m_settings.bodyFontSize - 1, Qt::AlignHCenter, std::nullopt, m_page.width);
+        }
+        const double captionHeight = prepared.caption ? kCaptionGap + prepared.caption->height : 0;
+        // Within the text width, at most 500 pt high, and never taller than a
+        // page can hold together with its spaces and caption.
+        const auto printedSize = [&](QSize pixels) {
+            const double maxHeight =
+                std::max(20.0, std::min(kMaxImageHeight, m_page.textAreaHeight() - 2 * gap - captionHeight));
+            const double scale = std::min({m_page.width / pixels.width(), maxHeight / pixels.height()});
+            return QSizeF(pixels.width() * scale, pixels.height() * scale);
+        };
+        QSize original;
+        prepared.image = decodeForPrint(asset->data, &original, printedSize);
+        if (prepared.image.isNull()) {
+            prepared.caption.reset();
+            return;
+        }
+        prepared.imageId = *block.imageId;
+        prepared.imageSize = printedSize(original);
+    }
+
+    void prepareTable(const ManuscriptTable &table, std::optional<ManuscriptTextAlignment> blockAlignment,
+                      PreparedBlock &prepared)
+    {
+        const int columns = table.columnCount();
+        if (table.rows.isEmpty() || columns == 0)
+            return;
+        const double columnWidth = m_page.width / columns;
+        const double fontSize = m_settings.bodyFontSize * kTableFontScale;
+        for (qsizetype row = 0; row < table.rows.size(); ++row) {
+            const bool header = row == 0;
+            std::vector<LaidText> cells;
+            double height = 0;
+            for (int column = 0; column < columns; ++column) {
+                const std::optional<ManuscriptTextAlignment> columnAlignment =
+                    column < table.columnAlignments.size() ? table.columnAlignments[column] : std::nullopt;
+                const Qt::Alignment alignment =
+                    columnAlignment && *columnAlignment != ManuscriptTextAlignment::left ? qtAlignment(*columnAlignment)
+                                                                                       : Qt::AlignLeft;
+                static const QList<ManuscriptTextRun> kNoRuns;
+                const QList<ManuscriptTextRun> &runs =
+                    column < table.rows[row].size() ? table.rows[row][column].runs : kNoRuns;
+                cells.push_back(richText(runs, fontSize, alignment, blockAlignment, columnWidth - 2 * kCellPadding, header));
+                height = std::max(height, cells.back().height);
+            }
+            prepared.rows.push_back(std::move(cells));
+            prepared.rowHeights.push_back(height);
+        }
+    }
+
+    LaidText layText(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &font,
+                     Qt::Alignment alignment, double width) const
+    {
+        LaidText laid;
+        laid.layout = std::make_unique<QTextLayout>(text, font);
+        QTextOption option(alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setUseDesignMetrics(true);
+        laid.layout->setTextOption(option);
+        laid.layout->setFormats(formats);
+        laid.layout->setCacheEnabled(true);
+        laid.layout->beginLayout();
+        double y = 0;
+        for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
+            line.setLineWidth(std::max(1.0, width));
+            if (!laid.lineTops.empty())
+                y += m_settings.lineSpacing;
+            line.setPosition(QPointF(0, 0));
+            laid.lineTops.push_back(y);
+            laid.lineHeights.push_back(line.height());
+            y += line.height();
+        }
+        laid.layout->endLayout();
+        laid.height = y;
+        // Justified lines get their spacing when first measured or drawn;
+        // doing it here keeps that work off the painting thread.
+        if (alignment & Qt::AlignJustify) {
+            for (int index = 0; index < laid.layout->lineCount(); ++index) {
+                const QTextLine line = laid.layout->lineAt(index);
+                line.cursorToX(line.textStart());
+            }
+        }
+        return laid;
+    }
+
+    // The runs as one text with a format per run. Line feeds become line
+    // separators, which break the line inside the paragraph.
+    LaidText richText(const QList<ManuscriptTextRun> &runs, double fontSize, Qt::Alignment alignment,
+                      std::optional<ManuscriptTextAlignment> own, double width, bool allBold = false,
+                      std::optional<Face> baseFace = std::nullopt)
+    {
+        if (own)
+            alignment = qtAlignment(*own);
+        const Face base = baseFace.value_or(regular);
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(runs.size());
+        for (const ManuscriptTextRun &run : runs) {
+            QString piece = exporttext::xmlSafe(run.text);
+            piece.replace(u'\n', QChar::LineSeparator);
+            if (piece.isEmpty())
+                continue;
+            const bool isBold = run.bold || allBold || baseFace == bold;
+            const Face face = isBold ? (run.italic ? boldItalic : bold) : (run.italic ? italic : regular);
+            // A run in the layout's own face leaves the font to the layout: Qt
+            // then reuses the layout's font instead of building one for every
+            // piece of the run it measures or draws.
+            QTextCharFormat format = face == base ? QTextCharFormat() : m_faces.format(face, fontSize);
+            const std::optional<QString> address = exporttext::exportLink(run.link);
+            if (run.background)
+                format.setBackground(QColor(*run.background));
+            else if (run.code)
+                format.setBackground(kBoxFill);
+            if (run.strikethrough)
+                format.setFontStrikeOut(true);
+            else if (address)
+                format.setFontUnderline(true);
+            if (run.color)
+                format.setForeground(QColor(*run.color));
+            else if (address)
+                format.setForeground(kLinkText);
+            if (address) {
+                format.setAnchor(true);
+                format.setAnchorHref(*address);
+            }
+            formats.append({int(text.size()), int(piece.size()), format});
+            text += piece;
+        }
+        return layText(text, formats, m_faces.font(base, fontSize), alignment, width);
+    }
+
+    const ManuscriptDocument &m_document;
+    FaceSet m_faces;
+    const PdfTemplateSettings &m_settings;
+    const PageGeometry &m_page;
+};
+
+// How many times each image is referenced in the sections' texts, counting
+// every "zembra-image:" followed by digits (a reference that is not an image
+// block only makes the count larger).
+QHash<qint64, int> imageReferenceCounts(const ManuscriptDocument &document)
+{
+    static const QString prefix = QStringLiteral("zembra-image:");
+    QHash<qint64, int> counts;
+    for (const ManuscriptSection &section : document.sections) {
+        const QString &text = section.text;
+        for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
+            qsizetype end = at + prefix.size();
+            while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+                ++end;
+            bool ok = false;
+            const qint64 id = QStringView(text).mid(at + prefix.size(), end - at - prefix.size()).toLongLong(&ok);
+            if (ok)
+                ++counts[id];
+        }
+    }
+    return counts;
+}
+
 class PdfBookWriter
 {
 public:
     PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &faces,
-                  const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QIODevice *out)
-        : m_document(document), m_faces(faces), m_settings(settings), m_writer(out)
+                  const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QIODevice *out, QThreadPool &pool)
+        : m_document(document), m_family(faces.family()), m_faces(faces.family()), m_settings(settings),
+          m_writer(out), m_pool(pool)
     {
         m_writer.setResolution(72);
         m_writer.setTitle(exporttext::xmlSafe(document.title));
@@ -169,43 +584,104 @@ public:
         const QPageSize size(pageSize == ManuscriptPageSize::a5 ? QPageSize::A5 : QPageSize::A4);
         m_writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         const QSizeF points = size.size(QPageSize::Point);
-        m_pageWidth = points.width();
-        m_pageHeight = points.height();
-        m_left = settings.horizontalMargin;
-        m_width = m_pageWidth - 2 * settings.horizontalMargin;
-        m_top = settings.verticalMargin;
-        m_bottom = m_pageHeight - settings.verticalMargin;
+        m_page.pageWidth = points.width();
+        m_page.pageHeight = points.height();
+        m_page.left = settings.horizontalMargin;
+        m_page.width = m_page.pageWidth - 2 * settings.horizontalMargin;
+        m_page.top = settings.verticalMargin;
+        m_page.bottom = m_page.pageHeight - settings.verticalMargin;
     }
+
+    // The workers read this writer's document and settings: a writer left
+    // early (by an error) waits for the work it handed out.
+    ~PdfBookWriter()
+    {
+        for (const auto &section : m_pending) {
+            if (section.valid())
+                section.wait();
+        }
+        if (m_cover.valid())
+            m_cover.wait();
+    }
+    PdfBookWriter(const PdfBookWriter &) = delete;
+    PdfBookWriter &operator=(const PdfBookWriter &) = delete;
 
     void write()
     {
+        for (const auto &[id, count] : imageReferenceCounts(m_document).asKeyValueRange()) {
+            if (count > 1)
+                m_repeatedImages.insert(id, QImage());
+        }
+        // The sections are laid out and their pictures decoded on worker
+        // threads a few sections ahead of the one being painted.
+        if (m_document.cover) {
+            m_cover = later([this] {
+                QSize original;
+                QImage image = SectionPreparer(m_document, m_family, m_settings, m_page).cover(*m_document.cover, &original);
+                return std::pair(std::move(image), original);
+            });
+        }
+        const size_t lookahead = size_t(2 * std::max(1, m_pool.maxThreadCount()));
+        size_t next = 0;
+        const auto prepareAhead = [&] {
+            for (; next < m_document.sections.size() && m_pending.size() < lookahead; ++next) {
+                const ManuscriptSection &section = m_document.sections[next];
+                m_pending.push_back(later([this, &section] {
+                    return SectionPreparer(m_document, m_family, m_settings, m_page).prepare(section);
+                }));
+            }
+        };
+        prepareAhead();
+
         if (!m_painter.begin(&m_writer))
             throw StateError(QStringLiteral("The PDF could not be started."));
         m_painter.setRenderHint(QPainter::Antialiasing, true);
-        if (m_document.cover)
-            drawCover(*m_document.cover);
-        for (const ManuscriptSection &section : m_document.sections)
-            writeSection(section);
+        if (m_document.cover) {
+            auto [image, original] = m_cover.get();
+            drawCover(image, original);
+        }
+        while (!m_pending.empty()) {
+            auto section = std::make_shared<PreparedSection>(m_pending.front().get());
+            m_pending.pop_front();
+            prepareAhead();
+            writeSection(*section);
+            // Freeing a section's layouts is left to a worker too.
+            m_pool.start([section = std::move(section)]() mutable { section.reset(); });
+        }
         if (m_pageNumber == 0)
             startTextPage(); // an empty book still gives one (numbered) page
         m_painter.end();
     }
 
 private:
+    template<typename Work>
+    auto later(Work work) -> std::future<decltype(work())>
+    {
+        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+        auto result = task->get_future();
+        m_pool.start([task] { (*task)(); });
+        return result;
+    }
+
     // ---- Pages -----------------------------------------------------------
 
-    void drawCover(const BookImageAsset &cover)
+    void drawCover(const QImage &image, QSize original)
     {
         ++m_pageNumber;
-        const QImage image = decodeImageData(cover.data);
         if (image.isNull())
             return;
         // Fill the whole page, keeping proportions; what overflows is cut off.
-        const double scale = std::max(m_pageWidth / image.width(), m_pageHeight / image.height());
-        const QSizeF shown(m_pageWidth / scale, m_pageHeight / scale);
-        const QRectF source((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2,
+        const double scale = std::max(m_page.pageWidth / original.width(), m_page.pageHeight / original.height());
+        const QSizeF shown(m_page.pageWidth / scale, m_page.pageHeight / scale);
+        const QRectF source((original.width() - shown.width()) / 2, (original.height() - shown.height()) / 2,
                             shown.width(), shown.height());
-        m_painter.drawImage(QRectF(0, 0, m_pageWidth, m_pageHeight), image, source);
+        // A cover decoded smaller is cut at the same place.
+        const double sx = double(image.width()) / original.width();
+        const double sy = double(image.height()) / original.height();
+        const QRectF cut = image.size() == original
+                               ? source
+                               : QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
+        m_painter.drawImage(QRectF(0, 0, m_page.pageWidth, m_page.pageHeight), image, cut);
     }
 
     void startTextPage()
@@ -214,16 +690,16 @@ private:
             m_writer.newPage();
         ++m_pageNumber;
         m_textPageStarted = true;
-        m_y = m_top;
+        m_y = m_page.top;
         m_pageHasContent = false;
         // The page number, centred in the bottom margin.
-        QTextLayout number(QString::number(m_pageNumber), m_faces.font(regular, kPageNumberSize), &m_writer);
+        QTextLayout number(QString::number(m_pageNumber), m_faces.font(regular, kPageNumberSize));
         number.beginLayout();
         QTextLine line = number.createLine();
-        line.setLineWidth(m_pageWidth);
+        line.setLineWidth(m_page.pageWidth);
         number.endLayout();
-        const double x = (m_pageWidth - line.naturalTextWidth()) / 2;
-        const double y = m_bottom + (m_settings.verticalMargin - line.height()) / 2;
+        const double x = (m_page.pageWidth - line.naturalTextWidth()) / 2;
+        const double y = m_page.bottom + (m_settings.verticalMargin - line.height()) / 2;
         m_painter.setPen(kMutedText);
         line.draw(&m_painter, QPointF(x, y));
     }
@@ -249,8 +725,8 @@ private:
             m_y += height;
     }
 
-    double remaining() const { return m_bottom - m_y; }
-    double textAreaHeight() const { return m_bottom - m_top; }
+    double remaining() const { return m_page.bottom - m_y; }
+    double textAreaHeight() const { return m_page.textAreaHeight(); }
 
     // Moves to a new page unless the height fits on this one (or this page is
     // still empty, where moving would not help).
@@ -262,76 +738,6 @@ private:
     }
 
     // ---- Rich text ---------------------------------------------------------
-
-    LaidText layText(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &font,
-                     Qt::Alignment alignment, double width) const
-    {
-        LaidText laid;
-        laid.layout = std::make_unique<QTextLayout>(text, font, const_cast<QPdfWriter *>(&m_writer));
-        QTextOption option(alignment);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setUseDesignMetrics(true);
-        laid.layout->setTextOption(option);
-        laid.layout->setFormats(formats);
-        laid.layout->setCacheEnabled(true);
-        laid.layout->beginLayout();
-        double y = 0;
-        for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
-            line.setLineWidth(std::max(1.0, width));
-            if (!laid.lineTops.empty())
-                y += m_settings.lineSpacing;
-            line.setPosition(QPointF(0, 0));
-            laid.lineTops.push_back(y);
-            laid.lineHeights.push_back(line.height());
-            y += line.height();
-        }
-        laid.layout->endLayout();
-        laid.height = y;
-        return laid;
-    }
-
-    // The runs as one text with a format per run. Line feeds become line
-    // separators, which break the line inside the paragraph.
-    LaidText richText(const QList<ManuscriptTextRun> &runs, double fontSize, Qt::Alignment alignment,
-                      std::optional<ManuscriptTextAlignment> own, double width, bool allBold = false,
-                      std::optional<Face> baseFace = std::nullopt) const
-    {
-        if (own)
-            alignment = qtAlignment(*own);
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-        formats.reserve(runs.size());
-        for (const ManuscriptTextRun &run : runs) {
-            QString piece = exporttext::xmlSafe(run.text);
-            piece.replace(u'\n', QChar::LineSeparator);
-            if (piece.isEmpty())
-                continue;
-            const bool isBold = run.bold || allBold || baseFace == bold;
-            const Face face = isBold ? (run.italic ? boldItalic : bold) : (run.italic ? italic : regular);
-            QTextCharFormat format;
-            format.setFont(m_faces.font(face, fontSize), QTextCharFormat::FontPropertiesAll);
-            const std::optional<QString> address = exporttext::exportLink(run.link);
-            if (run.background)
-                format.setBackground(QColor(*run.background));
-            else if (run.code)
-                format.setBackground(kBoxFill);
-            if (run.strikethrough)
-                format.setFontStrikeOut(true);
-            else if (address)
-                format.setFontUnderline(true);
-            if (run.color)
-                format.setForeground(QColor(*run.color));
-            else if (address)
-                format.setForeground(kLinkText);
-            if (address) {
-                format.setAnchor(true);
-                format.setAnchorHref(*address);
-            }
-            formats.append({int(text.size()), int(piece.size()), format});
-            text += piece;
-        }
-        return layText(text, formats, m_faces.font(baseFace.value_or(regular), fontSize), alignment, width);
-    }
 
     // Paints the text from the current position at x, continuing on new pages
     // as needed; a box is drawn behind each page's part of it. The marker, if
@@ -355,7 +761,7 @@ private:
                 const double offset = laid.lineTops[size_t(last)] - laid.lineTops[size_t(next)];
                 const double lineBottom = textTop + offset + laid.lineHeights[size_t(last)];
                 const bool isLast = last + 1 == lineCount;
-                if (lineBottom + (isLast ? box.bottom : 0) > m_bottom + 0.01 && (last > next || m_pageHasContent))
+                if (lineBottom + (isLast ? box.bottom : 0) > m_page.bottom + 0.01 && (last > next || m_pageHasContent))
                     break;
                 used = offset + laid.lineHeights[size_t(last)];
                 ++last;
@@ -407,20 +813,13 @@ private:
 
     // ---- Sections and blocks -------------------------------------------------
 
-    void writeSection(const ManuscriptSection &section)
+    void writeSection(PreparedSection &section)
     {
-        const int level = std::clamp(section.level, 1, 6);
-        if (section.startsOnNewPage)
+        if (m_document.sections[m_sectionIndex++].startsOnNewPage)
             pageBreak();
-        if (section.includeTitle) {
-            const bool centred = m_settings.centerFirstLevelHeading && level == 1;
-            const LaidText title = richText({ManuscriptTextRun{.text = section.title}}, m_settings.headingSizes[size_t(level - 1)],
-                                            centred ? Qt::AlignHCenter : Qt::AlignLeft, std::nullopt, m_width, false, bold);
-            writeHeading(title, level == 1 ? m_settings.firstLevelHeadingGap : m_settings.headingGap);
-        }
-        if (ecma::isBlank(section.text))
-            return;
-        for (const ManuscriptBlock &block : ManuscriptFormatting::parse(section.text))
+        if (section.title)
+            writeHeading(*section.title, section.level == 1 ? m_settings.firstLevelHeadingGap : m_settings.headingGap);
+        for (PreparedBlock &block : section.blocks)
             writeBlock(block);
     }
 
@@ -433,42 +832,37 @@ private:
         if (needed <= textAreaHeight())
             keepTogether(needed);
         space(gapAbove);
-        placeText(heading, m_left, m_width);
+        placeText(heading, m_page.left, m_page.width);
         space(m_settings.headingBottomGap);
     }
 
-    void writeBlock(const ManuscriptBlock &block)
+    void writeBlock(PreparedBlock &block)
     {
-        const double body = m_settings.bodyFontSize;
         const double gap = m_settings.paragraphGap;
         switch (block.type) {
         case ManuscriptBlockType::paragraph:
-            placeText(richText(block.runs, body, Qt::AlignJustify, block.alignment, m_width), m_left, m_width);
+            placeText(block.text, m_page.left, m_page.width);
             space(gap);
             break;
-        case ManuscriptBlockType::heading: {
-            const int level = std::clamp(block.level, 1, 6);
-            writeHeading(richText(block.runs, m_settings.headingSizes[size_t(level - 1)], Qt::AlignLeft, block.alignment,
-                                  m_width),
-                         m_settings.headingGap);
+        case ManuscriptBlockType::heading:
+            writeHeading(block.text, m_settings.headingGap);
             break;
-        }
         case ManuscriptBlockType::quote: {
             const BoxStyle box{.left = 12, .top = 4, .right = 0, .bottom = 4, .bar = kQuoteBar, .barWidth = 2};
-            placeText(richText(block.runs, body, Qt::AlignLeft, block.alignment, m_width - 12), m_left, m_width, box);
+            placeText(block.text, m_page.left, m_page.width, box);
             space(gap);
             break;
         }
         case ManuscriptBlockType::important: {
             const BoxStyle box{.left = 12, .top = 10, .right = 12, .bottom = 10, .fill = kBoxFill,
                                .border = kBoxBorder, .borderWidth = 0.7};
-            placeText(richText(block.runs, body, Qt::AlignLeft, block.alignment, m_width - 24), m_left, m_width, box);
+            placeText(block.text, m_page.left, m_page.width, box);
             space(gap);
             break;
         }
         case ManuscriptBlockType::code: {
             const BoxStyle box{.left = 8, .top = 8, .right = 8, .bottom = 8, .fill = kBoxFill};
-            placeText(richText(block.runs, body, Qt::AlignLeft, block.alignment, m_width - 16), m_left, m_width, box);
+            placeText(block.text, m_page.left, m_page.width, box);
             space(gap);
             break;
         }
@@ -476,22 +870,16 @@ private:
             keepTogether(kDividerThickness + gap);
             ensureTextPage();
             m_painter.setPen(QPen(kRule, kDividerThickness));
-            m_painter.drawLine(QPointF(m_left, m_y + gap / 2), QPointF(m_left + m_width, m_y + gap / 2));
+            m_painter.drawLine(QPointF(m_page.left, m_y + gap / 2), QPointF(m_page.left + m_page.width, m_y + gap / 2));
             m_y += gap / 2 + kDividerThickness;
             m_pageHasContent = true;
             space(gap);
             break;
         case ManuscriptBlockType::unorderedListItem:
         case ManuscriptBlockType::orderedListItem: {
-            const double indent = std::min(kListIndent * std::max(0, block.indent), m_width / 2);
-            const double textWidth = m_width - indent - kListMarkerWidth;
-            const QString markerText = block.type == ManuscriptBlockType::unorderedListItem
-                                           ? bulletForDepth(block.indent)
-                                           : QString::number(block.number.value_or(1)) + u'.';
-            const LaidText marker = richText({ManuscriptTextRun{.text = markerText}}, body, Qt::AlignLeft, std::nullopt,
-                                             kListMarkerWidth);
-            placeText(richText(block.runs, body, Qt::AlignLeft, block.alignment, textWidth),
-                      m_left + indent + kListMarkerWidth, textWidth, {}, &marker, m_left + indent);
+            const double indent = std::min(kListIndent * std::max(0, block.indent), m_page.width / 2);
+            const double textWidth = m_page.width - indent - kListMarkerWidth;
+            placeText(block.text, m_page.left + indent + kListMarkerWidth, textWidth, {}, &block.marker, m_page.left + indent);
             space(gap / 2);
             break;
         }
@@ -499,84 +887,52 @@ private:
             writeImage(block);
             break;
         case ManuscriptBlockType::table:
-            if (block.table)
-                writeTable(*block.table, block.alignment);
+            for (size_t row = 0; row < block.rows.size(); ++row) {
+                const double columnWidth = m_page.width / double(block.rows[row].size());
+                placeTableRow(block.rows[row], columnWidth, block.rowHeights[row] + 2 * kCellPadding, row == 0);
+            }
+            if (!block.rows.empty())
+                space(m_settings.paragraphGap);
             break;
         }
     }
 
-    const QImage *decodedImage(qint64 id, const BookImageAsset &asset)
+    // A picture shown more than once is embedded once: the PDF writer shares
+    // the drawings of one image object.
+    const QImage &imageToDraw(PreparedBlock &block)
     {
-        auto found = m_images.find(id);
-        if (found == m_images.end()) {
-            QImage image = decodeImageData(asset.data);
-            found = m_images.insert(id, image);
-        }
-        return found->isNull() ? nullptr : &*found;
+        const auto repeated = m_repeatedImages.find(block.imageId);
+        if (repeated == m_repeatedImages.end())
+            return block.image;
+        if (repeated->size() != block.image.size())
+            *repeated = block.image;
+        return *repeated;
     }
 
-    void writeImage(const ManuscriptBlock &block)
+    void writeImage(PreparedBlock &block)
     {
-        const BookImageAsset *asset = block.imageId ? m_document.findImage(*block.imageId) : nullptr;
-        const QImage *image = asset ? decodedImage(*block.imageId, *asset) : nullptr;
-        if (!image)
+        if (block.image.isNull())
             return;
         const double gap = m_settings.paragraphGap;
-        const QString caption = ecma::trim(block.caption ? *block.caption : asset->caption.value_or(QString()));
-        std::optional<LaidText> captionText;
-        if (!caption.isEmpty()) {
-            ManuscriptTextRun run{.text = caption, .italic = true};
-            captionText = richText({run}, m_settings.bodyFontSize - 1, Qt::AlignHCenter, std::nullopt, m_width);
-        }
+        const std::optional<LaidText> &captionText = block.caption;
         const double captionHeight = captionText ? kCaptionGap + captionText->height : 0;
-        // Within the text width, at most 500 pt high, and never taller than a
-        // page can hold together with its spaces and caption.
-        const double maxHeight = std::max(
-            20.0, std::min(kMaxImageHeight, textAreaHeight() - 2 * gap - captionHeight));
-        const double scale = std::min({m_width / image->width(), maxHeight / image->height()});
-        const QSizeF size(image->width() * scale, image->height() * scale);
+        const QSizeF size = block.imageSize;
 
         keepTogether(gap + size.height() + captionHeight + gap);
         m_pageHasContent = true; // the space above the image belongs to it
         m_y += gap;
-        m_painter.drawImage(QRectF(m_left + (m_width - size.width()) / 2, m_y, size.width(), size.height()), *image);
+        m_painter.drawImage(QRectF(m_page.left + (m_page.width - size.width()) / 2, m_y, size.width(), size.height()),
+                            imageToDraw(block));
+        block.image = QImage(); // painted and embedded: its pixels are no longer needed
         m_y += size.height();
         if (captionText) {
             m_y += kCaptionGap;
             m_painter.setPen(kMutedText);
             for (int index = 0; index < captionText->layout->lineCount(); ++index)
-                captionText->layout->lineAt(index).draw(&m_painter, QPointF(m_left, m_y + captionText->lineTops[size_t(index)]));
+                captionText->layout->lineAt(index).draw(&m_painter, QPointF(m_page.left, m_y + captionText->lineTops[size_t(index)]));
             m_y += captionText->height;
         }
         m_y += gap;
-    }
-
-    void writeTable(const ManuscriptTable &table, std::optional<ManuscriptTextAlignment> blockAlignment)
-    {
-        const int columns = table.columnCount();
-        if (table.rows.isEmpty() || columns == 0)
-            return;
-        const double columnWidth = m_width / columns;
-        const double fontSize = m_settings.bodyFontSize * kTableFontScale;
-        for (qsizetype row = 0; row < table.rows.size(); ++row) {
-            const bool header = row == 0;
-            std::vector<LaidText> cells;
-            double height = 0;
-            for (int column = 0; column < columns; ++column) {
-                const std::optional<ManuscriptTextAlignment> columnAlignment =
-                    column < table.columnAlignments.size() ? table.columnAlignments[column] : std::nullopt;
-                const Qt::Alignment alignment =
-                    columnAlignment && *columnAlignment != ManuscriptTextAlignment::left ? qtAlignment(*columnAlignment)
-                                                                                       : Qt::AlignLeft;
-                static const QList<ManuscriptTextRun> kNoRuns;
-                const QList<ManuscriptTextRun> &runs =
-                    column < table.rows[row].size() ? table.rows[row][column].runs : kNoRuns;
-                cells.push_back(richText(runs, fontSize, alignment, blockAlignment, columnWidth - 2 * kCellPadding, header));
-                height = std::max(height, cells.back().height);
-            }
-            placeTableRow(cells, columnWidth, height + 2 * kCellPadding, header);
-        }
-        space(m_settings.paragraphGap);
     }
 
     void placeTableRow(const std::vector<LaidText> &cells, double columnWidth, double height, bool header)
@@ -588,7 +944,7 @@ private:
         std::vector<int> next(cells.size(), 0);
         while (true) {
             const double top = m_y;
-            const double available = m_bottom - top - 2 * kCellPadding;
+            const double available = m_page.bottom - top - 2 * kCellPadding;
             std::vector<int> last(cells.size());
             bool done = true;
             double used = 0;
@@ -609,17 +965,17 @@ private:
             }
             const double rowHeight = done && next == std::vector<int>(cells.size(), 0) ? height : used + 2 * kCellPadding;
             if (header)
-                m_painter.fillRect(QRectF(m_left, top, columnWidth * double(cells.size()), rowHeight), kBoxFill);
+                m_painter.fillRect(QRectF(m_page.left, top, columnWidth * double(cells.size()), rowHeight), kBoxFill);
             for (size_t cell = 0; cell < cells.size(); ++cell) {
                 const LaidText &laid = cells[cell];
                 if (next[cell] < laid.layout->lineCount())
-                    drawLayout(laid, m_left + double(cell) * columnWidth + kCellPadding,
+                    drawLayout(laid, m_page.left + double(cell) * columnWidth + kCellPadding,
                                top + kCellPadding - laid.lineTops[size_t(next[cell])], next[cell], last[cell]);
             }
             m_painter.setPen(QPen(kRule, kTableLine));
             m_painter.setBrush(Qt::NoBrush);
             for (size_t cell = 0; cell < cells.size(); ++cell)
-                m_painter.drawRect(QRectF(m_left + double(cell) * columnWidth, top, columnWidth, rowHeight));
+                m_painter.drawRect(QRectF(m_page.left + double(cell) * columnWidth, top, columnWidth, rowHeight));
             m_y = top + rowHeight;
             m_pageHasContent = true;
             if (done)
@@ -630,18 +986,35 @@ private:
     }
 
     const ManuscriptDocument &m_document;
-    const RegisteredFaces &m_faces;
+    const QString m_family;
+    FaceSet m_faces; // the painting thread's own, for page numbers
     const PdfTemplateSettings &m_settings;
     QPdfWriter m_writer;
     QPainter m_painter;
-    QHash<qint64, QImage> m_images;
-    double m_pageWidth = 0, m_pageHeight = 0;
-    double m_left = 0, m_width = 0, m_top = 0, m_bottom = 0;
+    QThreadPool &m_pool;
+    PageGeometry m_page;
+    QHash<qint64, QImage> m_repeatedImages;
+    std::future<std::pair<QImage, QSize>> m_cover;
+    std::deque<std::future<PreparedSection>> m_pending;
+    size_t m_sectionIndex = 0;
     double m_y = 0;
     int m_pageNumber = 0;
     bool m_textPageStarted = false;
     bool m_pageHasContent = false;
 };
+
+// The PDF of a long book is tens of megabytes written once from start to end;
+// backed by huge pages it is not faulted in four kilobytes at a time.
+void adviseHugePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr hugePage = quintptr(2) << 20;
+    const quintptr start = (quintptr(data) + hugePage - 1) & ~(hugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
 
 } // namespace
 
@@ -662,10 +1035,18 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
         expected += document.cover->data.size() * 2;
     QByteArray bytes;
     bytes.reserve(expected);
+    adviseHugePages(bytes.data(), bytes.capacity());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
-        PdfBookWriter writer(document, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)], pageSize, &buffer);
+        // Workers lay out and decode ahead of the painting. The pool outlives
+        // the writer: fonts used on a worker keep their engines in that
+        // thread's cache until the thread ends.
+        QThreadPool pool;
+        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        pool.setExpiryTimeout(-1);
+        PdfBookWriter writer(document, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)], pageSize, &buffer,
+                             pool);
         writer.write();
     }
     buffer.close();

@@ -213,6 +213,107 @@ TEST(PdfWriterTest, ImagesScaleAndMissingOnesLeaveNoGap)
     EXPECT_LT(moved, 500 + 24 + 6 + caption.height() + 8);
 }
 
+// The pixel sizes of the images the PDF embeds, in the order written.
+std::vector<QSize> embeddedImageSizes(const QByteArray &pdf)
+{
+    static const QRegularExpression image(QStringLiteral("/Subtype /Image\\s*/Width (\\d+)\\s*/Height (\\d+)"));
+    std::vector<QSize> sizes;
+    for (const QRegularExpressionMatch &match : image.globalMatch(QString::fromLatin1(pdf)))
+        sizes.emplace_back(match.captured(1).toInt(), match.captured(2).toInt());
+    return sizes;
+}
+
+TEST(PdfWriterTest, PicturesAreEmbeddedAtNoMoreThanPrintResolution)
+{
+    // A4 in the manuscript template: 425 pt of text width, pictures at most
+    // 500 pt high; 300 dpi is 300 / 72 pixels a point.
+    struct Case
+    {
+        const char *what;
+        QSize pixels;
+        QSize embedded;
+    };
+    const Case cases[] = {
+        {"wide picture, scaled to the text width", {3000, 1500}, {1771, 886}},
+        {"tall picture, scaled to the height limit", {1000, 4000}, {521, 2084}},
+        {"picture below 300 dpi, kept as it is", {800, 400}, {800, 400}},
+    };
+    PdfReader without(exportPdf(documentWith({section(QStringLiteral("T"), QStringLiteral("Before\n\nAfter"))})));
+    const double afterTop = without.find(0, QStringLiteral("After")).top();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ManuscriptDocument document =
+            documentWith({section(QStringLiteral("T"), QStringLiteral("Before\n\n![](zembra-image:5)\n\nAfter"))});
+        document.images = {{5, imageAsset(5, imageBytes("PNG", c.pixels.width(), c.pixels.height()),
+                                          QStringLiteral("image/png"), c.pixels.width(), c.pixels.height())}};
+        const QByteArray bytes = exportPdf(document);
+        EXPECT_EQ(embeddedImageSizes(bytes), std::vector<QSize>{c.embedded});
+        // Printed at the size of the full picture: the text after it moves
+        // down by the picture and two paragraph gaps.
+        PdfReader reader(bytes);
+        const double moved = reader.find(0, QStringLiteral("After")).top() - afterTop;
+        EXPECT_NEAR(moved, std::min(500.0, 425.0 * c.pixels.height() / c.pixels.width()) + 2 * 12, 0.5);
+    }
+
+    // A cover fills the A4 page (595 by 842 pt) and is cut at the sides: it
+    // keeps 300 dpi over the part that is shown.
+    ManuscriptDocument withCover = documentWith({section(QStringLiteral("T"), QStringLiteral("Text"))});
+    withCover.cover = imageAsset(1, imageBytes("JPEG", 3000, 4000), QStringLiteral("image/jpeg"), 3000, 4000);
+    const std::vector<QSize> cover = embeddedImageSizes(exportPdf(withCover));
+    ASSERT_EQ(cover.size(), 1u);
+    EXPECT_GE(cover[0].width(), 595 * 300 / 72);
+    EXPECT_LE(cover[0].width(), 595 * 300 / 72 + 3);
+    EXPECT_EQ(cover[0].height(), 3509);
+}
+
+TEST(PdfWriterTest, APictureShownTwiceIsEmbeddedOnce)
+{
+    // The references sit in different sections, which are prepared apart.
+    ManuscriptDocument document = documentWith({
+        section(QStringLiteral("One"), QStringLiteral("![](zembra-image:5)\n\n![](zembra-image:6)")),
+        section(QStringLiteral("Two"), QStringLiteral("Text\n\n![](zembra-image:5 \"Again\")")),
+    });
+    document.images = {{5, imageAsset(5, imageBytes("PNG", 40, 30), QStringLiteral("image/png"), 40, 30)},
+                       {6, imageAsset(6, imageBytes("JPEG", 30, 40), QStringLiteral("image/jpeg"), 30, 40)}};
+    const QByteArray bytes = exportPdf(document);
+    EXPECT_EQ(embeddedImageSizes(bytes), (std::vector<QSize>{{40, 30}, {30, 40}}));
+    PdfReader reader(bytes);
+    EXPECT_TRUE(reader.text(reader.pageCount() - 1).contains(QStringLiteral("Again")));
+}
+
+TEST(PdfWriterTest, ManySectionsKeepTheirOrder)
+{
+    // Sections are laid out ahead of the painting, several at a time; the
+    // book still reads in order, pictures included.
+    std::vector<ManuscriptSection> sections;
+    ManuscriptDocument document;
+    for (int i = 0; i < 60; ++i) {
+        QString text = longText(1 + i % 4);
+        if (i % 7 == 0)
+            text += QStringLiteral("\n\n![](zembra-image:%1 \"Picture %1\")").arg(i);
+        sections.push_back(section(QStringLiteral("Section %1").arg(i), text, 1 + i % 3, true, i % 10 == 0));
+        if (i % 7 == 0)
+            document.images.push_back(
+                {i, imageAsset(i, imageBytes("PNG", 200 + i, 100), QStringLiteral("image/png"), 200 + i, 100)});
+    }
+    document.title = QStringLiteral("Long");
+    document.sections = sections;
+    PdfReader reader(exportPdf(document));
+    QString all;
+    for (int page = 0; page < reader.pageCount(); ++page)
+        all += reader.text(page) + u'\n';
+    qsizetype at = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("Section %1(?!\\d)").arg(i)).match(all, at);
+        ASSERT_TRUE(title.hasMatch()) << "Section " << i << " is missing or out of order";
+        if (i % 7 == 0) {
+            EXPECT_GT(all.indexOf(QStringLiteral("Picture %1").arg(i), title.capturedEnd()), title.capturedEnd());
+        }
+        at = title.capturedEnd();
+    }
+    EXPECT_EQ(embeddedImageSizes(reader.bytes()).size(), 9u);
+}
+
 TEST(PdfWriterTest, FacesAreEmbeddedAndInformationSet)
 {
     const QByteArray bytes = exportPdf(documentWith({section(
