@@ -191,10 +191,11 @@ ManuscriptCheckReport ManuscriptValidator::check(ProjectManuscriptRepository &da
 
     // The sections are read first, then proofread in parallel (the rules look
     // at one text at a time), then reported in reading order.
-    std::vector<std::optional<NodeVersion>> versions;
-    versions.reserve(scope.size());
+    std::vector<qint64> nodeIds;
+    nodeIds.reserve(scope.size());
     for (const ManuscriptScopeNode &entry : scope)
-        versions.push_back(database.getCurrentVersion(entry.node.id));
+        nodeIds.push_back(entry.node.id);
+    const std::vector<std::optional<NodeVersion>> versions = database.getCurrentVersions(nodeIds);
     std::vector<std::vector<EditorialFinding>> findings(versions.size());
     parallelFor(versions.size(), [&](size_t n) {
         if (versions[n])

@@ -114,6 +114,7 @@ public:
     // Current first, then most recently updated.
     std::vector<NodeVersion> listVersions(qint64 nodeId) override;
     std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) override;
+    std::vector<std::optional<NodeVersion>> getCurrentVersions(const std::vector<qint64> &nodeIds) override;
     std::optional<NodeVersion> getVersion(qint64 versionId) override;
     qint64 createVersion(const QString &content, const QString &label, qint64 nodeId,
                          const CreateVersionOptions &options = {}) override;

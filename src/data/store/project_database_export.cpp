@@ -69,6 +69,7 @@ QStringView trimmedView(const QString &text)
 
 QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> rootNodeId)
 {
+    const sql::ReadSnapshot snapshot(database());
     const std::optional<ProjectMetadata> metadata = getMetadata();
     const std::vector<ManuscriptScopeNode> scope = ManuscriptScope::select(listNodes(), rootNodeId);
 

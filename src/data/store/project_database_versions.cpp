@@ -1,5 +1,6 @@
 // Versions of a node's text, comments on versions and the writing activity.
 #include "data/store/project_database.h"
+
 #include "data/text/word_count.h"
 #include "data/store/project_database_internal.h"
 
@@ -7,6 +8,8 @@
 #include "data/util/errors.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/store/sql_helpers.h"
+
+#include <QHash>
 
 #include <QDateTime>
 #include <SQLiteCpp/Database.h>
@@ -126,6 +129,30 @@ std::optional<NodeVersion> ProjectDatabase::getCurrentVersion(qint64 nodeId)
 {
     static const std::string query = versionQuery("WHERE node_id = ? AND is_current = 1 LIMIT 1");
     return readVersion(sql::queryRow(database(), query.c_str(), nodeId));
+}
+
+std::vector<std::optional<NodeVersion>> ProjectDatabase::getCurrentVersions(const std::vector<qint64> &nodeIds)
+{
+    static const std::string query =
+        versionQuery("WHERE is_current = 1 AND node_id IN (SELECT value FROM json_each(?))");
+    QString ids = QStringLiteral("[");
+    for (const qint64 id : nodeIds) {
+        if (ids.size() > 1)
+            ids += u',';
+        ids += QString::number(id);
+    }
+    ids += u']';
+    std::vector<NodeVersion> read = sql::queryRecords<NodeVersion>(database(), query.c_str(), ids);
+    QHash<qint64, size_t> byNode;
+    byNode.reserve(qsizetype(read.size()));
+    for (size_t n = 0; n < read.size(); ++n)
+        byNode.insert(read[n].nodeId, n); // with two current versions (a damaged file), either one
+    std::vector<std::optional<NodeVersion>> versions(nodeIds.size());
+    for (size_t n = 0; n < nodeIds.size(); ++n) {
+        if (const auto found = byNode.constFind(nodeIds[n]); found != byNode.cend())
+            versions[n] = read[found.value()];
+    }
+    return versions;
 }
 
 std::optional<NodeVersion> ProjectDatabase::getVersion(qint64 versionId)

@@ -37,4 +37,28 @@ void Transaction::commit()
     m_done = true;
 }
 
+ReadSnapshot::ReadSnapshot(SQLite::Database &db)
+    : m_db(db)
+{
+    if (sqlite3_get_autocommit(db.getHandle()) != 0) {
+        m_db.exec("BEGIN DEFERRED");
+        m_began = true;
+    }
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    if (!m_began || sqlite3_get_autocommit(m_db.getHandle()) != 0)
+        return;
+    try {
+        // Nothing was written: ending it only releases the lock.
+        m_db.exec("COMMIT");
+    } catch (...) {
+        try {
+            m_db.exec("ROLLBACK");
+        } catch (...) {
+        }
+    }
+}
+
 } // namespace zembra::sql

@@ -126,6 +126,22 @@ private:
     bool m_done = false;
 };
 
+// Holds one read transaction for a run of reads: the file is locked and its
+// cache checked once instead of before every statement, and every read sees
+// the same state of the file. Inside a running transaction it does nothing.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(SQLite::Database &db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    SQLite::Database &m_db;
+    bool m_began = false;
+};
+
 // Runs body in one transaction and answers its result.
 template<typename Body>
 decltype(auto) inTransaction(SQLite::Database &db, Body &&body)

@@ -135,9 +135,24 @@ QString markerFor(const Token &token)
 // reaches a caller: markers where they carry no meaning (an alignment marker
 // inside a paragraph, markers in an image's texts or in code that is not
 // fenced with backticks) stay as the literal text they were.
+// Where `prefix` next occurs in `text` from `from` on, or -1. Prefixes are
+// rare and most texts searched are short pieces of a paragraph: looking for
+// the prefix's first character and comparing there costs far less than a
+// substring search set up anew for every piece.
+qsizetype indexOfPrefix(QStringView text, QStringView prefix, qsizetype from = 0)
+{
+    if (prefix.isEmpty())
+        return from <= text.size() ? from : -1;
+    for (qsizetype at = text.indexOf(prefix.front(), from); at >= 0; at = text.indexOf(prefix.front(), at + 1)) {
+        if (text.sliced(at).startsWith(prefix))
+            return at;
+    }
+    return -1;
+}
+
 QString restoreMarkers(const QString &text, const QString &prefix = kTokenPrefix)
 {
-    qsizetype at = text.indexOf(prefix);
+    qsizetype at = indexOfPrefix(text, prefix);
     if (at < 0)
         return text;
     QString result;
@@ -148,9 +163,9 @@ QString restoreMarkers(const QString &text, const QString &prefix = kTokenPrefix
             result += QStringView(text).mid(copied, at - copied);
             result += markerFor(*token);
             copied = at + token->length;
-            at = text.indexOf(prefix, copied);
+            at = indexOfPrefix(text, prefix, copied);
         } else {
-            at = text.indexOf(prefix, at + 1);
+            at = indexOfPrefix(text, prefix, at + 1);
         }
     }
     result += QStringView(text).mid(copied);
@@ -318,12 +333,12 @@ public:
     void appendText(QStringView text, const Formatting &formatting)
     {
         qsizetype copied = 0;
-        qsizetype at = text.indexOf(kTokenPrefix);
+        qsizetype at = indexOfPrefix(text, kTokenPrefix);
         while (at >= 0) {
             const auto token = tokenAt(text, at);
             if (!token || token->kind == TokenKind::align) {
                 // Alignment tokens stay in the text until the block decides.
-                at = text.indexOf(kTokenPrefix, at + 1);
+                at = indexOfPrefix(text, kTokenPrefix, at + 1);
                 continue;
             }
             appendChunk(text.mid(copied, at - copied), formatting);
@@ -335,7 +350,7 @@ public:
             case TokenKind::align: break;
             }
             copied = at + token->length;
-            at = text.indexOf(kTokenPrefix, copied);
+            at = indexOfPrefix(text, kTokenPrefix, copied);
         }
         appendChunk(text.mid(copied), formatting);
     }

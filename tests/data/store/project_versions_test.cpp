@@ -40,6 +40,28 @@ protected:
     qint64 node = 0;
 };
 
+// Read in one go, the current versions come back in the order asked for,
+// with none for a node without a version or an id that names no node.
+TEST_F(ProjectVersionsTest, CurrentVersionsOfManyNodesInTheOrderAsked)
+{
+    db->createVersion(QStringLiteral("old"), QStringLiteral("Draft 1"), node);
+    const qint64 current = db->createVersion(QStringLiteral("new"), QStringLiteral("Draft 2"), node);
+    const qint64 empty = db->createNode(QStringLiteral("Empty"), BookNodeType::scene);
+    db->database().exec("DELETE FROM node_versions WHERE node_id = " + std::to_string(empty));
+    const qint64 other = db->createNode(QStringLiteral("Other"), BookNodeType::scene);
+    const qint64 otherVersion = db->createVersion(QStringLiteral("other"), QStringLiteral("Draft 1"), other);
+
+    const auto versions = db->getCurrentVersions({other, empty, 999, node, other});
+    ASSERT_EQ(versions.size(), 5u);
+    EXPECT_EQ(versions[0]->id, otherVersion);
+    EXPECT_FALSE(versions[1]);
+    EXPECT_FALSE(versions[2]);
+    EXPECT_EQ(versions[3]->id, current);
+    EXPECT_EQ(versions[3], db->getCurrentVersion(node));
+    EXPECT_EQ(versions[4]->id, otherVersion);
+    EXPECT_TRUE(db->getCurrentVersions({}).empty());
+}
+
 TEST_F(ProjectVersionsTest, CreateVersionKeepsExactlyOneCurrentAndCountsTheText)
 {
     now = 100;

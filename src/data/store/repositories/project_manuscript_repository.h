@@ -19,6 +19,9 @@ public:
     virtual std::optional<ProjectMetadata> getMetadata() = 0;
     virtual std::vector<BookNode> listNodes() = 0;
     virtual std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) = 0;
+    // The current version of each node, in the order of the ids, read in one
+    // go (none for a node without one).
+    virtual std::vector<std::optional<NodeVersion>> getCurrentVersions(const std::vector<qint64> &nodeIds) = 0;
     virtual std::vector<BookImageAsset> listImages() = 0;
     // The images in the order of listImages, without their bytes: for callers
     // that look only at names, texts, flags and sizes.
