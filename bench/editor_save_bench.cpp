@@ -2,10 +2,10 @@
 // 10,000-word section saved through the save service end to end (content,
 // title, writing activity, session reload), and the word diff of two
 // 10,000-word versions.
+#include "bench_timing.h"
 #include "book_generator.h"
 
 #include "data/store/project_database.h"
-#include "features/editor/autosave_timer.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/editor/version_text_diff.h"
@@ -21,14 +21,6 @@ using namespace zembra;
 
 namespace {
 
-// The benchmark runs without an event loop; the autosave is never wanted.
-class IdleTimer : public AutosaveTimer
-{
-public:
-    void start(std::chrono::milliseconds, std::function<void()>) override {}
-    void stop() override {}
-    bool isActive() const override { return false; }
-};
 
 constexpr qint64 kSectionWords = 10'000;
 
@@ -54,7 +46,7 @@ struct SaveFixture
 
         editor = std::make_unique<EditorController>(
             [] { return true; }, [] { return false; }, []() -> QCoro::Task<> { co_return; },
-            EditorController::kDefaultAutosaveDelay, std::make_unique<IdleTimer>());
+            EditorController::kDefaultAutosaveDelay, std::make_unique<bench::IdleAutosaveTimer>());
         service = std::make_unique<EditorSaveService>(session, *editor);
         session.open(db, db->path());
         session.selectNode(sectionId);
@@ -68,21 +60,6 @@ SaveFixture &saveFixture()
     return instance;
 }
 
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void reportPercentiles(benchmark::State &state, const std::vector<double> &milliseconds)
-{
-    state.counters["p50_ms"] = percentile(milliseconds, 0.50);
-    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
-    state.counters["max_ms"] = percentile(milliseconds, 1.0);
-}
 
 // Each iteration types a word at the end of the section and saves it, as the
 // autosave does after a pause in typing.
@@ -104,7 +81,7 @@ void BM_SaveTenThousandWordSection(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
     }
-    reportPercentiles(state, times);
+    bench::reportPercentiles(state, times);
     state.counters["book_words"] = double(f.project.book.totalWords);
     state.counters["section_words"] = double(f.session.currentVersion()->wordCount);
 }
@@ -142,7 +119,7 @@ void BM_DiffTenThousandWordVersions(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
     }
-    reportPercentiles(state, times);
+    bench::reportPercentiles(state, times);
     state.counters["added_words"] = double(added);
 }
 BENCHMARK(BM_DiffTenThousandWordVersions)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
@@ -170,7 +147,7 @@ void BM_DiffAtTheTableLimit(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
     }
-    reportPercentiles(state, times);
+    bench::reportPercentiles(state, times);
     state.counters["added_words"] = double(added);
 }
 BENCHMARK(BM_DiffAtTheTableLimit)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -9,9 +9,7 @@
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/project_database.h"
 #include "data/text/manuscript_formatting.h"
-#include "data/util/process_memory.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -143,19 +141,3 @@ void BM_ServiceExport(benchmark::State &state)
 BENCHMARK(BM_ServiceExport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
-
-// The PDF writer needs the font database, hence a GUI application (offscreen
-// without a display).
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    configureProcessAllocator();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

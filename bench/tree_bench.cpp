@@ -1,4 +1,5 @@
 // Timings of the book tree and version writes on a generated 500,000-word book.
+#include "bench_timing.h"
 #include "book_generator.h"
 
 #include "data/store/project_database.h"
@@ -74,13 +75,6 @@ BENCHMARK(BM_UpdateVersionContent10kWordsWithoutFlush)->Unit(benchmark::kMillise
 // Saves one at a time, each timed on its own, for the median and the 95th
 // percentile of the wall time (disk flush included) and of the CPU time this
 // thread spent, in milliseconds.
-double percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    return values[index];
-}
-
 double threadCpuMilliseconds()
 {
     timespec time{};
@@ -104,10 +98,10 @@ void BM_UpdateVersionContent10kWordsLatency(benchmark::State &state)
             flip = !flip;
         }
     }
-    state.counters["wall_p50_ms"] = percentile(wall, 0.5);
-    state.counters["wall_p95_ms"] = percentile(wall, 0.95);
-    state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
-    state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
+    state.counters["wall_p50_ms"] = bench::percentile(wall, 0.5);
+    state.counters["wall_p95_ms"] = bench::percentile(wall, 0.95);
+    state.counters["cpu_p50_ms"] = bench::percentile(cpu, 0.5);
+    state.counters["cpu_p95_ms"] = bench::percentile(cpu, 0.95);
 }
 BENCHMARK(BM_UpdateVersionContent10kWordsLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,9 @@
 // Timings of the visual editor on a 10,000-word section: opening the section
 // (stored text to the shown document) and typing, each key measured from the
 // key event to the stored text written into the editing session.
+#include "bench_timing.h"
 #include "book_generator.h"
 
-#include "data/util/process_memory.h"
-#include "features/editor/autosave_timer.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 
@@ -20,14 +19,6 @@
 using namespace zembra;
 
 namespace {
-
-class IdleTimer : public AutosaveTimer
-{
-public:
-    void start(std::chrono::milliseconds, std::function<void()>) override {}
-    void stop() override {}
-    bool isActive() const override { return false; }
-};
 
 constexpr qint64 kSectionWords = 10'000;
 
@@ -51,25 +42,9 @@ std::unique_ptr<EditorController> makeSession(const QString &text)
 {
     auto session = std::make_unique<EditorController>(
         [] { return true; }, [] { return false; }, []() -> QCoro::Task<> { co_return; },
-        EditorController::kDefaultAutosaveDelay, std::make_unique<IdleTimer>());
+        EditorController::kDefaultAutosaveDelay, std::make_unique<bench::IdleAutosaveTimer>());
     session->load(QStringLiteral("Long scene"), text);
     return session;
-}
-
-double percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(benchmark::State &state, const std::vector<double> &milliseconds)
-{
-    state.counters["p50_ms"] = percentile(milliseconds, 0.50);
-    state.counters["p95_ms"] = percentile(milliseconds, 0.95);
-    state.counters["max_ms"] = percentile(milliseconds, 1.0);
 }
 
 void BM_OpenTenThousandWordSection(benchmark::State &state)
@@ -94,7 +69,7 @@ void BM_OpenTenThousandWordSection(benchmark::State &state)
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
     }
-    report(state, times);
+    bench::reportPercentiles(state, times);
 }
 BENCHMARK(BM_OpenTenThousandWordSection)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -136,23 +111,9 @@ void BM_TypeIntoTenThousandWordSection(benchmark::State &state)
         // Let the view lay out and paint as it would between two keys.
         QApplication::processEvents();
     }
-    report(state, times);
+    bench::reportPercentiles(state, times);
     state.counters["stored_chars"] = double(session->contentController().text().size());
 }
 BENCHMARK(BM_TypeIntoTenThousandWordSection)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    configureProcessAllocator();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
