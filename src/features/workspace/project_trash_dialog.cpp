@@ -1,6 +1,7 @@
 #include "features/workspace/project_trash_dialog.h"
 
 #include "data/store/repositories/project_trash_repository.h"
+#include "features/structure/book_structure_commands.h"
 #include "features/workspace/list_dialog_frame.h"
 #include "features/workspace/workspace_prompts.h"
 #include "l10n/app_localizations.h"
@@ -46,24 +47,6 @@ void clearRows(QVBoxLayout *layout)
 }
 
 } // namespace
-
-QString ProjectTrashDialog::typeLabel(BookNodeType type)
-{
-    switch (type) {
-    case BookNodeType::book: return QStringLiteral("Book");
-    case BookNodeType::folder: return QStringLiteral("Folder");
-    case BookNodeType::part: return QStringLiteral("Part");
-    case BookNodeType::introduction: return QStringLiteral("Introduction");
-    case BookNodeType::authorNote: return QStringLiteral("Author's note");
-    case BookNodeType::section: return QStringLiteral("Section");
-    case BookNodeType::chapter: return QStringLiteral("Chapter");
-    case BookNodeType::subchapter: return QStringLiteral("Subchapter");
-    case BookNodeType::scene: return QStringLiteral("Scene");
-    case BookNodeType::note: return QStringLiteral("Note");
-    case BookNodeType::appendix: break;
-    }
-    return QStringLiteral("Appendix");
-}
 
 QString ProjectTrashDialog::typeIcon(BookNodeType type)
 {
@@ -221,7 +204,7 @@ void ProjectTrashDialog::redraw()
         applyTextStyle(title, AppTextStyle::titleSmall);
         texts->addWidget(title);
         // The type label and the date are shown as written.
-        auto *details = new QLabel(typeLabel(node.nodeType) + QStringLiteral("  ")
+        auto *details = new QLabel(nodeTypeLabel(node.nodeType) + QStringLiteral("  ")
                                    + (node.trashedAt ? timeText(*node.trashedAt) : QString()));
         details->setObjectName(QStringLiteral("trashRowDetails"));
         applyTextStyle(details, AppTextStyle::bodySmall);

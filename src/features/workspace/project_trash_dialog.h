@@ -33,7 +33,6 @@ public:
     ProjectTrashDialog(std::shared_ptr<ProjectTrashRepository> database, WorkspaceDialogs::BeforeDelete beforeDelete,
                        WorkspacePrompts &prompts, QWidget *parent = nullptr);
 
-    static QString typeLabel(BookNodeType type);
     static QString typeIcon(BookNodeType type);
     // day.month.year hours:minutes in local time.
     static QString timeText(qint64 milliseconds);
