@@ -90,25 +90,21 @@ QString ProjectDatabase::buildExportText(bool markdown, std::optional<qint64> ro
     qsizetype capacity = 0;
     if (!rootNodeId && metadata)
         capacity += metadata->title.size() + 2 + separator;
+    std::vector<qint64> scopeIds;
+    scopeIds.reserve(scope.size());
     for (const ManuscriptScopeNode &entry : scope) {
         if (startsPage(entry.node))
             capacity += pageBreak.size() + separator;
         if (entry.node.includeTitleInExport)
             capacity += entry.node.title.size() + level(entry) + 1 + separator;
+        scopeIds.push_back(entry.node.id);
     }
-    QString scopeIds = QStringLiteral("[");
-    for (const ManuscriptScopeNode &entry : scope) {
-        if (scopeIds.size() > 1)
-            scopeIds += u',';
-        scopeIds += QString::number(entry.node.id);
-    }
-    scopeIds += u']';
     const std::optional<SqlRow> sizes = sql::queryRow(database(),
                                                       "SELECT coalesce(sum(length(content)), 0) AS characters, "
                                                       "coalesce(sum(length(CAST(content AS BLOB))), 0) AS bytes "
                                                       "FROM node_versions WHERE is_current = 1 "
                                                       "AND node_id IN (SELECT value FROM json_each(?))",
-                                                      scopeIds);
+                                                      sql::jsonIdArray(scopeIds));
     const qsizetype bodies = sizes ? utf16Bound(sizes->requiredInt(u"characters"), sizes->requiredInt(u"bytes")) : 0;
     capacity += bodies + (markdown ? 0 : bodies / 8) + qsizetype(scope.size()) * separator;
 

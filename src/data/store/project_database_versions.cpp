@@ -135,14 +135,8 @@ std::vector<std::optional<NodeVersion>> ProjectDatabase::getCurrentVersions(cons
 {
     static const std::string query =
         versionQuery("WHERE is_current = 1 AND node_id IN (SELECT value FROM json_each(?))");
-    QString ids = QStringLiteral("[");
-    for (const qint64 id : nodeIds) {
-        if (ids.size() > 1)
-            ids += u',';
-        ids += QString::number(id);
-    }
-    ids += u']';
-    std::vector<NodeVersion> read = sql::queryRecords<NodeVersion>(database(), query.c_str(), ids);
+    std::vector<NodeVersion> read =
+        sql::queryRecords<NodeVersion>(database(), query.c_str(), sql::jsonIdArray(nodeIds));
     QHash<qint64, size_t> byNode;
     byNode.reserve(qsizetype(read.size()));
     for (size_t n = 0; n < read.size(); ++n)

@@ -37,6 +37,18 @@ void Transaction::commit()
     m_done = true;
 }
 
+QString jsonIdArray(const std::vector<qint64> &ids)
+{
+    QString array = QStringLiteral("[");
+    for (const qint64 id : ids) {
+        if (array.size() > 1)
+            array += u',';
+        array += QString::number(id);
+    }
+    array += u']';
+    return array;
+}
+
 ReadSnapshot::ReadSnapshot(SQLite::Database &db)
     : m_db(db)
 {

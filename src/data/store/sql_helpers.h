@@ -126,6 +126,10 @@ private:
     bool m_done = false;
 };
 
+// A JSON array of ids, to bind as one parameter and read back in SQL with
+// "IN (SELECT value FROM json_each(?))".
+QString jsonIdArray(const std::vector<qint64> &ids);
+
 // Holds one read transaction for a run of reads: the file is locked and its
 // cache checked once instead of before every statement, and every read sees
 // the same state of the file. Inside a running transaction it does nothing.
