@@ -114,7 +114,7 @@ TEST_F(StructureCommandsTest, CreatingThroughADialogThatAnswersLater)
         ASSERT_TRUE(result.navigation && result.navigation->node);
         const BookNode stored = *db->getNode(result.navigation->node->id);
         EXPECT_EQ(stored.title, title + (asChild ? QStringLiteral(" New subchapter") : QStringLiteral(" New chapter")));
-        EXPECT_EQ(stored.type, asChild ? BookNodeType::subchapter : BookNodeType::chapter);
+        EXPECT_EQ(stored.nodeType, asChild ? BookNodeType::subchapter : BookNodeType::chapter);
         EXPECT_EQ(stored.parentId, asChild ? std::optional<qint64>(chapter) : std::nullopt);
     }
 }
