@@ -28,9 +28,7 @@ struct BackgroundJobsTest : ::testing::Test
     {
         ASSERT_TRUE(dir.isValid());
         project = std::make_unique<ProjectDatabase>(path);
-        MetadataChanges changes;
-        changes.title = QStringLiteral("Read Elsewhere");
-        project->updateMetadata(changes);
+        project->initializeProject(QStringLiteral("Read Elsewhere"), QStringLiteral("ru"), WritingMood::neutral);
     }
 };
 
@@ -43,20 +41,20 @@ TEST_F(BackgroundJobsTest, RunsOnAPoolThreadWithAConnectionOfItsOwnAndShowsWhile
     QThread *worker = nullptr;
     auto work = [&worker](ProjectDatabase &database) {
         worker = QThread::currentThread();
-        return database.getMetadata()->title;
+        return database.getMetadata()->languageCode;
     };
     QCoro::Task<BackgroundJobResult<QString>> running = jobs.run(path, work);
     EXPECT_TRUE(jobs.busy());
     const BackgroundJobResult<QString> result = awaitTask(std::move(running));
     EXPECT_EQ(result.status, BackgroundJobStatus::finished);
-    EXPECT_EQ(result.value, QStringLiteral("Read Elsewhere"));
+    EXPECT_EQ(result.value, QStringLiteral("ru"));
     EXPECT_NE(worker, QThread::currentThread());
     EXPECT_FALSE(jobs.busy());
     ASSERT_EQ(busy.size(), 2);
     EXPECT_TRUE(busy.at(0).at(0).toBool());
     EXPECT_FALSE(busy.at(1).at(0).toBool());
     // The interface thread's connection stays usable and sees no change.
-    EXPECT_EQ(project->getMetadata()->title, QStringLiteral("Read Elsewhere"));
+    EXPECT_EQ(project->getMetadata()->languageCode, QStringLiteral("ru"));
 }
 
 TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites)
@@ -64,7 +62,7 @@ TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites
     BackgroundJobs jobs;
     auto write = [](ProjectDatabase &database) {
         MetadataChanges changes;
-        changes.title = QStringLiteral("Changed");
+        changes.languageCode = QStringLiteral("en");
         database.updateMetadata(changes);
         return true;
     };
@@ -72,7 +70,7 @@ TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites
     EXPECT_EQ(written.status, BackgroundJobStatus::failed);
     EXPECT_FALSE(written.value);
     EXPECT_FALSE(written.error.isEmpty());
-    EXPECT_EQ(project->getMetadata()->title, QStringLiteral("Read Elsewhere"));
+    EXPECT_EQ(project->getMetadata()->languageCode, QStringLiteral("ru"));
 
     // A file that is not a project is refused with the store's own message.
     const QString foreign = dir.filePath(QStringLiteral("other.sqlite"));
@@ -80,7 +78,7 @@ TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites
         SQLite::Database other(foreign.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         other.exec("CREATE TABLE t (x)");
     }
-    auto read = [](ProjectDatabase &database) { return database.getMetadata()->title; };
+    auto read = [](ProjectDatabase &database) { return database.getMetadata()->languageCode; };
     const BackgroundJobResult<QString> refused = awaitTask(jobs.run(foreign, read));
     EXPECT_EQ(refused.status, BackgroundJobStatus::failed);
     EXPECT_EQ(refused.error, QStringLiteral("This file is not a Zembra project."));
@@ -91,7 +89,7 @@ TEST_F(BackgroundJobsTest, ALateResultIsDroppedWhenTheProjectChangedOrTheOwnerWe
 {
     BackgroundJobs jobs;
     bool current = true;
-    auto read = [](ProjectDatabase &database) { return database.getMetadata()->title; };
+    auto read = [](ProjectDatabase &database) { return database.getMetadata()->languageCode; };
     QCoro::Task<BackgroundJobResult<QString>> replaced = jobs.run(path, read, [&current] { return current; });
     current = false; // another project is shown before the result arrives
     const BackgroundJobResult<QString> dropped = awaitTask(std::move(replaced));
@@ -103,7 +101,7 @@ TEST_F(BackgroundJobsTest, ALateResultIsDroppedWhenTheProjectChangedOrTheOwnerWe
     std::atomic<bool> ran = false;
     auto slow = [&ran](ProjectDatabase &database) {
         ran = true;
-        return database.getMetadata()->title;
+        return database.getMetadata()->languageCode;
     };
     QCoro::Task<BackgroundJobResult<QString>> orphan = owner->run(path, slow);
     owner.reset();
