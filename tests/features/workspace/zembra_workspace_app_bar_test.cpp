@@ -422,7 +422,7 @@ TEST(ZembraWorkspaceAppBar, AMenuEntryWaitingOnADialogKeepsItsMenu)
     ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
     in.projectOpen = true;
     ZembraWorkspaceAppBar bar(in);
-    for (const QString entry : {u"backupHistory"_s, u"trash"_s}) {
+    for (const QString &entry : {u"backupHistory"_s, u"trash"_s}) {
         QPointer<QMenu> menu = bar.projectMenu();
         bool menuLivedThroughTheWait = false;
         bool redrawn = false;
