@@ -1,6 +1,7 @@
-// Work measured in a process of its own: how long it takes and how far it
-// raises the peak of resident memory, untouched by what the test program
-// allocated before. The child role prepares its input, then calls
+// Work measured in a process of its own: how long it takes (on the clock and
+// in processor time, which other programs running at the same time barely
+// change) and how far it raises the peak of resident memory, untouched by
+// what the test program allocated before. The child role prepares its input, then calls
 // measureInChild around the work; the test runs the role with
 // runMeasuredChild and reads the figures back.
 #pragma once
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <functional>
 
 namespace zembra::test {
@@ -33,6 +35,15 @@ inline qint64 processStatusKb(const char *field)
     return -1;
 }
 
+// Processor time of this process so far (user and system, all threads), ms.
+inline qint64 processorTimeMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (qint64(usage.ru_utime.tv_usec) + usage.ru_stime.tv_usec) / 1000;
+}
+
 // Runs the work after resetting the peak of resident memory, and prints the
 // growth of that peak over the memory resident before the work, and the time
 // taken. Answers the work's exit code.
@@ -43,13 +54,15 @@ inline int measureInChild(const std::function<int()> &work)
         return 4;
     clear.close();
     const qint64 before = processStatusKb("VmRSS");
+    const qint64 processorBefore = processorTimeMs();
     QElapsedTimer timer;
     timer.start();
     const int code = work();
     const qint64 elapsed = timer.elapsed();
+    const qint64 processor = processorTimeMs() - processorBefore;
     const qint64 peak = processStatusKb("VmHWM");
-    std::printf("measured peak_growth_kb=%lld elapsed_ms=%lld\n", static_cast<long long>(peak - before),
-                static_cast<long long>(elapsed));
+    std::printf("measured peak_growth_kb=%lld elapsed_ms=%lld cpu_ms=%lld\n", static_cast<long long>(peak - before),
+                static_cast<long long>(elapsed), static_cast<long long>(processor));
     std::fflush(stdout);
     return code;
 }
@@ -61,6 +74,7 @@ struct ChildMeasurement
     int exitCode = -1;
     double peakGrowthMb = 0;
     double seconds = 0;
+    double processorSeconds = 0;
     QString output;
 };
 
@@ -79,13 +93,14 @@ inline ChildMeasurement runMeasuredChild(const QString &role, const QStringList 
     }
     result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     result.output = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
-    static const QRegularExpression figures(QStringLiteral("measured peak_growth_kb=(-?\\d+) elapsed_ms=(\\d+)"));
+    static const QRegularExpression figures(QStringLiteral("measured peak_growth_kb=(-?\\d+) elapsed_ms=(\\d+) cpu_ms=(\\d+)"));
     const QRegularExpressionMatch match = figures.match(result.output);
     if (!match.hasMatch())
         return result;
     result.measured = true;
     result.peakGrowthMb = match.captured(1).toDouble() / 1024;
     result.seconds = match.captured(2).toDouble() / 1000;
+    result.processorSeconds = match.captured(3).toDouble() / 1000;
     return result;
 }
 

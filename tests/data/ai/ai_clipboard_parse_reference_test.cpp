@@ -179,16 +179,18 @@ TEST(AiClipboardParseReference, hostileAnswersAreReadInLinearTime)
             EXPECT_EQ(result, c.expected) << c.label;
         }
     }
-    // The answer of many sections still reads every one of them.
-    QString many;
-    for (int i = 0; i < 40000; ++i)
-        many += u"<!-- ZEMBRA-SECTION s%1 -->\nText %1\n<!-- /ZEMBRA-SECTION s%1 -->\n"_s.arg(i);
+    // A whole book of 4 MB in 2,000 sections reads every one of them.
+    const QString paragraph = repeated(u"Words of the section, one after another. "_s, 2000);
+    QString book;
+    for (int i = 0; i < 2000; ++i)
+        book += u"<!-- ZEMBRA-SECTION s%1 -->\n"_s.arg(i) + paragraph + u"%1\n<!-- /ZEMBRA-SECTION s%1 -->\n"_s.arg(i);
+    ASSERT_GE(book.size() * 2, 4 << 20);
     QElapsedTimer timer;
     timer.start();
-    const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(many);
+    const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(book);
     EXPECT_LT(timer.elapsed(), 200);
-    ASSERT_EQ(package.sections.size(), 40000u);
-    EXPECT_EQ(package.sections.back().text, u"Text 39999"_s);
+    ASSERT_EQ(package.sections.size(), 2000u);
+    EXPECT_TRUE(package.sections.back().text.endsWith(u"another. 1999"_s));
 }
 
 } // namespace

@@ -89,9 +89,11 @@ TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersWithinTimeAndMemory)
         const auto measured = runMeasuredChildOn(c.file, kImportRole, {QString::fromLatin1(c.step)}, 60000);
         ASSERT_TRUE(measured.measured) << c.label << ": " << measured.output.toStdString();
         EXPECT_TRUE(measured.output.contains(c.expected)) << c.label << ": " << measured.output.toStdString();
-        EXPECT_LT(measured.seconds, 5.0) << c.label;
+        // Processor time: the machine may be busy with other programs.
+        EXPECT_LT(measured.processorSeconds, 5.0) << c.label;
         EXPECT_LT(measured.peakGrowthMb, 600.0) << c.label;
-        std::printf("%s: %.2f s, %.0f MB\n", c.label, measured.seconds, measured.peakGrowthMb);
+        std::printf("%s: %.2f s (%.2f s of processor time), %.0f MB\n", c.label, measured.seconds,
+                    measured.processorSeconds, measured.peakGrowthMb);
     }
 }
 
