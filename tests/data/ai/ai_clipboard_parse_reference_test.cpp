@@ -6,10 +6,11 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace zembra;
 using namespace Qt::StringLiterals;
@@ -62,6 +63,15 @@ AiClipboardPackage referenceParse(const QString &response)
     if (package.sections.empty())
         package.plainText = text;
     return package;
+}
+
+// Processor time of this thread in milliseconds: other programs running at
+// the same time barely change it.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
 }
 
 // The package, or the message of the format error, as one comparable text.
@@ -171,10 +181,14 @@ TEST(AiClipboardParseReference, hostileAnswersAreReadInLinearTime)
         {"a fence that never closes", u"```\n"_s + repeated(u" \n"_s, 4 << 20) + u"text"_s, QString()},
     };
     for (const auto &c : cases) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadMs();
+        try {
+            AiClipboardExchangeService::parseResponse(c.answer);
+        } catch (const FormatError &) {
+        }
+        const double spent = threadMs() - start;
         const QString result = outcome(AiClipboardExchangeService::parseResponse, c.answer);
-        EXPECT_LT(timer.elapsed(), 200) << c.label;
+        EXPECT_LT(spent, 200) << c.label;
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(result, c.expected) << c.label;
         }
@@ -185,10 +199,9 @@ TEST(AiClipboardParseReference, hostileAnswersAreReadInLinearTime)
     for (int i = 0; i < 2000; ++i)
         book += u"<!-- ZEMBRA-SECTION s%1 -->\n"_s.arg(i) + paragraph + u"%1\n<!-- /ZEMBRA-SECTION s%1 -->\n"_s.arg(i);
     ASSERT_GE(book.size() * 2, 4 << 20);
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadMs();
     const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(book);
-    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_LT(threadMs() - start, 200);
     ASSERT_EQ(package.sections.size(), 2000u);
     EXPECT_TRUE(package.sections.back().text.endsWith(u"another. 1999"_s));
 }
