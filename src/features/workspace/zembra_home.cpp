@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -131,6 +132,12 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     });
     // Quitting saves typed text before the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
+#ifndef QT_NO_SESSIONMANAGER
+    // At logout the desktop session asks for unsaved work before it ends the
+    // program, which may then get no further chance to save.
+    connect(qApp, &QGuiApplication::commitDataRequest, _state, [this](QSessionManager &) { _state->saveOpenEditors(); });
+    connect(qApp, &QGuiApplication::saveStateRequest, _state, [this](QSessionManager &) { _state->saveOpenEditors(); });
+#endif
 
     redrawNow();
     _state->start();
