@@ -135,8 +135,9 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
 #ifndef QT_NO_SESSIONMANAGER
     // At logout the desktop session asks for unsaved work before it ends the
     // program, which may then get no further chance to save.
-    connect(qApp, &QGuiApplication::commitDataRequest, _state, [this](QSessionManager &) { _state->saveOpenEditors(); });
-    connect(qApp, &QGuiApplication::saveStateRequest, _state, [this](QSessionManager &) { _state->saveOpenEditors(); });
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveOpenEditors(); };
+    connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
+    connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
 #endif
 
     redrawNow();

@@ -149,8 +149,10 @@ void ZembraHomeState::createServices()
             throw StateError(result.error.value_or(QString()));
     });
     _editorFlushes.add(this, [self]() {
-        if (self && self->_pinnedPaneKey.isAttached())
-            self->run([](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); }(self->_pinnedPaneKey));
+        if (!self || !self->_pinnedPaneKey.isAttached())
+            return;
+        auto save = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
+        self->run(save(self->_pinnedPaneKey));
     });
     _navigationCommands = std::make_unique<WorkspaceNavigationCommands>(*_projectSession);
     _structureCommands = std::make_unique<BookStructureCommands>(*_projectSession, *_navigationCommands);
