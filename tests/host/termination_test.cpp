@@ -11,6 +11,7 @@
 #include "data/store/project_database.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/onboarding/welcome_onboarding_service.h"
+#include "features/workspace/zembra_home.h"
 #include "support/child_role.h"
 #include "support/event_wait.h"
 
@@ -66,18 +67,21 @@ int typeUntilTerminated(const QStringList &arguments)
     });
     delegate.launch({arguments[0]});
 
+    // The main editor, by the name the editor pane gives its text field.
     ManuscriptVisualEditor *editor = nullptr;
     const bool shown = test::waitUntil(
         [&] {
             editor = delegate.mainWindow()->findChild<ManuscriptVisualEditor *>(
-                QStringLiteral("manuscript-visual-editor"));
+                QStringLiteral("EditorBodyField"));
             return editor && editor->isVisible() && !editor->isReadOnly()
                    && editor->toPlainText().contains(startText);
         },
         60000);
     if (!shown) {
-        std::fprintf(stderr, "the section was not shown: editor %d visible %d text %s\n", editor != nullptr,
-                     editor && editor->isVisible(), editor ? qPrintable(editor->toPlainText().left(60)) : "");
+        const auto *home = delegate.mainWindow()->findChild<ZembraHome *>();
+        std::fprintf(stderr, "the section was not shown: home %d loader %d editor %d visible %d text %s\n",
+                     home != nullptr, home && home->showsLoader(), editor != nullptr, editor && editor->isVisible(),
+                     editor ? qPrintable(editor->toPlainText().left(60)) : "");
         return 5;
     }
     editor->setFocus();
@@ -115,9 +119,7 @@ QString storedChapterText(const QString &path)
 
 } // namespace
 
-// Disabled until the child's window gets past its loader (it stays on the
-// loader on the offscreen platform here); the rest of the road is written.
-TEST(TerminationTest, DISABLED_TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
+TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
 {
     ASSERT_TRUE(registered);
     QTemporaryDir dir;
