@@ -188,7 +188,7 @@ QString OpenAiService::stripOuterCodeFence(const QString &text)
 }
 
 QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings, QString input,
-                                                            QString instructions, int maxOutputTokens)
+                                                            QString instructions, int outputTokens)
 {
     validateOrFail(settings);
     const QString trimmedInstructions = ecma::trim(instructions);
@@ -200,7 +200,7 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
     body["model"] = utf8(ecma::trim(settings.model));
     body["instructions"] = utf8(trimmedInstructions);
     body["input"] = utf8(trimmedInput);
-    body["max_output_tokens"] = std::clamp(maxOutputTokens, minOutputTokens, OpenAiService::maxOutputTokens);
+    body["max_output_tokens"] = std::clamp(outputTokens, minOutputTokens, maxOutputTokens);
     addReasoning(body, settings);
 
     const Response response = co_await send(settings, encode(body));
@@ -227,10 +227,10 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
 }
 
 QCoro::Task<QString> OpenAiService::generateText(AiSettings settings, QString input, QString instructions,
-                                                 int maxOutputTokens)
+                                                 int outputTokens)
 {
     const AiTextResult result = co_await generateTextResult(std::move(settings), std::move(input),
-                                                            std::move(instructions), maxOutputTokens);
+                                                            std::move(instructions), outputTokens);
     co_return result.text;
 }
 

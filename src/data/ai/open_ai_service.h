@@ -65,9 +65,9 @@ public:
     // Free generation with the caller's instructions; the budget is held
     // within minOutputTokens..maxOutputTokens.
     QCoro::Task<AiTextResult> generateTextResult(AiSettings settings, QString input, QString instructions,
-                                                 int maxOutputTokens);
+                                                 int outputTokens);
     QCoro::Task<QString> generateText(AiSettings settings, QString input, QString instructions,
-                                      int maxOutputTokens);
+                                      int outputTokens);
     // Revision of a manuscript with the fixed editor instruction.
     QCoro::Task<QString> reviseText(AiSettings settings, QStringList instructions, QString sectionTitle,
                                     QString sourceText);

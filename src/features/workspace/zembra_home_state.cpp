@@ -677,8 +677,8 @@ void ZembraHomeState::syncPlatformMenus()
     if (_publishedMenus ? *_publishedMenus == menus : menus.empty())
         return;
     _publishedMenus = menus;
-    const qint64 serial = ++_menuPublishSerial;
-    QPointer<ZembraHomeState> self(this);
+    const qint64 publishSerial = ++_menuPublishSerial;
+    QPointer<ZembraHomeState> guard(this);
     [](QCoro::Task<bool> call, QPointer<ZembraHomeState> self, qint64 serial, bool empty) -> QCoro::Task<> {
         bool shown = false;
         try {
@@ -694,7 +694,7 @@ void ZembraHomeState::syncPlatformMenus()
             self->_hostShowsMenus = showsMenus;
             self->redraw();
         }
-    }(_platformMenus->setMenus(std::move(menus)), self, serial, _publishedMenus->empty());
+    }(_platformMenus->setMenus(std::move(menus)), guard, publishSerial, _publishedMenus->empty());
 }
 
 void ZembraHomeState::runCommand(const WorkspaceCommandHooks::Command &command)
