@@ -6,6 +6,7 @@
 #include "data/library/app_preferences.h"
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
+#include "data/util/error_text.h"
 #include "data/util/errors.h"
 #include "features/editor/autosave_timer.h"
 #include "features/editor/editor_comment_commands.h"
@@ -41,22 +42,6 @@
 namespace zembra {
 
 namespace {
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-QString currentErrorText()
-{
-    return errorText(std::current_exception());
-}
 
 bool isAccepted(double value, const double *accepted, std::size_t count)
 {
