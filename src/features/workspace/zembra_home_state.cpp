@@ -306,17 +306,17 @@ void ZembraHomeState::teardown()
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
 {
     QPointer<ZembraHomeState> self(this);
-    [](QCoro::Task<> task, QPointer<ZembraHomeState> self, QString what) -> QCoro::Task<> {
+    [](QCoro::Task<> work, QPointer<ZembraHomeState> guard, QString action) -> QCoro::Task<> {
         QString message;
         try {
-            co_await std::move(task);
+            co_await std::move(work);
             co_return;
         } catch (...) {
             message = currentErrorText();
         }
-        qWarning("%s", qPrintable(what.isEmpty() ? message : what + QStringLiteral(": ") + message));
-        if (self)
-            self->showMessage(what.isEmpty() ? message : uiText(what) + QStringLiteral(": ") + message);
+        qWarning("%s", qPrintable(action.isEmpty() ? message : action + QStringLiteral(": ") + message));
+        if (guard)
+            guard->showMessage(action.isEmpty() ? UiText::verbatim(message) : UiText(action) + QStringLiteral(": ") + message);
     }(std::move(task), self, what);
 }
 
@@ -490,7 +490,7 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
         const QString error = currentErrorText();
         _loadingLibrary = false;
         redraw();
-        showMessage(QStringLiteral("Library could not be loaded: ") + error);
+        showMessage(UiText("Library could not be loaded: ") + error);
     }
     co_return;
 }
@@ -507,7 +507,7 @@ QCoro::Task<> ZembraHomeState::loadEditorPreferences()
         _editorTextScale = editorNumberFromText(scale, editor_preferences::textScales, _editorTextScale);
         redraw();
     } catch (...) {
-        showMessage(QStringLiteral("Editor preferences could not be loaded: ") + currentErrorText());
+        showMessage(UiText("Editor preferences could not be loaded: ") + currentErrorText());
     }
     co_return;
 }
@@ -936,13 +936,13 @@ QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
 {
     QPointer<ZembraHomeState> self(this);
     // Loading failed: the message has been shown.
-    const auto load = [](QPointer<ZembraHomeState> self) -> QCoro::Task<std::optional<AiSettings>> {
+    const auto load = [](QPointer<ZembraHomeState> owner) -> QCoro::Task<std::optional<AiSettings>> {
         try {
-            co_return co_await self->_aiSettingsStore->load();
+            co_return co_await owner->_aiSettingsStore->load();
         } catch (...) {
             const QString error = currentErrorText();
-            if (self)
-                self->showMessage(uiText(QStringLiteral("Settings could not be loaded: ")) + error);
+            if (owner)
+                owner->showMessage(UiText("Settings could not be loaded: ") + error);
         }
         co_return std::nullopt;
     };
@@ -1189,7 +1189,7 @@ QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
         break;
     case EditorSaveStatus::failed:
         if (showFeedback)
-            showMessage(QStringLiteral("Save failed: ") + result.error.value_or(QString()));
+            showMessage(UiText("Save failed: ") + result.error.value_or(QString()));
         break;
     case EditorSaveStatus::alreadySaving:
     case EditorSaveStatus::superseded:
@@ -1203,11 +1203,11 @@ void ZembraHomeState::maybeCreateAutomaticBackup()
     _projectLibrary->createAutomaticBackup();
 }
 
-void ZembraHomeState::showMessage(const QString &text)
+void ZembraHomeState::showMessage(const UiText &text)
 {
     if (_tornDown)
         return;
-    emit messageShown(uiText(text));
+    emit messageShown(text.translated());
 }
 
 void ZembraHomeState::showTranslatedMessage(const QString &text)
@@ -1380,7 +1380,7 @@ QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accep
     try {
         _library->setPreference(key, editorNumberText(value));
     } catch (...) {
-        showMessage(QStringLiteral("Editor preference could not be saved: ") + currentErrorText());
+        showMessage(UiText("Editor preference could not be saved: ") + currentErrorText());
     }
 }
 
@@ -1418,7 +1418,7 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
         if (_projectSession->isCurrentProject(database))
             _projectSession->refreshProject();
     } catch (...) {
-        showMessage(QStringLiteral("Writing atmosphere could not be saved: ") + currentErrorText());
+        showMessage(UiText("Writing atmosphere could not be saved: ") + currentErrorText());
     }
 }
 
@@ -1521,7 +1521,7 @@ void ZembraHomeState::handleBookStructureResult(const BookStructureCommandResult
         showMessage(QStringLiteral("The open project changed; repeat the structure action"));
         break;
     case BookStructureCommandStatus::failed:
-        showMessage(QStringLiteral("Structure could not be changed: ") + result.error.value_or(QString()));
+        showMessage(UiText("Structure could not be changed: ") + result.error.value_or(QString()));
         break;
     }
 }
@@ -1674,7 +1674,7 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
         case StructureExportFormat::plainText: {
             const QString written =
                 service.exportText(*path, format == StructureExportFormat::markdown, *project, rootNodeId);
-            showMessage(QStringLiteral("Exported to ") + written);
+            showMessage(UiText("Exported to ") + written);
             break;
         }
         case StructureExportFormat::docx:
@@ -1693,7 +1693,7 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
         }
     } catch (...) {
         if (self)
-            showMessage(QStringLiteral("Export failed: ") + currentErrorText());
+            showMessage(UiText("Export failed: ") + currentErrorText());
     }
 }
 
@@ -1722,7 +1722,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
             throw StateError(file.errorString());
         document = ManuscriptExchange::importBytes(file.readAll(), QFileInfo(*path).fileName());
     } catch (...) {
-        showMessage(QStringLiteral("Chapter could not be read: ") + currentErrorText());
+        showMessage(UiText("Chapter could not be read: ") + currentErrorText());
         co_return;
     }
     const std::optional<BookNode> selected = selectedNode();
@@ -1753,11 +1753,11 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
         if (!self)
             co_return;
         maybeCreateAutomaticBackup();
-        showMessage(QStringLiteral("Imported ") + QString::number(result.allNodeIds.size())
-                    + QStringLiteral(" structure items"));
+        showMessage(UiText("Imported ")
+                    + UiText(QString::number(result.allNodeIds.size()) + QStringLiteral(" structure items")));
     } catch (...) {
         if (self)
-            showMessage(QStringLiteral("Chapter could not be imported: ") + currentErrorText());
+            showMessage(UiText("Chapter could not be imported: ") + currentErrorText());
     }
 }
 
@@ -1768,7 +1768,7 @@ void ZembraHomeState::runSearch()
     try {
         _projectSession->search(_searchText);
     } catch (...) {
-        showMessage(QStringLiteral("Search failed: ") + currentErrorText());
+        showMessage(UiText("Search failed: ") + currentErrorText());
     }
 }
 
@@ -1811,7 +1811,7 @@ QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(L
         showMessage(QStringLiteral("Book removed from recent"));
         co_return remaining;
     } catch (...) {
-        showMessage(QStringLiteral("Book could not be removed from recent: ") + currentErrorText());
+        showMessage(UiText("Book could not be removed from recent: ") + currentErrorText());
     }
     co_return _recentProjects;
 }

@@ -19,6 +19,7 @@
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
+#include "l10n/ui_text.h"
 #include "theme/app_theme_settings.h"
 
 #include <QLocale>
@@ -313,7 +314,7 @@ public:
     QCoro::Task<bool> confirmLeaveUnsaved();
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
     void maybeCreateAutomaticBackup();
-    void showMessage(const QString &text);
+    void showMessage(const UiText &text);
     // A message already put together from translated parts.
     void showTranslatedMessage(const QString &text);
     void setRecentProjects(std::vector<LibraryProject> projects);
