@@ -35,15 +35,14 @@ struct AiTextResult
     bool operator==(const AiTextResult &) const = default;
 };
 
-// The one client of the Responses service. Each AI task makes a fresh service
-// (and with it a fresh HTTP client), makes one call and closes it, whether
-// the call succeeded or failed; a service is never shared between tasks and
-// must outlive its call.
+// HTTP client for the AI service. It is single-use: every AI task creates one
+// (with its own network manager), performs one call and closes it, success or
+// not, and keeps it alive until the call has returned.
 //
-// The key goes only to the configured endpoint: redirects are never followed
-// (a redirect is reported as the status it is), TLS errors are never ignored,
-// and no message ever holds the key. The time limit covers the whole exchange,
-// and answers larger than maxResponseBytes are refused.
+// The key is sent to the configured endpoint only: redirects come back as
+// their status instead of being followed, TLS errors fail the call, and error
+// texts never include the key. A deadline bounds the whole exchange, and an
+// answer over maxResponseBytes is refused.
 class OpenAiService
 {
 public:

@@ -426,9 +426,9 @@ private:
         }
     }
 
-    // The span overlaps an ignored range: it starts before the range ends and
-    // the range starts before the span ends. The ranges are ordered and do not
-    // overlap, so their ends ascend too.
+    // Two half-open intervals overlap when each begins before the other ends.
+    // Ignored ranges are sorted and disjoint, so a binary search on their ends
+    // finds the only candidate.
     bool isIgnored(qsizetype start, qsizetype end) const
     {
         auto it = std::upper_bound(m_ignored.begin(), m_ignored.end(), start,
@@ -445,8 +445,8 @@ private:
         return true;
     }
 
-    // Words: letters, with at most one inner hyphen, apostrophe or right single
-    // quotation mark followed by more letters.
+    // A word is a run of letters that may be joined once, inside, by a hyphen,
+    // an apostrophe or a typographic apostrophe (U+2019) to more letters.
     void collectWords()
     {
         const QChar *data = m_text.constData();

@@ -883,8 +883,8 @@ void ManuscriptMarkdown::appendBlocks(cmark_node *parent, QList<ManuscriptBlock>
         }
         stack.last().next = cmark_node_next(node);
         if (stack.last().list) {
-            // A nested item follows its parent item directly, and an item's
-            // number counts the items of its own list only.
+            // Sub-lists come right after the item that holds them, and numbering
+            // restarts in every list.
             if (cmark_node_get_type(node) != CMARK_NODE_ITEM)
                 continue;
             const BlockFrame list = stack.last();

@@ -285,7 +285,7 @@ public:
     EditorTextMetrics currentTextMetrics() const;
     bool canGoToPreviousNode() const;
     bool canGoToNextNode() const;
-    // A node is selected, it is not a folder and it has a current version.
+    // The selection is a text-bearing node (no folder) with a version to edit.
     bool selectionIsTextNode() const;
     // The title the app bar shows: the section, else the book, else "Zembra".
     QString windowTitle() const;
