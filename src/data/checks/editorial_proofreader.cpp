@@ -20,7 +20,7 @@ using Severity = EditorialIssueSeverity;
 
 // A span of the text that the rules leave alone. `webAddress` marks the
 // ranges of web addresses, which swallow a link's closing parenthesis.
-struct _TextRange
+struct SkippedRange
 {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -432,7 +432,7 @@ private:
     bool isIgnored(qsizetype start, qsizetype end) const
     {
         auto it = std::upper_bound(m_ignored.begin(), m_ignored.end(), start,
-                                   [](qsizetype value, const _TextRange &r) { return value < r.end; });
+                                   [](qsizetype value, const SkippedRange &r) { return value < r.end; });
         return it != m_ignored.end() && it->start < end;
     }
 
@@ -878,7 +878,7 @@ private:
     const QString m_lower;
     const LanguageRules &m_rules;
     const bool m_ru;
-    std::vector<_TextRange> m_ignored;
+    std::vector<SkippedRange> m_ignored;
     std::vector<Span> m_words;
     std::vector<bool> m_wordIgnored;
     std::vector<Span> m_sentences;
