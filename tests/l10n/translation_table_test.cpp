@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/translation_table.h"
 #include "localization_scope_guard.h"
+#include "support/source_path.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -189,7 +190,7 @@ std::vector<FoundText> englishTextsIn(const QString &source, const QString &wher
 QString repositoryRoot()
 {
     // This file lies in tests/l10n/ of the repository.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+    return QFileInfo(zembra::testing::sourceFilePath(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
 }
 
 std::vector<FoundText> englishTextsOfTheCode()
