@@ -244,7 +244,8 @@ void addImages(ProjectDatabase &db, const BookOptions &options, std::mt19937 &ra
     auto bytes = [&random](qint64 size) {
         QByteArray data(size, Qt::Uninitialized);
         for (qint64 i = 0; i < size; i += 4) {
-            const quint32 word = random();
+            // mt19937 yields 32-bit values in a wider result type.
+            const auto word = static_cast<quint32>(random());
             std::memcpy(data.data() + i, &word, size_t(std::min<qint64>(4, size - i)));
         }
         return data;

@@ -61,7 +61,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     sigemptyset(&action.sa_mask);
     // A second signal, while the first is being handled, takes the default
     // action: the program can always be ended.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND); // the flags are unsigned constants in an int field
     _installed = true;
     for (const int signalNumber : handledSignals) {
         if (::sigaction(signalNumber, &action, nullptr) != 0)

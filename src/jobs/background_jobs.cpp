@@ -48,17 +48,6 @@ ProjectDatabase &ReadOnlyProject::database()
     return _connection->database;
 }
 
-QString currentExceptionText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 } // namespace detail
 
 BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent) {}

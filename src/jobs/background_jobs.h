@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/util/error_text.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -45,9 +47,6 @@ private:
     std::unique_ptr<Connection> _connection;
 };
 
-// The message of the exception being handled.
-QString currentExceptionText();
-
 } // namespace detail
 
 // Long reads of a project (the check, exports, analysis, previews) run here
@@ -83,7 +82,7 @@ public:
                     result.status = BackgroundJobStatus::finished;
                 } catch (...) {
                     result.status = BackgroundJobStatus::failed;
-                    result.error = detail::currentExceptionText();
+                    result.error = currentErrorText();
                 }
                 return result;
             });

@@ -41,8 +41,8 @@ ColorRole captionRole(ButtonKind kind)
 
 } // namespace
 
-LocalizedButton::LocalizedButton(const QString &english, ButtonKind kind, QWidget *parent)
-    : QPushButton(parent), _english(english), _kind(kind)
+LocalizedButton::LocalizedButton(const UiText &text, ButtonKind kind, QWidget *parent)
+    : QPushButton(parent), _text(text), _kind(kind)
 {
     setProperty("buttonKind", QString::fromLatin1(kindName(kind)));
     setCursor(Qt::PointingHandCursor);
@@ -53,9 +53,9 @@ LocalizedButton::LocalizedButton(const QString &english, ButtonKind kind, QWidge
     retranslate();
 }
 
-void LocalizedButton::setEnglishText(const QString &english)
+void LocalizedButton::setEnglishText(const UiText &text)
 {
-    _english = english;
+    _text = text;
     retranslate();
 }
 
@@ -76,7 +76,7 @@ void LocalizedButton::setIconName(const QString &iconName)
 
 void LocalizedButton::retranslate()
 {
-    setText(uiText(_english));
+    setText(_text.translated());
 }
 
 void LocalizedButton::renderIcon()

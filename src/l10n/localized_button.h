@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/ui_text.h"
+
 #include <QPushButton>
 
 namespace zembra {
@@ -14,11 +16,11 @@ class LocalizedButton : public QPushButton
 {
     Q_OBJECT
 public:
-    explicit LocalizedButton(const QString &english, ButtonKind kind = ButtonKind::text,
+    explicit LocalizedButton(const UiText &text, ButtonKind kind = ButtonKind::text,
                              QWidget *parent = nullptr);
 
-    const QString &englishText() const { return _english; }
-    void setEnglishText(const QString &english);
+    QString englishText() const { return _text.english(); }
+    void setEnglishText(const UiText &text);
 
     ButtonKind kind() const { return _kind; }
     void setKind(ButtonKind kind);
@@ -30,7 +32,7 @@ private:
     void retranslate();
     void renderIcon();
 
-    QString _english;
+    UiText _text;
     ButtonKind _kind;
     QString _iconName;
 };

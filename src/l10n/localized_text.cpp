@@ -6,17 +6,17 @@
 
 namespace zembra {
 
-LocalizedText::LocalizedText(const QString &english, QWidget *parent)
-    : QLabel(parent), _english(english)
+LocalizedText::LocalizedText(const UiText &text, QWidget *parent)
+    : QLabel(parent), _text(text)
 {
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             &LocalizedText::retranslate);
     retranslate();
 }
 
-void LocalizedText::setEnglishText(const QString &english)
+void LocalizedText::setEnglishText(const UiText &text)
 {
-    _english = english;
+    _text = text;
     retranslate();
 }
 
@@ -32,7 +32,7 @@ void LocalizedText::setElided(bool elided)
 
 void LocalizedText::retranslate()
 {
-    _translated = uiText(_english);
+    _translated = _text.translated();
     showFitted();
     updateGeometry();
 }

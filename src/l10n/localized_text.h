@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/ui_text.h"
+
 #include <QLabel>
 
 namespace zembra {
@@ -12,10 +14,10 @@ class LocalizedText : public QLabel
 {
     Q_OBJECT
 public:
-    explicit LocalizedText(const QString &english = {}, QWidget *parent = nullptr);
+    explicit LocalizedText(const UiText &text = {}, QWidget *parent = nullptr);
 
-    const QString &englishText() const { return _english; }
-    void setEnglishText(const QString &english);
+    QString englishText() const { return _text.english(); }
+    void setEnglishText(const UiText &text);
 
     bool isElided() const { return _elided; }
     void setElided(bool elided);
@@ -31,7 +33,7 @@ private:
     void retranslate();
     void showFitted();
 
-    QString _english;
+    UiText _text;
     QString _translated;
     bool _elided = false;
 };

@@ -266,11 +266,11 @@ TEST_F(HostTest, AnApplicationMenuWithoutSettingsGetsOne)
     ASSERT_EQ(applicationMenu->actions().size(), 4);
     delegate->finishLaunching({});
 
-    QAction *settings = applicationMenu->actions().at(2);
-    EXPECT_EQ(settings, delegate->menuItem(QStringLiteral("preferences")));
-    EXPECT_EQ(settings->text(), QStringLiteral("Settings…"));
-    EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_TRUE(settings->isEnabled());
+    QAction *added = applicationMenu->actions().at(2);
+    EXPECT_EQ(added, delegate->menuItem(QStringLiteral("preferences")));
+    EXPECT_EQ(added->text(), QStringLiteral("Settings…"));
+    EXPECT_EQ(added->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_TRUE(added->isEnabled());
 }
 
 TEST(MenuLanguage, RussianWhenTheCodeBeginsWithRu)

@@ -107,3 +107,19 @@ TEST_F(TranslatingWidgets, pushButtonCaptionFollowsTheLanguage)
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
 }
+
+TEST_F(TranslatingWidgets, composedTextTranslatesItsFixedPartsAndKeepsItsValues)
+{
+    // A value that happens to be an interface text stays as it is.
+    const UiText text = UiText("Save failed: ") + QStringLiteral("Back");
+    EXPECT_EQ(text.english(), QStringLiteral("Save failed: Back"));
+    LocalizedText label(text);
+    EXPECT_EQ(label.text(), QStringLiteral("Save failed: Back"));
+    useRussian();
+    EXPECT_EQ(label.text(), QStringLiteral("Не удалось сохранить: Back"));
+    EXPECT_EQ((UiText("Imported ") + UiText(QStringLiteral("3 structure items"))).translated(),
+              QStringLiteral("Импортировано: 3 элементов структуры"));
+    EXPECT_EQ(UiText::verbatim(QStringLiteral("Back")).translated(), QStringLiteral("Back"));
+    useEnglish();
+    EXPECT_EQ(label.text(), QStringLiteral("Save failed: Back"));
+}

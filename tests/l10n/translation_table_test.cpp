@@ -1,9 +1,12 @@
 // The translation table is complete: every key has a Russian value, and every
-// English text that the code hands to the lookup or to a translating widget
-// is a key of the table (or one of the few texts deliberately left English).
+// English text that the code hands to the lookup, a translating widget, the
+// message bar or a dialog is a key of the table (or one of the few texts
+// deliberately left English). A literal joined to something else before it is
+// translated would reach the screen in English, so that fails too.
 #include "l10n/app_localizations.h"
 #include "l10n/translation_table.h"
 #include "localization_scope_guard.h"
+#include "support/source_path.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -29,18 +32,38 @@ const QSet<QString> keptEnglish{
 // Russian values that are names and stay as they are.
 const QSet<QString> untranslatedNames{QStringLiteral("Markdown")};
 
-// The calls that take an English text, and which argument holds it.
-const std::map<QString, int> textArgument{
-    {QStringLiteral("uiText"), 0},          {QStringLiteral("uiTemplate"), 0},
-    {QStringLiteral("uiKey"), 0},           {QStringLiteral("LocalizedText"), 0},
-    {QStringLiteral("LocalizedButton"), 0}, {QStringLiteral("setEnglishText"), 0},
-    {QStringLiteral("setEnglishTooltip"), 0}, {QStringLiteral("Tooltip::attach"), 1},
-    {QStringLiteral("IconButton"), 1},
+// The calls that take an English text, and which arguments hold one: the
+// lookup, the translating widgets, the interface-text value, the message bar
+// (and the callbacks that lead to it) and the questions of the dialogs.
+const std::map<QString, std::vector<int>> textArguments{
+    {QStringLiteral("uiText"), {0}},
+    {QStringLiteral("uiTemplate"), {0}},
+    {QStringLiteral("uiKey"), {0}},
+    {QStringLiteral("UiText"), {0}},
+    {QStringLiteral("LocalizedText"), {0}},
+    {QStringLiteral("LocalizedButton"), {0}},
+    {QStringLiteral("setEnglishText"), {0}},
+    {QStringLiteral("setEnglishTooltip"), {0}},
+    {QStringLiteral("Tooltip::attach"), {1}},
+    {QStringLiteral("IconButton"), {1}},
+    {QStringLiteral("showMessage"), {0}},
+    {QStringLiteral("_showMessage"), {0}},
+    {QStringLiteral("choose"), {0, 1}},
+    {QStringLiteral("askText"), {0, 1}},
+    {QStringLiteral("chooseEntry"), {0}},
 };
 
 struct FoundText {
     QString text;
     QString where;
+    // The literal is only the start of the argument: it is joined to more
+    // text before the lookup sees it.
+    bool composed = false;
+};
+
+struct LiteralArgument {
+    QString text;
+    bool composed = false;
 };
 
 // Reads one C++ string literal starting at `at` (the opening quote); answers
@@ -66,10 +89,10 @@ void skipSpace(const QString &source, qsizetype &at)
         ++at;
 }
 
-// The argument at `at` when it is nothing but a string literal (optionally
-// wrapped in QStringLiteral, QString::fromUtf8 and the like, or written u""_s;
-// adjacent literals join); none when it is anything else.
-std::optional<QString> literalArgument(const QString &source, qsizetype at)
+// The argument at `at` when it is a string literal (optionally wrapped in
+// QStringLiteral, QString::fromUtf8 and the like, or written u""_s; adjacent
+// literals join), alone or followed by "+"; none when it is anything else.
+std::optional<LiteralArgument> literalArgument(const QString &source, qsizetype at)
 {
     static const QRegularExpression wrapper(QStringLiteral(
         "\\G(?:QStringLiteral|QString::fromUtf8|QString::fromLatin1|QLatin1String|QLatin1StringView|"
@@ -102,9 +125,11 @@ std::optional<QString> literalArgument(const QString &source, qsizetype at)
         ++at;
         skipSpace(source, at);
     }
+    if (at < source.size() && source[at] == u'+')
+        return LiteralArgument{text, true};
     if (at >= source.size() || (source[at] != u',' && source[at] != u')'))
         return std::nullopt;
-    return text;
+    return LiteralArgument{text, false};
 }
 
 // Where argument `index` of the call whose "(" is at `open` begins.
@@ -134,21 +159,30 @@ std::vector<FoundText> englishTextsIn(const QString &source, const QString &wher
     // A call, or a variable constructed with arguments ("LocalizedButton ok(...)").
     static const QRegularExpression call([] {
         QStringList names;
-        for (const auto &[name, index] : textArgument)
+        for (const auto &[name, indexes] : textArguments)
             names << QRegularExpression::escape(name);
         return QStringLiteral("(?<![\\w:])(%1)(?:\\s+[A-Za-z_]\\w*)?\\s*\\(").arg(names.join(u'|'));
     }());
+    // The label of a dialog's answer button: {QStringLiteral("Cancel"), PromptActionKind::text, ...}.
+    static const QRegularExpression promptAction(QStringLiteral("\\{(?=[^{}]*,\\s*PromptActionKind::)"));
     std::vector<FoundText> found;
+    const auto lineOf = [&](qsizetype at) {
+        return where + u':' + QString::number(source.left(at).count(u'\n') + 1);
+    };
     for (auto it = call.globalMatch(source); it.hasNext();) {
         const auto match = it.next();
-        const auto known = textArgument.find(match.captured(1));
-        const auto start = argumentStart(source, match.capturedEnd() - 1, known->second);
-        if (!start)
-            continue;
-        if (auto text = literalArgument(source, *start)) {
-            const int line = int(source.left(match.capturedStart()).count(u'\n')) + 1;
-            found.push_back({*text, where + u':' + QString::number(line)});
+        for (const int index : textArguments.at(match.captured(1))) {
+            const auto start = argumentStart(source, match.capturedEnd() - 1, index);
+            if (!start)
+                continue;
+            if (auto literal = literalArgument(source, *start))
+                found.push_back({literal->text, lineOf(match.capturedStart()), literal->composed});
         }
+    }
+    for (auto it = promptAction.globalMatch(source); it.hasNext();) {
+        const auto match = it.next();
+        if (auto literal = literalArgument(source, match.capturedEnd()))
+            found.push_back({literal->text, lineOf(match.capturedStart()), literal->composed});
     }
     return found;
 }
@@ -156,7 +190,7 @@ std::vector<FoundText> englishTextsIn(const QString &source, const QString &wher
 QString repositoryRoot()
 {
     // This file lies in tests/l10n/ of the repository.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+    return QFileInfo(zembra::testing::sourceFilePath(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
 }
 
 std::vector<FoundText> englishTextsOfTheCode()
@@ -202,7 +236,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1008u);
+    EXPECT_EQ(table.size(), 1029u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
@@ -235,7 +269,10 @@ TEST(TranslationTable, everyTextTheCodeShowsIsAKey)
     // lost its way.
     ASSERT_GT(texts.size(), 30u);
     for (const FoundText &found : texts) {
-        if (found.text.isEmpty() || keptEnglish.contains(found.text))
+        EXPECT_FALSE(found.composed) << found.where.toStdString() << ": \"" << found.text.toStdString()
+                                     << "\" is joined to more text before it is translated; translate the "
+                                        "fixed part first (UiText(\"...\") + value)";
+        if (found.composed || found.text.isEmpty() || keptEnglish.contains(found.text))
             continue;
         EXPECT_NE(russianTranslation(found.text), nullptr)
             << found.where.toStdString() << ": \"" << found.text.toStdString()
@@ -255,19 +292,30 @@ TEST(TranslationTable, scanFindsTheTextsOfEveryCallForm)
         title->setText(uiText(QStringLiteral("Eight")));
         uiTemplate(QStringLiteral("Nine {count}"), {{u"count"_s, n}});
         button->setEnglishTooltip(u"Ten"_s);
+        state->showMessage(QStringLiteral("Eleven"));
+        _showMessage(UiText("Twelve") + error);
+        co_await _prompts.choose(QStringLiteral("Thirteen"), QStringLiteral("Fourteen"),
+                                 {{QStringLiteral("Fifteen"), PromptActionKind::text, QString()}});
+        // Joined before the lookup: reported as composed.
+        showMessage(QStringLiteral("Sixteen: ") + error);
+        uiText(QStringLiteral("Seventeen ") + suffix);
         // Not literal texts: nothing to check.
         new LocalizedText(name, this);
         new LocalizedText(flag ? QStringLiteral("x") : QStringLiteral("y"));
-        uiText(QStringLiteral("a") + suffix);
+        showMessage(UiText::verbatim(name));
         IconButton(const QString &iconName, const QString &englishTooltip);
         )cpp");
     QStringList texts;
+    QStringList composed;
     for (const FoundText &found : englishTextsIn(source, QStringLiteral("sample")))
-        texts << found.text;
+        (found.composed ? composed : texts) << found.text;
     EXPECT_EQ(texts, (QStringList{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"),
                                   QStringLiteral("Four"), QStringLiteral("Five"), QStringLiteral("Six"),
                                   QStringLiteral("Seven, with \"quotes\""), QStringLiteral("Eight"),
-                                  QStringLiteral("Nine {count}"), QStringLiteral("Ten")}));
+                                  QStringLiteral("Nine {count}"), QStringLiteral("Ten"), QStringLiteral("Eleven"),
+                                  QStringLiteral("Twelve"), QStringLiteral("Thirteen"),
+                                  QStringLiteral("Fourteen"), QStringLiteral("Fifteen")}));
+    EXPECT_EQ(composed, (QStringList{QStringLiteral("Sixteen: "), QStringLiteral("Seventeen ")}));
 }
 
 TEST(TranslationTable, quotedRussianRowsAreExact)

@@ -355,8 +355,8 @@ int run(const QString &sourceFolder, const QString &output)
     QFile bookFile(source.filePath(QStringLiteral("book.json")));
     if (!bookFile.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read %1").arg(bookFile.fileName()));
-    const QByteArray bytes = bookFile.readAll();
-    const Json book = Json::parse(bytes.cbegin(), bytes.cend());
+    const QByteArray bookBytes = bookFile.readAll();
+    const Json book = Json::parse(bookBytes.cbegin(), bookBytes.cend());
 
     const QString partial = output + QStringLiteral(".partial");
     QFile::remove(partial);

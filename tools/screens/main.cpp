@@ -25,19 +25,19 @@ constexpr AppThemePalette allPalettes[] = {AppThemePalette::classic, AppThemePal
                                            AppThemePalette::forest, AppThemePalette::burgundy,
                                            AppThemePalette::graphite};
 
-bool render(const ScreenSpec &spec, const ScreenContext &context, const QString &file)
+bool render(const ScreenRecipe &screen, const ScreenContext &context, const QString &file)
 {
     ThemeScope::instance().setTheme(AppTheme::build(context.palette, context.brightness));
     LocalizationScope::instance().setLocalizations(
         AppLocalizations(context.russian ? QStringLiteral("ru") : QStringLiteral("en")));
 
-    std::unique_ptr<QWidget> widget(spec.build(context));
+    std::unique_ptr<QWidget> widget(screen.build(context));
     if (!widget)
         return false;
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
     QApplication::processEvents();
-    QSize size = spec.size;
+    QSize size = screen.size;
     if (size.height() <= 0) {
         widget->resize(size.width(), 100);
         size.setHeight(std::max(widget->heightForWidth(size.width()), widget->sizeHint().height()));
@@ -85,8 +85,8 @@ int main(int argc, char **argv)
         }
     }
     if (list) {
-        for (const ScreenSpec &spec : registeredScreens())
-            out << spec.name << '\n';
+        for (const ScreenRecipe &screen : registeredScreens())
+            out << screen.name << '\n';
         return 0;
     }
     if (outDir.isEmpty() || !QDir().mkpath(outDir)) {
@@ -96,11 +96,11 @@ int main(int argc, char **argv)
 
     int written = 0;
     int failed = 0;
-    for (const ScreenSpec &spec : registeredScreens()) {
-        if (!only.isEmpty() && !only.contains(spec.name))
+    for (const ScreenRecipe &screen : registeredScreens()) {
+        if (!only.isEmpty() && !only.contains(screen.name))
             continue;
         std::vector<AppThemePalette> palettes{AppThemePalette::graphite};
-        if (spec.allPalettes)
+        if (screen.allPalettes)
             palettes.assign(std::begin(allPalettes), std::end(allPalettes));
         for (AppThemePalette palette : palettes) {
             for (Brightness brightness : {Brightness::light, Brightness::dark}) {
@@ -109,11 +109,11 @@ int main(int argc, char **argv)
                     const ScreenContext context{work.path(), palette, brightness, russian};
                     const QString file = QDir(outDir).filePath(
                         QStringLiteral("%1-%2-%3-%4.png")
-                            .arg(spec.name, enumName(palette),
+                            .arg(screen.name, enumName(palette),
                                  brightness == Brightness::dark ? QStringLiteral("dark")
                                                                 : QStringLiteral("light"),
                                  russian ? QStringLiteral("ru") : QStringLiteral("en")));
-                    if (render(spec, context, file)) {
+                    if (render(screen, context, file)) {
                         ++written;
                     } else {
                         ++failed;

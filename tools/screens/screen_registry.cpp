@@ -3,21 +3,21 @@
 namespace zembra::screens {
 
 namespace {
-std::vector<ScreenSpec> &registry()
+std::vector<ScreenRecipe> &registry()
 {
-    static std::vector<ScreenSpec> screens;
+    static std::vector<ScreenRecipe> screens;
     return screens;
 }
 } // namespace
 
-const std::vector<ScreenSpec> &registeredScreens()
+const std::vector<ScreenRecipe> &registeredScreens()
 {
     return registry();
 }
 
-RegisterScreen::RegisterScreen(ScreenSpec spec)
+RegisterScreen::RegisterScreen(ScreenRecipe screen)
 {
-    registry().push_back(std::move(spec));
+    registry().push_back(std::move(screen));
 }
 
 } // namespace zembra::screens

@@ -23,7 +23,7 @@ struct ScreenContext {
 
 // One named screen: the widget it shows, rendered at a fixed size. A height
 // of 0 renders the widget as tall as its content asks for.
-struct ScreenSpec {
+struct ScreenRecipe {
     QString name;
     QSize size;
     std::function<QWidget *(const ScreenContext &)> build;
@@ -31,14 +31,14 @@ struct ScreenSpec {
     bool allPalettes = false;
 };
 
-const std::vector<ScreenSpec> &registeredScreens();
+const std::vector<ScreenRecipe> &registeredScreens();
 
 // A screen registers itself from its own source file with one constant:
 //
 //   const zembra::screens::RegisterScreen trashScreen{
 //       {QStringLiteral("trash_dialog"), {720, 520}, &buildTrashDialog}};
 struct RegisterScreen {
-    explicit RegisterScreen(ScreenSpec spec);
+    explicit RegisterScreen(ScreenRecipe screen);
 };
 
 } // namespace zembra::screens

@@ -34,7 +34,7 @@ struct AiClipboardSection
 // An answer as it was understood.
 struct AiClipboardPackage
 {
-    // The project UUID of the header line, when the answer has one.
+    // The project id read from the answer's first line, if it carried one.
     std::optional<QString> projectId;
     // In the order of the answer.
     std::vector<AiClipboardSection> sections;

@@ -2,13 +2,12 @@
 
 #include "data/ai/secret_mask.h"
 #include "data/util/ecma_whitespace.h"
-#include "data/util/network_reply.h"
+#include "data/util/bounded_fetch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -197,7 +196,7 @@ QString OpenAiService::stripOuterCodeFence(const QString &text)
 }
 
 QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings, QString input,
-                                                            QString instructions, int maxOutputTokens)
+                                                            QString instructions, int outputTokens)
 {
     validateOrFail(settings);
     const QString trimmedInstructions = ecma::trim(instructions);
@@ -209,7 +208,7 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
     body["model"] = utf8(ecma::trim(settings.model));
     body["instructions"] = utf8(trimmedInstructions);
     body["input"] = utf8(trimmedInput);
-    body["max_output_tokens"] = std::clamp(maxOutputTokens, minOutputTokens, OpenAiService::maxOutputTokens);
+    body["max_output_tokens"] = std::clamp(outputTokens, minOutputTokens, maxOutputTokens);
     addReasoning(body, settings);
 
     const Response response = co_await send(settings, encode(body));
@@ -236,10 +235,10 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
 }
 
 QCoro::Task<QString> OpenAiService::generateText(AiSettings settings, QString input, QString instructions,
-                                                 int maxOutputTokens)
+                                                 int outputTokens)
 {
     const AiTextResult result = co_await generateTextResult(std::move(settings), std::move(input),
-                                                            std::move(instructions), maxOutputTokens);
+                                                            std::move(instructions), outputTokens);
     co_return result.text;
 }
 
@@ -316,48 +315,15 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     // The key must never travel to an address the endpoint points elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    std::unique_ptr<QNetworkReply, NetworkReplyDeleter> reply(m_client->post(request, body));
-    bool timedOut = false;
-    bool tooLarge = false;
-    QNetworkReply *const raw = reply.get();
-    const auto refuseWhenTooLarge = [raw, &tooLarge](qint64 size) {
-        if (size > maxResponseBytes && !tooLarge) {
-            tooLarge = true;
-            abortReplyLater(raw);
-        }
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, refuseWhenTooLarge] {
-        refuseWhenTooLarge(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw,
-                     [raw, refuseWhenTooLarge] { refuseWhenTooLarge(raw->bytesAvailable()); });
-
-    // The limit covers the whole exchange: a server that trickles bytes
-    // still runs out of time.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
-        timedOut = true;
-        abortReplyLater(raw);
-    });
-    deadline.start(settings.timeoutSeconds * 1000);
-
-    if (!raw->isFinished())
-        co_await raw;
-    deadline.stop();
-
-    if (timedOut)
+    const BoundedFetchResult fetched = co_await fetchBounded(
+        m_client->post(request, body), {maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)});
+    if (fetched.outcome == BoundedFetchResult::Outcome::timedOut)
         fail(QStringLiteral("The server did not respond within %1 seconds.").arg(settings.timeoutSeconds));
-    if (tooLarge)
+    if (fetched.outcome == BoundedFetchResult::Outcome::tooLarge)
         fail(QStringLiteral("The server's response is too large."));
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || !isHttpStatusError(raw->error()))
-        fail(QStringLiteral("Connection failed: ") + maskSecret(raw->errorString(), key));
-    const QByteArray received = raw->readAll();
-    if (received.size() > maxResponseBytes)
-        fail(QStringLiteral("The server's response is too large."));
-    co_return Response{status.toInt(), received};
+    if (!fetched.httpStatus || !isHttpStatusError(fetched.error))
+        fail(QStringLiteral("Connection failed: ") + maskSecret(fetched.errorString, key));
+    co_return Response{*fetched.httpStatus, fetched.body};
 }
 
 } // namespace zembra

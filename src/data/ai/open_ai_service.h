@@ -35,17 +35,16 @@ struct AiTextResult
     bool operator==(const AiTextResult &) const = default;
 };
 
-// The one client of the Responses service. Each AI task makes a fresh service
-// (and with it a fresh HTTP client), makes one call and closes it, whether
-// the call succeeded or failed; a service is never shared between tasks and
-// must outlive its call.
+// HTTP client for the AI service. It is single-use: every AI task creates one
+// (with its own network manager), performs one call and closes it, success or
+// not, and keeps it alive until the call has returned.
 //
-// The key goes only to the configured endpoint: redirects are never followed
-// (a redirect is reported as the status it is), TLS errors are never ignored,
-// and no message or answer ever holds the key: where a server echoes it (or
-// any run of eight of its characters), a mask stands in its place (see
-// maskSecret). The time limit covers the whole exchange,
-// and answers larger than maxResponseBytes are refused.
+// The key is sent to the configured endpoint only: redirects come back as
+// their status instead of being followed, and TLS errors fail the call. No
+// message or answer ever holds the key: where a server echoes it (or any run
+// of eight of its characters), maskSecret puts a mask in its place. A
+// deadline bounds the whole exchange, and an answer over maxResponseBytes is
+// refused.
 class OpenAiService
 {
 public:
@@ -67,9 +66,9 @@ public:
     // Free generation with the caller's instructions; the budget is held
     // within minOutputTokens..maxOutputTokens.
     QCoro::Task<AiTextResult> generateTextResult(AiSettings settings, QString input, QString instructions,
-                                                 int maxOutputTokens);
+                                                 int outputTokens);
     QCoro::Task<QString> generateText(AiSettings settings, QString input, QString instructions,
-                                      int maxOutputTokens);
+                                      int outputTokens);
     // Revision of a manuscript with the fixed editor instruction.
     QCoro::Task<QString> reviseText(AiSettings settings, QStringList instructions, QString sectionTitle,
                                     QString sourceText);

@@ -149,7 +149,10 @@ QString AiAudienceAnalysisService::balancedExcerpt(const QString &text, qsizetyp
         return text;
     if (limit <= 40)
         return text.left(std::max<qsizetype>(0, limit));
-    const qsizetype head = qsizetype((limit - marker.size()) * 0.7);
+    // Seven tenths in floating point, as the excerpt's cut has always been
+    // computed (integer arithmetic would cut some lengths one later); a text
+    // length is far below 2^53, so the conversion to double is exact.
+    const qsizetype head = static_cast<qsizetype>(static_cast<double>(limit - marker.size()) * 0.7);
     const qsizetype tail = limit - marker.size() - head;
     return text.left(head) + marker + text.right(tail);
 }

@@ -21,7 +21,7 @@ using Severity = EditorialIssueSeverity;
 
 // A span of the text that the rules leave alone. `webAddress` marks the
 // ranges of web addresses, which swallow a link's closing parenthesis.
-struct _TextRange
+struct SkippedRange
 {
     qsizetype start = 0;
     qsizetype end = 0;
@@ -442,13 +442,13 @@ private:
         }
     }
 
-    // The span overlaps an ignored range: it starts before the range ends and
-    // the range starts before the span ends. The ranges are ordered and do not
-    // overlap, so their ends ascend too.
+    // Two half-open intervals overlap when each begins before the other ends.
+    // Ignored ranges are sorted and disjoint, so a binary search on their ends
+    // finds the only candidate.
     bool isIgnored(qsizetype start, qsizetype end) const
     {
         auto it = std::upper_bound(m_ignored.begin(), m_ignored.end(), start,
-                                   [](qsizetype value, const _TextRange &r) { return value < r.end; });
+                                   [](qsizetype value, const SkippedRange &r) { return value < r.end; });
         return it != m_ignored.end() && it->start < end;
     }
 
@@ -461,8 +461,8 @@ private:
         return true;
     }
 
-    // Words: letters, with at most one inner hyphen, apostrophe or right single
-    // quotation mark followed by more letters.
+    // A word is a run of letters that may be joined once, inside, by a hyphen,
+    // an apostrophe or a typographic apostrophe (U+2019) to more letters.
     void collectWords()
     {
         const QChar *data = m_text.constData();
@@ -898,7 +898,7 @@ private:
     const LanguageRules &m_rules;
     const bool m_ru;
     const std::vector<TextSpan> m_markup;
-    std::vector<_TextRange> m_ignored;
+    std::vector<SkippedRange> m_ignored;
     std::vector<Span> m_words;
     std::vector<bool> m_wordIgnored;
     std::vector<Span> m_sentences;

@@ -11,18 +11,16 @@
 namespace zembra {
 
 
-// The pre-export check of a manuscript: the project rules (title, structure,
-// versions, empty sections, draft markers, status, cover, images) and the
-// editorial proofreader over every section of the whole book or of one
-// subtree. It only reads the project.
+// Checks a manuscript before export, for the whole book or one subtree: the
+// project-level rules (title, structure, versions, empty sections, leftover
+// draft markers, statuses, cover, images) plus the proofreader on each
+// section. Read-only.
 class ManuscriptValidator
 {
 public:
-    // Reads the metadata, the nodes, the scope, the images and then each
-    // section's current version, one after the other. Errors of those reads
-    // and of the scope ("The selected structure item no longer exists.",
-    // "Folders cannot be exported.", "Notes cannot be exported.") reach the
-    // caller unchanged.
+    // Loads metadata, nodes, scope and images, then walks the sections' current
+    // versions one by one. Store errors, and the scope's refusal of a missing,
+    // folder or note root, are not caught here.
     static ManuscriptCheckReport check(ProjectManuscriptRepository &database, std::optional<qint64> rootNodeId = std::nullopt);
 
     // The span with up to 48 code units on either side, white space collapsed

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace zembra {
 
@@ -161,9 +162,11 @@ class ListLayout
 public:
     QString item(int depth, const QString &marker, const QString &content)
     {
-        depth = std::min<int>(std::max(depth, 0), int(_columns.size()));
-        _columns.resize(depth);
-        const qsizetype indent = depth == 0 ? 0 : std::max<qsizetype>(4 * depth, _columns[depth - 1]);
+        // A negative depth is the top level.
+        const std::size_t level = std::min(static_cast<std::size_t>(std::max(depth, 0)), _columns.size());
+        _columns.resize(level);
+        const qsizetype indent =
+            level == 0 ? 0 : std::max<qsizetype>(4 * static_cast<qsizetype>(level), _columns[level - 1]);
         _columns.push_back(indent + marker.size());
         return QString(indent, u' ') + marker + content;
     }
@@ -425,7 +428,7 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
     qsizetype styledFailing = 0;
     qsizetype nonEmpty = 0;
     qsizetype manualCount = 0;
-    int firstParagraph = -1; // the first paragraph with text, as a block index
+    std::optional<std::size_t> firstParagraph; // the first paragraph with text, as a block index
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         if (xml.name(blocks[b]) != DocxName::p)
             continue;
@@ -443,8 +446,8 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
         }
         if (!fact.plain.isEmpty()) {
             ++nonEmpty;
-            if (firstParagraph < 0)
-                firstParagraph = int(b);
+            if (!firstParagraph)
+                firstParagraph = b;
         }
         if (fact.manualHeading)
             ++manualCount;
@@ -453,8 +456,8 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
     const bool distrust = styledCount >= 4 && 2 * styledFailing > styledCount;
     if (styledCount > 0)
         manualCount = 0;
-    const bool firstIsCentredManual = firstParagraph >= 0 && facts[firstParagraph].manualHeading
-        && docxParagraphAlignment(xml, blocks[firstParagraph]) == ManuscriptTextAlignment::center;
+    const bool firstIsCentredManual = firstParagraph && facts[*firstParagraph].manualHeading
+        && docxParagraphAlignment(xml, blocks[*firstParagraph]) == ManuscriptTextAlignment::center;
     const qsizetype required = firstIsCentredManual ? 3 : 2;
     const bool useManual = manualCount >= required && nonEmpty >= 3 * manualCount;
 
@@ -531,7 +534,7 @@ ManuscriptDocument docxDocument(const DocxXmlDocument &xml, const DocxHyperlinkT
         if (nothingCollected) {
             const bool titleStyle = (fact.styleId == QStringLiteral("Title") || (style && style->isTitle))
                 && !plain.isEmpty();
-            const bool centredManual = manual && int(b) == firstParagraph
+            const bool centredManual = manual && b == firstParagraph
                 && alignment == ManuscriptTextAlignment::center;
             if (titleStyle || centredManual) {
                 documentTitle = plain;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The paragraph layer of the Word import: which paragraphs are section
-// headings, which one is the document title, and how every other paragraph
-// and every table becomes a block of the stored text format.
+// Word import, paragraph level: recognises headings that start sections and
+// the paragraph that titles the document, and converts the remaining
+// paragraphs and tables into stored-text blocks.
 
 #include "data/exchange/docx_package_reader.h"
 #include "data/exchange/manuscript_document.h"

@@ -60,7 +60,7 @@ const QString kPageWidth = QStringLiteral("11906");
 const QString kPageHeight = QStringLiteral("16838");
 const QString kHeaderFooterDistance = QStringLiteral("708");
 
-// Pictures fit a frame of 5.8 by 8.2 inches at 96 pixels per inch.
+// Largest picture box, 5.8 x 8.2 in, expressed in 96-dpi pixels.
 constexpr double kPictureMaxWidth = 556.8;
 constexpr double kPictureMaxHeight = 8.2 * 96;
 constexpr double kEmuPerInch = 914400;

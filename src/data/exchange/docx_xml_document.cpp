@@ -170,9 +170,9 @@ std::optional<DocxXmlDocument> DocxXmlDocument::parse(const QByteArray &utf8, QS
         case QXmlStreamReader::EndElement: {
             const qint32 index = open.back();
             open.pop_back();
-            document._elements[index].end = qint32(document._elements.size());
+            at(document._elements, index).end = qint32(document._elements.size());
             if (index == collecting) {
-                document._elements[index].text = qint32(document._texts.size());
+                at(document._elements, index).text = qint32(document._texts.size());
                 document._texts.push_back(Span{qint32(document._pool.size()), qint32(text.size())});
                 document._pool += text;
                 collecting = -1;
@@ -208,23 +208,23 @@ std::optional<DocxXmlDocument> DocxXmlDocument::parse(const QByteArray &utf8, QS
 
 int DocxXmlDocument::attributeEnd(int element) const
 {
-    return element + 1 < size() ? _elements[element + 1].attributes : int(_attributes.size());
+    return element + 1 < size() ? at(_elements, element + 1).attributes : int(_attributes.size());
 }
 
 std::optional<QStringView> DocxXmlDocument::attribute(int element, DocxAttributeName name) const
 {
-    for (int a = _elements[element].attributes, last = attributeEnd(element); a < last; ++a) {
-        if (_attributes[a].name == name)
-            return view(_attributes[a].offset, _attributes[a].length);
+    for (int a = at(_elements, element).attributes, last = attributeEnd(element); a < last; ++a) {
+        if (at(_attributes, a).name == name)
+            return view(at(_attributes, a).offset, at(_attributes, a).length);
     }
     return std::nullopt;
 }
 
 std::optional<QStringView> DocxXmlDocument::plainAttribute(int element, DocxAttributeName name) const
 {
-    for (int a = _elements[element].attributes, last = attributeEnd(element); a < last; ++a) {
-        if (_attributes[a].name == name && !_attributes[a].prefixed)
-            return view(_attributes[a].offset, _attributes[a].length);
+    for (int a = at(_elements, element).attributes, last = attributeEnd(element); a < last; ++a) {
+        if (at(_attributes, a).name == name && !at(_attributes, a).prefixed)
+            return view(at(_attributes, a).offset, at(_attributes, a).length);
     }
     return std::nullopt;
 }
@@ -232,23 +232,23 @@ std::optional<QStringView> DocxXmlDocument::plainAttribute(int element, DocxAttr
 std::vector<QStringView> DocxXmlDocument::attributeValues(int element) const
 {
     std::vector<QStringView> values;
-    for (int a = _elements[element].attributes, last = attributeEnd(element); a < last; ++a)
-        values.push_back(view(_attributes[a].offset, _attributes[a].length));
+    for (int a = at(_elements, element).attributes, last = attributeEnd(element); a < last; ++a)
+        values.push_back(view(at(_attributes, a).offset, at(_attributes, a).length));
     return values;
 }
 
 QStringView DocxXmlDocument::text(int element) const
 {
-    const qint32 index = _elements[element].text;
+    const qint32 index = at(_elements, element).text;
     if (index < 0)
         return {};
-    return view(_texts[index].offset, _texts[index].length);
+    return view(at(_texts, index).offset, at(_texts, index).length);
 }
 
 int DocxXmlDocument::firstDescendant(int element, DocxName name) const
 {
     for (int e = element + 1, last = end(element); e < last; ++e) {
-        if (_elements[e].name == name)
+        if (at(_elements, e).name == name)
             return e;
     }
     return -1;
@@ -257,7 +257,7 @@ int DocxXmlDocument::firstDescendant(int element, DocxName name) const
 int DocxXmlDocument::firstChild(int element, DocxName name) const
 {
     for (int e = element + 1, last = end(element); e < last; e = end(e)) {
-        if (_elements[e].name == name)
+        if (at(_elements, e).name == name)
             return e;
     }
     return -1;

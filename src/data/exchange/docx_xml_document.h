@@ -93,11 +93,11 @@ public:
                                                 const DocxXmlLimits &limits = {}, bool *tooLarge = nullptr);
 
     int size() const { return int(_elements.size()); }
-    DocxName name(int element) const { return _elements[element].name; }
+    DocxName name(int element) const { return at(_elements, element).name; }
     // -1 for the root element.
-    int parent(int element) const { return _elements[element].parent; }
+    int parent(int element) const { return at(_elements, element).parent; }
     // One past the last descendant.
-    int end(int element) const { return _elements[element].end; }
+    int end(int element) const { return at(_elements, element).end; }
     // The root element; the document has at least one.
     int root() const { return 0; }
 
@@ -140,6 +140,15 @@ private:
         qint32 offset = 0;
         qint32 length = 0;
     };
+
+    // Indices are stored as 32-bit numbers to keep the tables small; every
+    // index handed in comes from this document and is never negative.
+    template <typename Table>
+    static auto at(Table &table, qint32 index) -> decltype(table[0])
+    {
+        Q_ASSERT(index >= 0);
+        return table[static_cast<std::size_t>(index)];
+    }
 
     QStringView view(qint32 offset, qint32 length) const { return QStringView(_pool).mid(offset, length); }
     int attributeEnd(int element) const;

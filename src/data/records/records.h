@@ -119,7 +119,7 @@ struct ProjectMetadata
     bool operator==(const ProjectMetadata &) const = default;
 };
 
-// A comment on one version, optionally anchored to a span of its content.
+// A note attached to a version, either to the whole text or to a quoted span.
 struct VersionComment
 {
     qint64 id = 0;

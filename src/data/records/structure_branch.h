@@ -11,8 +11,8 @@ namespace zembra {
 // One item of a portable subtree of the book.
 struct StructureBranchNode
 {
-    // Identifies the item within its branch; a captured item's key is
-    // "node-" followed by its node id.
+    // Unique inside the branch. Items captured from the book use "node-"
+    // plus the id of the node they came from.
     QString key;
     // None for the root.
     std::optional<QString> parentKey;

@@ -15,8 +15,8 @@ inline constexpr int kProjectSchemaVersion = 18;
 // opening's exclusive transaction.
 void createSchema(SQLite::Database &db);
 
-// The steps after the core tables. They use IF NOT EXISTS because the upgrade
-// ladder runs the same steps on older files.
+// Tables added after the core ones. Written with IF NOT EXISTS so that
+// upgrading an older file can run them unchanged.
 void createPlanningSchema(SQLite::Database &db);
 void createCharacterTables(SQLite::Database &db);
 void createWritingGoalsSchema(SQLite::Database &db);

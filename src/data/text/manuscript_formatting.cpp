@@ -883,8 +883,8 @@ void ManuscriptMarkdown::appendBlocks(cmark_node *parent, QList<ManuscriptBlock>
         }
         stack.last().next = cmark_node_next(node);
         if (stack.last().list) {
-            // A nested item follows its parent item directly, and an item's
-            // number counts the items of its own list only.
+            // Sub-lists come right after the item that holds them, and numbering
+            // restarts in every list.
             if (cmark_node_get_type(node) != CMARK_NODE_ITEM)
                 continue;
             const BlockFrame list = stack.last();
@@ -1070,18 +1070,18 @@ struct ContentTally
     qint64 trailingSpace = 0;
     bool standalone = true;
 
-    // Adds a block of which the content text takes the first `units` code
-    // units (a code block loses its trailing white space).
-    void add(const TextTally &block, qint64 units)
+    // Adds a block of which the content text takes the first `keptUnits`
+    // code units (a code block loses its trailing white space).
+    void add(const TextTally &block, qint64 keptUnits)
     {
         if (block.words == 0)
             return;
         if (blocks == 0)
             leadingSpace = block.leadingSpace;
-        trailingSpace = std::max<qint64>(0, block.trailingSpace - (block.units - units));
+        trailingSpace = std::max<qint64>(0, block.trailingSpace - (block.units - keptUnits));
         standalone = standalone && block.standalone;
         words += block.words;
-        this->units += units;
+        units += keptUnits;
         ++blocks;
     }
     void add(const TextTally &block) { add(block, block.units); }

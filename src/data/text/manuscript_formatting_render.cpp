@@ -26,7 +26,7 @@ struct Measure
 struct Writer
 {
     QString &text;
-    void append(QStringView text) { this->text.append(text); }
+    void append(QStringView part) { text.append(part); }
     void append(QChar c) { text.append(c); }
 };
 

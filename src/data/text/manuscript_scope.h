@@ -7,8 +7,8 @@
 
 namespace zembra {
 
-// One node of a manuscript with the depth at which it stands: 0 for a
-// top-level node of the book or for the chosen scope node.
+// A node in a manuscript and its nesting level, counted from 0 at the book's
+// roots or at the chosen scope node.
 struct ManuscriptScopeNode
 {
     BookNode node;
@@ -17,12 +17,11 @@ struct ManuscriptScopeNode
     bool operator==(const ManuscriptScopeNode &) const = default;
 };
 
-// Decides which nodes make up a manuscript: the whole book or the subtree of
-// one chosen node, in reading order (siblings by position, then id; a node
-// before its children). Folders are left out with everything below them;
-// notes are left out but their children are kept at the note's depth; a node
-// excluded from export hides only itself (unless it is the chosen node or
-// includeHidden is set).
+// Picks the nodes that go into a manuscript, either the whole book or one
+// node's subtree, in reading order. Folders drop out together with their
+// contents; a note drops out alone, its children moving up to its level; a
+// node marked as not exported drops out alone too, except when it is the
+// chosen node or includeHidden asks for everything.
 class ManuscriptScope
 {
 public:

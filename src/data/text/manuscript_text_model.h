@@ -73,7 +73,7 @@ struct ManuscriptTableCell
 
 struct ManuscriptTable
 {
-    // The first row is the header row; a table has at least one row.
+    // Never empty; rows[0] is the header.
     QList<QList<ManuscriptTableCell>> rows;
     // One entry per cell of the first row.
     QList<std::optional<ManuscriptTextAlignment>> columnAlignments;

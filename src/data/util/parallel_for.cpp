@@ -18,8 +18,8 @@ namespace {
 // may be gone by then; the state itself lives as long as the last helper.
 struct ParallelRun
 {
-    explicit ParallelRun(std::size_t count, const std::function<void(std::size_t)> &work)
-        : count(count), work(&work)
+    explicit ParallelRun(std::size_t itemCount, const std::function<void(std::size_t)> &itemWork)
+        : count(itemCount), work(&itemWork)
     {
     }
 

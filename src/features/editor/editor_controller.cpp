@@ -62,7 +62,7 @@ void EditorController::onDraftChanged()
     _lastSeenTitle = title;
     _lastSeenContent = content;
 
-    // A locked version cannot be edited: any change is reverted at once.
+    // Typing into a locked version is undone straight away.
     if (_isLocked && _isLocked()) {
         discardChanges();
         return;

@@ -22,13 +22,12 @@ struct EditorDraft
     bool operator==(const EditorDraft &) const = default;
 };
 
-// The editing session of one section: the draft title and content, the texts
-// last loaded or saved, whether the draft differs from them, the automatic
-// save (after a pause in typing, and within the timer's cap while typing goes
-// on) and the bookkeeping of a save in progress. It never touches
-// the project itself; its owner supplies whether a save is possible, whether
-// the version is locked and the save, and drives a save through beginSave and
-// then exactly one of completeSave, failSave or abortSave.
+// State of the section being edited: the draft, the last stored texts it is
+// compared with, the autosave (after a pause in typing, and within the timer's
+// cap while typing goes on) and the in-flight save. The project is out of
+// reach here; the owner provides the save itself and the "can save" and
+// "locked" answers, and brackets every save with beginSave followed by one of
+// completeSave, failSave or abortSave.
 //
 // Listeners of `changed()` hear only when the saved or the saving flag flips;
 // text changes reach the listeners of the two text models directly.

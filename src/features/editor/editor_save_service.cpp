@@ -3,7 +3,7 @@
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_controller.h"
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 #include "features/workspace/project_session_controller.h"
 
 namespace zembra {

@@ -22,15 +22,13 @@ struct EditorSaveResult
     std::optional<QString> error; // only with failed
 };
 
-// Saves the main editor's draft into the section selected in the project
-// session: the content of its current version (a first "Draft 1" when it has
-// none), the title and the writing activity; then reloads the session.
+// Writes the editor's draft back to the selected section (title, current
+// version content, writing activity; a section without versions gets its
+// first one) and reloads the session afterwards.
 //
-// The editor's text belongs to the project and node that were selected when
-// it was last loaded. The service remembers that target and refuses to write
-// the draft anywhere else, and it clears the editor in the same step as the
-// session's project is replaced, so that an automatic save can never put one
-// project's text into another project's node.
+// A save goes only to the project and node the draft was loaded from: the
+// target is remembered at load time, and the editor is emptied together with
+// a project switch, so a late automatic save cannot land in the wrong book.
 class EditorSaveService : public QObject
 {
     Q_OBJECT

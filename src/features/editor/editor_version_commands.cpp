@@ -1,7 +1,7 @@
 #include "features/editor/editor_version_commands.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 #include "features/workspace/project_session_controller.h"
 
 #include <algorithm>

@@ -393,8 +393,7 @@ void FindReplaceDialog::redrawState()
     }
     _findButton->setEnabled(!_busy);
     const qint64 occurrences = selectedOccurrences();
-    // Shown as written, not translated.
-    _replaceButton->setEnglishText(QStringLiteral("Replace selected (") + QString::number(occurrences)
+    _replaceButton->setEnglishText(UiText("Replace selected (") + QString::number(occurrences)
                                    + QStringLiteral(")"));
     _replaceButton->setEnabled(!_busy && !_ticked.isEmpty() && occurrences > 0);
 }

@@ -25,7 +25,7 @@ class WorkspacePrompts;
 // What the find and replace dialog tells the window when it closes.
 struct FindReplaceResult
 {
-    // Some replace changed at least one version while the dialog was open.
+    // True when at least one replacement was stored before closing.
     bool changed = false;
     // The item to open, chosen with "Open section".
     std::optional<qint64> nodeId;
@@ -33,9 +33,9 @@ struct FindReplaceResult
     bool operator==(const FindReplaceResult &) const = default;
 };
 
-// Finds a literal text in the current version of every item and replaces
-// it in the versions the user ticks, all in one transaction. Locked
-// versions are listed but can be neither ticked nor changed.
+// Searches every item's current version for a plain text and replaces it in
+// the ticked versions in a single transaction; locked versions show up in the
+// results but stay disabled.
 class FindReplaceDialog : public QDialog
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "data/analytics/book_analytics_service.h"
 #include "data/exchange/manuscript_exchange.h"
 #include "data/store/repositories/project_manuscript_repository.h"
+#include "data/util/error_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -41,17 +42,6 @@ constexpr qreal minZoom = 0.25;
 constexpr qreal maxZoom = 4.0;
 // The dark grey behind the pages.
 const QColor pageBackground(0x50, 0x55, 0x57);
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 QString templateLabel(ManuscriptTemplate manuscriptTemplate)
 {

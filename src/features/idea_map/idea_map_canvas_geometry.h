@@ -38,9 +38,8 @@ public:
     static std::optional<QRectF> contentBounds(const std::vector<IdeaMapCard> &cards,
                                                const std::vector<IdeaMapGroup> &groups);
 
-    // Where the ray from the rectangle's centre towards the point leaves the
-    // rectangle (also for a point inside it); the centre itself for the
-    // centre.
+    // The border point hit by a ray cast from the centre of `rect` through
+    // `point`, wherever the point lies; for the centre itself, the centre.
     static QPointF rectEdgeToward(const QRectF &rect, const QPointF &point);
     // The two outer ends of an open arrow head at end, pointing along
     // start -> end; none for a line shorter than one pixel.

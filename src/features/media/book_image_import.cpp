@@ -62,7 +62,7 @@ std::optional<BookImageAsset> importBookImage(QWidget *parent, FilePanels &panel
             database, bytes);
     } catch (const std::exception &error) {
         if (!screenGone() && showMessage)
-            showMessage(QStringLiteral("Could not add image: ") + QString::fromUtf8(error.what()));
+            showMessage(uiText(QStringLiteral("Could not add image: ")) + QString::fromUtf8(error.what()));
     }
     return std::nullopt;
 }

@@ -299,7 +299,7 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
     if (ownOrientation)
         image = applyTransformation(std::move(image), transformationFor(containerExifOrientation(bytes)));
 
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
     const bool jpeg = extension == QLatin1String("jpg") || extension == QLatin1String("jpeg");
 

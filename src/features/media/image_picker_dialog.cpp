@@ -82,7 +82,7 @@ void ImagePickerDialog::_load()
         _images = _database.listImages();
     } catch (const std::exception &error) {
         if (_showMessage)
-            _showMessage(QStringLiteral("Could not load images: ") + QString::fromUtf8(error.what()));
+            _showMessage(uiText(QStringLiteral("Could not load images: ")) + QString::fromUtf8(error.what()));
         _pages->setCurrentIndex(unreadPage);
         return;
     }

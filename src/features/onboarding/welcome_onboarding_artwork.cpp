@@ -14,7 +14,7 @@ namespace {
 
 const QColor revisionGreen(0x2F, 0x8A, 0x62);
 
-QColor faded(QColor color, double opacity)
+QColor faded(QColor color, float opacity)
 {
     color.setAlphaF(opacity);
     return color;
@@ -43,7 +43,7 @@ void icon(QPainter &p, const QString &name, const QPointF &centre, int size, con
 void tile(QPainter &p, const QRectF &r, const QString &name, const QColor &tint, const AppTheme &theme)
 {
     roundedRect(p, r, r.width() * 0.24, compositeOver(tint, 0.16, theme.color(ColorRole::surface)),
-                faded(tint, 0.45));
+                faded(tint, 0.45f));
     icon(p, name, r.center(), int(r.width() * 0.5), tint);
 }
 
@@ -57,7 +57,7 @@ void revisionPage(QPainter &p, const QRectF &r, const QString &name, const QColo
 {
     roundedRect(p, r, 12, theme.color(ColorRole::surfaceContainerHighest), theme.color(ColorRole::outlineVariant));
     icon(p, name, QPointF(r.left() + 22, r.top() + 22), 20, accent);
-    const QColor line = faded(theme.color(ColorRole::onSurfaceVariant), 0.35);
+    const QColor line = faded(theme.color(ColorRole::onSurfaceVariant), 0.35f);
     const double widths[] = {0.78, 0.62, 0.7, 0.5};
     for (int i = 0; i < 4; ++i)
         manuscriptLine(p, r.left() + 14, r.top() + 46 + i * 16, (r.width() - 28) * widths[i], i == 1 ? accent : line);
@@ -93,7 +93,7 @@ void localFiles(QPainter &p, const AppTheme &theme)
 
 void privacy(QPainter &p, const AppTheme &theme)
 {
-    icon(p, QStringLiteral("shield"), QPointF(230, 90), 170, faded(theme.color(ColorRole::primary), 0.2));
+    icon(p, QStringLiteral("shield"), QPointF(230, 90), 170, faded(theme.color(ColorRole::primary), 0.2f));
     const QRectF card(180, 45, 100, 90);
     roundedRect(p, card, 16, theme.color(ColorRole::surfaceContainerHighest), theme.color(ColorRole::outlineVariant));
     icon(p, QStringLiteral("lock_person"), card.center(), 46, theme.color(ColorRole::primary));
@@ -111,7 +111,7 @@ void writing(QPainter &p, const AppTheme &theme)
         icon(p, QString::fromLatin1(tools[i]), QPointF(108 + i * 32, 44), 20, toolbar);
     icon(p, QStringLiteral("save"), QPointF(window.right() - 26, 44), 20, theme.color(ColorRole::tertiary));
     p.fillRect(QRectF(window.left() + 12, 62, window.width() - 24, 1), theme.color(ColorRole::outlineVariant));
-    const QColor line = faded(theme.color(ColorRole::onSurfaceVariant), 0.35);
+    const QColor line = faded(theme.color(ColorRole::onSurfaceVariant), 0.35f);
     manuscriptLine(p, 100, 82, 250, line);
     manuscriptLine(p, 100, 102, 210, line);
     manuscriptLine(p, 100, 122, 140, line);

@@ -67,9 +67,11 @@ protected:
             const QColor muted = theme.color(ColorRole::outlineVariant);
             const QColor primary = theme.color(ColorRole::primary);
             QColor color;
-            color.setRgbF(muted.redF() + (primary.redF() - muted.redF()) * nearness,
-                          muted.greenF() + (primary.greenF() - muted.greenF()) * nearness,
-                          muted.blueF() + (primary.blueF() - muted.blueF()) * nearness);
+            // Colour channels are floats in Qt; the blend needs no more.
+            const auto blend = static_cast<float>(nearness);
+            color.setRgbF(muted.redF() + (primary.redF() - muted.redF()) * blend,
+                          muted.greenF() + (primary.greenF() - muted.greenF()) * blend,
+                          muted.blueF() + (primary.blueF() - muted.blueF()) * blend);
             p.fillPath(path, color);
             x += widths[std::size_t(i)] + gap;
         }

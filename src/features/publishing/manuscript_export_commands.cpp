@@ -2,6 +2,7 @@
 
 #include "data/checks/manuscript_validator.h"
 #include "data/store/project_database.h"
+#include "data/util/error_text.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/workspace/project_session_controller.h"
@@ -12,17 +13,6 @@
 namespace zembra {
 
 namespace {
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 ManuscriptExportResult resultOf(ManuscriptExportStatus status)
 {

@@ -11,8 +11,8 @@ namespace zembra {
 
 class ProjectDatabase;
 
-// A copy of a branch item with a new title and, where given, new content,
-// status or summary; key, parent key, type and flags stay.
+// Copies a branch item, replacing its title and any of content, status and
+// summary that are given; its identity, place and type are kept.
 StructureBranchNode copyBranchNodeWith(const StructureBranchNode &node, const QString &title,
                                        std::optional<QString> content = std::nullopt,
                                        std::optional<BookNodeStatus> status = std::nullopt,
@@ -23,9 +23,9 @@ struct CreatedStructureBranch
     qint64 rootNodeId = 0;
 };
 
-// Captures a subtree of the book, validates a branch and creates it as a new
-// top-level subtree. Works on the given project directly; the caller reloads
-// the session afterwards.
+// Turns a subtree into a branch, checks a branch, and writes a branch back as
+// a new subtree at the top of the book. It writes to the project it is given;
+// reloading the session is left to the caller.
 class StructureBranchService
 {
 public:

@@ -1,14 +1,13 @@
 #include "features/update/app_update_service.h"
 
 #include "data/util/errors.h"
-#include "data/util/network_reply.h"
+#include "data/util/bounded_fetch.h"
 #include "platform/url_opener.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcoronetworkreply.h>
@@ -170,44 +169,13 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdate() con
 {
     try {
         QNetworkRequest request(requestUrl());
-        std::unique_ptr<QNetworkReply, NetworkReplyDeleter> reply(_network.get(request));
-        QNetworkReply *const raw = reply.get();
-
-        bool timedOut = false;
-        bool tooLarge = false;
-        const auto refuseWhenTooLarge = [raw, &tooLarge](qint64 size) {
-            if (size > maxManifestBytes && !tooLarge) {
-                tooLarge = true;
-                abortReplyLater(raw);
-            }
-        };
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, refuseWhenTooLarge] {
-            refuseWhenTooLarge(raw->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        });
-        QObject::connect(raw, &QNetworkReply::readyRead, raw,
-                         [raw, refuseWhenTooLarge] { refuseWhenTooLarge(raw->bytesAvailable()); });
-
-        // The limit covers the whole exchange: a server that trickles bytes
-        // runs out of time as well.
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, raw, [raw, &timedOut] {
-            timedOut = true;
-            abortReplyLater(raw);
-        });
-        deadline.start(_options.timeout);
-
-        if (!raw->isFinished())
-            co_await raw;
-        deadline.stop();
-
-        if (timedOut || tooLarge || raw->error() != QNetworkReply::NoError)
+        const BoundedFetchResult fetched =
+            co_await fetchBounded(_network.get(request), {maxManifestBytes, _options.timeout});
+        if (fetched.outcome != BoundedFetchResult::Outcome::finished || fetched.error != QNetworkReply::NoError)
             co_return std::nullopt;
-        if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        if (fetched.httpStatus != 200)
             co_return std::nullopt;
-        const QByteArray body = raw->readAll();
-        if (body.size() > maxManifestBytes)
-            co_return std::nullopt;
+        const QByteArray &body = fetched.body;
 
         const Json manifest = Json::parse(body.cbegin(), body.cend(), nullptr, false);
         if (!manifest.is_object())

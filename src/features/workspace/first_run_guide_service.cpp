@@ -2,7 +2,7 @@
 
 #include "data/library/app_preferences.h"
 #include "data/library/database_location.h"
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 
 #include <QFileInfo>
 

@@ -30,10 +30,10 @@ struct FirstRunGuideResult
     std::optional<QString> error; // only with failed
 };
 
-// Opens the built-in user guide once, on the first start of a user who has
-// no projects yet. The guide is installed in the databases folder (beside the
-// library) and opened from there; once handled, the preference
-// "onboarding.guide_opened.v1" keeps it from being offered again.
+// Shows the bundled guide to a new user exactly once: when the library has no
+// projects yet, the guide is copied next to the library database and opened
+// from that copy, and a preference flag ("onboarding.guide_opened.v1")
+// records that it was dealt with.
 class FirstRunGuideService
 {
 public:

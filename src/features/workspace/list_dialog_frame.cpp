@@ -2,10 +2,12 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "theme/app_theme.h"
 
 #include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -17,6 +19,9 @@ namespace zembra {
 namespace {
 
 constexpr int dialogPadding = 24;
+constexpr int rowHorizontalPadding = 8;
+constexpr int rowVerticalPadding = 10;
+constexpr int rowSpacing = 14;
 
 } // namespace
 
@@ -60,6 +65,45 @@ ListDialogFrame buildListDialogFrame(QDialog &dialog, const QString &englishTitl
     frame.body->addWidget(scroll);
     frame.layout->addWidget(frame.body);
     return frame;
+}
+
+void ListDialogFrame::showState(const std::optional<QString> &error, bool loading, bool empty) const
+{
+    errorLabel->setVisible(error.has_value());
+    errorLabel->setText(error.value_or(QString()));
+    body->setCurrentIndex(loading ? busyPage : empty ? emptyPage : listPage);
+}
+
+void ListDialogFrame::clearRows() const
+{
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            deleteAfterUserActions(widget);
+        delete item;
+    }
+}
+
+QHBoxLayout *ListDialogFrame::addRow(const QString &objectName) const
+{
+    if (rows->count() > 0) {
+        auto *line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+        rows->addWidget(line);
+    }
+    auto *row = new QWidget;
+    row->setObjectName(objectName);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(rowHorizontalPadding, rowVerticalPadding, rowHorizontalPadding, rowVerticalPadding);
+    rowLayout->setSpacing(rowSpacing);
+    rows->addWidget(row);
+    return rowLayout;
+}
+
+void ListDialogFrame::finishRows() const
+{
+    rows->addStretch(1);
 }
 
 } // namespace zembra

@@ -3,7 +3,10 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -23,6 +26,17 @@ struct ListDialogFrame
     QLabel *errorLabel = nullptr;
     QStackedWidget *body = nullptr;
     QVBoxLayout *rows = nullptr;
+
+    // Shows the error line when there is an error, and the busy bar while
+    // loading, else the empty text or the list.
+    void showState(const std::optional<QString> &error, bool loading, bool empty) const;
+    // Empties the list before it is filled again.
+    void clearRows() const;
+    // Appends a row (after a divider unless it is the first) and answers its
+    // layout, to be filled from left to right.
+    QHBoxLayout *addRow(const QString &objectName) const;
+    // Keeps the rows at the top of the list; call after the last row.
+    void finishRows() const;
 };
 
 // Object names of the frame's parts, which tests look up.

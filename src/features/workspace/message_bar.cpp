@@ -31,9 +31,9 @@ MessageBar::MessageBar(QWidget *parent)
     hide();
 }
 
-void MessageBar::showMessage(const QString &text)
+void MessageBar::showMessage(const UiText &text)
 {
-    _label->setText(text);
+    _label->setText(text.translated());
     reposition();
     show();
     raise();

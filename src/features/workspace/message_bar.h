@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/ui_text.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -8,8 +10,7 @@ class QTimer;
 namespace zembra {
 
 // The window's transient message bar: one line at the bottom that shows the
-// last message for a few seconds and then goes away by itself. Texts arrive
-// already translated.
+// last message for a few seconds and then goes away by itself.
 class MessageBar : public QWidget
 {
 public:
@@ -18,7 +19,8 @@ public:
 
     explicit MessageBar(QWidget *parent = nullptr);
 
-    void showMessage(const QString &text);
+    // Shows the text in the interface language in force.
+    void showMessage(const UiText &text);
     QString text() const;
     // Places the bar at the bottom of its parent.
     void reposition();

@@ -1,6 +1,7 @@
 #include "features/workspace/project_backup_manager_dialog.h"
 
 #include "data/store/repositories/project_file_repository.h"
+#include "data/util/error_text.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/list_dialog_frame.h"
 #include "features/workspace/workspace_prompts.h"
@@ -27,17 +28,6 @@ namespace {
 
 constexpr int statusIconSize = 16;
 const QColor passedColor(0x2F, 0x6F, 0x50);
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // One integrity result: a verified or an error mark and its text.
 QWidget *integrityStatus(bool passed)
@@ -104,14 +94,11 @@ ProjectBackupManagerDialog::ProjectBackupManagerDialog(std::shared_ptr<ProjectFi
     , _prompts(prompts)
 {
     setObjectName(QStringLiteral("projectBackupManagerDialog"));
-    const ListDialogFrame frame =
+    _frame =
         buildListDialogFrame(*this, QStringLiteral("Backup history"), QStringLiteral("No backups yet"),
                              {QStringLiteral("backupError"), QStringLiteral("backupsEmpty"), QStringLiteral("backupList")},
                              QSize(contentWidth, contentHeight));
-    QVBoxLayout *layout = frame.layout;
-    _errorLabel = frame.errorLabel;
-    _body = frame.body;
-    _rows = frame.rows;
+    QVBoxLayout *layout = _frame.layout;
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -197,32 +184,14 @@ QCoro::Task<> ProjectBackupManagerDialog::restore(ProjectBackup backup)
 
 void ProjectBackupManagerDialog::redraw()
 {
-    _errorLabel->setVisible(_error.has_value());
-    _errorLabel->setText(_error.value_or(QString()));
     _close->setEnabled(!_busy);
     _create->setEnabled(!_busy);
     _create->setIconName(_busy ? QStringLiteral("hourglass_empty") : QStringLiteral("backup"));
-    _body->setCurrentIndex(_loading ? 0 : _backups.empty() ? 1 : 2);
-    while (QLayoutItem *item = _rows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            deleteAfterUserActions(widget);
-        delete item;
-    }
+    _frame.showState(_error, _loading, _backups.empty());
+    _frame.clearRows();
     const AppTheme &theme = ThemeScope::instance().theme();
-    bool first = true;
     for (const ProjectBackup &backup : _backups) {
-        if (!first) {
-            auto *line = new QFrame;
-            line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color: %1;").arg(theme.color(ColorRole::outlineVariant).name()));
-            _rows->addWidget(line);
-        }
-        first = false;
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("backupRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(8, 10, 8, 10);
-        rowLayout->setSpacing(14);
+        QHBoxLayout *rowLayout = _frame.addRow(QStringLiteral("backupRow"));
         auto *icon = new QLabel;
         icon->setPixmap(app_icons::pixmap(QStringLiteral("inventory_2"), 24, theme.color(ColorRole::onSurfaceVariant)));
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
@@ -245,9 +214,8 @@ void ProjectBackupManagerDialog::redraw()
         restoreButton->setObjectName(QStringLiteral("backupRestore"));
         restoreButton->setEnabled(!_busy);
         rowLayout->addWidget(restoreButton);
-        _rows->addWidget(row);
     }
-    _rows->addStretch(1);
+    _frame.finishRows();
 }
 
 } // namespace zembra

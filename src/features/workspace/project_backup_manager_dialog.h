@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/library/project_backup_service.h"
+#include "features/workspace/list_dialog_frame.h"
 
 #include <QDialog>
 #include <QHash>
@@ -8,10 +9,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace zembra {
 
@@ -61,9 +58,7 @@ private:
     std::optional<QString> _error;
     std::optional<bool> _answer;
 
-    QLabel *_errorLabel;
-    QStackedWidget *_body;
-    QVBoxLayout *_rows;
+    ListDialogFrame _frame;
     LocalizedButton *_close;
     LocalizedButton *_create;
 };

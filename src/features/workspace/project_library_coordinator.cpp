@@ -2,7 +2,7 @@
 
 #include "data/exchange/manuscript_document.h"
 #include "data/store/project_database.h"
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 #include "features/workspace/project_backup_coordinator.h"
 #include "features/workspace/project_lifecycle_service.h"
 #include "features/workspace/project_session_controller.h"

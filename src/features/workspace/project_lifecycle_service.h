@@ -38,17 +38,16 @@ private:
     QString _path;
 };
 
-// Turns a path into an open, ready project: an existing file, a new book, a
-// built-in project written from its bytes, or a new book built from an
-// imported manuscript. Every road ends with a project that has metadata and
-// at least one node outside the trash, registered in the library as opened.
+// Opens or creates projects: an existing file, an empty new book, a bundled
+// project from its bytes, or a book made from an imported manuscript. Each of
+// these hands back a database with metadata and a live (untrashed) node, and
+// records the project in the library as opened.
 //
-// Paths are made canonical first and must carry the ".zembra" extension.
-// A new file is built under a temporary name in the target's folder and moved
-// into place only when it is complete, without ever replacing a file that is
-// there; when a road fails, what it opened is closed and what it created is
-// deleted before the error is raised again. The session is not touched: the
-// caller owns the returned database.
+// Paths are canonicalised and need the ".zembra" extension. New files are
+// assembled under a temporary name beside the target and renamed only once
+// complete, never over an existing file; on failure everything opened is
+// closed and everything created removed before rethrowing. The session is left
+// alone: the returned database belongs to the caller.
 class ProjectLifecycleService
 {
 public:

@@ -86,8 +86,7 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     _searchHits.clear();
     emit projectReplaced();
     emit changed();
-    // The new project is in place, and the screens have seen it, before the
-    // old file is closed.
+    // Close the old file only after every screen has switched to the new one.
     if (previous && previous != _database)
         previous->close();
 }
@@ -205,7 +204,7 @@ void ProjectSessionController::reloadSelectedVersionData()
 void ProjectSessionController::reloadComments(qint64 versionId)
 {
     auto comments = _database->listVersionComments(versionId);
-    // A reload for a version that is no longer current is dropped.
+    // The selection moved on meanwhile: these comments are stale.
     if (_currentVersionId != versionId)
         return;
     _comments = std::move(comments);

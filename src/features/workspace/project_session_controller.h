@@ -15,11 +15,11 @@ namespace zembra {
 
 class ProjectDatabase;
 
-// The single holder of the open project: its database, path, metadata and
-// node list, the selected node with its versions, the comments of the current
-// version, the planning items linked to the node and the hits of the last
-// quick search. Screens redraw from it after `changed()`; records are
-// immutable values and every reload replaces a list wholesale.
+// Owns everything the screens know about the open project: the database and
+// its path, metadata, nodes, the selection with its versions, comments and
+// linked planning items, and the last quick-search hits. Screens read it again
+// on `changed()`; the lists hold immutable records and are swapped as a whole
+// on reload.
 //
 // The database is shared so that a caller that remembers it across a wait can
 // compare instances safely: the remembered pointer keeps its instance alive,
@@ -87,7 +87,7 @@ public:
     // ---- structure ----
     qint64 createNodeWithDraft(std::optional<qint64> parentId, const QString &title, BookNodeType type); // guarded
     bool updateNodeStatus(qint64 nodeId, BookNodeStatus status);
-    // The id of the first remaining node in reading order, or none.
+    // Answers the node that now comes first in reading order, if any is left.
     std::optional<qint64> trashNode(qint64 nodeId); // guarded
     bool toggleSelectedNodePageBreak();
     bool toggleSelectedNodeTitleExport();

@@ -1,6 +1,7 @@
 #include "features/workspace/project_trash_dialog.h"
 
 #include "data/store/repositories/project_trash_repository.h"
+#include "data/util/error_text.h"
 #include "features/structure/book_structure_commands.h"
 #include "features/workspace/list_dialog_frame.h"
 #include "features/workspace/workspace_prompts.h"
@@ -26,26 +27,6 @@ namespace zembra {
 namespace {
 
 constexpr int rowIconSize = 24;
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-void clearRows(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            deleteAfterUserActions(widget);
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -81,14 +62,11 @@ ProjectTrashDialog::ProjectTrashDialog(std::shared_ptr<ProjectTrashRepository> d
     , _prompts(prompts)
 {
     setObjectName(QStringLiteral("projectTrashDialog"));
-    const ListDialogFrame frame =
+    _frame =
         buildListDialogFrame(*this, QStringLiteral("Trash"), QStringLiteral("Trash is empty"),
                              {QStringLiteral("trashError"), QStringLiteral("trashEmpty"), QStringLiteral("trashList")},
                              QSize(contentWidth, contentHeight));
-    QVBoxLayout *layout = frame.layout;
-    _errorLabel = frame.errorLabel;
-    _body = frame.body;
-    _rows = frame.rows;
+    QVBoxLayout *layout = _frame.layout;
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -173,27 +151,12 @@ QCoro::Task<> ProjectTrashDialog::deletePermanently(BookNode node)
 
 void ProjectTrashDialog::redraw()
 {
-    _errorLabel->setVisible(_error.has_value());
-    _errorLabel->setText(_error.value_or(QString()));
     _close->setEnabled(!_busy);
-    _body->setCurrentIndex(_loading ? 0 : _items.empty() ? 1 : 2);
-    clearRows(_rows);
+    _frame.showState(_error, _loading, _items.empty());
+    _frame.clearRows();
     const ThemeScope &scope = ThemeScope::instance();
-    bool first = true;
     for (const BookNode &node : _items) {
-        if (!first) {
-            auto *line = new QFrame;
-            line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(
-                QStringLiteral("color: %1;").arg(scope.theme().color(ColorRole::outlineVariant).name()));
-            _rows->addWidget(line);
-        }
-        first = false;
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("trashRow"));
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(8, 10, 8, 10);
-        rowLayout->setSpacing(14);
+        QHBoxLayout *rowLayout = _frame.addRow(QStringLiteral("trashRow"));
         auto *icon = new QLabel;
         icon->setPixmap(app_icons::pixmap(typeIcon(node.nodeType), rowIconSize,
                                           scope.theme().color(ColorRole::onSurfaceVariant)));
@@ -222,9 +185,8 @@ void ProjectTrashDialog::redraw()
         deleteButton->setObjectName(QStringLiteral("trashDelete"));
         deleteButton->setEnabled(!_busy);
         rowLayout->addWidget(deleteButton);
-        _rows->addWidget(row);
     }
-    _rows->addStretch(1);
+    _frame.finishRows();
 }
 
 } // namespace zembra

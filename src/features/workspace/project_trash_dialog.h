@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
+#include "features/workspace/list_dialog_frame.h"
 #include "features/workspace/workspace_dialogs.h"
 
 #include <QDialog>
@@ -8,10 +9,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace zembra {
 
@@ -62,9 +59,7 @@ private:
     std::optional<QString> _error;
     std::optional<bool> _answer;
 
-    QLabel *_errorLabel;
-    QStackedWidget *_body;
-    QVBoxLayout *_rows;
+    ListDialogFrame _frame;
     LocalizedButton *_close;
 };
 

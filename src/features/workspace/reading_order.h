@@ -6,10 +6,10 @@
 
 namespace zembra {
 
-// The book's reading order: nodes grouped by parent, each group sorted by
-// position and then id, visited depth-first from the top-level nodes with a
-// node before its children. A node whose parent is not in the list is never
-// reached and is left out.
+// Flattens the tree into reading order: a depth-first walk from the roots,
+// parents before children, siblings ordered by position with the id breaking
+// ties. Nodes hanging off a parent that is missing from the input are
+// unreachable and dropped.
 std::vector<BookNode> flattenBookNodes(const std::vector<BookNode> &nodes);
 
 } // namespace zembra

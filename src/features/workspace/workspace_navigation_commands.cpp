@@ -1,6 +1,6 @@
 #include "features/workspace/workspace_navigation_commands.h"
 
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/reading_order.h"
 

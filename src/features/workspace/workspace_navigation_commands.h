@@ -16,7 +16,7 @@ class ProjectDatabase;
 class ProjectSessionController;
 
 enum class WorkspaceNavigationStatus {
-    completed,   // the selection is as requested (with a node the editor loads it)
+    completed,   // the requested node (or none) is now selected; the editor shows it
     unchanged,   // the node was already selected
     cancelled,   // the user declined to leave unsaved changes, or the project changed meanwhile
     unavailable, // no such step, or the node or its version could not be loaded

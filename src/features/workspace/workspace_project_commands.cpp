@@ -4,6 +4,7 @@
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
+#include "data/util/error_text.h"
 #include "data/util/errors.h"
 #include "features/editor/editor_controller.h"
 #include "features/workspace/project_session_controller.h"
@@ -20,17 +21,6 @@
 namespace zembra {
 
 namespace {
-
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // What a new project of each kind starts with.
 struct NewProjectKind

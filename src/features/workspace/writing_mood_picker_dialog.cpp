@@ -190,7 +190,7 @@ void WritingMoodPickerDialog::layOutCards()
     grid->setSpacing(cardGap);
     for (std::size_t i = 0; i < _options.size(); ++i)
         grid->addWidget(_options[i], int(i) / columns, int(i) % columns);
-    grid->setRowStretch(int(_options.size() + columns - 1) / columns, 1);
+    grid->setRowStretch((int(_options.size()) + columns - 1) / columns, 1);
 }
 
 void WritingMoodPickerDialog::resizeEvent(QResizeEvent *event)

@@ -138,7 +138,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _menuShortcuts = {save, settings};
 
     connect(_state, &ZembraHomeState::changed, this, &ZembraHome::redraw);
-    connect(_state, &ZembraHomeState::messageShown, _messageBar, &MessageBar::showMessage);
+    connect(_state, &ZembraHomeState::messageShown, _messageBar, [bar = _messageBar](const QString &text) { bar->showMessage(UiText::verbatim(text)); });
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &ZembraHome::redraw);
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &ZembraHome::redraw);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -6,6 +6,7 @@
 #include "data/library/app_preferences.h"
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
+#include "data/util/error_text.h"
 #include "data/util/errors.h"
 #include "features/editor/autosave_timer.h"
 #include "features/editor/editor_comment_commands.h"
@@ -42,22 +43,6 @@
 namespace zembra {
 
 namespace {
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-QString currentErrorText()
-{
-    return errorText(std::current_exception());
-}
 
 bool isAccepted(double value, const double *accepted, std::size_t count)
 {
@@ -152,8 +137,8 @@ void ZembraHomeState::createServices()
     _editorFlushes.add(this, [self]() {
         if (!self || !self->_pinnedPaneKey.isAttached())
             return;
-        auto save = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
-        self->run(save(self->_pinnedPaneKey));
+        auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
+        self->run(savePinned(self->_pinnedPaneKey));
     });
     _navigationCommands = std::make_unique<WorkspaceNavigationCommands>(*_projectSession);
     _structureCommands = std::make_unique<BookStructureCommands>(*_projectSession, *_navigationCommands);
@@ -333,17 +318,17 @@ int ZembraHomeState::saveOpenEditors()
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
 {
     QPointer<ZembraHomeState> self(this);
-    [](QCoro::Task<> task, QPointer<ZembraHomeState> self, QString what) -> QCoro::Task<> {
+    [](QCoro::Task<> work, QPointer<ZembraHomeState> guard, QString action) -> QCoro::Task<> {
         QString message;
         try {
-            co_await std::move(task);
+            co_await std::move(work);
             co_return;
         } catch (...) {
             message = currentErrorText();
         }
-        qWarning("%s", qPrintable(what.isEmpty() ? message : what + QStringLiteral(": ") + message));
-        if (self)
-            self->showMessage(what.isEmpty() ? message : uiText(what) + QStringLiteral(": ") + message);
+        qWarning("%s", qPrintable(action.isEmpty() ? message : action + QStringLiteral(": ") + message));
+        if (guard)
+            guard->showMessage(action.isEmpty() ? UiText::verbatim(message) : UiText(action) + QStringLiteral(": ") + message);
     }(std::move(task), self, what);
 }
 
@@ -517,7 +502,7 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
         const QString error = currentErrorText();
         _loadingLibrary = false;
         redraw();
-        showMessage(QStringLiteral("Library could not be loaded: ") + error);
+        showMessage(UiText("Library could not be loaded: ") + error);
     }
     co_return;
 }
@@ -534,7 +519,7 @@ QCoro::Task<> ZembraHomeState::loadEditorPreferences()
         _editorTextScale = editorNumberFromText(scale, editor_preferences::textScales, _editorTextScale);
         redraw();
     } catch (...) {
-        showMessage(QStringLiteral("Editor preferences could not be loaded: ") + currentErrorText());
+        showMessage(UiText("Editor preferences could not be loaded: ") + currentErrorText());
     }
     co_return;
 }
@@ -689,8 +674,8 @@ void ZembraHomeState::syncPlatformMenus()
     if (_publishedMenus ? *_publishedMenus == menus : menus.empty())
         return;
     _publishedMenus = menus;
-    const qint64 serial = ++_menuPublishSerial;
-    QPointer<ZembraHomeState> self(this);
+    const qint64 publishSerial = ++_menuPublishSerial;
+    QPointer<ZembraHomeState> guard(this);
     [](QCoro::Task<bool> call, QPointer<ZembraHomeState> self, qint64 serial, bool empty) -> QCoro::Task<> {
         bool shown = false;
         try {
@@ -706,7 +691,7 @@ void ZembraHomeState::syncPlatformMenus()
             self->_hostShowsMenus = showsMenus;
             self->redraw();
         }
-    }(_platformMenus->setMenus(std::move(menus)), self, serial, _publishedMenus->empty());
+    }(_platformMenus->setMenus(std::move(menus)), guard, publishSerial, _publishedMenus->empty());
 }
 
 void ZembraHomeState::runCommand(const WorkspaceCommandHooks::Command &command)
@@ -963,13 +948,13 @@ QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
 {
     QPointer<ZembraHomeState> self(this);
     // Loading failed: the message has been shown.
-    const auto load = [](QPointer<ZembraHomeState> self) -> QCoro::Task<std::optional<AiSettings>> {
+    const auto load = [](QPointer<ZembraHomeState> owner) -> QCoro::Task<std::optional<AiSettings>> {
         try {
-            co_return co_await self->_aiSettingsStore->load();
+            co_return co_await owner->_aiSettingsStore->load();
         } catch (...) {
             const QString error = currentErrorText();
-            if (self)
-                self->showMessage(uiText(QStringLiteral("Settings could not be loaded: ")) + error);
+            if (owner)
+                owner->showMessage(UiText("Settings could not be loaded: ") + error);
         }
         co_return std::nullopt;
     };
@@ -1216,7 +1201,7 @@ QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
         break;
     case EditorSaveStatus::failed:
         if (showFeedback)
-            showMessage(QStringLiteral("Save failed: ") + result.error.value_or(QString()));
+            showMessage(UiText("Save failed: ") + result.error.value_or(QString()));
         break;
     case EditorSaveStatus::alreadySaving:
     case EditorSaveStatus::superseded:
@@ -1230,11 +1215,11 @@ void ZembraHomeState::maybeCreateAutomaticBackup()
     _projectLibrary->createAutomaticBackup();
 }
 
-void ZembraHomeState::showMessage(const QString &text)
+void ZembraHomeState::showMessage(const UiText &text)
 {
     if (_tornDown)
         return;
-    emit messageShown(uiText(text));
+    emit messageShown(text.translated());
 }
 
 void ZembraHomeState::showTranslatedMessage(const QString &text)
@@ -1407,7 +1392,7 @@ QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accep
     try {
         _library->setPreference(key, editorNumberText(value));
     } catch (...) {
-        showMessage(QStringLiteral("Editor preference could not be saved: ") + currentErrorText());
+        showMessage(UiText("Editor preference could not be saved: ") + currentErrorText());
     }
 }
 
@@ -1445,7 +1430,7 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
         if (_projectSession->isCurrentProject(database))
             _projectSession->refreshProject();
     } catch (...) {
-        showMessage(QStringLiteral("Writing atmosphere could not be saved: ") + currentErrorText());
+        showMessage(UiText("Writing atmosphere could not be saved: ") + currentErrorText());
     }
 }
 
@@ -1548,7 +1533,7 @@ void ZembraHomeState::handleBookStructureResult(const BookStructureCommandResult
         showMessage(QStringLiteral("The open project changed; repeat the structure action"));
         break;
     case BookStructureCommandStatus::failed:
-        showMessage(QStringLiteral("Structure could not be changed: ") + result.error.value_or(QString()));
+        showMessage(UiText("Structure could not be changed: ") + result.error.value_or(QString()));
         break;
     }
 }
@@ -1701,7 +1686,7 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
         case StructureExportFormat::plainText: {
             const QString written =
                 service.exportText(*path, format == StructureExportFormat::markdown, *project, rootNodeId);
-            showMessage(QStringLiteral("Exported to ") + written);
+            showMessage(UiText("Exported to ") + written);
             break;
         }
         case StructureExportFormat::docx:
@@ -1720,7 +1705,7 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
         }
     } catch (...) {
         if (self)
-            showMessage(QStringLiteral("Export failed: ") + currentErrorText());
+            showMessage(UiText("Export failed: ") + currentErrorText());
     }
 }
 
@@ -1749,7 +1734,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
             throw StateError(file.errorString());
         document = ManuscriptExchange::importBytes(file.readAll(), QFileInfo(*path).fileName());
     } catch (...) {
-        showMessage(QStringLiteral("Chapter could not be read: ") + currentErrorText());
+        showMessage(UiText("Chapter could not be read: ") + currentErrorText());
         co_return;
     }
     const std::optional<BookNode> selected = selectedNode();
@@ -1780,11 +1765,11 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
         if (!self)
             co_return;
         maybeCreateAutomaticBackup();
-        showMessage(QStringLiteral("Imported ") + QString::number(result.allNodeIds.size())
-                    + QStringLiteral(" structure items"));
+        showMessage(UiText("Imported ")
+                    + UiText(QString::number(result.allNodeIds.size()) + QStringLiteral(" structure items")));
     } catch (...) {
         if (self)
-            showMessage(QStringLiteral("Chapter could not be imported: ") + currentErrorText());
+            showMessage(UiText("Chapter could not be imported: ") + currentErrorText());
     }
 }
 
@@ -1795,7 +1780,7 @@ void ZembraHomeState::runSearch()
     try {
         _projectSession->search(_searchText);
     } catch (...) {
-        showMessage(QStringLiteral("Search failed: ") + currentErrorText());
+        showMessage(UiText("Search failed: ") + currentErrorText());
     }
 }
 
@@ -1838,7 +1823,7 @@ QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(L
         showMessage(QStringLiteral("Book removed from recent"));
         co_return remaining;
     } catch (...) {
-        showMessage(QStringLiteral("Book could not be removed from recent: ") + currentErrorText());
+        showMessage(UiText("Book could not be removed from recent: ") + currentErrorText());
     }
     co_return _recentProjects;
 }

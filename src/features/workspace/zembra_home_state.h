@@ -20,6 +20,7 @@
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
+#include "l10n/ui_text.h"
 #include "theme/app_theme_settings.h"
 
 #include <QLocale>
@@ -295,7 +296,7 @@ public:
     EditorTextMetrics currentTextMetrics() const;
     bool canGoToPreviousNode() const;
     bool canGoToNextNode() const;
-    // A node is selected, it is not a folder and it has a current version.
+    // The selection is a text-bearing node (no folder) with a version to edit.
     bool selectionIsTextNode() const;
     // The title the app bar shows: the section, else the book, else "Zembra".
     QString windowTitle() const;
@@ -324,7 +325,7 @@ public:
     QCoro::Task<bool> confirmLeaveUnsaved();
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
     void maybeCreateAutomaticBackup();
-    void showMessage(const QString &text);
+    void showMessage(const UiText &text);
     // A message already put together from translated parts.
     void showTranslatedMessage(const QString &text);
     void setRecentProjects(std::vector<LibraryProject> projects);

@@ -10,7 +10,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_version_commands.h"
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 #include "l10n/app_localizations.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_prompts.h"

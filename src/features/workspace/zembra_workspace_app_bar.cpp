@@ -94,7 +94,7 @@ void SaveButton::setState(bool projectOpen, bool hasTextVersion, bool versionLoc
 ZembraWorkspaceAppBar::ZembraWorkspaceAppBar(ZembraWorkspaceAppBarInputs inputs, QWidget *parent)
     : QWidget(parent)
     , _inputs(std::move(inputs))
-    , _moodPicker([](QWidget *parent, WritingMood current) { return zembra::showWritingMoodPicker(parent, current); })
+    , _moodPicker([](QWidget *owner, WritingMood current) { return zembra::showWritingMoodPicker(owner, current); })
 {
     setObjectName(QStringLiteral("ZembraWorkspaceAppBar"));
     setFixedHeight(height);

@@ -25,7 +25,7 @@ struct ZembraWorkspaceAppBarInputs
     QString title;
     std::optional<QString> projectTitle;
     bool projectOpen = false;
-    // A node is selected, it is not a folder, and it has a current version.
+    // The selection is a text-bearing node (no folder) with a version to edit.
     bool selectionIsTextNode = false;
     bool currentVersionLocked = false;
     bool canGoToPreviousNode = false;
@@ -70,13 +70,11 @@ public:
     void setState(bool projectOpen, bool hasTextVersion, bool versionLocked, std::function<void()> save);
 };
 
-// The bar at the top of the workspace window: the workspace bar (brand,
-// book and project buttons, the writing atmosphere, find and replace, the
-// full-book preview, the export menu, the save button and the project menu),
-// or in focus mode the focus bar (exit, the section's title, previous and
-// next item, the save button). It holds no state of its own: the window
-// hands it new inputs on every redraw, and every action is a callback. Its
-// colours and backdrop follow the project's writing mood.
+// The window's top bar. Normally it carries the brand, the book and project
+// buttons, mood, search, preview, export, save and the project menu; in focus
+// mode it shrinks to leaving focus, the section title, stepping between items
+// and saving. It is stateless: each redraw passes fresh inputs and the buttons
+// call back into the window. The writing mood picks its colours and backdrop.
 class ZembraWorkspaceAppBar : public QWidget
 {
     Q_OBJECT

@@ -249,26 +249,26 @@ void ZembraWorkspaceBody::refreshModeContent()
 {
     const auto &in = _inputs;
     const std::optional<qint64> selectedId = in.selectedNode ? std::optional(in.selectedNode->id) : std::nullopt;
-    if (auto *w = inner<CollectionsWorkspace>(_modeContent))
-        w->setInputs({in.database, in.nodes, in.openNode});
-    else if (auto *w = inner<SceneBoardWorkspace>(_modeContent))
-        w->setInputs({in.database, true, in.refreshNodes, in.openNode});
-    else if (auto *w = inner<IdeaMapWorkspace>(_modeContent))
-        w->setInputs({in.database, in.nodes, in.openNode, in.refreshNodes, in.openPlanningItem,
+    if (auto *collections = inner<CollectionsWorkspace>(_modeContent))
+        collections->setInputs({in.database, in.nodes, in.openNode});
+    else if (auto *board = inner<SceneBoardWorkspace>(_modeContent))
+        board->setInputs({in.database, true, in.refreshNodes, in.openNode});
+    else if (auto *ideaMap = inner<IdeaMapWorkspace>(_modeContent))
+        ideaMap->setInputs({in.database, in.nodes, in.openNode, in.refreshNodes, in.openPlanningItem,
                       in.ideaMapFocusTarget, in.focusHandled});
-    else if (auto *w = inner<CharacterWorkspace>(_modeContent))
-        w->setInputs({in.database, in.nodes, in.selectedNode, in.refreshPlanning, in.planningItemIdToShow,
+    else if (auto *characters = inner<CharacterWorkspace>(_modeContent))
+        characters->setInputs({in.database, in.nodes, in.selectedNode, in.refreshPlanning, in.planningItemIdToShow,
                       in.showPlanningItemOnIdeaMap});
-    else if (auto *w = inner<PlotWorkspace>(_modeContent))
-        w->setInputs({in.database, in.nodes, in.selectedNode, in.refreshPlanning, in.planningItemIdToShow,
+    else if (auto *plots = inner<PlotWorkspace>(_modeContent))
+        plots->setInputs({in.database, in.nodes, in.selectedNode, in.refreshPlanning, in.planningItemIdToShow,
                       in.showPlanningItemOnIdeaMap});
-    else if (auto *w = inner<PlanningPane>(_modeContent))
-        w->setInputs({in.database, in.selectedNode, w->inputs().type, in.refreshPlanning, in.planningItemIdToShow,
+    else if (auto *planning = inner<PlanningPane>(_modeContent))
+        planning->setInputs({in.database, in.selectedNode, planning->inputs().type, in.refreshPlanning, in.planningItemIdToShow,
                       in.showPlanningItemOnIdeaMap});
-    else if (auto *w = inner<BookAnalyticsWorkspace>(_modeContent))
-        w->setInputs({in.database, in.openNode, selectedId, in.refreshNodes});
-    else if (auto *w = inner<PublishingPackageWorkspace>(_modeContent))
-        w->setInputs({in.database, in.publishingKey});
+    else if (auto *analytics = inner<BookAnalyticsWorkspace>(_modeContent))
+        analytics->setInputs({in.database, in.openNode, selectedId, in.refreshNodes});
+    else if (auto *publishing = inner<PublishingPackageWorkspace>(_modeContent))
+        publishing->setInputs({in.database, in.publishingKey});
 }
 
 } // namespace zembra

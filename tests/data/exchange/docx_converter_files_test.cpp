@@ -5,6 +5,7 @@
 #include "data/exchange/manuscript_exchange.h"
 #include "data/text/manuscript_formatting.h"
 #include "exchange/docx_test_package.h"
+#include "support/source_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,8 @@ namespace {
 
 ManuscriptDocument importFixture(const QString &name)
 {
-    const QString path = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fixtures/") + name);
+    const QString path =
+        QFileInfo(zembra::testing::sourceFilePath(__FILE__)).dir().filePath(QStringLiteral("fixtures/") + name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + path.toStdString());

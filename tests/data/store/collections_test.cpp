@@ -251,9 +251,9 @@ TEST_F(CollectionsTest, ReplacingMembersDropsRepeatsAndInactiveNodes)
     std::vector<qint64> expected;
     raw().exec("BEGIN");
     for (int i = 0; i < 1201; ++i) {
-        const bool trashed = i % 400 == 399;
-        many.push_back(addNode({.trashedAt = trashed ? std::optional<qint64>(5) : std::nullopt}));
-        if (!trashed)
+        const bool inTrash = i % 400 == 399;
+        many.push_back(addNode({.trashedAt = inTrash ? std::optional<qint64>(5) : std::nullopt}));
+        if (!inTrash)
             expected.push_back(many.back());
     }
     raw().exec("COMMIT");

@@ -309,12 +309,12 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
         const QString file = oldFile(v);
         uuidCounter = 0;
         auto upgradedDb = makeDatabase(file);
-        SQLite::Database &db = upgradedDb->database();
+        SQLite::Database &upgradedSql = upgradedDb->database();
 
-        EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 18);
-        EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
-        EXPECT_FALSE(sql::queryRow(db, "PRAGMA foreign_key_check"));
-        ASSERT_EQ(tables(db), freshTables);
+        EXPECT_EQ(upgradedSql.execAndGet("PRAGMA user_version").getInt(), 18);
+        EXPECT_EQ(upgradedSql.execAndGet("PRAGMA integrity_check").getString(), "ok");
+        EXPECT_FALSE(sql::queryRow(upgradedSql, "PRAGMA foreign_key_check"));
+        ASSERT_EQ(tables(upgradedSql), freshTables);
 
         // Columns: those of a new file, with the added ones appended in the
         // order of the steps; added identifiers and the plot-grid time are
@@ -342,7 +342,7 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
                     expected.push_back(column);
                 }
             }
-            EXPECT_EQ(columns(db, table), expected) << table;
+            EXPECT_EQ(columns(upgradedSql, table), expected) << table;
         }
 
         auto expectedIndexes = freshIndexes;
@@ -351,18 +351,18 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
                 "CREATE UNIQUE INDEX project_metadata_uuid ON project_metadata(project_uuid)";
             expectedIndexes["book_nodes_uuid"] = "CREATE UNIQUE INDEX book_nodes_uuid ON book_nodes(node_uuid)";
         }
-        EXPECT_EQ(indexes(db), expectedIndexes);
+        EXPECT_EQ(indexes(upgradedSql), expectedIndexes);
 
         // Rows.
-        EXPECT_EQ(*sql::queryInt(db, "SELECT count(*) FROM book_nodes"), 11);
-        EXPECT_EQ(*sql::queryInt(db, "SELECT count(*) FROM node_versions WHERE is_current = 1"), 1);
+        EXPECT_EQ(*sql::queryInt(upgradedSql, "SELECT count(*) FROM book_nodes"), 11);
+        EXPECT_EQ(*sql::queryInt(upgradedSql, "SELECT count(*) FROM node_versions WHERE is_current = 1"), 1);
         const auto metadata = upgradedDb->getMetadata();
         ASSERT_TRUE(metadata);
         EXPECT_EQ(metadata->title, QStringLiteral("Old book"));
         EXPECT_EQ(metadata->writingMood, v < 14 ? WritingMood::neutral : WritingMood::horror);
         EXPECT_EQ(metadata->projectUuid, v < 16 ? uuid(1) : QStringLiteral("project-uuid"));
 
-        const auto nodes = sql::queryRows(db, "SELECT * FROM book_nodes ORDER BY id");
+        const auto nodes = sql::queryRows(upgradedSql, "SELECT * FROM book_nodes ORDER BY id");
         for (const auto &row : nodes) {
             const qint64 id = row.requiredInt(u"id");
             const QString type = row.requiredText(u"node_type");
@@ -385,8 +385,8 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
 
         // Planning rows exist from version 2; the link of a version-2 or -3
         // file gets an empty plot note and its creation time.
-        const auto link = sql::queryRow(db, "SELECT plot_note, updated_at FROM node_planning_links");
-        const auto attributes = sql::queryRow(db, "SELECT attributes_json FROM planning_items WHERE id = 1");
+        const auto link = sql::queryRow(upgradedSql, "SELECT plot_note, updated_at FROM node_planning_links");
+        const auto attributes = sql::queryRow(upgradedSql, "SELECT attributes_json FROM planning_items WHERE id = 1");
         if (v == 1) {
             EXPECT_FALSE(link);
             EXPECT_FALSE(attributes);
@@ -398,7 +398,7 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
                       v < 5 ? QStringLiteral("{}") : QStringLiteral("{\"age\":\"30\"}"));
         }
 
-        auto count = [&](const char *query) { return *sql::queryInt(db, query); };
+        auto count = [&](const char *query) { return *sql::queryInt(upgradedSql, query); };
         EXPECT_EQ(count("SELECT count(*) FROM character_arc_points"), v < 5 ? 0 : 1);
         EXPECT_EQ(count("SELECT count(*) FROM writing_sessions"), v < 6 ? 0 : 1);
         EXPECT_EQ(count("SELECT count(*) FROM version_comments"), v < 7 ? 0 : 1);
@@ -408,7 +408,7 @@ TEST_F(SchemaUpgradeTest, EveryOlderVersionEndsWithTheCurrentTablesIndexesAndRow
         EXPECT_EQ(count("SELECT count(*) FROM idea_map_cards WHERE image_id = 1"), v < 13 ? 0 : 1);
         EXPECT_EQ(count("SELECT count(*) FROM idea_map_groups"), v < 13 ? 0 : 1);
         EXPECT_EQ(count("SELECT count(*) FROM project_collection_nodes"), v < 15 ? 0 : 1);
-        const auto report = sql::queryRow(db, "SELECT analysis_kind FROM ai_audience_reports");
+        const auto report = sql::queryRow(upgradedSql, "SELECT analysis_kind FROM ai_audience_reports");
         if (v < 17)
             EXPECT_FALSE(report);
         else
@@ -502,10 +502,10 @@ TEST_F(SchemaUpgradeTest, AVersion12FileWhoseCardsHaveImagesAlreadyKeepsThem)
         raw.exec("UPDATE idea_map_cards SET image_id = 1 WHERE id = 2");
     });
     auto upgraded = makeDatabase(file);
-    SQLite::Database &db = upgraded->database();
-    EXPECT_EQ(*sql::queryInt(db, "SELECT image_id FROM idea_map_cards WHERE id = 2"), 1);
-    EXPECT_TRUE(sql::queryRow(db, "SELECT name FROM sqlite_master WHERE name = 'idea_map_groups'"));
-    EXPECT_FALSE(sql::queryRow(db, "PRAGMA foreign_key_check"));
+    SQLite::Database &upgradedSql = upgraded->database();
+    EXPECT_EQ(*sql::queryInt(upgradedSql, "SELECT image_id FROM idea_map_cards WHERE id = 2"), 1);
+    EXPECT_TRUE(sql::queryRow(upgradedSql, "SELECT name FROM sqlite_master WHERE name = 'idea_map_groups'"));
+    EXPECT_FALSE(sql::queryRow(upgradedSql, "PRAGMA foreign_key_check"));
 }
 
 } // namespace

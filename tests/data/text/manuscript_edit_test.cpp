@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"onlyBlankLinesAreFormatted", ManuscriptLineFormat::quote, u"  ", 0, 2, u"  "},
         {"onlyTheTouchedLines", ManuscriptLineFormat::heading, u"a\nb\nc", 2, 3, u"a\n## b\nc"},
     }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ManuscriptEdit, lineCommandsSelectTheRewrittenLines)
 {

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"whiteSpaceBlocksDropped", u"a\n\n&#32;\n\nb", u"a\n\nb"},
         {"untrimmedText", u"<!-- zembra-color:#000000 -->  a", u"  a"},
     }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 class PlainTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"everyKind", u"# H\n\n> q\n\n---\n\n```\nx\n```\n\n| a | b |\n|---|---|\n| c | d |",
          u"H\n\n> q\n\n---\n\nx\n\na\tb\nc\td"},
     }),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ManuscriptRender, sectionToPlainText)
 {

@@ -50,6 +50,6 @@ TEST_P(MarkerBackslashTest, backslashBeforeMarkerStaysText)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredText, MarkerBackslashTest, ::testing::ValuesIn(kCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

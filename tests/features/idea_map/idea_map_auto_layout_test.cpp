@@ -96,9 +96,9 @@ TEST(IdeaMapAutoLayoutTest, CutsLongColumnsAtTwelveCards)
     const IdeaMapLayout layout = IdeaMapAutoLayout::arrange(cards, {}, 0, 0);
     ASSERT_EQ(layout.size(), 13u);
     // Sorted by y: card 13 is the highest and comes first.
-    for (int k = 0; k < 12; ++k) {
-        EXPECT_EQ(layout[k].first, 13 - k);
-        EXPECT_EQ(layout[k].second, (P{0, k * 136.0}));
+    for (std::size_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(layout[k].first, static_cast<qint64>(13 - k));
+        EXPECT_EQ(layout[k].second, (P{0, static_cast<double>(k) * 136.0}));
     }
     EXPECT_EQ(layout[12].first, 1);
     EXPECT_EQ(layout[12].second, (P{300, 0}));

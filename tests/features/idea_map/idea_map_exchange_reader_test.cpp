@@ -341,7 +341,7 @@ TEST_F(IdeaMapExchangeReaderTest, TakesTheDefaultsOfMissingOrUnusableValues)
         Json bare = card(1);
         f["cards"].push_back(bare);
         for (const Json &kind : {Json("chapter"), Json("Note"), Json(nullptr)}) {
-            Json other = card(f["cards"].size() + 1);
+            Json other = card(static_cast<qint64>(f["cards"].size()) + 1);
             other["kind"] = kind;
             f["cards"].push_back(other);
         }

@@ -16,7 +16,7 @@ namespace {
 
 struct DetailsDialogDriver
 {
-    explicit DetailsDialogDriver(ImageDetailsDialog &dialog) : dialog(dialog) {}
+    explicit DetailsDialogDriver(ImageDetailsDialog &shown) : dialog(shown) {}
 
     QLineEdit *name() const { return find<QLineEdit>("imageDetailsName"); }
     QLineEdit *alt() const { return find<QLineEdit>("imageDetailsAltText"); }

@@ -438,10 +438,10 @@ TEST_F(WorkspaceMenusTest, AppearanceIsStoredAndAppliedOnlyWhenItChanges)
     bool failApply = false;
     ZembraHomeInputs inputs;
     inputs.themeSettings = {AppThemeMode::dark, AppThemePalette::forest};
-    inputs.setThemeSettings = [&](const AppThemeSettings &settings) {
+    inputs.setThemeSettings = [&](const AppThemeSettings &chosen) {
         if (failApply)
             throw StateError(u"Broken theme"_s);
-        applied.push_back(settings);
+        applied.push_back(chosen);
     };
     auto state = startMenuState(std::move(inputs));
 
@@ -586,9 +586,9 @@ TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
     state->commandHooks().showAiSettings = [&]() -> QCoro::Task<> {
         ++dialogs;
         if (dialogAddsKey) {
-            AiSettings settings = co_await s->aiSettingsStore().load();
-            settings.apiKey = u"sk-test"_s;
-            co_await s->aiSettingsStore().save(settings);
+            AiSettings stored = co_await s->aiSettingsStore().load();
+            stored.apiKey = u"sk-test"_s;
+            co_await s->aiSettingsStore().save(stored);
         }
     };
 

@@ -232,7 +232,7 @@ void BlockEmbedViews::draw(QPainter &painter, const QRectF &rect, const RichEmbe
     painter.setRenderHint(QPainter::Antialiasing);
     auto drawEditButton = [&](const QRectF &button) {
         QColor background = _look.surface;
-        background.setAlphaF(0.92);
+        background.setAlphaF(0.92f);
         QPainterPath path;
         path.addRoundedRect(button, 4, 4);
         painter.fillPath(path, background);
@@ -323,7 +323,9 @@ void BlockEmbedViews::draw(QPainter &painter, const QRectF &rect, const RichEmbe
                     const QString text = c < table->rows[r].size() ? cellText(table->rows[r][c]) : QString();
                     painter.drawText(cell.adjusted(kTableCellPaddingX, kTableCellPaddingY, -kTableCellPaddingX,
                                                    -kTableCellPaddingY),
-                                     columnAlignment(*table, c) | Qt::AlignTop | Qt::TextWordWrap, text);
+                                     static_cast<int>((columnAlignment(*table, c) | Qt::AlignTop).toInt())
+                                         | Qt::TextWordWrap,
+                                     text);
                     x += layout.widths[c];
                 }
                 y += layout.heights[r];

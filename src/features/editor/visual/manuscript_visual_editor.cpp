@@ -865,10 +865,10 @@ QMimeData *ManuscriptVisualEditor::createMimeDataFromSelection() const
             text += op.text;
     }
     text.replace(RichDocument::kLineBreak, u'\n');
-    auto *data = new QMimeData;
-    data->setText(text);
-    data->setData(kRichMimeType, fragment.toJson());
-    return data;
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(kRichMimeType, fragment.toJson());
+    return mime;
 }
 
 bool ManuscriptVisualEditor::canInsertFromMimeData(const QMimeData *source) const

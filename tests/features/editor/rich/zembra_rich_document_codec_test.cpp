@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         StableCase{"quoteWithBreak", "> one\n> two"},
         StableCase{"listItemWithBreak", "- one\n  two\n- three"},
         StableCase{"cyrillicEmoji", "Привет, мир 🙂 *курсив*"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // Paragraphs whose text looks like Markdown syntax stay paragraphs with that
 // very text after a write and a read.
@@ -364,7 +364,7 @@ private:
                                        "1.", "#", "&amp;", "<b>", "end.", "«quote»", "ё", "back\\slash",
                                        "~~", "`tick`", "!", "(p)", "-", "+", "|", "»",
                                        QStringLiteral("two") + RichDocument::kLineBreak + "lines"};
-        return words[bounded(words.size())];
+        return words[bounded(int(words.size()))];
     }
 
     std::optional<QString> maybeText()

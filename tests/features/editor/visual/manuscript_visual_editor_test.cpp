@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutCase{"quote", "word", Qt::Key_Q, Qt::ShiftModifier, "> word"},
         ShortcutCase{"indent", "- a\n- word", Qt::Key_BracketRight, Qt::NoModifier, "- a\n    - word"},
         ShortcutCase{"outdent", "- a\n    - word", Qt::Key_BracketLeft, Qt::NoModifier, "- a\n- word"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // ---- Formatting commands ---------------------------------------------------------------------
 
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"alignCenter", "# a", TextFormatAction::alignCenter, "# <!-- zembra-align:center -->a"},
         CommandCase{"alignRight", "1. a", TextFormatAction::alignRight, "1. <!-- zembra-align:right -->a"},
         CommandCase{"alignJustify", "a", TextFormatAction::alignJustify, "<!-- zembra-align:justify -->a"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 // Raising stops at level 5; a line read deeper is not lowered by it.
 TEST(ManuscriptVisualEditor, listLevelsAreCommandedUpToFive)

@@ -1,4 +1,4 @@
-#include "features/workspace/command_error.h"
+#include "data/util/error_text.h"
 
 #include "data/util/errors.h"
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zembra {
+
+// An interface text on its way to the screen. Its fixed parts are English
+// keys of the translation table; values joined to them (names, numbers, the
+// store's error messages) are shown as they are. It is translated when shown,
+// so a widget that keeps one follows a change of interface language.
+class UiText
+{
+public:
+    UiText() = default;
+    // An English interface text, translated whole.
+    UiText(const char *english) : UiText(QString::fromUtf8(english)) {}
+    UiText(const QString &english);
+    // A text shown as it is: already translated, or not words of the interface.
+    static UiText verbatim(const QString &text);
+
+    // Joins a value, shown as it is, after the text.
+    friend UiText operator+(UiText text, const QString &value);
+    // Joins another interface text; each part is translated on its own.
+    friend UiText operator+(UiText text, const UiText &more);
+    // A bare literal could be either: say which with UiText or QString.
+    friend UiText operator+(UiText text, const char *literal) = delete;
+
+    bool isEmpty() const { return _parts.isEmpty(); }
+    // The text as written in the code, every part in English.
+    QString english() const;
+    // The text in the interface language in force.
+    QString translated() const;
+
+    friend bool operator==(const UiText &, const UiText &) = default;
+
+private:
+    struct Part
+    {
+        QString text;
+        bool translate = true;
+        friend bool operator==(const Part &, const Part &) = default;
+    };
+    QList<Part> _parts;
+};
+
+} // namespace zembra
