@@ -1,7 +1,6 @@
 #include "features/workspace/first_run_guide_service.h"
 
 #include "data/library/app_preferences.h"
-#include "data/library/database_location.h"
 #include "features/workspace/command_error.h"
 
 #include <QFileInfo>
@@ -46,7 +45,7 @@ FirstRunGuideResult FirstRunGuideService::openIfNeeded(const std::vector<Library
         }
 
         const FirstRunGuideDefinition definition = definitionFor(locale);
-        const QString path = defaultDatabasePath(definition.fileName);
+        const QString path = _library.pathInFolder(definition.fileName);
         const QFileInfo installed(path);
         ProjectLibraryResult library = installed.exists() || installed.isSymLink()
                                            ? _projectLibrary.openProject(path)

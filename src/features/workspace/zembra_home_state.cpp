@@ -25,6 +25,10 @@
 #include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/workspace_prompts.h"
+#include "features/workspace/workspace_services.h"
+#include "features/editor/editor_mode_controller.h"
+#include "features/planning/planning_mode_controller.h"
+#include "features/workspace/home_window_context.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
@@ -77,17 +81,6 @@ std::optional<QString> trimmedPath(const std::optional<QString> &path)
 
 // ---------------------------------------------------------------------------
 
-QCoro::Task<std::optional<bool>> WorkspaceSaveHandle::saveIfNeeded()
-{
-    if (!isAttached())
-        co_return std::nullopt;
-    // Copied: the pane may go away while its save runs.
-    const Save save = _save;
-    co_return co_await save();
-}
-
-// ---------------------------------------------------------------------------
-
 ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent)
     : QObject(parent)
     , _inputs(std::move(inputs))
@@ -97,10 +90,13 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     , _editorParagraphSpacing(editor_preferences::defaultParagraphSpacing)
     , _editorTextScale(editor_preferences::defaultTextScale)
     , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
+    , _workspaceModeId(EditorModeController::modeId())
 {
     connectBridge(_inputs.documentBridge);
     connectPlatformMenus(_inputs.platformMenus);
     createServices();
+    _context = std::make_unique<HomeWindowContext>(*this);
+    registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
 ZembraHomeState::~ZembraHomeState()
@@ -110,48 +106,23 @@ ZembraHomeState::~ZembraHomeState()
 
 void ZembraHomeState::createServices()
 {
-    // The order matters: each service is made from the ones before it.
-    _library = std::make_unique<LibraryDatabase>();
-    auto credentials = _environment.credentials ? _environment.credentials
-                                                : std::make_shared<InMemoryKeyValueStore>();
-    _aiSettingsStore = std::make_unique<AiSettingsStore>(credentials);
-    _projectSession = std::make_unique<ProjectSessionController>();
-    connect(_projectSession.get(), &ProjectSessionController::changed, this,
-            &ZembraHomeState::onProjectSessionChanged);
-    _versionCommands = std::make_unique<EditorVersionCommands>(*_projectSession);
-    _commentCommands = std::make_unique<EditorCommentCommands>(*_projectSession);
-
     QPointer<ZembraHomeState> self(this);
-    auto canSave = [self]() {
-        return self && self->_projectSession->hasProject() && self->_projectSession->selectedNodeId()
-               && self->_projectSession->currentVersionId();
+    WorkspaceServices::Options options;
+    options.libraryFolder = _environment.libraryFolder;
+    options.credentials = _environment.credentials;
+    options.makeProjectLibrary = _environment.makeProjectLibrary;
+    options.makeAutosaveTimer = _environment.makeAutosaveTimer;
+    options.autosave = [self]() -> QCoro::Task<> {
+        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
+            if (state)
+                co_await state->saveCurrentNode(false);
+        }(self);
     };
-    auto isLocked = [self]() { return self && self->currentVersionLocked(); };
-    auto save = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->saveCurrentNode(false);
-    };
-    std::unique_ptr<AutosaveTimer> timer;
-    if (_environment.makeAutosaveTimer)
-        timer = _environment.makeAutosaveTimer();
-    _editorController = std::make_unique<EditorController>(canSave, isLocked, save,
-                                                           EditorController::kDefaultAutosaveDelay,
-                                                           std::move(timer));
-    connect(_editorController.get(), &EditorController::changed, this, &ZembraHomeState::onEditorStateChanged);
-    _editorSaveService = std::make_unique<EditorSaveService>(*_projectSession, *_editorController);
-    _navigationCommands = std::make_unique<WorkspaceNavigationCommands>(*_projectSession);
-    _structureCommands = std::make_unique<BookStructureCommands>(*_projectSession, *_navigationCommands);
-    if (_environment.makeProjectLibrary)
-        _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
-    if (!_projectLibrary)
-        _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
-    // The export service and commands come last.
-    _exportService = std::make_unique<ManuscriptExportService>();
-    _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
-        *_projectSession, *_editorSaveService, *_editorController, *_exportService, [self]() {
-            if (self)
-                self->maybeCreateAutomaticBackup();
-        });
+    _services = std::make_unique<WorkspaceServices>(std::move(options));
+    connect(&_services->projectSession(), &ProjectSessionController::changed, this,
+            &ZembraHomeState::onProjectSessionChanged);
+    connect(&_services->editorController(), &EditorController::changed, this,
+            &ZembraHomeState::onEditorStateChanged);
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(*this);
     _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
     // The menus reach the project, export and check commands through their
@@ -285,9 +256,9 @@ void ZembraHomeState::teardown()
     // Typed text is never lost: whatever the editor holds unsaved is written
     // before the project is closed. The data layer answers at once, so this
     // runs to its end here.
-    if (_editorController && !_editorController->isSaved() && !_editorController->isDisposed()) {
+    if (_services && !_services->editorController().isSaved() && !_services->editorController().isDisposed()) {
         try {
-            _editorSaveService->save();
+            _services->editorSaveService().save();
         } catch (...) {
             qWarning("Saving before closing failed: %s", qPrintable(currentErrorText()));
         }
@@ -298,23 +269,10 @@ void ZembraHomeState::teardown()
     connectBridge(nullptr);
     if (_updateTimer)
         _updateTimer->stop();
-    if (_editorController) {
-        disconnect(_editorController.get(), nullptr, this, nullptr);
-        _editorController->dispose();
-    }
-    if (_projectSession) {
-        disconnect(_projectSession.get(), nullptr, this, nullptr);
-        try {
-            _projectSession->close();
-        } catch (...) {
-            qWarning("Closing the project failed: %s", qPrintable(currentErrorText()));
-        }
-    }
-    if (_library) {
-        try {
-            _library->close();
-        } catch (...) {
-        }
+    if (_services) {
+        disconnect(&_services->editorController(), nullptr, this, nullptr);
+        disconnect(&_services->projectSession(), nullptr, this, nullptr);
+        _services->shutDown();
     }
 }
 
@@ -335,108 +293,123 @@ void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
     }(std::move(task), self, what);
 }
 
+// ---- services --------------------------------------------------------------
+
+LibraryDatabase &ZembraHomeState::library() { return _services->library(); }
+AiSettingsStore &ZembraHomeState::aiSettingsStore() { return _services->aiSettingsStore(); }
+ProjectSessionController &ZembraHomeState::projectSession() { return _services->projectSession(); }
+EditorVersionCommands &ZembraHomeState::versionCommands() { return _services->versionCommands(); }
+EditorCommentCommands &ZembraHomeState::commentCommands() { return _services->commentCommands(); }
+EditorController &ZembraHomeState::editorController() { return _services->editorController(); }
+EditorSaveService &ZembraHomeState::editorSaveService() { return _services->editorSaveService(); }
+WorkspaceNavigationCommands &ZembraHomeState::navigationCommands() { return _services->navigationCommands(); }
+BookStructureCommands &ZembraHomeState::structureCommands() { return _services->structureCommands(); }
+WorkspaceProjectLibrary &ZembraHomeState::projectLibrary() { return _services->projectLibrary(); }
+ManuscriptExportService &ZembraHomeState::exportService() { return _services->exportService(); }
+ManuscriptExportCommands &ZembraHomeState::manuscriptExportCommands() { return _services->manuscriptExportCommands(); }
+
 // ---- derived values --------------------------------------------------------
 
 std::shared_ptr<ProjectDatabase> ZembraHomeState::projectDatabase() const
 {
-    return _projectSession->database();
+    return _services->projectSession().database();
 }
 
 std::optional<QString> ZembraHomeState::projectPath() const
 {
-    return _projectSession->projectPath();
+    return _services->projectSession().projectPath();
 }
 
 std::optional<ProjectMetadata> ZembraHomeState::metadata() const
 {
-    return _projectSession->metadata();
+    return _services->projectSession().metadata();
 }
 
 const std::vector<BookNode> &ZembraHomeState::nodes() const
 {
-    return _projectSession->nodes();
+    return _services->projectSession().nodes();
 }
 
 std::optional<BookNode> ZembraHomeState::selectedNode() const
 {
-    return _projectSession->selectedNode();
+    return _services->projectSession().selectedNode();
 }
 
 std::optional<qint64> ZembraHomeState::selectedNodeId() const
 {
-    return _projectSession->selectedNodeId();
+    return _services->projectSession().selectedNodeId();
 }
 
 const std::vector<NodeVersion> &ZembraHomeState::versions() const
 {
-    return _projectSession->versions();
+    return _services->projectSession().versions();
 }
 
 std::optional<NodeVersion> ZembraHomeState::currentVersion() const
 {
-    return _projectSession->currentVersion();
+    return _services->projectSession().currentVersion();
 }
 
 std::optional<qint64> ZembraHomeState::currentVersionId() const
 {
-    return _projectSession->currentVersionId();
+    return _services->projectSession().currentVersionId();
 }
 
 bool ZembraHomeState::currentVersionLocked() const
 {
-    const std::optional<NodeVersion> version = _projectSession->currentVersion();
+    const std::optional<NodeVersion> version = _services->projectSession().currentVersion();
     return version && version->locked;
 }
 
 const std::vector<VersionComment> &ZembraHomeState::versionComments() const
 {
-    return _projectSession->comments();
+    return _services->projectSession().comments();
 }
 
 const std::vector<PlanningItem> &ZembraHomeState::selectedNodePlanningItems() const
 {
-    return _projectSession->linkedPlanningItems();
+    return _services->projectSession().linkedPlanningItems();
 }
 
 EditorTextModel &ZembraHomeState::titleController()
 {
-    return _editorController->titleController();
+    return _services->editorController().titleController();
 }
 
 EditorTextModel &ZembraHomeState::bodyController()
 {
-    return _editorController->contentController();
+    return _services->editorController().contentController();
 }
 
 bool ZembraHomeState::saving() const
 {
-    return _editorController->isSaving();
+    return _services->editorController().isSaving();
 }
 
 bool ZembraHomeState::saved() const
 {
-    return _editorController->isSaved();
+    return _services->editorController().isSaved();
 }
 
 EditorTextMetrics ZembraHomeState::currentTextMetrics() const
 {
-    return EditorSaveService::calculateMetrics(_editorController->contentController().text());
+    return EditorSaveService::calculateMetrics(_services->editorController().contentController().text());
 }
 
 bool ZembraHomeState::canGoToPreviousNode() const
 {
-    return _navigationCommands->selectedNodeIndex() > 0;
+    return _services->navigationCommands().selectedNodeIndex() > 0;
 }
 
 bool ZembraHomeState::canGoToNextNode() const
 {
-    return _navigationCommands->canGoNext();
+    return _services->navigationCommands().canGoNext();
 }
 
 bool ZembraHomeState::selectionIsTextNode() const
 {
     const std::optional<BookNode> node = selectedNode();
-    return node && node->nodeType != BookNodeType::folder && _projectSession->currentVersionId().has_value();
+    return node && node->nodeType != BookNodeType::folder && _services->projectSession().currentVersionId().has_value();
 }
 
 QString ZembraHomeState::windowTitle() const
@@ -450,18 +423,18 @@ QString ZembraHomeState::windowTitle() const
 
 bool ZembraHomeState::menuProjectOpen() const
 {
-    return _projectSession && _projectSession->hasProject();
+    return _services && _services->projectSession().hasProject();
 }
 
 bool ZembraHomeState::menuCanSave() const
 {
-    if (!_projectSession || !_editorController)
+    if (!_services)
         return false;
     const std::optional<BookNode> node = selectedNode();
     if (!node || node->nodeType == BookNodeType::folder)
         return false;
     const std::optional<NodeVersion> version = currentVersion();
-    return version && !version->locked && !_editorController->isSaving();
+    return version && !version->locked && !_services->editorController().isSaving();
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -480,9 +453,9 @@ QCoro::Task<> ZembraHomeState::initializeWorkspace()
         if (!self)
             co_return;
         // The guide is never offered after a start with a document.
-        _projectLibrary->markFirstRunGuideHandled();
+        _services->projectLibrary().markFirstRunGuideHandled();
     } else if (_inputs.welcomeAction) {
-        _projectLibrary->markFirstRunGuideHandled();
+        _services->projectLibrary().markFirstRunGuideHandled();
         if (_environment.createProject)
             co_await _environment.createProject(*_inputs.welcomeAction);
         else
@@ -497,7 +470,7 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
     _loadingLibrary = true;
     redraw();
     try {
-        std::vector<LibraryProject> projects = _projectLibrary->loadProjects();
+        std::vector<LibraryProject> projects = _services->projectLibrary().loadProjects();
         _recentProjects = std::move(projects);
         _loadingLibrary = false;
         redraw();
@@ -513,9 +486,9 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
 QCoro::Task<> ZembraHomeState::loadEditorPreferences()
 {
     try {
-        const std::optional<QString> lineHeight = _library->getPreference(QStringLiteral("editor.line_height"));
-        const std::optional<QString> spacing = _library->getPreference(QStringLiteral("editor.paragraph_spacing"));
-        const std::optional<QString> scale = _library->getPreference(QStringLiteral("editor.text_scale"));
+        const std::optional<QString> lineHeight = _services->library().getPreference(QStringLiteral("editor.line_height"));
+        const std::optional<QString> spacing = _services->library().getPreference(QStringLiteral("editor.paragraph_spacing"));
+        const std::optional<QString> scale = _services->library().getPreference(QStringLiteral("editor.text_scale"));
         _editorLineHeight = editorNumberFromText(lineHeight, editor_preferences::lineHeights, _editorLineHeight);
         _editorParagraphSpacing =
             editorNumberFromText(spacing, editor_preferences::paragraphSpacings, _editorParagraphSpacing);
@@ -532,7 +505,7 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
     _loadingLibrary = true;
     redraw();
     const QLocale locale = _environment.systemLocale ? _environment.systemLocale() : QLocale::system();
-    const WorkspaceGuideResult result = _projectLibrary->openFirstRunGuideIfNeeded(_recentProjects, locale);
+    const WorkspaceGuideResult result = _services->projectLibrary().openFirstRunGuideIfNeeded(_recentProjects, locale);
     switch (result.status) {
     case WorkspaceGuideStatus::opened:
         if (result.library) {
@@ -560,19 +533,21 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
 void ZembraHomeState::onProjectSessionChanged()
 {
     syncMacOSMenuState();
-    if (_projectSession->database() != _observedDatabase) {
-        _observedDatabase = _projectSession->database();
+    if (_services->projectSession().database() != _observedDatabase) {
+        _observedDatabase = _services->projectSession().database();
         // A newly opened book shows its tree with every parent collapsed.
         _collapsedNodeIds.clear();
-        for (const BookNode &node : _projectSession->nodes()) {
+        for (const BookNode &node : _services->projectSession().nodes()) {
             if (node.parentId)
                 _collapsedNodeIds.insert(*node.parentId);
         }
     }
-    if (_pinnedNodeId && !_projectSession->findNode(*_pinnedNodeId)) {
+    if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
     }
+    if (_context)
+        emit _context->projectChanged();
     redraw();
 }
 
@@ -820,7 +795,7 @@ QCoro::Task<> ZembraHomeState::showLanguageSettings()
     SettingsPrompts *prompts = _environment.settingsPrompts;
     if (!prompts)
         co_return;
-    const bool open = _projectSession->hasProject();
+    const bool open = _services->projectSession().hasProject();
     const QString textLabel = !open ? QStringLiteral("Open a book first")
         : textLanguageCode(metadata()).startsWith(QLatin1String("ru")) ? QStringLiteral("Russian")
                                                                      : QStringLiteral("English");
@@ -868,7 +843,7 @@ QCoro::Task<> ZembraHomeState::showApplicationLanguageSettings()
     if (chosen == current)
         co_return;
     try {
-        _library->setPreference(QString::fromLatin1(preference_keys::appLanguage), enumName(chosen));
+        _services->library().setPreference(QString::fromLatin1(preference_keys::appLanguage), enumName(chosen));
         if (!_inputs.setLanguage)
             throw StateError(QStringLiteral("The interface language cannot be changed here"));
         _inputs.setLanguage(chosen);
@@ -904,8 +879,8 @@ QCoro::Task<> ZembraHomeState::showTextLanguageSettings()
         MetadataChanges changes;
         changes.languageCode = *answer;
         database->updateMetadata(changes);
-        if (_projectSession->isCurrentProject(database))
-            _projectSession->refreshProject();
+        if (_services->projectSession().isCurrentProject(database))
+            _services->projectSession().refreshProject();
     } catch (const std::exception &error) {
         // Nothing changed that the user sees; the command ends quietly.
         qWarning("The text language could not be changed: %s", error.what());
@@ -925,8 +900,8 @@ QCoro::Task<> ZembraHomeState::showAppearanceSettings()
     if (!self || !chosen || *chosen == current)
         co_return;
     try {
-        _library->setPreference(QString::fromLatin1(preference_keys::themeMode), enumName(chosen->mode));
-        _library->setPreference(QString::fromLatin1(preference_keys::themePalette), enumName(chosen->palette));
+        _services->library().setPreference(QString::fromLatin1(preference_keys::themeMode), enumName(chosen->mode));
+        _services->library().setPreference(QString::fromLatin1(preference_keys::themePalette), enumName(chosen->palette));
         if (!_inputs.setThemeSettings)
             throw StateError(QStringLiteral("The appearance cannot be changed here"));
         _inputs.setThemeSettings(*chosen);
@@ -953,7 +928,7 @@ QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
     // Loading failed: the message has been shown.
     const auto load = [](QPointer<ZembraHomeState> self) -> QCoro::Task<std::optional<AiSettings>> {
         try {
-            co_return co_await self->_aiSettingsStore->load();
+            co_return co_await self->_services->aiSettingsStore().load();
         } catch (...) {
             const QString error = currentErrorText();
             if (self)
@@ -1015,7 +990,7 @@ QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
             co_return co_await self->confirmLeaveUnsaved();
         };
         const WorkspaceNavigationResult result =
-            co_await _navigationCommands->selectNode(nodeId, std::move(confirm), markSaved);
+            co_await _services->navigationCommands().selectNode(nodeId, std::move(confirm), markSaved);
         if (!self)
             co_return;
         if (result.status == WorkspaceNavigationStatus::unavailable) {
@@ -1040,7 +1015,7 @@ void ZembraHomeState::applyNavigationResult(const WorkspaceNavigationResult &res
 
 void ZembraHomeState::applyEditorText(const QString &content, const QString &title)
 {
-    _editorController->load(title, content);
+    _services->editorController().load(title, content);
 }
 
 QCoro::Task<> ZembraHomeState::openNodeFromWorkspace(qint64 nodeId)
@@ -1048,23 +1023,21 @@ QCoro::Task<> ZembraHomeState::openNodeFromWorkspace(qint64 nodeId)
     QPointer<ZembraHomeState> self(this);
     if (selectedNodeId() != nodeId)
         co_await selectNode(nodeId);
-    if (self && selectedNodeId() == nodeId) {
-        _workspaceMode = WorkspaceMode::editor;
-        redraw();
-    }
+    if (self && selectedNodeId() == nodeId)
+        showModeDirectly(EditorModeController::modeId());
 }
 
 QCoro::Task<> ZembraHomeState::refreshWorkspaceNodes()
 {
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         co_return;
-    _projectSession->refreshNodes();
-    if (_pinnedNodeId && !_projectSession->findNode(*_pinnedNodeId)) {
+    _services->projectSession().refreshNodes();
+    if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
     }
-    if (selectedNodeId() && _editorController->isSaved()) {
-        _projectSession->refreshProject();
+    if (selectedNodeId() && _services->editorController().isSaved()) {
+        _services->projectSession().refreshProject();
         const std::optional<BookNode> node = selectedNode();
         const std::optional<NodeVersion> version = currentVersion();
         if (node && version)
@@ -1076,25 +1049,18 @@ QCoro::Task<> ZembraHomeState::refreshWorkspaceNodes()
 
 QCoro::Task<> ZembraHomeState::refreshSelectedNodePlanningItems()
 {
-    _projectSession->refreshPlanningItems();
+    _services->projectSession().refreshPlanningItems();
     co_return;
 }
 
 void ZembraHomeState::openPlanningItemFromWorkspace(const PlanningItem &item)
 {
-    _planningItemIdToShow = item.id;
-    _workspaceMode = workspaceModeForPlanningItem(item.type);
-    redraw();
+    showModeDirectly(PlanningModeController::modeIdFor(item.type), {.planningItemId = item.id});
 }
 
 QCoro::Task<> ZembraHomeState::showPlanningItemOnIdeaMap(PlanningItem item)
 {
-    QPointer<ZembraHomeState> self(this);
-    co_await setWorkspaceMode(WorkspaceMode::ideaMap);
-    if (self && _workspaceMode == WorkspaceMode::ideaMap) {
-        _ideaMapFocusTarget = IdeaMapFocusTarget{IdeaMapCardKind::planningItem, item.id};
-        redraw();
-    }
+    co_await switchMode(QStringLiteral("ideaMap"), {.planningItemId = item.id});
 }
 
 QCoro::Task<> ZembraHomeState::showSelectedNodeOnIdeaMap()
@@ -1102,18 +1068,7 @@ QCoro::Task<> ZembraHomeState::showSelectedNodeOnIdeaMap()
     const std::optional<qint64> nodeId = selectedNodeId();
     if (!nodeId)
         co_return;
-    QPointer<ZembraHomeState> self(this);
-    co_await setWorkspaceMode(WorkspaceMode::ideaMap);
-    if (self && _workspaceMode == WorkspaceMode::ideaMap) {
-        _ideaMapFocusTarget = IdeaMapFocusTarget{IdeaMapCardKind::bookNode, *nodeId};
-        redraw();
-    }
-}
-
-void ZembraHomeState::clearIdeaMapFocusTarget()
-{
-    _ideaMapFocusTarget.reset();
-    redraw();
+    co_await switchMode(QStringLiteral("ideaMap"), {.nodeId = *nodeId});
 }
 
 QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
@@ -1130,10 +1085,10 @@ QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
         if (!self)
             co_return false;
         co_await self->saveCurrentNode(false);
-        co_return self && self->_editorController->isSaved();
+        co_return self && self->_services->editorController().isSaved();
     };
     const WorkspaceNavigationResult result =
-        co_await _navigationCommands->selectAdjacent(step, _editorController->isSaved(), std::move(save));
+        co_await _services->navigationCommands().selectAdjacent(step, _services->editorController().isSaved(), std::move(save));
     if (!self)
         co_return;
     if (result.status == WorkspaceNavigationStatus::saveFailed) {
@@ -1182,12 +1137,12 @@ QCoro::Task<bool> ZembraHomeState::confirmLeaveUnsaved()
         if (self)
             co_await self->saveCurrentNode(true);
     };
-    co_return co_await zembra::confirmLeaveUnsaved(*_editorController, std::move(ask), std::move(save));
+    co_return co_await zembra::confirmLeaveUnsaved(_services->editorController(), std::move(ask), std::move(save));
 }
 
 QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
 {
-    const EditorSaveResult result = _editorSaveService->save();
+    const EditorSaveResult result = _services->editorSaveService().save();
     switch (result.status) {
     case EditorSaveStatus::saved:
         if (showFeedback)
@@ -1215,7 +1170,7 @@ QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
 
 void ZembraHomeState::maybeCreateAutomaticBackup()
 {
-    _projectLibrary->createAutomaticBackup();
+    _services->projectLibrary().createAutomaticBackup();
 }
 
 void ZembraHomeState::showMessage(const QString &text)
@@ -1240,8 +1195,7 @@ void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
 
 void ZembraHomeState::enterEditorMode()
 {
-    _workspaceMode = WorkspaceMode::editor;
-    redraw();
+    showModeDirectly(EditorModeController::modeId());
 }
 
 QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)
@@ -1255,7 +1209,7 @@ QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)
 
 QCoro::Task<> ZembraHomeState::openProjectPath(QString path)
 {
-    const WorkspaceLibraryResult result = _projectLibrary->openProject(path);
+    const WorkspaceLibraryResult result = _services->projectLibrary().openProject(path);
     handleProjectLibraryResult(result, QStringLiteral("Project could not be opened"),
                                QStringLiteral("Project opened"));
     co_return;
@@ -1289,8 +1243,8 @@ void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &res
 {
     _searchText.clear();
     applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
-    _ideaMapFocusTarget.reset();
-    _planningItemIdToShow.reset();
+    // Jumps asked for in the previous book are void.
+    emit _context->projectReplaced();
     if (_pinnedProjectPath != projectPath()) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
@@ -1304,33 +1258,68 @@ void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &res
 
 QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
 {
+    co_await switchMode(enumName(target));
+}
+
+QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeRequest request)
+{
     QPointer<ZembraHomeState> self(this);
-    if (target != WorkspaceMode::editor) {
+    if (!_modes.find(modeId))
+        co_return false;
+    // The editor keeps the selected section's text in every mode, so its
+    // text and the pinned section are saved before any other mode shows.
+    if (modeId != EditorModeController::modeId()) {
         if (!co_await savePinnedSection()) {
             if (self)
                 showMessage(QStringLiteral("Pinned section could not be saved"));
-            co_return;
+            co_return false;
         }
         if (!self)
-            co_return;
-        if (!_editorController->isSaved()) {
+            co_return false;
+        if (!_services->editorController().isSaved()) {
             co_await saveCurrentNode(false);
-            if (!self || !_editorController->isSaved())
-                co_return;
+            if (!self || !_services->editorController().isSaved())
+                co_return false;
         }
     }
-    if (_workspaceMode == WorkspaceMode::publishing && target != WorkspaceMode::publishing) {
-        const std::optional<bool> saved = co_await _publishingWorkspaceKey.saveIfNeeded();
-        if (!self || !saved.value_or(true))
-            co_return;
+    if (modeId != _workspaceModeId) {
+        WorkspaceModeController *current = _modes.find(_workspaceModeId);
+        if (current && !co_await current->aboutToLeave())
+            co_return false;
+        if (!self)
+            co_return false;
     }
-    _workspaceMode = target;
+    showModeDirectly(modeId, request);
+    co_return true;
+}
+
+void ZembraHomeState::showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request)
+{
+    WorkspaceModeController *target = _modes.find(modeId);
+    if (!target)
+        return;
+    if (modeId != _workspaceModeId) {
+        if (WorkspaceModeController *current = _modes.find(_workspaceModeId))
+            current->deactivate();
+        _workspaceModeId = modeId;
+    }
+    target->activate(request);
     redraw();
+}
+
+WorkspaceMode ZembraHomeState::workspaceMode() const
+{
+    return enumFromName<WorkspaceMode>(_workspaceModeId).value_or(WorkspaceMode::editor);
+}
+
+WorkspaceWindowContext &ZembraHomeState::windowContext()
+{
+    return *_context;
 }
 
 QCoro::Task<> ZembraHomeState::toggleFocusMode()
 {
-    if (!_projectSession->hasProject()) {
+    if (!_services->projectSession().hasProject()) {
         showMessage(QStringLiteral("Open or create a project first"));
         co_return;
     }
@@ -1393,7 +1382,7 @@ QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accep
     *field = value;
     redraw();
     try {
-        _library->setPreference(key, editorNumberText(value));
+        _services->library().setPreference(key, editorNumberText(value));
     } catch (...) {
         showMessage(QStringLiteral("Editor preference could not be saved: ") + currentErrorText());
     }
@@ -1430,8 +1419,8 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
         co_return;
     try {
         database->updateMetadata(MetadataChanges{std::nullopt, mood});
-        if (_projectSession->isCurrentProject(database))
-            _projectSession->refreshProject();
+        if (_services->projectSession().isCurrentProject(database))
+            _services->projectSession().refreshProject();
     } catch (...) {
         showMessage(QStringLiteral("Writing atmosphere could not be saved: ") + currentErrorText());
     }
@@ -1557,7 +1546,7 @@ QCoro::Task<> ZembraHomeState::createNode(bool asChild)
         co_return co_await prompts->askNodeDraft(title, type);
     };
     const BookStructureCommandResult result =
-        co_await _structureCommands->createNode(asChild, std::move(confirm), std::move(draft));
+        co_await _services->structureCommands().createNode(asChild, std::move(confirm), std::move(draft));
     if (self)
         handleBookStructureResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
 }
@@ -1590,34 +1579,34 @@ QCoro::Task<> ZembraHomeState::deleteSelectedNode()
             co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
         co_return answer == 1;
     };
-    const BookStructureCommandResult result = co_await _structureCommands->trashSelectedNode(std::move(confirm));
+    const BookStructureCommandResult result = co_await _services->structureCommands().trashSelectedNode(std::move(confirm));
     if (self)
         handleBookStructureResult(result, QStringLiteral("Moved to trash"));
 }
 
 void ZembraHomeState::toggleSelectedNodeExport()
 {
-    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::includeInExport));
+    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::includeInExport));
 }
 
 void ZembraHomeState::toggleSelectedNodeTitleExport()
 {
-    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::includeTitleInExport));
+    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::includeTitleInExport));
 }
 
 void ZembraHomeState::toggleSelectedNodePageBreak()
 {
-    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::startOnNewPage));
+    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::startOnNewPage));
 }
 
 void ZembraHomeState::changeNodeStatus(qint64 nodeId, BookNodeStatus status)
 {
-    handleBookStructureResult(_structureCommands->updateNodeStatus(nodeId, status));
+    handleBookStructureResult(_services->structureCommands().updateNodeStatus(nodeId, status));
 }
 
 void ZembraHomeState::moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone)
 {
-    handleBookStructureResult(_structureCommands->moveNodeByDrop(draggedNodeId, targetNodeId, zone));
+    handleBookStructureResult(_services->structureCommands().moveNodeByDrop(draggedNodeId, targetNodeId, zone));
 }
 
 QCoro::Task<> ZembraHomeState::exportSelectedNode(StructureExportFormat format)
@@ -1652,11 +1641,11 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
         co_return;
     }
     // Typed text goes into the export.
-    if (!_editorController->isSaved()) {
+    if (!_services->editorController().isSaved()) {
         co_await saveCurrentNode(false);
         if (!self)
             co_return;
-        if (!_editorController->isSaved()) {
+        if (!_services->editorController().isSaved()) {
             showMessage(QStringLiteral("Export was cancelled because the chapter was not saved"));
             co_return;
         }
@@ -1678,7 +1667,7 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
         panels->chooseFileToSave(uiText(QStringLiteral("Export")), suggested, FileType{kind.label, {kind.extension}});
     if (!self || !path)
         co_return;
-    if (!_projectSession->isCurrentProject(project)) {
+    if (!_services->projectSession().isCurrentProject(project)) {
         showMessage(QStringLiteral("The open project changed; start the export again"));
         co_return;
     }
@@ -1715,7 +1704,7 @@ QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat forma
 QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
 {
     QPointer<ZembraHomeState> self(this);
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         co_return;
     if (!co_await confirmLeaveUnsaved() || !self)
         co_return;
@@ -1743,7 +1732,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
     const std::optional<BookNode> selected = selectedNode();
     const std::optional<StructureImportPlacement> placement =
         co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);
-    if (!placement || !self || !_projectSession->isCurrentProject(project))
+    if (!placement || !self || !_services->projectSession().isCurrentProject(project))
         co_return;
 
     std::optional<qint64> parentId;
@@ -1759,7 +1748,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
     try {
         const ManuscriptSubtreeImportResult result =
             ManuscriptSubtreeImportService::importDocument(*project, document, parentId, afterNodeId);
-        _projectSession->refreshNodes();
+        _services->projectSession().refreshNodes();
         if (parentId) {
             _collapsedNodeIds.remove(*parentId);
             redraw();
@@ -1778,10 +1767,10 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
 
 void ZembraHomeState::runSearch()
 {
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         return;
     try {
-        _projectSession->search(_searchText);
+        _services->projectSession().search(_searchText);
     } catch (...) {
         showMessage(QStringLiteral("Search failed: ") + currentErrorText());
     }
@@ -1795,18 +1784,18 @@ QCoro::Task<> ZembraHomeState::showFindReplace()
         co_return;
     // The dialog works on stored text: the section is saved first, and
     // while it stays unsaved the dialog does not open.
-    if (!_editorController->isSaved()) {
+    if (!_services->editorController().isSaved()) {
         co_await saveCurrentNode(false);
-        if (!self || !_editorController->isSaved())
+        if (!self || !_services->editorController().isSaved())
             co_return;
     }
     StructurePrompts *prompts = _environment.structurePrompts;
     const FindReplaceResult result = co_await prompts->findAndReplace(project);
-    if (!self || !_projectSession->isCurrentProject(project))
+    if (!self || !_services->projectSession().isCurrentProject(project))
         co_return;
     if (result.changed) {
         // The editor shows the replaced text of the open item.
-        _projectSession->refreshProject();
+        _services->projectSession().refreshProject();
         const std::optional<BookNode> node = selectedNode();
         const std::optional<NodeVersion> version = currentVersion();
         if (node)
@@ -1820,7 +1809,7 @@ QCoro::Task<> ZembraHomeState::showFindReplace()
 QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
 {
     try {
-        std::vector<LibraryProject> remaining = _projectLibrary->forgetProject(project);
+        std::vector<LibraryProject> remaining = _services->projectLibrary().forgetProject(project);
         _recentProjects = remaining;
         redraw();
         showMessage(QStringLiteral("Book removed from recent"));

@@ -17,8 +17,10 @@
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/workspace/workspace_mode.h"
+#include "features/workspace/workspace_mode_registry.h"
 #include "features/workspace/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
+#include "session/workspace_save_handle.h"
 #include "theme/app_theme_settings.h"
 
 #include <QLocale>
@@ -45,6 +47,9 @@ class ManuscriptExportService;
 class WorkspaceDialogs;
 class WorkspaceExportCommands;
 class WorkspaceProjectCommands;
+class WorkspaceServices;
+class HomeWindowContext;
+class WorkspaceWindowContext;
 class PlatformMenuClient;
 enum class EditAction;
 
@@ -65,38 +70,6 @@ class StructurePrompts;
 class WorkspacePrompts;
 struct VersionCommandResult;
 struct BookStructureCommandResult;
-
-// A request to reveal one item on the idea map.
-struct IdeaMapFocusTarget
-{
-    IdeaMapCardKind kind = IdeaMapCardKind::bookNode;
-    qint64 id = 0;
-
-    bool operator==(const IdeaMapFocusTarget &) const = default;
-};
-
-// A handle through which the window reaches the live state of a pane that
-// saves on its own (the pinned section, the publishing package): the pane
-// registers its save when it is built, and the handle forgets it with the
-// pane. Without a pane there is nothing to save, which counts as success.
-class WorkspaceSaveHandle
-{
-public:
-    using Save = std::function<QCoro::Task<bool>()>;
-
-    void attach(QObject *owner, Save save)
-    {
-        _owner = owner;
-        _save = std::move(save);
-    }
-    bool isAttached() const { return !_owner.isNull() && bool(_save); }
-    // None without a pane.
-    QCoro::Task<std::optional<bool>> saveIfNeeded();
-
-private:
-    QPointer<QObject> _owner;
-    Save _save;
-};
 
 // The window's commands that the menus and the app bar reach but that other
 // parts of the window provide (project, export, trash, backup, goals, check,
@@ -150,6 +123,9 @@ struct ZembraHomeEnvironment
     using LibraryFactory = std::function<std::unique_ptr<WorkspaceProjectLibrary>(
         LibraryDatabase &, ProjectSessionController &, WorkspaceNavigationCommands &)>;
 
+    // The folder of the library database and the installed user guide; the
+    // per-user application data folder when empty.
+    QString libraryFolder;
     // The project library; the built-in one when not given.
     LibraryFactory makeProjectLibrary;
     // The secure store behind the AI settings; an in-memory one when none.
@@ -219,18 +195,19 @@ public:
     void teardown();
 
     // ---- services ----
-    LibraryDatabase &library() { return *_library; }
-    AiSettingsStore &aiSettingsStore() { return *_aiSettingsStore; }
-    ProjectSessionController &projectSession() { return *_projectSession; }
-    EditorVersionCommands &versionCommands() { return *_versionCommands; }
-    EditorCommentCommands &commentCommands() { return *_commentCommands; }
-    EditorController &editorController() { return *_editorController; }
-    EditorSaveService &editorSaveService() { return *_editorSaveService; }
-    WorkspaceNavigationCommands &navigationCommands() { return *_navigationCommands; }
-    BookStructureCommands &structureCommands() { return *_structureCommands; }
-    WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
-    ManuscriptExportService &exportService() { return *_exportService; }
-    ManuscriptExportCommands &manuscriptExportCommands() { return *_manuscriptExportCommands; }
+    WorkspaceServices &services() { return *_services; }
+    LibraryDatabase &library();
+    AiSettingsStore &aiSettingsStore();
+    ProjectSessionController &projectSession();
+    EditorVersionCommands &versionCommands();
+    EditorCommentCommands &commentCommands();
+    EditorController &editorController();
+    EditorSaveService &editorSaveService();
+    WorkspaceNavigationCommands &navigationCommands();
+    BookStructureCommands &structureCommands();
+    WorkspaceProjectLibrary &projectLibrary();
+    ManuscriptExportService &exportService();
+    ManuscriptExportCommands &manuscriptExportCommands();
     // The project commands (new, open, demo books, recent, import, backups,
     // trash) and the export, check and preview commands the menus call.
     WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
@@ -238,7 +215,11 @@ public:
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
-    WorkspaceMode workspaceMode() const { return _workspaceMode; }
+    // The current mode: its registry id, and the built-in mode it is.
+    const QString &workspaceModeId() const { return _workspaceModeId; }
+    WorkspaceMode workspaceMode() const;
+    WorkspaceModeRegistry &modes() { return _modes; }
+    WorkspaceWindowContext &windowContext();
     bool loadingLibrary() const { return _loadingLibrary; }
     bool focusMode() const { return _focusMode; }
     bool inspectorVisible() const { return _inspectorVisible; }
@@ -253,12 +234,9 @@ public:
     const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
     const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
     const QString &searchText() const { return _searchText; }
-    const std::optional<IdeaMapFocusTarget> &ideaMapFocusTarget() const { return _ideaMapFocusTarget; }
-    std::optional<qint64> planningItemIdToShow() const { return _planningItemIdToShow; }
     const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _availableUpdate; }
     bool checkingForUpdates() const { return _checkingForUpdates; }
     WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
-    WorkspaceSaveHandle &publishingWorkspaceKey() { return _publishingWorkspaceKey; }
     VisualEditorHandle &visualEditorKey() { return _visualEditorKey; }
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
 
@@ -308,7 +286,6 @@ public:
     void openPlanningItemFromWorkspace(const PlanningItem &item);
     QCoro::Task<> showPlanningItemOnIdeaMap(PlanningItem item);
     QCoro::Task<> showSelectedNodeOnIdeaMap();
-    void clearIdeaMapFocusTarget();
     QCoro::Task<> goToAdjacentNode(int step);
     QCoro::Task<bool> confirmLeaveUnsaved();
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
@@ -330,6 +307,10 @@ public:
 
     // ---- modes and layout ----
     QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
+    // The mode switch: the editor's text and the pinned section are saved
+    // before any other mode is shown, and the mode shown now must agree to
+    // be left; the target then receives the request. True when it is shown.
+    QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {});
     QCoro::Task<> toggleFocusMode();
     void toggleStructurePanel();
     void toggleInspector();
@@ -472,6 +453,8 @@ private:
     bool reportVersionProblem(const VersionCommandResult &result);
     void loadCurrentVersionIntoEditor(const std::optional<NodeVersion> &version);
     void connectBridge(DocumentChannelClient *bridge);
+    // Shows a mode without the steps of leaving the current one.
+    void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
     QCoro::Task<> exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId, QString exportTitle);
     void connectPlatformMenus(PlatformMenuClient *menus);
     void runCommand(const WorkspaceCommandHooks::Command &command);
@@ -479,24 +462,13 @@ private:
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
 
-    // Services in the order they are made.
-    std::unique_ptr<LibraryDatabase> _library;
-    std::unique_ptr<AiSettingsStore> _aiSettingsStore;
-    std::unique_ptr<ProjectSessionController> _projectSession;
-    std::unique_ptr<EditorVersionCommands> _versionCommands;
-    std::unique_ptr<EditorCommentCommands> _commentCommands;
-    std::unique_ptr<EditorController> _editorController;
-    std::unique_ptr<EditorSaveService> _editorSaveService;
-    std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
-    std::unique_ptr<BookStructureCommands> _structureCommands;
-    std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
-    std::unique_ptr<ManuscriptExportService> _exportService;
-    std::unique_ptr<ManuscriptExportCommands> _manuscriptExportCommands;
+    std::unique_ptr<WorkspaceServices> _services;
+    std::unique_ptr<HomeWindowContext> _context;
+    WorkspaceModeRegistry _modes;
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
 
     WorkspaceSaveHandle _pinnedPaneKey;
-    WorkspaceSaveHandle _publishingWorkspaceKey;
     VisualEditorHandle _visualEditorKey;
     EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
     QString _searchText;
@@ -514,9 +486,7 @@ private:
     double _pinnedPaneWidth;
     std::optional<qint64> _pinnedNodeId;
     std::optional<QString> _pinnedProjectPath;
-    WorkspaceMode _workspaceMode = WorkspaceMode::editor;
-    std::optional<IdeaMapFocusTarget> _ideaMapFocusTarget;
-    std::optional<qint64> _planningItemIdToShow;
+    QString _workspaceModeId;
     SubtreeExport _subtreeExport;
     QTimer *_updateTimer = nullptr;
     std::optional<WorkspaceUpdateOffer> _availableUpdate;
