@@ -15,6 +15,7 @@
 #include "features/workspace/coordinator_project_library.h"
 #include "features/workspace/project_session_controller.h"
 #include "features/workspace/workspace_navigation_commands.h"
+#include "jobs/background_jobs.h"
 
 namespace zembra {
 
@@ -55,10 +56,11 @@ WorkspaceServices::WorkspaceServices(Options options)
         _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
     // The export service and commands come last; an export that saved the
     // section asks for an automatic backup like every other save.
+    _backgroundJobs = std::make_unique<BackgroundJobs>();
     _exportService = std::make_unique<ManuscriptExportService>();
     WorkspaceProjectLibrary *library = _projectLibrary.get();
     _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
-        *_projectSession, *_editorSaveService, *_editorController, *_exportService,
+        *_projectSession, *_editorSaveService, *_editorController, *_exportService, *_backgroundJobs,
         [library]() { library->createAutomaticBackup(); });
 }
 

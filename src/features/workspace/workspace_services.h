@@ -10,6 +10,7 @@ namespace zembra {
 
 class AiSettingsStore;
 class AutosaveTimer;
+class BackgroundJobs;
 class BookStructureCommands;
 class EditorCommentCommands;
 class EditorController;
@@ -62,6 +63,8 @@ public:
     WorkspaceNavigationCommands &navigationCommands() { return *_navigationCommands; }
     BookStructureCommands &structureCommands() { return *_structureCommands; }
     WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
+    // Long reads of the project run here, off the interface thread.
+    BackgroundJobs &backgroundJobs() { return *_backgroundJobs; }
     ManuscriptExportService &exportService() { return *_exportService; }
     ManuscriptExportCommands &manuscriptExportCommands() { return *_manuscriptExportCommands; }
 
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
     std::unique_ptr<BookStructureCommands> _structureCommands;
     std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
+    std::unique_ptr<BackgroundJobs> _backgroundJobs;
     std::unique_ptr<ManuscriptExportService> _exportService;
     std::unique_ptr<ManuscriptExportCommands> _manuscriptExportCommands;
     bool _shutDown = false;

@@ -29,6 +29,7 @@
 #include "features/editor/editor_mode_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/workspace/home_window_context.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
@@ -153,23 +154,6 @@ void ZembraHomeState::createServices()
                 co_await state->showFindReplace();
         }(self);
     };
-    // One item of the tree goes out through the same road as the book: its
-    // check, its template and its destination.
-    setSubtreeExport([exports](StructureExportFormat format, qint64 rootNodeId, QString exportTitle) {
-        switch (format) {
-        case StructureExportFormat::markdown:
-            return exports->exportProject(true, exportTitle, rootNodeId);
-        case StructureExportFormat::plainText:
-            return exports->exportProject(false, exportTitle, rootNodeId);
-        case StructureExportFormat::docx:
-            return exports->exportPublication(ManuscriptExportFormat::docx, exportTitle, rootNodeId);
-        case StructureExportFormat::epub:
-            return exports->exportPublication(ManuscriptExportFormat::epub, exportTitle, rootNodeId);
-        case StructureExportFormat::pdf:
-            break;
-        }
-        return exports->exportPublication(ManuscriptExportFormat::pdf, exportTitle, rootNodeId);
-    });
     // "Add as a project branch" of the import command is the tree's import.
     project->importManuscriptSubtree = [self]() {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
@@ -214,10 +198,9 @@ void ZembraHomeState::start()
     _started = true;
     run(initializeWorkspace());
     run(checkForUpdates());
-    _updateTimer = new QTimer(this);
-    _updateTimer->setInterval(updateIntervalMs);
-    connect(_updateTimer, &QTimer::timeout, this, [this]() { run(checkForUpdates()); });
-    _updateTimer->start();
+    connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(checkForUpdates()); });
+    connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::redraw);
+    _updates.startTimer();
 }
 
 void ZembraHomeState::afterFirstFrame()
@@ -267,8 +250,7 @@ void ZembraHomeState::teardown()
         run([](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); }(_pinnedPaneKey));
     }
     connectBridge(nullptr);
-    if (_updateTimer)
-        _updateTimer->stop();
+    _updates.stop();
     if (_services) {
         disconnect(&_services->editorController(), nullptr, this, nullptr);
         disconnect(&_services->projectSession(), nullptr, this, nullptr);
@@ -306,6 +288,7 @@ WorkspaceNavigationCommands &ZembraHomeState::navigationCommands() { return _ser
 BookStructureCommands &ZembraHomeState::structureCommands() { return _services->structureCommands(); }
 WorkspaceProjectLibrary &ZembraHomeState::projectLibrary() { return _services->projectLibrary(); }
 ManuscriptExportService &ZembraHomeState::exportService() { return _services->exportService(); }
+BackgroundJobs &ZembraHomeState::backgroundJobs() { return _services->backgroundJobs(); }
 ManuscriptExportCommands &ZembraHomeState::manuscriptExportCommands() { return _services->manuscriptExportCommands(); }
 
 // ---- derived values --------------------------------------------------------
@@ -1451,44 +1434,20 @@ void ZembraHomeState::setPinnedNode(std::optional<qint64> nodeId)
 
 QCoro::Task<> ZembraHomeState::checkForUpdates()
 {
-    if (_checkingForUpdates || !_inputs.updateService)
-        co_return;
-    _checkingForUpdates = true;
-    QPointer<ZembraHomeState> self(this);
-    // The flag is cleared however the check ends, an error included.
-    struct ClearFlag
-    {
-        QPointer<ZembraHomeState> state;
-        ~ClearFlag()
-        {
-            if (state)
-                state->_checkingForUpdates = false;
-        }
-    } clear{self};
-    std::optional<WorkspaceUpdateOffer> offer = co_await _inputs.updateService->checkForUpdate();
-    if (!self)
-        co_return;
-    if (offer && offer->releaseId() == _dismissedUpdateReleaseId.value_or(QString()))
-        offer.reset();
-    _availableUpdate = offer;
-    redraw();
+    _updates.setService(_inputs.updateService);
+    co_await _updates.checkForUpdates();
 }
 
 void ZembraHomeState::dismissAvailableUpdate()
 {
-    if (!_availableUpdate)
-        return;
-    _dismissedUpdateReleaseId = _availableUpdate->releaseId();
-    _availableUpdate.reset();
-    redraw();
+    _updates.dismiss();
 }
 
 QCoro::Task<> ZembraHomeState::openAvailableUpdate()
 {
-    if (!_availableUpdate || !_inputs.updateService)
-        co_return;
-    if (!_inputs.updateService->openUpdate(*_availableUpdate))
+    if (!_updates.open())
         showMessage(QStringLiteral("Update link could not be opened"));
+    co_return;
 }
 
 // ---- structure ---------------------------------------------------------------
@@ -1622,83 +1581,26 @@ QCoro::Task<> ZembraHomeState::exportSelectedNode(StructureExportFormat format)
         showMessage(QStringLiteral("Notes are for work and cannot be exported"));
         co_return;
     }
-    if (_subtreeExport) {
-        const SubtreeExport route = _subtreeExport;
-        co_await route(format, node->id, node->title);
-    } else {
-        co_await exportSubtreeDirectly(format, node->id, node->title);
-    }
-}
-
-QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId,
-                                                     QString exportTitle)
-{
-    QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
-    FilePanels *panels = _environment.filePanels;
-    if (!project || !panels) {
-        showMessage(QStringLiteral("Open or create a project first"));
+    // One item of the tree goes out through the same road as the book: its
+    // check, its template and its destination.
+    WorkspaceExportCommands &exports = *_workspaceExportCommands;
+    switch (format) {
+    case StructureExportFormat::markdown:
+        co_await exports.exportProject(true, node->title, node->id);
         co_return;
-    }
-    // Typed text goes into the export.
-    if (!_services->editorController().isSaved()) {
-        co_await saveCurrentNode(false);
-        if (!self)
-            co_return;
-        if (!_services->editorController().isSaved()) {
-            showMessage(QStringLiteral("Export was cancelled because the chapter was not saved"));
-            co_return;
-        }
-    }
-    struct Kind
-    {
-        QString label;
-        QString extension;
-    };
-    static const Kind kinds[] = {{QStringLiteral("Markdown"), QStringLiteral("md")},
-                                 {QStringLiteral("Text"), QStringLiteral("txt")},
-                                 {QStringLiteral("Word document"), QStringLiteral("docx")},
-                                 {QStringLiteral("EPUB book"), QStringLiteral("epub")},
-                                 {QStringLiteral("PDF document"), QStringLiteral("pdf")}};
-    const Kind &kind = kinds[int(format)];
-    const QString suggested =
-        ManuscriptExportService::safeFileName(exportTitle) + QLatin1Char('.') + kind.extension;
-    const std::optional<QString> path =
-        panels->chooseFileToSave(uiText(QStringLiteral("Export")), suggested, FileType{kind.label, {kind.extension}});
-    if (!self || !path)
+    case StructureExportFormat::plainText:
+        co_await exports.exportProject(false, node->title, node->id);
         co_return;
-    if (!_services->projectSession().isCurrentProject(project)) {
-        showMessage(QStringLiteral("The open project changed; start the export again"));
+    case StructureExportFormat::docx:
+        co_await exports.exportPublication(ManuscriptExportFormat::docx, node->title, node->id);
         co_return;
+    case StructureExportFormat::epub:
+        co_await exports.exportPublication(ManuscriptExportFormat::epub, node->title, node->id);
+        co_return;
+    case StructureExportFormat::pdf:
+        break;
     }
-    try {
-        const ManuscriptExportService service;
-        switch (format) {
-        case StructureExportFormat::markdown:
-        case StructureExportFormat::plainText: {
-            const QString written =
-                service.exportText(*path, format == StructureExportFormat::markdown, *project, rootNodeId);
-            showMessage(QStringLiteral("Exported to ") + written);
-            break;
-        }
-        case StructureExportFormat::docx:
-        case StructureExportFormat::epub:
-        case StructureExportFormat::pdf: {
-            const ManuscriptExportFormat publication = format == StructureExportFormat::docx ? ManuscriptExportFormat::docx
-                                                       : format == StructureExportFormat::epub
-                                                           ? ManuscriptExportFormat::epub
-                                                           : ManuscriptExportFormat::pdf;
-            const QString written = service.exportPublication(*path, publication, *project, rootNodeId,
-                                                              ManuscriptTemplate::manuscript);
-            showMessage(enumName(publication).toUpper() + QStringLiteral(" exported to ")
-                        + written);
-            break;
-        }
-        }
-    } catch (...) {
-        if (self)
-            showMessage(QStringLiteral("Export failed: ") + currentErrorText());
-    }
+    co_await exports.exportPublication(ManuscriptExportFormat::pdf, node->title, node->id);
 }
 
 QCoro::Task<> ZembraHomeState::importManuscriptSubtree()

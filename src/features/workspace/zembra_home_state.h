@@ -16,6 +16,7 @@
 #include "features/structure/structure_drop.h"
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/workspace_menus.h"
+#include "features/update/update_offer_controller.h"
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_mode_registry.h"
 #include "features/workspace/workspace_navigation_commands.h"
@@ -42,6 +43,7 @@ namespace zembra {
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
+class BackgroundJobs;
 class ManuscriptExportCommands;
 class ManuscriptExportService;
 class WorkspaceDialogs;
@@ -173,7 +175,7 @@ class ZembraHomeState : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int updateIntervalMs = 600 * 1000;
+    static constexpr int updateIntervalMs = UpdateOfferController::updateIntervalMs;
 
     ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
     const ZembraHomeEnvironment &environment() const { return _environment; }
@@ -208,6 +210,7 @@ public:
     WorkspaceProjectLibrary &projectLibrary();
     ManuscriptExportService &exportService();
     ManuscriptExportCommands &manuscriptExportCommands();
+    BackgroundJobs &backgroundJobs();
     // The project commands (new, open, demo books, recent, import, backups,
     // trash) and the export, check and preview commands the menus call.
     WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
@@ -234,8 +237,8 @@ public:
     const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
     const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
     const QString &searchText() const { return _searchText; }
-    const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _availableUpdate; }
-    bool checkingForUpdates() const { return _checkingForUpdates; }
+    const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _updates.availableUpdate(); }
+    bool checkingForUpdates() const { return _updates.checking(); }
     WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
     VisualEditorHandle &visualEditorKey() { return _visualEditorKey; }
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
@@ -358,12 +361,6 @@ public:
     void removePlanningLink(const PlanningItem &item);
 
     // ---- structure (the library pane's callbacks) ----
-    // Exports one item with its subtree under its title; the export commands
-    // register it, and a plain export without the check and the template
-    // choice stands in until they do.
-    using SubtreeExport = std::function<QCoro::Task<>(StructureExportFormat format, qint64 rootNodeId,
-                                                      QString exportTitle)>;
-    void setSubtreeExport(SubtreeExport route) { _subtreeExport = std::move(route); }
     QCoro::Task<> createNode(bool asChild);
     QCoro::Task<> createRootNode(RootNodeCreationAction action);
     // The root actions that can run now (the AI branch actions and the
@@ -455,7 +452,6 @@ private:
     void connectBridge(DocumentChannelClient *bridge);
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
-    QCoro::Task<> exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId, QString exportTitle);
     void connectPlatformMenus(PlatformMenuClient *menus);
     void runCommand(const WorkspaceCommandHooks::Command &command);
 
@@ -487,11 +483,7 @@ private:
     std::optional<qint64> _pinnedNodeId;
     std::optional<QString> _pinnedProjectPath;
     QString _workspaceModeId;
-    SubtreeExport _subtreeExport;
-    QTimer *_updateTimer = nullptr;
-    std::optional<WorkspaceUpdateOffer> _availableUpdate;
-    std::optional<QString> _dismissedUpdateReleaseId;
-    bool _checkingForUpdates = false;
+    UpdateOfferController _updates;
     qint64 _lastMenuCommandSerial = 0;
     QPointer<DocumentChannelClient> _bridge;
     QPointer<PlatformMenuClient> _platformMenus;
