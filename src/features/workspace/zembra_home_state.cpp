@@ -124,6 +124,21 @@ void ZembraHomeState::createServices()
             &ZembraHomeState::onProjectSessionChanged);
     connect(&_services->editorController(), &EditorController::changed, this,
             &ZembraHomeState::onEditorStateChanged);
+    // The data layer answers at once, so these saves have ended when the
+    // flush returns.
+    _editorFlushes.add(&_services->editorController(), [self]() {
+        if (!self || self->editorController().isSaved() || self->editorController().isDisposed())
+            return;
+        const EditorSaveResult result = self->editorSaveService().save();
+        if (result.status == EditorSaveStatus::failed)
+            throw StateError(result.error.value_or(QString()));
+    });
+    _editorFlushes.add(this, [self]() {
+        if (!self || !self->_pinnedPaneKey.isAttached())
+            return;
+        auto save = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
+        self->run(save(self->_pinnedPaneKey));
+    });
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(*this);
     _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
     // The menus reach the project, export and check commands through their
@@ -236,19 +251,9 @@ void ZembraHomeState::teardown()
     if (_tornDown)
         return;
     _tornDown = true;
-    // Typed text is never lost: whatever the editor holds unsaved is written
-    // before the project is closed. The data layer answers at once, so this
-    // runs to its end here.
-    if (_services && !_services->editorController().isSaved() && !_services->editorController().isDisposed()) {
-        try {
-            _services->editorSaveService().save();
-        } catch (...) {
-            qWarning("Saving before closing failed: %s", qPrintable(currentErrorText()));
-        }
-    }
-    if (_pinnedPaneKey.isAttached()) {
-        run([](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); }(_pinnedPaneKey));
-    }
+    // Typed text is never lost: whatever the editors hold unsaved is written
+    // before the project is closed.
+    saveOpenEditors();
     connectBridge(nullptr);
     _updates.stop();
     if (_services) {
@@ -256,6 +261,11 @@ void ZembraHomeState::teardown()
         disconnect(&_services->projectSession(), nullptr, this, nullptr);
         _services->shutDown();
     }
+}
+
+int ZembraHomeState::saveOpenEditors()
+{
+    return _editorFlushes.flushAll();
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
