@@ -2,7 +2,6 @@
 // sample book, as the user sees them.
 #include "screen_registry.h"
 
-#include "data/library/database_location.h"
 #include "data/store/project_database.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/zembra_home.h"
@@ -69,10 +68,11 @@ QString writeSampleBook(const ScreenContext &context)
 
 QWidget *buildWorkspace(const ScreenContext &context)
 {
-    setDatabaseFolderOverride(QDir(context.workDir).filePath(QStringLiteral("library")));
     ZembraHomeInputs inputs;
     inputs.initialProjectPath = writeSampleBook(context);
-    auto *home = new ZembraHome(std::move(inputs), ZembraHomeEnvironment());
+    ZembraHomeEnvironment environment;
+    environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
+    auto *home = new ZembraHome(std::move(inputs), std::move(environment));
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     // The first chapter, rather than the part above it.

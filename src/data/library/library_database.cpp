@@ -8,6 +8,7 @@
 #include "data/store/sqlite_connection.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <SQLiteCpp/Database.h>
 
 namespace zembra {
@@ -25,7 +26,19 @@ LibraryProject LibraryProject::fromMap(const SqlRow &row)
     return project;
 }
 
-LibraryDatabase::LibraryDatabase() = default;
+LibraryDatabase::LibraryDatabase(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QString LibraryDatabase::pathInFolder(const QString &name) const
+{
+    if (m_folder.isEmpty())
+        return defaultDatabasePath(name);
+    // SQLite creates a missing file but not a missing folder.
+    QDir().mkpath(m_folder);
+    return QDir(m_folder).filePath(name);
+}
 
 LibraryDatabase::~LibraryDatabase() = default;
 
@@ -65,7 +78,7 @@ std::unique_ptr<SQLite::Database> LibraryDatabase::openConnection()
     schema.upgrade = [](SQLite::Database &db, int) { _createPreferencesSchema(db); };
     schema.newerVersionMessage = QStringLiteral("The library database was created by a newer version of Zembra.");
     schema.foreignFileMessage = QStringLiteral("The library database is not a Zembra library.");
-    return openVersionedDatabase(defaultDatabasePath(QString::fromLatin1(fileName)), schema);
+    return openVersionedDatabase(pathInFolder(QString::fromLatin1(fileName)), schema);
 }
 
 SQLite::Database &LibraryDatabase::database()

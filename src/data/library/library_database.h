@@ -39,7 +39,9 @@ public:
     static constexpr int schemaVersion = 2;
     static constexpr const char *fileName = "library.sqlite";
 
-    LibraryDatabase();
+    // folder: where library.sqlite and the application's other databases
+    // live; the per-user folder (databaseFolder()) when empty.
+    explicit LibraryDatabase(QString folder = QString());
     ~LibraryDatabase();
     LibraryDatabase(const LibraryDatabase &) = delete;
     LibraryDatabase &operator=(const LibraryDatabase &) = delete;
@@ -50,6 +52,9 @@ public:
     // and left untouched; nothing is cached after a failure.
     SQLite::Database &database();
     bool isOpen() const { return m_connection != nullptr; }
+    // The full path of fileName in this library's folder (created when
+    // missing); the installed user guide lives beside the library.
+    QString pathInFolder(const QString &fileName) const;
     void close();
 
     // The listed (not archived) projects, the most recently opened first;
@@ -74,6 +79,7 @@ private:
     static void createSchema(SQLite::Database &db);
     static void _createPreferencesSchema(SQLite::Database &db);
 
+    QString m_folder;
     std::unique_ptr<SQLite::Database> m_connection;
     Clock m_clock;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/workspace/component_placeholder.h"
+#include "ui_kit/component_placeholder.h"
 
 #include <functional>
 #include <memory>

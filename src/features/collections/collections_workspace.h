@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
-#include "features/workspace/component_placeholder.h"
+#include "ui_kit/component_placeholder.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_widget_style.h"
-#include "features/workspace/workspace_empty_state.h"
+#include "ui_kit/workspace_empty_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"

@@ -2,8 +2,8 @@
 
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
-#include "features/workspace/component_placeholder.h"
-#include "features/workspace/zembra_home_state.h"
+#include "ui_kit/component_placeholder.h"
+#include "features/idea_map/idea_map_focus_target.h"
 
 #include <functional>
 #include <memory>

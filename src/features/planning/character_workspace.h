@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/planning/planning_workspace_inputs.h"
-#include "features/workspace/component_placeholder.h"
+#include "ui_kit/component_placeholder.h"
 
 namespace zembra {
 

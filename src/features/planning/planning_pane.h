@@ -2,7 +2,7 @@
 
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
-#include "features/workspace/component_placeholder.h"
+#include "ui_kit/component_placeholder.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/workspace/component_placeholder.h"
-#include "features/workspace/zembra_home_state.h"
+#include "ui_kit/component_placeholder.h"
+#include "session/workspace_save_handle.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/workspace/component_placeholder.h"
-#include "features/workspace/workspace_project_library.h"
+#include "ui_kit/component_placeholder.h"
+#include "features/update/update_offer_controller.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/update/app_update_service.h"
-#include "features/workspace/workspace_project_library.h"
+#include "features/update/update_offer_controller.h"
 
 #include <memory>
 

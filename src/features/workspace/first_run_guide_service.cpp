@@ -46,7 +46,7 @@ FirstRunGuideResult FirstRunGuideService::openIfNeeded(const std::vector<Library
         }
 
         const FirstRunGuideDefinition definition = definitionFor(locale);
-        const QString path = defaultDatabasePath(definition.fileName);
+        const QString path = _library.pathInFolder(definition.fileName);
         const QFileInfo installed(path);
         ProjectLibraryResult library = installed.exists() || installed.isSymLink()
                                            ? _projectLibrary.openProject(path)

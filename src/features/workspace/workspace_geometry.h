@@ -17,7 +17,6 @@ inline constexpr int railWidth = 56;
 inline constexpr int dividerWidth = 1;
 inline constexpr int resizeHandleWidth = 7;
 inline constexpr int focusEditorMaxWidth = 980;
-inline constexpr int planningMargin = 16;
 
 // The library pane: the stored preference stays within these bounds; the
 // shown width also leaves the editor at least libraryEditorReserve.

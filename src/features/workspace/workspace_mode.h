@@ -1,13 +1,13 @@
 #pragma once
 
-#include "data/records/planning_records.h"
 #include "data/util/enum_names.h"
 
 #include <array>
 
 namespace zembra {
 
-// What the main area of the workspace window shows, in the rail's order.
+// The built-in modes of the workspace window, in the rail's order; each is
+// registered under its name (enumName) as the id of its mode controller.
 enum class WorkspaceMode {
     editor,
     collections,
@@ -38,17 +38,5 @@ inline constexpr std::array<WorkspaceMode, 11> allWorkspaceModes{
     WorkspaceMode::locations,  WorkspaceMode::notes,       WorkspaceMode::media,
     WorkspaceMode::analytics,  WorkspaceMode::publishing,
 };
-
-// The rail button of a mode: its English tooltip and its icon.
-struct WorkspaceModeButton
-{
-    const char *tooltip;
-    const char *icon;
-};
-
-WorkspaceModeButton workspaceModeButton(WorkspaceMode mode);
-
-// The planning mode that shows items of a type.
-WorkspaceMode workspaceModeForPlanningItem(PlanningItemType type);
 
 } // namespace zembra

@@ -87,26 +87,4 @@ public:
     virtual ProjectBackupService *backupService() { return nullptr; }
 };
 
-// A newer release found by the update check.
-struct WorkspaceUpdateOffer
-{
-    QString version;
-    qint64 build = 0;
-
-    // "<version>+<build>", how a dismissed release is recognised.
-    QString releaseId() const { return version + QLatin1Char('+') + QString::number(build); }
-    bool operator==(const WorkspaceUpdateOffer &) const = default;
-};
-
-// The update check as the window uses it.
-class WorkspaceUpdates
-{
-public:
-    virtual ~WorkspaceUpdates() = default;
-    // Never raises: any failure is no offer.
-    virtual QCoro::Task<std::optional<WorkspaceUpdateOffer>> checkForUpdate() = 0;
-    // False when the download page could not be opened.
-    virtual bool openUpdate(const WorkspaceUpdateOffer &offer) = 0;
-};
-
 } // namespace zembra

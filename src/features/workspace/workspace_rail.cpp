@@ -56,19 +56,12 @@ WorkspaceRail::WorkspaceRail(WorkspaceRailInputs inputs, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    auto *modes = new QWidget(scroll);
-    auto *modeColumn = new QVBoxLayout(modes);
+    _modeColumn = new QWidget(scroll);
+    auto *modeColumn = new QVBoxLayout(_modeColumn);
     modeColumn->setContentsMargins(0, 0, 0, 0);
     modeColumn->setSpacing(0);
-    for (WorkspaceMode mode : allWorkspaceModes) {
-        const WorkspaceModeButton look = workspaceModeButton(mode);
-        IconButton *button = railButton(QString::fromLatin1(look.icon), QString::fromUtf8(look.tooltip), modes);
-        button->setObjectName(QStringLiteral("RailMode_") + enumName(mode));
-        _modeButtons.emplace(mode, button);
-        modeColumn->addWidget(button);
-    }
     modeColumn->addStretch(1);
-    scroll->setWidget(modes);
+    scroll->setWidget(_modeColumn);
     column->addWidget(scroll, 1);
 
     column->addWidget(railDivider(this));
@@ -84,20 +77,41 @@ void WorkspaceRail::setInputs(WorkspaceRailInputs inputs)
     update();
 }
 
+void WorkspaceRail::buildModeButtons()
+{
+    if (_builtModes == _inputs.modes)
+        return;
+    for (auto &entry : _modeButtons)
+        delete entry.second;
+    _modeButtons.clear();
+    auto *modeColumn = static_cast<QVBoxLayout *>(_modeColumn->layout());
+    int row = 0;
+    for (const WorkspaceRailMode &mode : _inputs.modes) {
+        IconButton *button = railButton(mode.icon, mode.tooltip, _modeColumn);
+        button->setObjectName(QStringLiteral("RailMode_") + mode.id);
+        _modeButtons.emplace(mode.id, button);
+        modeColumn->insertWidget(row++, button);
+    }
+    _builtModes = _inputs.modes;
+}
+
 void WorkspaceRail::update()
 {
-    const bool editorMode = _inputs.mode == WorkspaceMode::editor;
+    buildModeButtons();
+    const bool editorMode = _inputs.mode == QStringLiteral("editor");
     _structureButton->setIconName(_inputs.structurePanelShown ? QStringLiteral("keyboard_double_arrow_left")
                                                               : QStringLiteral("keyboard_double_arrow_right"));
     _structureButton->setEnglishTooltip(_inputs.structurePanelShown ? QStringLiteral("Hide structure panel")
                                                                     : QStringLiteral("Show structure panel"));
     _structureButton->setOnPressed(editorMode ? _inputs.toggleStructurePanel : nullptr);
 
-    for (auto &[mode, button] : _modeButtons) {
-        const bool enabled = mode == WorkspaceMode::editor || _inputs.bookOpen;
+    for (const WorkspaceRailMode &railMode : _inputs.modes) {
+        IconButton *button = _modeButtons.at(railMode.id);
+        const QString &mode = railMode.id;
+        const bool enabled = !railMode.needsBook || _inputs.bookOpen;
         std::function<void()> press;
         if (enabled && _inputs.setMode)
-            press = [setMode = _inputs.setMode, mode = mode]() { setMode(mode); };
+            press = [setMode = _inputs.setMode, mode]() { setMode(mode); };
         button->setOnPressed(press);
         const bool current = mode == _inputs.mode;
         button->setIconColor(current ? std::optional<QColor>(ThemeScope::instance().theme().color(

@@ -6,23 +6,38 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace zembra {
 
 class IconButton;
 
+// One mode button: the mode's id, its English tooltip and icon, and whether
+// it needs an open book.
+struct WorkspaceRailMode
+{
+    QString id;
+    QString tooltip;
+    QString icon;
+    bool needsBook = true;
+
+    bool operator==(const WorkspaceRailMode &) const = default;
+};
+
 struct WorkspaceRailInputs
 {
-    WorkspaceMode mode = WorkspaceMode::editor;
+    // The modes in rail order.
+    std::vector<WorkspaceRailMode> modes;
+    QString mode = QStringLiteral("editor");
     bool bookOpen = false;
     bool structurePanelShown = true;
-    std::function<void(WorkspaceMode)> setMode;
+    std::function<void(const QString &modeId)> setMode;
     std::function<void()> toggleStructurePanel;
     std::function<void()> showTrash;
 };
 
 // The narrow column left of the workspace: the structure panel toggle, one
-// button per mode and the trash. Modes other than the editor need a book.
+// button per mode and the trash.
 class WorkspaceRail : public QWidget
 {
 public:
@@ -34,17 +49,21 @@ public:
     void setInputs(WorkspaceRailInputs inputs);
     const WorkspaceRailInputs &inputs() const { return _inputs; }
 
-    IconButton *modeButton(WorkspaceMode mode) const { return _modeButtons.at(mode); }
+    IconButton *modeButton(const QString &modeId) const { return _modeButtons.at(modeId); }
+    IconButton *modeButton(WorkspaceMode mode) const { return modeButton(enumName(mode)); }
     IconButton *structureButton() const { return _structureButton; }
     IconButton *trashButton() const { return _trashButton; }
 
 private:
     void update();
+    void buildModeButtons();
 
     WorkspaceRailInputs _inputs;
     IconButton *_structureButton;
     IconButton *_trashButton;
-    std::map<WorkspaceMode, IconButton *> _modeButtons;
+    QWidget *_modeColumn;
+    std::vector<WorkspaceRailMode> _builtModes;
+    std::map<QString, IconButton *> _modeButtons;
 };
 
 } // namespace zembra

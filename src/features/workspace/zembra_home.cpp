@@ -23,6 +23,7 @@
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "features/workspace/zembra_workspace_body.h"
+#include "session/workspace_window_context.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
@@ -446,9 +447,9 @@ void ZembraHome::redrawNow()
     // The body.
     ZembraWorkspaceBodyInputs body;
     body.focusMode = s.focusMode();
-    body.mode = s.workspaceMode();
-    body.database = database;
-    body.nodes = s.nodes();
+    body.modes = &s.modes();
+    body.mode = s.workspaceModeId();
+    body.bookOpen = database != nullptr;
     body.selectedNode = selected;
     body.editorPane = _editorPane;
     body.inspector = _inspector;
@@ -456,10 +457,9 @@ void ZembraHome::redrawNow()
     body.inspectorShown = s.inspectorVisible();
     body.structurePanelShown = s.structurePanelVisible();
     body.libraryPaneWidth = s.libraryPaneWidth();
-    body.publishingKey = &s.publishingWorkspaceKey();
-    body.setMode = [state](WorkspaceMode mode) {
+    body.setMode = [state](const QString &modeId) {
         if (state)
-            state->run(state->setWorkspaceMode(mode));
+            state->windowContext().switchMode(modeId, {});
     };
     body.toggleStructurePanel = [state]() {
         if (state)
@@ -468,29 +468,6 @@ void ZembraHome::redrawNow()
     body.dragLibraryPane = [state](double dx) {
         if (state)
             state->dragLibraryPane(dx);
-    };
-    body.refreshPlanning = action([](ZembraHomeState &st) { return st.refreshSelectedNodePlanningItems(); });
-    body.refreshNodes = action([](ZembraHomeState &st) { return st.refreshWorkspaceNodes(); });
-    body.openNode = [state](qint64 nodeId) {
-        if (state)
-            state->run(state->openNodeFromWorkspace(nodeId));
-    };
-    body.openPlanningItem = inspector.openPlanningItem;
-    body.showPlanningItemOnIdeaMap = [state](const PlanningItem &item) {
-        if (state)
-            state->run(state->showPlanningItemOnIdeaMap(item));
-    };
-    body.planningItemIdToShow = s.planningItemIdToShow();
-    body.ideaMapFocusTarget = s.ideaMapFocusTarget();
-    body.focusHandled = [state]() {
-        if (state)
-            state->clearIdeaMapFocusTarget();
-    };
-    body.filePanels = s.environment().filePanels;
-    body.mediaPrompts = s.environment().mediaPrompts;
-    body.showMessage = [state](const QString &text) {
-        if (state)
-            state->showMessage(text);
     };
     body.pinnedPane = _pinnedPane;
     body.pinnedWidth = s.pinnedPaneWidth();

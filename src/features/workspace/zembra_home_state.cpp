@@ -26,6 +26,10 @@
 #include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/workspace_prompts.h"
+#include "features/workspace/workspace_services.h"
+#include "features/editor/editor_mode_controller.h"
+#include "features/planning/planning_mode_controller.h"
+#include "features/workspace/home_window_context.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
@@ -63,17 +67,6 @@ std::optional<QString> trimmedPath(const std::optional<QString> &path)
 
 // ---------------------------------------------------------------------------
 
-QCoro::Task<std::optional<bool>> WorkspaceSaveHandle::saveIfNeeded()
-{
-    if (!isAttached())
-        co_return std::nullopt;
-    // Copied: the pane may go away while its save runs.
-    const Save save = _save;
-    co_return co_await save();
-}
-
-// ---------------------------------------------------------------------------
-
 ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent)
     : QObject(parent)
     , _inputs(std::move(inputs))
@@ -83,10 +76,13 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     , _editorParagraphSpacing(editor_preferences::defaultParagraphSpacing)
     , _editorTextScale(editor_preferences::defaultTextScale)
     , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
+    , _workspaceModeId(EditorModeController::modeId())
 {
     connectBridge(_inputs.documentBridge);
     connectPlatformMenus(_inputs.platformMenus);
     createServices();
+    _context = std::make_unique<HomeWindowContext>(*this);
+    registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
 ZembraHomeState::~ZembraHomeState()
@@ -96,41 +92,29 @@ ZembraHomeState::~ZembraHomeState()
 
 void ZembraHomeState::createServices()
 {
-    // The order matters: each service is made from the ones before it.
-    _library = std::make_unique<LibraryDatabase>();
-    auto credentials = _environment.credentials ? _environment.credentials
-                                                : std::make_shared<InMemoryKeyValueStore>();
-    _aiSettingsStore = std::make_unique<AiSettingsStore>(credentials);
-    _projectSession = std::make_unique<ProjectSessionController>();
-    connect(_projectSession.get(), &ProjectSessionController::changed, this,
-            &ZembraHomeState::onProjectSessionChanged);
-    _versionCommands = std::make_unique<EditorVersionCommands>(*_projectSession);
-    _commentCommands = std::make_unique<EditorCommentCommands>(*_projectSession);
-
     QPointer<ZembraHomeState> self(this);
-    auto canSave = [self]() {
-        return self && self->_projectSession->hasProject() && self->_projectSession->selectedNodeId()
-               && self->_projectSession->currentVersionId();
+    WorkspaceServices::Options options;
+    options.libraryFolder = _environment.libraryFolder;
+    options.credentials = _environment.credentials;
+    options.makeProjectLibrary = _environment.makeProjectLibrary;
+    options.makeAutosaveTimer = _environment.makeAutosaveTimer;
+    options.autosave = [self]() -> QCoro::Task<> {
+        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
+            if (state)
+                co_await state->saveCurrentNode(false);
+        }(self);
     };
-    auto isLocked = [self]() { return self && self->currentVersionLocked(); };
-    auto save = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->saveCurrentNode(false);
-    };
-    std::unique_ptr<AutosaveTimer> timer;
-    if (_environment.makeAutosaveTimer)
-        timer = _environment.makeAutosaveTimer();
-    _editorController = std::make_unique<EditorController>(canSave, isLocked, save,
-                                                           EditorController::kDefaultAutosaveDelay,
-                                                           std::move(timer));
-    connect(_editorController.get(), &EditorController::changed, this, &ZembraHomeState::onEditorStateChanged);
-    _editorSaveService = std::make_unique<EditorSaveService>(*_projectSession, *_editorController);
+    _services = std::make_unique<WorkspaceServices>(std::move(options));
+    connect(&_services->projectSession(), &ProjectSessionController::changed, this,
+            &ZembraHomeState::onProjectSessionChanged);
+    connect(&_services->editorController(), &EditorController::changed, this,
+            &ZembraHomeState::onEditorStateChanged);
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
-    _editorFlushes.add(_editorController.get(), [self]() {
-        if (!self || self->_editorController->isSaved() || self->_editorController->isDisposed())
+    _editorFlushes.add(&_services->editorController(), [self]() {
+        if (!self || self->editorController().isSaved() || self->editorController().isDisposed())
             return;
-        const EditorSaveResult result = self->_editorSaveService->save();
+        const EditorSaveResult result = self->editorSaveService().save();
         if (result.status == EditorSaveStatus::failed)
             throw StateError(result.error.value_or(QString()));
     });
@@ -140,20 +124,6 @@ void ZembraHomeState::createServices()
         auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
         self->run(savePinned(self->_pinnedPaneKey));
     });
-    _navigationCommands = std::make_unique<WorkspaceNavigationCommands>(*_projectSession);
-    _structureCommands = std::make_unique<BookStructureCommands>(*_projectSession, *_navigationCommands);
-    if (_environment.makeProjectLibrary)
-        _projectLibrary = _environment.makeProjectLibrary(*_library, *_projectSession, *_navigationCommands);
-    if (!_projectLibrary)
-        _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
-    // The export service and commands come last.
-    _backgroundJobs = std::make_unique<BackgroundJobs>();
-    _exportService = std::make_unique<ManuscriptExportService>();
-    _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
-        *_projectSession, *_editorSaveService, *_editorController, *_exportService, *_backgroundJobs, [self]() {
-            if (self)
-                self->maybeCreateAutomaticBackup();
-        });
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(*this);
     _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
     // The menus reach the project, export and check commands through their
@@ -184,23 +154,6 @@ void ZembraHomeState::createServices()
                 co_await state->showFindReplace();
         }(self);
     };
-    // One item of the tree goes out through the same road as the book: its
-    // check, its template and its destination.
-    setSubtreeExport([exports](StructureExportFormat format, qint64 rootNodeId, QString exportTitle) {
-        switch (format) {
-        case StructureExportFormat::markdown:
-            return exports->exportProject(true, exportTitle, rootNodeId);
-        case StructureExportFormat::plainText:
-            return exports->exportProject(false, exportTitle, rootNodeId);
-        case StructureExportFormat::docx:
-            return exports->exportPublication(ManuscriptExportFormat::docx, exportTitle, rootNodeId);
-        case StructureExportFormat::epub:
-            return exports->exportPublication(ManuscriptExportFormat::epub, exportTitle, rootNodeId);
-        case StructureExportFormat::pdf:
-            break;
-        }
-        return exports->exportPublication(ManuscriptExportFormat::pdf, exportTitle, rootNodeId);
-    });
     // "Add as a project branch" of the import command is the tree's import.
     project->importManuscriptSubtree = [self]() {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
@@ -245,10 +198,9 @@ void ZembraHomeState::start()
     _started = true;
     run(initializeWorkspace());
     run(checkForUpdates());
-    _updateTimer = new QTimer(this);
-    _updateTimer->setInterval(updateIntervalMs);
-    connect(_updateTimer, &QTimer::timeout, this, [this]() { run(checkForUpdates()); });
-    _updateTimer->start();
+    connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(checkForUpdates()); });
+    connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::redraw);
+    _updates.startTimer();
 }
 
 void ZembraHomeState::afterFirstFrame()
@@ -288,25 +240,11 @@ void ZembraHomeState::teardown()
     // before the project is closed.
     saveOpenEditors();
     connectBridge(nullptr);
-    if (_updateTimer)
-        _updateTimer->stop();
-    if (_editorController) {
-        disconnect(_editorController.get(), nullptr, this, nullptr);
-        _editorController->dispose();
-    }
-    if (_projectSession) {
-        disconnect(_projectSession.get(), nullptr, this, nullptr);
-        try {
-            _projectSession->close();
-        } catch (...) {
-            qWarning("Closing the project failed: %s", qPrintable(currentErrorText()));
-        }
-    }
-    if (_library) {
-        try {
-            _library->close();
-        } catch (...) {
-        }
+    _updates.stop();
+    if (_services) {
+        disconnect(&_services->editorController(), nullptr, this, nullptr);
+        disconnect(&_services->projectSession(), nullptr, this, nullptr);
+        _services->shutDown();
     }
 }
 
@@ -332,108 +270,124 @@ void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
     }(std::move(task), self, what);
 }
 
+// ---- services --------------------------------------------------------------
+
+LibraryDatabase &ZembraHomeState::library() { return _services->library(); }
+AiSettingsStore &ZembraHomeState::aiSettingsStore() { return _services->aiSettingsStore(); }
+ProjectSessionController &ZembraHomeState::projectSession() { return _services->projectSession(); }
+EditorVersionCommands &ZembraHomeState::versionCommands() { return _services->versionCommands(); }
+EditorCommentCommands &ZembraHomeState::commentCommands() { return _services->commentCommands(); }
+EditorController &ZembraHomeState::editorController() { return _services->editorController(); }
+EditorSaveService &ZembraHomeState::editorSaveService() { return _services->editorSaveService(); }
+WorkspaceNavigationCommands &ZembraHomeState::navigationCommands() { return _services->navigationCommands(); }
+BookStructureCommands &ZembraHomeState::structureCommands() { return _services->structureCommands(); }
+WorkspaceProjectLibrary &ZembraHomeState::projectLibrary() { return _services->projectLibrary(); }
+ManuscriptExportService &ZembraHomeState::exportService() { return _services->exportService(); }
+BackgroundJobs &ZembraHomeState::backgroundJobs() { return _services->backgroundJobs(); }
+ManuscriptExportCommands &ZembraHomeState::manuscriptExportCommands() { return _services->manuscriptExportCommands(); }
+
 // ---- derived values --------------------------------------------------------
 
 std::shared_ptr<ProjectDatabase> ZembraHomeState::projectDatabase() const
 {
-    return _projectSession->database();
+    return _services->projectSession().database();
 }
 
 std::optional<QString> ZembraHomeState::projectPath() const
 {
-    return _projectSession->projectPath();
+    return _services->projectSession().projectPath();
 }
 
 std::optional<ProjectMetadata> ZembraHomeState::metadata() const
 {
-    return _projectSession->metadata();
+    return _services->projectSession().metadata();
 }
 
 const std::vector<BookNode> &ZembraHomeState::nodes() const
 {
-    return _projectSession->nodes();
+    return _services->projectSession().nodes();
 }
 
 std::optional<BookNode> ZembraHomeState::selectedNode() const
 {
-    return _projectSession->selectedNode();
+    return _services->projectSession().selectedNode();
 }
 
 std::optional<qint64> ZembraHomeState::selectedNodeId() const
 {
-    return _projectSession->selectedNodeId();
+    return _services->projectSession().selectedNodeId();
 }
 
 const std::vector<NodeVersion> &ZembraHomeState::versions() const
 {
-    return _projectSession->versions();
+    return _services->projectSession().versions();
 }
 
 std::optional<NodeVersion> ZembraHomeState::currentVersion() const
 {
-    return _projectSession->currentVersion();
+    return _services->projectSession().currentVersion();
 }
 
 std::optional<qint64> ZembraHomeState::currentVersionId() const
 {
-    return _projectSession->currentVersionId();
+    return _services->projectSession().currentVersionId();
 }
 
 bool ZembraHomeState::currentVersionLocked() const
 {
-    const std::optional<NodeVersion> version = _projectSession->currentVersion();
+    const std::optional<NodeVersion> version = _services->projectSession().currentVersion();
     return version && version->locked;
 }
 
 const std::vector<VersionComment> &ZembraHomeState::versionComments() const
 {
-    return _projectSession->comments();
+    return _services->projectSession().comments();
 }
 
 const std::vector<PlanningItem> &ZembraHomeState::selectedNodePlanningItems() const
 {
-    return _projectSession->linkedPlanningItems();
+    return _services->projectSession().linkedPlanningItems();
 }
 
 EditorTextModel &ZembraHomeState::titleController()
 {
-    return _editorController->titleController();
+    return _services->editorController().titleController();
 }
 
 EditorTextModel &ZembraHomeState::bodyController()
 {
-    return _editorController->contentController();
+    return _services->editorController().contentController();
 }
 
 bool ZembraHomeState::saving() const
 {
-    return _editorController->isSaving();
+    return _services->editorController().isSaving();
 }
 
 bool ZembraHomeState::saved() const
 {
-    return _editorController->isSaved();
+    return _services->editorController().isSaved();
 }
 
 EditorTextMetrics ZembraHomeState::currentTextMetrics() const
 {
-    return EditorSaveService::calculateMetrics(_editorController->contentController().text());
+    return EditorSaveService::calculateMetrics(_services->editorController().contentController().text());
 }
 
 bool ZembraHomeState::canGoToPreviousNode() const
 {
-    return _navigationCommands->selectedNodeIndex() > 0;
+    return _services->navigationCommands().selectedNodeIndex() > 0;
 }
 
 bool ZembraHomeState::canGoToNextNode() const
 {
-    return _navigationCommands->canGoNext();
+    return _services->navigationCommands().canGoNext();
 }
 
 bool ZembraHomeState::selectionIsTextNode() const
 {
     const std::optional<BookNode> node = selectedNode();
-    return node && node->nodeType != BookNodeType::folder && _projectSession->currentVersionId().has_value();
+    return node && node->nodeType != BookNodeType::folder && _services->projectSession().currentVersionId().has_value();
 }
 
 QString ZembraHomeState::windowTitle() const
@@ -447,18 +401,18 @@ QString ZembraHomeState::windowTitle() const
 
 bool ZembraHomeState::menuProjectOpen() const
 {
-    return _projectSession && _projectSession->hasProject();
+    return _services && _services->projectSession().hasProject();
 }
 
 bool ZembraHomeState::menuCanSave() const
 {
-    if (!_projectSession || !_editorController)
+    if (!_services)
         return false;
     const std::optional<BookNode> node = selectedNode();
     if (!node || node->nodeType == BookNodeType::folder)
         return false;
     const std::optional<NodeVersion> version = currentVersion();
-    return version && !version->locked && !_editorController->isSaving();
+    return version && !version->locked && !_services->editorController().isSaving();
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -477,9 +431,9 @@ QCoro::Task<> ZembraHomeState::initializeWorkspace()
         if (!self)
             co_return;
         // The guide is never offered after a start with a document.
-        _projectLibrary->markFirstRunGuideHandled();
+        _services->projectLibrary().markFirstRunGuideHandled();
     } else if (_inputs.welcomeAction) {
-        _projectLibrary->markFirstRunGuideHandled();
+        _services->projectLibrary().markFirstRunGuideHandled();
         if (_environment.createProject)
             co_await _environment.createProject(*_inputs.welcomeAction);
         else
@@ -494,7 +448,7 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
     _loadingLibrary = true;
     redraw();
     try {
-        std::vector<LibraryProject> projects = _projectLibrary->loadProjects();
+        std::vector<LibraryProject> projects = _services->projectLibrary().loadProjects();
         _recentProjects = std::move(projects);
         _loadingLibrary = false;
         redraw();
@@ -510,9 +464,9 @@ QCoro::Task<> ZembraHomeState::loadLibrary()
 QCoro::Task<> ZembraHomeState::loadEditorPreferences()
 {
     try {
-        const std::optional<QString> lineHeight = _library->getPreference(QStringLiteral("editor.line_height"));
-        const std::optional<QString> spacing = _library->getPreference(QStringLiteral("editor.paragraph_spacing"));
-        const std::optional<QString> scale = _library->getPreference(QStringLiteral("editor.text_scale"));
+        const std::optional<QString> lineHeight = _services->library().getPreference(QStringLiteral("editor.line_height"));
+        const std::optional<QString> spacing = _services->library().getPreference(QStringLiteral("editor.paragraph_spacing"));
+        const std::optional<QString> scale = _services->library().getPreference(QStringLiteral("editor.text_scale"));
         _editorLineHeight = editorNumberFromText(lineHeight, editor_preferences::lineHeights, _editorLineHeight);
         _editorParagraphSpacing =
             editorNumberFromText(spacing, editor_preferences::paragraphSpacings, _editorParagraphSpacing);
@@ -529,7 +483,7 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
     _loadingLibrary = true;
     redraw();
     const QLocale locale = _environment.systemLocale ? _environment.systemLocale() : QLocale::system();
-    const WorkspaceGuideResult result = _projectLibrary->openFirstRunGuideIfNeeded(_recentProjects, locale);
+    const WorkspaceGuideResult result = _services->projectLibrary().openFirstRunGuideIfNeeded(_recentProjects, locale);
     switch (result.status) {
     case WorkspaceGuideStatus::opened:
         if (result.library) {
@@ -557,19 +511,21 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
 void ZembraHomeState::onProjectSessionChanged()
 {
     syncMacOSMenuState();
-    if (_projectSession->database() != _observedDatabase) {
-        _observedDatabase = _projectSession->database();
+    if (_services->projectSession().database() != _observedDatabase) {
+        _observedDatabase = _services->projectSession().database();
         // A newly opened book shows its tree with every parent collapsed.
         _collapsedNodeIds.clear();
-        for (const BookNode &node : _projectSession->nodes()) {
+        for (const BookNode &node : _services->projectSession().nodes()) {
             if (node.parentId)
                 _collapsedNodeIds.insert(*node.parentId);
         }
     }
-    if (_pinnedNodeId && !_projectSession->findNode(*_pinnedNodeId)) {
+    if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
     }
+    if (_context)
+        emit _context->projectChanged();
     redraw();
 }
 
@@ -817,7 +773,7 @@ QCoro::Task<> ZembraHomeState::showLanguageSettings()
     SettingsPrompts *prompts = _environment.settingsPrompts;
     if (!prompts)
         co_return;
-    const bool open = _projectSession->hasProject();
+    const bool open = _services->projectSession().hasProject();
     const QString textLabel = !open ? QStringLiteral("Open a book first")
         : textLanguageCode(metadata()).startsWith(QLatin1String("ru")) ? QStringLiteral("Russian")
                                                                      : QStringLiteral("English");
@@ -865,7 +821,7 @@ QCoro::Task<> ZembraHomeState::showApplicationLanguageSettings()
     if (chosen == current)
         co_return;
     try {
-        _library->setPreference(QString::fromLatin1(preference_keys::appLanguage), enumName(chosen));
+        _services->library().setPreference(QString::fromLatin1(preference_keys::appLanguage), enumName(chosen));
         if (!_inputs.setLanguage)
             throw StateError(QStringLiteral("The interface language cannot be changed here"));
         _inputs.setLanguage(chosen);
@@ -901,8 +857,8 @@ QCoro::Task<> ZembraHomeState::showTextLanguageSettings()
         MetadataChanges changes;
         changes.languageCode = *answer;
         database->updateMetadata(changes);
-        if (_projectSession->isCurrentProject(database))
-            _projectSession->refreshProject();
+        if (_services->projectSession().isCurrentProject(database))
+            _services->projectSession().refreshProject();
     } catch (const std::exception &error) {
         // Nothing changed that the user sees; the command ends quietly.
         qWarning("The text language could not be changed: %s", error.what());
@@ -922,8 +878,8 @@ QCoro::Task<> ZembraHomeState::showAppearanceSettings()
     if (!self || !chosen || *chosen == current)
         co_return;
     try {
-        _library->setPreference(QString::fromLatin1(preference_keys::themeMode), enumName(chosen->mode));
-        _library->setPreference(QString::fromLatin1(preference_keys::themePalette), enumName(chosen->palette));
+        _services->library().setPreference(QString::fromLatin1(preference_keys::themeMode), enumName(chosen->mode));
+        _services->library().setPreference(QString::fromLatin1(preference_keys::themePalette), enumName(chosen->palette));
         if (!_inputs.setThemeSettings)
             throw StateError(QStringLiteral("The appearance cannot be changed here"));
         _inputs.setThemeSettings(*chosen);
@@ -950,7 +906,7 @@ QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
     // Loading failed: the message has been shown.
     const auto load = [](QPointer<ZembraHomeState> owner) -> QCoro::Task<std::optional<AiSettings>> {
         try {
-            co_return co_await owner->_aiSettingsStore->load();
+            co_return co_await owner->_services->aiSettingsStore().load();
         } catch (...) {
             const QString error = currentErrorText();
             if (owner)
@@ -1012,7 +968,7 @@ QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
             co_return co_await self->confirmLeaveUnsaved();
         };
         const WorkspaceNavigationResult result =
-            co_await _navigationCommands->selectNode(nodeId, std::move(confirm), markSaved);
+            co_await _services->navigationCommands().selectNode(nodeId, std::move(confirm), markSaved);
         if (!self)
             co_return;
         if (result.status == WorkspaceNavigationStatus::unavailable) {
@@ -1037,7 +993,7 @@ void ZembraHomeState::applyNavigationResult(const WorkspaceNavigationResult &res
 
 void ZembraHomeState::applyEditorText(const QString &content, const QString &title)
 {
-    _editorController->load(title, content);
+    _services->editorController().load(title, content);
 }
 
 QCoro::Task<> ZembraHomeState::openNodeFromWorkspace(qint64 nodeId)
@@ -1045,23 +1001,21 @@ QCoro::Task<> ZembraHomeState::openNodeFromWorkspace(qint64 nodeId)
     QPointer<ZembraHomeState> self(this);
     if (selectedNodeId() != nodeId)
         co_await selectNode(nodeId);
-    if (self && selectedNodeId() == nodeId) {
-        _workspaceMode = WorkspaceMode::editor;
-        redraw();
-    }
+    if (self && selectedNodeId() == nodeId)
+        showModeDirectly(EditorModeController::modeId());
 }
 
 QCoro::Task<> ZembraHomeState::refreshWorkspaceNodes()
 {
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         co_return;
-    _projectSession->refreshNodes();
-    if (_pinnedNodeId && !_projectSession->findNode(*_pinnedNodeId)) {
+    _services->projectSession().refreshNodes();
+    if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
     }
-    if (selectedNodeId() && _editorController->isSaved()) {
-        _projectSession->refreshProject();
+    if (selectedNodeId() && _services->editorController().isSaved()) {
+        _services->projectSession().refreshProject();
         const std::optional<BookNode> node = selectedNode();
         const std::optional<NodeVersion> version = currentVersion();
         if (node && version)
@@ -1073,25 +1027,18 @@ QCoro::Task<> ZembraHomeState::refreshWorkspaceNodes()
 
 QCoro::Task<> ZembraHomeState::refreshSelectedNodePlanningItems()
 {
-    _projectSession->refreshPlanningItems();
+    _services->projectSession().refreshPlanningItems();
     co_return;
 }
 
 void ZembraHomeState::openPlanningItemFromWorkspace(const PlanningItem &item)
 {
-    _planningItemIdToShow = item.id;
-    _workspaceMode = workspaceModeForPlanningItem(item.type);
-    redraw();
+    showModeDirectly(PlanningModeController::modeIdFor(item.type), {.planningItemId = item.id});
 }
 
 QCoro::Task<> ZembraHomeState::showPlanningItemOnIdeaMap(PlanningItem item)
 {
-    QPointer<ZembraHomeState> self(this);
-    co_await setWorkspaceMode(WorkspaceMode::ideaMap);
-    if (self && _workspaceMode == WorkspaceMode::ideaMap) {
-        _ideaMapFocusTarget = IdeaMapFocusTarget{IdeaMapCardKind::planningItem, item.id};
-        redraw();
-    }
+    co_await switchMode(QStringLiteral("ideaMap"), {.planningItemId = item.id});
 }
 
 QCoro::Task<> ZembraHomeState::showSelectedNodeOnIdeaMap()
@@ -1099,18 +1046,7 @@ QCoro::Task<> ZembraHomeState::showSelectedNodeOnIdeaMap()
     const std::optional<qint64> nodeId = selectedNodeId();
     if (!nodeId)
         co_return;
-    QPointer<ZembraHomeState> self(this);
-    co_await setWorkspaceMode(WorkspaceMode::ideaMap);
-    if (self && _workspaceMode == WorkspaceMode::ideaMap) {
-        _ideaMapFocusTarget = IdeaMapFocusTarget{IdeaMapCardKind::bookNode, *nodeId};
-        redraw();
-    }
-}
-
-void ZembraHomeState::clearIdeaMapFocusTarget()
-{
-    _ideaMapFocusTarget.reset();
-    redraw();
+    co_await switchMode(QStringLiteral("ideaMap"), {.nodeId = *nodeId});
 }
 
 QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
@@ -1127,10 +1063,10 @@ QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
         if (!self)
             co_return false;
         co_await self->saveCurrentNode(false);
-        co_return self && self->_editorController->isSaved();
+        co_return self && self->_services->editorController().isSaved();
     };
     const WorkspaceNavigationResult result =
-        co_await _navigationCommands->selectAdjacent(step, _editorController->isSaved(), std::move(save));
+        co_await _services->navigationCommands().selectAdjacent(step, _services->editorController().isSaved(), std::move(save));
     if (!self)
         co_return;
     if (result.status == WorkspaceNavigationStatus::saveFailed) {
@@ -1179,12 +1115,12 @@ QCoro::Task<bool> ZembraHomeState::confirmLeaveUnsaved()
         if (self)
             co_await self->saveCurrentNode(true);
     };
-    co_return co_await zembra::confirmLeaveUnsaved(*_editorController, std::move(ask), std::move(save));
+    co_return co_await zembra::confirmLeaveUnsaved(_services->editorController(), std::move(ask), std::move(save));
 }
 
 QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
 {
-    const EditorSaveResult result = _editorSaveService->save();
+    const EditorSaveResult result = _services->editorSaveService().save();
     switch (result.status) {
     case EditorSaveStatus::saved:
         if (showFeedback)
@@ -1212,7 +1148,7 @@ QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
 
 void ZembraHomeState::maybeCreateAutomaticBackup()
 {
-    _projectLibrary->createAutomaticBackup();
+    _services->projectLibrary().createAutomaticBackup();
 }
 
 void ZembraHomeState::showMessage(const UiText &text)
@@ -1237,8 +1173,7 @@ void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
 
 void ZembraHomeState::enterEditorMode()
 {
-    _workspaceMode = WorkspaceMode::editor;
-    redraw();
+    showModeDirectly(EditorModeController::modeId());
 }
 
 QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)
@@ -1252,7 +1187,7 @@ QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)
 
 QCoro::Task<> ZembraHomeState::openProjectPath(QString path)
 {
-    const WorkspaceLibraryResult result = _projectLibrary->openProject(path);
+    const WorkspaceLibraryResult result = _services->projectLibrary().openProject(path);
     handleProjectLibraryResult(result, QStringLiteral("Project could not be opened"),
                                QStringLiteral("Project opened"));
     co_return;
@@ -1286,8 +1221,8 @@ void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &res
 {
     _searchText.clear();
     applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
-    _ideaMapFocusTarget.reset();
-    _planningItemIdToShow.reset();
+    // Jumps asked for in the previous book are void.
+    emit _context->projectReplaced();
     if (_pinnedProjectPath != projectPath()) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
@@ -1301,33 +1236,68 @@ void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &res
 
 QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
 {
+    co_await switchMode(enumName(target));
+}
+
+QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeRequest request)
+{
     QPointer<ZembraHomeState> self(this);
-    if (target != WorkspaceMode::editor) {
+    if (!_modes.find(modeId))
+        co_return false;
+    // The editor keeps the selected section's text in every mode, so its
+    // text and the pinned section are saved before any other mode shows.
+    if (modeId != EditorModeController::modeId()) {
         if (!co_await savePinnedSection()) {
             if (self)
                 showMessage(QStringLiteral("Pinned section could not be saved"));
-            co_return;
+            co_return false;
         }
         if (!self)
-            co_return;
-        if (!_editorController->isSaved()) {
+            co_return false;
+        if (!_services->editorController().isSaved()) {
             co_await saveCurrentNode(false);
-            if (!self || !_editorController->isSaved())
-                co_return;
+            if (!self || !_services->editorController().isSaved())
+                co_return false;
         }
     }
-    if (_workspaceMode == WorkspaceMode::publishing && target != WorkspaceMode::publishing) {
-        const std::optional<bool> saved = co_await _publishingWorkspaceKey.saveIfNeeded();
-        if (!self || !saved.value_or(true))
-            co_return;
+    if (modeId != _workspaceModeId) {
+        WorkspaceModeController *current = _modes.find(_workspaceModeId);
+        if (current && !co_await current->aboutToLeave())
+            co_return false;
+        if (!self)
+            co_return false;
     }
-    _workspaceMode = target;
+    showModeDirectly(modeId, request);
+    co_return true;
+}
+
+void ZembraHomeState::showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request)
+{
+    WorkspaceModeController *target = _modes.find(modeId);
+    if (!target)
+        return;
+    if (modeId != _workspaceModeId) {
+        if (WorkspaceModeController *current = _modes.find(_workspaceModeId))
+            current->deactivate();
+        _workspaceModeId = modeId;
+    }
+    target->activate(request);
     redraw();
+}
+
+WorkspaceMode ZembraHomeState::workspaceMode() const
+{
+    return enumFromName<WorkspaceMode>(_workspaceModeId).value_or(WorkspaceMode::editor);
+}
+
+WorkspaceWindowContext &ZembraHomeState::windowContext()
+{
+    return *_context;
 }
 
 QCoro::Task<> ZembraHomeState::toggleFocusMode()
 {
-    if (!_projectSession->hasProject()) {
+    if (!_services->projectSession().hasProject()) {
         showMessage(QStringLiteral("Open or create a project first"));
         co_return;
     }
@@ -1390,7 +1360,7 @@ QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accep
     *field = value;
     redraw();
     try {
-        _library->setPreference(key, editorNumberText(value));
+        _services->library().setPreference(key, editorNumberText(value));
     } catch (...) {
         showMessage(UiText("Editor preference could not be saved: ") + currentErrorText());
     }
@@ -1427,8 +1397,8 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
         co_return;
     try {
         database->updateMetadata(MetadataChanges{std::nullopt, mood});
-        if (_projectSession->isCurrentProject(database))
-            _projectSession->refreshProject();
+        if (_services->projectSession().isCurrentProject(database))
+            _services->projectSession().refreshProject();
     } catch (...) {
         showMessage(UiText("Writing atmosphere could not be saved: ") + currentErrorText());
     }
@@ -1459,44 +1429,20 @@ void ZembraHomeState::setPinnedNode(std::optional<qint64> nodeId)
 
 QCoro::Task<> ZembraHomeState::checkForUpdates()
 {
-    if (_checkingForUpdates || !_inputs.updateService)
-        co_return;
-    _checkingForUpdates = true;
-    QPointer<ZembraHomeState> self(this);
-    // The flag is cleared however the check ends, an error included.
-    struct ClearFlag
-    {
-        QPointer<ZembraHomeState> state;
-        ~ClearFlag()
-        {
-            if (state)
-                state->_checkingForUpdates = false;
-        }
-    } clear{self};
-    std::optional<WorkspaceUpdateOffer> offer = co_await _inputs.updateService->checkForUpdate();
-    if (!self)
-        co_return;
-    if (offer && offer->releaseId() == _dismissedUpdateReleaseId.value_or(QString()))
-        offer.reset();
-    _availableUpdate = offer;
-    redraw();
+    _updates.setService(_inputs.updateService);
+    co_await _updates.checkForUpdates();
 }
 
 void ZembraHomeState::dismissAvailableUpdate()
 {
-    if (!_availableUpdate)
-        return;
-    _dismissedUpdateReleaseId = _availableUpdate->releaseId();
-    _availableUpdate.reset();
-    redraw();
+    _updates.dismiss();
 }
 
 QCoro::Task<> ZembraHomeState::openAvailableUpdate()
 {
-    if (!_availableUpdate || !_inputs.updateService)
-        co_return;
-    if (!_inputs.updateService->openUpdate(*_availableUpdate))
+    if (!_updates.open())
         showMessage(QStringLiteral("Update link could not be opened"));
+    co_return;
 }
 
 // ---- structure ---------------------------------------------------------------
@@ -1554,7 +1500,7 @@ QCoro::Task<> ZembraHomeState::createNode(bool asChild)
         co_return co_await prompts->askNodeDraft(title, type);
     };
     const BookStructureCommandResult result =
-        co_await _structureCommands->createNode(asChild, std::move(confirm), std::move(draft));
+        co_await _services->structureCommands().createNode(asChild, std::move(confirm), std::move(draft));
     if (self)
         handleBookStructureResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
 }
@@ -1587,34 +1533,34 @@ QCoro::Task<> ZembraHomeState::deleteSelectedNode()
             co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
         co_return answer == 1;
     };
-    const BookStructureCommandResult result = co_await _structureCommands->trashSelectedNode(std::move(confirm));
+    const BookStructureCommandResult result = co_await _services->structureCommands().trashSelectedNode(std::move(confirm));
     if (self)
         handleBookStructureResult(result, QStringLiteral("Moved to trash"));
 }
 
 void ZembraHomeState::toggleSelectedNodeExport()
 {
-    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::includeInExport));
+    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::includeInExport));
 }
 
 void ZembraHomeState::toggleSelectedNodeTitleExport()
 {
-    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::includeTitleInExport));
+    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::includeTitleInExport));
 }
 
 void ZembraHomeState::toggleSelectedNodePageBreak()
 {
-    handleBookStructureResult(_structureCommands->toggleFlag(BookStructureFlag::startOnNewPage));
+    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::startOnNewPage));
 }
 
 void ZembraHomeState::changeNodeStatus(qint64 nodeId, BookNodeStatus status)
 {
-    handleBookStructureResult(_structureCommands->updateNodeStatus(nodeId, status));
+    handleBookStructureResult(_services->structureCommands().updateNodeStatus(nodeId, status));
 }
 
 void ZembraHomeState::moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone)
 {
-    handleBookStructureResult(_structureCommands->moveNodeByDrop(draggedNodeId, targetNodeId, zone));
+    handleBookStructureResult(_services->structureCommands().moveNodeByDrop(draggedNodeId, targetNodeId, zone));
 }
 
 QCoro::Task<> ZembraHomeState::exportSelectedNode(StructureExportFormat format)
@@ -1630,89 +1576,32 @@ QCoro::Task<> ZembraHomeState::exportSelectedNode(StructureExportFormat format)
         showMessage(QStringLiteral("Notes are for work and cannot be exported"));
         co_return;
     }
-    if (_subtreeExport) {
-        const SubtreeExport route = _subtreeExport;
-        co_await route(format, node->id, node->title);
-    } else {
-        co_await exportSubtreeDirectly(format, node->id, node->title);
-    }
-}
-
-QCoro::Task<> ZembraHomeState::exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId,
-                                                     QString exportTitle)
-{
-    QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
-    FilePanels *panels = _environment.filePanels;
-    if (!project || !panels) {
-        showMessage(QStringLiteral("Open or create a project first"));
+    // One item of the tree goes out through the same road as the book: its
+    // check, its template and its destination.
+    WorkspaceExportCommands &exports = *_workspaceExportCommands;
+    switch (format) {
+    case StructureExportFormat::markdown:
+        co_await exports.exportProject(true, node->title, node->id);
         co_return;
-    }
-    // Typed text goes into the export.
-    if (!_editorController->isSaved()) {
-        co_await saveCurrentNode(false);
-        if (!self)
-            co_return;
-        if (!_editorController->isSaved()) {
-            showMessage(QStringLiteral("Export was cancelled because the chapter was not saved"));
-            co_return;
-        }
-    }
-    struct Kind
-    {
-        QString label;
-        QString extension;
-    };
-    static const Kind kinds[] = {{QStringLiteral("Markdown"), QStringLiteral("md")},
-                                 {QStringLiteral("Text"), QStringLiteral("txt")},
-                                 {QStringLiteral("Word document"), QStringLiteral("docx")},
-                                 {QStringLiteral("EPUB book"), QStringLiteral("epub")},
-                                 {QStringLiteral("PDF document"), QStringLiteral("pdf")}};
-    const Kind &kind = kinds[int(format)];
-    const QString suggested =
-        ManuscriptExportService::safeFileName(exportTitle) + QLatin1Char('.') + kind.extension;
-    const std::optional<QString> path =
-        panels->chooseFileToSave(uiText(QStringLiteral("Export")), suggested, FileType{kind.label, {kind.extension}});
-    if (!self || !path)
+    case StructureExportFormat::plainText:
+        co_await exports.exportProject(false, node->title, node->id);
         co_return;
-    if (!_projectSession->isCurrentProject(project)) {
-        showMessage(QStringLiteral("The open project changed; start the export again"));
+    case StructureExportFormat::docx:
+        co_await exports.exportPublication(ManuscriptExportFormat::docx, node->title, node->id);
         co_return;
+    case StructureExportFormat::epub:
+        co_await exports.exportPublication(ManuscriptExportFormat::epub, node->title, node->id);
+        co_return;
+    case StructureExportFormat::pdf:
+        break;
     }
-    try {
-        const ManuscriptExportService service;
-        switch (format) {
-        case StructureExportFormat::markdown:
-        case StructureExportFormat::plainText: {
-            const QString written =
-                service.exportText(*path, format == StructureExportFormat::markdown, *project, rootNodeId);
-            showMessage(UiText("Exported to ") + written);
-            break;
-        }
-        case StructureExportFormat::docx:
-        case StructureExportFormat::epub:
-        case StructureExportFormat::pdf: {
-            const ManuscriptExportFormat publication = format == StructureExportFormat::docx ? ManuscriptExportFormat::docx
-                                                       : format == StructureExportFormat::epub
-                                                           ? ManuscriptExportFormat::epub
-                                                           : ManuscriptExportFormat::pdf;
-            const QString written = service.exportPublication(*path, publication, *project, rootNodeId,
-                                                              ManuscriptTemplate::manuscript);
-            showMessage(enumName(publication).toUpper() + QStringLiteral(" exported to ")
-                        + written);
-            break;
-        }
-        }
-    } catch (...) {
-        if (self)
-            showMessage(UiText("Export failed: ") + currentErrorText());
-    }
+    co_await exports.exportPublication(ManuscriptExportFormat::pdf, node->title, node->id);
 }
 
 QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
 {
     QPointer<ZembraHomeState> self(this);
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         co_return;
     if (!co_await confirmLeaveUnsaved() || !self)
         co_return;
@@ -1740,7 +1629,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
     const std::optional<BookNode> selected = selectedNode();
     const std::optional<StructureImportPlacement> placement =
         co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);
-    if (!placement || !self || !_projectSession->isCurrentProject(project))
+    if (!placement || !self || !_services->projectSession().isCurrentProject(project))
         co_return;
 
     std::optional<qint64> parentId;
@@ -1756,7 +1645,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
     try {
         const ManuscriptSubtreeImportResult result =
             ManuscriptSubtreeImportService::importDocument(*project, document, parentId, afterNodeId);
-        _projectSession->refreshNodes();
+        _services->projectSession().refreshNodes();
         if (parentId) {
             _collapsedNodeIds.remove(*parentId);
             redraw();
@@ -1775,10 +1664,10 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
 
 void ZembraHomeState::runSearch()
 {
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         return;
     try {
-        _projectSession->search(_searchText);
+        _services->projectSession().search(_searchText);
     } catch (...) {
         showMessage(UiText("Search failed: ") + currentErrorText());
     }
@@ -1792,18 +1681,18 @@ QCoro::Task<> ZembraHomeState::showFindReplace()
         co_return;
     // The dialog works on stored text: the section is saved first, and
     // while it stays unsaved the dialog does not open.
-    if (!_editorController->isSaved()) {
+    if (!_services->editorController().isSaved()) {
         co_await saveCurrentNode(false);
-        if (!self || !_editorController->isSaved())
+        if (!self || !_services->editorController().isSaved())
             co_return;
     }
     StructurePrompts *prompts = _environment.structurePrompts;
     const FindReplaceResult result = co_await prompts->findAndReplace(project);
-    if (!self || !_projectSession->isCurrentProject(project))
+    if (!self || !_services->projectSession().isCurrentProject(project))
         co_return;
     if (result.changed) {
         // The editor shows the replaced text of the open item.
-        _projectSession->refreshProject();
+        _services->projectSession().refreshProject();
         const std::optional<BookNode> node = selectedNode();
         const std::optional<NodeVersion> version = currentVersion();
         if (node)
@@ -1817,7 +1706,7 @@ QCoro::Task<> ZembraHomeState::showFindReplace()
 QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
 {
     try {
-        std::vector<LibraryProject> remaining = _projectLibrary->forgetProject(project);
+        std::vector<LibraryProject> remaining = _services->projectLibrary().forgetProject(project);
         _recentProjects = remaining;
         redraw();
         showMessage(QStringLiteral("Book removed from recent"));

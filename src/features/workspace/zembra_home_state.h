@@ -17,10 +17,13 @@
 #include "features/structure/structure_drop.h"
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/workspace_menus.h"
+#include "features/update/update_offer_controller.h"
 #include "features/workspace/workspace_mode.h"
+#include "features/workspace/workspace_mode_registry.h"
 #include "features/workspace/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
+#include "session/workspace_save_handle.h"
 #include "theme/app_theme_settings.h"
 
 #include <QLocale>
@@ -48,6 +51,9 @@ class ManuscriptExportService;
 class WorkspaceDialogs;
 class WorkspaceExportCommands;
 class WorkspaceProjectCommands;
+class WorkspaceServices;
+class HomeWindowContext;
+class WorkspaceWindowContext;
 class PlatformMenuClient;
 enum class EditAction;
 
@@ -68,38 +74,6 @@ class StructurePrompts;
 class WorkspacePrompts;
 struct VersionCommandResult;
 struct BookStructureCommandResult;
-
-// A request to reveal one item on the idea map.
-struct IdeaMapFocusTarget
-{
-    IdeaMapCardKind kind = IdeaMapCardKind::bookNode;
-    qint64 id = 0;
-
-    bool operator==(const IdeaMapFocusTarget &) const = default;
-};
-
-// A handle through which the window reaches the live state of a pane that
-// saves on its own (the pinned section, the publishing package): the pane
-// registers its save when it is built, and the handle forgets it with the
-// pane. Without a pane there is nothing to save, which counts as success.
-class WorkspaceSaveHandle
-{
-public:
-    using Save = std::function<QCoro::Task<bool>()>;
-
-    void attach(QObject *owner, Save save)
-    {
-        _owner = owner;
-        _save = std::move(save);
-    }
-    bool isAttached() const { return !_owner.isNull() && bool(_save); }
-    // None without a pane.
-    QCoro::Task<std::optional<bool>> saveIfNeeded();
-
-private:
-    QPointer<QObject> _owner;
-    Save _save;
-};
 
 // The window's commands that the menus and the app bar reach but that other
 // parts of the window provide (project, export, trash, backup, goals, check,
@@ -153,6 +127,9 @@ struct ZembraHomeEnvironment
     using LibraryFactory = std::function<std::unique_ptr<WorkspaceProjectLibrary>(
         LibraryDatabase &, ProjectSessionController &, WorkspaceNavigationCommands &)>;
 
+    // The folder of the library database and the installed user guide; the
+    // per-user application data folder when empty.
+    QString libraryFolder;
     // The project library; the built-in one when not given.
     LibraryFactory makeProjectLibrary;
     // The secure store behind the AI settings; an in-memory one when none.
@@ -200,7 +177,7 @@ class ZembraHomeState : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int updateIntervalMs = 600 * 1000;
+    static constexpr int updateIntervalMs = UpdateOfferController::updateIntervalMs;
 
     ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
     const ZembraHomeEnvironment &environment() const { return _environment; }
@@ -229,20 +206,20 @@ public:
     void teardown();
 
     // ---- services ----
-    LibraryDatabase &library() { return *_library; }
-    AiSettingsStore &aiSettingsStore() { return *_aiSettingsStore; }
-    ProjectSessionController &projectSession() { return *_projectSession; }
-    EditorVersionCommands &versionCommands() { return *_versionCommands; }
-    EditorCommentCommands &commentCommands() { return *_commentCommands; }
-    EditorController &editorController() { return *_editorController; }
-    EditorSaveService &editorSaveService() { return *_editorSaveService; }
-    WorkspaceNavigationCommands &navigationCommands() { return *_navigationCommands; }
-    BookStructureCommands &structureCommands() { return *_structureCommands; }
-    WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
-    ManuscriptExportService &exportService() { return *_exportService; }
-    ManuscriptExportCommands &manuscriptExportCommands() { return *_manuscriptExportCommands; }
-    // Long reads of the project run here, off the interface thread.
-    BackgroundJobs &backgroundJobs() { return *_backgroundJobs; }
+    WorkspaceServices &services() { return *_services; }
+    LibraryDatabase &library();
+    AiSettingsStore &aiSettingsStore();
+    ProjectSessionController &projectSession();
+    EditorVersionCommands &versionCommands();
+    EditorCommentCommands &commentCommands();
+    EditorController &editorController();
+    EditorSaveService &editorSaveService();
+    WorkspaceNavigationCommands &navigationCommands();
+    BookStructureCommands &structureCommands();
+    WorkspaceProjectLibrary &projectLibrary();
+    ManuscriptExportService &exportService();
+    ManuscriptExportCommands &manuscriptExportCommands();
+    BackgroundJobs &backgroundJobs();
     // The project commands (new, open, demo books, recent, import, backups,
     // trash) and the export, check and preview commands the menus call.
     WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
@@ -250,7 +227,11 @@ public:
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
-    WorkspaceMode workspaceMode() const { return _workspaceMode; }
+    // The current mode: its registry id, and the built-in mode it is.
+    const QString &workspaceModeId() const { return _workspaceModeId; }
+    WorkspaceMode workspaceMode() const;
+    WorkspaceModeRegistry &modes() { return _modes; }
+    WorkspaceWindowContext &windowContext();
     bool loadingLibrary() const { return _loadingLibrary; }
     bool focusMode() const { return _focusMode; }
     bool inspectorVisible() const { return _inspectorVisible; }
@@ -265,12 +246,9 @@ public:
     const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
     const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
     const QString &searchText() const { return _searchText; }
-    const std::optional<IdeaMapFocusTarget> &ideaMapFocusTarget() const { return _ideaMapFocusTarget; }
-    std::optional<qint64> planningItemIdToShow() const { return _planningItemIdToShow; }
-    const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _availableUpdate; }
-    bool checkingForUpdates() const { return _checkingForUpdates; }
+    const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _updates.availableUpdate(); }
+    bool checkingForUpdates() const { return _updates.checking(); }
     WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
-    WorkspaceSaveHandle &publishingWorkspaceKey() { return _publishingWorkspaceKey; }
     VisualEditorHandle &visualEditorKey() { return _visualEditorKey; }
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
 
@@ -320,7 +298,6 @@ public:
     void openPlanningItemFromWorkspace(const PlanningItem &item);
     QCoro::Task<> showPlanningItemOnIdeaMap(PlanningItem item);
     QCoro::Task<> showSelectedNodeOnIdeaMap();
-    void clearIdeaMapFocusTarget();
     QCoro::Task<> goToAdjacentNode(int step);
     QCoro::Task<bool> confirmLeaveUnsaved();
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
@@ -342,6 +319,10 @@ public:
 
     // ---- modes and layout ----
     QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
+    // The mode switch: the editor's text and the pinned section are saved
+    // before any other mode is shown, and the mode shown now must agree to
+    // be left; the target then receives the request. True when it is shown.
+    QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {});
     QCoro::Task<> toggleFocusMode();
     void toggleStructurePanel();
     void toggleInspector();
@@ -389,12 +370,6 @@ public:
     void removePlanningLink(const PlanningItem &item);
 
     // ---- structure (the library pane's callbacks) ----
-    // Exports one item with its subtree under its title; the export commands
-    // register it, and a plain export without the check and the template
-    // choice stands in until they do.
-    using SubtreeExport = std::function<QCoro::Task<>(StructureExportFormat format, qint64 rootNodeId,
-                                                      QString exportTitle)>;
-    void setSubtreeExport(SubtreeExport route) { _subtreeExport = std::move(route); }
     QCoro::Task<> createNode(bool asChild);
     QCoro::Task<> createRootNode(RootNodeCreationAction action);
     // The root actions that can run now (the AI branch actions and the
@@ -484,33 +459,22 @@ private:
     bool reportVersionProblem(const VersionCommandResult &result);
     void loadCurrentVersionIntoEditor(const std::optional<NodeVersion> &version);
     void connectBridge(DocumentChannelClient *bridge);
-    QCoro::Task<> exportSubtreeDirectly(StructureExportFormat format, qint64 rootNodeId, QString exportTitle);
+    // Shows a mode without the steps of leaving the current one.
+    void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
     void connectPlatformMenus(PlatformMenuClient *menus);
     void runCommand(const WorkspaceCommandHooks::Command &command);
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
 
-    // Services in the order they are made.
-    std::unique_ptr<LibraryDatabase> _library;
-    std::unique_ptr<AiSettingsStore> _aiSettingsStore;
-    std::unique_ptr<ProjectSessionController> _projectSession;
-    std::unique_ptr<EditorVersionCommands> _versionCommands;
-    std::unique_ptr<EditorCommentCommands> _commentCommands;
-    std::unique_ptr<EditorController> _editorController;
-    std::unique_ptr<EditorSaveService> _editorSaveService;
-    std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
-    std::unique_ptr<BookStructureCommands> _structureCommands;
-    std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
-    std::unique_ptr<BackgroundJobs> _backgroundJobs;
-    std::unique_ptr<ManuscriptExportService> _exportService;
-    std::unique_ptr<ManuscriptExportCommands> _manuscriptExportCommands;
+    std::unique_ptr<WorkspaceServices> _services;
+    std::unique_ptr<HomeWindowContext> _context;
+    WorkspaceModeRegistry _modes;
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
 
     EditorFlushRegistry _editorFlushes;
     WorkspaceSaveHandle _pinnedPaneKey;
-    WorkspaceSaveHandle _publishingWorkspaceKey;
     VisualEditorHandle _visualEditorKey;
     EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
     QString _searchText;
@@ -528,14 +492,8 @@ private:
     double _pinnedPaneWidth;
     std::optional<qint64> _pinnedNodeId;
     std::optional<QString> _pinnedProjectPath;
-    WorkspaceMode _workspaceMode = WorkspaceMode::editor;
-    std::optional<IdeaMapFocusTarget> _ideaMapFocusTarget;
-    std::optional<qint64> _planningItemIdToShow;
-    SubtreeExport _subtreeExport;
-    QTimer *_updateTimer = nullptr;
-    std::optional<WorkspaceUpdateOffer> _availableUpdate;
-    std::optional<QString> _dismissedUpdateReleaseId;
-    bool _checkingForUpdates = false;
+    QString _workspaceModeId;
+    UpdateOfferController _updates;
     qint64 _lastMenuCommandSerial = 0;
     QPointer<DocumentChannelClient> _bridge;
     QPointer<PlatformMenuClient> _platformMenus;

@@ -1,6 +1,7 @@
 // The window's commands on the selected section's versions, comments,
 // formatting and planning links.
 #include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_services.h"
 
 #include "data/store/project_database.h"
 #include "data/text/manuscript_formatting.h"
@@ -48,7 +49,7 @@ std::function<QCoro::Task<bool>()> ZembraHomeState::silentSaveStep()
         if (!self)
             co_return false;
         co_await self->saveCurrentNode(false);
-        co_return self && self->_editorController->isSaved();
+        co_return self && self->_services->editorController().isSaved();
     };
 }
 
@@ -83,7 +84,7 @@ QCoro::Task<> ZembraHomeState::selectVersion(NodeVersion version)
             co_return false;
         co_return co_await self->confirmLeaveUnsaved();
     };
-    const VersionCommandResult result = co_await _versionCommands->selectVersion(std::move(version), confirm);
+    const VersionCommandResult result = co_await _services->versionCommands().selectVersion(std::move(version), confirm);
     if (!self || reportVersionProblem(result))
         co_return;
     if (result.status == VersionCommandStatus::completed)
@@ -92,7 +93,7 @@ QCoro::Task<> ZembraHomeState::selectVersion(NodeVersion version)
 
 QCoro::Task<> ZembraHomeState::renameVersion(NodeVersion version)
 {
-    if (!_projectSession->hasProject() || !_environment.editorPrompts)
+    if (!_services->projectSession().hasProject() || !_environment.editorPrompts)
         co_return;
     QPointer<ZembraHomeState> self(this);
     const std::shared_ptr<ProjectDatabase> database = projectDatabase();
@@ -100,16 +101,16 @@ QCoro::Task<> ZembraHomeState::renameVersion(NodeVersion version)
         QStringLiteral("Rename version"), QStringLiteral("Version label"), version.label);
     if (!self || !label || ecma::trim(*label).isEmpty())
         co_return;
-    if (!_projectSession->isCurrentProject(database) || !listsVersion(versions(), version.id)) {
+    if (!_services->projectSession().isCurrentProject(database) || !listsVersion(versions(), version.id)) {
         showMessage(QStringLiteral("The version changed in the meantime; nothing was done"));
         co_return;
     }
-    reportVersionProblem(_versionCommands->renameVersion(version, *label));
+    reportVersionProblem(_services->versionCommands().renameVersion(version, *label));
 }
 
 QCoro::Task<> ZembraHomeState::duplicateVersion(NodeVersion version)
 {
-    const VersionCommandResult result = _versionCommands->duplicateVersion(version);
+    const VersionCommandResult result = _services->versionCommands().duplicateVersion(version);
     if (reportVersionProblem(result))
         co_return;
     loadCurrentVersionIntoEditor(result.version);
@@ -125,13 +126,13 @@ QCoro::Task<> ZembraHomeState::deleteVersion(NodeVersion version)
         // Only a backup file actually made lets the deletion go on.
         try {
             const WorkspaceLibraryResult made =
-                co_await self->_projectLibrary->createBackup(std::move(save), QStringLiteral("before_version_delete"));
+                co_await self->_services->projectLibrary().createBackup(std::move(save), QStringLiteral("before_version_delete"));
             co_return made.status == WorkspaceLibraryStatus::completed && made.backup.has_value();
         } catch (...) {
             co_return false;
         }
     };
-    const VersionCommandResult result = co_await _versionCommands->deleteVersion(std::move(version), backup);
+    const VersionCommandResult result = co_await _services->versionCommands().deleteVersion(std::move(version), backup);
     if (!self || reportVersionProblem(result))
         co_return;
     switch (result.status) {
@@ -149,10 +150,10 @@ QCoro::Task<> ZembraHomeState::deleteVersion(NodeVersion version)
 QCoro::Task<> ZembraHomeState::toggleVersionLock(NodeVersion version)
 {
     QPointer<ZembraHomeState> self(this);
-    const bool saved = _editorController->isSaved();
+    const bool saved = _services->editorController().isSaved();
     EditorVersionCommands::Step saveFirst = silentSaveStep();
     const VersionCommandResult result =
-        co_await _versionCommands->toggleVersionLock(std::move(version), saved, std::move(saveFirst));
+        co_await _services->versionCommands().toggleVersionLock(std::move(version), saved, std::move(saveFirst));
     if (!self || reportVersionProblem(result))
         co_return;
     if (result.status == VersionCommandStatus::saveFailed)
@@ -170,7 +171,7 @@ QCoro::Task<> ZembraHomeState::createVersionFromCurrent()
     QPointer<ZembraHomeState> self(this);
     const QString text = bodyController().text();
     EditorVersionCommands::Step saveFirst = silentSaveStep();
-    const VersionCommandResult result = co_await _versionCommands->createFromCurrent(text, std::move(saveFirst));
+    const VersionCommandResult result = co_await _services->versionCommands().createFromCurrent(text, std::move(saveFirst));
     if (!self)
         co_return;
     switch (result.status) {
@@ -204,7 +205,7 @@ QCoro::Task<> ZembraHomeState::compareVersions()
         co_return;
     // The dialog was open for a while: act only on a version that still
     // belongs to the section it was shown for.
-    if (!_projectSession->isCurrentProject(database) || selectedNodeId() != nodeId
+    if (!_services->projectSession().isCurrentProject(database) || selectedNodeId() != nodeId
         || !listsVersion(versions(), action->version.id)) {
         showMessage(QStringLiteral("The version changed in the meantime; nothing was done"));
         co_return;
@@ -217,7 +218,7 @@ QCoro::Task<> ZembraHomeState::compareVersions()
 
 void ZembraHomeState::createVersionFromComparison(const NodeVersion &version)
 {
-    const VersionCommandResult result = _versionCommands->createFromComparison(version);
+    const VersionCommandResult result = _services->versionCommands().createFromComparison(version);
     if (reportVersionProblem(result) || result.status != VersionCommandStatus::completed)
         return;
     loadCurrentVersionIntoEditor(result.version);
@@ -234,12 +235,12 @@ QCoro::Task<std::optional<QString>> ZembraHomeState::askCommentBody(std::optiona
 
 QCoro::Task<> ZembraHomeState::addVersionComment()
 {
-    if (!_projectSession->hasProject() || !currentVersionId())
+    if (!_services->projectSession().hasProject() || !currentVersionId())
         co_return;
     QPointer<ZembraHomeState> self(this);
-    if (!_editorController->isSaved()) {
+    if (!_services->editorController().isSaved()) {
         co_await saveCurrentNode(false);
-        if (!self || !_editorController->isSaved())
+        if (!self || !_services->editorController().isSaved())
             co_return;
     }
     const std::shared_ptr<ProjectDatabase> database = projectDatabase();
@@ -260,11 +261,11 @@ QCoro::Task<> ZembraHomeState::addVersionComment()
     const std::optional<QString> body = co_await askCommentBody(quoted);
     if (!self || !body || ecma::trim(*body).isEmpty())
         co_return;
-    if (!_projectSession->isCurrentProject(database) || currentVersionId() != versionId) {
+    if (!_services->projectSession().isCurrentProject(database) || currentVersionId() != versionId) {
         showMessage(QStringLiteral("The version changed in the meantime; nothing was done"));
         co_return;
     }
-    const CommentCommandResult result = _commentCommands->addComment(anchor, *body);
+    const CommentCommandResult result = _services->commentCommands().addComment(anchor, *body);
     if (result.status == CommentCommandStatus::failed) {
         showMessage(uiText(QStringLiteral("Comment could not be saved")) + QStringLiteral(": ")
                     + result.error.value_or(QString()));
@@ -278,16 +279,16 @@ QCoro::Task<> ZembraHomeState::addVersionComment()
 
 QCoro::Task<> ZembraHomeState::editVersionComment(VersionComment comment)
 {
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         co_return;
     QPointer<ZembraHomeState> self(this);
     const std::shared_ptr<ProjectDatabase> database = projectDatabase();
     const std::optional<QString> body = co_await askCommentBody(comment.anchorText, comment.body);
     if (!self || !body || ecma::trim(*body).isEmpty())
         co_return;
-    if (!_projectSession->isCurrentProject(database))
+    if (!_services->projectSession().isCurrentProject(database))
         co_return;
-    const CommentCommandResult result = _commentCommands->editComment(comment, *body);
+    const CommentCommandResult result = _services->commentCommands().editComment(comment, *body);
     if (result.status == CommentCommandStatus::failed)
         showMessage(uiText(QStringLiteral("Comment could not be saved")) + QStringLiteral(": ")
                     + result.error.value_or(QString()));
@@ -295,9 +296,9 @@ QCoro::Task<> ZembraHomeState::editVersionComment(VersionComment comment)
 
 void ZembraHomeState::toggleVersionCommentResolved(const VersionComment &comment)
 {
-    if (!_projectSession->hasProject())
+    if (!_services->projectSession().hasProject())
         return;
-    const CommentCommandResult result = _commentCommands->toggleResolved(comment);
+    const CommentCommandResult result = _services->commentCommands().toggleResolved(comment);
     if (result.status == CommentCommandStatus::failed)
         showMessage(uiText(QStringLiteral("Comment could not be saved")) + QStringLiteral(": ")
                     + result.error.value_or(QString()));
@@ -305,7 +306,7 @@ void ZembraHomeState::toggleVersionCommentResolved(const VersionComment &comment
 
 QCoro::Task<> ZembraHomeState::deleteVersionComment(VersionComment comment)
 {
-    if (!_projectSession->hasProject() || !_environment.prompts)
+    if (!_services->projectSession().hasProject() || !_environment.prompts)
         co_return;
     QPointer<ZembraHomeState> self(this);
     const std::shared_ptr<ProjectDatabase> database = projectDatabase();
@@ -314,9 +315,9 @@ QCoro::Task<> ZembraHomeState::deleteVersionComment(VersionComment comment)
     actions.push_back({QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")});
     const std::optional<int> answer = co_await _environment.prompts->choose(
         QStringLiteral("Delete comment"), QStringLiteral("Delete this editorial comment?"), std::move(actions));
-    if (!self || answer != 1 || !_projectSession->isCurrentProject(database))
+    if (!self || answer != 1 || !_services->projectSession().isCurrentProject(database))
         co_return;
-    const CommentCommandResult result = _commentCommands->deleteComment(comment);
+    const CommentCommandResult result = _services->commentCommands().deleteComment(comment);
     if (result.status == CommentCommandStatus::failed)
         showMessage(uiText(QStringLiteral("Comment could not be deleted")) + QStringLiteral(": ")
                     + result.error.value_or(QString()));
@@ -374,7 +375,7 @@ QCoro::Task<> ZembraHomeState::insertProjectImage()
     const std::optional<BookImageAsset> image = co_await _environment.editorPrompts->pickProjectImage(database);
     if (!self || !image)
         co_return;
-    if (!_projectSession->isCurrentProject(database) || selectedNodeId() != nodeId || currentVersionLocked())
+    if (!_services->projectSession().isCurrentProject(database) || selectedNodeId() != nodeId || currentVersionLocked())
         co_return;
     if (_visualEditorKey.isAttached()) {
         _visualEditorKey.insertImage(*image);
@@ -424,7 +425,7 @@ QCoro::Task<> ZembraHomeState::managePlanningLinks(PlanningItemType type)
     }
     const std::optional<std::set<qint64>> chosen =
         co_await _environment.editorPrompts->pickPlanningLinks(items, linkedBefore, type);
-    if (!self || !chosen || !_projectSession->isCurrentProject(database) || selectedNodeId() != nodeId)
+    if (!self || !chosen || !_services->projectSession().isCurrentProject(database) || selectedNodeId() != nodeId)
         co_return;
     try {
         for (const PlanningItem &item : items) {
@@ -433,7 +434,7 @@ QCoro::Task<> ZembraHomeState::managePlanningLinks(PlanningItemType type)
             if (was != now)
                 database->setPlanningItemLinked(*nodeId, item.id, now);
         }
-        _projectSession->refreshPlanningItems();
+        _services->projectSession().refreshPlanningItems();
     } catch (...) {
         showMessage(uiText(QStringLiteral("Links could not be updated")) + QStringLiteral(": ") + currentErrorText());
     }
@@ -447,8 +448,8 @@ void ZembraHomeState::removePlanningLink(const PlanningItem &item)
         return;
     try {
         database->setPlanningItemLinked(*nodeId, item.id, false);
-        if (_projectSession->isCurrentProject(database))
-            _projectSession->refreshPlanningItems();
+        if (_services->projectSession().isCurrentProject(database))
+            _services->projectSession().refreshPlanningItems();
     } catch (...) {
         showMessage(uiText(QStringLiteral("Link could not be removed")) + QStringLiteral(": ") + currentErrorText());
     }

@@ -3,35 +3,35 @@
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
 #include "features/workspace/workspace_geometry.h"
-#include "features/workspace/workspace_mode.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_rail.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QFrame;
+class QStackedWidget;
 
 namespace zembra {
 
 class EditorWorkspaceShell;
-class FilePanels;
-class MediaPrompts;
 class PaneResizeHandle;
-class ProjectDatabase;
-class WorkspaceRail;
 
 // What the window hands the workspace body on every redraw.
 struct ZembraWorkspaceBodyInputs
 {
     bool focusMode = false;
-    WorkspaceMode mode = WorkspaceMode::editor;
-    std::shared_ptr<ProjectDatabase> database;
-    std::vector<BookNode> nodes;
+    // The modes in rail order and the id of the current one; without a
+    // registry only the editor shows.
+    WorkspaceModeRegistry *modes = nullptr;
+    QString mode = QStringLiteral("editor");
+    bool bookOpen = false;
     std::optional<BookNode> selectedNode;
     QWidget *editorPane = nullptr;
     QWidget *inspector = nullptr;
@@ -39,30 +39,20 @@ struct ZembraWorkspaceBodyInputs
     bool inspectorShown = false;
     bool structurePanelShown = true;
     double libraryPaneWidth = workspace_geometry::libraryPaneDefaultWidth;
-    WorkspaceSaveHandle *publishingKey = nullptr;
-    std::function<void(WorkspaceMode)> setMode;
+    std::function<void(const QString &modeId)> setMode;
     std::function<void()> toggleStructurePanel;
     std::function<void()> showTrash;
     std::function<void(double dx)> dragLibraryPane;
-    std::function<void()> refreshPlanning;
-    std::function<void()> refreshNodes;
-    std::function<void(qint64 nodeId)> openNode;
-    std::function<void(const PlanningItem &)> openPlanningItem;
-    std::function<void(const PlanningItem &)> showPlanningItemOnIdeaMap;
-    std::optional<qint64> planningItemIdToShow;
-    std::optional<IdeaMapFocusTarget> ideaMapFocusTarget;
-    std::function<void()> focusHandled;
-    FilePanels *filePanels = nullptr;
-    MediaPrompts *mediaPrompts = nullptr;
-    std::function<void(const QString &)> showMessage;
     QWidget *pinnedPane = nullptr;
     double pinnedWidth = workspace_geometry::pinnedPaneDefaultWidth;
     std::function<void(double dx)> dragPinnedPane;
 };
 
 // The window's body below the app bar: the rail, a divider and the current
-// mode's content, or in focus mode the editor alone. It lays its children out
-// itself from the widths of workspace_geometry whenever it is resized.
+// mode's content, or in focus mode the editor alone. The editor mode's panes
+// are laid out here from the widths of workspace_geometry whenever the body
+// is resized; every other mode's widget is made by its controller the first
+// time it shows and kept in a stack.
 class ZembraWorkspaceBody : public QWidget
 {
 public:
@@ -74,8 +64,9 @@ public:
     WorkspaceRail *rail() const { return _rail; }
     EditorWorkspaceShell *shell() const { return _shell; }
     PaneResizeHandle *libraryHandle() const { return _libraryHandle; }
-    // The content of a mode other than the editor, when one is shown.
-    QWidget *modeContent() const { return _modeContent; }
+    // The widget of the mode shown now, when it is not the editor.
+    QWidget *modeContent() const;
+    QStackedWidget *modeStack() const { return _modeStack; }
     // The area shown in place of the editor for a selected folder.
     QWidget *folderArea() const { return _folderArea; }
 
@@ -85,8 +76,7 @@ protected:
 private:
     void relayout();
     void updateModeContent();
-    QWidget *buildModeContent();
-    void refreshModeContent();
+    std::vector<WorkspaceRailMode> railModes() const;
 
     ZembraWorkspaceBodyInputs _inputs;
     WorkspaceRail *_rail;
@@ -94,10 +84,9 @@ private:
     PaneResizeHandle *_libraryHandle;
     EditorWorkspaceShell *_shell;
     QWidget *_folderArea;
-    QPointer<QWidget> _modeContent;
-    // What the mode content was built for; it is built again when this changes.
-    std::optional<WorkspaceMode> _builtMode;
-    std::shared_ptr<ProjectDatabase> _builtDatabase;
+    QStackedWidget *_modeStack;
+    // The widgets the modes made so far, by mode id.
+    std::map<QString, QPointer<QWidget>> _modeWidgets;
 };
 
 } // namespace zembra

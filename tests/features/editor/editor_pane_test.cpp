@@ -9,7 +9,7 @@
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/formatting_toolbar_menu.h"
 #include "features/editor/planning_links_picker_dialog.h"
-#include "features/workspace/workspace_empty_state.h"
+#include "ui_kit/workspace_empty_state.h"
 #include "l10n/icon_button.h"
 
 #include <QCheckBox>

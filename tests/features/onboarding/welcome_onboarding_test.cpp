@@ -46,7 +46,7 @@ TEST(WelcomeOnboardingService, PendingSlidesFollowTheStoredSeenSet)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryDatabase library;
+        LibraryDatabase library(folder.libraryPath());
         library.setPreference(WelcomeOnboardingService::seenIdsKey, c.stored.value_or(QStringLiteral("")));
         WelcomeOnboardingService service(library);
         EXPECT_EQ(idsOf(service.pendingSlides()), c.pending);
@@ -56,7 +56,7 @@ TEST(WelcomeOnboardingService, PendingSlidesFollowTheStoredSeenSet)
 TEST(WelcomeOnboardingService, MarkSeenStoresTheSortedUnionOfStringsOnly)
 {
     LibraryFolder folder;
-    LibraryDatabase library;
+    LibraryDatabase library(folder.libraryPath());
     library.setPreference(WelcomeOnboardingService::seenIdsKey, QStringLiteral("[\"local-files-v2\",3,\"privacy-v1\"]"));
     WelcomeOnboardingService service(library);
     service.markSeen(idsOf(service.pendingSlides()));

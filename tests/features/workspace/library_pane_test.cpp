@@ -434,7 +434,7 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     EXPECT_EQ(messages.last(), QStringLiteral("Book removed from recent"));
     EXPECT_EQ(home->state().recentProjects().size(), 1u);
     EXPECT_EQ(home->state().projectPath(), files.pathOf(QStringLiteral("tree")));
-    LibraryDatabase check;
+    LibraryDatabase check(libraryFolder.libraryPath());
     EXPECT_EQ(check.listProjects().size(), 1u);
 
     // A click on a row closes the dialog and opens that book.

@@ -6,7 +6,6 @@
 
 #include "feature_fixture.h"
 
-#include "data/library/database_location.h"
 #include "features/workspace/coordinator_project_library.h"
 #include "features/workspace/workspace_prompts.h"
 #include "features/workspace/zembra_home_state.h"
@@ -92,13 +91,13 @@ public:
     int checks = 0;
 };
 
-// A library folder of the test's own for as long as it lives.
+// A library folder of the test's own for as long as it lives; the window
+// is told to keep its library there.
 class LibraryFolder
 {
 public:
-    LibraryFolder() { setDatabaseFolderOverride(QDir(_dir.path()).filePath(QStringLiteral("library"))); }
-    ~LibraryFolder() { setDatabaseFolderOverride(QString()); }
     QString path() const { return _dir.path(); }
+    QString libraryPath() const { return QDir(_dir.path()).filePath(QStringLiteral("library")); }
 
 private:
     QTemporaryDir _dir;
@@ -110,6 +109,7 @@ protected:
     ZembraHomeEnvironment environment()
     {
         ZembraHomeEnvironment env;
+        env.libraryFolder = libraryFolder.libraryPath();
         env.prompts = &prompts;
         env.makeProjectLibrary = [this](LibraryDatabase &library, ProjectSessionController &session,
                                         WorkspaceNavigationCommands &navigation) {

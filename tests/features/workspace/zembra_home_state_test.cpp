@@ -5,6 +5,9 @@
 #include "data/store/project_database.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
+#include "features/idea_map/idea_map_mode_controller.h"
+#include "features/planning/planning_mode_controller.h"
+#include "features/publishing/publishing_mode_controller.h"
 #include "features/workspace/project_session_controller.h"
 #include "l10n/app_localizations.h"
 
@@ -13,6 +16,7 @@
 
 using namespace zembra;
 using namespace zembra::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -143,7 +147,7 @@ TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lineHeight);
         {
-            LibraryDatabase library;
+            LibraryDatabase library(libraryFolder.libraryPath());
             library.setPreference(QStringLiteral("editor.line_height"), QString::fromLatin1(c.lineHeight));
             library.setPreference(QStringLiteral("editor.paragraph_spacing"), QString::fromLatin1(c.spacing));
             library.setPreference(QStringLiteral("editor.text_scale"), QString::fromLatin1(c.scale));
@@ -162,7 +166,7 @@ TEST_F(WorkspaceWindowTest, DisplaySettersStoreOnlyAcceptedValuesInTheirShortest
     awaitTask(state->setEditorLineHeight(2.0));
     awaitTask(state->setEditorParagraphSpacing(18));
 
-    LibraryDatabase library;
+    LibraryDatabase library(libraryFolder.libraryPath());
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.text_scale")), std::nullopt);
     EXPECT_DOUBLE_EQ(state->editorTextScale(), 1.0);
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.line_height")), QStringLiteral("2.0"));
@@ -216,7 +220,9 @@ TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPack
     QObject owner;
     bool answer = false;
     int asked = 0;
-    state->publishingWorkspaceKey().attach(&owner, [&]() -> QCoro::Task<bool> {
+    auto *publishing = state->modes().find<PublishingModeController>(u"publishing"_s);
+    ASSERT_TRUE(publishing);
+    publishing->saveHandle().attach(&owner, [&]() -> QCoro::Task<bool> {
         ++asked;
         co_return answer;
     });
@@ -391,7 +397,9 @@ TEST_F(WorkspaceWindowTest, PlanningItemsOpenTheirModeDirectlyAndTheIdeaMapOnlyA
         item.type = m.type;
         state->openPlanningItemFromWorkspace(item);
         EXPECT_EQ(state->workspaceMode(), m.mode);
-        EXPECT_EQ(state->planningItemIdToShow(), item.id);
+        auto *planning = state->modes().find<PlanningModeController>(enumName(m.mode));
+        ASSERT_TRUE(planning);
+        EXPECT_EQ(planning->itemIdToShow(), item.id);
     }
     EXPECT_FALSE(state->saved()); // no save on the way
 
@@ -399,16 +407,18 @@ TEST_F(WorkspaceWindowTest, PlanningItemsOpenTheirModeDirectlyAndTheIdeaMapOnlyA
     ASSERT_TRUE(state->editorController().beginSave());
     PlanningItem hero;
     hero.id = 7;
+    auto *ideaMap = state->modes().find<IdeaMapModeController>(u"ideaMap"_s);
+    ASSERT_TRUE(ideaMap);
     awaitTask(state->showPlanningItemOnIdeaMap(hero));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::notes);
-    EXPECT_EQ(state->ideaMapFocusTarget(), std::nullopt);
+    EXPECT_EQ(ideaMap->focusTarget(), std::nullopt);
 
     state->editorController().abortSave();
     awaitTask(state->showPlanningItemOnIdeaMap(hero));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::ideaMap);
-    EXPECT_EQ(state->ideaMapFocusTarget(), (IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 7}));
-    state->clearIdeaMapFocusTarget();
-    EXPECT_EQ(state->ideaMapFocusTarget(), std::nullopt);
+    EXPECT_EQ(ideaMap->focusTarget(), (IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 7}));
+    ideaMap->focusHandled();
+    EXPECT_EQ(ideaMap->focusTarget(), std::nullopt);
 }
 
 TEST_F(WorkspaceWindowTest, AutosavesShowNothingAndMakeAtMostOneAutomaticBackupInFiveMinutes)

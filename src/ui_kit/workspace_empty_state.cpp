@@ -1,4 +1,4 @@
-#include "features/workspace/workspace_empty_state.h"
+#include "ui_kit/workspace_empty_state.h"
 
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"

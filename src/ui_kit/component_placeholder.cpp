@@ -1,4 +1,4 @@
-#include "features/workspace/component_placeholder.h"
+#include "ui_kit/component_placeholder.h"
 
 #include "theme/app_theme.h"
 

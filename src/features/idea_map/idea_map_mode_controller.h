@@ -1,0 +1,31 @@
+#pragma once
+
+#include "features/idea_map/idea_map_focus_target.h"
+#include "ui_kit/book_mode_controller.h"
+
+#include <optional>
+
+namespace zembra {
+
+// The idea map mode. A jump with a section or a planning item becomes the
+// card the map reveals; the map reports when it has.
+class IdeaMapModeController : public BookModeController
+{
+public:
+    explicit IdeaMapModeController(WorkspaceWindowContext &context);
+
+    // The card the map is to reveal, until it reports it revealed.
+    const std::optional<IdeaMapFocusTarget> &focusTarget() const { return _focusTarget; }
+    void focusHandled();
+
+protected:
+    void takeRequest(const WorkspaceModeRequest &request) override;
+    void forgetRequests() override { _focusTarget.reset(); }
+    QWidget *makeScreen(QWidget *parent) override;
+    void refreshScreen(QWidget *screen) override;
+
+private:
+    std::optional<IdeaMapFocusTarget> _focusTarget;
+};
+
+} // namespace zembra

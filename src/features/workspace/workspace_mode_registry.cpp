@@ -1,0 +1,46 @@
+#include "features/workspace/workspace_mode_registry.h"
+
+#include "features/analytics/analytics_mode_controller.h"
+#include "features/board/board_mode_controller.h"
+#include "features/collections/collections_mode_controller.h"
+#include "features/editor/editor_mode_controller.h"
+#include "features/idea_map/idea_map_mode_controller.h"
+#include "features/media/media_mode_controller.h"
+#include "features/planning/planning_mode_controller.h"
+#include "features/publishing/publishing_mode_controller.h"
+
+namespace zembra {
+
+WorkspaceModeController &WorkspaceModeRegistry::add(std::unique_ptr<WorkspaceModeController> mode)
+{
+    Q_ASSERT(mode && !find(mode->id()));
+    _modes.push_back(std::move(mode));
+    return *_modes.back();
+}
+
+WorkspaceModeController *WorkspaceModeRegistry::find(const QString &id) const
+{
+    for (const auto &mode : _modes) {
+        if (mode->id() == id)
+            return mode.get();
+    }
+    return nullptr;
+}
+
+void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,
+                          const BuiltInModeServices &services)
+{
+    registry.add(std::make_unique<EditorModeController>());
+    registry.add(std::make_unique<CollectionsModeController>(context));
+    registry.add(std::make_unique<BoardModeController>(context));
+    registry.add(std::make_unique<IdeaMapModeController>(context));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::character));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::plotThread));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::location));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::note));
+    registry.add(std::make_unique<MediaModeController>(context, services.filePanels, services.mediaPrompts));
+    registry.add(std::make_unique<AnalyticsModeController>(context));
+    registry.add(std::make_unique<PublishingModeController>(context));
+}
+
+} // namespace zembra

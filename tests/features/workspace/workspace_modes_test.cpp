@@ -1,0 +1,270 @@
+#include "workspace_window_fixture.h"
+
+#include "data/store/project_database.h"
+#include "features/analytics/analytics_mode_controller.h"
+#include "features/board/board_mode_controller.h"
+#include "features/collections/collections_mode_controller.h"
+#include "features/idea_map/idea_map_mode_controller.h"
+#include "features/idea_map/idea_map_workspace.h"
+#include "features/planning/planning_mode_controller.h"
+#include "features/planning/planning_pane.h"
+#include "features/publishing/publishing_mode_controller.h"
+#include "features/workspace/workspace_rail.h"
+#include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_workspace_body.h"
+#include "l10n/icon_button.h"
+#include "ui_kit/component_placeholder.h"
+#include "ui_kit/workspace_empty_state.h"
+
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+using namespace zembra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window that records what its modes ask of it.
+class FakeWindowContext : public WorkspaceWindowContext
+{
+public:
+    std::shared_ptr<ProjectDatabase> database() const override { return book; }
+    std::shared_ptr<ProjectTextRepository> textRepository() const override { return book; }
+    std::vector<BookNode> nodes() const override { return bookNodes; }
+    std::optional<BookNode> selectedNode() const override { return selected; }
+    void openNode(qint64 nodeId) override { calls << u"open node %1"_s.arg(nodeId); }
+    void openPlanningItem(const PlanningItem &item) override { calls << u"open item %1"_s.arg(item.id); }
+    void showPlanningItemOnIdeaMap(const PlanningItem &item) override { calls << u"map item %1"_s.arg(item.id); }
+    void switchMode(const QString &modeId, const WorkspaceModeRequest &) override { calls << u"mode "_s + modeId; }
+    void refreshNodes() override { calls << u"refresh nodes"_s; }
+    void refreshPlanning() override { calls << u"refresh planning"_s; }
+    void showMessage(const QString &text) override { calls << u"message "_s + text; }
+
+    std::shared_ptr<ProjectDatabase> book;
+    std::vector<BookNode> bookNodes;
+    std::optional<BookNode> selected;
+    QStringList calls;
+};
+
+using MakeMode = std::function<std::unique_ptr<BookModeController>(WorkspaceWindowContext &)>;
+
+template<typename T>
+MakeMode make()
+{
+    return [](WorkspaceWindowContext &context) { return std::make_unique<T>(context); };
+}
+
+MakeMode planning(PlanningItemType type)
+{
+    return [type](WorkspaceWindowContext &context) { return std::make_unique<PlanningModeController>(context, type); };
+}
+
+class WorkspaceModes : public ::testing::Test
+{
+protected:
+    void openBook()
+    {
+        context.book = files.create(u"Modes"_s, clock);
+        context.bookNodes = context.book->listNodes();
+        emit context.projectChanged();
+    }
+
+    FakeWindowContext context;
+    ProjectFiles files;
+    FakeClock clock;
+    QWidget parent;
+};
+
+} // namespace
+
+TEST_F(WorkspaceModes, EachModeShowsItsEmptyStateWithoutABookAndItsScreenWithOne)
+{
+    const struct {
+        const char *id;
+        MakeMode makeMode;
+        const char *emptyMessage; // none: the screen shows without a book too
+        const char *screen;
+    } cases[] = {
+        {"collections", make<CollectionsModeController>(), "Open a book to use collections", "CollectionsWorkspace"},
+        {"board", make<BoardModeController>(), "Open a book to use the manuscript board", "SceneBoardWorkspace"},
+        {"ideaMap", make<IdeaMapModeController>(), "Open a book to use the idea map", "IdeaMapWorkspace"},
+        {"characters", planning(PlanningItemType::character), nullptr, "CharacterWorkspace"},
+        {"plot", planning(PlanningItemType::plotThread), nullptr, "PlotWorkspace"},
+        {"locations", planning(PlanningItemType::location), nullptr, "PlanningPane"},
+        {"notes", planning(PlanningItemType::note), nullptr, "PlanningPane"},
+        {"analytics", make<AnalyticsModeController>(), "Open a book to analyze it", "BookAnalyticsWorkspace"},
+        {"publishing", make<PublishingModeController>(), "Open a book to prepare a publishing package",
+         "PublishingPackageWorkspace"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        context.book.reset();
+        auto mode = c.makeMode(context);
+        EXPECT_EQ(mode->id(), QString::fromLatin1(c.id));
+
+        // Nothing is made before the mode shows.
+        mode->activate({});
+        EXPECT_EQ(mode->content(), nullptr);
+        QWidget *frame = mode->createWidget(&parent);
+        ASSERT_TRUE(mode->content());
+        if (c.emptyMessage) {
+            auto *empty = dynamic_cast<WorkspaceEmptyState *>(mode->content());
+            ASSERT_TRUE(empty);
+            EXPECT_EQ(empty->englishMessage(), QString::fromLatin1(c.emptyMessage));
+        } else {
+            EXPECT_EQ(mode->content()->objectName(), QString::fromLatin1(c.screen));
+        }
+
+        // A book replaces the empty state with the screen, inside the frame.
+        openBook();
+        ASSERT_TRUE(mode->content());
+        EXPECT_EQ(mode->content()->objectName(), QString::fromLatin1(c.screen));
+        EXPECT_EQ(mode->content()->parentWidget(), frame);
+
+        // Leaving drops the screen; coming back reads the book afresh.
+        QPointer<QWidget> shown = mode->content();
+        mode->deactivate();
+        EXPECT_TRUE(shown.isNull());
+        mode->activate({});
+        EXPECT_TRUE(mode->content());
+        delete frame;
+    }
+}
+
+TEST_F(WorkspaceModes, JumpsBecomeTheIdeaMapsFocusAndThePlanningSelectionUntilAnotherBook)
+{
+    openBook();
+    IdeaMapModeController ideaMap(context);
+    PlanningModeController locations(context, PlanningItemType::location);
+    const struct {
+        const char *name;
+        WorkspaceModeRequest request;
+        std::optional<IdeaMapFocusTarget> focus;
+        std::optional<qint64> preselected;
+    } cases[] = {
+        {"a section", {.nodeId = 4}, IdeaMapFocusTarget{IdeaMapCardKind::bookNode, 4}, std::nullopt},
+        {"a planning item", {.planningItemId = 9}, IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 9}, 9},
+        {"no request keeps the last", {}, IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 9}, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ideaMap.activate(c.request);
+        locations.activate(c.request);
+        EXPECT_EQ(ideaMap.focusTarget(), c.focus);
+        EXPECT_EQ(locations.itemIdToShow(), c.preselected);
+    }
+
+    // The map shows the card it is asked for and reports it handled.
+    ideaMap.createWidget(&parent);
+    auto *map = dynamic_cast<IdeaMapWorkspace *>(ideaMap.content());
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->inputs().focusTarget, ideaMap.focusTarget());
+    map->inputs().focusHandled();
+    EXPECT_EQ(ideaMap.focusTarget(), std::nullopt);
+    EXPECT_EQ(map->inputs().focusTarget, std::nullopt);
+
+    // The screens' moves go to the window.
+    map->inputs().openNode(3);
+    PlanningItem item;
+    item.id = 5;
+    map->inputs().openPlanningItem(item);
+    locations.createWidget(&parent);
+    auto *pane = dynamic_cast<PlanningPane *>(locations.content());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->inputs().type, PlanningItemType::location);
+    pane->inputs().showOnIdeaMap(item);
+    pane->inputs().refreshPlanning();
+    EXPECT_EQ(context.calls, (QStringList{u"open node 3"_s, u"open item 5"_s, u"map item 5"_s,
+                                          u"refresh planning"_s}));
+
+    ideaMap.activate({.nodeId = 2});
+    emit context.projectReplaced();
+    EXPECT_EQ(ideaMap.focusTarget(), std::nullopt);
+    EXPECT_EQ(locations.itemIdToShow(), std::nullopt);
+}
+
+TEST_F(WorkspaceModes, ThePublishingModeIsLeftOnlyWhenItsPackageIsSaved)
+{
+    PublishingModeController publishing(context);
+    const struct {
+        const char *name;
+        std::optional<bool> saves; // none: no package shown
+        bool leaves;
+    } cases[] = {{"nothing shown", std::nullopt, true}, {"saved", true, true}, {"not saved", false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject pane;
+        if (c.saves)
+            publishing.saveHandle().attach(&pane, [saves = *c.saves]() -> QCoro::Task<bool> { co_return saves; });
+        else
+            publishing.saveHandle().attach(nullptr, nullptr);
+        EXPECT_EQ(awaitTask(publishing.aboutToLeave()), c.leaves);
+    }
+}
+
+namespace {
+
+// The smallest mode there is: what a new mode needs to join the window.
+class TestMode : public WorkspaceModeController
+{
+public:
+    QString id() const override { return u"test"_s; }
+    QString titleKey() const override { return u"Test"_s; }
+    QString icon() const override { return u"science"_s; }
+    QWidget *createWidget(QWidget *parent) override
+    {
+        ++widgetsMade;
+        auto *widget = new QWidget(parent);
+        widget->setObjectName(u"TestModeWidget"_s);
+        return widget;
+    }
+    void activate(const WorkspaceModeRequest &request) override { requests.push_back(request); }
+    QCoro::Task<bool> aboutToLeave() override { co_return mayLeave; }
+
+    int widgetsMade = 0;
+    std::vector<WorkspaceModeRequest> requests;
+    bool mayLeave = true;
+};
+
+} // namespace
+
+TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlone)
+{
+    const QString path = makeBook(u"NewMode"_s);
+    ZembraHome home({.initialProjectPath = path, .updateService = &updates}, environment());
+    home.resize(1200, 800);
+    home.show();
+    ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary() && home.state().projectPath(); }));
+    auto &mode = static_cast<TestMode &>(home.state().modes().add(std::make_unique<TestMode>()));
+    home.state().redrawWindow();
+    settle();
+
+    IconButton *button = home.body()->rail()->modeButton(u"test"_s);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(mode.widgetsMade, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return home.state().workspaceModeId() == u"test"_s; }));
+    settle();
+    ASSERT_TRUE(home.body()->modeContent());
+    EXPECT_EQ(home.body()->modeContent()->objectName(), u"TestModeWidget"_s);
+    EXPECT_TRUE(home.body()->modeContent()->isVisible());
+    EXPECT_EQ(mode.requests, std::vector<WorkspaceModeRequest>{WorkspaceModeRequest{}});
+
+    // A jump hands its request over; the widget is made once.
+    EXPECT_TRUE(awaitTask(home.state().switchMode(u"test"_s, {.nodeId = 8})));
+    settle();
+    EXPECT_EQ(mode.requests.back(), WorkspaceModeRequest{.nodeId = 8});
+    EXPECT_EQ(mode.widgetsMade, 1);
+
+    // A mode that will not be left keeps the window on it.
+    mode.mayLeave = false;
+    EXPECT_FALSE(awaitTask(home.state().switchMode(u"editor"_s)));
+    EXPECT_EQ(home.state().workspaceModeId(), u"test"_s);
+    mode.mayLeave = true;
+    EXPECT_TRUE(awaitTask(home.state().switchMode(u"editor"_s)));
+    settle();
+    EXPECT_EQ(home.body()->modeContent(), nullptr);
+    EXPECT_EQ(mode.widgetsMade, 1);
+}
