@@ -1,6 +1,7 @@
 #include "l10n/icon_button.h"
 
 #include "l10n/tooltip.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -17,10 +18,7 @@ IconButton::IconButton(const QString &iconName, const QString &englishTooltip,
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(defaultIconSize, defaultIconSize));
-    connect(this, &QToolButton::clicked, this, [this] {
-        if (_onPressed)
-            _onPressed();
-    });
+    connect(this, &QToolButton::clicked, this, [this] { runUserAction(_onPressed); });
     connect(this, &QToolButton::toggled, this, &IconButton::renderIcon);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IconButton::renderIcon);
     setOnPressed(std::move(onPressed));

@@ -45,6 +45,8 @@ const TranslationRow rows[] = {
     {" exported to ", " экспортирован в "},
     {"The text changed; run the manuscript check again", "Текст изменился; проверьте рукопись ещё раз"},
     {"This version is locked", "Эта версия заблокирована"},
+    {"The suggestion would change the formatting; it was not applied",
+     "Исправление затронуло бы оформление; оно не применено"},
     {"Suggestion applied", "Исправление применено"},
     {"New project", "Новый проект"},
     {"Open project", "Открыть проект"},

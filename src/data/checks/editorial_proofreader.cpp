@@ -1,5 +1,6 @@
 #include "data/checks/editorial_proofreader.h"
 
+#include "data/text/manuscript_markup.h"
 #include "data/util/ecma_whitespace.h"
 
 #include <QHash>
@@ -361,7 +362,8 @@ class Proofreading
 {
 public:
     Proofreading(const QString &text, const LanguageRules &rules)
-        : m_text(text), m_lower(lowerUnits(text)), m_rules(rules), m_ru(rules.russian)
+        : m_text(text), m_lower(lowerUnits(text)), m_rules(rules), m_ru(rules.russian),
+          m_markup(ManuscriptMarkup::spans(text))
     {
     }
 
@@ -395,9 +397,23 @@ private:
         return m_ru ? russian : english;
     }
 
+    // A finding never touches the format's markup: one with a replacement
+    // that would change markup is dropped, and one that only points at a
+    // stretch of text (a sentence, a paragraph) is narrowed to begin and end
+    // outside markup.
     void add(Category category, Severity severity, const QString &ruleCode, const QString &message,
              qsizetype start, qsizetype end, QStringList suggestions = {})
     {
+        if (ManuscriptMarkup::overlaps(m_markup, start, end)) {
+            if (!suggestions.isEmpty())
+                return;
+            if (const TextSpan *span = ManuscriptMarkup::spanAt(m_markup, start))
+                start = span->end;
+            if (const TextSpan *span = end > start ? ManuscriptMarkup::spanAt(m_markup, end - 1) : nullptr)
+                end = span->start;
+            if (end <= start)
+                return;
+        }
         EditorialFinding f;
         f.category = category;
         f.severity = severity;
@@ -469,7 +485,7 @@ private:
                 }
             }
             m_words.push_back({start, i});
-            m_wordIgnored.push_back(isIgnored(start, i));
+            m_wordIgnored.push_back(isIgnored(start, i) || ManuscriptMarkup::overlaps(m_markup, start, i));
         }
     }
 
@@ -767,6 +783,8 @@ private:
             if (range < m_ignored.size() && m_ignored[range].start <= i
                 && !(countInWebAddresses && m_ignored[range].webAddress))
                 continue;
+            if (ManuscriptMarkup::spanAt(m_markup, i))
+                continue;
             if (c == opening) {
                 ++openings;
                 lastOpening = i;
@@ -798,7 +816,8 @@ private:
         qsizetype straight = 0;
         qsizetype lastStraight = -1;
         for (qsizetype i = 0; i < m_text.size(); ++i) {
-            if (m_text.at(i) != u'"' || (i > 0 && m_text.at(i - 1) == u'\\') || isIgnored(i, i + 1))
+            if (m_text.at(i) != u'"' || (i > 0 && m_text.at(i - 1) == u'\\') || isIgnored(i, i + 1)
+                || ManuscriptMarkup::spanAt(m_markup, i))
                 continue;
             ++straight;
             lastStraight = i;
@@ -878,6 +897,7 @@ private:
     const QString m_lower;
     const LanguageRules &m_rules;
     const bool m_ru;
+    const std::vector<TextSpan> m_markup;
     std::vector<_TextRange> m_ignored;
     std::vector<Span> m_words;
     std::vector<bool> m_wordIgnored;

@@ -162,7 +162,7 @@ public:
 
         for (const ManuscriptSection &section : sections) {
             if (section.includeTitle) {
-                writeParagraph(section.title, {.style = QStringLiteral("Heading%1").arg(std::clamp(section.level, 1, 6)),
+                writeParagraph(section.title, {.style = headingStyle(section.titleLevel()),
                                                .pageBreakBefore = section.startsOnNewPage});
             } else if (section.startsOnNewPage) {
                 writeParagraph(QString(), {.pageBreakBefore = true});
@@ -170,7 +170,7 @@ public:
             if (ecma::isBlank(section.text))
                 continue;
             for (const ManuscriptBlock &block : ManuscriptFormatting::parse(section.text))
-                writeBlock(block, m_counter++);
+                writeBlock(section, block, m_counter++);
         }
 
         m_xml.start(QStringLiteral("w:sectPr"));
@@ -193,7 +193,9 @@ public:
     const LinkRelationships &links() const { return m_links; }
 
 private:
-    void writeBlock(const ManuscriptBlock &block, int counter)
+    static QString headingStyle(int level) { return QStringLiteral("Heading%1").arg(level); }
+
+    void writeBlock(const ManuscriptSection &section, const ManuscriptBlock &block, int counter)
     {
         const int depth = std::clamp(block.indent, 0, 8);
         switch (block.type) {
@@ -201,7 +203,7 @@ private:
             writeFormattedParagraph(block.runs, {.alignment = block.alignment});
             break;
         case ManuscriptBlockType::heading:
-            writeFormattedParagraph(block.runs, {.style = QStringLiteral("Heading%1").arg(std::clamp(block.level, 1, 6)),
+            writeFormattedParagraph(block.runs, {.style = headingStyle(section.textHeadingLevel(block.level)),
                                                  .alignment = block.alignment});
             break;
         case ManuscriptBlockType::quote:

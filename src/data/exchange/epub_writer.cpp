@@ -267,9 +267,9 @@ public:
             if (section.startsOnNewPage)
                 m_xml.attribute(QStringLiteral("class"), QStringLiteral("start-on-new-page"));
             if (section.includeTitle)
-                m_xml.textElement(headingName(section.level), section.title);
+                m_xml.textElement(headingName(section.titleLevel()), section.title);
             if (!ecma::isBlank(section.text))
-                writeBlocks(ManuscriptFormatting::parse(section.text));
+                writeBlocks(section, ManuscriptFormatting::parse(section.text));
             m_xml.end();
         }
         m_xml.end(); // body
@@ -278,7 +278,7 @@ public:
     }
 
 private:
-    static QString headingName(int level) { return QStringLiteral("h%1").arg(std::clamp(level, 1, 6)); }
+    static QString headingName(int level) { return QStringLiteral("h%1").arg(level); }
 
     void alignmentAttribute(const ManuscriptBlock &block)
     {
@@ -292,7 +292,7 @@ private:
                || block.type == ManuscriptBlockType::orderedListItem;
     }
 
-    void writeBlocks(const QList<ManuscriptBlock> &blocks)
+    void writeBlocks(const ManuscriptSection &section, const QList<ManuscriptBlock> &blocks)
     {
         qsizetype position = 0;
         while (position < blocks.size()) {
@@ -301,7 +301,7 @@ private:
                 writeList(blocks, position, block.indent, block.type);
                 continue;
             }
-            writeBlock(block);
+            writeBlock(section, block);
             ++position;
         }
     }
@@ -328,7 +328,7 @@ private:
         m_xml.end();
     }
 
-    void writeBlock(const ManuscriptBlock &block)
+    void writeBlock(const ManuscriptSection &section, const ManuscriptBlock &block)
     {
         switch (block.type) {
         case ManuscriptBlockType::paragraph:
@@ -338,7 +338,7 @@ private:
             m_xml.end();
             break;
         case ManuscriptBlockType::heading:
-            m_xml.start(headingName(block.level));
+            m_xml.start(headingName(section.textHeadingLevel(block.level)));
             alignmentAttribute(block);
             writeRuns(block.runs);
             m_xml.end();

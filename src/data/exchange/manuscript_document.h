@@ -4,6 +4,7 @@
 #include "data/util/enum_names.h"
 
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ struct ManuscriptSection
     QString text;
     bool includeTitle = true;
     bool startsOnNewPage = false;
+
+    // The level the title prints at.
+    int titleLevel() const { return std::clamp(level, 1, 6); }
+    // The level a heading of the section's own text prints at: it ranks below
+    // the section's title by its own level, so "#" is one step below the
+    // title. The title's rank counts even when the title is not printed, so
+    // a section's headings keep their place in the book's outline either way.
+    int textHeadingLevel(int ownLevel) const { return std::min(titleLevel() + std::clamp(ownLevel, 1, 6), 6); }
 
     bool operator==(const ManuscriptSection &) const = default;
 };

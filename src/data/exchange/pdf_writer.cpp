@@ -325,7 +325,7 @@ public:
     PreparedSection prepare(const ManuscriptSection &section)
     {
         PreparedSection prepared;
-        prepared.level = std::clamp(section.level, 1, 6);
+        prepared.level = section.titleLevel();
         if (section.includeTitle) {
             const bool centred = m_settings.centerFirstLevelHeading && prepared.level == 1;
             prepared.title = richText({ManuscriptTextRun{.text = section.title}},
@@ -337,7 +337,7 @@ public:
         const QList<ManuscriptBlock> blocks = ManuscriptFormatting::parse(section.text);
         prepared.blocks.reserve(size_t(blocks.size()));
         for (const ManuscriptBlock &block : blocks)
-            prepared.blocks.push_back(prepareBlock(block));
+            prepared.blocks.push_back(prepareBlock(section, block));
         return prepared;
     }
 
@@ -351,7 +351,7 @@ public:
     }
 
 private:
-    PreparedBlock prepareBlock(const ManuscriptBlock &block)
+    PreparedBlock prepareBlock(const ManuscriptSection &section, const ManuscriptBlock &block)
     {
         const double body = m_settings.bodyFontSize;
         const double width = m_page.width;
@@ -362,7 +362,7 @@ private:
             prepared.text = richText(block.runs, body, Qt::AlignJustify, block.alignment, width);
             break;
         case ManuscriptBlockType::heading: {
-            const int level = std::clamp(block.level, 1, 6);
+            const int level = section.textHeadingLevel(block.level);
             prepared.text = richText(block.runs, m_settings.headingSizes[size_t(level - 1)], Qt::AlignLeft,
                                      block.alignment, width);
             break;

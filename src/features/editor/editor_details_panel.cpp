@@ -7,6 +7,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -151,7 +152,7 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
         QAction *action = menu->addAction(uiText(english));
         action->setObjectName(english);
         const QString entry = english;
-        connect(action, &QAction::triggered, this, [this, entry]() { trigger(entry); });
+        connect(action, &QAction::triggered, this, [this, entry]() { runUserAction([this, entry]() { trigger(entry); }); });
     }
     more->setMenu(menu);
     row->addWidget(more);
@@ -516,10 +517,10 @@ void EditorInspector::rebuild()
     styleTabs();
     if (_content) {
         // Not deleted at once: the old content may be running the click that
-        // led here.
+        // led here, or a menu entry of it may still wait on a dialog.
         _content->hide();
         _content->setParent(nullptr);
-        _content->deleteLater();
+        deleteAfterUserActions(_content);
         _content = nullptr;
     }
     switch (_inputs.tab) {

@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/tooltip.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -169,7 +170,7 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
 
     // The AI tools menu holds only the actions the window offers.
     QMenu *menu = _aiMenu->menu();
-    menu->clear();
+    clearMenuAfterUserActions(menu);
     const std::pair<const char *, std::function<void()>> aiEntries[] = {
         {uiKey("Revise with AI"), in.reviseWithAi},
         {uiKey("Export for AI"), in.exportForAi},
@@ -180,7 +181,7 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
             continue;
         QAction *action = menu->addAction(uiText(QString::fromUtf8(label)));
         action->setObjectName(QStringLiteral("ai-tools-") + QString::fromUtf8(label));
-        QObject::connect(action, &QAction::triggered, menu, [callback]() { callback(); });
+        QObject::connect(action, &QAction::triggered, menu, [callback]() { runUserAction(callback); });
     }
     _aiMenu->setVisible(!menu->isEmpty());
     _aiMenu->setEnabled(in.canEdit);

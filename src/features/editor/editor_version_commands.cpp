@@ -66,7 +66,9 @@ QCoro::Task<VersionCommandResult> EditorVersionCommands::selectVersion(NodeVersi
         co_return result(VersionCommandStatus::stale);
     const Selection before = Selection::of(_session);
     try {
-        const bool mayLeave = confirmLeave ? co_await confirmLeave() : false;
+        bool mayLeave = false;
+        if (confirmLeave)
+            mayLeave = co_await confirmLeave();
         if (!mayLeave)
             co_return result(VersionCommandStatus::unchanged);
         if (!before.holds(_session) || !holdsVersion(version.id))
@@ -116,7 +118,9 @@ QCoro::Task<VersionCommandResult> EditorVersionCommands::deleteVersion(NodeVersi
         co_return result(VersionCommandStatus::lastVersion);
     const Selection before = Selection::of(_session);
     try {
-        const bool backedUp = backup ? co_await backup() : false;
+        bool backedUp = false;
+        if (backup)
+            backedUp = co_await backup();
         if (!backedUp)
             co_return result(VersionCommandStatus::backupFailed);
         if (!before.holds(_session) || !holdsVersion(version.id))
@@ -140,7 +144,9 @@ QCoro::Task<VersionCommandResult> EditorVersionCommands::toggleVersionLock(NodeV
         // it is saved first; unlocking, or locking another version, never saves.
         const bool lockingCurrent = version.id == _session.currentVersionId() && !version.locked;
         if (lockingCurrent && !editorSaved) {
-            const bool saved = saveFirst ? co_await saveFirst() : false;
+            bool saved = false;
+            if (saveFirst)
+                saved = co_await saveFirst();
             if (!saved)
                 co_return result(VersionCommandStatus::saveFailed);
             if (!before.holds(_session) || !holdsVersion(version.id))
@@ -159,7 +165,9 @@ QCoro::Task<VersionCommandResult> EditorVersionCommands::createFromCurrent(QStri
         co_return result(VersionCommandStatus::unavailable);
     const Selection before = Selection::of(_session);
     try {
-        const bool saved = saveFirst ? co_await saveFirst() : false;
+        bool saved = false;
+        if (saveFirst)
+            saved = co_await saveFirst();
         if (!saved)
             co_return result(VersionCommandStatus::saveFailed);
         // The text belongs to the section that was selected when it was taken.

@@ -3,6 +3,7 @@
 #include "features/editor/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/tooltip.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -48,8 +49,11 @@ void FormattingToolbarMenu::setItems(std::vector<FormattingMenuItem> items, std:
 
 void FormattingToolbarMenu::choose(int value)
 {
-    if (isEnabled() && _onSelected)
-        _onSelected(value);
+    if (!isEnabled() || !_onSelected)
+        return;
+    // A copy: the choice may open a dialog during which the menu gets new items.
+    const std::function<void(int)> onSelected = _onSelected;
+    runUserAction([&onSelected, value]() { onSelected(value); });
 }
 
 void FormattingToolbarMenu::rebuild()
@@ -57,7 +61,7 @@ void FormattingToolbarMenu::rebuild()
     setIcon(app_icons::icon(_icon, editor_style::color(ColorRole::onSurfaceVariant),
                             editor_style::color(ColorRole::outline)));
     QMenu *popup = menu();
-    popup->clear();
+    clearMenuAfterUserActions(popup);
     popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding-left: 12px; padding-right: 16px; }")
                              .arg(entryHeight - 16));
     for (const FormattingMenuItem &item : _items) {

@@ -1,5 +1,6 @@
 #include "features/editor/manuscript_check_dialog.h"
 
+#include "features/editor/manuscript_issue_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -11,7 +12,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -26,16 +26,11 @@ namespace zembra {
 namespace {
 
 constexpr int barPadding = 16;
-constexpr int rowPadding = 12;
 constexpr int severityIconSize = 22;
 constexpr int metricIconSize = 20;
 constexpr int emptyIconSize = 72;
 constexpr double excerptLineHeight = 1.55;
 
-// The severities' own colours, the same in light and dark.
-const QColor errorColor(0xB3, 0x26, 0x1E);
-const QColor warningColor(0x8A, 0x58, 0x00);
-const QColor noteColor(0x29, 0x60, 0x6A);
 const QColor noIssuesColor(0x2F, 0x6F, 0x50);
 
 constexpr EditorialIssueCategory categoryOrder[] = {
@@ -51,26 +46,6 @@ int severityRank(ManuscriptIssueSeverity severity)
     case ManuscriptIssueSeverity::info: break;
     }
     return 2;
-}
-
-QColor severityColor(ManuscriptIssueSeverity severity)
-{
-    switch (severity) {
-    case ManuscriptIssueSeverity::error: return errorColor;
-    case ManuscriptIssueSeverity::warning: return warningColor;
-    case ManuscriptIssueSeverity::info: break;
-    }
-    return noteColor;
-}
-
-QString severityIcon(ManuscriptIssueSeverity severity)
-{
-    switch (severity) {
-    case ManuscriptIssueSeverity::error: return QStringLiteral("error_outline");
-    case ManuscriptIssueSeverity::warning: return QStringLiteral("warning_amber");
-    case ManuscriptIssueSeverity::info: break;
-    }
-    return QStringLiteral("info_outline");
 }
 
 QString categoryIcon(std::optional<EditorialIssueCategory> category)
@@ -112,15 +87,13 @@ QWidget *divider(Qt::Orientation orientation)
     return line;
 }
 
-// The first suggestion as the list row shows it (untranslated) or the
-// context pane does (translated).
-QString suggestionLine(const ManuscriptIssue &issue, bool translated)
+// The first suggestion as the context pane shows it (translated).
+QString suggestionLine(const ManuscriptIssue &issue)
 {
     const QString first = issue.suggestions.front();
     if (first.isEmpty())
-        return translated ? uiText(QStringLiteral("Suggestion: remove")) : QStringLiteral("Suggestion: remove");
-    return (translated ? uiText(QStringLiteral("Suggestion")) : QStringLiteral("Suggestion"))
-           + QStringLiteral(": ") + first;
+        return uiText(QStringLiteral("Suggestion: remove"));
+    return uiText(QStringLiteral("Suggestion")) + QStringLiteral(": ") + first;
 }
 
 // The excerpt with the first case-insensitive occurrence of the trimmed
@@ -145,36 +118,15 @@ QString highlightedExcerpt(const ManuscriptIssue &issue)
     return html + QStringLiteral("</div>");
 }
 
-// A row that reports a click on itself.
-class ClickableRow : public QFrame
-{
-public:
-    explicit ClickableRow(std::function<void()> onClick) : _onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onClick) {
-            // The dialog may rebuild (and delete this row) in the callback.
-            const std::function<void()> onClick = _onClick;
-            onClick();
-            return;
-        }
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _onClick;
-};
-
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // Hidden at once: a widget waiting for its deletion must not stay
+        // on screen under the new ones.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *child = item->layout())
             clearLayout(child);
         delete item;
@@ -227,10 +179,12 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
         {"article", QString::number(_report.sectionCount), "Exported sections", std::nullopt},
         {"notes", QString::number(_report.wordCount), "Words", std::nullopt},
         {"translate", languageLabel(_report.languageCode), "Text language", std::nullopt},
-        {"error_outline", QString::number(_report.count(ManuscriptIssueSeverity::error)), "Errors", errorColor},
+        {"error_outline", QString::number(_report.count(ManuscriptIssueSeverity::error)), "Errors",
+         issue_look::severityColor(ManuscriptIssueSeverity::error)},
         {"warning_amber", QString::number(_report.count(ManuscriptIssueSeverity::warning)), "Warnings",
-         warningColor},
-        {"info_outline", QString::number(_report.count(ManuscriptIssueSeverity::info)), "Notes", noteColor},
+         issue_look::severityColor(ManuscriptIssueSeverity::warning)},
+        {"info_outline", QString::number(_report.count(ManuscriptIssueSeverity::info)), "Notes",
+         issue_look::severityColor(ManuscriptIssueSeverity::info)},
     };
     for (const Metric &metric : metrics) {
         const QColor color = metric.color.value_or(themeColor(ColorRole::onSurfaceVariant));
@@ -294,17 +248,13 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
     auto *contentLayout = new QHBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    auto *listScroll = new QScrollArea;
-    _listScroll = listScroll;
-    listScroll->setObjectName(QStringLiteral("checkDialogList"));
-    listScroll->setWidgetResizable(true);
-    listScroll->setFrameShape(QFrame::NoFrame);
-    auto *list = new QWidget;
-    _listLayout = new QVBoxLayout(list);
-    _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(0);
-    listScroll->setWidget(list);
-    contentLayout->addWidget(listScroll, 1);
+    _list = new ManuscriptIssueListView;
+    _list->setObjectName(QStringLiteral("checkDialogList"));
+    connect(_list->issueDelegate(), &ManuscriptIssueDelegate::rowTapped, this,
+            [this](int row) { tapIssue(_list->issueModel()->issue(row)); });
+    connect(_list->issueDelegate(), &ManuscriptIssueDelegate::applyTapped, this,
+            [this](int row) { applyIssue(_list->issueModel()->issue(row)); });
+    contentLayout->addWidget(_list, 1);
     _divider = divider(Qt::Vertical);
     contentLayout->addWidget(_divider);
     auto *contextScroll = new QScrollArea;
@@ -344,6 +294,9 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
     }
     layout->addLayout(bottom);
 
+    // Sorted once: filtering keeps the order.
+    _sorted = sortedIssues(_report.issues);
+    buildChips();
     resize(wideLayoutWidth, 720);
     rebuild();
 }
@@ -382,12 +335,7 @@ QString ManuscriptCheckDialog::categoryLabel(std::optional<EditorialIssueCategor
 
 QString ManuscriptCheckDialog::severityLabel(ManuscriptIssueSeverity severity)
 {
-    switch (severity) {
-    case ManuscriptIssueSeverity::error: return QStringLiteral("Project error");
-    case ManuscriptIssueSeverity::warning: return QStringLiteral("Warning");
-    case ManuscriptIssueSeverity::info: break;
-    }
-    return QStringLiteral("Note");
+    return issue_look::severityLabel(severity);
 }
 
 void ManuscriptCheckDialog::chooseCategory(std::optional<EditorialIssueCategory> category)
@@ -396,12 +344,22 @@ void ManuscriptCheckDialog::chooseCategory(std::optional<EditorialIssueCategory>
     rebuild();
 }
 
+const std::vector<ManuscriptIssue> &ManuscriptCheckDialog::shownIssues() const
+{
+    return _list->issueModel()->issues();
+}
+
 std::optional<ManuscriptIssue> ManuscriptCheckDialog::shownSelection() const
 {
-    if (_selected && std::find(_shown.begin(), _shown.end(), *_selected) != _shown.end())
+    return selectionIn(shownIssues());
+}
+
+std::optional<ManuscriptIssue> ManuscriptCheckDialog::selectionIn(const std::vector<ManuscriptIssue> &shown) const
+{
+    if (_selected && std::find(shown.begin(), shown.end(), *_selected) != shown.end())
         return _selected;
-    if (!_shown.empty())
-        return _shown.front();
+    if (!shown.empty())
+        return shown.front();
     return std::nullopt;
 }
 
@@ -443,21 +401,28 @@ void ManuscriptCheckDialog::resizeEvent(QResizeEvent *event)
 
 void ManuscriptCheckDialog::rebuild()
 {
-    std::vector<ManuscriptIssue> filtered;
-    for (const ManuscriptIssue &issue : _report.issues) {
+    std::vector<ManuscriptIssue> shown;
+    for (const ManuscriptIssue &issue : _sorted) {
         if (!_category || issue.category == *_category)
-            filtered.push_back(issue);
+            shown.push_back(issue);
     }
-    _shown = sortedIssues(std::move(filtered));
-    rebuildChips();
-    _body->setCurrentIndex(_shown.empty() ? 0 : 1);
-    rebuildList();
+    updateChips();
+    _body->setCurrentIndex(shown.empty() ? 0 : 1);
+    std::optional<ManuscriptIssue> selection = selectionIn(shown);
+    _list->issueModel()->reset(std::move(shown), _wide, std::move(selection));
+    _contextPane->setVisible(_wide);
+    _divider->setVisible(_wide);
+    if (_wide) {
+        _list->setFixedWidth(issueListWidth);
+    } else {
+        _list->setMinimumWidth(0);
+        _list->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     rebuildContext();
 }
 
-void ManuscriptCheckDialog::rebuildChips()
+void ManuscriptCheckDialog::buildChips()
 {
-    clearLayout(_chipRow);
     std::vector<std::optional<EditorialIssueCategory>> chips{std::nullopt};
     for (EditorialIssueCategory category : categoryOrder) {
         if (std::any_of(_report.issues.begin(), _report.issues.end(),
@@ -472,10 +437,20 @@ void ManuscriptCheckDialog::rebuildChips()
                                      + QString::number(count) + QStringLiteral(")"));
         chip->setObjectName(QStringLiteral("chip") + categoryLabel(category));
         chip->setCheckable(true);
-        chip->setChecked(category == _category);
         chip->setAutoDefault(false);
         chip->setIcon(app_icons::icon(categoryIcon(category), themeColor(ColorRole::onSurfaceVariant)));
         chip->setProperty("chip", true);
+        connect(chip, &QPushButton::clicked, this, [this, category]() { chooseCategory(category); });
+        _chipRow->addWidget(chip);
+        _chips.push_back({category, chip});
+    }
+    _chipRow->addStretch(1);
+}
+
+void ManuscriptCheckDialog::updateChips()
+{
+    for (const auto &[category, chip] : _chips) {
+        chip->setChecked(category == _category);
         const QColor background =
             chip->isChecked() ? themeColor(ColorRole::secondaryContainer) : themeColor(ColorRole::surface);
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 12px;"
@@ -484,99 +459,6 @@ void ManuscriptCheckDialog::rebuildChips()
                                      themeColor(chip->isChecked() ? ColorRole::onSecondaryContainer
                                                                   : ColorRole::onSurfaceVariant)
                                          .name()));
-        connect(chip, &QPushButton::clicked, this, [this, category]() { chooseCategory(category); });
-        _chipRow->addWidget(chip);
-    }
-    _chipRow->addStretch(1);
-}
-
-QWidget *ManuscriptCheckDialog::issueRow(const ManuscriptIssue &issue, bool selected)
-{
-    auto *row = new ClickableRow([this, issue]() { tapIssue(issue); });
-    row->setObjectName(QStringLiteral("issueRow"));
-    if (selected) {
-        // A light wash of the primary colour over the surface marks the row.
-        const QColor wash = compositeOver(themeColor(ColorRole::primary), 0.12, themeColor(ColorRole::surface));
-        row->setStyleSheet(QStringLiteral("QFrame#issueRow { background: %1; }").arg(wash.name()));
-    }
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(barPadding, rowPadding, barPadding, rowPadding);
-    layout->setSpacing(12);
-    layout->addWidget(iconLabel(severityIcon(issue.severity), severityIconSize, severityColor(issue.severity)), 0,
-                      Qt::AlignTop);
-
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    const QString nodeTitle = issue.nodeTitle.value_or(QString());
-    // The row's texts are the check's own and shown untranslated.
-    auto *title = new QLabel;
-    title->setObjectName(QStringLiteral("issueTitle"));
-    applyTextStyle(title, AppTextStyle::titleSmall);
-    const QString titleText = nodeTitle.trimmed().isEmpty() ? severityLabel(issue.severity) : nodeTitle;
-    title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, issueListWidth - 140));
-    texts->addWidget(title);
-    auto *message = new QLabel(issue.message);
-    message->setWordWrap(true);
-    applyTextStyle(message, AppTextStyle::bodyMedium);
-    texts->addWidget(message);
-    if (issue.excerpt && !issue.excerpt->isEmpty()) {
-        auto *excerpt = new QLabel(*issue.excerpt);
-        excerpt->setWordWrap(true);
-        excerpt->setMaximumHeight(2 * excerpt->fontMetrics().lineSpacing() + 4);
-        applyTextStyle(excerpt, AppTextStyle::bodySmall);
-        setThemeForeground(excerpt, ColorRole::onSurfaceVariant);
-        texts->addWidget(excerpt);
-    }
-    if (!issue.suggestions.isEmpty()) {
-        auto *suggestion = new QLabel(suggestionLine(issue, false));
-        suggestion->setObjectName(QStringLiteral("issueSuggestion"));
-        applyTextStyle(suggestion, AppTextStyle::bodySmall);
-        QFont font = suggestion->font();
-        font.setWeight(QFont::DemiBold);
-        suggestion->setFont(font);
-        texts->addWidget(suggestion);
-    }
-    layout->addLayout(texts, 1);
-
-    if (issue.nodeId) {
-        if (!_wide && !issue.suggestions.isEmpty()) {
-            if (issue.versionLocked) {
-                auto *lock = iconLabel(QStringLiteral("lock"), 20, themeColor(ColorRole::onSurfaceVariant));
-                lock->setObjectName(QStringLiteral("issueLocked"));
-                Tooltip::attach(lock, QStringLiteral("Current version is locked"));
-                layout->addWidget(lock, 0, Qt::AlignVCenter);
-            } else {
-                auto *apply = new IconButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply suggestion"),
-                                             [this, issue]() { applyIssue(issue); });
-                apply->setObjectName(QStringLiteral("issueApply"));
-                layout->addWidget(apply, 0, Qt::AlignVCenter);
-            }
-        }
-        layout->addWidget(iconLabel(QStringLiteral("chevron_right"), 20, themeColor(ColorRole::onSurfaceVariant)),
-                          0, Qt::AlignVCenter);
-    }
-    return row;
-}
-
-void ManuscriptCheckDialog::rebuildList()
-{
-    clearLayout(_listLayout);
-    const std::optional<ManuscriptIssue> selection = shownSelection();
-    bool first = true;
-    for (const ManuscriptIssue &issue : _shown) {
-        if (!first)
-            _listLayout->addWidget(divider(Qt::Horizontal));
-        first = false;
-        _listLayout->addWidget(issueRow(issue, _wide && selection && issue == *selection));
-    }
-    _listLayout->addStretch(1);
-    _contextPane->setVisible(_wide);
-    _divider->setVisible(_wide);
-    if (_wide) {
-        _listScroll->setFixedWidth(issueListWidth);
-    } else {
-        _listScroll->setMinimumWidth(0);
-        _listScroll->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 
@@ -587,10 +469,10 @@ void ManuscriptCheckDialog::rebuildContext()
     if (!_wide || !selection)
         return;
     const ManuscriptIssue issue = *selection;
-    const QColor color = severityColor(issue.severity);
+    const QColor color = issue_look::severityColor(issue.severity);
 
     auto *severity = new QHBoxLayout;
-    severity->addWidget(iconLabel(severityIcon(issue.severity), severityIconSize, color));
+    severity->addWidget(iconLabel(issue_look::severityIcon(issue.severity), severityIconSize, color));
     auto *severityText = new QLabel(severityLabel(issue.severity));
     severityText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     applyTextStyle(severityText, AppTextStyle::labelLarge);
@@ -633,7 +515,7 @@ void ManuscriptCheckDialog::rebuildContext()
         _contextLayout->addWidget(excerpt);
     }
     if (!issue.suggestions.isEmpty()) {
-        auto *suggestion = new QLabel(suggestionLine(issue, true));
+        auto *suggestion = new QLabel(suggestionLine(issue));
         suggestion->setObjectName(QStringLiteral("contextSuggestion"));
         QFont font = suggestion->font();
         font.setWeight(QFont::DemiBold);

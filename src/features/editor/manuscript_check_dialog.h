@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QBoxLayout;
@@ -19,6 +20,7 @@ class QWidget;
 namespace zembra {
 
 class LocalizedButton;
+class ManuscriptIssueListView;
 
 // The full-window review of a manuscript check: the figures, filters by
 // category, the issues (errors first) with their suggestions and, on wide
@@ -47,7 +49,7 @@ public:
     void chooseCategory(std::optional<EditorialIssueCategory> category);
     std::optional<EditorialIssueCategory> chosenCategory() const { return _category; }
     // The issues the list shows now.
-    const std::vector<ManuscriptIssue> &shownIssues() const { return _shown; }
+    const std::vector<ManuscriptIssue> &shownIssues() const;
     std::optional<ManuscriptIssue> shownSelection() const;
     bool isWide() const { return _wide; }
 
@@ -61,24 +63,25 @@ protected:
 
 private:
     void rebuild();
-    void rebuildChips();
-    void rebuildList();
+    void buildChips();
+    void updateChips();
     void rebuildContext();
-    QWidget *issueRow(const ManuscriptIssue &issue, bool selected);
+    std::optional<ManuscriptIssue> selectionIn(const std::vector<ManuscriptIssue> &shown) const;
     void finish(ManuscriptCheckResult result);
 
     ManuscriptCheckReport _report;
     bool _beforeExport;
     std::optional<EditorialIssueCategory> _category;
     std::optional<ManuscriptIssue> _selected;
-    std::vector<ManuscriptIssue> _shown;
+    // The report's issues, errors first.
+    std::vector<ManuscriptIssue> _sorted;
     bool _wide = false;
     std::optional<ManuscriptCheckResult> _result;
 
     QHBoxLayout *_chipRow = nullptr;
     QStackedWidget *_body = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
-    QWidget *_listScroll = nullptr;
+    std::vector<std::pair<std::optional<EditorialIssueCategory>, QPushButton *>> _chips;
+    ManuscriptIssueListView *_list = nullptr;
     QWidget *_contextPane = nullptr;
     QVBoxLayout *_contextLayout = nullptr;
     QWidget *_divider = nullptr;

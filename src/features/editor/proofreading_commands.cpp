@@ -1,5 +1,7 @@
 #include "features/editor/proofreading_commands.h"
 
+#include "data/text/manuscript_markup.h"
+
 namespace zembra {
 
 ProofreadingApplyResult ProofreadingCommands::applySuggestion(const QString &content,
@@ -19,6 +21,8 @@ ProofreadingApplyResult ProofreadingCommands::applySuggestion(const QString &con
         return stale;
     if (issue.matchedText && QStringView(content).mid(offset, length) != *issue.matchedText)
         return stale;
+    if (ManuscriptMarkup::overlaps(ManuscriptMarkup::spans(content), offset, offset + std::max<qint64>(length, 1)))
+        return {ProofreadingApplyStatus::markup, std::nullopt, std::nullopt, std::nullopt};
 
     QString changed = content;
     changed.replace(offset, length, replacement);

@@ -8,7 +8,9 @@
 
 namespace zembra {
 
-enum class ProofreadingApplyStatus { applied, locked, stale };
+// stale: the text under the span is no longer what the check found; markup:
+// the replacement would change the book's formatting syntax, not its words.
+enum class ProofreadingApplyStatus { applied, locked, stale, markup };
 
 struct ProofreadingApplyResult
 {
@@ -20,7 +22,8 @@ struct ProofreadingApplyResult
 };
 
 // Applying one replacement that the manuscript check proposed to the
-// editor's text, after making sure the text is still the text it checked.
+// editor's text, after making sure the text is still the text it checked and
+// that the span holds words, not markup.
 class ProofreadingCommands
 {
 public:

@@ -12,7 +12,9 @@ QCoro::Task<bool> confirmLeaveUnsaved(EditorController &editor, UnsavedChangesPr
     if (editor.isSaved())
         co_return true;
     QPointer<EditorController> guard(&editor);
-    const std::optional<UnsavedChangesChoice> choice = ask ? co_await ask() : std::nullopt;
+    std::optional<UnsavedChangesChoice> choice;
+    if (ask)
+        choice = co_await ask();
     if (!guard || !choice)
         co_return false;
     switch (*choice) {

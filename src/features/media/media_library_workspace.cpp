@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ void MediaLibraryWorkspace::_rebuild()
         _pages->setCurrentIndex(_images ? emptyPage : unreadPage);
         // The old cards go with their grid once the click that led here is over.
         if (QWidget *old = _scroll->takeWidget())
-            old->deleteLater();
+            deleteAfterUserActions(old);
         return;
     }
     auto *grid = new QWidget;
@@ -105,7 +106,7 @@ void MediaLibraryWorkspace::_rebuild()
         cards->addWidget(card);
     }
     if (QWidget *old = _scroll->takeWidget())
-        old->deleteLater();
+        deleteAfterUserActions(old);
     _scroll->setWidget(grid);
     _pages->setCurrentIndex(gridPage);
 }

@@ -5,6 +5,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/workspace/project_session_controller.h"
+#include "jobs/background_jobs.h"
 
 #include <memory>
 
@@ -62,11 +63,12 @@ struct ManuscriptExportCommands::PreparationOutcome
 ManuscriptExportCommands::ManuscriptExportCommands(ProjectSessionController &session, EditorSaveService &saveService,
                                                    EditorController &editor,
                                                    const ManuscriptExportService &exportService,
-                                                   AutomaticBackup automaticBackup)
+                                                   BackgroundJobs &jobs, AutomaticBackup automaticBackup)
     : _session(session)
     , _saveService(saveService)
     , _editor(editor)
     , _exportService(exportService)
+    , _jobs(jobs)
     , _automaticBackup(std::move(automaticBackup))
 {
 }
@@ -106,9 +108,29 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
     if (_session.database() != database)
         co_return PreparationOutcome{std::nullopt, resultOf(ManuscriptExportStatus::stale)};
 
+    // The check reads the whole book: it runs on a connection of its own off
+    // the interface thread, and its report counts only while the same
+    // project is open.
+    const std::weak_ptr<ProjectDatabase> checked = database;
+    ProjectSessionController *session = &_session;
+    std::function<bool()> stillCurrent = [session, checked]() {
+        const std::shared_ptr<ProjectDatabase> shown = checked.lock();
+        return shown && session->database() == shown;
+    };
+    auto work = [rootNodeId](ProjectDatabase &readOnly) { return ManuscriptValidator::check(readOnly, rootNodeId); };
+    const QString path = database->path();
+    BackgroundJobResult<ManuscriptCheckReport> checkResult =
+        co_await _jobs.run(path, std::move(work), std::move(stillCurrent));
+    switch (checkResult.status) {
+    case BackgroundJobStatus::finished: break;
+    case BackgroundJobStatus::failed: co_return PreparationOutcome{std::nullopt, failure(checkResult.error)};
+    case BackgroundJobStatus::dropped:
+        co_return PreparationOutcome{std::nullopt, resultOf(ManuscriptExportStatus::stale)};
+    }
+
     try {
         Preparation preparation;
-        preparation.report = ManuscriptValidator::check(*database, rootNodeId);
+        preparation.report = std::move(*checkResult.value);
         QString name = fallbackExportName;
         if (exportTitle)
             name = *exportTitle;

@@ -14,6 +14,7 @@
 
 namespace zembra {
 
+class BackgroundJobs;
 class EditorSaveService;
 class EditorController;
 class ProjectSessionController;
@@ -63,9 +64,10 @@ public:
 
     static inline const QString fallbackExportName = QStringLiteral("book_export");
 
+    // The check runs through jobs, off the interface thread.
     ManuscriptExportCommands(ProjectSessionController &session, EditorSaveService &saveService,
                              EditorController &editor, const ManuscriptExportService &exportService,
-                             AutomaticBackup automaticBackup);
+                             BackgroundJobs &jobs, AutomaticBackup automaticBackup);
 
     QCoro::Task<ManuscriptExportResult> exportPublication(ManuscriptExportFormat format,
                                                           std::optional<QString> exportTitle,
@@ -94,6 +96,7 @@ private:
     EditorSaveService &_saveService;
     EditorController &_editor;
     const ManuscriptExportService &_exportService;
+    BackgroundJobs &_jobs;
     AutomaticBackup _automaticBackup;
 };
 

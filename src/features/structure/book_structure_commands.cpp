@@ -78,12 +78,15 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::createNode(bool a
     if (!database || (asChild && !parentId))
         co_return status(BookStructureCommandStatus::unavailable);
     try {
-        const bool mayLeave = confirmLeave ? co_await confirmLeave() : false;
+        bool mayLeave = false;
+        if (confirmLeave)
+            mayLeave = co_await confirmLeave();
         if (!mayLeave)
             co_return status(BookStructureCommandStatus::cancelled);
         const BookNodeType initialType = asChild ? BookNodeType::subchapter : BookNodeType::chapter;
-        const std::optional<NodeDraft> draft =
-            askDraft ? co_await askDraft(defaultNodeTitle(initialType), initialType) : std::nullopt;
+        std::optional<NodeDraft> draft;
+        if (askDraft)
+            draft = co_await askDraft(defaultNodeTitle(initialType), initialType);
         const QString title = draft ? ecma::trim(draft->title) : QString();
         if (!draft || title.isEmpty())
             co_return status(BookStructureCommandStatus::cancelled);
@@ -105,7 +108,9 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::trashSelectedNode
     if (!database || !node)
         co_return status(BookStructureCommandStatus::unavailable);
     try {
-        const bool confirmed = confirm ? co_await confirm(*node) : false;
+        bool confirmed = false;
+        if (confirm)
+            confirmed = co_await confirm(*node);
         if (!confirmed)
             co_return status(BookStructureCommandStatus::cancelled);
         if (!_session.isCurrentProject(database) || _session.selectedNodeId() != node->id)

@@ -5,6 +5,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -148,7 +149,7 @@ void BookStructurePane::rebuild()
     const bool usable = selected && !isFolderOrNote(*selected);
 
     // Root creation menu.
-    _rootMenu->clear();
+    clearMenuAfterUserActions(_rootMenu);
     auto addRootAction = [this, &in](const QString &label, RootNodeCreationAction action, bool enabled) {
         QAction *item = _rootMenu->addAction(uiText(label));
         item->setObjectName(QStringLiteral("root-action-") + enumName(action));
@@ -156,7 +157,7 @@ void BookStructurePane::rebuild()
         auto callback = in.rootAction;
         connect(item, &QAction::triggered, this, [callback, action]() {
             if (callback)
-                callback(action);
+                runUserAction([&callback, action]() { callback(action); });
         });
     };
     addRootAction(QStringLiteral("New empty item"), RootNodeCreationAction::empty, true);
@@ -177,14 +178,14 @@ void BookStructurePane::rebuild()
     // Always offered: without a selection the command tells why it cannot.
     offer(_childButton, bool(in.addChild), in.addChild);
 
-    _exportMenu->clear();
+    clearMenuAfterUserActions(_exportMenu);
     auto addExport = [this, &in](const QString &label, StructureExportFormat format) {
         QAction *item = _exportMenu->addAction(uiText(label));
         item->setObjectName(QStringLiteral("export-") + enumName(format));
         auto callback = in.exportSelected;
         connect(item, &QAction::triggered, this, [callback, format]() {
             if (callback)
-                callback(format);
+                runUserAction([&callback, format]() { callback(format); });
         });
     };
     addExport(QStringLiteral("Markdown"), StructureExportFormat::markdown);

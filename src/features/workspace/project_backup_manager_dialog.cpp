@@ -8,6 +8,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -204,7 +205,7 @@ void ProjectBackupManagerDialog::redraw()
     _body->setCurrentIndex(_loading ? 0 : _backups.empty() ? 1 : 2);
     while (QLayoutItem *item = _rows->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            widget->deleteLater();
+            deleteAfterUserActions(widget);
         delete item;
     }
     const AppTheme &theme = ThemeScope::instance().theme();

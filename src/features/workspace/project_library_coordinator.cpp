@@ -117,7 +117,9 @@ QCoro::Task<ProjectLibraryResult> ProjectLibraryCoordinator::createBackup(AsyncD
     const std::shared_ptr<ProjectDatabase> project = _session.database();
     if (!project)
         co_return withStatus(ProjectLibraryStatus::unavailable);
-    const bool saved = save ? co_await save() : false;
+    bool saved = false;
+    if (save)
+        saved = co_await save();
     if (!saved)
         co_return withStatus(ProjectLibraryStatus::saveFailed);
     if (!_session.hasProject())

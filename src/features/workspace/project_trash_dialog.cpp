@@ -8,6 +8,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -41,7 +42,7 @@ void clearRows(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget())
-            widget->deleteLater();
+            deleteAfterUserActions(widget);
         delete item;
     }
 }

@@ -206,6 +206,9 @@ void WorkspaceExportCommands::openPendingManuscriptIssue()
     case ProofreadingApplyStatus::stale:
         _state.showMessage(QStringLiteral("The text changed; run the manuscript check again"));
         break;
+    case ProofreadingApplyStatus::markup:
+        _state.showMessage(QStringLiteral("The suggestion would change the formatting; it was not applied"));
+        break;
     case ProofreadingApplyStatus::applied:
         content.setValue(applied.content.value_or(text),
                          {int(applied.selectionStart.value_or(0)), int(applied.selectionEnd.value_or(0))});

@@ -98,7 +98,8 @@ QCoro::Task<WorkspaceNavigationResult> WorkspaceNavigationCommands::selectNode(s
         const auto project = _session.database();
         bool mayLeave = false;
         try {
-            mayLeave = confirmLeave ? co_await confirmLeave() : false;
+            if (confirmLeave)
+                mayLeave = co_await confirmLeave();
         } catch (...) {
             mayLeave = false;
         }
@@ -131,7 +132,8 @@ QCoro::Task<WorkspaceNavigationResult> WorkspaceNavigationCommands::selectAdjace
         const auto startNode = _session.selectedNodeId();
         bool saved = false;
         try {
-            saved = save ? co_await save() : false;
+            if (save)
+                saved = co_await save();
         } catch (...) {
             saved = false;
         }

@@ -23,17 +23,23 @@
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "features/workspace/zembra_workspace_body.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace zembra {
+
+namespace {
+constexpr int busyIndicatorHeight = 3;
+} // namespace
 
 template<typename Make>
 std::function<void()> ZembraHome::action(Make make)
@@ -100,6 +106,15 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _column->setSpacing(0);
     _appBar = new ZembraWorkspaceAppBar({}, _workspacePage);
     _column->addWidget(_appBar);
+    // A thin running bar under the app bar while work runs in the background.
+    auto *busy = new QProgressBar(_workspacePage);
+    busy->setObjectName(QStringLiteral("WorkspaceBusyIndicator"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(busyIndicatorHeight);
+    busy->setVisible(_state->backgroundJobs().busy());
+    connect(&_state->backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
+    _column->addWidget(busy);
     _body = new ZembraWorkspaceBody(_workspacePage);
     _column->addWidget(_body, 1);
     _pages->addWidget(_workspacePage);

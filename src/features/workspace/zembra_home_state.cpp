@@ -25,6 +25,7 @@
 #include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/workspace_prompts.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
@@ -146,9 +147,10 @@ void ZembraHomeState::createServices()
     if (!_projectLibrary)
         _projectLibrary = std::make_unique<CoordinatorProjectLibrary>(*_library, *_projectSession, *_navigationCommands);
     // The export service and commands come last.
+    _backgroundJobs = std::make_unique<BackgroundJobs>();
     _exportService = std::make_unique<ManuscriptExportService>();
     _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
-        *_projectSession, *_editorSaveService, *_editorController, *_exportService, [self]() {
+        *_projectSession, *_editorSaveService, *_editorController, *_exportService, *_backgroundJobs, [self]() {
             if (self)
                 self->maybeCreateAutomaticBackup();
         });

@@ -40,6 +40,7 @@ namespace zembra {
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
+class BackgroundJobs;
 class ManuscriptExportCommands;
 class ManuscriptExportService;
 class WorkspaceDialogs;
@@ -231,6 +232,8 @@ public:
     WorkspaceProjectLibrary &projectLibrary() { return *_projectLibrary; }
     ManuscriptExportService &exportService() { return *_exportService; }
     ManuscriptExportCommands &manuscriptExportCommands() { return *_manuscriptExportCommands; }
+    // Long reads of the project run here, off the interface thread.
+    BackgroundJobs &backgroundJobs() { return *_backgroundJobs; }
     // The project commands (new, open, demo books, recent, import, backups,
     // trash) and the export, check and preview commands the menus call.
     WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
@@ -490,6 +493,7 @@ private:
     std::unique_ptr<WorkspaceNavigationCommands> _navigationCommands;
     std::unique_ptr<BookStructureCommands> _structureCommands;
     std::unique_ptr<WorkspaceProjectLibrary> _projectLibrary;
+    std::unique_ptr<BackgroundJobs> _backgroundJobs;
     std::unique_ptr<ManuscriptExportService> _exportService;
     std::unique_ptr<ManuscriptExportCommands> _manuscriptExportCommands;
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;

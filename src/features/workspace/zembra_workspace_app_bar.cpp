@@ -5,6 +5,7 @@
 #include "features/workspace/writing_mood_picker_dialog.h"
 #include "features/workspace/zembra_brand.h"
 #include "l10n/app_localizations.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -57,7 +58,7 @@ QAction *addMenuAction(QMenu *menu, const QString &icon, const char *english, co
     action->setData(QString::fromUtf8(english));
     action->setEnabled(enabled && bool(callback));
     if (callback)
-        QObject::connect(action, &QAction::triggered, menu, [callback]() { callback(); });
+        QObject::connect(action, &QAction::triggered, menu, [callback]() { runUserAction(callback); });
     return action;
 }
 
@@ -245,18 +246,17 @@ void ZembraWorkspaceAppBar::rebuildMenus()
     const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
     // A menu the user has open stays as it is (the window redraws on every
     // change, an autosave too); it is made anew at the first redraw after
-    // it closed.
+    // it closed. The old one lives on while the entry chosen from it runs: a
+    // dialog that entry opens redraws the window before the menu is done.
     const bool exportOpen = _exportMenu && _exportMenu->isVisible();
     const bool projectOpen = _projectMenu && _projectMenu->isVisible();
     if (!exportOpen) {
-        if (_exportMenu)
-            _exportMenu->deleteLater();
+        deleteAfterUserActions(_exportMenu);
         _exportMenu = new QMenu(this);
         _exportMenu->setObjectName(QStringLiteral("AppBarExportMenu"));
     }
     if (!projectOpen) {
-        if (_projectMenu)
-            _projectMenu->deleteLater();
+        deleteAfterUserActions(_projectMenu);
         _projectMenu = new QMenu(this);
         _projectMenu->setObjectName(QStringLiteral("AppBarProjectMenuList"));
         // Each entry: its symbol at 20 units, then the label.
@@ -275,7 +275,7 @@ void ZembraWorkspaceAppBar::rebuildMenus()
         action->setObjectName(name);
         action->setEnabled(open && bool(callback));
         if (callback)
-            connect(action, &QAction::triggered, _exportMenu, [callback]() { callback(); });
+            connect(action, &QAction::triggered, _exportMenu, [callback]() { runUserAction(callback); });
     };
     if (!exportOpen) {
         addExport(uiKey("Markdown"), in.exportMarkdown, QStringLiteral("ExportMarkdown"));

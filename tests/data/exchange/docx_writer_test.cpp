@@ -182,6 +182,26 @@ TEST(DocxWriterTest, SectionsTitlesAndPageBreaks)
               "1134");
 }
 
+TEST(DocxWriterTest, TextHeadingsRankBelowTheirSectionTitle)
+{
+    const HeadingLevelsFixture fixture = headingLevelsFixture();
+    const DocxPackage package = exportDocx(fixture.document);
+    const XmlElement styles = parseXml(entryData(package.entries, QStringLiteral("word/styles.xml")));
+    QSet<QString> defined;
+    for (const XmlElement *style : styles.all(QStringLiteral("w:style")))
+        defined.insert(style->attribute(QStringLiteral("w:styleId")));
+
+    std::vector<std::pair<QString, int>> printed;
+    for (const XmlElement *paragraph : package.paragraphs()) {
+        const QString style = paragraphStyle(*paragraph);
+        if (!style.startsWith(QLatin1String("Heading")))
+            continue;
+        EXPECT_TRUE(defined.contains(style)) << style.toStdString();
+        printed.emplace_back(paragraph->allText(), style.mid(7).toInt());
+    }
+    EXPECT_EQ(printed, fixture.outline);
+}
+
 TEST(DocxWriterTest, CoverTakesThePageWithoutAnEmptyOneAfterIt)
 {
     ManuscriptDocument document = documentWith({section(QStringLiteral("One"), QStringLiteral("![](zembra-image:2)"), 1, true, false)});
@@ -231,7 +251,7 @@ TEST(DocxWriterTest, BlocksListsAndParagraphProperties)
     QStringList styles;
     for (const XmlElement *paragraph : paragraphs)
         styles << paragraphStyle(*paragraph);
-    EXPECT_EQ(styles, (QStringList{"", "", "Heading2", "Quote", "ZembraBullet0", "ZembraBullet1", "ZembraNumber0",
+    EXPECT_EQ(styles, (QStringList{"", "", "Heading3", "Quote", "ZembraBullet0", "ZembraBullet1", "ZembraNumber0",
                                    "Code", "Divider", "Important"}));
     EXPECT_EQ(paragraphs[0]->child(QStringLiteral("w:pPr"))->child(QStringLiteral("w:jc"))->attribute(QStringLiteral("w:val")),
               "both");

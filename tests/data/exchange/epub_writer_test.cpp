@@ -2,6 +2,8 @@
 #include "data/exchange/manuscript_exchange.h"
 #include "export_test_support.h"
 
+#include <QRegularExpression>
+
 namespace zembra::testing {
 namespace {
 
@@ -154,6 +156,29 @@ TEST(EpubWriterTest, SectionsAndNavigation)
     const XmlElement &nav = *epub.navigation.children.at(0).child(QStringLiteral("body"))->child(QStringLiteral("nav"));
     EXPECT_EQ(nav.attribute(QStringLiteral("epub:type")), "toc");
     EXPECT_EQ(nav.child(QStringLiteral("h1"))->text, "Contents");
+}
+
+TEST(EpubWriterTest, TextHeadingsRankBelowTheirSectionTitle)
+{
+    const HeadingLevelsFixture fixture = headingLevelsFixture();
+    const Epub epub = exportEpub(fixture.document);
+    static const QRegularExpression headingName(QStringLiteral("^h([1-6])$"));
+    std::vector<std::pair<QString, int>> printed;
+    std::function<void(const XmlElement &)> walk = [&](const XmlElement &element) {
+        for (const XmlElement &inner : element.children) {
+            if (const QRegularExpressionMatch match = headingName.match(inner.name); match.hasMatch())
+                printed.emplace_back(inner.allText(), match.captured(1).toInt());
+            walk(inner);
+        }
+    };
+    walk(epub.body());
+    EXPECT_EQ(printed, fixture.outline);
+
+    // The navigation still lists the printed section titles only.
+    QStringList entries;
+    for (const XmlElement *link : epub.navigation.all(QStringLiteral("a")))
+        entries << link->text;
+    EXPECT_EQ(entries, (QStringList{"Chapter", "Part", "Chapter in part", "Scene", "Deep"}));
 }
 
 TEST(EpubWriterTest, BlocksListsAndRuns)

@@ -238,4 +238,39 @@ inline ManuscriptSection section(const QString &title, const QString &text, int 
                              .startsOnNewPage = startsOnNewPage};
 }
 
+// Headings inside section texts: a chapter, a part > chapter > scene, a
+// section whose title is not printed and one deep enough to reach the last
+// level. Every printed heading, titles and text headings alike, appears once
+// in `outline` with the level it must carry: a text heading ranks below its
+// section's title by its own level, up to level 6.
+struct HeadingLevelsFixture
+{
+    ManuscriptDocument document;
+    std::vector<std::pair<QString, int>> outline;
+};
+
+inline HeadingLevelsFixture headingLevelsFixture()
+{
+    HeadingLevelsFixture fixture;
+    fixture.document.title = QStringLiteral("Headings");
+    fixture.document.sections = {
+        section(QStringLiteral("Chapter"), QStringLiteral("# Heading\n\nText.\n\n## Sub\n\nMore.")),
+        section(QStringLiteral("Part"), QString()),
+        section(QStringLiteral("Chapter in part"), QStringLiteral("Intro."), 2),
+        section(QStringLiteral("Scene"), QStringLiteral("# Scene heading\n\n## Scene sub"), 3),
+        section(QStringLiteral("Untitled"), QStringLiteral("# Loose heading"), 2, false),
+        section(QStringLiteral("Deep"), QStringLiteral("# Deep heading\n\n### Deeper"), 5),
+    };
+    fixture.outline = {
+        {QStringLiteral("Chapter"), 1},         {QStringLiteral("Heading"), 2},
+        {QStringLiteral("Sub"), 3},             {QStringLiteral("Part"), 1},
+        {QStringLiteral("Chapter in part"), 2}, {QStringLiteral("Scene"), 3},
+        {QStringLiteral("Scene heading"), 4},   {QStringLiteral("Scene sub"), 5},
+        // Below where the untitled section's title would stand.
+        {QStringLiteral("Loose heading"), 3},   {QStringLiteral("Deep"), 5},
+        {QStringLiteral("Deep heading"), 6},    {QStringLiteral("Deeper"), 6},
+    };
+    return fixture;
+}
+
 } // namespace zembra::testing

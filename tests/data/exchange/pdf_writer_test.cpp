@@ -36,6 +36,17 @@ public:
         }
         return m_document.getSelectionAtIndex(page, int(at), int(needle.size())).boundingRectangle();
     }
+    // The bounding box of every occurrence of the text, page after page.
+    std::vector<QRectF> findAll(const QString &needle)
+    {
+        std::vector<QRectF> boxes;
+        for (int page = 0; page < pageCount(); ++page) {
+            const QString all = text(page);
+            for (qsizetype at = all.indexOf(needle); at >= 0; at = all.indexOf(needle, at + needle.size()))
+                boxes.push_back(m_document.getSelectionAtIndex(page, int(at), int(needle.size())).boundingRectangle());
+        }
+        return boxes;
+    }
     const QByteArray &bytes() const { return m_bytes; }
     // The page number: the first text painted on a text page, in the bottom margin.
     QString footer(int page)
@@ -163,6 +174,47 @@ TEST(PdfWriterTest, OnlyTheClassicTemplateCentresFirstLevelTitles)
     EXPECT_NEAR(classic.find(0, QStringLiteral("Second")).left(), 70, 2);
     PdfReader manuscript(exportPdf(document));
     EXPECT_NEAR(manuscript.find(0, QStringLiteral("Centre")).left(), 85, 2);
+}
+
+TEST(PdfWriterTest, TextHeadingsAreSetBelowTheirSectionTitle)
+{
+    // Every title and text heading reads "Outline" in the bold face, so the
+    // printed widths compare as the type sizes do. The levels each one must
+    // carry are those of the shared fixture: a chapter, a part > chapter >
+    // scene and a section whose title is not printed.
+    const QString mark = QStringLiteral("Outline");
+    const QString headings = QStringLiteral("# **Outline**\n\nText.\n\n## **Outline**");
+    const ManuscriptDocument document = documentWith({
+        section(mark, headings, 1),
+        section(mark, QString(), 1),
+        section(mark, QString(), 2),
+        section(mark, headings, 3),
+        section(mark, QStringLiteral("# **Outline**"), 2, false),
+    });
+    const std::vector<int> levels{1, 2, 3, 1, 2, 3, 4, 5, 3};
+    struct Case
+    {
+        ManuscriptTemplate manuscriptTemplate;
+        std::array<double, 6> sizes;
+    };
+    for (const Case &c : {Case{ManuscriptTemplate::manuscript, {20, 17, 15, 14, 13, 12}},
+                          Case{ManuscriptTemplate::classic, {20, 17, 15, 13, 12, 11}},
+                          Case{ManuscriptTemplate::compact, {17, 15, 13, 12, 11, 10}}}) {
+        SCOPED_TRACE(enumName(c.manuscriptTemplate).toStdString());
+        PdfReader reader(exportPdf(document, c.manuscriptTemplate));
+        const std::vector<QRectF> boxes = reader.findAll(mark);
+        ASSERT_EQ(boxes.size(), levels.size());
+        // Points of width per point of type, taken from the first title.
+        const double perPoint = boxes[0].width() / c.sizes[0];
+        for (size_t i = 0; i < levels.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(boxes[i].width() / perPoint, c.sizes[size_t(levels[i] - 1)], 0.3);
+            EXPECT_NEAR(boxes[i].height() / boxes[0].height(), c.sizes[size_t(levels[i] - 1)] / c.sizes[0], 0.04);
+        }
+        // A text heading never outranks the title of its own section.
+        EXPECT_LT(boxes[1].height(), boxes[0].height());
+        EXPECT_LT(boxes[6].height(), boxes[5].height());
+    }
 }
 
 TEST(PdfWriterTest, ListMarkersLinksAndBlocks)

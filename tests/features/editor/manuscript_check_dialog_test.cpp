@@ -1,4 +1,5 @@
 #include "features/editor/manuscript_check_dialog.h"
+#include "features/editor/manuscript_issue_list.h"
 #include "l10n/localized_button.h"
 
 #include <QLabel>
@@ -155,6 +156,113 @@ TEST(ManuscriptCheckDialog, NarrowTapsOpenWideTapsSelectAndTheContextPaneOpensOr
               QStringLiteral("Suggestion: remove"));
     lockedWide.resize(900, 700);
     QApplication::processEvents();
-    EXPECT_TRUE(lockedWide.findChild<QWidget *>(QStringLiteral("issueLocked")));
-    EXPECT_FALSE(lockedWide.findChild<QWidget *>(QStringLiteral("issueApply")));
+    auto *list = lockedWide.findChild<ManuscriptIssueListView *>(QStringLiteral("checkDialogList"));
+    EXPECT_EQ(ManuscriptIssueListModel::Trailing(
+                  list->issueModel()->index(0).data(ManuscriptIssueListModel::trailingRole).toInt()),
+              ManuscriptIssueListModel::Trailing::lockAndChevron);
+}
+
+namespace {
+
+// What the list shows now: title and message of each row in the viewport.
+QStringList visibleTexts(const ManuscriptIssueListView &list)
+{
+    QStringList texts;
+    for (int row : list.visibleRows()) {
+        const QModelIndex index = list.issueModel()->index(row);
+        texts << index.data(Qt::DisplayRole).toString() + QStringLiteral(" / ")
+                     + index.data(ManuscriptIssueListModel::messageRole).toString();
+    }
+    return texts;
+}
+
+void settle()
+{
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+ManuscriptIssueListModel::Trailing trailingOf(const ManuscriptIssueListView &list, int row)
+{
+    return ManuscriptIssueListModel::Trailing(
+        list.issueModel()->index(row).data(ManuscriptIssueListModel::trailingRole).toInt());
+}
+
+} // namespace
+
+TEST(ManuscriptCheckDialog, FilteringAndSwitchingLayoutsShowOnlyTheNewRows)
+{
+    // Many rows, so that the list scrolls and earlier rows could linger.
+    ManuscriptCheckReport many = report();
+    for (int i = 0; i < 60; ++i)
+        many.issues.push_back(issue(ManuscriptIssueSeverity::info, EditorialIssueCategory::typography,
+                                    QStringLiteral("typography %1").arg(i), 100 + i));
+    ManuscriptCheckDialog dialog(many, true);
+    dialog.resize(ManuscriptCheckDialog::wideLayoutWidth - 100, 700);
+    dialog.show();
+    settle();
+    ASSERT_EQ(dialog.findChildren<QAbstractItemView *>().size(), 1);
+    auto *list = dialog.findChild<ManuscriptIssueListView *>(QStringLiteral("checkDialogList"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->model()->rowCount(), 64);
+    QStringList shown = visibleTexts(*list);
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_LT(shown.size(), 64);
+    EXPECT_EQ(shown.front(), QStringLiteral("Project error / error"));
+    // The rows are painted, not widgets: nothing lives in the viewport.
+    EXPECT_TRUE(list->viewport()->findChildren<QWidget *>().isEmpty());
+    EXPECT_EQ(trailingOf(*list, 1), ManuscriptIssueListModel::Trailing::applyAndChevron);
+
+    dialog.chooseCategory(EditorialIssueCategory::style);
+    settle();
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(visibleTexts(*list),
+              (QStringList{QStringLiteral("Chapter 7 / warning"), QStringLiteral("Chapter 7 / note")}));
+
+    // Wide: the same two rows beside the context pane, no apply buttons, the
+    // first one highlighted; back to narrow: the apply buttons return.
+    dialog.resize(ManuscriptCheckDialog::wideLayoutWidth + 100, 700);
+    settle();
+    ASSERT_TRUE(dialog.isWide());
+    EXPECT_EQ(dialog.findChildren<QAbstractItemView *>().size(), 1);
+    EXPECT_EQ(visibleTexts(*list),
+              (QStringList{QStringLiteral("Chapter 7 / warning"), QStringLiteral("Chapter 7 / note")}));
+    EXPECT_EQ(trailingOf(*list, 0), ManuscriptIssueListModel::Trailing::chevron);
+    EXPECT_TRUE(list->issueModel()->index(0).data(ManuscriptIssueListModel::selectedRole).toBool());
+    EXPECT_FALSE(list->issueModel()->index(1).data(ManuscriptIssueListModel::selectedRole).toBool());
+    EXPECT_EQ(dialog.findChildren<QLabel *>(QStringLiteral("contextHeading")).size(), 1);
+
+    dialog.chooseCategory(std::nullopt);
+    dialog.resize(ManuscriptCheckDialog::wideLayoutWidth - 100, 700);
+    settle();
+    EXPECT_FALSE(dialog.isWide());
+    EXPECT_EQ(list->model()->rowCount(), 64);
+    shown = visibleTexts(*list);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), QStringLiteral("Project error / error"));
+    EXPECT_EQ(trailingOf(*list, 1), ManuscriptIssueListModel::Trailing::applyAndChevron);
+    EXPECT_FALSE(list->issueModel()->index(0).data(ManuscriptIssueListModel::selectedRole).toBool());
+    // The context pane's widgets are gone with the wide layout.
+    EXPECT_TRUE(dialog.findChildren<QLabel *>(QStringLiteral("contextHeading")).isEmpty());
+    EXPECT_TRUE(list->viewport()->findChildren<QWidget *>().isEmpty());
+
+    // A click on a row's apply button applies, a click elsewhere on it opens.
+    const QRect second = list->visualRect(list->issueModel()->index(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      ManuscriptIssueDelegate::trailingButtonRect(second.adjusted(0, 0, 0, -1)).center());
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->suggestion, QStringLiteral("use"));
+    EXPECT_EQ(dialog.result()->issue->message, QStringLiteral("warning"));
+
+    ManuscriptCheckDialog opened(many, true);
+    opened.resize(ManuscriptCheckDialog::wideLayoutWidth - 100, 700);
+    opened.show();
+    settle();
+    auto *openedList = opened.findChild<ManuscriptIssueListView *>(QStringLiteral("checkDialogList"));
+    const QRect row = openedList->visualRect(openedList->issueModel()->index(2));
+    QTest::mouseClick(openedList->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+    ASSERT_TRUE(opened.result());
+    EXPECT_FALSE(opened.result()->suggestion);
+    EXPECT_EQ(opened.result()->issue->message, QStringLiteral("spelling"));
 }

@@ -6,7 +6,9 @@
 #include "data/store/project_database.h"
 #include "features/workspace/project_session_controller.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 using namespace zembra;
 
@@ -85,6 +87,36 @@ TEST_F(StructureCommandsTest, CreatingItems)
     EXPECT_FALSE(result.navigation->node->parentId);
     EXPECT_FALSE(result.navigation->version);
     EXPECT_TRUE(db->listVersions(result.navigation->node->id).empty());
+}
+
+// The new-item dialog answers later, from the event loop, with a draft that
+// owns heap memory: the draft must reach the store whole and be destroyed once
+// (a co_await inside a conditional operator destroyed it twice).
+TEST_F(StructureCommandsTest, CreatingThroughADialogThatAnswersLater)
+{
+    const QString title = QStringLiteral("A chapter title long enough to live on the heap, ").repeated(4).trimmed();
+    for (const bool asChild : {false, true}) {
+        session.selectNode(chapter);
+        int asked = 0;
+        const BookStructureCommands::DraftStep dialog = [&](QString initialTitle, BookNodeType type)
+            -> QCoro::Task<std::optional<NodeDraft>> {
+            ++asked;
+            QTimer answer;
+            answer.setSingleShot(true);
+            answer.start(0);
+            co_await answer;
+            co_return NodeDraft{title + QStringLiteral(" ") + initialTitle, type};
+        };
+        const BookStructureCommandResult result =
+            test::awaitTask(commands.createNode(asChild, confirm(true), dialog));
+        EXPECT_EQ(asked, 1);
+        ASSERT_EQ(result.status, BookStructureCommandStatus::completed) << asChild;
+        ASSERT_TRUE(result.navigation && result.navigation->node);
+        const BookNode stored = *db->getNode(result.navigation->node->id);
+        EXPECT_EQ(stored.title, title + (asChild ? QStringLiteral(" New subchapter") : QStringLiteral(" New chapter")));
+        EXPECT_EQ(stored.nodeType, asChild ? BookNodeType::subchapter : BookNodeType::chapter);
+        EXPECT_EQ(stored.parentId, asChild ? std::optional<qint64>(chapter) : std::nullopt);
+    }
 }
 
 TEST_F(StructureCommandsTest, CreatingStopsWithoutWriting)

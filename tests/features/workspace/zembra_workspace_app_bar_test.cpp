@@ -9,9 +9,14 @@
 #include "l10n/tooltip.h"
 #include "theme/app_theme.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -406,4 +411,68 @@ TEST(ZembraWorkspaceAppBar, AnOpenMenuSurvivesARedraw)
     bar.refresh(in);
     EXPECT_NE(bar.projectMenu(), open);
     EXPECT_TRUE(enabledEntries(bar.projectMenu()).contains(u"trash"_s));
+}
+
+// An entry may open a modal dialog; while it waits, the window redraws and
+// makes new menus. The menu the entry came from lives on until the entry
+// returns (Qt writes to it then), and goes once it has.
+TEST(ZembraWorkspaceAppBar, AMenuEntryWaitingOnADialogKeepsItsMenu)
+{
+    QStringList calls;
+    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
+    in.projectOpen = true;
+    ZembraWorkspaceAppBar bar(in);
+    for (const QString &entry : {u"backupHistory"_s, u"trash"_s}) {
+        QPointer<QMenu> menu = bar.projectMenu();
+        bool menuLivedThroughTheWait = false;
+        bool redrawn = false;
+        ZembraWorkspaceAppBarInputs modal = in;
+        const auto openDialog = [&]() {
+            QDialog dialog(&bar);
+            QTimer::singleShot(0, &dialog, [&]() {
+                bar.refresh(in);
+                // What the dialog's own event loop does next.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                redrawn = bar.projectMenu() != menu;
+                dialog.reject();
+            });
+            dialog.exec();
+            menuLivedThroughTheWait = !menu.isNull();
+        };
+        if (entry == u"backupHistory"_s)
+            modal.showBackupManager = openDialog;
+        else
+            modal.showTrash = openDialog;
+        bar.refresh(modal);
+        menu = bar.projectMenu();
+        menu->popup(QPoint(0, 0));
+        QAction *action = menu->findChild<QAction *>(entry);
+        ASSERT_NE(action, nullptr);
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(redrawn) << entry.toStdString();
+        EXPECT_TRUE(menuLivedThroughTheWait) << entry.toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(menu.isNull()) << entry.toStdString();
+    }
+}
+
+// A button's press may likewise redraw the bar and hand the button a new
+// callback before the old one has returned; the running one stays whole.
+TEST(IconButton, APressThatReplacesItsOwnCallbackRunsToTheEnd)
+{
+    static IconButton *button = nullptr;
+    static std::weak_ptr<int> watched;
+    static bool heldToTheEnd = false;
+    IconButton pressed(u"save"_s, u"Save"_s, nullptr);
+    button = &pressed;
+    auto state = std::make_shared<int>(1);
+    watched = state;
+    pressed.setOnPressed([state = std::move(state)]() {
+        button->setOnPressed([]() {});
+        heldToTheEnd = !watched.expired();
+    });
+    QTest::mouseClick(&pressed, Qt::LeftButton);
+    EXPECT_TRUE(heldToTheEnd);
+    EXPECT_TRUE(watched.expired());
 }

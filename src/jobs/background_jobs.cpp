@@ -1,0 +1,61 @@
+#include "jobs/background_jobs.h"
+
+#include "data/store/project_database.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <exception>
+
+namespace zembra {
+
+namespace detail {
+
+struct ReadOnlyProject::Connection
+{
+    explicit Connection(const QString &path) : database(path) {}
+    ProjectDatabase database;
+};
+
+ReadOnlyProject::ReadOnlyProject(const QString &path) : _connection(std::make_unique<Connection>(path))
+{
+    // The interface thread's connection has already brought the file to the
+    // current schema, so opening it again writes nothing; from here on this
+    // connection refuses every write.
+    _connection->database.database().exec("PRAGMA query_only = ON");
+}
+
+ReadOnlyProject::~ReadOnlyProject() = default;
+
+ProjectDatabase &ReadOnlyProject::database()
+{
+    return _connection->database;
+}
+
+QString currentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace detail
+
+BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent) {}
+
+void BackgroundJobs::started()
+{
+    if (++_running == 1)
+        emit busyChanged(true);
+}
+
+void BackgroundJobs::finished()
+{
+    if (--_running == 0)
+        emit busyChanged(false);
+}
+
+} // namespace zembra

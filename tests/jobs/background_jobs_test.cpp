@@ -1,0 +1,111 @@
+#include "jobs/background_jobs.h"
+
+#include "data/store/project_database.h"
+#include "support/event_wait.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+struct BackgroundJobsTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("book.zembra"));
+    std::unique_ptr<ProjectDatabase> project;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        project = std::make_unique<ProjectDatabase>(path);
+        project->initializeProject(QStringLiteral("Read Elsewhere"), QStringLiteral("ru"), WritingMood::neutral);
+    }
+};
+
+} // namespace
+
+TEST_F(BackgroundJobsTest, RunsOnAPoolThreadWithAConnectionOfItsOwnAndShowsWhileBusy)
+{
+    BackgroundJobs jobs;
+    QSignalSpy busy(&jobs, &BackgroundJobs::busyChanged);
+    QThread *worker = nullptr;
+    auto work = [&worker](ProjectDatabase &database) {
+        worker = QThread::currentThread();
+        return database.getMetadata()->languageCode;
+    };
+    QCoro::Task<BackgroundJobResult<QString>> running = jobs.run(path, work);
+    EXPECT_TRUE(jobs.busy());
+    const BackgroundJobResult<QString> result = awaitTask(std::move(running));
+    EXPECT_EQ(result.status, BackgroundJobStatus::finished);
+    EXPECT_EQ(result.value, QStringLiteral("ru"));
+    EXPECT_NE(worker, QThread::currentThread());
+    EXPECT_FALSE(jobs.busy());
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_TRUE(busy.at(0).at(0).toBool());
+    EXPECT_FALSE(busy.at(1).at(0).toBool());
+    // The interface thread's connection stays usable and sees no change.
+    EXPECT_EQ(project->getMetadata()->languageCode, QStringLiteral("ru"));
+}
+
+TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites)
+{
+    BackgroundJobs jobs;
+    auto write = [](ProjectDatabase &database) {
+        MetadataChanges changes;
+        changes.languageCode = QStringLiteral("en");
+        database.updateMetadata(changes);
+        return true;
+    };
+    const BackgroundJobResult<bool> written = awaitTask(jobs.run(path, write));
+    EXPECT_EQ(written.status, BackgroundJobStatus::failed);
+    EXPECT_FALSE(written.value);
+    EXPECT_FALSE(written.error.isEmpty());
+    EXPECT_EQ(project->getMetadata()->languageCode, QStringLiteral("ru"));
+
+    // A file that is not a project is refused with the store's own message.
+    const QString foreign = dir.filePath(QStringLiteral("other.sqlite"));
+    {
+        SQLite::Database other(foreign.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE t (x)");
+    }
+    auto read = [](ProjectDatabase &database) { return database.getMetadata()->languageCode; };
+    const BackgroundJobResult<QString> refused = awaitTask(jobs.run(foreign, read));
+    EXPECT_EQ(refused.status, BackgroundJobStatus::failed);
+    EXPECT_EQ(refused.error, QStringLiteral("This file is not a Zembra project."));
+    EXPECT_FALSE(jobs.busy());
+}
+
+TEST_F(BackgroundJobsTest, ALateResultIsDroppedWhenTheProjectChangedOrTheOwnerWentAway)
+{
+    BackgroundJobs jobs;
+    bool current = true;
+    auto read = [](ProjectDatabase &database) { return database.getMetadata()->languageCode; };
+    QCoro::Task<BackgroundJobResult<QString>> replaced = jobs.run(path, read, [&current] { return current; });
+    current = false; // another project is shown before the result arrives
+    const BackgroundJobResult<QString> dropped = awaitTask(std::move(replaced));
+    EXPECT_EQ(dropped.status, BackgroundJobStatus::dropped);
+    EXPECT_FALSE(dropped.value);
+    EXPECT_FALSE(jobs.busy());
+
+    auto owner = std::make_unique<BackgroundJobs>();
+    std::atomic<bool> ran = false;
+    auto slow = [&ran](ProjectDatabase &database) {
+        ran = true;
+        return database.getMetadata()->languageCode;
+    };
+    QCoro::Task<BackgroundJobResult<QString>> orphan = owner->run(path, slow);
+    owner.reset();
+    const BackgroundJobResult<QString> gone = awaitTask(std::move(orphan));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(gone.status, BackgroundJobStatus::dropped);
+}
