@@ -11,44 +11,46 @@
 #include "data/library/database_location.h"
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
-#include "features/editor/editor_text_model.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/formatting_toolbar_menu.h"
+#include "features/editor/manuscript_issue_list.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/structure/book_structure_pane.h"
 #include "features/structure/structure_tree_model.h"
 #include "features/structure/structure_tree_view.h"
 #include "features/workspace/library_pane.h"
+#include "features/workspace/project_backup_manager_dialog.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "l10n/icon_button.h"
 #include "platform/document_channel_client.h"
+#include "data/exchange/export_test_support.h"
 #include "support/event_wait.h"
+#include "theme/app_theme.h"
 #include "support/fake_platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include <QPdfDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 
@@ -113,13 +115,17 @@ public:
     void dismissAnyDialog()
     {
         add(QStringLiteral("any dialog"), [](QWidget *w) { return qobject_cast<QMenu *>(w) == nullptr; },
-            [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+            [](QWidget *w) {
+                std::fprintf(stderr, "first hour: closing %s\n", qPrintable(w->objectName()));
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
     }
 
-    // Waits until every step ran; false when one failed or time ran out.
+    // Waits until every step ran and returned (a step that opened a dialog
+    // returns once that dialog closed); false when one failed or time ran out.
     bool finish(int timeoutMs = boundMs)
     {
-        return waitUntil([this]() { return _steps.empty(); }, timeoutMs) && _failures.isEmpty();
+        return waitUntil([this]() { return _steps.empty() && _acting == 0; }, timeoutMs) && _failures.isEmpty();
     }
     const QStringList &failures() const { return _failures; }
 
@@ -174,6 +180,10 @@ private:
                 shown->close();
             return;
         }
+        // A window is acted on once each time it shows: a menu the app bar
+        // keeps between two openings is the next step's again once it closed.
+        if (_last && !_last->isVisible())
+            _last = nullptr;
         if (!shown || !shown->isVisible() || shown == _last || !_steps.front().match(shown))
             return;
         Step step = std::move(_steps.front());
@@ -184,7 +194,13 @@ private:
         // Acted on from a timer of its own: a dialog the step opens runs its
         // loop inside the step, and this poll must go on meanwhile.
         QPointer<QWidget> target(shown);
+        ++_acting;
         QTimer::singleShot(0, [this, step = std::move(step), target]() {
+            const auto done = qScopeGuard([this]() {
+                --_acting;
+                if (_last && !_last->isVisible())
+                    _last = nullptr;
+            });
             if (!target) {
                 _failures << QStringLiteral("closed before its step: ") + step.what;
                 ADD_FAILURE() << _failures.back().toStdString();
@@ -203,8 +219,27 @@ private:
     QTimer _timer;
     QElapsedTimer _since;
     QPointer<QWidget> _last;
+    int _acting = 0;
     QStringList _failures;
 };
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Each fragment occurs in the text, after the one before it.
+void expectInOrder(const QString &text, const QStringList &fragments)
+{
+    qsizetype from = 0;
+    for (const QString &fragment : fragments) {
+        const qsizetype at = text.indexOf(fragment, from);
+        EXPECT_GE(at, 0) << "\"" << fragment.toStdString() << "\" after offset " << from << " in:\n" << text.toStdString();
+        if (at >= 0)
+            from = at + fragment.size();
+    }
+}
 
 template<typename T = QWidget>
 T *named(QWidget *parent, const QString &name)
@@ -281,6 +316,44 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return body()->isVisible() && !body()->isReadOnly(); }));
     }
 
+    // Drags a row by its handle onto the upper edge of another row and drops
+    // it there, as the view receives a drag: enter, move, drop, carrying the
+    // data the tree's own drag carries.
+    void dragBefore(const QString &dragged, const QString &target)
+    {
+        const std::optional<BookNode> from = node(dragged);
+        const std::optional<BookNode> onto = node(target);
+        ASSERT_TRUE(from && onto);
+        StructureTreeModel *model = tree()->structureModel();
+        // The tree is redrawn from the project after the command that added
+        // the rows; both must be on screen.
+        ASSERT_TRUE(waitUntil([&] {
+            return model->indexOfNode(from->id).isValid() && model->indexOfNode(onto->id).isValid()
+                   && tree()->rowRect(onto->id).isValid();
+        }));
+        std::unique_ptr<QMimeData> mime(model->mimeData({model->indexOfNode(from->id)}));
+        ASSERT_TRUE(mime);
+        tree()->scrollTo(model->indexOfNode(onto->id));
+        const QRect row = tree()->rowRect(onto->id);
+        const QPoint upper(row.center().x(), row.top() + 2);
+        QDragEnterEvent enter(upper, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tree()->viewport(), &enter);
+        QDragMoveEvent move(upper, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tree()->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        ASSERT_TRUE(tree()->dropHover());
+        EXPECT_EQ(tree()->dropHover()->targetNodeId, onto->id);
+        EXPECT_EQ(tree()->dropHover()->zone, StructureDropZone::before);
+        QDropEvent drop(QPointF(upper), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(tree()->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<BookNode> moved = node(dragged);
+            const std::optional<BookNode> other = node(target);
+            return moved && other && moved->parentId == other->parentId && moved->position < other->position;
+        }));
+    }
+
     // Types at the end of the body field; a line break is the Return key.
     void typeAtEnd(const QString &text)
     {
@@ -306,11 +379,18 @@ protected:
     }
 
     // Opens the app bar's project menu and chooses an entry with the mouse's
-    // stand-in, the keyboard, so the menu runs the entry's dialog itself.
-    void projectMenu(const QString &entry)
+    // stand-in, the keyboard, so the menu runs the entry's dialog itself; the
+    // dialog that entry opens gets the step, or is closed with Escape.
+    // Without a dialog name, whichever dialog comes is closed with Escape.
+    void projectMenu(const QString &entry, const QString &dialog = {}, ModalScript::Act inDialog = nullptr)
     {
         modals.choose(entry);
+        if (dialog.isEmpty())
+            modals.dismissAnyDialog();
+        else
+            modals.then(dialog, std::move(inDialog));
         click(barButton("AppBarProjectMenu"));
+        ASSERT_TRUE(modals.finish());
     }
 
     // Adds an item through the new-item dialog (started by the button).
@@ -327,6 +407,7 @@ protected:
         click(button);
         ASSERT_TRUE(modals.finish());
         ASSERT_TRUE(waitUntil([&] { return state().nodes().size() == before + 1 && node(title); }));
+        EXPECT_EQ(node(title)->nodeType, type);
     }
 
     void exportAs(const char *entry, const QString &fileName)
@@ -415,21 +496,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     selectInTree(QStringLiteral("Part One"));
     newItem(named(structure, QStringLiteral("structure-add-child")), BookNodeType::chapter,
             QStringLiteral("Lantern Night"));
-    {
-        const qint64 dragged = node(QStringLiteral("Lantern Night"))->id;
-        const qint64 target = node(QStringLiteral("The Quay"))->id;
-        const QModelIndex from = tree()->structureModel()->indexOfNode(dragged);
-        std::unique_ptr<QMimeData> mime(tree()->structureModel()->mimeData({from}));
-        const QRect row = tree()->rowRect(target);
-        const QPoint upper(row.center().x(), row.top() + 2);
-        QDragEnterEvent enter(upper, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(tree()->viewport(), &enter);
-        QDragMoveEvent move(upper, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(tree()->viewport(), &move);
-        QDropEvent drop(QPointF(upper), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(tree()->viewport(), &drop);
-        ASSERT_TRUE(waitUntil([&] { return node(QStringLiteral("Lantern Night"))->position < node(QStringLiteral("The Quay"))->position; }));
-    }
+    dragBefore(QStringLiteral("Lantern Night"), QStringLiteral("The Quay"));
 
     // Writing with formatting, a table, a callout, a divider and an image.
     selectInTree(QStringLiteral("The Quay"));
@@ -461,10 +528,11 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
                 [](QWidget *dialog) { click(named(dialog, QStringLiteral("imageDetailsSave"))); });
     click(formatting("InsertImage"));
     ASSERT_TRUE(modals.finish());
-    const QString written = state().bodyController().text();
-    EXPECT_TRUE(written.contains(QStringLiteral("[!IMPORTANT]"))) << written.toStdString();
-    EXPECT_TRUE(written.contains(QStringLiteral("|"))) << written.toStdString();
-    EXPECT_TRUE(written.contains(QStringLiteral("!["))) << written.toStdString();
+    const QString inEditor = state().bodyController().text();
+    EXPECT_TRUE(inEditor.contains(QStringLiteral("[!IMPORTANT]"))) << inEditor.toStdString();
+    EXPECT_TRUE(inEditor.contains(QStringLiteral("| --- |"))) << inEditor.toStdString();
+    EXPECT_TRUE(inEditor.contains(QStringLiteral("\n---\n"))) << inEditor.toStdString();
+    EXPECT_TRUE(inEditor.contains(QStringLiteral("!["))) << inEditor.toStdString();
     ASSERT_TRUE(waitUntil([&] { return state().saved(); }, 15000));
 
     // A new version, locked and unlocked, compared, commented.
@@ -509,53 +577,102 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     ASSERT_TRUE(modals.finish());
     ASSERT_TRUE(waitUntil([&] { return state().bodyController().text().contains(QStringLiteral("barrels")); }));
 
-    // The check finds the missing space and applies its suggestion.
-    modals.then(QStringLiteral("manuscriptCheckDialog"), [](QWidget *dialog) {
-        // The finding at "rain,on": applied from its row, or from the pane
-        // beside the list once the row is chosen.
-        QWidget *found = nullptr;
-        for (QWidget *row : dialog->findChildren<QWidget *>(QStringLiteral("issueRow"))) {
-            for (QLabel *label : row->findChildren<QLabel *>()) {
-                if (label->text().contains(QStringLiteral("rain,on")))
-                    found = row;
-            }
-        }
-        EXPECT_NE(found, nullptr);
-        if (!found) {
+    // The check finds the missing space and applies its suggestion: from the
+    // row's own button in the narrow layout, from the pane beside the list
+    // once the row is chosen in the wide one.
+    projectMenu(QStringLiteral("check"), QStringLiteral("manuscriptCheckDialog"), [](QWidget *dialog) {
+        auto *list = named<ManuscriptIssueListView>(dialog, QStringLiteral("checkDialogList"));
+        if (!list) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
-        if (auto *apply = found->findChild<QAbstractButton *>(QStringLiteral("issueApply"))) {
-            click(apply);
+        const std::vector<ManuscriptIssue> &issues = list->issueModel()->issues();
+        const auto found = std::find_if(issues.begin(), issues.end(), [](const ManuscriptIssue &issue) {
+            return issue.matchedText && issue.matchedText->contains(u',') && issue.canApplySuggestion()
+                   && issue.excerpt && issue.excerpt->contains(QStringLiteral("rain,on"));
+        });
+        EXPECT_NE(found, issues.end());
+        if (found == issues.end()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
-        QTest::mouseClick(found, Qt::LeftButton);
+        const QModelIndex index = list->issueModel()->index(int(found - issues.begin()));
+        list->scrollTo(index);
+        const QRect row = list->visualRect(index);
+        const auto trailing = ManuscriptIssueListModel::Trailing(
+            index.data(ManuscriptIssueListModel::trailingRole).toInt());
+        if (trailing == ManuscriptIssueListModel::Trailing::applyAndChevron) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              ManuscriptIssueDelegate::trailingButtonRect(row.adjusted(0, 0, 0, -1)).center());
+            return;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
         click(named(dialog, QStringLiteral("contextApply")));
     });
-    projectMenu(QStringLiteral("check"));
-    ASSERT_TRUE(modals.finish());
     ASSERT_TRUE(waitUntil([&] { return state().bodyController().text().contains(QStringLiteral("rain, on")); }));
+    EXPECT_FALSE(state().bodyController().text().contains(QStringLiteral("rain,on")));
 
-    // Every dialog of the project menu, opened and closed.
-    for (const char *entry : {"demoBooks", "import", "backupHistory", "trash", "goals", "aiSettings",
-                              "appearanceSettings", "languageSettings", "whatsNew"}) {
-        SCOPED_TRACE(entry);
-        modals.choose(QString::fromLatin1(entry));
-        modals.dismissAnyDialog();
-        click(barButton("AppBarProjectMenu"));
-        ASSERT_TRUE(modals.finish());
+    // A backup, then every entry of the project menu that opens a dialog,
+    // opened and closed: the backup history lists the backup just made.
+    QStringList entries;
+    modals.then(QStringLiteral("AppBarProjectMenuList"), [&entries](QWidget *menu) {
+        for (const QAction *action : menu->actions()) {
+            if (action->isEnabled() && !action->isSeparator())
+                entries << action->objectName();
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    click(barButton("AppBarProjectMenu"));
+    ASSERT_TRUE(modals.finish());
+    for (const char *entry : {"demoBooks", "import", "backup", "backupHistory", "trash", "check",
+                              "appearanceSettings", "languageSettings", "whatsNew"})
+        EXPECT_TRUE(entries.contains(QString::fromLatin1(entry))) << entry << " in " << entries.join(u' ').toStdString();
+    modals.choose(QStringLiteral("backup"));
+    click(barButton("AppBarProjectMenu"));
+    ASSERT_TRUE(modals.finish());
+    std::size_t backups = 0;
+    projectMenu(QStringLiteral("backupHistory"), QStringLiteral("projectBackupManagerDialog"), [&backups](QWidget *w) {
+        auto *dialog = static_cast<ProjectBackupManagerDialog *>(w);
+        EXPECT_TRUE(waitUntil([dialog] { return !dialog->backups().empty() && !dialog->busy(); }));
+        backups = dialog->backups().size();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_GE(backups, 1u);
+    for (const QString &entry : std::as_const(entries)) {
+        if (entry == QStringLiteral("backup"))
+            continue;
+        SCOPED_TRACE(entry.toStdString());
+        projectMenu(entry);
         settle();
     }
 
-    // The three publication exports, into the test's folder.
+    // The three publication exports, into the test's folder, each read back:
+    // the text after find and replace and the outline in its dragged order.
     exportAs("ExportDocx", QStringLiteral("harbour.docx"));
     exportAs("ExportEpub", QStringLiteral("harbour.epub"));
     exportAs("ExportPdf", QStringLiteral("harbour.pdf"));
-    QFile pdf(pathOf(QStringLiteral("harbour.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.read(4) == "%PDF");
+    const QStringList exported{QStringLiteral("Part One"), QStringLiteral("Lantern Night"), QStringLiteral("The Quay"),
+                               QStringLiteral("Gulls"), QStringLiteral("The ferryman counted barrels."),
+                               QStringLiteral("Mind the tide"), QStringLiteral("The second draft adds rain, on the windows.")};
+    const auto docx = zembra::testing::readZip(readAll(pathOf(QStringLiteral("harbour.docx"))));
+    expectInOrder(QString::fromUtf8(zembra::testing::entryData(docx, QStringLiteral("word/document.xml"))), exported);
+    const auto epub = zembra::testing::readZip(readAll(pathOf(QStringLiteral("harbour.epub"))));
+    EXPECT_EQ(zembra::testing::entryData(epub, QStringLiteral("mimetype")), "application/epub+zip");
+    QString epubText;
+    for (const zembra::testing::ZipEntry &entry : epub) {
+        if (entry.name.endsWith(QStringLiteral(".xhtml")) && !entry.name.endsWith(QStringLiteral("nav.xhtml")))
+            epubText += QString::fromUtf8(entry.data);
+    }
+    expectInOrder(epubText, exported);
+    QPdfDocument pdf;
+    pdf.load(pathOf(QStringLiteral("harbour.pdf")));
+    ASSERT_EQ(pdf.status(), QPdfDocument::Status::Ready);
+    QString pdfText;
+    for (int page = 0; page < pdf.pageCount(); ++page)
+        pdfText += pdf.getAllText(page).text() + QLatin1Char('\n');
+    expectInOrder(pdfText.simplified(), exported);
 
-    // Russian, then a dark theme.
+    // Russian, then a dark theme; the menus speak Russian afterwards.
     modals.choose(QStringLiteral("languageSettings"));
     modals.then(QStringLiteral("SettingsChoiceDialog"),
                 [](QWidget *dialog) { click(named(dialog, QStringLiteral("SettingsChoice_application"))); });
@@ -564,42 +681,98 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     click(barButton("AppBarProjectMenu"));
     ASSERT_TRUE(modals.finish());
     ASSERT_TRUE(waitUntil([&] { return app->language() == AppLanguage::russian; }));
-    modals.choose(QStringLiteral("appearanceSettings"));
-    modals.then(QStringLiteral("AppearanceSettingsDialog"), [](QWidget *dialog) {
+    projectMenu(QStringLiteral("appearanceSettings"), QStringLiteral("AppearanceSettingsDialog"), [](QWidget *dialog) {
         click(named(dialog, QStringLiteral("ModeSegment_dark")));
         click(named(dialog, QStringLiteral("PaletteOption_forest")));
         click(named(dialog, QStringLiteral("AppearanceApply")));
     });
+    ASSERT_TRUE(waitUntil([&] { return app->themeSettings().mode == AppThemeMode::dark; }));
+    EXPECT_LT(ThemeScope::instance().theme().color(ColorRole::surface).lightness(), 128);
+    QString checkEntry;
+    modals.then(QStringLiteral("AppBarProjectMenuList"), [&checkEntry](QWidget *menu) {
+        for (const QAction *action : menu->actions()) {
+            if (action->objectName() == QStringLiteral("check"))
+                checkEntry = action->text();
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
     click(barButton("AppBarProjectMenu"));
     ASSERT_TRUE(modals.finish());
-    ASSERT_TRUE(waitUntil([&] { return app->themeSettings().mode == AppThemeMode::dark; }));
+    EXPECT_FALSE(checkEntry.isEmpty());
+    EXPECT_TRUE(std::any_of(checkEntry.begin(), checkEntry.end(),
+                            [](QChar c) { return c.script() == QChar::Script_Cyrillic; }))
+        << checkEntry.toStdString();
 
-    // Last words, then quit.
+    // Last words, typed without a pause, then the window closes and the
+    // program ends.
     selectInTree(QStringLiteral("Lantern Night"));
     typeAtEnd(QStringLiteral("Lanterns swayed above the water"));
+    app->close();
     app.reset();
     documents.reset();
 
-    // A second connection reads every typed word back from the file.
+    // A second connection reads the file: the outline as built and dragged,
+    // every typed word with its formatting, the table, callout, divider and
+    // image, both versions, the comment on its word.
     SQLite::Database file(bookPath.toStdString(), SQLite::OPEN_READONLY);
-    const auto current = [&file](const char *title) {
-        SQLite::Statement query(file, "SELECT v.content FROM node_versions v JOIN book_nodes n ON n.id = v.node_id "
-                                      "WHERE n.title = ? AND v.is_current = 1");
-        query.bind(1, title);
-        return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
-    };
-    const QString quay = current("The Quay");
-    for (const char *words : {"**Gulls**", "*dawn*", "circled the quay at", "The ferryman counted barrels.",
-                              "[!IMPORTANT]", "Mind the tide", "Nightfall came early.", "The second draft adds rain, on the windows."}) {
-        EXPECT_TRUE(quay.contains(QString::fromUtf8(words))) << words << "\n" << quay.toStdString();
+    SQLite::Statement outline(file, "SELECT n.title, n.node_type, COALESCE(p.title, '') FROM book_nodes n "
+                                    "LEFT JOIN book_nodes p ON p.id = n.parent_id WHERE n.trashed_at IS NULL "
+                                    "ORDER BY n.parent_id IS NOT NULL, n.parent_id, n.position");
+    QStringList shape;
+    while (outline.executeStep()) {
+        shape << QString::fromStdString(outline.getColumn(2).getString() + "/" + outline.getColumn(0).getString()
+                                        + " (" + outline.getColumn(1).getString() + ")");
     }
+    EXPECT_EQ(shape, (QStringList{QStringLiteral("/Chapter 1 (chapter)"), QStringLiteral("/Part One (part)"),
+                                  QStringLiteral("Part One/Lantern Night (chapter)"),
+                                  QStringLiteral("Part One/The Quay (chapter)")}));
+
+    const auto versions = [&file](const char *title) {
+        std::vector<std::pair<QString, bool>> found;
+        SQLite::Statement query(file, "SELECT v.content, v.is_current FROM node_versions v JOIN book_nodes n "
+                                      "ON n.id = v.node_id WHERE n.title = ? ORDER BY v.id");
+        query.bind(1, title);
+        while (query.executeStep())
+            found.emplace_back(QString::fromStdString(query.getColumn(0).getString()), query.getColumn(1).getInt() == 1);
+        return found;
+    };
+    const auto quayVersions = versions("The Quay");
+    ASSERT_EQ(quayVersions.size(), 2u);
+    const QString &draft = quayVersions[0].first;
+    const QString &quay = quayVersions[1].first;
+    EXPECT_FALSE(quayVersions[0].second);
+    EXPECT_TRUE(quayVersions[1].second);
+    SQLite::Statement image(file, "SELECT id, width, height FROM project_images");
+    ASSERT_TRUE(image.executeStep());
+    EXPECT_EQ(image.getColumn(1).getInt(), 48);
+    EXPECT_EQ(image.getColumn(2).getInt(), 32);
+    const QString imageRef = QStringLiteral("(zembra-image:%1)").arg(image.getColumn(0).getInt64());
+    const QStringList written{QStringLiteral("**Gulls** circled the quay at *dawn*"),
+                              QStringLiteral("The ferryman counted barrels."),
+                              QStringLiteral("| --- |"),
+                              QStringLiteral("> [!IMPORTANT]\n> Mind the tide"),
+                              QStringLiteral("Nightfall came early."),
+                              QStringLiteral("\n---\n"),
+                              QStringLiteral("![")};
+    expectInOrder(quay, written + QStringList{imageRef, QStringLiteral("The second draft adds rain, on the windows.")});
+    expectInOrder(draft, QStringList(written).replaceInStrings(QStringLiteral("barrels"), QStringLiteral("crates")) << imageRef);
+    EXPECT_FALSE(draft.contains(QStringLiteral("second draft")));
     EXPECT_FALSE(quay.contains(QStringLiteral("crates")));
-    EXPECT_EQ(current("Lantern Night").trimmed(), QStringLiteral("Lanterns swayed above the water"));
-    SQLite::Statement parts(file, "SELECT COUNT(*) FROM book_nodes WHERE title IN ('Part One', 'The Quay', 'Lantern Night')");
-    ASSERT_TRUE(parts.executeStep());
-    EXPECT_EQ(parts.getColumn(0).getInt(), 3);
-    SQLite::Statement comments(file, "SELECT body FROM version_comments");
+    const auto lantern = versions("Lantern Night");
+    ASSERT_EQ(lantern.size(), 1u);
+    EXPECT_EQ(lantern[0].first.trimmed(), QStringLiteral("Lanterns swayed above the water"));
+
+    SQLite::Statement comments(file, "SELECT c.body, c.anchor_text, c.anchor_start, c.anchor_end, v.is_current, n.title "
+                                     "FROM version_comments c JOIN node_versions v ON v.id = c.version_id "
+                                     "JOIN book_nodes n ON n.id = v.node_id");
     ASSERT_TRUE(comments.executeStep());
     EXPECT_EQ(comments.getColumn(0).getString(), "Name the ferryman");
+    EXPECT_EQ(comments.getColumn(1).getString(), "ferryman");
+    EXPECT_EQ(quay.mid(comments.getColumn(2).getInt(), comments.getColumn(3).getInt() - comments.getColumn(2).getInt()),
+              QStringLiteral("ferryman"));
+    EXPECT_EQ(comments.getColumn(4).getInt(), 1);
+    EXPECT_EQ(comments.getColumn(5).getString(), "The Quay");
+    EXPECT_FALSE(comments.executeStep());
+    // The guide the first start opened is still where it was.
     EXPECT_TRUE(QFileInfo::exists(guide));
 }
