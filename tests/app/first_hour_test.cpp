@@ -95,14 +95,16 @@ public:
             [objectName](QWidget *w) { return w->objectName() == objectName; }, std::move(act));
     }
     // The next pop-up menu holding an entry of this object name or text:
-    // the entry is chosen from the keyboard.
+    // the entry is clicked, so the menu's own mouse handling runs it (and
+    // whatever dialog it opens) as for the author.
     void choose(const QString &entry)
     {
         add(QStringLiteral("menu entry ") + entry, [entry](QWidget *w) { return entryOf(w, entry) != nullptr; },
             [entry](QWidget *w) {
                 auto *menu = static_cast<QMenu *>(w);
-                menu->setActiveAction(entryOf(w, entry));
-                QTest::keyClick(menu, Qt::Key_Return);
+                const QPoint at = menu->actionGeometry(entryOf(w, entry)).center();
+                QTest::mouseMove(menu, at);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, at);
             });
     }
     // The next window with this object name, closed with Escape.
@@ -378,9 +380,8 @@ protected:
         body()->setTextCursor(cursor);
     }
 
-    // Opens the app bar's project menu and chooses an entry with the mouse's
-    // stand-in, the keyboard, so the menu runs the entry's dialog itself; the
-    // dialog that entry opens gets the step, or is closed with Escape.
+    // Opens the app bar's project menu and clicks an entry; the dialog that
+    // entry opens gets the step, or is closed with Escape.
     // Without a dialog name, whichever dialog comes is closed with Escape.
     void projectMenu(const QString &entry, const QString &dialog = {}, ModalScript::Act inDialog = nullptr)
     {
@@ -630,6 +631,10 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     modals.choose(QStringLiteral("backup"));
     click(barButton("AppBarProjectMenu"));
     ASSERT_TRUE(modals.finish());
+    // Words typed just before: the history saves them first, and the window
+    // redraws while the dialog waits.
+    typeAtEnd(QStringLiteral("\nThe tide turned at noon."));
+    ASSERT_FALSE(state().saved());
     std::size_t backups = 0;
     projectMenu(QStringLiteral("backupHistory"), QStringLiteral("projectBackupManagerDialog"), [&backups](QWidget *w) {
         auto *dialog = static_cast<ProjectBackupManagerDialog *>(w);
@@ -638,6 +643,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_GE(backups, 1u);
+    EXPECT_TRUE(state().saved());
     for (const QString &entry : std::as_const(entries)) {
         if (entry == QStringLiteral("backup"))
             continue;
@@ -754,7 +760,8 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
                               QStringLiteral("Nightfall came early."),
                               QStringLiteral("\n---\n"),
                               QStringLiteral("![")};
-    expectInOrder(quay, written + QStringList{imageRef, QStringLiteral("The second draft adds rain, on the windows.")});
+    expectInOrder(quay, written + QStringList{imageRef, QStringLiteral("The second draft adds rain, on the windows."),
+                                              QStringLiteral("The tide turned at noon.")});
     expectInOrder(draft, QStringList(written).replaceInStrings(QStringLiteral("barrels"), QStringLiteral("crates")) << imageRef);
     EXPECT_FALSE(draft.contains(QStringLiteral("second draft")));
     EXPECT_FALSE(quay.contains(QStringLiteral("crates")));
