@@ -88,8 +88,9 @@ qint64 countWords(const QString &text)
 class ProseWriter
 {
 public:
-    ProseWriter(std::mt19937 &random, bool russian)
-        : m_random(random), m_pools(russian ? kRussian : kEnglish), m_russian(russian) {}
+    ProseWriter(std::mt19937 &random, bool russian, bool markupWithSlips)
+        : m_random(random), m_pools(russian ? kRussian : kEnglish), m_russian(russian),
+          m_markupWithSlips(markupWithSlips) {}
 
     QString prose(qint64 words)
     {
@@ -146,8 +147,51 @@ private:
         return s;
     }
 
+    // A sentence whose first word is written twice: "The the captain ...".
+    QString doubledStart()
+    {
+        const QString s = sentence();
+        const QString first = s.left(s.indexOf(QLatin1Char(' ')));
+        return first + QLatin1Char(' ') + first.toLower() + s.mid(first.size());
+    }
+
+    // A sentence without its closing mark.
+    QString unfinished()
+    {
+        QString s = sentence();
+        s.chop(1);
+        return s;
+    }
+
+    // A paragraph with markup and a slip right beside it.
+    QString formatted()
+    {
+        switch (below(5)) {
+        case 0:
+            return QStringLiteral("> [!IMPORTANT]\n> ") + doubledStart() + QLatin1Char(' ') + sentence();
+        case 1:
+            return (below(2) ? QStringLiteral("<!-- zembra-align:center -->") : QStringLiteral("<!-- zembra-align:right -->"))
+                + doubledStart() + QLatin1Char(' ') + sentence();
+        case 2: {
+            const bool colour = below(2);
+            const QString kind = colour ? QStringLiteral("color") : QStringLiteral("background");
+            return sentence() + QStringLiteral(" <!-- zembra-%1:%2 -->").arg(kind, colour ? QStringLiteral("#B3261E") : QStringLiteral("#FFF59D"))
+                + unfinished() + QStringLiteral("<!-- /zembra-%1 --> .").arg(kind) + QStringLiteral("  ") + sentence();
+        }
+        case 3:
+            return unfinished() + QStringLiteral(", [%1](https://example.org/%2) .").arg(pick(m_pools.nouns)).arg(below(1000));
+        default: {
+            const QString adjective = pick(m_pools.adjectives);
+            return QStringLiteral("| %1 | %2 |\n| :--- | :--- |\n| %3 %3 %4 | %5 |")
+                .arg(pick(m_pools.names), pick(m_pools.nouns), adjective, pick(m_pools.nouns), pick(m_pools.names));
+        }
+        }
+    }
+
     QString paragraph()
     {
+        if (m_markupWithSlips && below(8) == 0)
+            return formatted();
         const int kind = below(100);
         if (kind < 15) { // dialogue
             QString line = sentence();
@@ -170,6 +214,7 @@ private:
     std::mt19937 &m_random;
     const Pools &m_pools;
     bool m_russian;
+    bool m_markupWithSlips;
 };
 
 // Sets PRAGMA synchronous for the life of the object: the generator writes
@@ -224,9 +269,9 @@ void addImages(ProjectDatabase &db, const BookOptions &options, std::mt19937 &ra
 
 } // namespace
 
-QString generateProse(std::mt19937 &random, qint64 words, bool russian)
+QString generateProse(std::mt19937 &random, qint64 words, bool russian, bool markupWithSlips)
 {
-    return ProseWriter(random, russian).prose(words);
+    return ProseWriter(random, russian, markupWithSlips).prose(words);
 }
 
 GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &options)
@@ -249,7 +294,7 @@ GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &options)
             // Spread the words left over the scenes left, so the total lands
             // near the target whatever the paragraphs add up to.
             const qint64 target = std::max<qint64>(1, remaining / (scenes - index));
-            const QString text = generateProse(random, target, russian);
+            const QString text = generateProse(random, target, russian, options.markupWithSlips);
             const QString sceneTitle = russian ? QStringLiteral("Сцена %1").arg(s + 1)
                                                : QStringLiteral("Scene %1").arg(s + 1);
             const qint64 scene = db.createNode(sceneTitle, BookNodeType::scene,

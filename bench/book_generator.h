@@ -32,6 +32,12 @@ struct BookOptions
     // scene i (spread over the book when there are fewer images than scenes).
     int images = 0;
     qint64 imageBytes = 4 * 1024 * 1024;
+    // When set, about one paragraph in eight carries the format's markup (a
+    // callout, an aligned paragraph, coloured or highlighted words, a link, a
+    // table) and a typical slip right next to it: a doubled word, a space
+    // before a full stop, a doubled space. The proofreader then has something
+    // to suggest beside markup it must leave alone.
+    bool markupWithSlips = false;
 };
 
 struct GeneratedBook
@@ -63,6 +69,6 @@ struct GeneratedProject
 };
 
 // Markdown prose of about `words` words (never fewer), in paragraphs.
-QString generateProse(std::mt19937 &random, qint64 words, bool russian);
+QString generateProse(std::mt19937 &random, qint64 words, bool russian, bool markupWithSlips = false);
 
 } // namespace zembra::bench

@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/zembra_icon.png")));
     // Closing the main window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
+
+    // Shutdown and logout end the program as a quit does, saving first.
+    zembra::TerminationSignals terminationSignals;
 
     zembra::AppDelegate delegate;
     delegate.launch(QCoreApplication::arguments().mid(1));

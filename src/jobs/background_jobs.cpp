@@ -1,6 +1,9 @@
 #include "jobs/background_jobs.h"
 
 #include "data/store/project_database.h"
+#include "data/util/errors.h"
+
+#include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
 
@@ -16,7 +19,21 @@ struct ReadOnlyProject::Connection
     ProjectDatabase database;
 };
 
-ReadOnlyProject::ReadOnlyProject(const QString &path) : _connection(std::make_unique<Connection>(path))
+namespace {
+
+// A project that went away while the job was queued must not be made anew
+// by opening it: the store would create an empty file at the path.
+const QString &existingProject(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw StateError(QStringLiteral("Project file was not found"));
+    return path;
+}
+
+} // namespace
+
+ReadOnlyProject::ReadOnlyProject(const QString &path)
+    : _connection(std::make_unique<Connection>(existingProject(path)))
 {
     // The interface thread's connection has already brought the file to the
     // current schema, so opening it again writes nothing; from here on this

@@ -4,6 +4,7 @@
 #include "support/event_wait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -82,6 +83,13 @@ TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites
     const BackgroundJobResult<QString> refused = awaitTask(jobs.run(foreign, read));
     EXPECT_EQ(refused.status, BackgroundJobStatus::failed);
     EXPECT_EQ(refused.error, QStringLiteral("This file is not a Zembra project."));
+
+    // A project that went away is reported, not created anew.
+    const QString gone = dir.filePath(QStringLiteral("gone.zembra"));
+    const BackgroundJobResult<QString> missing = awaitTask(jobs.run(gone, read));
+    EXPECT_EQ(missing.status, BackgroundJobStatus::failed);
+    EXPECT_EQ(missing.error, QStringLiteral("Project file was not found"));
+    EXPECT_FALSE(QFileInfo::exists(gone));
     EXPECT_FALSE(jobs.busy());
 }
 

@@ -4,7 +4,6 @@
 #include "data/util/errors.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -41,39 +40,135 @@ bool isTextNode(const BookNode &node)
     throw FormatError(QStringLiteral("The Zembra section markers are invalid."));
 }
 
-// The patterns of an answer, matched without regard to letter case.
-struct AnswerPatterns
-{
-    QRegularExpression header;
-    QRegularExpression section;
-    QRegularExpression opening;
-    QRegularExpression closing;
-    QRegularExpression fence;
-};
+// ----- Reading an answer -----
+//
+// An answer is read in one pass over its "<!--" openings. The markers are
+// recognised without regard to letter case, as Unicode case folding has it
+// (so the Kelvin sign stands for k and the long s for s); white space is
+// ECMAScript's.
 
-const AnswerPatterns &answerPatterns()
+// Whether c is the ASCII letter or sign `lower` in any letter case.
+bool isFolded(QChar c, char16_t lower)
 {
-    static const AnswerPatterns patterns = [] {
-        const auto options = QRegularExpression::CaseInsensitiveOption;
-        return AnswerPatterns{
-            ecma::regex(u"<!--\\s*ZEMBRA-AI\\s+v1\\s+project=([A-Za-z0-9_-]+)\\s*-->", options),
-            ecma::regex(u"<!--\\s*ZEMBRA-SECTION\\s+([A-Za-z0-9_-]+)\\s*-->\\s*\\n?([\\s\\S]*?)\\n?"
-                        u"<!--\\s*/ZEMBRA-SECTION\\s+([A-Za-z0-9_-]+)\\s*-->",
-                        options),
-            ecma::regex(u"<!--\\s*ZEMBRA-SECTION\\s+[A-Za-z0-9_-]+\\s*-->", options),
-            ecma::regex(u"<!--\\s*/ZEMBRA-SECTION\\s+[A-Za-z0-9_-]+\\s*-->", options),
-            ecma::regex(u"\\A```(?:markdown|md|text)?\\s*\\n([\\s\\S]*?)\\n```\\z", options),
-        };
-    }();
-    return patterns;
+    const char16_t u = c.unicode();
+    if (u == lower)
+        return true;
+    if (lower < u'a' || lower > u'z')
+        return false;
+    return u == lower - (u'a' - u'A') || (lower == u'k' && u == 0x212A) || (lower == u's' && u == 0x017F);
 }
 
-qsizetype countMatches(const QRegularExpression &pattern, const QString &text)
+// A character of a node or project id: A-Z, a-z, 0-9, "_" or "-".
+bool isIdCharacter(QChar c)
 {
-    qsizetype count = 0;
-    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
-        ++count;
-    return count;
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
+           || u == u'-' || u == 0x212A || u == 0x017F;
+}
+
+enum class MarkerKind { none, header, opening, closing };
+
+struct Marker
+{
+    MarkerKind kind = MarkerKind::none;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QStringView id;
+};
+
+// The marker that begins with the "<!--" at `start`: the header
+// "<!-- ZEMBRA-AI v1 project=ID -->", an opening "<!-- ZEMBRA-SECTION ID -->"
+// or a closing "<!-- /ZEMBRA-SECTION ID -->"; kind none for anything else.
+// Reads no further than the marker's end, which holds no other "<!--".
+Marker readMarker(QStringView text, qsizetype start)
+{
+    const qsizetype length = text.size();
+    qsizetype at = start + 4;
+    const auto skipSpace = [&] {
+        const qsizetype from = at;
+        while (at < length && ecma::isWhiteSpace(text[at]))
+            ++at;
+        return at > from;
+    };
+    const auto word = [&](QLatin1StringView lowerWord) {
+        if (length - at < lowerWord.size())
+            return false;
+        for (qsizetype i = 0; i < lowerWord.size(); ++i) {
+            if (!isFolded(text[at + i], char16_t(lowerWord[i].unicode())))
+                return false;
+        }
+        at += lowerWord.size();
+        return true;
+    };
+
+    Marker marker;
+    skipSpace();
+    const bool slash = at < length && text[at] == u'/';
+    if (slash)
+        ++at;
+    if (!word(QLatin1StringView("zembra-")))
+        return {};
+    if (word(QLatin1StringView("section"))) {
+        marker.kind = slash ? MarkerKind::closing : MarkerKind::opening;
+        if (!skipSpace())
+            return {};
+    } else if (!slash && word(QLatin1StringView("ai"))) {
+        marker.kind = MarkerKind::header;
+        if (!skipSpace() || !word(QLatin1StringView("v1")) || !skipSpace() || !word(QLatin1StringView("project=")))
+            return {};
+    } else {
+        return {};
+    }
+    // The id is the whole run of id characters when space or "-->" follows
+    // it; a run that runs into ">" ends with the "--" of that "-->".
+    const qsizetype idStart = at;
+    while (at < length && isIdCharacter(text[at]))
+        ++at;
+    qsizetype idEnd = at;
+    if (skipSpace() || at == length || text[at] != u'>') {
+        if (text.mid(at, 3) != u"-->")
+            return {};
+        at += 3;
+    } else {
+        if (idEnd - idStart < 3 || text[idEnd - 1] != u'-' || text[idEnd - 2] != u'-')
+            return {};
+        idEnd -= 2;
+        at += 1;
+    }
+    if (idEnd == idStart)
+        return {};
+    marker.start = start;
+    marker.end = at;
+    marker.id = text.mid(idStart, idEnd - idStart);
+    return marker;
+}
+
+// The text inside an outer code fence that holds the whole answer: "```",
+// optionally markdown, md or text, white space up to and including a line
+// feed, the body, then a line feed and "```" at the very end. The body may
+// begin with white space that the caller trims.
+std::optional<QStringView> fencedBody(QStringView text)
+{
+    const qsizetype length = text.size();
+    if (!text.startsWith(u"```") || !text.endsWith(u"\n```"))
+        return std::nullopt;
+    const qsizetype bodyEnd = length - 4;
+    for (const QLatin1StringView tag :
+         {QLatin1StringView("markdown"), QLatin1StringView("md"), QLatin1StringView("text"), QLatin1StringView()}) {
+        qsizetype at = 3;
+        if (length - at < tag.size())
+            continue;
+        bool tagged = true;
+        for (qsizetype i = 0; i < tag.size() && tagged; ++i)
+            tagged = isFolded(text[at + i], char16_t(tag[i].unicode()));
+        if (!tagged)
+            continue;
+        for (at += tag.size(); at < length && ecma::isWhiteSpace(text[at]); ++at) {
+            if (text[at] == u'\n' && at < bodyEnd)
+                return text.mid(at + 1, bodyEnd - at - 1);
+        }
+    }
+    return std::nullopt;
 }
 
 // The selected node at depth 0, then (for a section with children) its
@@ -173,29 +268,46 @@ QString AiClipboardExchangeService::buildExportPackage(ProjectManuscriptReposito
 
 AiClipboardPackage AiClipboardExchangeService::parseResponse(const QString &response)
 {
-    const AnswerPatterns &patterns = answerPatterns();
     QString text = ecma::trim(response);
-    if (const QRegularExpressionMatch fence = patterns.fence.match(text); fence.hasMatch())
-        text = ecma::trim(fence.capturedView(1));
+    if (const std::optional<QStringView> body = fencedBody(text))
+        text = ecma::trim(*body);
     if (text.isEmpty())
         throw FormatError(QStringLiteral("The AI response is empty."));
 
     AiClipboardPackage package;
-    if (const QRegularExpressionMatch header = patterns.header.match(text); header.hasMatch())
-        package.projectId = header.captured(1);
+    std::vector<Marker> openings;
+    std::vector<Marker> closings;
+    for (qsizetype at = text.indexOf(u"<!--"); at >= 0; at = text.indexOf(u"<!--", at + 1)) {
+        const Marker marker = readMarker(text, at);
+        if (marker.kind == MarkerKind::header && !package.projectId)
+            package.projectId = marker.id.toString();
+        else if (marker.kind == MarkerKind::opening)
+            openings.push_back(marker);
+        else if (marker.kind == MarkerKind::closing)
+            closings.push_back(marker);
+    }
 
-    QSet<QString> seen;
-    for (auto it = patterns.section.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const QString id = match.captured(1);
-        if (id != match.capturedView(3) || seen.contains(id))
+    // A section runs from an opening marker to the first closing marker after
+    // it; the next section starts from the first opening after that closing.
+    QSet<QStringView> seen;
+    auto closing = closings.cbegin();
+    qsizetype from = 0;
+    for (auto opening = openings.cbegin(); opening != openings.cend(); ++opening) {
+        if (opening->start < from)
+            continue;
+        while (closing != closings.cend() && closing->start < opening->end)
+            ++closing;
+        if (closing == closings.cend())
+            break;
+        if (opening->id != closing->id || seen.contains(opening->id))
             failInvalidMarkers();
-        seen.insert(id);
-        package.sections.push_back({id, ecma::trim(match.capturedView(2))});
+        seen.insert(opening->id);
+        package.sections.push_back(
+            {opening->id.toString(), ecma::trim(QStringView(text).mid(opening->end, closing->start - opening->end))});
+        from = closing->end;
     }
     // Unpaired, nested and stray markers leave the counts apart.
-    const auto sections = qsizetype(package.sections.size());
-    if (countMatches(patterns.opening, text) != sections || countMatches(patterns.closing, text) != sections)
+    if (openings.size() != package.sections.size() || closings.size() != package.sections.size())
         failInvalidMarkers();
     if (package.sections.empty())
         package.plainText = text;

@@ -1,5 +1,6 @@
 #include "data/ai/open_ai_service.h"
 
+#include "data/ai/secret_mask.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/network_reply.h"
 
@@ -133,7 +134,15 @@ std::optional<qint64> tokenCount(const Json &usage, const char *key)
     failInvalidResponse();
 }
 
-QString errorMessage(int status, const QByteArray &body)
+// The key sent with the request, to be hidden in every text that comes back.
+QString sentKey(const AiSettings &settings)
+{
+    return ecma::trim(settings.apiKey);
+}
+
+// The server's own message when it gives one, with the key hidden: a server
+// that echoes the key it refused must not put it on the screen or in a log.
+QString errorMessage(int status, const QByteArray &body, const QString &key)
 {
     if (const auto decoded = tryDecode(body); decoded && decoded->is_object()) {
         const auto error = decoded->find("error");
@@ -142,7 +151,7 @@ QString errorMessage(int status, const QByteArray &body)
             if (message != error->end() && message->is_string())
                 return QStringLiteral("OpenAI returned %1: %2")
                     .arg(status)
-                    .arg(fromUtf8(message->get_ref<const std::string &>()));
+                    .arg(maskSecret(fromUtf8(message->get_ref<const std::string &>()), key));
         }
     }
     return QStringLiteral("OpenAI returned HTTP %1.").arg(status);
@@ -205,9 +214,9 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
 
     const Response response = co_await send(settings, encode(body));
     if (!isSuccess(response.status))
-        fail(errorMessage(response.status, response.body));
+        fail(errorMessage(response.status, response.body, sentKey(settings)));
     const Json decoded = decodeResponse(response.body);
-    const QString text = ecma::trim(outputTextFromDecoded(decoded));
+    const QString text = maskSecret(ecma::trim(outputTextFromDecoded(decoded)), sentKey(settings));
     if (text.isEmpty())
         fail(QStringLiteral("OpenAI returned an empty response."));
 
@@ -268,8 +277,8 @@ QCoro::Task<QString> OpenAiService::reviseText(AiSettings settings, QStringList 
 
     const Response response = co_await send(settings, encode(body));
     if (!isSuccess(response.status))
-        fail(errorMessage(response.status, response.body));
-    const QString text = ecma::trim(outputTextFromDecoded(decodeResponse(response.body)));
+        fail(errorMessage(response.status, response.body, sentKey(settings)));
+    const QString text = maskSecret(ecma::trim(outputTextFromDecoded(decodeResponse(response.body))), sentKey(settings));
     if (text.isEmpty())
         fail(QStringLiteral("OpenAI returned an empty revision."));
     co_return stripOuterCodeFence(text);
@@ -286,7 +295,7 @@ QCoro::Task<> OpenAiService::testConnection(AiSettings settings)
 
     const Response response = co_await send(settings, encode(body));
     if (!isSuccess(response.status))
-        fail(errorMessage(response.status, response.body));
+        fail(errorMessage(response.status, response.body, sentKey(settings)));
 }
 
 QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QByteArray body)
@@ -296,7 +305,7 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     const QUrl url(ecma::trim(settings.endpoint), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         fail(QStringLiteral("The endpoint URL is invalid."));
-    const QString key = ecma::trim(settings.apiKey);
+    const QString key = sentKey(settings);
     // A line break in the key would end the header and start another one.
     if (std::any_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
         fail(QStringLiteral("The API key contains characters that cannot be sent."));
@@ -344,7 +353,7 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
         fail(QStringLiteral("The server's response is too large."));
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || !isHttpStatusError(raw->error()))
-        fail(QStringLiteral("Connection failed: ") + raw->errorString());
+        fail(QStringLiteral("Connection failed: ") + maskSecret(raw->errorString(), key));
     const QByteArray received = raw->readAll();
     if (received.size() > maxResponseBytes)
         fail(QStringLiteral("The server's response is too large."));

@@ -42,7 +42,9 @@ struct AiTextResult
 //
 // The key goes only to the configured endpoint: redirects are never followed
 // (a redirect is reported as the status it is), TLS errors are never ignored,
-// and no message ever holds the key. The time limit covers the whole exchange,
+// and no message or answer ever holds the key: where a server echoes it (or
+// any run of eight of its characters), a mask stands in its place (see
+// maskSecret). The time limit covers the whole exchange,
 // and answers larger than maxResponseBytes are refused.
 class OpenAiService
 {

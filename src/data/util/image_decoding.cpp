@@ -35,9 +35,26 @@ QImage largeDecodeTarget(const QSize &size, QImage::Format format)
     return image;
 }
 
+qint64 decodedImageBytes(const QSize &size, QImage::Format format)
+{
+    if (!size.isValid() || size.isEmpty())
+        return 0;
+    // A format the reader cannot name yet is counted at the widest depth.
+    const int depth = format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 bytesPerLine = ((qint64(size.width()) * depth + 31) / 32) * 4;
+    return bytesPerLine * size.height();
+}
+
 QImage readLargeImage(QImageReader &reader)
 {
-    QImage image = largeDecodeTarget(reader.size(), reader.imageFormat());
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    // The buffer is allocated here, outside the reader, so the reader's own
+    // allocation limit is applied here too.
+    const int limit = QImageReader::allocationLimit();
+    if (limit > 0 && decodedImageBytes(size, format) > (qint64(limit) << 20))
+        return {};
+    QImage image = largeDecodeTarget(size, format);
     if (!reader.read(&image))
         return {};
     return image;

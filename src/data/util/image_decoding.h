@@ -18,8 +18,13 @@ namespace zembra {
 // then allocates as usual) for small pictures or when nothing was reserved.
 QImage largeDecodeTarget(const QSize &size, QImage::Format format);
 
+// The bytes of the pixel buffer of a picture of this size and format (rows
+// aligned as QImage aligns them); an unknown format counts as 64 bits a pixel.
+qint64 decodedImageBytes(const QSize &size, QImage::Format format);
+
 // Reads the reader's next image into a large decode target when the picture
-// is large; a null image when it cannot be read.
+// is large; a null image when it cannot be read or when its buffer would pass
+// QImageReader::allocationLimit().
 QImage readLargeImage(QImageReader &reader);
 
 // QImage::fromData through readLargeImage.

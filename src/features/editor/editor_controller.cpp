@@ -33,7 +33,7 @@ EditorController::EditorController(std::function<bool()> canSave, std::function<
     , _save(std::move(save))
     , _canSave(std::move(canSave))
     , _isLocked(std::move(isLocked))
-    , _timer(timer ? std::move(timer) : std::make_unique<QtAutosaveTimer>())
+    , _timer(timer ? std::move(timer) : std::make_unique<CappedAutosaveTimer>())
 {
     connect(_title, &EditorTextModel::changed, this, &EditorController::onDraftChanged);
     connect(_content, &EditorTextModel::changed, this, &EditorController::onDraftChanged);
@@ -80,11 +80,13 @@ void EditorController::onDraftChanged()
 
 void EditorController::scheduleAutosave()
 {
-    cancelAutosave();
-    if (_isDisposed || !_canSave || !_canSave())
+    if (_isDisposed || !_canSave || !_canSave() || (_isLocked && _isLocked())) {
+        cancelAutosave();
         return;
-    if (_isLocked && _isLocked())
-        return;
+    }
+    // A restart, not a stop and a start: the timer keeps counting its cap
+    // from the first unsaved change, so that typing without a pause is still
+    // saved.
     _timer->start(_autosaveDelay, [this] { onAutosaveTimeout(); });
 }
 

@@ -23,8 +23,9 @@ struct EditorDraft
 };
 
 // The editing session of one section: the draft title and content, the texts
-// last loaded or saved, whether the draft differs from them, the debounced
-// automatic save and the bookkeeping of a save in progress. It never touches
+// last loaded or saved, whether the draft differs from them, the automatic
+// save (after a pause in typing, and within the timer's cap while typing goes
+// on) and the bookkeeping of a save in progress. It never touches
 // the project itself; its owner supplies whether a save is possible, whether
 // the version is locked and the save, and drives a save through beginSave and
 // then exactly one of completeSave, failSave or abortSave.
@@ -39,7 +40,8 @@ public:
     using SaveAction = std::function<QCoro::Task<>()>;
     static constexpr std::chrono::milliseconds kDefaultAutosaveDelay{2000};
 
-    // timer: the autosave timer; a Qt timer when none is given.
+    // timer: the autosave timer; a capped timer on the Qt event loop when none
+    // is given.
     EditorController(std::function<bool()> canSave, std::function<bool()> isLocked, SaveAction save,
                      std::chrono::milliseconds autosaveDelay = kDefaultAutosaveDelay,
                      std::unique_ptr<AutosaveTimer> timer = nullptr, QObject *parent = nullptr);

@@ -1,15 +1,21 @@
 #include "features/idea_map/idea_map_exchange_service.h"
 
-#include "features/idea_map/bounded_image_check.h"
+#include "features/media/book_image_processor.h"
 
 #include "data/util/ecma_whitespace.h"
 #include "data/util/enum_names.h"
 #include "data/util/errors.h"
+#include "data/util/image_decoding.h"
+
+#include <QBuffer>
+#include <QImageReader>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <tuple>
@@ -117,6 +123,9 @@ struct TransferImage
     QString mimeType;
     QByteArray data;
     QByteArray thumbnail;
+    // The pixel sizes the headers of data and thumbnail announce.
+    QSize dataSize;
+    QSize thumbnailSize;
     qint64 width = 1;
     qint64 height = 1;
     std::optional<QString> altText;
@@ -312,11 +321,42 @@ std::optional<QByteArray> readBase64(const Json &object, const char *key, const 
     return bytes;
 }
 
-void requireReadableImage(const QByteArray &bytes)
+// Pictures of a file are judged as the image import judges a picked file
+// (BookImageProcessor's limits), from the header alone: a raster format
+// (PNG, JPEG, GIF, WebP, BMP; no drawing or container format that could carry
+// more than pixels) and a size within the limits. Answers that size.
+QSize requireReadableImage(const QByteArray &bytes)
 {
-    const BoundedImageCheck::Verdict verdict = BoundedImageCheck::inspect(bytes);
-    if (!verdict.ok())
-        fail(verdict.error);
+    if (bytes.size() > BookImageProcessor::kMaxFileBytes)
+        fail(QStringLiteral("An imported image is too large."));
+    QByteArray data = bytes; // QBuffer needs a non-const array; shares the bytes
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    static const QByteArray accepted[] = {"png", "jpeg", "jpg", "gif", "webp", "bmp"};
+    if (std::find(std::begin(accepted), std::end(accepted), reader.format()) == std::end(accepted))
+        fail(QStringLiteral("An imported image cannot be read."));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        fail(QStringLiteral("An imported image cannot be read."));
+    if (!BookImageProcessor::fitsLimits(size, reader.imageFormat()))
+        fail(QStringLiteral("An imported image is too large."));
+    return size;
+}
+
+// Decodes a picture the import stores, whose header was read by
+// requireReadableImage; a decoder that fails or disagrees with the header is
+// not trusted.
+void requireDecodableImage(const QByteArray &bytes, const QSize &declared)
+{
+    BookImageProcessor::configureAllocationLimit();
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = readLargeImage(reader);
+    if (image.isNull() || image.size() != declared)
+        fail(QStringLiteral("An imported image cannot be read."));
 }
 
 // Nesting depth, the number of values and the members of each object,
@@ -440,7 +480,7 @@ TransferImage readImage(const Json &json)
     const auto data = readBase64(json, "data", "image.data", "An imported image is not valid Base64.");
     if (!data || data->isEmpty())
         fail(QStringLiteral("An imported image is empty."));
-    requireReadableImage(*data);
+    image.dataSize = requireReadableImage(*data);
     image.data = *data;
     image.id = readInteger(json, "id", "image.id");
     image.name = readText(json, "name", "image.name", QStringLiteral("image.png"));
@@ -448,11 +488,11 @@ TransferImage readImage(const Json &json)
     const auto thumbnail =
         readBase64(json, "thumbnail", "image.thumbnail", "An imported thumbnail is not valid Base64.");
     if (thumbnail && !thumbnail->isEmpty()) {
-        if (*thumbnail != image.data)
-            requireReadableImage(*thumbnail);
+        image.thumbnailSize = *thumbnail == image.data ? image.dataSize : requireReadableImage(*thumbnail);
         image.thumbnail = *thumbnail;
     } else {
         image.thumbnail = image.data;
+        image.thumbnailSize = image.dataSize;
     }
     image.width = readPixelSize(json, "width");
     image.height = readPixelSize(json, "height");
@@ -611,8 +651,9 @@ private:
 // ----- Import steps -----
 
 // File image id -> project image id. An image whose trimmed name and bytes
-// equal a project image's is reused; any other is created after a full,
-// bounded decode of its bytes.
+// equal a project image's is reused without decoding; any other is created
+// after a full decode of its bytes. The pixels decoded by one import are
+// bounded as a whole, before any is decoded.
 std::unordered_map<qint64, qint64> restoreImages(ProjectIdeaMapRepository &database,
                                                  const std::vector<TransferImage> &images)
 {
@@ -620,22 +661,33 @@ std::unordered_map<qint64, qint64> restoreImages(ProjectIdeaMapRepository &datab
     if (images.empty())
         return ids;
     const std::vector<BookImageAsset> existing = database.listImages();
+    std::vector<std::optional<qint64>> reused;
+    reused.reserve(images.size());
+    qint64 pixels = 0;
     for (const TransferImage &image : images) {
         const QString name = ecma::trim(image.name);
-        const auto reused = std::find_if(existing.begin(), existing.end(), [&](const BookImageAsset &asset) {
+        const auto found = std::find_if(existing.begin(), existing.end(), [&](const BookImageAsset &asset) {
             return ecma::trim(asset.name) == name && asset.data == image.data;
         });
-        if (reused != existing.end()) {
-            ids[image.id] = reused->id;
+        reused.push_back(found == existing.end() ? std::nullopt : std::optional<qint64>(found->id));
+        if (found != existing.end())
+            continue;
+        pixels += qint64(image.dataSize.width()) * image.dataSize.height();
+        if (image.thumbnail != image.data)
+            pixels += qint64(image.thumbnailSize.width()) * image.thumbnailSize.height();
+    }
+    if (pixels > IdeaMapExchangeService::kMaxDecodedPixels)
+        fail(QStringLiteral("The images of the idea map file are too large to import."));
+
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const TransferImage &image = images[i];
+        if (reused[i]) {
+            ids[image.id] = *reused[i];
             continue;
         }
-        for (const QByteArray *bytes : {&image.data, &image.thumbnail}) {
-            const BoundedImageCheck::Verdict verdict = BoundedImageCheck::decode(*bytes);
-            if (!verdict.ok())
-                fail(verdict.error);
-            if (image.thumbnail == image.data)
-                break;
-        }
+        requireDecodableImage(image.data, image.dataSize);
+        if (image.thumbnail != image.data)
+            requireDecodableImage(image.thumbnail, image.thumbnailSize);
         ids[image.id] = database.createImage(image.name, image.mimeType, image.data, image.thumbnail, image.width,
                                              image.height, image.altText, image.caption, image.rights, false);
     }

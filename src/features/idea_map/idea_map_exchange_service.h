@@ -51,8 +51,10 @@ struct IdeaMapImportResult
 //
 // Everything read from a file is bounded: the file's size, the number of
 // records, the nesting depth, ids (exact 64-bit integers), colours (32 bits),
-// positions and sizes (finite, within +-1,000,000), strict Base64 and image
-// bytes that pass BoundedImageCheck.
+// positions and sizes (finite, within +-1,000,000), strict Base64, and
+// pictures judged from their headers by the image import's limits
+// (BookImageProcessor). Only the pictures an import stores are decoded, at
+// most kMaxDecodedPixels of them in all.
 class IdeaMapExchangeService
 {
 public:
@@ -62,6 +64,7 @@ public:
     static constexpr qsizetype kMaxConnections = 100000;
     static constexpr qsizetype kMaxImages = 10000;
     static constexpr int kMaxNesting = 64;
+    static constexpr qint64 kMaxDecodedPixels = 256'000'000;
     static constexpr double kMaxCoordinate = 1000000;
     // Added to x and y of every card and group merged into a board.
     static constexpr double kMergeOffset = 64;

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace zembra {
 
 namespace {
@@ -72,22 +74,17 @@ QImageIOHandler::Transformations transformationFor(int orientation)
     }
 }
 
-QImage applyTransformation(const QImage &image, QImageIOHandler::Transformations t)
+// Mirror and flip come first, in place, then the quarter turn (as EXIF
+// defines them), which needs a turned copy.
+QImage applyTransformation(QImage image, QImageIOHandler::Transformations t)
 {
-    if (t == QImageIOHandler::TransformationNone)
-        return image;
-    QTransform transform;
-    if (t & QImageIOHandler::TransformationRotate90)
-        transform.rotate(90);
-    QImage result = image;
-    // Mirror and flip come first, then the quarter turn (as EXIF defines them).
     const bool mirror = t & QImageIOHandler::TransformationMirror;
     const bool flip = t & QImageIOHandler::TransformationFlip;
     if (mirror || flip)
-        result = result.mirrored(mirror, flip);
+        image = std::move(image).mirrored(mirror, flip);
     if (t & QImageIOHandler::TransformationRotate90)
-        result = result.transformed(transform);
-    return result;
+        image = image.transformed(QTransform().rotate(90));
+    return image;
 }
 
 // A JPEG or PNG that ends before its last marker or chunk decodes into a
@@ -116,6 +113,97 @@ QImage flattenedOnWhite(const QImage &image)
     return flat;
 }
 
+// Colour over white with the given alpha: premultiplied channels gain the
+// white that shows through, straight ones are blended first.
+template <typename Channel, quint64 Max>
+Channel overWhite(Channel channel, Channel alpha, bool premultiplied)
+{
+    const quint64 c = channel;
+    const quint64 a = alpha;
+    if (premultiplied)
+        return Channel(c + (Max - a));
+    return Channel((c * a + Max * (Max - a) + Max / 2) / Max);
+}
+
+QRgb rgbOverWhite(QRgb pixel, bool premultiplied)
+{
+    const auto a = uchar(qAlpha(pixel));
+    return qRgb(overWhite<uchar, 255>(uchar(qRed(pixel)), a, premultiplied),
+                overWhite<uchar, 255>(uchar(qGreen(pixel)), a, premultiplied),
+                overWhite<uchar, 255>(uchar(qBlue(pixel)), a, premultiplied));
+}
+
+// Replaces every pixel of a picture whose pixels are of type Pixel.
+template <typename Pixel, typename Change>
+void forEachPixel(QImage &image, Change change)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<Pixel *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = change(line[x]);
+    }
+}
+
+// Puts the picture on white in place, so that the JPEG is encoded from the
+// one decoded copy. Formats the decoders rarely produce are flattened into a
+// new image.
+void flattenOnWhiteInPlace(QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return;
+    const QImage::Format format = image.format();
+    switch (format) {
+    case QImage::Format_Indexed8: {
+        QList<QRgb> colours = image.colorTable();
+        for (QRgb &colour : colours)
+            colour = rgbOverWhite(colour, false);
+        image.setColorTable(colours);
+        return;
+    }
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: {
+        const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+        forEachPixel<QRgb>(image, [premultiplied](QRgb pixel) { return rgbOverWhite(pixel, premultiplied); });
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+        return;
+    }
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied: {
+        const bool premultiplied = format == QImage::Format_RGBA64_Premultiplied;
+        forEachPixel<QRgba64>(image, [premultiplied](QRgba64 pixel) {
+            const quint16 a = pixel.alpha();
+            return QRgba64::fromRgba64(overWhite<quint16, 65535>(pixel.red(), a, premultiplied),
+                                       overWhite<quint16, 65535>(pixel.green(), a, premultiplied),
+                                       overWhite<quint16, 65535>(pixel.blue(), a, premultiplied), 65535);
+        });
+        image.reinterpretAsFormat(QImage::Format_RGBX64);
+        return;
+    }
+    default:
+        image = flattenedOnWhite(image);
+    }
+}
+
+// The thumbnail made from the one decoded picture: each band of source rows
+// that one thumbnail row covers is converted on its own and averaged down to
+// that row, so no second full-size copy is ever made.
+QImage shrunk(const QImage &image, int width, int height)
+{
+    const QImage::Format work =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage result(width, height, work);
+    for (int row = 0; row < height; ++row) {
+        const int top = int(qint64(row) * image.height() / height);
+        const int bottom = int(qint64(row + 1) * image.height() / height);
+        const QImage band = image.copy(0, top, image.width(), bottom - top)
+                                .convertToFormat(work)
+                                .scaled(width, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(work);
+        std::memcpy(result.scanLine(row), band.constScanLine(0), std::size_t(width) * 4);
+    }
+    return result;
+}
+
 QByteArray encode(const QImage &image, const char *format, int quality)
 {
     QByteArray bytes;
@@ -133,10 +221,17 @@ QByteArray encode(const QImage &image, const char *format, int quality)
 
 void BookImageProcessor::configureAllocationLimit()
 {
-    // Four bytes a pixel for the largest accepted picture, in megabytes.
-    const int megabytes = int((kMaxPixels * 4 + (1 << 20) - 1) >> 20);
-    if (QImageReader::allocationLimit() != megabytes)
-        QImageReader::setAllocationLimit(megabytes);
+    if (QImageReader::allocationLimit() != kMaxDecodeMegabytes)
+        QImageReader::setAllocationLimit(kMaxDecodeMegabytes);
+}
+
+bool BookImageProcessor::fitsLimits(const QSize &size, QImage::Format decodedFormat)
+{
+    if (!size.isValid() || size.isEmpty())
+        return false;
+    if (size.width() > kMaxSide || size.height() > kMaxSide || qint64(size.width()) * size.height() > kMaxPixels)
+        return false;
+    return decodedImageBytes(size, decodedFormat) <= (qint64(kMaxDecodeMegabytes) << 20);
 }
 
 int BookImageProcessor::containerExifOrientation(const QByteArray &bytes)
@@ -188,21 +283,21 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
     const QByteArray format = reader.format();
     if (format.isEmpty())
         throw FormatError(kNotAnImage);
-    const QSize declared = reader.size();
-    if (declared.isValid()
-        && (declared.width() > kMaxSide || declared.height() > kMaxSide
-            || qint64(declared.width()) * declared.height() > kMaxPixels)) {
-        throw FormatError(kTooLarge);
-    }
     // Qt applies the EXIF orientation of JPEG files itself; for the other
     // containers it is read here.
     const bool ownOrientation = format != "jpeg";
+    // Everything is judged from the header, before a pixel is decoded.
+    const QSize declared = reader.size();
+    if (declared.isValid() && !fitsLimits(declared, reader.imageFormat()))
+        throw FormatError(kTooLarge);
     reader.setAutoTransform(!ownOrientation);
     QImage image = readLargeImage(reader);
     if (image.isNull() || looksTruncated(bytes, format))
         throw FormatError(kNotAnImage);
+    if (!declared.isValid() && !fitsLimits(image.size(), image.format()))
+        throw FormatError(kTooLarge);
     if (ownOrientation)
-        image = applyTransformation(image, transformationFor(containerExifOrientation(bytes)));
+        image = applyTransformation(std::move(image), transformationFor(containerExifOrientation(bytes)));
 
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
@@ -213,7 +308,8 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
     prepared.height = image.height();
     if (jpeg) {
         prepared.mimeType = QStringLiteral("image/jpeg");
-        prepared.bytes = encode(flattenedOnWhite(image), "jpeg", kJpegQuality);
+        flattenOnWhiteInPlace(image);
+        prepared.bytes = encode(image, "jpeg", kJpegQuality);
     } else {
         prepared.mimeType = QStringLiteral("image/png");
         prepared.bytes = encode(image, "png", -1);
@@ -224,12 +320,13 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
     if (longer > kThumbnailSide) {
         if (image.width() >= image.height()) {
             const int h = std::max(1, qRound(double(image.height()) * kThumbnailSide / image.width()));
-            thumbnail = image.scaled(kThumbnailSide, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            thumbnail = shrunk(image, kThumbnailSide, h);
         } else {
             const int w = std::max(1, qRound(double(image.width()) * kThumbnailSide / image.height()));
-            thumbnail = image.scaled(w, kThumbnailSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            thumbnail = shrunk(image, w, kThumbnailSide);
         }
     }
+    image = QImage();
     prepared.thumbnailBytes = encode(flattenedOnWhite(thumbnail), "jpeg", kThumbnailQuality);
     return prepared;
 }

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -146,6 +147,13 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     });
     // Quitting saves typed text before the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
+#ifndef QT_NO_SESSIONMANAGER
+    // At logout the desktop session asks for unsaved work before it ends the
+    // program, which may then get no further chance to save.
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveOpenEditors(); };
+    connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
+    connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
+#endif
 
     redrawNow();
     _state->start();

@@ -140,6 +140,21 @@ void ZembraHomeState::createServices()
                                                            std::move(timer));
     connect(_editorController.get(), &EditorController::changed, this, &ZembraHomeState::onEditorStateChanged);
     _editorSaveService = std::make_unique<EditorSaveService>(*_projectSession, *_editorController);
+    // The data layer answers at once, so these saves have ended when the
+    // flush returns.
+    _editorFlushes.add(_editorController.get(), [self]() {
+        if (!self || self->_editorController->isSaved() || self->_editorController->isDisposed())
+            return;
+        const EditorSaveResult result = self->_editorSaveService->save();
+        if (result.status == EditorSaveStatus::failed)
+            throw StateError(result.error.value_or(QString()));
+    });
+    _editorFlushes.add(this, [self]() {
+        if (!self || !self->_pinnedPaneKey.isAttached())
+            return;
+        auto save = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
+        self->run(save(self->_pinnedPaneKey));
+    });
     _navigationCommands = std::make_unique<WorkspaceNavigationCommands>(*_projectSession);
     _structureCommands = std::make_unique<BookStructureCommands>(*_projectSession, *_navigationCommands);
     if (_environment.makeProjectLibrary)
@@ -284,19 +299,9 @@ void ZembraHomeState::teardown()
     if (_tornDown)
         return;
     _tornDown = true;
-    // Typed text is never lost: whatever the editor holds unsaved is written
-    // before the project is closed. The data layer answers at once, so this
-    // runs to its end here.
-    if (_editorController && !_editorController->isSaved() && !_editorController->isDisposed()) {
-        try {
-            _editorSaveService->save();
-        } catch (...) {
-            qWarning("Saving before closing failed: %s", qPrintable(currentErrorText()));
-        }
-    }
-    if (_pinnedPaneKey.isAttached()) {
-        run([](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); }(_pinnedPaneKey));
-    }
+    // Typed text is never lost: whatever the editors hold unsaved is written
+    // before the project is closed.
+    saveOpenEditors();
     connectBridge(nullptr);
     if (_updateTimer)
         _updateTimer->stop();
@@ -318,6 +323,11 @@ void ZembraHomeState::teardown()
         } catch (...) {
         }
     }
+}
+
+int ZembraHomeState::saveOpenEditors()
+{
+    return _editorFlushes.flushAll();
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)

@@ -10,6 +10,7 @@
 #include "features/editor/editor_text_metrics.h"
 #include "features/editor/visual_editor_handle.h"
 #include "features/editor/rich/text_format_action.h"
+#include "features/editor/editor_flush_registry.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/structure/structure_actions.h"
@@ -215,8 +216,15 @@ public:
     void updateInputs(ZembraHomeInputs inputs);
     // The application became active again.
     void applicationActivated();
-    // Saves typed text (the pinned section and the editor), then stops the
-    // timer and closes the session and the library. Runs once.
+    // Saves the unsaved text of every open editing session (the editor, the
+    // pinned section); the program calls it before it ends and when the
+    // desktop session asks it to save. Answers how many saves failed.
+    int saveOpenEditors();
+    // The sessions saveOpenEditors() saves; an editing session that lives
+    // beside the main editor registers its save here.
+    EditorFlushRegistry &editorFlushes() { return _editorFlushes; }
+    // Saves typed text (saveOpenEditors), then stops the timer and closes the
+    // session and the library. Runs once.
     void teardown();
 
     // ---- services ----
@@ -499,6 +507,7 @@ private:
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
 
+    EditorFlushRegistry _editorFlushes;
     WorkspaceSaveHandle _pinnedPaneKey;
     WorkspaceSaveHandle _publishingWorkspaceKey;
     VisualEditorHandle _visualEditorKey;

@@ -438,3 +438,46 @@ TEST(OpenAiFence, StripsOnlyOneWholeFenceOfTheKnownTags)
 }
 
 } // namespace
+
+namespace {
+
+// A server that echoes the key it refuses, whole or in part, must not bring
+// it to the screen or a log; the rest of its message stays as it is.
+TEST_F(OpenAiServiceTest, AKeyEchoedByTheServerIsHidden)
+{
+    const QString key = QStringLiteral("sk-proj-4fQ9zR2mXw7LkP0aBcD3eF6g");
+    AiSettings withKey = settings();
+    withKey.apiKey = QStringLiteral("  ") + key + QStringLiteral(" ");
+    struct Case
+    {
+        const char *name;
+        QByteArray serverMessage;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"the whole key", "Incorrect API key provided: sk-proj-4fQ9zR2mXw7LkP0aBcD3eF6g. See the docs.",
+         QStringLiteral("OpenAI returned 401: Incorrect API key provided: [hidden key]. See the docs.")},
+        {"the key twice and a part", "sk-proj-4fQ9zR2mXw7LkP0aBcD3eF6g / sk-proj-4fQ9zR2mXw7LkP0aBcD3eF6g (k...zR2mXw7Lk)",
+         QStringLiteral("OpenAI returned 401: [hidden key] / [hidden key] (k...[hidden key])")},
+        {"runs of eight but not of seven", "key ends in aBcD3eF6g, starts with sk-proj; 4fQ9zR2 is fine",
+         QStringLiteral("OpenAI returned 401: key ends in [hidden key], starts with sk-proj; 4fQ9zR2 is fine")},
+        {"no part of the key", "Invalid key", QStringLiteral("OpenAI returned 401: Invalid key")},
+    };
+    for (const Case &c : cases) {
+        Json body;
+        body["error"] = {{"message", c.serverMessage.toStdString()}, {"type", "invalid_request_error"}};
+        server.respondWith(TestHttpServer::response(401, QByteArray::fromStdString(body.dump())));
+        for (const QString &message :
+             {failureOf([&] { run(service.generateText(withKey, QStringLiteral("In"), QStringLiteral("Do"), 300)); }),
+              failureOf([&] { run(service.testConnection(withKey)); })}) {
+            EXPECT_EQ(message, c.shown) << c.name;
+            EXPECT_FALSE(message.contains(key.mid(10, 8))) << c.name;
+        }
+    }
+    // An answer that carries the key does not carry it into the book.
+    server.respondJson(R"({"output_text":"Your key is sk-proj-4fQ9zR2mXw7LkP0aBcD3eF6g, keep it."})");
+    EXPECT_EQ(run(service.reviseText(withKey, {QStringLiteral("Fix.")}, {}, QStringLiteral("Text"))),
+              QStringLiteral("Your key is [hidden key], keep it."));
+}
+
+} // namespace

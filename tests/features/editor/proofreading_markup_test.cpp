@@ -41,6 +41,60 @@ std::unique_ptr<ProjectDatabase> openBuiltInBook(const QTemporaryDir &dir, const
     return std::make_unique<ProjectDatabase>(path);
 }
 
+// The built-in books are proofread clean: the only places the rules would
+// suggest a change are inside their markup. So that applying suggestions is
+// tried at all, the guide's formatted passage gets typical slips right beside
+// its callout, colour, highlight, alignment and table markup; each is a
+// (written, slipped) pair, and applying every suggestion must give back the
+// guide as written.
+struct Slip
+{
+    QString written;
+    QString slipped;
+};
+
+const std::map<QString, std::vector<Slip>> kGuideSlips = {
+    {QStringLiteral("assets/samples/zembra_user_guide_en.zembra"),
+     {{QStringLiteral("> Zembra keeps"), QStringLiteral("> Zembra Zembra keeps")},
+      {QStringLiteral("you save. Before"), QStringLiteral("you save.Before")},
+      {QStringLiteral("<!-- /zembra-color --> or"), QStringLiteral("<!-- /zembra-color -->  or")},
+      {QStringLiteral("<!-- /zembra-background -->, and"), QStringLiteral("<!-- /zembra-background --> , and")},
+      {QStringLiteral("<!-- zembra-align:center -->This paragraph"),
+       QStringLiteral("<!-- zembra-align:center -->This this paragraph")},
+      {QStringLiteral("<!-- zembra-align:right -->And this"), QStringLiteral("<!-- zembra-align:right -->And and this")},
+      {QStringLiteral("| Save at once |"), QStringLiteral("| Save save at once |")}}},
+    {QStringLiteral("assets/samples/zembra_user_guide_ru.zembra"),
+     {{QStringLiteral("> Zembra хранит"), QStringLiteral("> Zembra Zembra хранит")},
+      {QStringLiteral("версию. Перед"), QStringLiteral("версию.Перед")},
+      {QStringLiteral("<!-- /zembra-color --> или"), QStringLiteral("<!-- /zembra-color -->  или")},
+      {QStringLiteral("<!-- /zembra-background -->, а"), QStringLiteral("<!-- /zembra-background --> , а")},
+      {QStringLiteral("<!-- zembra-align:center -->Этот абзац"),
+       QStringLiteral("<!-- zembra-align:center -->Этот этот абзац")},
+      {QStringLiteral("<!-- zembra-align:right -->А этот"), QStringLiteral("<!-- zembra-align:right -->А а этот")},
+      {QStringLiteral("| Сохранить сразу |"), QStringLiteral("| Сохранить сохранить сразу |")}}},
+};
+
+// Writes the slips into the current versions that hold them; answers the
+// texts as they were written, by version.
+std::map<qint64, QString> addSlips(ProjectDatabase &db, const std::vector<Slip> &slips)
+{
+    std::map<qint64, QString> written;
+    for (const Slip &slip : slips) {
+        bool found = false;
+        for (const BookNode &node : db.listNodes()) {
+            const auto version = db.getCurrentVersion(node.id);
+            if (!version || !version->content.contains(slip.written))
+                continue;
+            written.try_emplace(version->id, version->content);
+            QString content = version->content;
+            db.updateVersionContent(content.replace(slip.written, slip.slipped), version->id);
+            found = true;
+        }
+        EXPECT_TRUE(found) << slip.written.toStdString();
+    }
+    return written;
+}
+
 QString runFormat(const ManuscriptTextRun &run)
 {
     return QStringLiteral("%1%2%3%4|%5|%6|%7")
@@ -123,12 +177,15 @@ int expectNoFindingInMarkup(ProjectDatabase &db)
             continue;
         QString changed = text;
         changed.replace(start, end - start, issue.suggestions.front());
-        EXPECT_EQ(formattingOf(changed), formatting[versionId]) << where;
+        EXPECT_EQ(formattingOf(changed).join(u'\n').toStdString(), formatting[versionId].join(u'\n').toStdString())
+            << where;
         ++tried;
     }
     return tried;
 }
 
+// As shipped, and the guides again with slips beside their markup, each of
+// which must be found with a suggestion.
 TEST(ProofreadingMarkupTest, NoFindingInTheBuiltInBooksTouchesTheirMarkup)
 {
     QTemporaryDir dir;
@@ -136,7 +193,11 @@ TEST(ProofreadingMarkupTest, NoFindingInTheBuiltInBooksTouchesTheirMarkup)
         SCOPED_TRACE(asset.toStdString());
         auto db = openBuiltInBook(dir, asset);
         ASSERT_TRUE(db);
-        EXPECT_GT(expectNoFindingInMarkup(*db), 0);
+        expectNoFindingInMarkup(*db);
+        if (const auto slips = kGuideSlips.find(asset); slips != kGuideSlips.end()) {
+            addSlips(*db, slips->second);
+            EXPECT_GE(expectNoFindingInMarkup(*db), int(slips->second.size()));
+        }
     }
 }
 
@@ -152,6 +213,7 @@ TEST(ProofreadingMarkupTest, NoFindingInAGeneratedBookTouchesItsMarkup)
         options.scenesPerChapter = 5;
     }
     options.halfRussian = true;
+    options.markupWithSlips = true;
     options.images = 3;
     options.imageBytes = 4096;
     bench::GeneratedProject project(options);
@@ -185,13 +247,13 @@ TEST(ProofreadingMarkupTest, ASuggestionOverMarkupIsRefused)
 }
 
 // The markers of a text: callout headers, comment markers, image references.
-std::map<QString, int> markersOf(const QString &text)
+std::map<std::string, int> markersOf(const QString &text)
 {
     static const QRegularExpression marker(
         QStringLiteral(R"(\[![A-Za-z]+\]|<!--\s*/?zembra-[^>]*-->|zembra-image:[0-9]+)"));
-    std::map<QString, int> out;
+    std::map<std::string, int> out;
     for (auto it = marker.globalMatch(text); it.hasNext();)
-        ++out[it.next().captured()];
+        ++out[it.next().captured().toStdString()];
     return out;
 }
 
@@ -202,6 +264,8 @@ TEST(ProofreadingMarkupTest, ApplyingEverySuggestionToTheGuideKeepsItsMarkers)
         SCOPED_TRACE(asset.toStdString());
         auto db = openBuiltInBook(dir, asset);
         ASSERT_TRUE(db);
+        const std::vector<Slip> &slips = kGuideSlips.at(asset);
+        const std::map<qint64, QString> written = addSlips(*db, slips);
         std::map<qint64, std::vector<ManuscriptIssue>> byVersion;
         for (const ManuscriptIssue &issue : ManuscriptValidator::check(*db).issues) {
             if (issue.canApplySuggestion() && issue.versionId)
@@ -235,21 +299,25 @@ TEST(ProofreadingMarkupTest, ApplyingEverySuggestionToTheGuideKeepsItsMarkers)
             db->updateVersionContent(text, versionId);
             const QString after = db->getVersion(versionId)->content;
             EXPECT_EQ(markersOf(after), markersOf(before)) << versionId;
-            EXPECT_EQ(formattingOf(after).filter(QStringLiteral("block ")),
-                      formattingOf(before).filter(QStringLiteral("block ")));
+            EXPECT_EQ(formattingOf(after).filter(QStringLiteral("block ")).join(u'\n').toStdString(),
+                      formattingOf(before).filter(QStringLiteral("block ")).join(u'\n').toStdString());
+            // Every slip mended, nothing else touched.
+            if (const auto original = written.find(versionId); original != written.end()) {
+                EXPECT_EQ(after.toStdString(), original->second.toStdString());
+            }
         }
-        EXPECT_GT(applied, 10);
-        std::map<QString, int> markers;
+        EXPECT_EQ(applied, int(slips.size()));
+        std::map<std::string, int> markers;
         for (const BookNode &node : db->listNodes()) {
             if (const auto version = db->getCurrentVersion(node.id)) {
                 for (const auto &[marker, count] : markersOf(version->content))
-                    markers[marker.left(marker.indexOf(QLatin1Char(':')))] += count;
+                    markers[marker.substr(0, marker.find(':'))] += count;
             }
         }
         // The guide shows a callout, alignment, colour and highlight.
         for (const char *kind : {"[!IMPORTANT]", "<!-- zembra-align", "<!-- zembra-color", "<!-- zembra-background",
                                  "<!-- /zembra-color -->", "<!-- /zembra-background -->"})
-            EXPECT_GT(markers[QString::fromLatin1(kind)], 0) << kind;
+            EXPECT_GT(markers[kind], 0) << kind;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "workspace_window_fixture.h"
 
 #include "data/library/library_database.h"
+#include "data/util/errors.h"
 #include "data/store/project_database.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
@@ -485,6 +486,35 @@ TEST_F(WorkspaceWindowTest, TeardownWritesTypedTextBeforeTheProjectCloses)
     state->bodyController().setText(QStringLiteral("Typed just before closing"));
     state.reset();
     EXPECT_EQ(storedContent(QStringLiteral("Close"), QStringLiteral("One")), QStringLiteral("Typed just before closing"));
+}
+
+TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndKeepsTheProjectOpen)
+{
+    const QString path = makeBook(QStringLiteral("Flush"));
+    auto state = startState({.initialProjectPath = path});
+    // Another editing session beside the main editor, one whose owner went
+    // away, and one whose save fails: the failure is counted and does not
+    // keep the others from saving.
+    QStringList flushed;
+    QObject beside;
+    auto gone = std::make_unique<QObject>();
+    state->editorFlushes().add(gone.get(), [&] { flushed << QStringLiteral("gone"); });
+    state->editorFlushes().add(&beside, [] { throw StateError(QStringLiteral("disk full")); });
+    state->editorFlushes().add(&beside, [&] { flushed << QStringLiteral("beside"); });
+    gone.reset();
+    state->bodyController().setText(QStringLiteral("Typed before the logout"));
+    ASSERT_TRUE(autosave->isActive());
+
+    EXPECT_EQ(state->saveOpenEditors(), 1);
+    EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
+    EXPECT_EQ(storedContent(QStringLiteral("Flush"), QStringLiteral("One")), QStringLiteral("Typed before the logout"));
+    EXPECT_TRUE(state->editorController().isSaved());
+    EXPECT_FALSE(autosave->isActive());
+    // The window goes on: a second request with nothing unsaved writes nothing.
+    EXPECT_TRUE(state->projectSession().hasProject());
+    flushed.clear();
+    EXPECT_EQ(state->saveOpenEditors(), 1);
+    EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
 }
 
 TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedButNeverReopensTheOpenBook)

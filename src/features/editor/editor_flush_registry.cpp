@@ -1,0 +1,44 @@
+#include "features/editor/editor_flush_registry.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <exception>
+
+namespace zembra {
+
+void EditorFlushRegistry::add(QObject *owner, Flush flush)
+{
+    if (owner && flush)
+        _entries.push_back({owner, std::move(flush)});
+}
+
+int EditorFlushRegistry::flushAll() noexcept
+{
+    std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
+    int failures = 0;
+    // A copy: a flush may register or end other sessions.
+    const std::vector<Entry> entries = _entries;
+    for (const Entry &entry : entries) {
+        if (entry.owner.isNull())
+            continue;
+        try {
+            entry.flush();
+        } catch (const std::exception &error) {
+            ++failures;
+            qWarning("Saving unsaved text failed: %s", error.what());
+        } catch (...) {
+            ++failures;
+            qWarning("Saving unsaved text failed");
+        }
+    }
+    return failures;
+}
+
+int EditorFlushRegistry::size() const
+{
+    return int(std::count_if(_entries.cbegin(), _entries.cend(),
+                             [](const Entry &entry) { return !entry.owner.isNull(); }));
+}
+
+} // namespace zembra

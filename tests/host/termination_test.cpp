@@ -1,0 +1,212 @@
+// The real window in a process of its own: typing without a pause reaches the
+// file while it goes on, and SIGTERM saves the rest and ends the program
+// cleanly. The file is read with a second connection of the test's own.
+#include "app_delegate.h"
+#include "main_window.h"
+#include "termination_signals.h"
+
+#include "app/app_entry.h"
+#include "data/library/database_location.h"
+#include "data/library/library_database.h"
+#include "data/store/project_database.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/onboarding/welcome_onboarding_service.h"
+#include "features/workspace/zembra_home.h"
+#include "support/child_role.h"
+#include "support/event_wait.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace zembra;
+
+namespace {
+
+const QString typingRole = QStringLiteral("type-until-terminated");
+const QString startText = QStringLiteral("Start.");
+constexpr int typingIntervalMs = 150;
+
+// The child: the host window with the App (no platform services, so no
+// update check goes out), the termination signals as the program installs
+// them, and a keystroke source typing one word every interval into the
+// visual editor until the program ends. Each word is reported on stdout once
+// typed.
+int typeUntilTerminated(const QStringList &arguments)
+{
+    if (arguments.size() != 3)
+        return 2;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
+    setDatabaseFolderOverride(arguments[1]);
+    {
+        LibraryDatabase library;
+        QStringList seen;
+        for (const WelcomeOnboardingSlide &slide : welcomeOnboardingSlides())
+            seen << slide.id;
+        WelcomeOnboardingService(library).markSeen(seen);
+        library.close();
+    }
+
+    TerminationSignals terminationSignals;
+    if (!terminationSignals.isInstalled())
+        return 4;
+    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+        return startZembraApp(hostView, messenger, nullptr);
+    });
+    delegate.launch({arguments[0]});
+
+    // The main editor, by the name the editor pane gives its text field.
+    ManuscriptVisualEditor *editor = nullptr;
+    const bool shown = test::waitUntil(
+        [&] {
+            editor = delegate.mainWindow()->findChild<ManuscriptVisualEditor *>(
+                QStringLiteral("EditorBodyField"));
+            return editor && editor->isVisible() && !editor->isReadOnly()
+                   && editor->toPlainText().contains(startText);
+        },
+        60000);
+    if (!shown) {
+        const auto *home = delegate.mainWindow()->findChild<ZembraHome *>();
+        std::fprintf(stderr, "the section was not shown: home %d loader %d editor %d visible %d text %s\n",
+                     home != nullptr, home && home->showsLoader(), editor != nullptr, editor && editor->isVisible(),
+                     editor ? qPrintable(editor->toPlainText().left(60)) : "");
+        return 5;
+    }
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" "));
+
+    int count = 0;
+    QTimer typing;
+    typing.setInterval(typingIntervalMs);
+    QObject::connect(&typing, &QTimer::timeout, editor, [&] {
+        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
+        QTest::keyClicks(editor, word + QLatin1Char(' '));
+        std::printf("typed %s\n", qPrintable(word));
+        std::fflush(stdout);
+    });
+    typing.start();
+    const int code = QApplication::exec();
+    typing.stop();
+    std::printf("quit %d\n", code);
+    std::fflush(stdout);
+    return code;
+}
+
+const bool registered = test::registerChildRole(typingRole, typeUntilTerminated);
+
+// The current text of the one chapter, read through a read-only connection.
+QString storedChapterText(const QString &path)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    SQLite::Statement query(db, "SELECT v.content FROM node_versions v JOIN book_nodes n ON n.id = v.node_id "
+                                "WHERE v.is_current = 1 AND n.title = 'Chapter'");
+    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
+}
+
+} // namespace
+
+TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
+{
+    ASSERT_TRUE(registered);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("book.zembra"));
+    {
+        ProjectDatabase db(book);
+        db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
+        const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
+        db.createVersion(startText, QStringLiteral("Draft 1"), chapter);
+        db.close();
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                test::childRoleArguments(typingRole, {book, dir.filePath(QStringLiteral("library")),
+                                                      dir.filePath(QStringLiteral("settings"))}));
+    ASSERT_TRUE(child.waitForStarted(10000));
+
+    // Each word with the moment the test heard of it (at or after its typing).
+    QStringList words;
+    std::vector<qint64> heardAt;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 typingStarted = -1;
+    QString pending;
+    auto readLines = [&] {
+        pending += QString::fromUtf8(child.readAllStandardOutput());
+        qsizetype end = 0;
+        while ((end = pending.indexOf(u'\n')) >= 0) {
+            const QString line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.startsWith(QStringLiteral("typed "))) {
+                words << line.mid(6);
+                heardAt.push_back(clock.elapsed());
+                if (typingStarted < 0)
+                    typingStarted = clock.elapsed();
+            }
+        }
+    };
+    QObject::connect(&child, &QProcess::readyReadStandardOutput, readLines);
+
+    constexpr qint64 typingMs = 20000;
+    ASSERT_TRUE(test::waitUntil([&] { return typingStarted >= 0; }, 90000)) << "the child never typed";
+    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() - typingStarted >= typingMs; }, typingMs + 10000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+
+    // While typing goes on, the file holds every word typed before the last
+    // five seconds (and a little more for a busy machine's timers).
+    const qint64 snapshotAt = clock.elapsed();
+    const QString whileTyping = storedChapterText(book);
+    constexpr qint64 capMs = 5000;
+    constexpr qint64 slackMs = 1500;
+    qint64 unsavedSince = snapshotAt;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (!whileTyping.contains(words[i])) {
+            unsavedSince = heardAt[std::size_t(i)];
+            break;
+        }
+    }
+    const qint64 unsavedMs = snapshotAt - unsavedSince;
+    std::printf("words typed: %lld; unsaved while typing: the last %lld ms\n", static_cast<long long>(words.size()),
+                static_cast<long long>(unsavedMs));
+    EXPECT_LE(unsavedMs, capMs + slackMs);
+    EXPECT_GE(words.size(), typingMs / typingIntervalMs / 2);
+
+    // SIGTERM: the program saves, quits through its event loop and exits 0.
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    readLines();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+
+    // Every word the child typed, up to the signal, is in the file.
+    const QString stored = storedChapterText(book);
+    EXPECT_TRUE(stored.startsWith(startText)) << qPrintable(stored.left(80));
+    QStringList missing;
+    for (const QString &word : words) {
+        if (!stored.contains(word))
+            missing << word;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
+}
