@@ -32,6 +32,26 @@ int runChildRole(const QStringList &arguments)
 
 } // namespace
 
+#ifdef ZEMBRA_SANITIZE
+// Runtime options of a sanitized test program, read by the sanitizer runtimes
+// before main; ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS still override them.
+// Every report ends the program with a failure status.
+extern "C" const char *__asan_default_options()
+{
+    return "detect_leaks=1:check_initialization_order=1:strict_string_checks=1";
+}
+extern "C" const char *__ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1";
+}
+// Only the leaks of the system libraries below this program are suppressed,
+// by the list kept next to the tests.
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" ZEMBRA_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
