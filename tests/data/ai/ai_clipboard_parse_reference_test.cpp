@@ -10,6 +10,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <ctime>
 
 using namespace zembra;
@@ -180,15 +183,31 @@ TEST(AiClipboardParseReference, hostileAnswersAreReadInLinearTime)
         {"broken markers", repeated(u"<!-- ZEMBRA-SECTION a - <!-- ZEMBRA-AI v1 project=\t"_s, 4 << 20), QString()},
         {"a fence that never closes", u"```\n"_s + repeated(u" \n"_s, 4 << 20) + u"text"_s, QString()},
     };
-    for (const auto &c : cases) {
-        const double start = threadMs();
-        try {
-            AiClipboardExchangeService::parseResponse(c.answer);
-        } catch (const FormatError &) {
+    // The best of three runs: a machine busy with other work slows one run,
+    // while a scan from every marker to the end takes seconds on each.
+    const auto bestOfThree = [](const auto &work) {
+        double best = std::numeric_limits<double>::max();
+        for (int run = 0; run < 3; ++run) {
+            const double start = threadMs();
+            work();
+            best = std::min(best, threadMs() - start);
         }
-        const double spent = threadMs() - start;
+        return best;
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    const double limitMs = 1000; // the sanitizers slow every memory access
+#else
+    const double limitMs = 200;
+#endif
+    for (const auto &c : cases) {
+        const double spent = bestOfThree([&c] {
+            try {
+                AiClipboardExchangeService::parseResponse(c.answer);
+            } catch (const FormatError &) {
+            }
+        });
         const QString result = outcome(AiClipboardExchangeService::parseResponse, c.answer);
-        EXPECT_LT(spent, 200) << c.label;
+        EXPECT_LT(spent, limitMs) << c.label;
         if (!c.expected.isEmpty()) {
             EXPECT_EQ(result, c.expected) << c.label;
         }
@@ -199,9 +218,8 @@ TEST(AiClipboardParseReference, hostileAnswersAreReadInLinearTime)
     for (int i = 0; i < 2000; ++i)
         book += u"<!-- ZEMBRA-SECTION s%1 -->\n"_s.arg(i) + paragraph + u"%1\n<!-- /ZEMBRA-SECTION s%1 -->\n"_s.arg(i);
     ASSERT_GE(book.size() * 2, 4 << 20);
-    const double start = threadMs();
-    const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(book);
-    EXPECT_LT(threadMs() - start, 200);
+    AiClipboardPackage package;
+    EXPECT_LT(bestOfThree([&] { package = AiClipboardExchangeService::parseResponse(book); }), limitMs);
     ASSERT_EQ(package.sections.size(), 2000u);
     EXPECT_TRUE(package.sections.back().text.endsWith(u"another. 1999"_s));
 }
