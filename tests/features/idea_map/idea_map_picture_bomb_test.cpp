@@ -90,7 +90,7 @@ TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersWithinTimeAndMemory)
         ASSERT_TRUE(measured.measured) << c.label << ": " << measured.output.toStdString();
         EXPECT_TRUE(measured.output.contains(c.expected)) << c.label << ": " << measured.output.toStdString();
         // Processor time: the machine may be busy with other programs.
-        EXPECT_LT(measured.processorSeconds, 5.0) << c.label;
+        EXPECT_LT(measured.processorSeconds, 5.0 * kSanitizerTimeFactor) << c.label;
         EXPECT_LT(measured.peakGrowthMb, 600.0) << c.label;
         std::printf("%s: %.2f s (%.2f s of processor time), %.0f MB\n", c.label, measured.seconds,
                     measured.processorSeconds, measured.peakGrowthMb);

@@ -81,7 +81,7 @@ TEST(PictureBombs, areRefusedOrPreparedWithinTimeAndMemory)
             EXPECT_TRUE(measured.output.contains(QLatin1String(c.size))) << c.label;
         }
         // Processor time: the machine may be busy with other programs.
-        EXPECT_LT(measured.processorSeconds, 5.0) << c.label;
+        EXPECT_LT(measured.processorSeconds, 5.0 * kSanitizerTimeFactor) << c.label;
         EXPECT_LT(measured.peakGrowthMb, 600.0) << c.label;
         std::printf("%s: %.2f s (%.2f s of processor time), %.0f MB\n", c.label, measured.seconds,
                     measured.processorSeconds, measured.peakGrowthMb);
