@@ -14,7 +14,7 @@
 namespace zembra {
 
 class ProjectDatabase;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 // What a mode controller may ask of the window: the open book as the session
 // holds it, the moves between screens (a jump is a request handed to the
@@ -29,7 +29,7 @@ public:
     // ---- the open book ----
     virtual std::shared_ptr<ProjectDatabase> database() const = 0;
     // The open book's texts and images; none without a book.
-    virtual std::shared_ptr<ProjectTextRepository> textRepository() const = 0;
+    virtual std::shared_ptr<ProjectImagesRepository> imagesRepository() const = 0;
     virtual std::vector<BookNode> nodes() const = 0;
     virtual std::optional<BookNode> selectedNode() const = 0;
 

@@ -1,7 +1,7 @@
 #include "data/exchange/manuscript_export_service.h"
 
 #include "data/exchange/manuscript_exchange.h"
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_manuscript_repository.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 
@@ -36,7 +36,7 @@ ManuscriptExportService::ManuscriptExportService(AssetLoader assetLoader) : m_as
 }
 
 QString ManuscriptExportService::exportPublication(const QString &path, ManuscriptExportFormat format,
-                                                   ProjectDatabase &database, std::optional<qint64> rootNodeId,
+                                                   ProjectManuscriptRepository &database, std::optional<qint64> rootNodeId,
                                                    ManuscriptTemplate manuscriptTemplate) const
 {
     const QString target = ensureExtension(path, enumName(format));
@@ -61,7 +61,7 @@ QString ManuscriptExportService::exportPublication(const QString &path, Manuscri
     return target;
 }
 
-QString ManuscriptExportService::exportText(const QString &path, bool markdown, ProjectDatabase &database,
+QString ManuscriptExportService::exportText(const QString &path, bool markdown, ProjectManuscriptRepository &database,
                                             std::optional<qint64> rootNodeId) const
 {
     const QString target = ensureExtension(path, markdown ? QStringLiteral("md") : QStringLiteral("txt"));

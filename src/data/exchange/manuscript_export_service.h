@@ -11,7 +11,7 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectManuscriptRepository;
 
 // The publication formats; a value's name is also the file extension.
 enum class ManuscriptExportFormat { docx, epub, pdf };
@@ -46,12 +46,12 @@ public:
     // writes it in the format and answers the path written (the given path
     // with the format's extension unless it has it already). Errors of the
     // store, the fonts, the writer or the file reach the caller.
-    QString exportPublication(const QString &path, ManuscriptExportFormat format, ProjectDatabase &database,
+    QString exportPublication(const QString &path, ManuscriptExportFormat format, ProjectManuscriptRepository &database,
                               std::optional<qint64> rootNodeId, ManuscriptTemplate manuscriptTemplate) const;
 
     // The Markdown (".md") or plain-text (".txt") export as UTF-8 without a
     // byte-order mark; answers the path written.
-    QString exportText(const QString &path, bool markdown, ProjectDatabase &database,
+    QString exportText(const QString &path, bool markdown, ProjectManuscriptRepository &database,
                        std::optional<qint64> rootNodeId) const;
 
     // Writes the bytes to the path through a temporary file in the same folder

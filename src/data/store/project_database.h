@@ -7,13 +7,15 @@
 #include "data/store/repositories/project_collections_repository.h"
 #include "data/store/repositories/project_draft_repository.h"
 #include "data/store/repositories/project_file_repository.h"
+#include "data/store/repositories/project_goals_repository.h"
 #include "data/store/repositories/project_idea_map_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "data/store/repositories/project_manuscript_repository.h"
 #include "data/store/repositories/project_planning_repository.h"
+#include "data/store/repositories/project_publishing_repository.h"
 #include "data/store/repositories/project_search_repository.h"
 #include "data/store/repositories/project_session_repository.h"
 #include "data/store/repositories/project_structure_repository.h"
-#include "data/store/repositories/project_text_repository.h"
 #include "data/store/repositories/project_trash_repository.h"
 #include "data/store/repositories/project_version_repository.h"
 
@@ -38,7 +40,9 @@ class ProjectDatabase : public ProjectStructureRepository,
                         public ProjectDraftRepository,
                         public ProjectPlanningRepository,
                         public ProjectTrashRepository,
-                        public ProjectTextRepository,
+                        public ProjectImagesRepository,
+                        public ProjectPublishingRepository,
+                        public ProjectGoalsRepository,
                         public ProjectCollectionsRepository,
                         public ProjectIdeaMapRepository,
                         public ProjectVersionRepository,

@@ -54,7 +54,7 @@ QCoro::Task<std::optional<std::set<qint64>>> DialogEditorPrompts::pickPlanningLi
 }
 
 QCoro::Task<std::optional<BookImageAsset>>
-DialogEditorPrompts::pickProjectImage(std::shared_ptr<ProjectTextRepository> project)
+DialogEditorPrompts::pickProjectImage(std::shared_ptr<ProjectImagesRepository> project)
 {
     if (!_window || !project || !_panels || !_mediaPrompts)
         co_return std::nullopt;

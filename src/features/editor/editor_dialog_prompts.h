@@ -26,7 +26,7 @@ public:
     QCoro::Task<std::optional<std::set<qint64>>> pickPlanningLinks(std::vector<PlanningItem> items,
                                                                   std::set<qint64> selectedIds,
                                                                   PlanningItemType type) override;
-    QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectTextRepository> project) override;
+    QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectImagesRepository> project) override;
 
 private:
     QPointer<QWidget> _window;

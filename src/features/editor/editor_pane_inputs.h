@@ -13,7 +13,7 @@ namespace zembra {
 
 class EditorTextModel;
 class ProjectDatabase;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 class VisualEditorHandle;
 
 // The inputs of the editor mode's main pane, as the window gives them on
@@ -26,7 +26,7 @@ struct EditorPaneInputs
     VisualEditorHandle *visualEditorKey = nullptr;
     std::shared_ptr<ProjectDatabase> database;
     // The project's images, for the image blocks of the visual editor.
-    std::shared_ptr<ProjectTextRepository> images;
+    std::shared_ptr<ProjectImagesRepository> images;
     EditorTextModel *titleController = nullptr;
     EditorTextModel *bodyController = nullptr;
     bool canEdit = false; // a node is selected and it is not a folder

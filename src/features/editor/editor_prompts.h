@@ -14,7 +14,7 @@
 
 namespace zembra {
 
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 enum class VersionComparisonActionType { makeCurrent, createVersion };
 
@@ -47,7 +47,7 @@ public:
                                                                           std::set<qint64> selectedIds,
                                                                           PlanningItemType type) = 0;
     // An image of the project, or a new one the author adds there.
-    virtual QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectTextRepository> project)
+    virtual QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectImagesRepository> project)
         = 0;
 };
 

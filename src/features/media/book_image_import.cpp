@@ -35,7 +35,7 @@ QByteArray readBookImageFile(const QString &path)
 }
 
 std::optional<BookImageAsset> importBookImage(QWidget *parent, FilePanels &panels, MediaPrompts &prompts,
-                                              ProjectTextRepository &database,
+                                              ProjectImagesRepository &database,
                                               const MediaMessageCallback &showMessage)
 {
     // The panel and the dialog run event loops of their own: the calling

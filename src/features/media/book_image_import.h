@@ -13,7 +13,7 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 // Shows one transient message in the workspace window's message bar.
 using MediaMessageCallback = std::function<void(const QString &)>;
@@ -28,7 +28,7 @@ QByteArray readBookImageFile(const QString &path);
 // cancelled or the import failed; a failure is shown through showMessage
 // ("Could not add image: " and the error) while the calling screen exists.
 std::optional<BookImageAsset> importBookImage(QWidget *parent, FilePanels &panels, MediaPrompts &prompts,
-                                              ProjectTextRepository &database,
+                                              ProjectImagesRepository &database,
                                               const MediaMessageCallback &showMessage);
 
 } // namespace zembra

@@ -1,13 +1,13 @@
 #include "features/media/book_image_service.h"
 
-#include "data/store/repositories/project_text_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "data/util/errors.h"
 #include "features/media/book_image_processor.h"
 
 namespace zembra {
 
 BookImageAsset BookImageService::importImage(const QString &fileName, const BookImageMetadata &metadata,
-                                             ProjectTextRepository &database, const QByteArray &bytes)
+                                             ProjectImagesRepository &database, const QByteArray &bytes)
 {
     const PreparedBookImage prepared = BookImageProcessor::prepare(bytes, fileName);
     const qint64 id = database.createImage(metadata.name, prepared.mimeType, prepared.bytes,

@@ -7,7 +7,7 @@
 
 namespace zembra {
 
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 // What the author typed about a picture, trimmed.
 struct BookImageMetadata
@@ -26,7 +26,7 @@ public:
     // Throws the processor's FormatError, the store's errors, and StateError
     // when the stored image cannot be read back.
     static BookImageAsset importImage(const QString &fileName, const BookImageMetadata &metadata,
-                                      ProjectTextRepository &database, const QByteArray &bytes);
+                                      ProjectImagesRepository &database, const QByteArray &bytes);
 };
 
 } // namespace zembra

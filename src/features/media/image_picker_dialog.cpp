@@ -1,6 +1,6 @@
 #include "features/media/image_picker_dialog.h"
 
-#include "data/store/repositories/project_text_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "features/media/image_picker_tile.h"
 #include "features/media/thumbnail_grid_layout.h"
 #include "l10n/app_localizations.h"
@@ -25,7 +25,7 @@ enum Page { unreadPage, emptyPage, gridPage };
 
 } // namespace
 
-ImagePickerDialog::ImagePickerDialog(ProjectTextRepository &database, FilePanels &panels, MediaPrompts &prompts,
+ImagePickerDialog::ImagePickerDialog(ProjectImagesRepository &database, FilePanels &panels, MediaPrompts &prompts,
                                      MediaMessageCallback showMessage, QWidget *parent)
     : QDialog(parent), _database(database), _panels(panels), _prompts(prompts), _showMessage(std::move(showMessage))
 {
@@ -117,7 +117,7 @@ void ImagePickerDialog::_add()
         _choose(*image);
 }
 
-std::optional<BookImageAsset> showBookImagePicker(QWidget *parent, ProjectTextRepository &database,
+std::optional<BookImageAsset> showBookImagePicker(QWidget *parent, ProjectImagesRepository &database,
                                                   FilePanels &panels, MediaPrompts &prompts,
                                                   const MediaMessageCallback &showMessage)
 {

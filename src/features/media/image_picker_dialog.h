@@ -13,7 +13,7 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 // "Insert image": a grid of the project's images; clicking one closes the
 // dialog with it, and "Add image" imports a new picture and closes with it at
@@ -26,7 +26,7 @@ public:
     static constexpr int contentHeight = 520;
     static constexpr int tileSpacing = 12;
 
-    ImagePickerDialog(ProjectTextRepository &database, FilePanels &panels, MediaPrompts &prompts,
+    ImagePickerDialog(ProjectImagesRepository &database, FilePanels &panels, MediaPrompts &prompts,
                       MediaMessageCallback showMessage, QWidget *parent = nullptr);
 
     // The image the dialog closed with; nothing when cancelled.
@@ -39,7 +39,7 @@ private:
     void _choose(const BookImageAsset &image);
     void _add();
 
-    ProjectTextRepository &_database;
+    ProjectImagesRepository &_database;
     FilePanels &_panels;
     MediaPrompts &_prompts;
     MediaMessageCallback _showMessage;
@@ -51,7 +51,7 @@ private:
 
 // Shows the picker modally over the calling screen and answers the chosen or
 // newly added image, or nothing when the author cancelled.
-std::optional<BookImageAsset> showBookImagePicker(QWidget *parent, ProjectTextRepository &database,
+std::optional<BookImageAsset> showBookImagePicker(QWidget *parent, ProjectImagesRepository &database,
                                                   FilePanels &panels, MediaPrompts &prompts,
                                                   const MediaMessageCallback &showMessage);
 

@@ -1,6 +1,6 @@
 #include "features/media/media_library_workspace.h"
 
-#include "data/store/repositories/project_text_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "features/media/media_asset_card.h"
 #include "features/media/media_card_values.h"
 #include "features/media/media_empty_state.h"
@@ -28,7 +28,7 @@ enum Page { unreadPage, emptyPage, gridPage };
 
 } // namespace
 
-MediaLibraryWorkspace::MediaLibraryWorkspace(ProjectTextRepository &database, FilePanels &panels,
+MediaLibraryWorkspace::MediaLibraryWorkspace(ProjectImagesRepository &database, FilePanels &panels,
                                              MediaPrompts &prompts, MediaMessageCallback showMessage,
                                              QWidget *parent)
     : QWidget(parent), _database(database), _panels(panels), _prompts(prompts), _showMessage(std::move(showMessage))

@@ -15,14 +15,14 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 // "Cover and images": the main area of the media mode. Shows every image of
 // the open project as a card and lets the author add images, edit their
 // texts, choose or remove the cover, and delete images no version uses.
 //
 // The workspace window builds it while a project is open, with that
-// project's images (its ProjectTextRepository), the file panels, the prompts
+// project's images (its ProjectImagesRepository), the file panels, the prompts
 // and its message callback; for another project it builds a new one.
 class MediaLibraryWorkspace : public QWidget
 {
@@ -32,7 +32,7 @@ public:
     static constexpr int headerGap = 16;
     static constexpr int cardSpacing = 14;
 
-    MediaLibraryWorkspace(ProjectTextRepository &database, FilePanels &panels, MediaPrompts &prompts,
+    MediaLibraryWorkspace(ProjectImagesRepository &database, FilePanels &panels, MediaPrompts &prompts,
                           MediaMessageCallback showMessage, QWidget *parent = nullptr);
 
     // The images as shown, in the store's order (the cover first); none
@@ -50,7 +50,7 @@ private:
     void _rebuild();
     void _report(const QString &action, const std::exception &error);
 
-    ProjectTextRepository &_database;
+    ProjectImagesRepository &_database;
     FilePanels &_panels;
     MediaPrompts &_prompts;
     MediaMessageCallback _showMessage;

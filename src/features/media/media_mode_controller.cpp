@@ -1,6 +1,6 @@
 #include "features/media/media_mode_controller.h"
 
-#include "data/store/repositories/project_text_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "features/media/media_library_workspace.h"
 #include "l10n/app_localizations.h"
 
@@ -21,7 +21,7 @@ QWidget *MediaModeController::makeScreen(QWidget *parent)
     // The library reads and writes the images of the book it was made for;
     // another book gets a new one.
     WorkspaceWindowContext &ctx = context();
-    return new MediaLibraryWorkspace(*ctx.textRepository(), *_panels, *_prompts,
+    return new MediaLibraryWorkspace(*ctx.imagesRepository(), *_panels, *_prompts,
                                      [&ctx](const QString &text) { ctx.showMessage(text); }, parent);
 }
 

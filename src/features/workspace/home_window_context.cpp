@@ -14,9 +14,9 @@ std::shared_ptr<ProjectDatabase> HomeWindowContext::database() const
     return _state.projectDatabase();
 }
 
-std::shared_ptr<ProjectTextRepository> HomeWindowContext::textRepository() const
+std::shared_ptr<ProjectImagesRepository> HomeWindowContext::imagesRepository() const
 {
-    return _state.projectTextRepository();
+    return _state.projectImagesRepository();
 }
 
 std::vector<BookNode> HomeWindowContext::nodes() const

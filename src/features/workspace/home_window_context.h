@@ -14,7 +14,7 @@ public:
     explicit HomeWindowContext(ZembraHomeState &state);
 
     std::shared_ptr<ProjectDatabase> database() const override;
-    std::shared_ptr<ProjectTextRepository> textRepository() const override;
+    std::shared_ptr<ProjectImagesRepository> imagesRepository() const override;
     std::vector<BookNode> nodes() const override;
     std::optional<BookNode> selectedNode() const override;
     void openNode(qint64 nodeId) override;

@@ -486,7 +486,7 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     QPointer<ZembraHomeState> state(_state);
     const std::optional<BookNode> selected = s.selectedNode();
     editor.visualEditorKey = &s.visualEditorKey();
-    editor.images = s.projectTextRepository();
+    editor.images = s.projectImagesRepository();
     editor.applyTextFormat = [state](TextFormatAction action) {
         if (state)
             state->applyTextFormat(action);

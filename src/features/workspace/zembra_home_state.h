@@ -67,7 +67,7 @@ class EditorSaveService;
 class EditorTextModel;
 class EditorVersionCommands;
 class ProjectDatabase;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 class ProjectSessionController;
 class SecureKeyValueStore;
 class StructurePrompts;
@@ -255,7 +255,7 @@ public:
     // ---- derived values ----
     std::shared_ptr<ProjectDatabase> projectDatabase() const;
     // The open project's texts and images; none without a project.
-    std::shared_ptr<ProjectTextRepository> projectTextRepository() const;
+    std::shared_ptr<ProjectImagesRepository> projectImagesRepository() const;
     std::optional<QString> projectPath() const;
     std::optional<ProjectMetadata> metadata() const;
     const std::vector<BookNode> &nodes() const;

@@ -31,7 +31,7 @@ bool listsVersion(const std::vector<NodeVersion> &versions, qint64 versionId)
 
 } // namespace
 
-std::shared_ptr<ProjectTextRepository> ZembraHomeState::projectTextRepository() const
+std::shared_ptr<ProjectImagesRepository> ZembraHomeState::projectImagesRepository() const
 {
     return projectDatabase();
 }

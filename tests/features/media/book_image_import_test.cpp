@@ -14,7 +14,7 @@ namespace {
 class BookImageImport : public MediaTestProject
 {
 protected:
-    std::optional<BookImageAsset> import(ProjectTextRepository &store)
+    std::optional<BookImageAsset> import(ProjectImagesRepository &store)
     {
         return importBookImage(&screen, panels, prompts, store, messageSink());
     }

@@ -21,7 +21,7 @@ namespace {
 class MediaLibrary : public MediaTestProject
 {
 protected:
-    MediaLibraryWorkspace &open(ProjectTextRepository *store = nullptr)
+    MediaLibraryWorkspace &open(ProjectImagesRepository *store = nullptr)
     {
         workspace = std::make_unique<MediaLibraryWorkspace>(store ? *store : *db, panels, prompts, messageSink());
         workspace->resize(1000, 800);

@@ -78,10 +78,10 @@ public:
 
 // Passes every image operation to the project, failing the writes or losing
 // the read-back when asked.
-class FlakyImageStore : public ProjectTextRepository
+class FlakyImageStore : public ProjectImagesRepository
 {
 public:
-    explicit FlakyImageStore(ProjectTextRepository &inner) : _inner(inner) {}
+    explicit FlakyImageStore(ProjectImagesRepository &inner) : _inner(inner) {}
 
     std::vector<BookImageAsset> listImages() override
     {
@@ -117,22 +117,14 @@ public:
     }
     qint64 countImageUsages(qint64 id) override { return _inner.countImageUsages(id); }
     void deleteImage(qint64 id) override { _inner.deleteImage(id); }
-    PublishingPackage getPublishingPackage() override { return _inner.getPublishingPackage(); }
-    void updatePublishingPackage(const PublishingPackage &package) override
-    {
-        _inner.updatePublishingPackage(package);
-    }
-    QString buildExportText(bool markdown, std::optional<qint64> rootNodeId) override
-    {
-        return _inner.buildExportText(markdown, rootNodeId);
-    }
+    std::vector<BookImageSummary> listImageSummaries() override { return _inner.listImageSummaries(); }
 
     bool failWrites = false;
     bool failReads = false;
     bool loseImages = false;
 
 private:
-    ProjectTextRepository &_inner;
+    ProjectImagesRepository &_inner;
 };
 
 class MediaTestProject : public ::testing::Test

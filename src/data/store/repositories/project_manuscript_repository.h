@@ -3,6 +3,7 @@
 #include "data/records/image_records.h"
 #include "data/records/records.h"
 
+#include <QString>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,8 @@ class ProjectManuscriptRepository
 {
 public:
     virtual ~ProjectManuscriptRepository() = default;
+    // The project file; its name stands in for a missing book title.
+    virtual const QString &path() const = 0;
     virtual std::optional<ProjectMetadata> getMetadata() = 0;
     virtual std::vector<BookNode> listNodes() = 0;
     virtual std::optional<NodeVersion> getCurrentVersion(qint64 nodeId) = 0;
@@ -26,6 +29,9 @@ public:
     // The images in the order of listImages, without their bytes: for callers
     // that look only at names, texts, flags and sizes.
     virtual std::vector<BookImageSummary> listImageSummaries() = 0;
+    // The Markdown or plain-text export of the whole book (no root) or of one
+    // subtree.
+    virtual QString buildExportText(bool markdown, std::optional<qint64> rootNodeId) = 0;
 };
 
 } // namespace zembra

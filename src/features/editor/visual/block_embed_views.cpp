@@ -1,6 +1,6 @@
 #include "features/editor/visual/block_embed_views.h"
 
-#include "data/store/repositories/project_text_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/rich/zembra_rich_document_codec.h"
@@ -101,7 +101,7 @@ QFont largeBody(const QFont &body)
 
 BlockEmbedViews::BlockEmbedViews(QObject *parent) : QObject(parent) {}
 
-void BlockEmbedViews::setImages(ProjectTextRepository *images)
+void BlockEmbedViews::setImages(ProjectImagesRepository *images)
 {
     if (_images != images)
         _loaded.clear();

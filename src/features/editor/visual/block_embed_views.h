@@ -16,7 +16,7 @@
 
 namespace zembra {
 
-class ProjectTextRepository;
+class ProjectImagesRepository;
 
 // The colours and fonts the embed views draw with.
 struct BlockEmbedLook
@@ -62,7 +62,7 @@ public:
     explicit BlockEmbedViews(QObject *parent = nullptr);
 
     void setLook(const BlockEmbedLook &look) { _look = look; }
-    void setImages(ProjectTextRepository *images);
+    void setImages(ProjectImagesRepository *images);
     void setReadOnly(bool readOnly) { _readOnly = readOnly; }
     // The width the views may take (the text width of the document).
     void setAvailableWidth(double width) { _width = width; }
@@ -97,7 +97,7 @@ private:
     const LoadedImage &image(qint64 id);
 
     BlockEmbedLook _look;
-    ProjectTextRepository *_images = nullptr;
+    ProjectImagesRepository *_images = nullptr;
     bool _readOnly = false;
     double _width = 600;
     QHash<qint64, LoadedImage> _loaded;

@@ -41,7 +41,7 @@
 namespace zembra {
 
 class BlockEmbedViews;
-class ProjectTextRepository;
+class ProjectImagesRepository;
 class RichTextHighlighter;
 class VisualEditorDialogs;
 
@@ -50,7 +50,7 @@ struct ManuscriptVisualEditorInputs
     // The section's content in the stored text format (not owned).
     EditorTextModel *controller = nullptr;
     // Where image embeds read their images from; none shows no images.
-    ProjectTextRepository *database = nullptr;
+    ProjectImagesRepository *database = nullptr;
     bool enabled = false;
     bool readOnly = false;
     double lineHeight = 1.5;
