@@ -9,7 +9,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/editor/version_text_diff.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 #include <QStringList>
 #include <benchmark/benchmark.h>

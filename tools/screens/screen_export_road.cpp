@@ -11,7 +11,7 @@
 #include "features/workspace/manuscript_import_target_dialog.h"
 #include "features/workspace/project_backup_manager_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 #include "sample_media_project.h"
 #include "screen_registry.h"
 

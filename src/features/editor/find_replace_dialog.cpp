@@ -1,7 +1,7 @@
 #include "features/editor/find_replace_dialog.h"
 
 #include "data/store/repositories/project_search_repository.h"
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"

@@ -1,7 +1,7 @@
 #include "features/onboarding/welcome_onboarding_screen.h"
 
 #include "features/onboarding/welcome_onboarding_artwork.h"
-#include "features/workspace/zembra_brand.h"
+#include "ui_kit/zembra_brand.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"

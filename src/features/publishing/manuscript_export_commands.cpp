@@ -5,7 +5,7 @@
 #include "data/util/error_text.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "jobs/background_jobs.h"
 
 #include <memory>

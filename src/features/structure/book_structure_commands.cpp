@@ -2,7 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 namespace zembra {
 

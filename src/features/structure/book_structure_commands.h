@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/records/records.h"
-#include "features/structure/structure_drop.h"
-#include "features/workspace/workspace_navigation_commands.h"
+#include "session/structure_drop.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -2,7 +2,7 @@
 
 #include "data/records/records.h"
 #include "features/structure/structure_actions.h"
-#include "features/structure/structure_drop.h"
+#include "session/structure_drop.h"
 
 #include <QSet>
 #include <QWidget>

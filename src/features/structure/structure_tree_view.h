@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
-#include "features/structure/structure_drop.h"
+#include "session/structure_drop.h"
 #include "features/structure/structure_tree_delegate.h"
 
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "data/records/records.h"
 #include "data/records/search_records.h"
 #include "features/structure/structure_actions.h"
-#include "features/structure/structure_drop.h"
+#include "session/structure_drop.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/library/project_backup_service.h"
-#include "features/workspace/list_dialog_frame.h"
+#include "ui_kit/list_dialog_frame.h"
 
 #include <QDialog>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "data/util/error_text.h"
 #include "features/workspace/project_backup_coordinator.h"
 #include "features/workspace/project_lifecycle_service.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 namespace zembra {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
-#include "features/workspace/list_dialog_frame.h"
+#include "ui_kit/list_dialog_frame.h"
 #include "features/workspace/workspace_dialogs.h"
 
 #include <QDialog>

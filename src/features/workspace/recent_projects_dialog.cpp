@@ -1,6 +1,6 @@
 #include "features/workspace/recent_projects_dialog.h"
 
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/proofreading_commands.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialogs.h"
 #include "features/workspace/zembra_home_state.h"
 #include "l10n/app_localizations.h"

@@ -7,10 +7,10 @@
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
 #include "features/editor/editor_controller.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialogs.h"
-#include "features/workspace/workspace_navigation_commands.h"
-#include "features/workspace/workspace_prompts.h"
+#include "session/workspace_navigation_commands.h"
+#include "ui_kit/workspace_prompts.h"
 #include "features/workspace/zembra_home_state.h"
 #include "l10n/app_localizations.h"
 

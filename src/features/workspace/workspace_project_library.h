@@ -3,7 +3,7 @@
 #include "data/library/library_database.h"
 #include "data/library/project_backup_service.h"
 #include "data/records/records.h"
-#include "features/workspace/workspace_navigation_commands.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QLocale>
 #include <QString>

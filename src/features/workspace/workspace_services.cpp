@@ -13,8 +13,8 @@
 #include "features/structure/book_structure_commands.h"
 #include "data/util/error_text.h"
 #include "features/workspace/coordinator_project_library.h"
-#include "features/workspace/project_session_controller.h"
-#include "features/workspace/workspace_navigation_commands.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 #include "jobs/background_jobs.h"
 
 namespace zembra {

@@ -9,7 +9,7 @@
 #include "features/workspace/project_backup_manager_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/text_question_dialog.h"
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 
 namespace zembra {
 

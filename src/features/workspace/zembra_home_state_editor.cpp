@@ -13,8 +13,8 @@
 #include "features/editor/editor_version_commands.h"
 #include "data/util/error_text.h"
 #include "l10n/app_localizations.h"
-#include "features/workspace/project_session_controller.h"
-#include "features/workspace/workspace_prompts.h"
+#include "session/project_session_controller.h"
+#include "ui_kit/workspace_prompts.h"
 #include "platform/rich_clipboard.h"
 
 #include <algorithm>

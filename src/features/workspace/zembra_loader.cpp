@@ -1,6 +1,6 @@
 #include "features/workspace/zembra_loader.h"
 
-#include "features/workspace/zembra_brand.h"
+#include "ui_kit/zembra_brand.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"

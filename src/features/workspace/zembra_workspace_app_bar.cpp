@@ -3,7 +3,7 @@
 #include "data/exchange/manuscript_export_service.h"
 #include "features/workspace/writing_mood_header_background.h"
 #include "features/workspace/writing_mood_picker_dialog.h"
-#include "features/workspace/zembra_brand.h"
+#include "ui_kit/zembra_brand.h"
 #include "l10n/app_localizations.h"
 #include "l10n/user_action.h"
 #include "theme/app_icons.h"

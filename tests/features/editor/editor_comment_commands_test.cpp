@@ -4,7 +4,7 @@
 #include "feature_fixture.h"
 
 #include "data/store/project_database.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "data/store/project_database.h"
 #include "features/editor/editor_controller.h"
-#include "features/workspace/project_session_controller.h"
-#include "features/workspace/workspace_navigation_commands.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QTextBoundaryFinder>
 #include <SQLiteCpp/Database.h>

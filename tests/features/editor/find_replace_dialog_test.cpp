@@ -4,7 +4,7 @@
 #include "support/event_wait.h"
 
 #include "data/store/project_database.h"
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 #include "l10n/localized_button.h"
 
 #include <QCheckBox>

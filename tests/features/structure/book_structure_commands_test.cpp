@@ -4,7 +4,7 @@
 #include "support/event_wait.h"
 
 #include "data/store/project_database.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "data/store/project_database.h"
 #include "features/workspace/first_run_guide_service.h"
 #include "features/workspace/project_lifecycle_service.h"
-#include "features/workspace/reading_order.h"
+#include "session/reading_order.h"
 #include "workspace/lifecycle_fixture.h"
 
 #include <gmock/gmock.h>

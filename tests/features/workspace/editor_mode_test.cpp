@@ -10,7 +10,7 @@
 #include "features/editor/editor_text_model.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
 #include "support/fake_platform.h"
@@ -62,7 +62,7 @@ public:
         offeredLinks = selected;
         co_return links;
     }
-    QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectTextRepository>) override
+    QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectImagesRepository>) override
     {
         asked << QStringLiteral("image");
         co_return image;

@@ -11,7 +11,7 @@
 #include "features/structure/structure_tree_model.h"
 #include "features/structure/structure_tree_view.h"
 #include "features/workspace/library_pane.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/recent_projects_dialog.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"

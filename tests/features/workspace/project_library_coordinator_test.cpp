@@ -7,7 +7,7 @@
 #include "feature_fixture.h"
 #include "features/workspace/project_backup_coordinator.h"
 #include "features/workspace/project_lifecycle_service.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "workspace/lifecycle_fixture.h"
 #include "support/event_wait.h"
 

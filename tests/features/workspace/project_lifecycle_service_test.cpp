@@ -5,7 +5,7 @@
 #include "data/store/project_database.h"
 #include "workspace/lifecycle_fixture.h"
 #include "support/expect_error.h"
-#include "features/workspace/reading_order.h"
+#include "session/reading_order.h"
 
 #include <QFileInfo>
 #include <gmock/gmock.h>

@@ -4,7 +4,7 @@
 #include "data/store/project_database.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/workspace_export_commands.h"
 
 #include <QFile>

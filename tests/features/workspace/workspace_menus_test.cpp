@@ -5,7 +5,7 @@
 #include "data/ai/ai_settings_store.h"
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "l10n/icon_button.h"

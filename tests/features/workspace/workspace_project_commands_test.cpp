@@ -3,7 +3,7 @@
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
 #include "features/editor/editor_text_model.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/workspace_project_commands.h"
 
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "feature_fixture.h"
 
 #include "features/workspace/coordinator_project_library.h"
-#include "features/workspace/workspace_prompts.h"
+#include "ui_kit/workspace_prompts.h"
 #include "features/workspace/zembra_home_state.h"
 #include "support/event_wait.h"
 

@@ -8,7 +8,7 @@
 #include "features/idea_map/idea_map_mode_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/publishing/publishing_mode_controller.h"
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 #include "l10n/app_localizations.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "features/workspace/writing_mood_header_background.h"
 #include "features/workspace/writing_mood_header_palette.h"
 #include "features/workspace/writing_mood_picker_dialog.h"
-#include "features/workspace/zembra_brand.h"
+#include "ui_kit/zembra_brand.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/tooltip.h"

@@ -1,9 +1,9 @@
-#include "features/workspace/workspace_navigation_commands.h"
+#include "session/workspace_navigation_commands.h"
 
-#include "feature_fixture.h"
+#include "features/feature_fixture.h"
 #include "support/event_wait.h"
 
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
 #include "data/records/search_records.h"
-#include "features/structure/structure_drop.h"
+#include "session/structure_drop.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/workspace/zembra_brand.h"
+#include "ui_kit/zembra_brand.h"
 
 #include "data/util/ecma_whitespace.h"
 #include "l10n/app_localizations.h"

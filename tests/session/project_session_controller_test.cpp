@@ -1,6 +1,6 @@
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
-#include "feature_fixture.h"
+#include "features/feature_fixture.h"
 #include "support/expect_error.h"
 
 #include "data/store/project_database.h"

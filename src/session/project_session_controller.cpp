@@ -1,9 +1,9 @@
-#include "features/workspace/project_session_controller.h"
+#include "session/project_session_controller.h"
 
 #include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
-#include "features/workspace/reading_order.h"
+#include "session/reading_order.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "features/workspace/workspace_navigation_commands.h"
+#include "session/workspace_navigation_commands.h"
 
 #include "data/util/error_text.h"
-#include "features/workspace/project_session_controller.h"
-#include "features/workspace/reading_order.h"
+#include "session/project_session_controller.h"
+#include "session/reading_order.h"
 
 namespace zembra {
 

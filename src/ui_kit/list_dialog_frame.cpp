@@ -1,4 +1,4 @@
-#include "features/workspace/list_dialog_frame.h"
+#include "ui_kit/list_dialog_frame.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"

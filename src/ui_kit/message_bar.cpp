@@ -1,4 +1,4 @@
-#include "features/workspace/message_bar.h"
+#include "ui_kit/message_bar.h"
 
 #include "theme/app_theme.h"
 

@@ -1,4 +1,4 @@
-#include "features/workspace/reading_order.h"
+#include "session/reading_order.h"
 
 #include <algorithm>
 #include <unordered_map>
