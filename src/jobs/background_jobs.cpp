@@ -48,6 +48,11 @@ ProjectDatabase &ReadOnlyProject::database()
     return _connection->database;
 }
 
+ProjectManuscriptRepository &ReadOnlyProject::manuscript()
+{
+    return _connection->database;
+}
+
 } // namespace detail
 
 BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent) {}

@@ -12,10 +12,12 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace zembra {
 
 class ProjectDatabase;
+class ProjectManuscriptRepository;
 
 // How a background job ended. A dropped job's result arrived after its
 // owner went away or after the project it read was replaced: nobody is to
@@ -41,11 +43,24 @@ struct ReadOnlyProject
     ReadOnlyProject(const ReadOnlyProject &) = delete;
     ReadOnlyProject &operator=(const ReadOnlyProject &) = delete;
     ProjectDatabase &database();
+    // The same connection as the book's manuscript.
+    ProjectManuscriptRepository &manuscript();
 
 private:
     struct Connection;
     std::unique_ptr<Connection> _connection;
 };
+
+// Hands the work the manuscript repository when it asks for no more, and the
+// whole read-only project otherwise.
+template<typename Work>
+decltype(auto) runOn(Work &work, ReadOnlyProject &project)
+{
+    if constexpr (std::is_invocable_v<Work &, ProjectManuscriptRepository &>)
+        return work(project.manuscript());
+    else
+        return work(project.database());
+}
 
 } // namespace detail
 
@@ -63,12 +78,13 @@ public:
 
     bool busy() const { return _running > 0; }
 
-    // Runs work(ProjectDatabase &) on a pool thread with a read-only
+    // Runs work(ProjectManuscriptRepository &) or work(ProjectDatabase &) on a pool thread with a read-only
     // connection to projectPath. The result is dropped when this object is
     // gone by the time it arrives, or when stillCurrent (if given) says the
     // project is no longer the one shown. What the work throws comes back as
     // failed with its message.
-    template<typename Work, typename T = std::invoke_result_t<Work &, ProjectDatabase &>>
+    template<typename Work, typename T = decltype(detail::runOn(std::declval<Work &>(),
+                                                                  std::declval<detail::ReadOnlyProject &>()))>
     QCoro::Task<BackgroundJobResult<T>> run(QString projectPath, Work work, std::function<bool()> stillCurrent = {})
     {
         QPointer<BackgroundJobs> self(this);
@@ -78,7 +94,7 @@ public:
                 BackgroundJobResult<T> result;
                 try {
                     detail::ReadOnlyProject project(path);
-                    result.value.emplace(work(project.database()));
+                    result.value.emplace(detail::runOn(work, project));
                     result.status = BackgroundJobStatus::finished;
                 } catch (...) {
                     result.status = BackgroundJobStatus::failed;

@@ -60,6 +60,11 @@ const BookNode *ProjectSessionController::findNode(qint64 nodeId) const
     return nullptr;
 }
 
+std::shared_ptr<ProjectFileRepository> ProjectSessionController::project() const
+{
+    return _database;
+}
+
 ProjectDatabase &ProjectSessionController::requireDatabase() const
 {
     if (!_database)

@@ -3,6 +3,7 @@
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
 #include "data/records/search_records.h"
+#include "session/project_repositories.h"
 #include "session/structure_drop.h"
 
 #include <QObject>
@@ -41,10 +42,20 @@ public:
     // ---- state ----
     const std::shared_ptr<ProjectDatabase> &database() const { return _database; }
     bool hasProject() const { return _database != nullptr; }
-    // True when the given instance is the one open now.
-    bool isCurrentProject(const std::shared_ptr<ProjectDatabase> &database) const
+    // The open project as its file, and under the interface of one area;
+    // none without one.
+    std::shared_ptr<ProjectFileRepository> project() const;
+    template<typename Repository>
+    std::shared_ptr<Repository> repository() const
     {
-        return database && database == _database;
+        return projectRepository<Repository>(project());
+    }
+    // True when the given handle (under any interface) is of the instance
+    // open now.
+    template<typename Project>
+    bool isCurrentProject(const std::shared_ptr<Project> &project) const
+    {
+        return sameProject(project, _database);
     }
     const std::optional<QString> &projectPath() const { return _projectPath; }
     const std::optional<ProjectMetadata> &metadata() const { return _metadata; }

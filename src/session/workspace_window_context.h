@@ -2,6 +2,7 @@
 
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
+#include "session/project_repositories.h"
 #include "session/workspace_mode_controller.h"
 
 #include <QObject>
@@ -13,8 +14,6 @@
 
 namespace zembra {
 
-class ProjectDatabase;
-class ProjectImagesRepository;
 
 // What a mode controller may ask of the window: the open book as the session
 // holds it, the moves between screens (a jump is a request handed to the
@@ -27,9 +26,14 @@ public:
     using QObject::QObject;
 
     // ---- the open book ----
-    virtual std::shared_ptr<ProjectDatabase> database() const = 0;
-    // The open book's texts and images; none without a book.
-    virtual std::shared_ptr<ProjectImagesRepository> imagesRepository() const = 0;
+    // The open book as its file; none without a book.
+    virtual std::shared_ptr<ProjectFileRepository> project() const = 0;
+    // The open book under the repository interface of one area.
+    template<typename Repository>
+    std::shared_ptr<Repository> repository() const
+    {
+        return projectRepository<Repository>(project());
+    }
     virtual std::vector<BookNode> nodes() const = 0;
     virtual std::optional<BookNode> selectedNode() const = 0;
 

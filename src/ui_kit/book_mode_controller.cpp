@@ -48,7 +48,7 @@ void BookModeController::follow()
 {
     if (!_active || !_frame)
         return;
-    if (_content && _context.database() == _builtFor)
+    if (_content && _context.project() == _builtFor)
         refreshShown();
     else
         rebuild();
@@ -65,7 +65,7 @@ void BookModeController::rebuild()
     if (!_frame)
         return;
     delete _content;
-    _builtFor = _context.database();
+    _builtFor = _context.project();
     _showsScreen = _builtFor || _look.emptyMessage.isEmpty();
     _content = _showsScreen ? makeScreen(_frame) : new WorkspaceEmptyState(_look.emptyIcon, _look.emptyMessage, _frame);
     if (_content) {

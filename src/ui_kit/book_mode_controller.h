@@ -71,7 +71,7 @@ private:
     QVBoxLayout *_layout = nullptr;
     QPointer<QWidget> _content;
     bool _showsScreen = false;
-    std::shared_ptr<ProjectDatabase> _builtFor;
+    std::shared_ptr<ProjectFileRepository> _builtFor;
     bool _active = false;
 };
 

@@ -8,11 +8,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectManuscriptRepository;
 
 struct BookAnalyticsWorkspaceInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectManuscriptRepository> database;
     std::function<void(qint64 nodeId)> openNode;
     std::optional<qint64> selectedNodeId;
     std::function<void()> refreshNodes;

@@ -1,6 +1,7 @@
 #include "features/board/board_mode_controller.h"
 
 #include "features/board/scene_board_workspace.h"
+#include "data/store/repositories/project_structure_repository.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -9,7 +10,7 @@ namespace {
 
 SceneBoardWorkspaceInputs inputsFrom(WorkspaceWindowContext &context)
 {
-    return {context.database(), true, [&context]() { context.refreshNodes(); },
+    return {context.repository<ProjectStructureRepository>(), true, [&context]() { context.refreshNodes(); },
             [&context](qint64 nodeId) { context.openNode(nodeId); }};
 }
 

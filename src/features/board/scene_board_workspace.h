@@ -7,11 +7,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectStructureRepository;
 
 struct SceneBoardWorkspaceInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectStructureRepository> database;
     // Always true from the window; the board does not read it.
     bool showSections = true;
     std::function<void()> refreshNodes;

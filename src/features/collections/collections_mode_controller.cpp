@@ -1,6 +1,7 @@
 #include "features/collections/collections_mode_controller.h"
 
 #include "features/collections/collections_workspace.h"
+#include "data/store/repositories/project_collections_repository.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -9,7 +10,7 @@ namespace {
 
 CollectionsWorkspaceInputs inputsFrom(WorkspaceWindowContext &context)
 {
-    return {context.database(), context.nodes(), [&context](qint64 nodeId) { context.openNode(nodeId); }};
+    return {context.repository<ProjectCollectionsRepository>(), context.nodes(), [&context](qint64 nodeId) { context.openNode(nodeId); }};
 }
 
 } // namespace

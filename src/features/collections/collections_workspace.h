@@ -9,11 +9,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectCollectionsRepository;
 
 struct CollectionsWorkspaceInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectCollectionsRepository> database;
     std::vector<BookNode> nodes;
     std::function<void(qint64 nodeId)> openNode;
 };

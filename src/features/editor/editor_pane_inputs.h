@@ -12,7 +12,6 @@
 namespace zembra {
 
 class EditorTextModel;
-class ProjectDatabase;
 class ProjectImagesRepository;
 class VisualEditorHandle;
 
@@ -24,7 +23,6 @@ struct EditorPaneInputs
 {
     // Through it the window reaches the visual editor of the pane.
     VisualEditorHandle *visualEditorKey = nullptr;
-    std::shared_ptr<ProjectDatabase> database;
     // The project's images, for the image blocks of the visual editor.
     std::shared_ptr<ProjectImagesRepository> images;
     EditorTextModel *titleController = nullptr;

@@ -1,6 +1,6 @@
 #include "features/editor/editor_save_service.h"
 
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_draft_repository.h"
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_controller.h"
 #include "data/util/error_text.h"
@@ -20,7 +20,7 @@ EditorSaveService::EditorSaveService(ProjectSessionController &session, EditorCo
 
 void EditorSaveService::onEditorLoaded()
 {
-    _loadedDatabase = _session.database();
+    _loadedDatabase = _session.repository<ProjectDraftRepository>();
     _loadedNodeId = _session.selectedNodeId();
 }
 
@@ -37,10 +37,10 @@ bool EditorSaveService::editorBelongsToSelection() const
     return loaded && _session.isCurrentProject(loaded) && _loadedNodeId == _session.selectedNodeId();
 }
 
-bool EditorSaveService::matchesSelection(const std::shared_ptr<ProjectDatabase> &database, qint64 nodeId,
+bool EditorSaveService::matchesSelection(const std::shared_ptr<ProjectDraftRepository> &project, qint64 nodeId,
                                          std::optional<qint64> versionId) const
 {
-    return _session.isCurrentProject(database) && _session.selectedNodeId() == nodeId
+    return _session.isCurrentProject(project) && _session.selectedNodeId() == nodeId
         && (!versionId || versionId == _session.currentVersionId());
 }
 
@@ -61,7 +61,7 @@ const EditorSaveService::Measured &EditorSaveService::measure(const QString &sto
 
 EditorSaveResult EditorSaveService::save()
 {
-    const std::shared_ptr<ProjectDatabase> database = _session.database();
+    const std::shared_ptr<ProjectDraftRepository> database = _session.repository<ProjectDraftRepository>();
     const std::optional<qint64> selected = _session.selectedNodeId();
     if (!database || !selected)
         return {EditorSaveStatus::unavailable, std::nullopt};
@@ -109,8 +109,7 @@ EditorSaveResult EditorSaveService::save()
     try {
         // Content, title and activity go in one transaction: one commit to
         // wait for, and a failure writes none of them.
-        ProjectDraftRepository &store = *database;
-        const qint64 writtenVersionId = store.saveDraft(write);
+        const qint64 writtenVersionId = database->saveDraft(write);
 
         if (!matchesSelection(database, nodeId, versionId)) {
             _editor.abortSave();

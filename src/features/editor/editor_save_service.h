@@ -11,7 +11,7 @@
 namespace zembra {
 
 class EditorController;
-class ProjectDatabase;
+class ProjectDraftRepository;
 class ProjectSessionController;
 
 enum class EditorSaveStatus { unavailable, locked, alreadySaving, saved, superseded, failed };
@@ -45,7 +45,7 @@ public:
     }
 
 private:
-    bool matchesSelection(const std::shared_ptr<ProjectDatabase> &database, qint64 nodeId,
+    bool matchesSelection(const std::shared_ptr<ProjectDraftRepository> &project, qint64 nodeId,
                           std::optional<qint64> versionId) const;
     bool editorBelongsToSelection() const;
     void onEditorLoaded();
@@ -62,7 +62,7 @@ private:
     ProjectSessionController &_session;
     EditorController &_editor;
     // What the editor's text was loaded for.
-    std::weak_ptr<ProjectDatabase> _loadedDatabase;
+    std::weak_ptr<ProjectDraftRepository> _loadedDatabase;
     std::optional<qint64> _loadedNodeId;
     // The counts of the text last measured, so that the persisted text is not
     // measured again on the next save.

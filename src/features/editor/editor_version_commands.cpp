@@ -1,6 +1,7 @@
 #include "features/editor/editor_version_commands.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "data/store/repositories/project_version_repository.h"
 #include "data/util/error_text.h"
 #include "session/project_session_controller.h"
 
@@ -14,16 +15,16 @@ namespace {
 // same project and section are still selected.
 struct Selection
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectVersionRepository> project;
     std::optional<qint64> nodeId;
 
     static Selection of(const ProjectSessionController &session)
     {
-        return {session.database(), session.selectedNodeId()};
+        return {session.repository<ProjectVersionRepository>(), session.selectedNodeId()};
     }
     bool holds(const ProjectSessionController &session) const
     {
-        return session.isCurrentProject(database) && session.selectedNodeId() == nodeId;
+        return session.isCurrentProject(project) && session.selectedNodeId() == nodeId;
     }
 };
 

@@ -8,11 +8,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectDraftRepository;
 
 struct PinnedChapterPaneInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectDraftRepository> database;
     qint64 nodeId = 0;
     double lineHeight = 1.45;
     double paragraphSpacing = 8;

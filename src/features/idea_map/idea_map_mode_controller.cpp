@@ -3,6 +3,7 @@
 #include "features/idea_map/idea_map_workspace.h"
 
 #include <QPointer>
+#include "data/store/repositories/project_idea_map_repository.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -39,7 +40,7 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
     WorkspaceWindowContext &ctx = context();
     QPointer<IdeaMapModeController> self(this);
     static_cast<IdeaMapWorkspace *>(screen)->setInputs(
-        {ctx.database(), ctx.nodes(), [&ctx](qint64 nodeId) { ctx.openNode(nodeId); },
+        {ctx.repository<ProjectIdeaMapRepository>(), ctx.nodes(), [&ctx](qint64 nodeId) { ctx.openNode(nodeId); },
          [&ctx]() { ctx.refreshNodes(); }, [&ctx](const PlanningItem &item) { ctx.openPlanningItem(item); },
          _focusTarget, [self]() {
              if (self)

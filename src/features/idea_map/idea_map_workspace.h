@@ -12,11 +12,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectIdeaMapRepository;
 
 struct IdeaMapWorkspaceInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectIdeaMapRepository> database;
     std::vector<BookNode> nodes;
     std::function<void(qint64 nodeId)> openNode;
     std::function<void()> refreshNodes;

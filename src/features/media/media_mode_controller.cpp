@@ -21,7 +21,7 @@ QWidget *MediaModeController::makeScreen(QWidget *parent)
     // The library reads and writes the images of the book it was made for;
     // another book gets a new one.
     WorkspaceWindowContext &ctx = context();
-    return new MediaLibraryWorkspace(*ctx.imagesRepository(), *_panels, *_prompts,
+    return new MediaLibraryWorkspace(*ctx.repository<ProjectImagesRepository>(), *_panels, *_prompts,
                                      [&ctx](const QString &text) { ctx.showMessage(text); }, parent);
 }
 

@@ -1,5 +1,6 @@
 #include "features/planning/planning_mode_controller.h"
 
+#include "data/store/repositories/project_planning_repository.h"
 #include "features/planning/character_workspace.h"
 #include "features/planning/planning_pane.h"
 #include "features/planning/plot_workspace.h"
@@ -77,10 +78,10 @@ void PlanningModeController::refreshScreen(QWidget *screen)
     auto showOnMap = [&ctx](const PlanningItem &item) { ctx.showPlanningItemOnIdeaMap(item); };
     if (_type == PlanningItemType::location || _type == PlanningItemType::note) {
         static_cast<PlanningPane *>(screen)->setInputs(
-            {ctx.database(), ctx.selectedNode(), _type, refresh, _itemIdToShow, showOnMap});
+            {ctx.repository<ProjectPlanningRepository>(), ctx.selectedNode(), _type, refresh, _itemIdToShow, showOnMap});
         return;
     }
-    PlanningWorkspaceInputs inputs{ctx.database(), ctx.nodes(), ctx.selectedNode(), refresh, _itemIdToShow,
+    PlanningWorkspaceInputs inputs{ctx.repository<ProjectPlanningRepository>(), ctx.nodes(), ctx.selectedNode(), refresh, _itemIdToShow,
                                    showOnMap};
     if (_type == PlanningItemType::character)
         static_cast<CharacterWorkspace *>(screen)->setInputs(std::move(inputs));

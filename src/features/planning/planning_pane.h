@@ -10,11 +10,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectPlanningRepository;
 
 struct PlanningPaneInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectPlanningRepository> database;
     std::optional<BookNode> selectedNode;
     PlanningItemType type = PlanningItemType::location;
     std::function<void()> refreshPlanning;

@@ -10,12 +10,12 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectPlanningRepository;
 
 // What the characters and plot workspaces receive.
 struct PlanningWorkspaceInputs
 {
-    std::shared_ptr<ProjectDatabase> database; // none before a book is opened
+    std::shared_ptr<ProjectPlanningRepository> database; // none before a book is opened
     std::vector<BookNode> nodes;
     std::optional<BookNode> selectedNode;
     std::function<void()> refreshPlanning;

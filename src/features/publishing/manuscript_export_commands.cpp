@@ -1,7 +1,7 @@
 #include "features/publishing/manuscript_export_commands.h"
 
 #include "data/checks/manuscript_validator.h"
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_manuscript_repository.h"
 #include "data/util/error_text.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
@@ -36,7 +36,7 @@ ManuscriptExportResult failure(const QString &error)
 // check and the file name without extension.
 struct ManuscriptExportCommands::Preparation
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectManuscriptRepository> database;
     // The item exported, none for the whole book.
     std::optional<qint64> rootNodeId;
     ManuscriptCheckReport report;
@@ -67,7 +67,7 @@ bool ManuscriptExportCommands::isCurrent(const Preparation &preparation) const
 {
     // The same project, and the exported item still in its book: an export
     // of an item removed meanwhile is dropped like one of a closed project.
-    return _session.database() == preparation.database
+    return _session.isCurrentProject(preparation.database)
            && (!preparation.rootNodeId || _session.findNode(*preparation.rootNodeId) != nullptr);
 }
 
@@ -75,7 +75,7 @@ QCoro::Task<ManuscriptExportCommands::PreparationOutcome>
 ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveFirst,
                                   std::optional<qint64> rootNodeId)
 {
-    std::shared_ptr<ProjectDatabase> database = _session.database();
+    std::shared_ptr<ProjectManuscriptRepository> database = _session.repository<ProjectManuscriptRepository>();
     if (!database)
         co_return PreparationOutcome{std::nullopt, resultOf(ManuscriptExportStatus::unavailable)};
 
@@ -95,19 +95,18 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
             co_return PreparationOutcome{std::nullopt, result};
         }
     }
-    if (_session.database() != database)
+    if (!_session.isCurrentProject(database))
         co_return PreparationOutcome{std::nullopt, resultOf(ManuscriptExportStatus::stale)};
 
     // The check reads the whole book: it runs on a connection of its own off
     // the interface thread, and its report counts only while the same
     // project is open.
-    const std::weak_ptr<ProjectDatabase> checked = database;
+    const std::weak_ptr<ProjectManuscriptRepository> checked = database;
     ProjectSessionController *session = &_session;
     std::function<bool()> stillCurrent = [session, checked]() {
-        const std::shared_ptr<ProjectDatabase> shown = checked.lock();
-        return shown && session->database() == shown;
+        return session->isCurrentProject(checked.lock());
     };
-    auto work = [rootNodeId](ProjectDatabase &readOnly) { return ManuscriptValidator::check(readOnly, rootNodeId); };
+    auto work = [rootNodeId](ProjectManuscriptRepository &readOnly) { return ManuscriptValidator::check(readOnly, rootNodeId); };
     const QString path = database->path();
     BackgroundJobResult<ManuscriptCheckReport> checkResult =
         co_await _jobs.run(path, std::move(work), std::move(stillCurrent));

@@ -1,6 +1,7 @@
 #include "features/publishing/publishing_mode_controller.h"
 
 #include "features/publishing/publishing_package_workspace.h"
+#include "data/store/repositories/project_publishing_repository.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -20,12 +21,12 @@ QCoro::Task<bool> PublishingModeController::aboutToLeave()
 
 QWidget *PublishingModeController::makeScreen(QWidget *parent)
 {
-    return new PublishingPackageWorkspace({context().database(), &_saveHandle}, parent);
+    return new PublishingPackageWorkspace({context().repository<ProjectPublishingRepository>(), &_saveHandle}, parent);
 }
 
 void PublishingModeController::refreshScreen(QWidget *screen)
 {
-    static_cast<PublishingPackageWorkspace *>(screen)->setInputs({context().database(), &_saveHandle});
+    static_cast<PublishingPackageWorkspace *>(screen)->setInputs({context().repository<ProjectPublishingRepository>(), &_saveHandle});
 }
 
 } // namespace zembra

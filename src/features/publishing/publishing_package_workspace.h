@@ -7,11 +7,11 @@
 
 namespace zembra {
 
-class ProjectDatabase;
+class ProjectPublishingRepository;
 
 struct PublishingPackageWorkspaceInputs
 {
-    std::shared_ptr<ProjectDatabase> database;
+    std::shared_ptr<ProjectPublishingRepository> database;
     // The window reaches the workspace's save through this handle.
     WorkspaceSaveHandle *key = nullptr;
 };

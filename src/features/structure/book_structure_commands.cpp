@@ -1,5 +1,6 @@
 #include "features/structure/book_structure_commands.h"
 
+#include "data/store/repositories/project_structure_repository.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "session/project_session_controller.h"
@@ -73,7 +74,7 @@ BookStructureCommands::BookStructureCommands(ProjectSessionController &session, 
 QCoro::Task<BookStructureCommandResult> BookStructureCommands::createNode(bool asChild, ConfirmStep confirmLeave,
                                                                           DraftStep askDraft)
 {
-    const auto database = _session.database();
+    const auto database = _session.repository<ProjectStructureRepository>();
     const std::optional<qint64> parentId = asChild ? _session.selectedNodeId() : std::nullopt;
     if (!database || (asChild && !parentId))
         co_return status(BookStructureCommandStatus::unavailable);
@@ -103,7 +104,7 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::createNode(bool a
 
 QCoro::Task<BookStructureCommandResult> BookStructureCommands::trashSelectedNode(TrashConfirmStep confirm)
 {
-    const auto database = _session.database();
+    const auto database = _session.repository<ProjectStructureRepository>();
     const auto node = _session.selectedNode();
     if (!database || !node)
         co_return status(BookStructureCommandStatus::unavailable);

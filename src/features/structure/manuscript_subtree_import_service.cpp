@@ -1,6 +1,5 @@
 #include "features/structure/manuscript_subtree_import_service.h"
 
-#include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 
@@ -36,14 +35,14 @@ qint64 ManuscriptSubtreeImportResult::primaryNodeId() const
     return rootNodeIds.front();
 }
 
-ManuscriptSubtreeImportResult ManuscriptSubtreeImportService::importDocument(ProjectDatabase &database,
+ManuscriptSubtreeImportResult ManuscriptSubtreeImportService::importDocument(const StructureStore &store,
                                                                              const ManuscriptDocument &document,
                                                                              std::optional<qint64> parentId,
                                                                              std::optional<qint64> afterNodeId)
 {
     if (document.sections.empty())
         throw FormatError(QStringLiteral("The imported document has no sections."));
-    const std::vector<BookNode> nodes = database.listNodes();
+    const std::vector<BookNode> nodes = store.nodes.listNodes();
     auto find = [&nodes](qint64 id) {
         const auto found = std::find_if(nodes.begin(), nodes.end(), [id](const BookNode &n) { return n.id == id; });
         return found == nodes.end() ? nullptr : &*found;
@@ -73,31 +72,31 @@ ManuscriptSubtreeImportResult ManuscriptSubtreeImportService::importDocument(Pro
             options.status = BookNodeStatus::drafting;
             options.includeTitleInExport = section.includeTitle;
             options.startOnNewPage = section.startsOnNewPage;
-            const qint64 id = database.createNode(title, typeForDepth(depth), options);
+            const qint64 id = store.nodes.createNode(title, typeForDepth(depth), options);
             result.allNodeIds.push_back(id);
             if (parent == parentId)
                 result.rootNodeIds.push_back(id);
             CreateVersionOptions version;
             version.source = VersionSource::import;
-            database.createVersion(section.text, QStringLiteral("Imported draft"), id, version);
+            store.versions.createVersion(section.text, QStringLiteral("Imported draft"), id, version);
             stack.push_back({depth, id});
         }
         if (afterNodeId && !result.rootNodeIds.empty())
-            placeRootsAfter(*afterNodeId, parentId, database, result.rootNodeIds);
+            placeRootsAfter(*afterNodeId, parentId, store, result.rootNodeIds);
     } catch (...) {
         // What was made stays restorable from the trash.
         for (const qint64 id : result.rootNodeIds)
-            database.trashNode(id);
+            store.trash.trashNode(id);
         throw;
     }
     return result;
 }
 
 void ManuscriptSubtreeImportService::placeRootsAfter(qint64 afterNodeId, std::optional<qint64> parentId,
-                                                     ProjectDatabase &database, const std::vector<qint64> &rootIds)
+                                                     const StructureStore &store, const std::vector<qint64> &rootIds)
 {
     std::vector<BookNode> siblings;
-    for (const BookNode &node : database.listNodes()) {
+    for (const BookNode &node : store.nodes.listNodes()) {
         if (node.parentId == parentId)
             siblings.push_back(node);
     }
@@ -113,7 +112,7 @@ void ManuscriptSubtreeImportService::placeRootsAfter(qint64 afterNodeId, std::op
     if (after == order.end())
         throw StateError(QString::fromLatin1(kPositionGone));
     order.insert(after + 1, rootIds.begin(), rootIds.end());
-    database.reorderNodes(rootIds.front(), order, parentId);
+    store.nodes.reorderNodes(rootIds.front(), order, parentId);
 }
 
 } // namespace zembra

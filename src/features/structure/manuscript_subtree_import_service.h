@@ -2,13 +2,12 @@
 
 #include "data/exchange/manuscript_document.h"
 #include "data/util/enum_names.h"
+#include "features/structure/structure_store.h"
 
 #include <optional>
 #include <vector>
 
 namespace zembra {
-
-class ProjectDatabase;
 
 // Where an imported branch goes relative to the selected item.
 enum class StructureImportPlacement { root, insideSelected, afterSelected };
@@ -38,12 +37,12 @@ public:
     // they go last). The destination is checked before anything is written;
     // on a later failure every created top-level item goes to the trash with
     // its subtree and the error is raised again.
-    static ManuscriptSubtreeImportResult importDocument(ProjectDatabase &database, const ManuscriptDocument &document,
+    static ManuscriptSubtreeImportResult importDocument(const StructureStore &store, const ManuscriptDocument &document,
                                                         std::optional<qint64> parentId,
                                                         std::optional<qint64> afterNodeId);
 
 private:
-    static void placeRootsAfter(qint64 afterNodeId, std::optional<qint64> parentId, ProjectDatabase &database,
+    static void placeRootsAfter(qint64 afterNodeId, std::optional<qint64> parentId, const StructureStore &store,
                                 const std::vector<qint64> &rootIds);
 };
 

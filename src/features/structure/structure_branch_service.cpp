@@ -1,6 +1,5 @@
 #include "features/structure/structure_branch_service.h"
 
-#include "data/store/project_database.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 
@@ -40,9 +39,9 @@ StructureBranchNode copyBranchNodeWith(const StructureBranchNode &node, const QS
     return copy;
 }
 
-StructureBranch StructureBranchService::capture(ProjectDatabase &database, qint64 nodeId)
+StructureBranch StructureBranchService::capture(const StructureStore &store, qint64 nodeId)
 {
-    const std::vector<BookNode> nodes = database.listNodes();
+    const std::vector<BookNode> nodes = store.nodes.listNodes();
     const BookNode *start = nullptr;
     std::unordered_map<qint64, std::vector<const BookNode *>> children;
     for (const BookNode &node : nodes) {
@@ -89,7 +88,7 @@ StructureBranch StructureBranchService::capture(ProjectDatabase &database, qint6
         item.startOnNewPage = node.startOnNewPage;
         item.status = node.status;
         if (node.nodeType != BookNodeType::folder) {
-            if (const auto version = database.getCurrentVersion(node.id))
+            if (const auto version = store.versions.getCurrentVersion(node.id))
                 item.content = version->content;
         }
         items.push_back(std::move(item));
@@ -130,7 +129,7 @@ void StructureBranchService::validate(const StructureBranch &branch)
         throw oneRootError();
 }
 
-CreatedStructureBranch StructureBranchService::create(ProjectDatabase &database, const StructureBranch &branch,
+CreatedStructureBranch StructureBranchService::create(const StructureStore &store, const StructureBranch &branch,
                                                       const QString &changeNote, VersionSource source)
 {
     validate(branch);
@@ -146,7 +145,7 @@ CreatedStructureBranch StructureBranchService::create(ProjectDatabase &database,
             options.includeInExport = item.includeInExport;
             options.includeTitleInExport = item.includeTitleInExport;
             options.startOnNewPage = item.startOnNewPage;
-            const qint64 id = database.createNode(ecma::trim(item.title), item.type, options);
+            const qint64 id = store.nodes.createNode(ecma::trim(item.title), item.type, options);
             if (!rootId)
                 rootId = id;
             created.insert(item.key, id);
@@ -154,7 +153,7 @@ CreatedStructureBranch StructureBranchService::create(ProjectDatabase &database,
                 CreateVersionOptions version;
                 version.changeNote = changeNote;
                 version.source = source;
-                database.createVersion(item.content, label, id, version);
+                store.versions.createVersion(item.content, label, id, version);
             }
         }
     } catch (...) {
@@ -162,7 +161,7 @@ CreatedStructureBranch StructureBranchService::create(ProjectDatabase &database,
         // versions, through the cascading keys.
         if (rootId) {
             try {
-                database.deleteNode(*rootId);
+                store.trash.deleteNode(*rootId);
             } catch (...) {
                 // The original error is the one the caller needs to see.
             }
@@ -172,14 +171,14 @@ CreatedStructureBranch StructureBranchService::create(ProjectDatabase &database,
     return {*rootId};
 }
 
-CreatedStructureBranch StructureBranchService::duplicate(ProjectDatabase &database, qint64 nodeId,
+CreatedStructureBranch StructureBranchService::duplicate(const StructureStore &store, qint64 nodeId,
                                                          const QString &title)
 {
-    const StructureBranch captured = capture(database, nodeId);
+    const StructureBranch captured = capture(store, nodeId);
     std::vector<StructureBranchNode> nodes = captured.nodes();
     if (!nodes.empty())
         nodes.front() = copyBranchNodeWith(nodes.front(), ecma::trim(title));
-    return create(database, StructureBranch(std::move(nodes)),
+    return create(store, StructureBranch(std::move(nodes)),
                   QStringLiteral("Copied from structure item ") + QString::number(nodeId), VersionSource::manual);
 }
 

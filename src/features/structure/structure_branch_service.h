@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
+#include "features/structure/structure_store.h"
 #include "data/records/structure_branch.h"
 
 #include <QString>
@@ -8,8 +9,6 @@
 #include <vector>
 
 namespace zembra {
-
-class ProjectDatabase;
 
 // Copies a branch item, replacing its title and any of content, status and
 // summary that are given; its identity, place and type are kept.
@@ -33,14 +32,14 @@ public:
 
     // StateError("The selected structure item no longer exists.") for a node
     // that is not in the book.
-    static StructureBranch capture(ProjectDatabase &database, qint64 nodeId);
+    static StructureBranch capture(const StructureStore &store, qint64 nodeId);
     // Validates first (nothing is written for an invalid branch); on any later
     // failure the nodes created so far are deleted again and the error is
     // raised anew.
-    static CreatedStructureBranch create(ProjectDatabase &database, const StructureBranch &branch,
+    static CreatedStructureBranch create(const StructureStore &store, const StructureBranch &branch,
                                          const QString &changeNote, VersionSource source);
     // The subtree copied as a new top-level branch whose root has the title.
-    static CreatedStructureBranch duplicate(ProjectDatabase &database, qint64 nodeId, const QString &title);
+    static CreatedStructureBranch duplicate(const StructureStore &store, qint64 nodeId, const QString &title);
     // FormatError with the first rule the branch breaks.
     static void validate(const StructureBranch &branch);
 };

@@ -2,9 +2,9 @@
 
 #include "features/workspace/bundled_assets.h"
 #include "features/workspace/first_run_guide_service.h"
-#include "features/workspace/project_backup_coordinator.h"
-#include "features/workspace/project_library_coordinator.h"
-#include "features/workspace/project_lifecycle_service.h"
+#include "session/project_backup_coordinator.h"
+#include "session/project_library_coordinator.h"
+#include "session/project_lifecycle_service.h"
 
 namespace zembra {
 

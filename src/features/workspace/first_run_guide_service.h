@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/library/library_database.h"
-#include "features/workspace/project_library_coordinator.h"
+#include "session/project_library_coordinator.h"
 
 #include <QByteArray>
 #include <QLocale>

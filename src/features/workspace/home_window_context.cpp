@@ -9,14 +9,9 @@ HomeWindowContext::HomeWindowContext(ZembraHomeState &state)
 {
 }
 
-std::shared_ptr<ProjectDatabase> HomeWindowContext::database() const
+std::shared_ptr<ProjectFileRepository> HomeWindowContext::project() const
 {
-    return _state.projectDatabase();
-}
-
-std::shared_ptr<ProjectImagesRepository> HomeWindowContext::imagesRepository() const
-{
-    return _state.projectImagesRepository();
+    return _state.project();
 }
 
 std::vector<BookNode> HomeWindowContext::nodes() const

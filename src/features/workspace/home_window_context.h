@@ -13,8 +13,7 @@ class HomeWindowContext : public WorkspaceWindowContext
 public:
     explicit HomeWindowContext(ZembraHomeState &state);
 
-    std::shared_ptr<ProjectDatabase> database() const override;
-    std::shared_ptr<ProjectImagesRepository> imagesRepository() const override;
+    std::shared_ptr<ProjectFileRepository> project() const override;
     std::vector<BookNode> nodes() const override;
     std::optional<BookNode> selectedNode() const override;
     void openNode(qint64 nodeId) override;

@@ -16,7 +16,9 @@
 namespace zembra {
 
 class ProjectBackupService;
-class ProjectDatabase;
+class ProjectFileRepository;
+class ProjectManuscriptRepository;
+class ProjectTrashRepository;
 
 // Where a manuscript picked for import goes.
 enum class ManuscriptImportTarget { newProject, currentProjectBranch };
@@ -43,15 +45,15 @@ public:
     virtual QCoro::Task<std::optional<ManuscriptImportTarget>> chooseImportTarget(bool projectOpen) = 0;
     // True when something was restored or deleted and the dialog was closed
     // with its Close button.
-    virtual QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectDatabase> database,
+    virtual QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository> database,
                                                        BeforeDelete beforeDelete) = 0;
     // True when a backup was restored, false when closed with Close.
-    virtual QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectDatabase> database,
+    virtual QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectFileRepository> database,
                                                                ProjectBackupService &backups) = 0;
     // The full-book preview (or one item's) until the user leaves it. A build
     // that finishes once isCurrent answers false (another project or item is
     // shown) is dropped and the preview closes.
-    virtual QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase> database, std::optional<qint64> rootNodeId,
+    virtual QCoro::Task<> showPreview(std::shared_ptr<ProjectManuscriptRepository> database, std::optional<qint64> rootNodeId,
                                       std::function<bool()> isCurrent) = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "features/workspace/workspace_export_commands.h"
 
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_manuscript_repository.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/proofreading_commands.h"
@@ -228,14 +228,15 @@ QCoro::Task<> WorkspaceExportCommands::showPreview(std::optional<qint64> rootNod
             co_return;
     }
     WorkspaceDialogs *dialogs = _state.environment().dialogs;
-    std::shared_ptr<ProjectDatabase> database = _state.projectSession().database();
+    std::shared_ptr<ProjectManuscriptRepository> database =
+        _state.projectSession().repository<ProjectManuscriptRepository>();
     if (!dialogs || !database)
         co_return;
     // The preview belongs to this project and, for one item, to that item
     // still being in the book.
-    const std::weak_ptr<ProjectDatabase> shown = database;
+    const std::weak_ptr<ProjectManuscriptRepository> shown = database;
     std::function<bool()> isCurrent = [self, shown, rootNodeId]() {
-        if (!self || self->projectSession().database() != shown.lock())
+        if (!self || !self->projectSession().isCurrentProject(shown.lock()))
             return false;
         return !rootNodeId || self->projectSession().findNode(*rootNodeId) != nullptr;
     };

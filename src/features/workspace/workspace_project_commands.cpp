@@ -2,7 +2,8 @@
 
 #include "data/exchange/manuscript_exchange.h"
 #include "data/exchange/manuscript_export_service.h"
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_file_repository.h"
+#include "data/store/repositories/project_trash_repository.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
@@ -266,7 +267,7 @@ QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjec
 QCoro::Task<> WorkspaceProjectCommands::showTrash()
 {
     QPointer<ZembraHomeState> self(&_state);
-    std::shared_ptr<ProjectDatabase> database = _state.projectSession().database();
+    std::shared_ptr<ProjectTrashRepository> database = _state.projectSession().repository<ProjectTrashRepository>();
     WorkspaceDialogs *dialogs = _state.environment().dialogs;
     if (!database || !dialogs)
         co_return;
@@ -300,7 +301,7 @@ QCoro::Task<> WorkspaceProjectCommands::showBackupManager()
     co_await _state.saveCurrentNode(false);
     if (!self)
         co_return;
-    std::shared_ptr<ProjectDatabase> database = _state.projectSession().database();
+    std::shared_ptr<ProjectFileRepository> database = _state.projectSession().repository<ProjectFileRepository>();
     WorkspaceDialogs *dialogs = _state.environment().dialogs;
     ProjectBackupService *backups = _state.projectLibrary().backupService();
     if (!database || !dialogs || !backups)

@@ -1,6 +1,6 @@
 #include "features/workspace/workspace_widget_dialogs.h"
 
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_manuscript_repository.h"
 #include "features/editor/full_book_preview_screen.h"
 #include "features/editor/manuscript_check_dialog.h"
 #include "features/publishing/manuscript_export_template_dialog.h"
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<ManuscriptImportTarget>> WorkspaceWidgetDialogs::choos
     co_return dialog.chosen();
 }
 
-QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showTrash(std::shared_ptr<ProjectDatabase> database,
+QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showTrash(std::shared_ptr<ProjectTrashRepository> database,
                                                                    BeforeDelete beforeDelete)
 {
     ProjectTrashDialog dialog(std::move(database), std::move(beforeDelete), _prompts, _window);
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showTrash(std::shared_p
     co_return dialog.answer();
 }
 
-QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showBackupManager(std::shared_ptr<ProjectDatabase> database,
+QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showBackupManager(std::shared_ptr<ProjectFileRepository> database,
                                                                            ProjectBackupService &backups)
 {
     ProjectBackupManagerDialog dialog(std::move(database), backups, _prompts, _window);
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showBackupManager(std::
     co_return dialog.answer();
 }
 
-QCoro::Task<> WorkspaceWidgetDialogs::showPreview(std::shared_ptr<ProjectDatabase> database,
+QCoro::Task<> WorkspaceWidgetDialogs::showPreview(std::shared_ptr<ProjectManuscriptRepository> database,
                                                   std::optional<qint64> rootNodeId, std::function<bool()> isCurrent)
 {
     const QString path = database->path();

@@ -16,6 +16,8 @@
 #include "features/structure/structure_tree_view.h"
 #include "ui_kit/message_bar.h"
 #include "features/workspace/structure_dialog_prompts.h"
+#include "data/store/repositories/project_draft_repository.h"
+#include "data/store/repositories/project_images_repository.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_export_commands.h"
@@ -214,7 +216,7 @@ void ZembraHome::redrawNow()
     ZembraHomeState &s = *_state;
     _pages->setCurrentWidget(s.loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
 
-    const std::shared_ptr<ProjectDatabase> database = s.projectDatabase();
+    const std::shared_ptr<ProjectFileRepository> database = s.project();
     const std::optional<BookNode> selected = s.selectedNode();
     const std::optional<NodeVersion> version = s.currentVersion();
     const bool textNode = selected && version;
@@ -304,7 +306,6 @@ void ZembraHome::redrawNow()
 
     // The editor pane.
     EditorPaneInputs editor;
-    editor.database = database;
     editor.titleController = &s.titleController();
     editor.bodyController = &s.bodyController();
     editor.canEdit = selected && selected->nodeType != BookNodeType::folder;
@@ -486,7 +487,7 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     QPointer<ZembraHomeState> state(_state);
     const std::optional<BookNode> selected = s.selectedNode();
     editor.visualEditorKey = &s.visualEditorKey();
-    editor.images = s.projectImagesRepository();
+    editor.images = s.repository<ProjectImagesRepository>();
     editor.applyTextFormat = [state](TextFormatAction action) {
         if (state)
             state->applyTextFormat(action);
@@ -554,13 +555,13 @@ void ZembraHome::updatePinnedPane()
 {
     ZembraHomeState &s = *_state;
     const std::optional<qint64> pinned = s.pinnedNodeId();
-    const bool show = s.projectDatabase() && pinned && s.selectedNodeId() != pinned;
+    const bool show = s.project() && pinned && s.selectedNodeId() != pinned;
     if (!show) {
         delete _pinnedPane;
         return;
     }
     QPointer<ZembraHomeState> state(_state);
-    PinnedChapterPaneInputs inputs{s.projectDatabase(),
+    PinnedChapterPaneInputs inputs{s.repository<ProjectDraftRepository>(),
                                    *pinned,
                                    s.editorLineHeight(),
                                    s.editorParagraphSpacing(),
@@ -572,7 +573,7 @@ void ZembraHome::updatePinnedPane()
                                    {},
                                    &s.pinnedPaneKey()};
     if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
-        && _pinnedPane->inputs().database == s.projectDatabase()) {
+        && sameProject(_pinnedPane->inputs().database, s.project())) {
         _pinnedPane->setInputs(inputs);
         return;
     }

@@ -4,7 +4,10 @@
 #include "data/ai/in_memory_key_value_store.h"
 #include "data/exchange/manuscript_export_service.h"
 #include "data/library/app_preferences.h"
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_search_repository.h"
+#include "data/store/repositories/project_structure_repository.h"
+#include "data/store/repositories/project_trash_repository.h"
+#include "data/store/repositories/project_version_repository.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
@@ -288,9 +291,9 @@ ManuscriptExportCommands &ZembraHomeState::manuscriptExportCommands() { return _
 
 // ---- derived values --------------------------------------------------------
 
-std::shared_ptr<ProjectDatabase> ZembraHomeState::projectDatabase() const
+std::shared_ptr<ProjectFileRepository> ZembraHomeState::project() const
 {
-    return _services->projectSession().database();
+    return _services->projectSession().project();
 }
 
 std::optional<QString> ZembraHomeState::projectPath() const
@@ -511,8 +514,8 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
 void ZembraHomeState::onProjectSessionChanged()
 {
     syncMacOSMenuState();
-    if (_services->projectSession().database() != _observedDatabase) {
-        _observedDatabase = _services->projectSession().database();
+    if (project() != _observedProject) {
+        _observedProject = project();
         // A newly opened book shows its tree with every parent collapsed.
         _collapsedNodeIds.clear();
         for (const BookNode &node : _services->projectSession().nodes()) {
@@ -835,7 +838,7 @@ QCoro::Task<> ZembraHomeState::showApplicationLanguageSettings()
 QCoro::Task<> ZembraHomeState::showTextLanguageSettings()
 {
     SettingsPrompts *prompts = _environment.settingsPrompts;
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectStructureRepository> database = repository<ProjectStructureRepository>();
     if (!prompts || !database)
         co_return;
     const QString current = textLanguageCode(metadata());
@@ -1389,7 +1392,7 @@ QCoro::Task<> ZembraHomeState::setEditorTextScale(double value)
 
 QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
 {
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectStructureRepository> database = repository<ProjectStructureRepository>();
     if (!database)
         co_return;
     const std::optional<ProjectMetadata> meta = metadata();
@@ -1615,7 +1618,7 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
                   {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("docx")}}});
     if (!path || !self)
         co_return;
-    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
+    const std::shared_ptr<ProjectStructureRepository> project = repository<ProjectStructureRepository>();
     ManuscriptDocument document;
     try {
         QFile file(*path);
@@ -1644,7 +1647,9 @@ QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
     }
     try {
         const ManuscriptSubtreeImportResult result =
-            ManuscriptSubtreeImportService::importDocument(*project, document, parentId, afterNodeId);
+            ManuscriptSubtreeImportService::importDocument(
+            {*project, *repository<ProjectVersionRepository>(), *repository<ProjectTrashRepository>()}, document,
+            parentId, afterNodeId);
         _services->projectSession().refreshNodes();
         if (parentId) {
             _collapsedNodeIds.remove(*parentId);
@@ -1676,7 +1681,7 @@ void ZembraHomeState::runSearch()
 QCoro::Task<> ZembraHomeState::showFindReplace()
 {
     QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> project = projectDatabase();
+    const std::shared_ptr<ProjectSearchRepository> project = repository<ProjectSearchRepository>();
     if (!project || !_environment.structurePrompts)
         co_return;
     // The dialog works on stored text: the section is saved first, and

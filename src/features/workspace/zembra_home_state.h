@@ -14,6 +14,7 @@
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/structure/structure_actions.h"
+#include "session/project_repositories.h"
 #include "session/structure_drop.h"
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/workspace_menus.h"
@@ -66,7 +67,6 @@ class EditorController;
 class EditorSaveService;
 class EditorTextModel;
 class EditorVersionCommands;
-class ProjectDatabase;
 class ProjectImagesRepository;
 class ProjectSessionController;
 class SecureKeyValueStore;
@@ -253,9 +253,13 @@ public:
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
 
     // ---- derived values ----
-    std::shared_ptr<ProjectDatabase> projectDatabase() const;
-    // The open project's texts and images; none without a project.
-    std::shared_ptr<ProjectImagesRepository> projectImagesRepository() const;
+    // The open project as its file, and under the interface of one area.
+    std::shared_ptr<ProjectFileRepository> project() const;
+    template<typename Repository>
+    std::shared_ptr<Repository> repository() const
+    {
+        return projectRepository<Repository>(project());
+    }
     std::optional<QString> projectPath() const;
     std::optional<ProjectMetadata> metadata() const;
     const std::vector<BookNode> &nodes() const;
@@ -480,7 +484,7 @@ private:
     QString _searchText;
     std::vector<LibraryProject> _recentProjects;
     QSet<qint64> _collapsedNodeIds;
-    std::shared_ptr<ProjectDatabase> _observedDatabase;
+    std::shared_ptr<ProjectFileRepository> _observedProject;
     bool _loadingLibrary = true;
     bool _focusMode = false;
     bool _inspectorVisible = false;

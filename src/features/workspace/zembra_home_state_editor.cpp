@@ -3,7 +3,8 @@
 #include "features/workspace/zembra_home_state.h"
 #include "features/workspace/workspace_services.h"
 
-#include "data/store/project_database.h"
+#include "data/store/repositories/project_images_repository.h"
+#include "data/store/repositories/project_planning_repository.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/body_text_formatting.h"
@@ -30,11 +31,6 @@ bool listsVersion(const std::vector<NodeVersion> &versions, qint64 versionId)
 }
 
 } // namespace
-
-std::shared_ptr<ProjectImagesRepository> ZembraHomeState::projectImagesRepository() const
-{
-    return projectDatabase();
-}
 
 void ZembraHomeState::setInspectorTab(EditorInspectorTab tab)
 {
@@ -96,7 +92,7 @@ QCoro::Task<> ZembraHomeState::renameVersion(NodeVersion version)
     if (!_services->projectSession().hasProject() || !_environment.editorPrompts)
         co_return;
     QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectFileRepository> database = project();
     const std::optional<QString> label = co_await _environment.editorPrompts->askText(
         QStringLiteral("Rename version"), QStringLiteral("Version label"), version.label);
     if (!self || !label || ecma::trim(*label).isEmpty())
@@ -197,7 +193,7 @@ QCoro::Task<> ZembraHomeState::compareVersions()
     if (!_environment.editorPrompts)
         co_return;
     QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectFileRepository> database = project();
     const std::optional<qint64> nodeId = selectedNodeId();
     const std::optional<VersionComparisonAction> action =
         co_await _environment.editorPrompts->compareVersions(currentVersionId(), versions(), _editorTextScale);
@@ -243,7 +239,7 @@ QCoro::Task<> ZembraHomeState::addVersionComment()
         if (!self || !_services->editorController().isSaved())
             co_return;
     }
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectFileRepository> database = project();
     const std::optional<qint64> versionId = currentVersionId();
     const QString &text = bodyController().text();
     const TextSelection selection = bodyController().selection();
@@ -282,7 +278,7 @@ QCoro::Task<> ZembraHomeState::editVersionComment(VersionComment comment)
     if (!_services->projectSession().hasProject())
         co_return;
     QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectFileRepository> database = project();
     const std::optional<QString> body = co_await askCommentBody(comment.anchorText, comment.body);
     if (!self || !body || ecma::trim(*body).isEmpty())
         co_return;
@@ -309,7 +305,7 @@ QCoro::Task<> ZembraHomeState::deleteVersionComment(VersionComment comment)
     if (!_services->projectSession().hasProject() || !_environment.prompts)
         co_return;
     QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectFileRepository> database = project();
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")});
@@ -367,7 +363,7 @@ void ZembraHomeState::applyTextFormat(TextFormatAction action)
 
 QCoro::Task<> ZembraHomeState::insertProjectImage()
 {
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectImagesRepository> database = repository<ProjectImagesRepository>();
     if (!database || !selectedNodeId() || currentVersionLocked() || !_environment.editorPrompts)
         co_return;
     QPointer<ZembraHomeState> self(this);
@@ -405,7 +401,7 @@ void ZembraHomeState::copyCurrentSectionAsText()
 
 QCoro::Task<> ZembraHomeState::managePlanningLinks(PlanningItemType type)
 {
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectPlanningRepository> database = repository<ProjectPlanningRepository>();
     const std::optional<qint64> nodeId = selectedNodeId();
     const std::optional<BookNode> node = selectedNode();
     if (!database || !nodeId || !node || node->nodeType == BookNodeType::folder || !_environment.editorPrompts)
@@ -442,7 +438,7 @@ QCoro::Task<> ZembraHomeState::managePlanningLinks(PlanningItemType type)
 
 void ZembraHomeState::removePlanningLink(const PlanningItem &item)
 {
-    const std::shared_ptr<ProjectDatabase> database = projectDatabase();
+    const std::shared_ptr<ProjectPlanningRepository> database = repository<ProjectPlanningRepository>();
     const std::optional<qint64> nodeId = selectedNodeId();
     if (!database || !nodeId)
         return;

@@ -7,7 +7,7 @@
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
 #include "features/workspace/first_run_guide_service.h"
-#include "features/workspace/project_lifecycle_service.h"
+#include "session/project_lifecycle_service.h"
 #include "session/reading_order.h"
 #include "workspace/lifecycle_fixture.h"
 

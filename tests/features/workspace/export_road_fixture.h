@@ -52,23 +52,23 @@ public:
         std::optional<ManuscriptImportTarget> answer = importTarget;
         co_return answer;
     }
-    QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectDatabase> database,
+    QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository> database,
                                                BeforeDelete beforeDelete) override
     {
         ++trashShown;
         if (!trash)
             co_return std::nullopt;
-        co_return co_await trash(std::move(database), std::move(beforeDelete));
+        co_return co_await trash(std::dynamic_pointer_cast<ProjectDatabase>(database), std::move(beforeDelete));
     }
-    QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectDatabase> database,
+    QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectFileRepository> database,
                                                        ProjectBackupService &backups) override
     {
         ++backupManagerShown;
         if (!backupManager)
             co_return std::nullopt;
-        co_return backupManager(*database, backups);
+        co_return backupManager(*std::dynamic_pointer_cast<ProjectDatabase>(database), backups);
     }
-    QCoro::Task<> showPreview(std::shared_ptr<ProjectDatabase>, std::optional<qint64> rootNodeId,
+    QCoro::Task<> showPreview(std::shared_ptr<ProjectManuscriptRepository>, std::optional<qint64> rootNodeId,
                               std::function<bool()> isCurrent) override
     {
         previews.push_back(rootNodeId);

@@ -3,8 +3,8 @@
 #include "data/library/app_preferences.h"
 #include "data/library/database_location.h"
 #include "data/store/project_database.h"
-#include "features/workspace/project_backup_coordinator.h"
-#include "features/workspace/project_lifecycle_service.h"
+#include "session/project_backup_coordinator.h"
+#include "session/project_lifecycle_service.h"
 #include "session/project_session_controller.h"
 #include "workspace/lifecycle_fixture.h"
 

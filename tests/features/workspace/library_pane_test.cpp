@@ -229,7 +229,7 @@ TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHo
     home->state().projectSession().trashNode(ids[QStringLiteral("C")]);
     settle();
     EXPECT_FALSE(model->indexOfNode(ids[QStringLiteral("A2")]).isValid());
-    home->state().projectDatabase()->restoreNode(ids[QStringLiteral("C")]);
+    home->state().projectSession().database()->restoreNode(ids[QStringLiteral("C")]);
     home->state().projectSession().refreshNodes();
     settle();
     EXPECT_TRUE(model->indexOfNode(ids[QStringLiteral("A2")]).isValid());
@@ -380,7 +380,7 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
     home.show();
     ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary(); }));
     settle();
-    if (home.state().projectDatabase())
+    if (home.state().projectSession().database())
         GTEST_SKIP() << "the first-run guide opened a book";
     LibraryPane *library = home.libraryPane();
     BookStructurePane *pane = library->structurePane();

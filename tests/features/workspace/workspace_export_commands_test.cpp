@@ -195,7 +195,7 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
     const std::optional<qint64> one = nodeId(*state, QStringLiteral("One"));
     ASSERT_TRUE(one);
     dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
-        state->projectDatabase()->trashNode(*one);
+        state->projectSession().database()->trashNode(*one);
         awaitTask(state->refreshWorkspaceNodes());
         return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
     };
@@ -309,7 +309,7 @@ TEST_F(ExportCommandsTest, ASectionThatCannotBeSavedStopsTheExportAndThePreview)
 {
     auto state = openRoad(makeCheckedBook());
     // Locked behind the session's back: the store refuses the save.
-    state->projectDatabase()->setVersionLocked(true, *state->currentVersionId());
+    state->projectSession().database()->setVersionLocked(true, *state->currentVersionId());
     state->bodyController().setText(QStringLiteral("Typed and not storable."));
     dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
     dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::manuscript; };

@@ -30,8 +30,7 @@ namespace {
 class FakeWindowContext : public WorkspaceWindowContext
 {
 public:
-    std::shared_ptr<ProjectDatabase> database() const override { return book; }
-    std::shared_ptr<ProjectImagesRepository> imagesRepository() const override { return book; }
+    std::shared_ptr<ProjectFileRepository> project() const override { return book; }
     std::vector<BookNode> nodes() const override { return bookNodes; }
     std::optional<BookNode> selectedNode() const override { return selected; }
     void openNode(qint64 nodeId) override { calls << u"open node %1"_s.arg(nodeId); }

@@ -37,7 +37,7 @@ TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExten
     dialogs.textAnswers = {QStringLiteral("   ")};
     awaitTask(state->projectCommands().createProject());
     EXPECT_TRUE(panels.suggestedNames.isEmpty());
-    EXPECT_FALSE(state->projectDatabase());
+    EXPECT_FALSE(state->projectSession().database());
 
     dialogs.textAnswers = {QStringLiteral(" My: Novel ")};
     panels.saveAnswers = {outPath(QStringLiteral("novel"))};

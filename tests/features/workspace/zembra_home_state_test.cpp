@@ -60,7 +60,7 @@ TEST_F(WorkspaceWindowTest, ALaunchPathThatCannotBeOpenedStillRecordsTheGuideAnd
     auto state = startState({.initialProjectPath = QDir(libraryFolder.path()).filePath(QStringLiteral("gone.zembra"))});
     ASSERT_TRUE(waitUntil([&] { return projectLibrary->calls.contains(QStringLiteral("handled")); }));
 
-    EXPECT_FALSE(state->projectDatabase());
+    EXPECT_FALSE(state->projectSession().database());
     EXPECT_TRUE(messages.contains(QStringLiteral("Project file was not found")));
     for (const QString &call : projectLibrary->calls)
         EXPECT_FALSE(call.startsWith(QStringLiteral("guide:"))) << call.toStdString();
@@ -126,7 +126,7 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
     EXPECT_FALSE(state.loadingLibrary());
-    EXPECT_FALSE(state.projectDatabase());
+    EXPECT_FALSE(state.projectSession().database());
 }
 
 TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
@@ -300,7 +300,7 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     state->projectSession().setVersionLocked(true, *state->currentVersionId());
     EXPECT_FALSE(state->menuCanSave());
 
-    auto db = state->projectDatabase();
+    auto db = state->projectSession().database();
     CreateNodeOptions folder;
     const qint64 folderId = db->createNode(QStringLiteral("Folder"), BookNodeType::folder, folder);
     state->projectSession().refreshNodes();
@@ -340,7 +340,7 @@ TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProje
     awaitTask(state->openProjectPath(path)); // the same file again keeps it
     EXPECT_EQ(state->pinnedNodeId(), two);
 
-    state->projectDatabase()->trashNode(two);
+    state->projectSession().database()->trashNode(two);
     awaitTask(state->refreshWorkspaceNodes());
     EXPECT_EQ(state->pinnedNodeId(), std::nullopt);
     EXPECT_EQ(state->pinnedProjectPath(), std::nullopt);

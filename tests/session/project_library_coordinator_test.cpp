@@ -1,14 +1,14 @@
-#include "features/workspace/project_library_coordinator.h"
+#include "session/project_library_coordinator.h"
 
 #include "data/exchange/manuscript_document.h"
 #include "data/exchange/manuscript_exchange.h"
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
-#include "feature_fixture.h"
-#include "features/workspace/project_backup_coordinator.h"
-#include "features/workspace/project_lifecycle_service.h"
+#include "features/feature_fixture.h"
+#include "session/project_backup_coordinator.h"
+#include "session/project_lifecycle_service.h"
 #include "session/project_session_controller.h"
-#include "workspace/lifecycle_fixture.h"
+#include "features/workspace/lifecycle_fixture.h"
 #include "support/event_wait.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "features/workspace/project_lifecycle_service.h"
+#include "session/project_lifecycle_service.h"
 
 #include "data/exchange/manuscript_document.h"
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
-#include "workspace/lifecycle_fixture.h"
+#include "features/workspace/lifecycle_fixture.h"
 #include "support/expect_error.h"
 #include "session/reading_order.h"
 

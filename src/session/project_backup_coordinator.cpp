@@ -1,4 +1,4 @@
-#include "features/workspace/project_backup_coordinator.h"
+#include "session/project_backup_coordinator.h"
 
 #include <QDateTime>
 

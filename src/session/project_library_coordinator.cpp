@@ -1,10 +1,10 @@
-#include "features/workspace/project_library_coordinator.h"
+#include "session/project_library_coordinator.h"
 
 #include "data/exchange/manuscript_document.h"
 #include "data/store/project_database.h"
 #include "data/util/error_text.h"
-#include "features/workspace/project_backup_coordinator.h"
-#include "features/workspace/project_lifecycle_service.h"
+#include "session/project_backup_coordinator.h"
+#include "session/project_lifecycle_service.h"
 #include "session/project_session_controller.h"
 
 namespace zembra {

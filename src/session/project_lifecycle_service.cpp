@@ -1,4 +1,4 @@
-#include "features/workspace/project_lifecycle_service.h"
+#include "session/project_lifecycle_service.h"
 
 #include "data/exchange/manuscript_document.h"
 #include "data/library/library_database.h"
