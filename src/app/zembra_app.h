@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/onboarding/welcome_onboarding_service.h"
+#include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
 #include "theme/app_theme_settings.h"
 
@@ -19,7 +20,6 @@ class DocumentChannelClient;
 class PlatformMenuClient;
 class WelcomeOnboardingScreen;
 class WorkspaceUpdates;
-class ZembraHome;
 class ZembraLoader;
 
 // The application root: it owns the interface language and the appearance,

@@ -14,7 +14,6 @@
 
 namespace zembra {
 
-
 // What a mode controller may ask of the window: the open book as the session
 // holds it, the moves between screens (a jump is a request handed to the
 // target mode) and the message bar. The window implements it; tests fake it.
