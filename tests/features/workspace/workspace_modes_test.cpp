@@ -32,6 +32,7 @@ class FakeWindowContext : public WorkspaceWindowContext
 public:
     std::shared_ptr<ProjectDatabase> database() const override { return book; }
     std::shared_ptr<ProjectTextRepository> textRepository() const override { return book; }
+    std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const override { return book; }
     std::vector<BookNode> nodes() const override { return bookNodes; }
     std::optional<BookNode> selectedNode() const override { return selected; }
     void openNode(qint64 nodeId) override { calls << u"open node %1"_s.arg(nodeId); }

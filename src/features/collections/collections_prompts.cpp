@@ -1,0 +1,82 @@
+#include "features/collections/collections_prompts.h"
+
+#include "features/collections/collection_editor_dialog.h"
+#include "features/collections/collection_membership_dialog.h"
+#include "features/collections/collection_nodes_dialog.h"
+#include "features/collections/new_collection_dialog.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localized_text.h"
+#include "theme/app_theme.h"
+
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int confirmationWidth = 420;
+
+// "Delete collection": what stays and what goes, Cancel first and focused so
+// that Enter deletes nothing.
+class DeleteCollectionDialog : public CollectionDialogFrame
+{
+public:
+    explicit DeleteCollectionDialog(QWidget *parent)
+        : CollectionDialogFrame(QStringLiteral("deleteCollectionDialog"),
+                                QString::fromUtf8(uiKey("Delete collection")), parent)
+    {
+        auto *message = new LocalizedText(
+            QStringLiteral("The chapters remain in the manuscript. Only the collection will be deleted."));
+        message->setWordWrap(true);
+        message->setFixedWidth(confirmationWidth);
+        setThemeForeground(message, ColorRole::onSurfaceVariant);
+        content()->addWidget(message);
+        LocalizedButton *cancel = addCancelButton(QStringLiteral("deleteCollectionCancel"));
+        LocalizedButton *remove = addButton(QStringLiteral("deleteCollectionConfirm"), UiText(uiKey("Delete")),
+                                            ButtonKind::filled, QStringLiteral("delete_outline"));
+        connect(remove, &QPushButton::clicked, this, &QDialog::accept);
+        cancel->setDefault(true);
+        cancel->setFocus();
+    }
+};
+
+} // namespace
+
+std::optional<CollectionDraft> DialogCollectionsPrompts::editCollection(
+    QWidget *parent, ProjectCollectionKind kind, const std::optional<ProjectCollection> &collection)
+{
+    CollectionEditorDialog dialog(kind, collection, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.draft() : std::nullopt;
+}
+
+std::optional<std::set<qint64>> DialogCollectionsPrompts::chooseMembers(QWidget *parent,
+                                                                        const std::vector<BookNode> &nodes,
+                                                                        const std::set<qint64> &initial)
+{
+    CollectionNodesDialog dialog(nodes, initial, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosenIds();
+}
+
+bool DialogCollectionsPrompts::confirmDelete(QWidget *parent)
+{
+    DeleteCollectionDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<CollectionMembershipDraft> DialogCollectionsPrompts::chooseMemberships(
+    QWidget *parent, const QString &sectionTitle, const std::vector<ProjectCollection> &manual,
+    const std::set<qint64> &initial)
+{
+    CollectionMembershipDialog dialog(sectionTitle, manual, initial, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.draft() : std::nullopt;
+}
+
+std::optional<QString> DialogCollectionsPrompts::newCollectionName(QWidget *parent)
+{
+    NewCollectionDialog dialog(parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.name() : std::nullopt;
+}
+
+} // namespace zembra
