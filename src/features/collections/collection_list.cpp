@@ -90,7 +90,7 @@ void CollectionListTile::paint(QPainter *painter, const QStyleOptionViewItem &op
                       titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     y += titleMetrics.height();
     painter->setFont(subtitleFont);
-    painter->setPen(themeColor(ColorRole::onSurfaceVariant));
+    painter->setPen(themeColor(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant));
     const QString subtitle = QString::fromUtf8(kind == ProjectCollectionKind::savedSearch ? uiKey("Saved search")
                                                                                          : uiKey("Manual collection"));
     painter->drawText(QRect(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

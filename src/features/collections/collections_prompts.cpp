@@ -3,44 +3,10 @@
 #include "features/collections/collection_editor_dialog.h"
 #include "features/collections/collection_membership_dialog.h"
 #include "features/collections/collection_nodes_dialog.h"
+#include "features/collections/delete_collection_dialog.h"
 #include "features/collections/new_collection_dialog.h"
-#include "l10n/app_localizations.h"
-#include "l10n/localized_text.h"
-#include "theme/app_theme.h"
-
-#include <QVBoxLayout>
 
 namespace zembra {
-
-namespace {
-
-constexpr int confirmationWidth = 420;
-
-// "Delete collection": what stays and what goes, Cancel first and focused so
-// that Enter deletes nothing.
-class DeleteCollectionDialog : public CollectionDialogFrame
-{
-public:
-    explicit DeleteCollectionDialog(QWidget *parent)
-        : CollectionDialogFrame(QStringLiteral("deleteCollectionDialog"),
-                                QString::fromUtf8(uiKey("Delete collection")), parent)
-    {
-        auto *message = new LocalizedText(
-            QStringLiteral("The chapters remain in the manuscript. Only the collection will be deleted."));
-        message->setWordWrap(true);
-        message->setFixedWidth(confirmationWidth);
-        setThemeForeground(message, ColorRole::onSurfaceVariant);
-        content()->addWidget(message);
-        LocalizedButton *cancel = addCancelButton(QStringLiteral("deleteCollectionCancel"));
-        LocalizedButton *remove = addButton(QStringLiteral("deleteCollectionConfirm"), UiText(uiKey("Delete")),
-                                            ButtonKind::filled, QStringLiteral("delete_outline"));
-        connect(remove, &QPushButton::clicked, this, &QDialog::accept);
-        cancel->setDefault(true);
-        cancel->setFocus();
-    }
-};
-
-} // namespace
 
 std::optional<CollectionDraft> DialogCollectionsPrompts::editCollection(
     QWidget *parent, ProjectCollectionKind kind, const std::optional<ProjectCollection> &collection)
