@@ -1,7 +1,7 @@
 #include "features/collections/collection_check_list.h"
 
+#include "features/collections/collection_painting.h"
 #include "l10n/app_localizations.h"
-#include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -15,11 +15,6 @@ namespace {
 constexpr int sidePadding = 12;
 constexpr int columnSpacing = 14;
 constexpr int checkSize = 18;
-
-QColor themeColor(ColorRole role)
-{
-    return ThemeScope::instance().theme().color(role);
-}
 
 } // namespace
 
@@ -117,18 +112,14 @@ void CollectionCheckDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->save();
     const QRect row = option.rect;
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    const QColor surface = themeColor(ColorRole::surfaceContainerHigh);
+    const QColor surface = collection_paint::color(ColorRole::surfaceContainerHigh);
     if (hovered)
-        painter->fillRect(row, compositeOver(themeColor(ColorRole::onSurface), 0.06, surface));
+        painter->fillRect(row, compositeOver(collection_paint::color(ColorRole::onSurface), 0.06, surface));
 
-    const QString iconName = index.data(CollectionCheckList::iconRole).toString();
-    const QString key = iconName + QLatin1Char('/') + themeColor(ColorRole::primary).name();
-    auto found = _icons.find(key);
-    if (found == _icons.end())
-        found = _icons.insert(key, app_icons::pixmap(iconName, CollectionCheckList::iconSize,
-                                                     themeColor(ColorRole::primary), qApp->devicePixelRatio()));
     const int left = row.left() + sidePadding;
-    painter->drawPixmap(left, row.center().y() - CollectionCheckList::iconSize / 2, *found);
+    painter->drawPixmap(left, row.center().y() - CollectionCheckList::iconSize / 2,
+                        collection_paint::icon(index.data(CollectionCheckList::iconRole).toString(),
+                                               CollectionCheckList::iconSize, collection_paint::color(ColorRole::primary)));
 
     // The check box, drawn by the style in the theme's colours.
     QStyleOptionViewItem check = option;
@@ -150,13 +141,13 @@ void CollectionCheckDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const int textHeight = titleMetrics.height() + (subtitle.isEmpty() ? 0 : subtitleMetrics.height());
     int y = row.center().y() - textHeight / 2;
     painter->setFont(titleFont);
-    painter->setPen(themeColor(ColorRole::onSurface));
+    painter->setPen(collection_paint::color(ColorRole::onSurface));
     painter->drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     if (!subtitle.isEmpty()) {
         y += titleMetrics.height();
         painter->setFont(subtitleFont);
-        painter->setPen(themeColor(ColorRole::onSurfaceVariant));
+        painter->setPen(collection_paint::color(ColorRole::onSurfaceVariant));
         painter->drawText(QRect(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           subtitleMetrics.elidedText(uiText(subtitle), Qt::ElideRight, textWidth));
     }

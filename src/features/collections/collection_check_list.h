@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QListWidget>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -69,9 +67,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-
-private:
-    mutable QHash<QString, QPixmap> _icons;
 };
 
 } // namespace zembra

@@ -1,9 +1,9 @@
 #include "features/collections/collection_entry_list.h"
 
 #include "features/collections/collection_labels.h"
+#include "features/collections/collection_painting.h"
 #include "features/structure/book_node_status_style.h"
 #include "l10n/app_localizations.h"
-#include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -26,10 +26,6 @@ constexpr int buttonIconSize = 20;
 constexpr int dropLineThickness = 2;
 const char *const entryMimeType = "application/x-zembra-collection-entry";
 
-QColor themeColor(ColorRole role)
-{
-    return ThemeScope::instance().theme().color(role);
-}
 
 int buttonCount(bool manual)
 {
@@ -129,15 +125,6 @@ QString CollectionEntryTile::tooltipOf(Part part)
     return {};
 }
 
-const QPixmap &CollectionEntryTile::icon(const QString &name, int size, const QColor &color) const
-{
-    const QString key = name + QLatin1Char('/') + QString::number(size) + QLatin1Char('/') + color.name();
-    auto found = _icons.find(key);
-    if (found == _icons.end())
-        found = _icons.insert(key, app_icons::pixmap(name, size, color, qApp->devicePixelRatio()));
-    return *found;
-}
-
 QSize CollectionEntryTile::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     const int text = QFontMetrics(textFont(AppTextStyle::titleSmall)).height()
@@ -150,9 +137,9 @@ void CollectionEntryTile::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     painter->setClipRect(option.rect);
     const QRect row = option.rect.adjusted(0, 0, 0, -1);
-    const QColor surface = themeColor(ColorRole::surface);
-    const QColor onSurface = themeColor(ColorRole::onSurface);
-    const QColor variant = themeColor(ColorRole::onSurfaceVariant);
+    const QColor surface = collection_paint::color(ColorRole::surface);
+    const QColor onSurface = collection_paint::color(ColorRole::onSurface);
+    const QColor variant = collection_paint::color(ColorRole::onSurfaceVariant);
     if (option.state.testFlag(QStyle::State_MouseOver))
         painter->fillRect(row, compositeOver(onSurface, 0.05, surface));
     const bool manual = static_cast<const CollectionEntryModel *>(index.model())->isManual();
@@ -161,11 +148,11 @@ void CollectionEntryTile::paint(QPainter *painter, const QStyleOptionViewItem &o
     int x = row.left() + sidePadding;
     const auto status = BookNodeStatus(index.data(CollectionEntryModel::statusRole).toInt());
     painter->drawPixmap(x, centre - iconSize / 2,
-                        icon(bookNodeStatusIcon(status), iconSize, bookNodeStatusForeground(status, surface, onSurface)));
+                        collection_paint::icon(bookNodeStatusIcon(status), iconSize, bookNodeStatusForeground(status, surface, onSurface)));
     x += iconSize + iconGap;
     const auto type = BookNodeType(index.data(CollectionEntryModel::typeRole).toInt());
     painter->drawPixmap(x, centre - iconSize / 2,
-                        icon(collection_look::typeIcon(type), iconSize, themeColor(ColorRole::primary)));
+                        collection_paint::icon(collection_look::typeIcon(type), iconSize, collection_paint::color(ColorRole::primary)));
     x += iconSize + columnSpacing;
 
     const int buttonsLeft = row.right() - iconGap - buttonCount(manual) * buttonSize + 1;
@@ -202,7 +189,7 @@ void CollectionEntryTile::paint(QPainter *painter, const QStyleOptionViewItem &o
     auto drawButton = [&](Part part, const char *iconName) {
         const QRect button = buttonRect(option.rect, part, manual);
         painter->drawPixmap(button.center().x() - buttonIconSize / 2 + 1, button.center().y() - buttonIconSize / 2 + 1,
-                            icon(QString::fromLatin1(iconName), buttonIconSize, variant));
+                            collection_paint::icon(QString::fromLatin1(iconName), buttonIconSize, variant));
     };
     drawButton(Part::open, "open_in_new");
     if (manual) {
@@ -210,7 +197,7 @@ void CollectionEntryTile::paint(QPainter *painter, const QStyleOptionViewItem &o
         drawButton(Part::handle, "drag_indicator");
     }
     painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
-                      themeColor(ColorRole::outlineVariant));
+                      collection_paint::color(ColorRole::outlineVariant));
     painter->restore();
 }
 
@@ -332,7 +319,6 @@ void CollectionEntryList::startEntryDrag(int row)
     const QRect rect = visualRect(_model->index(row));
     drag->setPixmap(viewport()->grab(rect));
     drag->setHotSpot(_pressPoint - rect.topLeft());
-    drag->setDragCursor(QPixmap(), Qt::MoveAction);
     _draggedRow = row;
     drag->exec(Qt::MoveAction);
     _draggedRow = -1;
@@ -391,7 +377,7 @@ void CollectionEntryList::paintEvent(QPaintEvent *event)
     const int y = gap < _model->rowCount() ? edge.top() : edge.bottom();
     QPainter painter(viewport());
     painter.fillRect(QRect(0, y - dropLineThickness / 2, viewport()->width(), dropLineThickness),
-                     themeColor(ColorRole::primary));
+                     collection_paint::color(ColorRole::primary));
 }
 
 } // namespace zembra

@@ -3,9 +3,7 @@
 #include "data/records/collection_records.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QListView>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -73,11 +71,6 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
-
-private:
-    const QPixmap &icon(const QString &name, int size, const QColor &color) const;
-
-    mutable QHash<QString, QPixmap> _icons;
 };
 
 // The entries of one collection. A click opens the section, the row's

@@ -1,11 +1,10 @@
 #include "features/collections/collection_list.h"
 
 #include "features/collections/collection_labels.h"
+#include "features/collections/collection_painting.h"
 #include "l10n/app_localizations.h"
-#include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
-#include <QApplication>
 #include <QPainter>
 
 namespace zembra {
@@ -17,10 +16,6 @@ constexpr int columnSpacing = 14;
 constexpr int selectionInset = 6;
 constexpr int selectionRadius = 10;
 
-QColor themeColor(ColorRole role)
-{
-    return ThemeScope::instance().theme().color(role);
-}
 
 } // namespace
 
@@ -61,21 +56,17 @@ void CollectionListTile::paint(QPainter *painter, const QStyleOptionViewItem &op
     if (selected || hovered) {
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(selected ? themeColor(ColorRole::secondaryContainer)
-                                   : compositeOver(themeColor(ColorRole::onSurface), 0.06,
-                                                   themeColor(ColorRole::surface)));
+        painter->setBrush(selected ? collection_paint::color(ColorRole::secondaryContainer)
+                                   : compositeOver(collection_paint::color(ColorRole::onSurface), 0.06,
+                                                   collection_paint::color(ColorRole::surface)));
         painter->drawRoundedRect(row.adjusted(selectionInset, 3, -selectionInset, -3), selectionRadius,
                                  selectionRadius);
     }
     const auto kind = ProjectCollectionKind(index.data(CollectionListModel::kindRole).toInt());
-    const QColor iconColor = themeColor(selected ? ColorRole::onSecondaryContainer : ColorRole::primary);
-    const QString iconName = collection_look::kindIcon(kind);
-    const QString key = iconName + QLatin1Char('/') + iconColor.name();
-    auto found = _icons.find(key);
-    if (found == _icons.end())
-        found = _icons.insert(key, app_icons::pixmap(iconName, iconSize, iconColor, qApp->devicePixelRatio()));
+    const QColor iconColor = collection_paint::color(selected ? ColorRole::onSecondaryContainer : ColorRole::primary);
     const int left = row.left() + sidePadding;
-    painter->drawPixmap(left, row.center().y() - iconSize / 2, *found);
+    painter->drawPixmap(left, row.center().y() - iconSize / 2,
+                        collection_paint::icon(collection_look::kindIcon(kind), iconSize, iconColor));
 
     const int textLeft = left + iconSize + columnSpacing;
     const int textWidth = std::max(1, row.right() - sidePadding - textLeft);
@@ -85,12 +76,12 @@ void CollectionListTile::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QFontMetrics subtitleMetrics(subtitleFont);
     int y = row.center().y() - (titleMetrics.height() + subtitleMetrics.height()) / 2;
     painter->setFont(titleFont);
-    painter->setPen(themeColor(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface));
+    painter->setPen(collection_paint::color(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface));
     painter->drawText(QRect(textLeft, y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
     y += titleMetrics.height();
     painter->setFont(subtitleFont);
-    painter->setPen(themeColor(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant));
+    painter->setPen(collection_paint::color(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant));
     const QString subtitle = QString::fromUtf8(kind == ProjectCollectionKind::savedSearch ? uiKey("Saved search")
                                                                                          : uiKey("Manual collection"));
     painter->drawText(QRect(textLeft, y, textWidth, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -3,9 +3,7 @@
 #include "data/records/collection_records.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QListView>
-#include <QPixmap>
 #include <QStyledItemDelegate>
 
 #include <optional>
@@ -50,9 +48,6 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-private:
-    mutable QHash<QString, QPixmap> _icons;
 };
 
 // The list itself; a click on a row asks for that collection.
