@@ -105,28 +105,34 @@ TEST_F(AddToCollection, theCommandReportsTheOutcomeOrTheFailure)
 {
     const qint64 mine = manual(QStringLiteral("Mine"), {sectionId});
     const qint64 other = manual(QStringLiteral("Other"));
+    const qint64 third = manual(QStringLiteral("Third"));
     FlakyCollections store(*db);
     auto command = [&](std::optional<BookNode> node) {
         return AddToCollectionCommand(std::shared_ptr<ProjectCollectionsRepository>(&store, [](auto *) {}),
                                       std::move(node), messageSink(), &prompts);
     };
 
+    // Joined two and left one; then left one; then nothing changed.
+    prompts.memberships.push_back(CollectionMembershipDraft{{other, third}, false});
+    command(section()).run(nullptr);
     prompts.memberships.push_back(CollectionMembershipDraft{{other}, false});
     command(section()).run(nullptr);
     prompts.memberships.push_back(CollectionMembershipDraft{{other}, false});
     command(section()).run(nullptr);
     command(section()).run(nullptr); // cancelled: no message
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Collections updated: +2 / -1"),
+                                     QStringLiteral("Collections updated: -1"),
+                                     QStringLiteral("Collection membership unchanged")}));
 
     // The store refuses a trashed section; a collection made on the way stays.
+    messages.clear();
     const BookNode before = section();
     db->trashNode(sectionId);
     prompts.memberships.push_back(CollectionMembershipDraft{{mine}, true});
     prompts.names.push_back(QStringLiteral("Kept"));
     command(before).run(nullptr);
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("Collections updated: +1 / -1"),
-                                     QStringLiteral("Collection membership unchanged"),
-                                     QStringLiteral("Could not add the section to a collection: "
-                                                    "Only active text sections can join a collection.")}));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Could not add the section to a collection: "
+                                                   "Only active text sections can join a collection.")});
     EXPECT_EQ(db->listCollections().front().title, QStringLiteral("Kept"));
 
     // Folders and no selection are not offered.
