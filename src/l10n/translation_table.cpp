@@ -965,6 +965,7 @@ const TranslationRow rows[] = {
     {"Folders do not contain text", "Папки не содержат текста"},
     {"Part", "Часть"},
     {"Introduction", "Введение"},
+    {"Author's note", "Примечание автора"},
     {"Section", "Раздел"},
     {"Chapter", "Глава"},
     {"Subchapter", "Подглава"},

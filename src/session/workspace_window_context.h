@@ -13,6 +13,7 @@
 
 namespace zembra {
 
+class ProjectCollectionsRepository;
 class ProjectDatabase;
 class ProjectTextRepository;
 
@@ -30,6 +31,8 @@ public:
     virtual std::shared_ptr<ProjectDatabase> database() const = 0;
     // The open book's texts and images; none without a book.
     virtual std::shared_ptr<ProjectTextRepository> textRepository() const = 0;
+    // The open book's collections; none without a book.
+    virtual std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const = 0;
     virtual std::vector<BookNode> nodes() const = 0;
     virtual std::optional<BookNode> selectedNode() const = 0;
 

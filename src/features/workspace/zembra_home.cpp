@@ -1,5 +1,6 @@
 #include "features/workspace/zembra_home.h"
 
+#include "features/collections/add_to_collection_command.h"
 #include "features/editor/editor_dialog_prompts.h"
 #include "features/media/media_prompts.h"
 #include "features/settings/dialog_settings_prompts.h"
@@ -342,6 +343,11 @@ void ZembraHome::redrawNow()
     };
     if (selected)
         editor.showOnIdeaMap = action([](ZembraHomeState &st) { return st.showSelectedNodeOnIdeaMap(); });
+    if (AddToCollectionCommand::availableFor(selected))
+        editor.addToCollection = [this, state]() {
+            if (state)
+                AddToCollectionCommand(state->windowContext()).run(this);
+        };
     editor.isPinnedNode = selected && s.pinnedNodeId() == selected->id;
     Q_UNUSED(textNode);
     Q_UNUSED(notFolderOrNote);

@@ -3,7 +3,9 @@
 #include "data/store/project_database.h"
 #include "features/analytics/analytics_mode_controller.h"
 #include "features/board/board_mode_controller.h"
+#include "features/collections/add_to_collection_command.h"
 #include "features/collections/collections_mode_controller.h"
+#include "features/collections/collections_prompts.h"
 #include "features/idea_map/idea_map_mode_controller.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/planning/planning_mode_controller.h"
@@ -32,6 +34,7 @@ class FakeWindowContext : public WorkspaceWindowContext
 public:
     std::shared_ptr<ProjectDatabase> database() const override { return book; }
     std::shared_ptr<ProjectTextRepository> textRepository() const override { return book; }
+    std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const override { return book; }
     std::vector<BookNode> nodes() const override { return bookNodes; }
     std::optional<BookNode> selectedNode() const override { return selected; }
     void openNode(qint64 nodeId) override { calls << u"open node %1"_s.arg(nodeId); }
@@ -267,4 +270,39 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     settle();
     EXPECT_EQ(home.body()->modeContent(), nullptr);
     EXPECT_EQ(mode.widgetsMade, 1);
+}
+
+namespace {
+
+// Ticks every manual collection offered.
+class TickAllPrompts : public DialogCollectionsPrompts
+{
+public:
+    std::optional<CollectionMembershipDraft> chooseMemberships(QWidget *, const QString &,
+                                                               const std::vector<ProjectCollection> &manual,
+                                                               const std::set<qint64> &) override
+    {
+        CollectionMembershipDraft draft;
+        for (const ProjectCollection &collection : manual)
+            draft.selectedIds.insert(collection.id);
+        return draft;
+    }
+};
+
+} // namespace
+
+TEST_F(WorkspaceModes, addToCollectionWorksOnTheWindowsSelectionAndReportsInItsMessageBar)
+{
+    TickAllPrompts prompts;
+    AddToCollectionCommand(context, &prompts).run(nullptr);
+    EXPECT_TRUE(context.calls.isEmpty()) << "no book: nothing to do";
+
+    openBook();
+    const qint64 chapter = addNode(*context.book, u"Chapter"_s);
+    context.book->createCollection(u"One"_s);
+    context.book->createCollection(u"Two"_s);
+    context.selected = context.book->getNode(chapter);
+    AddToCollectionCommand(context, &prompts).run(nullptr);
+    EXPECT_EQ(context.calls, QStringList{u"message Collections updated: +2"_s});
+    EXPECT_EQ(context.book->listManualCollectionIdsForNode(chapter).size(), 2u);
 }
