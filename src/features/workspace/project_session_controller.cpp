@@ -60,6 +60,25 @@ const BookNode *ProjectSessionController::findNode(qint64 nodeId) const
     return nullptr;
 }
 
+void ProjectSessionController::notify(int parts)
+{
+    if (parts & metadataPart)
+        emit metadataChanged();
+    if (parts & nodesPart)
+        emit nodesChanged();
+    if (parts & selectionPart)
+        emit selectionChanged();
+    if (parts & versionsPart)
+        emit versionsChanged();
+    if (parts & commentsPart)
+        emit commentsChanged();
+    if (parts & planningLinksPart)
+        emit planningLinksChanged();
+    if (parts & searchHitsPart)
+        emit searchHitsChanged();
+    emit changed();
+}
+
 ProjectDatabase &ProjectSessionController::requireDatabase() const
 {
     if (!_database)
@@ -85,7 +104,7 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     clearSelectionState();
     _searchHits.clear();
     emit projectReplaced();
-    emit changed();
+    notify(everything);
     // Close the old file only after every screen has switched to the new one.
     if (previous && previous != _database)
         previous->close();
@@ -101,7 +120,7 @@ void ProjectSessionController::close()
     _searchHits.clear();
     clearSelectionState();
     emit projectReplaced();
-    emit changed();
+    notify(everything);
     if (previous)
         previous->close();
 }
@@ -123,7 +142,7 @@ void ProjectSessionController::clearSelection()
         && _linkedPlanningItems.empty())
         return;
     clearSelectionState();
-    emit changed();
+    notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
 }
 
 void ProjectSessionController::selectNode(qint64 nodeId)
@@ -139,7 +158,7 @@ void ProjectSessionController::selectNode(qint64 nodeId)
     if (!hasVersions(node->nodeType)) {
         clearSelectionState();
         _selectedNodeId = nodeId;
-        emit changed();
+        notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
         return;
     }
 
@@ -162,7 +181,7 @@ void ProjectSessionController::selectNode(qint64 nodeId)
     _versions = std::move(versions);
     _comments = std::move(comments);
     _linkedPlanningItems = std::move(linked);
-    emit changed();
+    notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
 }
 
 // ---- reloads ----
@@ -185,9 +204,12 @@ void ProjectSessionController::loadCurrentVersion(qint64 nodeId, bool withPlanni
 void ProjectSessionController::reloadNodes()
 {
     _nodes = _database->listNodes();
-    if (_selectedNodeId && !findNode(*_selectedNodeId))
+    int parts = nodesPart;
+    if (_selectedNodeId && !findNode(*_selectedNodeId)) {
         clearSelectionState();
-    emit changed();
+        parts |= selectionPart | versionsPart | commentsPart | planningLinksPart;
+    }
+    notify(parts);
 }
 
 void ProjectSessionController::reloadSelectedVersionData()
@@ -198,7 +220,7 @@ void ProjectSessionController::reloadSelectedVersionData()
     if (node && !hasVersions(node->nodeType))
         return;
     loadCurrentVersion(*_selectedNodeId);
-    emit changed();
+    notify(versionsPart | commentsPart | planningLinksPart);
 }
 
 void ProjectSessionController::reloadComments(qint64 versionId)
@@ -208,7 +230,7 @@ void ProjectSessionController::reloadComments(qint64 versionId)
     if (_currentVersionId != versionId)
         return;
     _comments = std::move(comments);
-    emit changed();
+    notify(commentsPart);
 }
 
 void ProjectSessionController::refreshProject(bool clearSelection)
@@ -219,15 +241,19 @@ void ProjectSessionController::refreshProject(bool clearSelection)
     _metadata = db.getMetadata();
     _nodes = db.listNodes();
     const BookNode *selected = _selectedNodeId ? findNode(*_selectedNodeId) : nullptr;
+    int parts = metadataPart | nodesPart;
     if (clearSelection || (_selectedNodeId && !selected)) {
         clearSelectionState();
+        parts |= selectionPart | versionsPart | commentsPart | planningLinksPart;
     } else if (selected) {
-        if (hasVersions(selected->nodeType))
+        if (hasVersions(selected->nodeType)) {
             loadCurrentVersion(selected->id);
+            parts |= versionsPart | commentsPart | planningLinksPart;
+        }
     }
     if (clearSelection)
         emit projectReplaced();
-    emit changed();
+    notify(parts);
 }
 
 void ProjectSessionController::refreshNodes()
@@ -256,7 +282,7 @@ void ProjectSessionController::refreshAfterSave()
     const BookNode *selected = findNode(*_selectedNodeId);
     if (!selected || hasVersions(selected->nodeType))
         loadCurrentVersion(*_selectedNodeId, false);
-    emit changed();
+    notify(nodesPart | versionsPart | commentsPart);
 }
 
 void ProjectSessionController::refreshPlanningItems()
@@ -266,7 +292,7 @@ void ProjectSessionController::refreshPlanningItems()
         _linkedPlanningItems = _database->listPlanningItemsForNode(selected->id);
     else
         _linkedPlanningItems.clear();
-    emit changed();
+    notify(planningLinksPart);
 }
 
 void ProjectSessionController::search(const QString &query)
@@ -275,7 +301,7 @@ void ProjectSessionController::search(const QString &query)
         _searchHits = _database->searchCurrentVersions(query);
     else
         _searchHits.clear();
-    emit changed();
+    notify(searchHitsPart);
 }
 
 // ---- structure ----
@@ -469,7 +495,7 @@ void ProjectSessionController::selectVersion(qint64 versionId)
         return;
     _database->makeVersionCurrent(versionId);
     loadCurrentVersion(*_selectedNodeId);
-    emit changed();
+    notify(versionsPart | commentsPart | planningLinksPart);
 }
 
 void ProjectSessionController::setVersionLocked(bool locked, qint64 versionId)
