@@ -14,6 +14,7 @@
 namespace zembra {
 
 class ProjectDatabase;
+class ProjectPlanningRepository;
 class ProjectTextRepository;
 
 // What a mode controller may ask of the window: the open book as the session
@@ -30,6 +31,9 @@ public:
     virtual std::shared_ptr<ProjectDatabase> database() const = 0;
     // The open book's texts and images; none without a book.
     virtual std::shared_ptr<ProjectTextRepository> textRepository() const = 0;
+    // The open book's planning items, links, relationships and grids; none
+    // without a book.
+    virtual std::shared_ptr<ProjectPlanningRepository> planningRepository() const = 0;
     virtual std::vector<BookNode> nodes() const = 0;
     virtual std::optional<BookNode> selectedNode() const = 0;
 

@@ -1,5 +1,6 @@
 #include "features/workspace/home_window_context.h"
 
+#include "data/store/project_database.h"
 #include "features/workspace/zembra_home_state.h"
 
 namespace zembra {
@@ -17,6 +18,11 @@ std::shared_ptr<ProjectDatabase> HomeWindowContext::database() const
 std::shared_ptr<ProjectTextRepository> HomeWindowContext::textRepository() const
 {
     return _state.projectTextRepository();
+}
+
+std::shared_ptr<ProjectPlanningRepository> HomeWindowContext::planningRepository() const
+{
+    return _state.projectDatabase();
 }
 
 std::vector<BookNode> HomeWindowContext::nodes() const
