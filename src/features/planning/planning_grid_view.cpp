@@ -243,6 +243,8 @@ void PlanningGridView::setGridModel(PlanningGridModel *model)
 void PlanningGridView::updateGeometries()
 {
     QTableView::updateGeometries();
+    if (!_corner)
+        return; // the base class lays out before the corner exists
     // The corner stands where the two headers meet.
     const QRect frame = viewport()->geometry();
     const int width = verticalHeader()->isVisible() ? verticalHeader()->width() : cornerWidth;

@@ -91,6 +91,10 @@ PlanningPane::PlanningPane(std::shared_ptr<ProjectPlanningRepository> store, Pla
     _list->setFrameShape(QFrame::NoFrame);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
+                                        " QListWidget::item { border-radius: 12px; }"
+                                        " QListWidget::item:selected { background: %1; }")
+                             .arg(ThemeScope::instance().theme().color(ColorRole::secondaryContainer).name()));
     connect(_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!_filling && row >= 0 && row < int(_items.size()))
             runUserAction([this, item = _items[size_t(row)]] { selectItem(item); });

@@ -28,14 +28,13 @@ QLabel *planningIcon(const QString &name, int size, ColorRole role)
 
 QFrame *planningDivider(Qt::Orientation orientation)
 {
+    // A plain filled frame: the frame shapes draw a sunken double line.
     auto *line = new QFrame;
-    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setFixedSize(orientation == Qt::Horizontal ? QWIDGETSIZE_MAX : 1,
-                       orientation == Qt::Horizontal ? 1 : QWIDGETSIZE_MAX);
+    line->setFrameShape(QFrame::NoFrame);
     if (orientation == Qt::Horizontal)
-        line->setMinimumWidth(0);
+        line->setFixedHeight(1);
     else
-        line->setMinimumHeight(0);
+        line->setFixedWidth(1);
     setThemeBackground(line, ColorRole::outlineVariant);
     return line;
 }
