@@ -86,8 +86,7 @@ void CharacterRelationshipsDialog::_rebuild()
 {
     while (_rows->count() > 1) {
         QLayoutItem *item = _rows->takeAt(0);
-        if (QWidget *row = item->widget())
-            deleteAfterUserActions(row);
+        retireWidget(item->widget());
         delete item;
     }
     for (size_t i = 0; i < _relationships.size(); ++i) {

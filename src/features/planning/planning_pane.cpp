@@ -234,10 +234,7 @@ void PlanningPane::_showDetails()
 {
     if (!_detailsScroll)
         return;
-    if (QWidget *old = _detailsScroll->takeWidget()) {
-        old->hide();
-        deleteAfterUserActions(old);
-    }
+    retireWidget(_detailsScroll->takeWidget());
     const std::optional<PlanningItem> item = selectedItem();
     if (!item) {
         _detailsPages->setCurrentIndex(nothingSelectedPage);

@@ -1,6 +1,7 @@
 #include "features/planning/planning_widgets.h"
 
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -24,6 +25,15 @@ QLabel *planningIcon(const QString &name, int size, ColorRole role)
                                        label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     return label;
+}
+
+void retireWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    deleteAfterUserActions(widget);
 }
 
 QFrame *planningDivider(Qt::Orientation orientation)

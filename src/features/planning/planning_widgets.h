@@ -15,6 +15,9 @@ namespace zembra {
 
 // A Material icon as a label, in a colour role of the theme in force.
 QLabel *planningIcon(const QString &name, int size, ColorRole role);
+// Takes a widget out of its parent at once and deletes it once the user
+// action that may have come from it is over.
+void retireWidget(QWidget *widget);
 // A thin line between rows or columns.
 QFrame *planningDivider(Qt::Orientation orientation);
 
