@@ -73,41 +73,6 @@ QWidget *gridDialog(const ScreenContext &screen, PlanningGridKind kind)
     return owning(new PlanningGridDialog(kind, *s.db, s.db->listNodes(), *s.context, prompts()), s);
 }
 
-QWidget *buildCharacters(const ScreenContext &screen)
-{
-    return gridWorkspace(screen, PlanningGridKind::characterArcs);
-}
-
-QWidget *buildPlot(const ScreenContext &screen)
-{
-    return gridWorkspace(screen, PlanningGridKind::plotThreads);
-}
-
-QWidget *buildLocations(const ScreenContext &screen)
-{
-    return pane(screen, PlanningItemType::location);
-}
-
-QWidget *buildNotes(const ScreenContext &screen)
-{
-    return pane(screen, PlanningItemType::note);
-}
-
-QWidget *buildNarrow(const ScreenContext &screen)
-{
-    return pane(screen, PlanningItemType::character);
-}
-
-QWidget *buildArcGrid(const ScreenContext &screen)
-{
-    return gridDialog(screen, PlanningGridKind::characterArcs);
-}
-
-QWidget *buildPlotGrid(const ScreenContext &screen)
-{
-    return gridDialog(screen, PlanningGridKind::plotThreads);
-}
-
 QWidget *buildDraftDialog(const ScreenContext &screen)
 {
     const Sample s = sample(screen);
@@ -161,13 +126,24 @@ QWidget *buildNewThread(const ScreenContext &)
     return new NewPlotThreadDialog;
 }
 
-const RegisterScreen charactersScreen{{QStringLiteral("planning_characters"), {1200, 860}, &buildCharacters}};
-const RegisterScreen plotScreen{{QStringLiteral("planning_plot"), {1200, 760}, &buildPlot}};
-const RegisterScreen locationsScreen{{QStringLiteral("planning_locations"), {1100, 700}, &buildLocations}};
-const RegisterScreen notesScreen{{QStringLiteral("planning_notes"), {1100, 600}, &buildNotes}};
-const RegisterScreen narrowScreen{{QStringLiteral("planning_narrow"), {560, 900}, &buildNarrow}};
-const RegisterScreen arcGridScreen{{QStringLiteral("character_arc_grid"), {1400, 900}, &buildArcGrid}};
-const RegisterScreen plotGridScreen{{QStringLiteral("plot_grid"), {1400, 900}, &buildPlotGrid}};
+using Kind = PlanningGridKind;
+using Type = PlanningItemType;
+
+const RegisterScreen charactersScreen{{QStringLiteral("planning_characters"), {1200, 860},
+                                       [](const ScreenContext &c) { return gridWorkspace(c, Kind::characterArcs); }}};
+const RegisterScreen plotScreen{{QStringLiteral("planning_plot"), {1200, 760},
+                                 [](const ScreenContext &c) { return gridWorkspace(c, Kind::plotThreads); }}};
+const RegisterScreen locationsScreen{{QStringLiteral("planning_locations"), {1100, 700},
+                                      [](const ScreenContext &c) { return pane(c, Type::location); }}};
+const RegisterScreen notesScreen{{QStringLiteral("planning_notes"), {1100, 600},
+                                  [](const ScreenContext &c) { return pane(c, Type::note); }}};
+// Below the wide layout's width the list stands above the details.
+const RegisterScreen narrowScreen{{QStringLiteral("planning_narrow"), {560, 900},
+                                   [](const ScreenContext &c) { return pane(c, Type::character); }}};
+const RegisterScreen arcGridScreen{{QStringLiteral("character_arc_grid"), {1400, 900},
+                                    [](const ScreenContext &c) { return gridDialog(c, Kind::characterArcs); }}};
+const RegisterScreen plotGridScreen{{QStringLiteral("plot_grid"), {1400, 900},
+                                     [](const ScreenContext &c) { return gridDialog(c, Kind::plotThreads); }}};
 const RegisterScreen draftScreen{{QStringLiteral("planning_draft_dialog"), {600, 0}, &buildDraftDialog}};
 const RegisterScreen noteDraftScreen{{QStringLiteral("planning_note_draft_dialog"), {600, 0}, &buildNoteDraftDialog}};
 const RegisterScreen deleteScreen{{QStringLiteral("planning_delete_dialog"), {480, 0}, &buildDeleteDialog}};

@@ -2,6 +2,7 @@
 
 #include "features/planning/planning_item_texts.h"
 #include "features/planning/planning_widgets.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
@@ -31,24 +32,14 @@ CharacterRelationshipsStrip::CharacterRelationshipsStrip(const PlanningItem &cha
     manage->setObjectName(QStringLiteral("manageRelationships"));
     header->addWidget(manage);
     column->addLayout(header);
-    if (relationships.empty()) {
-        auto *none = new LocalizedText(QStringLiteral("No relationships yet"));
-        none->setObjectName(QStringLiteral("characterRelationshipsNone"));
-        applyTextStyle(none, AppTextStyle::bodySmall);
-        setThemeForeground(none, ColorRole::onSurfaceVariant);
-        column->addWidget(none);
-        return;
-    }
-    auto *chips = new QWidget;
-    auto *flow = new ChipFlowLayout(chipGap, chips);
+    std::vector<PlanningChipText> chips;
     for (const CharacterRelationship &relationship : relationships) {
         const QString other = characterName(characters, otherCharacterId(relationship, character.id))
                                   .value_or(QStringLiteral("Unknown"));
-        auto *chip = new PlanningChip(QStringLiteral("people"), other + QStringLiteral(" · ") + relationship.label);
-        chip->setObjectName(QStringLiteral("characterRelationshipChip"));
-        flow->addWidget(chip);
+        chips.push_back({QStringLiteral("people"), other + QStringLiteral(" · ") + relationship.label});
     }
-    column->addWidget(chips);
+    column->addWidget(planningChips(chips, QStringLiteral("characterRelationshipChip"), uiKey("No relationships yet"),
+                                    QStringLiteral("characterRelationshipsNone")));
 }
 
 } // namespace zembra

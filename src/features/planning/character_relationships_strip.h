@@ -14,7 +14,6 @@ class CharacterRelationshipsStrip : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr int chipGap = 8;
     static constexpr int padding = 12;
 
     CharacterRelationshipsStrip(const PlanningItem &character, const std::vector<CharacterRelationship> &relationships,

@@ -3,6 +3,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "features/planning/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
+#include "ui_kit/labelled_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
@@ -33,8 +34,8 @@ NewPlotThreadDialog::NewPlotThreadDialog(QWidget *parent)
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(planning_dialog::fieldSpacing);
-    fields->addWidget(planning_dialog::labelled(uiKey("Name"), _name));
-    fields->addWidget(planning_dialog::labelled(uiKey("Summary"), _summary));
+    fields->addWidget(labelledField(uiKey("Name"), _name));
+    fields->addWidget(labelledField(uiKey("Summary"), _summary));
     column->addWidget(content);
 
     QHBoxLayout *buttons = planning_dialog::buttonRow(column);

@@ -3,6 +3,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "features/planning/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
+#include "ui_kit/labelled_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
@@ -40,9 +41,9 @@ NewRelationshipDialog::NewRelationshipDialog(std::vector<PlanningItem> candidate
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(planning_dialog::fieldSpacing);
-    fields->addWidget(planning_dialog::labelled(uiKey("Character"), _character));
-    fields->addWidget(planning_dialog::labelled(uiKey("Relationship"), _label));
-    fields->addWidget(planning_dialog::labelled(uiKey("Details"), _details));
+    fields->addWidget(labelledField(uiKey("Character"), _character));
+    fields->addWidget(labelledField(uiKey("Relationship"), _label));
+    fields->addWidget(labelledField(uiKey("Details"), _details));
     column->addWidget(content);
 
     QHBoxLayout *buttons = planning_dialog::buttonRow(column);

@@ -2,6 +2,7 @@
 
 #include "features/planning/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
+#include "ui_kit/labelled_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
@@ -20,7 +21,7 @@ PlanningCellDialog::PlanningCellDialog(const PlanningCellQuestion &question, QWi
     _note->setPlaceholderText(uiText(question.fieldHint));
     _note->setFixedWidth(fieldWidth);
     const QByteArray label = question.fieldLabel.toUtf8();
-    column->addWidget(planning_dialog::labelled(label.constData(), _note));
+    column->addWidget(labelledField(label.constData(), _note));
 
     QHBoxLayout *buttons = planning_dialog::buttonRow(column);
     if (question.canRemove) {

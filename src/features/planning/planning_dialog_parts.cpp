@@ -25,21 +25,6 @@ QVBoxLayout *begin(QDialog &dialog, const QString &objectName, const UiText &tit
     return column;
 }
 
-QWidget *labelled(const char *englishLabel, QWidget *editor)
-{
-    auto *field = new QWidget;
-    auto *layout = new QVBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(labelGap);
-    auto *label = new LocalizedText(QString::fromUtf8(englishLabel));
-    applyTextStyle(label, AppTextStyle::labelMedium);
-    setThemeForeground(label, ColorRole::onSurfaceVariant);
-    label->setBuddy(editor);
-    layout->addWidget(label);
-    layout->addWidget(editor);
-    return field;
-}
-
 QHBoxLayout *buttonRow(QBoxLayout *column)
 {
     auto *row = new QHBoxLayout;

@@ -20,12 +20,9 @@ namespace planning_dialog {
 
 inline constexpr int padding = 24;
 inline constexpr int fieldSpacing = 14;
-inline constexpr int labelGap = 4;
 
 // Gives the dialog its window title and padded column with the heading.
 QVBoxLayout *begin(QDialog &dialog, const QString &objectName, const UiText &title);
-// A field's translated label above its editor.
-QWidget *labelled(const char *englishLabel, QWidget *editor);
 // The row of buttons, right-aligned; add buttons in order.
 QHBoxLayout *buttonRow(QBoxLayout *column);
 // A text button that rejects the dialog.

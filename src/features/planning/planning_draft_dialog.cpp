@@ -2,6 +2,7 @@
 
 #include "features/planning/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
+#include "ui_kit/labelled_field.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"
@@ -53,8 +54,8 @@ PlanningDraftDialog::PlanningDraftDialog(const QString &title, PlanningItemType 
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(planning_dialog::fieldSpacing);
-    fields->addWidget(planning_dialog::labelled(uiKey("Name"), _name));
-    fields->addWidget(planning_dialog::labelled(uiKey("Summary"), _summary));
+    fields->addWidget(labelledField(uiKey("Name"), _name));
+    fields->addWidget(labelledField(uiKey("Summary"), _summary));
     const auto attributeFields = planningAttributeFields(type);
     for (const PlanningAttributeField &field : attributeFields) {
         QWidget *editor = nullptr;
@@ -64,9 +65,9 @@ PlanningDraftDialog::PlanningDraftDialog(const QString &title, PlanningItemType 
             editor = new GrowingTextEdit(attributeValue(item, field.key), field.lines, field.lines + 2);
         editor->setObjectName(QStringLiteral("planningDraftAttribute_") + QLatin1String(field.key));
         _attributes.push_back(editor);
-        fields->addWidget(planning_dialog::labelled(field.label, editor));
+        fields->addWidget(labelledField(field.label, editor));
     }
-    fields->addWidget(planning_dialog::labelled(uiKey("Additional details"), _details));
+    fields->addWidget(labelledField(uiKey("Additional details"), _details));
     fields->addStretch(1);
 
     auto *scroll = new QScrollArea;

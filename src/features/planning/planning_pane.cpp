@@ -195,7 +195,7 @@ void PlanningPane::selectItem(const PlanningItem &item)
         return;
     _selectedId = item.id;
     _loadSelection();
-    _showList();
+    // The list stays as it is: a tap on it led here.
     _showDetails();
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int rowPadding = 8;
 constexpr int chipPadding = 6;
+constexpr int chipGap = 8;
 
 } // namespace
 
@@ -47,6 +48,26 @@ QFrame *planningDivider(Qt::Orientation orientation)
         line->setFixedWidth(1);
     setThemeBackground(line, ColorRole::outlineVariant);
     return line;
+}
+
+QWidget *planningChips(const std::vector<PlanningChipText> &chips, const QString &chipName, const char *englishNone,
+                       const QString &noneName)
+{
+    if (chips.empty()) {
+        auto *none = new LocalizedText(QString::fromUtf8(englishNone));
+        none->setObjectName(noneName);
+        applyTextStyle(none, AppTextStyle::bodySmall);
+        setThemeForeground(none, ColorRole::onSurfaceVariant);
+        return none;
+    }
+    auto *strip = new QWidget;
+    auto *flow = new ChipFlowLayout(chipGap, strip);
+    for (const PlanningChipText &each : chips) {
+        auto *chip = new PlanningChip(each.icon, each.text);
+        chip->setObjectName(chipName);
+        flow->addWidget(chip);
+    }
+    return strip;
 }
 
 PlanningListRow::PlanningListRow(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)

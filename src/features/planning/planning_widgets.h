@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLayout>
 #include <QList>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -20,6 +21,18 @@ QLabel *planningIcon(const QString &name, int size, ColorRole role);
 void retireWidget(QWidget *widget);
 // A thin line between rows or columns.
 QFrame *planningDivider(Qt::Orientation orientation);
+
+// One chip of a strip: its icon and its text.
+struct PlanningChipText
+{
+    QString icon;
+    QString text;
+};
+
+// The chips of a strip, wrapped in lines 8 apart, each named chipName; or,
+// without chips, the small line saying so (an English text, translated).
+QWidget *planningChips(const std::vector<PlanningChipText> &chips, const QString &chipName, const char *englishNone,
+                       const QString &noneName);
 
 // A row of a list: an icon, a title and a line beneath it (both cut with an
 // ellipsis, shown as written), and widgets added at its end.

@@ -2,6 +2,7 @@
 
 #include "features/planning/planning_widgets.h"
 #include "features/structure/book_node_status_style.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 
@@ -19,22 +20,11 @@ UsedInNodesStrip::UsedInNodesStrip(const std::vector<BookNode> &nodes, QWidget *
     auto *heading = new LocalizedText(QStringLiteral("Used in"));
     applyTextStyle(heading, AppTextStyle::titleSmall);
     column->addWidget(heading);
-    if (nodes.empty()) {
-        auto *none = new LocalizedText(QStringLiteral("Not linked to structure yet"));
-        none->setObjectName(QStringLiteral("usedInNodesNone"));
-        applyTextStyle(none, AppTextStyle::bodySmall);
-        setThemeForeground(none, ColorRole::onSurfaceVariant);
-        column->addWidget(none);
-        return;
-    }
-    auto *chips = new QWidget;
-    auto *flow = new ChipFlowLayout(chipGap, chips);
-    for (const BookNode &node : nodes) {
-        auto *chip = new PlanningChip(bookNodeTypeIcon(node.nodeType), node.title);
-        chip->setObjectName(QStringLiteral("usedInNodeChip"));
-        flow->addWidget(chip);
-    }
-    column->addWidget(chips);
+    std::vector<PlanningChipText> chips;
+    for (const BookNode &node : nodes)
+        chips.push_back({bookNodeTypeIcon(node.nodeType), node.title});
+    column->addWidget(planningChips(chips, QStringLiteral("usedInNodeChip"), uiKey("Not linked to structure yet"),
+                                    QStringLiteral("usedInNodesNone")));
 }
 
 } // namespace zembra

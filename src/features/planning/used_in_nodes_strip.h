@@ -13,7 +13,6 @@ class UsedInNodesStrip : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int chipGap = 8;
 
     explicit UsedInNodesStrip(const std::vector<BookNode> &nodes, QWidget *parent = nullptr);
 };

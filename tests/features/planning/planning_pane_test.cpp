@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -271,4 +272,21 @@ TEST_F(PlanningPaneTest, TheModeFollowsTheSelectedSection)
     workspace->openGrid();
     EXPECT_EQ(prompts.dialogsRun, 1);
     EXPECT_EQ(workspace->pane()->usedInNodes().size(), 2u);
+}
+
+TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
+{
+    const qint64 ada = character(QStringLiteral("Ada"));
+    const qint64 ben = character(QStringLiteral("Ben"));
+    const qint64 chapter = addNode(*book, QStringLiteral("Chapter 1"));
+    book->setPlanningItemLinked(chapter, ben, true);
+    auto pane = makePane(PlanningItemType::character);
+    pane->show();
+    EXPECT_EQ(pane->selectedId(), ada);
+    auto *list = pane->findChild<QListWidget *>(QStringLiteral("planningItemList"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(pane->selectedId(), ben);
+    EXPECT_EQ(pane->usedInNodes().size(), 1u);
+    EXPECT_EQ(static_cast<LocalizedText *>(visibleChild(*pane, QStringLiteral("planningDetailsName")))->text(),
+              QStringLiteral("Ben"));
 }
