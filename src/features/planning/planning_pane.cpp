@@ -16,10 +16,12 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 
 namespace zembra {
 
@@ -29,6 +31,27 @@ enum ListPage { noItemsPage, itemsPage };
 enum DetailsPage { nothingSelectedPage, detailsPage };
 
 constexpr int headerIconSize = 24;
+constexpr qreal selectedRowRadius = 12;
+
+// Each row is a widget of its own; beneath it the selected row is tinted as
+// the rail tints its selected button.
+class SelectedRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        if (!(option.state & QStyle::State_Selected))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ThemeScope::instance().theme().color(ColorRole::secondaryContainer));
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(1, 1, -1, -1), selectedRowRadius, selectedRowRadius);
+        painter->restore();
+    }
+};
 
 LocalizedText *centred(const char *english, const QString &objectName)
 {
@@ -91,10 +114,8 @@ PlanningPane::PlanningPane(std::shared_ptr<ProjectPlanningRepository> store, Pla
     _list->setFrameShape(QFrame::NoFrame);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
-    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
-                                        " QListWidget::item { border-radius: 12px; }"
-                                        " QListWidget::item:selected { background: %1; }")
-                             .arg(ThemeScope::instance().theme().color(ColorRole::secondaryContainer).name()));
+    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    _list->setItemDelegate(new SelectedRowDelegate(_list));
     connect(_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!_filling && row >= 0 && row < int(_items.size()))
             runUserAction([this, item = _items[size_t(row)]] { selectItem(item); });
