@@ -10,14 +10,23 @@
 #include "sample_planning_project.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 using namespace zembra;
 
 namespace {
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 constexpr int chapters = 20;
 constexpr int scenesPerChapter = 9;
@@ -84,8 +93,8 @@ void buildGrid(benchmark::State &state, PlanningGridKind kind)
         timer.start();
         PlanningGridPane pane(kind, *book().db, book().nodes, context, prompts);
         pane.resize(1400, 900);
-        pane.show();
-        pane.view()->viewport()->repaint();
+        // The first frame: headers and the cells in view, painted off screen.
+        benchmark::DoNotOptimize(pane.grab());
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         benchmark::DoNotOptimize(pane.model().rowCount());
     }
@@ -107,34 +116,42 @@ void BM_BuildPlotGrid200x30(benchmark::State &state)
 BENCHMARK(BM_BuildPlotGrid200x30)->Unit(benchmark::kMillisecond);
 
 // One frame of scrolling: the grid moves by a wheel step (down, and every
-// fourth frame sideways) and the viewport is painted again.
+// fourth frame sideways) and the table is painted again. Painting goes to a
+// pixmap, as the offscreen platform exposes no window without an event loop.
 void BM_ScrollArcGrid200x30(benchmark::State &state)
 {
     screens::SampleWindowContext context(book().db);
     DialogPlanningPrompts prompts;
     PlanningGridPane pane(PlanningGridKind::characterArcs, *book().db, book().nodes, context, prompts);
     pane.resize(1400, 900);
-    pane.show();
     PlanningGridView *view = pane.view();
-    view->viewport()->repaint();
+    // One frame buffer for every frame, as a window's backing store.
+    QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&frame);
     QScrollBar *down = view->verticalScrollBar();
     QScrollBar *across = view->horizontalScrollBar();
     constexpr int step = 60;
     std::vector<double> frames;
-    int frame = 0;
+    std::vector<double> cpuFrames;
+    int count = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMilliseconds();
         down->setValue(down->value() + step >= down->maximum() ? 0 : down->value() + step);
-        if (++frame % 4 == 0)
+        if (++count % 4 == 0)
             across->setValue(across->value() + step >= across->maximum() ? 0 : across->value() + step);
-        view->viewport()->repaint();
-        view->horizontalHeader()->viewport()->repaint();
-        view->verticalHeader()->viewport()->repaint();
+        // A frame of the table: both headers and the cells in view.
+        view->render(&frame);
         frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuFrames.push_back(threadCpuMilliseconds() - cpuStart);
     }
     state.counters["frames"] = double(frames.size());
     bench::reportPercentiles(state, frames);
+    // On a busy machine the wall clock also counts the time other programs
+    // had the processor; the thread's own time is the frame's cost.
+    state.counters["cpu_p95_ms"] = bench::percentile(cpuFrames, 0.95);
+    state.counters["cpu_max_ms"] = bench::percentile(cpuFrames, 1.0);
 }
 BENCHMARK(BM_ScrollArcGrid200x30)->Unit(benchmark::kMillisecond)->Iterations(2000);
 

@@ -8,6 +8,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -33,37 +34,59 @@ QFont boldFont(AppTextStyle style)
     return font;
 }
 
-// Draws a text in at most `maxLines` lines from the top of `rect`, the last
-// one cut with an ellipsis; answers the height used.
+// The lines a text breaks into within a width, at most `maxLines` (fewer
+// when the height ends first), the last one cut with an ellipsis.
+QStringList breakLines(const QFont &font, const QString &text, int width, int height, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    QString flowing = text;
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flowing, font);
+    QStringList lines;
+    int y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const bool last = int(lines.size()) + 1 >= maxLines || y + 2 * metrics.lineSpacing() > height;
+        QString shown = flowing.mid(line.textStart(), last ? -1 : line.textLength());
+        shown.replace(QChar::LineSeparator, QLatin1Char(' '));
+        if (last)
+            shown = metrics.elidedText(shown.trimmed(), Qt::ElideRight, width);
+        lines << shown.trimmed();
+        y += metrics.lineSpacing();
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// Draws a text in at most `maxLines` lines from the top of `rect`; answers
+// the height used. Scrolling paints the same cells again and again, so the
+// broken lines are kept (a bounded cache, emptied when it is full).
 int drawLines(QPainter &painter, const QRect &rect, const QFont &font, const QColor &color, const QString &text,
               int maxLines)
 {
     if (text.isEmpty() || rect.width() <= 0)
         return 0;
+    static QHash<QString, QStringList> cache;
+    constexpr qsizetype cacheLimit = 8192;
+    const QString key = font.key() + QChar(0x1F) + QString::number(rect.width()) + QChar(0x1F)
+                        + QString::number(rect.height()) + QChar(0x1F) + QString::number(maxLines) + QChar(0x1F) + text;
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd()) {
+        if (cache.size() >= cacheLimit)
+            cache.clear();
+        found = cache.insert(key, breakLines(font, text, rect.width(), rect.height() + 1, maxLines));
+    }
     const QFontMetrics metrics(font);
-    QString flowing = text;
-    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flowing, font);
-    layout.setCacheEnabled(true);
     painter.setFont(font);
     painter.setPen(color);
     int y = rect.top();
-    int lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(rect.width());
-        const bool last = lines + 1 >= maxLines || y + 2 * metrics.lineSpacing() > rect.bottom() + 1;
-        QString shown = flowing.mid(line.textStart(), last ? -1 : line.textLength());
-        shown.replace(QChar::LineSeparator, QLatin1Char(' '));
-        if (last)
-            shown = metrics.elidedText(shown.trimmed(), Qt::ElideRight, rect.width());
-        painter.drawText(QPoint(rect.left(), y + metrics.ascent()), shown.trimmed());
+    for (const QString &line : *found) {
+        painter.drawText(QPoint(rect.left(), y + metrics.ascent()), line);
         y += metrics.lineSpacing();
-        ++lines;
-        if (last)
-            break;
     }
-    layout.endLayout();
     return y - rect.top();
 }
 
