@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -68,7 +69,12 @@ void PlanningGridPane::reload()
     }
     const bool noColumns = loaded.columns.empty();
     const bool noRows = _rows.empty();
+    // A saved cell reloads the grid where the author was working.
+    const int across = _view->horizontalScrollBar()->value();
+    const int down = _view->verticalScrollBar()->value();
     _model->setGrid(_rows, std::move(loaded));
+    _view->horizontalScrollBar()->setValue(across);
+    _view->verticalScrollBar()->setValue(down);
     const char *empty = nullptr;
     if (texts.columnsCheckedFirst)
         empty = noColumns ? texts.noColumns : noRows ? texts.noRows : nullptr;

@@ -8,6 +8,7 @@
 #include "features/planning/planning_grid_view.h"
 #include "planning/planning_test_project.h"
 
+#include <QScrollBar>
 #include <QTest>
 
 using namespace zembra;
@@ -201,4 +202,23 @@ TEST_F(PlanningGridTest, AClickOnACellOpensItsDialog)
     const QRect cell = view->visualRect(grid->model().index(0, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(prompts.cellQuestions.size(), 1u);
+}
+
+TEST_F(PlanningGridTest, ASavedCellKeepsTheGridWhereItWas)
+{
+    const qint64 ada = character(QStringLiteral("Ada"));
+    for (int i = 0; i < 30; ++i)
+        addNode(*book, QStringLiteral("Chapter %1").arg(i + 1));
+    auto grid = makeGrid(PlanningGridKind::characterArcs);
+    grid->resize(700, 500);
+    grid->show();
+    QCoreApplication::processEvents();
+    QScrollBar *down = grid->view()->verticalScrollBar();
+    down->setValue(down->maximum());
+    const int position = down->value();
+    ASSERT_GT(position, 0);
+    prompts.cells.push_back(PlanningCellDraft{false, QStringLiteral("Late in the book")});
+    grid->editCell(29, 0);
+    EXPECT_EQ(down->value(), position);
+    EXPECT_EQ(book->listCharacterArcPoints().front().characterId, ada);
 }
