@@ -15,6 +15,7 @@ namespace zembra {
 
 class ProjectCollectionsRepository;
 class ProjectDatabase;
+class ProjectPlanningRepository;
 class ProjectTextRepository;
 
 // What a mode controller may ask of the window: the open book as the session
@@ -33,6 +34,9 @@ public:
     virtual std::shared_ptr<ProjectTextRepository> textRepository() const = 0;
     // The open book's collections; none without a book.
     virtual std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const = 0;
+    // The open book's planning items, links, relationships and grids; none
+    // without a book.
+    virtual std::shared_ptr<ProjectPlanningRepository> planningRepository() const = 0;
     virtual std::vector<BookNode> nodes() const = 0;
     virtual std::optional<BookNode> selectedNode() const = 0;
 

@@ -29,6 +29,11 @@ std::shared_ptr<ProjectCollectionsRepository> HomeWindowContext::collectionsRepo
     return _state.projectDatabase();
 }
 
+std::shared_ptr<ProjectPlanningRepository> HomeWindowContext::planningRepository() const
+{
+    return _state.projectDatabase();
+}
+
 std::vector<BookNode> HomeWindowContext::nodes() const
 {
     return _state.nodes();

@@ -26,6 +26,7 @@ public:
     std::shared_ptr<ProjectDatabase> database() const override;
     std::shared_ptr<ProjectTextRepository> textRepository() const override;
     std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const override;
+    std::shared_ptr<ProjectPlanningRepository> planningRepository() const override;
     std::vector<BookNode> nodes() const override;
     std::optional<BookNode> selectedNode() const override;
     void openNode(qint64 nodeId) override;

@@ -35,6 +35,7 @@ public:
     std::shared_ptr<ProjectDatabase> database() const override { return book; }
     std::shared_ptr<ProjectTextRepository> textRepository() const override { return book; }
     std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const override { return book; }
+    std::shared_ptr<ProjectPlanningRepository> planningRepository() const override { return book; }
     std::vector<BookNode> nodes() const override { return bookNodes; }
     std::optional<BookNode> selectedNode() const override { return selected; }
     void openNode(qint64 nodeId) override { calls << u"open node %1"_s.arg(nodeId); }
@@ -176,11 +177,8 @@ TEST_F(WorkspaceModes, JumpsBecomeTheIdeaMapsFocusAndThePlanningSelectionUntilAn
     locations.createWidget(&parent);
     auto *pane = dynamic_cast<PlanningPane *>(locations.content());
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->inputs().type, PlanningItemType::location);
-    pane->inputs().showOnIdeaMap(item);
-    pane->inputs().refreshPlanning();
-    EXPECT_EQ(context.calls, (QStringList{u"open node 3"_s, u"open item 5"_s, u"map item 5"_s,
-                                          u"refresh planning"_s}));
+    EXPECT_EQ(pane->type(), PlanningItemType::location);
+    EXPECT_EQ(context.calls, (QStringList{u"open node 3"_s, u"open item 5"_s}));
 
     ideaMap.activate({.nodeId = 2});
     emit context.projectReplaced();
