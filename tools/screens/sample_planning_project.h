@@ -24,6 +24,7 @@ public:
     std::shared_ptr<ProjectDatabase> database() const override { return _book; }
     std::shared_ptr<ProjectTextRepository> textRepository() const override { return _book; }
     std::shared_ptr<ProjectPlanningRepository> planningRepository() const override { return _book; }
+    std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const override { return _book; }
     std::vector<BookNode> nodes() const override { return _nodes; }
     std::optional<BookNode> selectedNode() const override { return _selected; }
     void openNode(qint64) override {}

@@ -22,6 +22,7 @@ public:
     std::shared_ptr<ProjectDatabase> database() const override { return book; }
     std::shared_ptr<ProjectTextRepository> textRepository() const override { return book; }
     std::shared_ptr<ProjectPlanningRepository> planningRepository() const override { return book; }
+    std::shared_ptr<ProjectCollectionsRepository> collectionsRepository() const override { return book; }
     std::vector<BookNode> nodes() const override { return book ? book->listNodes() : std::vector<BookNode>{}; }
     std::optional<BookNode> selectedNode() const override { return selected; }
     void openNode(qint64) override {}
