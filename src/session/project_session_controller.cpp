@@ -65,6 +65,25 @@ std::shared_ptr<ProjectFileRepository> ProjectSessionController::project() const
     return _database;
 }
 
+void ProjectSessionController::notify(int parts)
+{
+    if (parts & metadataPart)
+        emit metadataChanged();
+    if (parts & nodesPart)
+        emit nodesChanged();
+    if (parts & selectionPart)
+        emit selectionChanged();
+    if (parts & versionsPart)
+        emit versionsChanged();
+    if (parts & commentsPart)
+        emit commentsChanged();
+    if (parts & planningLinksPart)
+        emit planningLinksChanged();
+    if (parts & searchHitsPart)
+        emit searchHitsChanged();
+    emit changed();
+}
+
 ProjectDatabase &ProjectSessionController::requireDatabase() const
 {
     if (!_database)
@@ -90,7 +109,7 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     clearSelectionState();
     _searchHits.clear();
     emit projectReplaced();
-    emit changed();
+    notify(everything);
     // Close the old file only after every screen has switched to the new one.
     if (previous && previous != _database)
         previous->close();
@@ -106,7 +125,7 @@ void ProjectSessionController::close()
     _searchHits.clear();
     clearSelectionState();
     emit projectReplaced();
-    emit changed();
+    notify(everything);
     if (previous)
         previous->close();
 }
@@ -128,7 +147,7 @@ void ProjectSessionController::clearSelection()
         && _linkedPlanningItems.empty())
         return;
     clearSelectionState();
-    emit changed();
+    notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
 }
 
 void ProjectSessionController::selectNode(qint64 nodeId)
@@ -144,7 +163,7 @@ void ProjectSessionController::selectNode(qint64 nodeId)
     if (!hasVersions(node->nodeType)) {
         clearSelectionState();
         _selectedNodeId = nodeId;
-        emit changed();
+        notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
         return;
     }
 
@@ -167,7 +186,7 @@ void ProjectSessionController::selectNode(qint64 nodeId)
     _versions = std::move(versions);
     _comments = std::move(comments);
     _linkedPlanningItems = std::move(linked);
-    emit changed();
+    notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
 }
 
 // ---- reloads ----
@@ -190,9 +209,12 @@ void ProjectSessionController::loadCurrentVersion(qint64 nodeId, bool withPlanni
 void ProjectSessionController::reloadNodes()
 {
     _nodes = _database->listNodes();
-    if (_selectedNodeId && !findNode(*_selectedNodeId))
+    int parts = nodesPart;
+    if (_selectedNodeId && !findNode(*_selectedNodeId)) {
         clearSelectionState();
-    emit changed();
+        parts |= selectionPart | versionsPart | commentsPart | planningLinksPart;
+    }
+    notify(parts);
 }
 
 void ProjectSessionController::reloadSelectedVersionData()
@@ -203,7 +225,7 @@ void ProjectSessionController::reloadSelectedVersionData()
     if (node && !hasVersions(node->nodeType))
         return;
     loadCurrentVersion(*_selectedNodeId);
-    emit changed();
+    notify(versionsPart | commentsPart | planningLinksPart);
 }
 
 void ProjectSessionController::reloadComments(qint64 versionId)
@@ -213,7 +235,7 @@ void ProjectSessionController::reloadComments(qint64 versionId)
     if (_currentVersionId != versionId)
         return;
     _comments = std::move(comments);
-    emit changed();
+    notify(commentsPart);
 }
 
 void ProjectSessionController::refreshProject(bool clearSelection)
@@ -224,15 +246,19 @@ void ProjectSessionController::refreshProject(bool clearSelection)
     _metadata = db.getMetadata();
     _nodes = db.listNodes();
     const BookNode *selected = _selectedNodeId ? findNode(*_selectedNodeId) : nullptr;
+    int parts = metadataPart | nodesPart;
     if (clearSelection || (_selectedNodeId && !selected)) {
         clearSelectionState();
+        parts |= selectionPart | versionsPart | commentsPart | planningLinksPart;
     } else if (selected) {
-        if (hasVersions(selected->nodeType))
+        if (hasVersions(selected->nodeType)) {
             loadCurrentVersion(selected->id);
+            parts |= versionsPart | commentsPart | planningLinksPart;
+        }
     }
     if (clearSelection)
         emit projectReplaced();
-    emit changed();
+    notify(parts);
 }
 
 void ProjectSessionController::refreshNodes()
@@ -261,7 +287,7 @@ void ProjectSessionController::refreshAfterSave()
     const BookNode *selected = findNode(*_selectedNodeId);
     if (!selected || hasVersions(selected->nodeType))
         loadCurrentVersion(*_selectedNodeId, false);
-    emit changed();
+    notify(nodesPart | versionsPart | commentsPart);
 }
 
 void ProjectSessionController::refreshPlanningItems()
@@ -271,7 +297,7 @@ void ProjectSessionController::refreshPlanningItems()
         _linkedPlanningItems = _database->listPlanningItemsForNode(selected->id);
     else
         _linkedPlanningItems.clear();
-    emit changed();
+    notify(planningLinksPart);
 }
 
 void ProjectSessionController::search(const QString &query)
@@ -280,7 +306,7 @@ void ProjectSessionController::search(const QString &query)
         _searchHits = _database->searchCurrentVersions(query);
     else
         _searchHits.clear();
-    emit changed();
+    notify(searchHitsPart);
 }
 
 // ---- structure ----
@@ -474,7 +500,7 @@ void ProjectSessionController::selectVersion(qint64 versionId)
         return;
     _database->makeVersionCurrent(versionId);
     loadCurrentVersion(*_selectedNodeId);
-    emit changed();
+    notify(versionsPart | commentsPart | planningLinksPart);
 }
 
 void ProjectSessionController::setVersionLocked(bool locked, qint64 versionId)

@@ -125,8 +125,23 @@ public:
     void deleteVersionComment(qint64 commentId);                            // guarded
 
 signals:
-    // After every change of what the session holds.
+    // After every change of what the session holds, following the specific
+    // signals below that name what changed.
     void changed();
+    // The book's title, mood or language.
+    void metadataChanged();
+    // The node list.
+    void nodesChanged();
+    // Which node is selected (a node that stays selected after a reload does
+    // not count).
+    void selectionChanged();
+    // The selected node's versions or which of them is current.
+    void versionsChanged();
+    // The comments of the current version.
+    void commentsChanged();
+    // The planning items linked to the selected node.
+    void planningLinksChanged();
+    void searchHitsChanged();
     // The open project was swapped (open, close) or reloaded from scratch
     // (a refresh that clears the selection, as after a restore). Emitted in
     // the same step, before `changed()`, so that the editing session can drop
@@ -134,6 +149,18 @@ signals:
     void projectReplaced();
 
 private:
+    enum Part {
+        metadataPart = 1,
+        nodesPart = 2,
+        selectionPart = 4,
+        versionsPart = 8,
+        commentsPart = 16,
+        planningLinksPart = 32,
+        searchHitsPart = 64,
+        everything = 127,
+    };
+    // Emits the specific signal of every part named, then changed().
+    void notify(int parts);
     ProjectDatabase &requireDatabase() const;
     void clearSelectionState();
     // The versions, the current one and its comments, and (unless a save

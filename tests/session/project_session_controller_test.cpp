@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 using namespace zembra;
 using zembra::testing::expectError;
 
@@ -321,4 +324,80 @@ TEST_F(ProjectSessionTest, RefreshesKeepOrDropTheSelection)
     session.refreshProject(true);
     EXPECT_FALSE(session.selectedNodeId());
     EXPECT_EQ(replaced.count(), 1);
+}
+
+namespace {
+
+// Records which specific signals one operation emits, as a string of
+// letters in a fixed order: m(etadata) n(odes) s(election) v(ersions)
+// c(omments) p(lanning links) h(its).
+class SessionSignals
+{
+public:
+    explicit SessionSignals(ProjectSessionController &session)
+    {
+        const auto watch = [this, &session](auto signal, char letter) {
+            QObject::connect(&session, signal, &_context, [this, letter] { _seen += letter; });
+        };
+        watch(&ProjectSessionController::metadataChanged, 'm');
+        watch(&ProjectSessionController::nodesChanged, 'n');
+        watch(&ProjectSessionController::selectionChanged, 's');
+        watch(&ProjectSessionController::versionsChanged, 'v');
+        watch(&ProjectSessionController::commentsChanged, 'c');
+        watch(&ProjectSessionController::planningLinksChanged, 'p');
+        watch(&ProjectSessionController::searchHitsChanged, 'h');
+        QObject::connect(&session, &ProjectSessionController::changed, &_context, [this] { ++_changed; });
+    }
+    // What the last operation emitted; changed() must have come once.
+    std::string take()
+    {
+        EXPECT_EQ(_changed, 1) << _seen.toStdString();
+        _changed = 0;
+        return std::exchange(_seen, QString()).toStdString();
+    }
+
+private:
+    QObject _context;
+    QString _seen;
+    int _changed = 0;
+};
+
+} // namespace
+
+TEST_F(ProjectSessionTest, EachChangeNamesWhatChanged)
+{
+    const qint64 chapter =
+        test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("Hello world"));
+    const qint64 other = test::addNode(*db, QStringLiteral("Two"), BookNodeType::chapter, {}, QStringLiteral("b"));
+    SessionSignals seen(session);
+
+    openBook();
+    EXPECT_EQ(seen.take(), "mnsvcph");
+    session.selectNode(chapter);
+    EXPECT_EQ(seen.take(), "svcp");
+    session.search(QStringLiteral("Hello"));
+    EXPECT_EQ(seen.take(), "h");
+    const qint64 comment = session.addVersionComment(QStringLiteral("Check"));
+    EXPECT_EQ(seen.take(), "c");
+    session.setVersionCommentResolved(comment, true);
+    EXPECT_EQ(seen.take(), "c");
+    session.createVersionFromContent(QStringLiteral("n"), QStringLiteral("other"), QStringLiteral("Draft"));
+    EXPECT_EQ(seen.take(), "vcp");
+    session.refreshAfterSave();
+    EXPECT_EQ(seen.take(), "nvc");
+    session.refreshPlanningItems();
+    EXPECT_EQ(seen.take(), "p");
+    session.updateNodeStatus(other, BookNodeStatus::ready);
+    EXPECT_EQ(seen.take(), "n");
+    session.refreshProject();
+    EXPECT_EQ(seen.take(), "mnvcp");
+    // Trashing the selected node drops the selection with the nodes.
+    session.trashNode(chapter);
+    EXPECT_EQ(seen.take(), "nsvcp");
+    session.selectNode(other);
+    EXPECT_EQ(seen.take(), "svcp");
+    session.refreshProject(true);
+    EXPECT_EQ(seen.take(), "mnsvcp");
+    session.close();
+    EXPECT_EQ(seen.take(), "mnsvcph");
 }

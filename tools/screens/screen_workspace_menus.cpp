@@ -139,10 +139,11 @@ void addItems(QWidget *container, const std::vector<PlatformMenuItem> &items)
 
 QWidget *menuBarWithOpenMenu(int index, bool projectOpen)
 {
-    WorkspaceMenuState state;
-    state.projectOpen = projectOpen;
-    state.canSave = projectOpen;
-    const std::vector<PlatformMenuItem> model = workspace_menus::build(state);
+    CommandRegistry commands;
+    for (int action = 0; action <= int(WorkspaceMenuAction::whatsNew); ++action)
+        workspace_menus::add(commands, WorkspaceMenuAction(action), [] {});
+    workspace_menus::applyRules(commands, {.projectOpen = projectOpen, .canSave = projectOpen});
+    const std::vector<PlatformMenuItem> model = workspace_menus::build(commands);
     auto *page = new QWidget;
     setThemeBackground(page, ColorRole::surface);
     auto *column = new QVBoxLayout(page);

@@ -5,6 +5,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/labelled_field.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -19,23 +20,6 @@ namespace {
 
 constexpr int dialogPadding = 24;
 constexpr int fieldSpacing = 14;
-constexpr int labelGap = 4;
-
-// A field's translated label above its editor.
-QWidget *labelled(const char *english, QWidget *editor)
-{
-    auto *field = new QWidget;
-    auto *layout = new QVBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(labelGap);
-    auto *label = new LocalizedText(QString::fromUtf8(english));
-    applyTextStyle(label, AppTextStyle::labelMedium);
-    setThemeForeground(label, ColorRole::onSurfaceVariant);
-    label->setBuddy(editor);
-    layout->addWidget(label);
-    layout->addWidget(editor);
-    return field;
-}
 
 QString orEmpty(const std::optional<QString> &text)
 {
@@ -85,10 +69,10 @@ ImageDetailsDialog::ImageDetailsDialog(const QString &initialName, const std::op
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(fieldSpacing);
-    fields->addWidget(labelled(uiKey("Name"), _nameController));
-    fields->addWidget(labelled(uiKey("Alternative text"), _altController));
-    fields->addWidget(labelled(uiKey("Caption"), _captionController));
-    fields->addWidget(labelled(uiKey("Rights or source"), _rightsController));
+    fields->addWidget(labelledField(uiKey("Name"), _nameController));
+    fields->addWidget(labelledField(uiKey("Alternative text"), _altController));
+    fields->addWidget(labelledField(uiKey("Caption"), _captionController));
+    fields->addWidget(labelledField(uiKey("Rights or source"), _rightsController));
     fields->addWidget(_isCover);
     fields->addStretch(1);
 

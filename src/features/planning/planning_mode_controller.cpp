@@ -1,9 +1,9 @@
 #include "features/planning/planning_mode_controller.h"
 
 #include "data/store/repositories/project_planning_repository.h"
-#include "features/planning/character_workspace.h"
+#include "features/planning/planning_grid_workspace.h"
 #include "features/planning/planning_pane.h"
-#include "features/planning/plot_workspace.h"
+#include "features/planning/planning_prompts.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -33,13 +33,25 @@ BookModeController::Look lookOf(PlanningItemType type)
             planningMargin};
 }
 
+PlanningPane *paneOf(QWidget *screen)
+{
+    if (auto *workspace = qobject_cast<PlanningGridWorkspace *>(screen))
+        return workspace->pane();
+    return qobject_cast<PlanningPane *>(screen);
+}
+
 } // namespace
 
-PlanningModeController::PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type)
+PlanningModeController::PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type,
+                                               PlanningPrompts *prompts)
     : BookModeController(context, lookOf(type))
     , _type(type)
+    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogPlanningPrompts>())
+    , _prompts(prompts ? prompts : _ownPrompts.get())
 {
 }
+
+PlanningModeController::~PlanningModeController() = default;
 
 QString PlanningModeController::modeIdFor(PlanningItemType type)
 {
@@ -54,17 +66,21 @@ void PlanningModeController::takeRequest(const WorkspaceModeRequest &request)
 
 QWidget *PlanningModeController::makeScreen(QWidget *parent)
 {
+    // The screen works on the book it was made for; another book gets a new one.
+    WorkspaceWindowContext &ctx = context();
     QWidget *screen = nullptr;
     switch (_type) {
     case PlanningItemType::character:
-        screen = new CharacterWorkspace({}, parent);
+        screen = new PlanningGridWorkspace(PlanningGridKind::characterArcs, ctx.repository<ProjectPlanningRepository>(), ctx, *_prompts,
+                                           parent);
         break;
     case PlanningItemType::plotThread:
-        screen = new PlotWorkspace({}, parent);
+        screen = new PlanningGridWorkspace(PlanningGridKind::plotThreads, ctx.repository<ProjectPlanningRepository>(), ctx, *_prompts,
+                                           parent);
         break;
     case PlanningItemType::location:
     case PlanningItemType::note:
-        screen = new PlanningPane({}, parent);
+        screen = new PlanningPane(ctx.repository<ProjectPlanningRepository>(), _type, ctx, *_prompts, parent);
         break;
     }
     refreshScreen(screen);
@@ -73,20 +89,8 @@ QWidget *PlanningModeController::makeScreen(QWidget *parent)
 
 void PlanningModeController::refreshScreen(QWidget *screen)
 {
-    WorkspaceWindowContext &ctx = context();
-    auto refresh = [&ctx]() { ctx.refreshPlanning(); };
-    auto showOnMap = [&ctx](const PlanningItem &item) { ctx.showPlanningItemOnIdeaMap(item); };
-    if (_type == PlanningItemType::location || _type == PlanningItemType::note) {
-        static_cast<PlanningPane *>(screen)->setInputs(
-            {ctx.repository<ProjectPlanningRepository>(), ctx.selectedNode(), _type, refresh, _itemIdToShow, showOnMap});
-        return;
-    }
-    PlanningWorkspaceInputs inputs{ctx.repository<ProjectPlanningRepository>(), ctx.nodes(), ctx.selectedNode(), refresh, _itemIdToShow,
-                                   showOnMap};
-    if (_type == PlanningItemType::character)
-        static_cast<CharacterWorkspace *>(screen)->setInputs(std::move(inputs));
-    else
-        static_cast<PlotWorkspace *>(screen)->setInputs(std::move(inputs));
+    if (PlanningPane *pane = paneOf(screen))
+        pane->setSelection(context().selectedNode(), _itemIdToShow);
 }
 
 } // namespace zembra

@@ -3,9 +3,12 @@
 #include "data/records/planning_records.h"
 #include "ui_kit/book_mode_controller.h"
 
+#include <memory>
 #include <optional>
 
 namespace zembra {
+
+class PlanningPrompts;
 
 // One planning mode: characters, plot, locations or notes, each showing the
 // planning items of its type. A jump with a planning item preselects it; the
@@ -13,7 +16,9 @@ namespace zembra {
 class PlanningModeController : public BookModeController
 {
 public:
-    PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type);
+    // Without prompts the mode shows the real dialogs.
+    PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type, PlanningPrompts *prompts = nullptr);
+    ~PlanningModeController() override;
 
     PlanningItemType type() const { return _type; }
     std::optional<qint64> itemIdToShow() const { return _itemIdToShow; }
@@ -29,6 +34,8 @@ protected:
 private:
     PlanningItemType _type;
     std::optional<qint64> _itemIdToShow;
+    std::unique_ptr<PlanningPrompts> _ownPrompts;
+    PlanningPrompts *_prompts;
 };
 
 } // namespace zembra

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "features/editor/editor_section_controller.h"
+#include "features/settings/settings_controller.h"
+#include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_menu_controller.h"
+#include "features/workspace/workspace_project_commands.h"
 #include "session/workspace_window_context.h"
 
 namespace zembra {
 
 class ZembraHomeState;
 
-// The window context the workspace window hands its modes: the session's
-// book and the window's moves between screens.
-class HomeWindowContext : public WorkspaceWindowContext
+// The window context the workspace window hands its modes and controllers:
+// the session's book, the window's moves between screens, its messages and
+// the steps (saving, asking about unsaved text) the commands take first.
+class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWindow,
+                          public SettingsWindow,
+                          public StructureWindow,
+                          public MenuWindow,
+                          public ProjectCommandsWindow
 {
 public:
     explicit HomeWindowContext(ZembraHomeState &state);
@@ -23,6 +33,42 @@ public:
     void refreshNodes() override;
     void refreshPlanning() override;
     void showMessage(const QString &text) override;
+
+    // ---- the section's commands ----
+    QCoro::Task<> saveSection(bool showFeedback) override;
+    QCoro::Task<bool> confirmLeaveUnsaved() override;
+    QCoro::Task<bool> backupBeforeVersionDelete(std::function<QCoro::Task<bool>()> save) override;
+    void showComments() override;
+    double textScale() const override;
+    void showMessage(const UiText &text) override;
+
+    // ---- the settings ----
+    AppLanguage language() const override;
+    void setLanguage(AppLanguage language) override;
+    AppThemeSettings themeSettings() const override;
+    void setThemeSettings(const AppThemeSettings &settings) override;
+    bool closing() const override;
+    void runCommand(QCoro::Task<> task) override;
+
+    // ---- the structure ----
+    QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) override;
+    void applyNavigation(const WorkspaceNavigationResult &result) override;
+    void createAutomaticBackup() override;
+    QCoro::Task<> exportNode(StructureExportFormat format, BookNode node) override;
+
+    // ---- the menus ----
+    workspace_menus::MenuRules menuRules() const override;
+    bool showsLoader() const override;
+    void unhandledHostCommand(const QString &name) override;
+
+    // ---- the project commands ----
+    QCoro::Task<> openProjectPath(QString path) override;
+    void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
+                           const QString &successMessage) override;
+    void applyLibraryResult(const WorkspaceLibraryResult &result) override;
+    const std::vector<LibraryProject> &recentProjects() const override;
+    void setRecentProjects(std::vector<LibraryProject> projects) override;
+    void showTranslatedMessage(const QString &text) override;
 
 private:
     ZembraHomeState &_state;

@@ -2,6 +2,8 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QAction>
+
 namespace zembra {
 
 namespace workspace_menus {
@@ -10,9 +12,70 @@ namespace {
 
 constexpr int actionCount = int(WorkspaceMenuAction::whatsNew) + 1;
 
+struct MenuCommand
+{
+    const char *id;
+    // English; translated when shown unless it is a name kept as it is.
+    const char *label;
+    bool translated;
+    QKeyCombination shortcut;
+};
+
+constexpr QKeyCombination none{};
+
+// By WorkspaceMenuAction's value.
+const MenuCommand menuCommands[actionCount] = {
+    {"settings", uiKey("Settings…"), true, Qt::CTRL | Qt::Key_Comma},
+    {"newProject", uiKey("New Project"), true, Qt::CTRL | Qt::Key_N},
+    {"openProject", uiKey("Open…"), true, Qt::CTRL | Qt::Key_O},
+    {"openDemoBooks", uiKey("Open Demo Books…"), true, none},
+    {"save", uiKey("Save"), true, Qt::CTRL | Qt::Key_S},
+    {"exportMarkdown", "Markdown…", false, none},
+    {"exportText", uiKey("Plain Text…"), true, none},
+    {"exportDocx", uiKey("Word Document…"), true, none},
+    {"exportEpub", "EPUB…", false, none},
+    {"exportPdf", "PDF…", false, none},
+    {"undo", uiKey("Undo"), true, Qt::CTRL | Qt::Key_Z},
+    {"redo", uiKey("Redo"), true, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+    {"cut", uiKey("Cut"), true, Qt::CTRL | Qt::Key_X},
+    {"copy", uiKey("Copy"), true, Qt::CTRL | Qt::Key_C},
+    {"paste", uiKey("Paste"), true, Qt::CTRL | Qt::Key_V},
+    {"selectAll", uiKey("Select All"), true, Qt::CTRL | Qt::Key_A},
+    {"findReplace", uiKey("Find and Replace…"), true, Qt::CTRL | Qt::Key_F},
+    {"toggleStructure", uiKey("Hide Structure"), true, none},
+    {"toggleFocusMode", uiKey("Focus mode"), true, none},
+    {"whatsNew", uiKey("What's new"), true, none},
+};
+
+const MenuCommand &commandOf(WorkspaceMenuAction action)
+{
+    return menuCommands[int(action)];
+}
+
 QString title(const char *english)
 {
     return uiText(QString::fromUtf8(english));
+}
+
+QString labelOf(const MenuCommand &command, const QString &english)
+{
+    return command.translated ? uiText(english) : english;
+}
+
+QKeySequence shortcutOf(const MenuCommand &command)
+{
+    return command.shortcut == none ? QKeySequence() : QKeySequence(command.shortcut);
+}
+
+PlatformMenuItem itemOf(const CommandRegistry &commands, WorkspaceMenuAction action)
+{
+    const MenuCommand &command = commandOf(action);
+    const QAction *registered = commands.find(commandId(action));
+    if (!registered)
+        return PlatformMenuItem::command(idOf(action), labelOf(command, QString::fromUtf8(command.label)),
+                                         shortcutOf(command), false);
+    return PlatformMenuItem::command(idOf(action), labelOf(command, registered->text()), registered->shortcut(),
+                                     registered->isEnabled());
 }
 
 } // namespace
@@ -29,53 +92,55 @@ std::optional<WorkspaceMenuAction> actionOf(qint64 id)
     return WorkspaceMenuAction(id - 1);
 }
 
-std::vector<PlatformMenuItem> build(const WorkspaceMenuState &state)
+QString commandId(WorkspaceMenuAction action)
+{
+    return QString::fromLatin1(commandOf(action).id);
+}
+
+QAction *add(CommandRegistry &commands, WorkspaceMenuAction action, CommandRegistry::Handler handler)
+{
+    const MenuCommand &command = commandOf(action);
+    return commands.add(commandId(action), QString::fromUtf8(command.label), std::move(handler), shortcutOf(command));
+}
+
+void applyRules(CommandRegistry &commands, const MenuRules &rules)
+{
+    using A = WorkspaceMenuAction;
+    commands.setEnabled(commandId(A::save), rules.canSave);
+    for (const A action : {A::exportMarkdown, A::exportText, A::exportDocx, A::exportEpub, A::exportPdf,
+                           A::findReplace, A::toggleFocusMode})
+        commands.setEnabled(commandId(action), rules.projectOpen);
+    commands.setText(commandId(A::toggleStructure),
+                     QString::fromUtf8(rules.structurePanelVisible ? uiKey("Hide Structure") : uiKey("Show Structure")));
+    commands.setText(commandId(A::toggleFocusMode),
+                     QString::fromUtf8(rules.focusMode ? uiKey("Exit Focus Mode") : uiKey("Focus mode")));
+}
+
+std::vector<PlatformMenuItem> build(const CommandRegistry &commands)
 {
     using Item = PlatformMenuItem;
-    const auto has = [&state](WorkspaceMenuAction action) { return !state.hasCommand || state.hasCommand(action); };
-    const auto item = [&has](WorkspaceMenuAction action, QString label, QKeySequence shortcut, bool enabled) {
-        return Item::command(idOf(action), std::move(label), std::move(shortcut), enabled && has(action));
-    };
     using A = WorkspaceMenuAction;
-    const bool open = state.projectOpen;
+    const auto item = [&commands](A action) { return itemOf(commands, action); };
 
     // The application menu keeps its product name in every language.
     std::vector<Item> application{
-        Item::platform(platform_menu_roles::about),
-        Item::divider(),
-        item(A::settings, title(uiKey("Settings…")), QKeySequence(Qt::CTRL | Qt::Key_Comma), true),
-        Item::divider(),
+        Item::platform(platform_menu_roles::about), Item::divider(), item(A::settings), Item::divider(),
         Item::platform(platform_menu_roles::quit),
     };
 
     std::vector<Item> exports{
-        item(A::exportMarkdown, QStringLiteral("Markdown…"), {}, open),
-        item(A::exportText, title(uiKey("Plain Text…")), {}, open),
-        Item::divider(),
-        item(A::exportDocx, title(uiKey("Word Document…")), {}, open),
-        item(A::exportEpub, QStringLiteral("EPUB…"), {}, open),
-        item(A::exportPdf, QStringLiteral("PDF…"), {}, open),
+        item(A::exportMarkdown), item(A::exportText), Item::divider(),
+        item(A::exportDocx),     item(A::exportEpub), item(A::exportPdf),
     };
     std::vector<Item> file{
-        item(A::newProject, title(uiKey("New Project")), QKeySequence(Qt::CTRL | Qt::Key_N), true),
-        item(A::openProject, title(uiKey("Open…")), QKeySequence(Qt::CTRL | Qt::Key_O), true),
-        item(A::openDemoBooks, title(uiKey("Open Demo Books…")), {}, true),
-        Item::divider(),
-        item(A::save, title(uiKey("Save")), QKeySequence(Qt::CTRL | Qt::Key_S), state.canSave),
-        Item::divider(),
-        Item::submenu(title(uiKey("Export")), std::move(exports)),
+        item(A::newProject), item(A::openProject), item(A::openDemoBooks), Item::divider(), item(A::save),
+        Item::divider(),     Item::submenu(title(uiKey("Export")), std::move(exports)),
     };
 
     std::vector<Item> edit{
-        item(A::undo, title(uiKey("Undo")), QKeySequence(Qt::CTRL | Qt::Key_Z), true),
-        item(A::redo, title(uiKey("Redo")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true),
-        Item::divider(),
-        item(A::cut, title(uiKey("Cut")), QKeySequence(Qt::CTRL | Qt::Key_X), true),
-        item(A::copy, title(uiKey("Copy")), QKeySequence(Qt::CTRL | Qt::Key_C), true),
-        item(A::paste, title(uiKey("Paste")), QKeySequence(Qt::CTRL | Qt::Key_V), true),
-        item(A::selectAll, title(uiKey("Select All")), QKeySequence(Qt::CTRL | Qt::Key_A), true),
-        Item::divider(),
-        item(A::findReplace, title(uiKey("Find and Replace…")), QKeySequence(Qt::CTRL | Qt::Key_F), open),
+        item(A::undo),  item(A::redo),      Item::divider(),   item(A::cut),
+        item(A::copy),  item(A::paste),     item(A::selectAll), Item::divider(),
+        item(A::findReplace),
     };
     // The Edit menu's title has a key of its own, so that its Russian form
     // can differ from the verb; the English interface shows plain "Edit".
@@ -84,10 +149,8 @@ std::vector<PlatformMenuItem> build(const WorkspaceMenuState &state)
         editTitle = QStringLiteral("Edit");
 
     std::vector<Item> view{
-        item(A::toggleStructure,
-             state.structurePanelVisible ? title(uiKey("Hide Structure")) : title(uiKey("Show Structure")), {}, true),
-        item(A::toggleFocusMode, state.focusMode ? title(uiKey("Exit Focus Mode")) : title(uiKey("Focus mode")), {},
-             open),
+        item(A::toggleStructure),
+        item(A::toggleFocusMode),
         Item::divider(),
         Item::platform(platform_menu_roles::fullScreen),
     };
@@ -97,9 +160,7 @@ std::vector<PlatformMenuItem> build(const WorkspaceMenuState &state)
         Item::divider(),
         Item::platform(platform_menu_roles::bringAllToFront),
     };
-    std::vector<Item> help{
-        item(A::whatsNew, title(uiKey("What's new")), {}, true),
-    };
+    std::vector<Item> help{item(A::whatsNew)};
 
     std::vector<Item> bar;
     bar.push_back(Item::submenu(QStringLiteral("Zembra"), std::move(application)));

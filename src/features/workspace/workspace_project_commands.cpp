@@ -12,7 +12,7 @@
 #include "features/workspace/workspace_dialogs.h"
 #include "session/workspace_navigation_commands.h"
 #include "ui_kit/workspace_prompts.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_project_library.h"
 #include "l10n/app_localizations.h"
 
 #include <QFile>
@@ -54,11 +54,18 @@ FileType WorkspaceProjectCommands::manuscriptFileType()
             {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("docx")}};
 }
 
-WorkspaceProjectCommands::WorkspaceProjectCommands(ZembraHomeState &state) : _state(state) {}
+WorkspaceProjectCommands::WorkspaceProjectCommands(Services services, Prompts prompts, ProjectCommandsWindow &window,
+                                                   QObject *parent)
+    : QObject(parent)
+    , _services(services)
+    , _prompts(prompts)
+    , _window(window)
+{
+}
 
 std::optional<QString> WorkspaceProjectCommands::selectNewProjectPath(const QString &name)
 {
-    FilePanels *panels = _state.environment().filePanels;
+    FilePanels *panels = _prompts.filePanels;
     if (!panels)
         return std::nullopt;
     const std::optional<QString> path =
@@ -72,16 +79,16 @@ std::optional<QString> WorkspaceProjectCommands::selectNewProjectPath(const QStr
 
 QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction action)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    QPointer<WorkspaceProjectCommands> self(this);
     const NewProjectKind kind = kindOf(action);
     QStringList starters;
     for (const QString &title : kind.starterTitles)
         starters << uiText(title);
     const QString languageCode = AppLocalizations::current().isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
 
-    if (!co_await _state.confirmLeaveUnsaved() || !self)
+    if (!co_await _window.confirmLeaveUnsaved() || !self)
         co_return;
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!dialogs)
         co_return;
     // Named arguments: a temporary argument of an awaited call is not
@@ -98,30 +105,30 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
     if (!path)
         co_return;
     const WorkspaceLibraryResult result =
-        _state.projectLibrary().createProject(*path, languageCode, starters, *title, kind.mood);
-    _state.handleProjectLibraryResult(result, QStringLiteral("Project could not be created"),
+        _services.library.createProject(*path, languageCode, starters, *title, kind.mood);
+    _window.showLibraryResult(result, QStringLiteral("Project could not be created"),
                                       QStringLiteral("Project created"));
 }
 
 QCoro::Task<> WorkspaceProjectCommands::openProjectFromDialog()
 {
-    QPointer<ZembraHomeState> self(&_state);
-    if (!co_await _state.confirmLeaveUnsaved() || !self)
+    QPointer<WorkspaceProjectCommands> self(this);
+    if (!co_await _window.confirmLeaveUnsaved() || !self)
         co_return;
-    FilePanels *panels = _state.environment().filePanels;
+    FilePanels *panels = _prompts.filePanels;
     if (!panels)
         co_return;
     const std::optional<QString> path =
         panels->chooseFileToOpen(uiText(QStringLiteral("Open project")), {projectFileType()});
     if (!path)
         co_return;
-    co_await _state.openProjectPath(*path);
+    co_await _window.openProjectPath(*path);
 }
 
 QCoro::Task<> WorkspaceProjectCommands::showDemoBookPicker()
 {
-    QPointer<ZembraHomeState> self(&_state);
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
+    QPointer<WorkspaceProjectCommands> self(this);
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!dialogs)
         co_return;
     const std::vector<BundledDemoEntry> entries = bundledDemos(AppLocalizations::current().isRussian());
@@ -138,52 +145,52 @@ QCoro::Task<> WorkspaceProjectCommands::showDemoBookPicker()
 
 QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 {
-    QPointer<ZembraHomeState> self(&_state);
-    if (!co_await _state.confirmLeaveUnsaved() || !self)
+    QPointer<WorkspaceProjectCommands> self(this);
+    if (!co_await _window.confirmLeaveUnsaved() || !self)
         co_return;
     const std::optional<QString> path = selectNewProjectPath(entry.suggestedName);
     if (!path)
         co_return;
     try {
         const QByteArray bytes = loadBundledAsset(entry.assetPath);
-        const WorkspaceLibraryResult result = _state.projectLibrary().installBundledProject(bytes, *path);
-        _state.handleProjectLibraryResult(result, QStringLiteral("Demo book could not be created"),
+        const WorkspaceLibraryResult result = _services.library.installBundledProject(bytes, *path);
+        _window.showLibraryResult(result, QStringLiteral("Demo book could not be created"),
                                           QStringLiteral("Project opened"));
     } catch (...) {
-        _state.showTranslatedMessage(uiText(QStringLiteral("Demo book could not be created: ")) + currentErrorText());
+        _window.showTranslatedMessage(uiText(QStringLiteral("Demo book could not be created: ")) + currentErrorText());
     }
 }
 
 QCoro::Task<> WorkspaceProjectCommands::openLibraryProject(LibraryProject project)
 {
-    QPointer<ZembraHomeState> self(&_state);
-    if (!co_await _state.confirmLeaveUnsaved() || !self)
+    QPointer<WorkspaceProjectCommands> self(this);
+    if (!co_await _window.confirmLeaveUnsaved() || !self)
         co_return;
-    co_await _state.openProjectPath(project.filePath);
+    co_await _window.openProjectPath(project.filePath);
 }
 
 QCoro::Task<std::vector<LibraryProject>> WorkspaceProjectCommands::forgetLibraryProject(LibraryProject project)
 {
     try {
-        std::vector<LibraryProject> projects = _state.projectLibrary().forgetProject(project);
-        _state.setRecentProjects(projects);
-        _state.showMessage(QStringLiteral("Book removed from recent"));
+        std::vector<LibraryProject> projects = _services.library.forgetProject(project);
+        _window.setRecentProjects(projects);
+        _window.showMessage(QStringLiteral("Book removed from recent"));
         co_return projects;
     } catch (...) {
-        _state.showTranslatedMessage(uiText(QStringLiteral("Book could not be removed from recent: "))
+        _window.showTranslatedMessage(uiText(QStringLiteral("Book could not be removed from recent: "))
                                      + currentErrorText());
-        co_return _state.recentProjects();
+        co_return _window.recentProjects();
     }
 }
 
 QCoro::Task<> WorkspaceProjectCommands::importManuscript()
 {
-    QPointer<ZembraHomeState> self(&_state);
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
+    QPointer<WorkspaceProjectCommands> self(this);
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!dialogs)
         co_return;
     const std::optional<ManuscriptImportTarget> target =
-        co_await dialogs->chooseImportTarget(bool(_state.projectSession().hasProject()));
+        co_await dialogs->chooseImportTarget(bool(_services.session.hasProject()));
     if (!self || !target)
         co_return;
     if (*target == ManuscriptImportTarget::currentProjectBranch) {
@@ -191,9 +198,9 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
             co_await importManuscriptSubtree();
         co_return;
     }
-    if (!co_await _state.confirmLeaveUnsaved() || !self)
+    if (!co_await _window.confirmLeaveUnsaved() || !self)
         co_return;
-    FilePanels *panels = _state.environment().filePanels;
+    FilePanels *panels = _prompts.filePanels;
     if (!panels)
         co_return;
     const std::optional<QString> file =
@@ -207,15 +214,15 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
             throw StateError(QStringLiteral("The file could not be read."));
         document = ManuscriptExchange::importBytes(input.readAll(), QFileInfo(*file).fileName());
     } catch (...) {
-        _state.showTranslatedMessage(uiText(QStringLiteral("Manuscript could not be imported: "))
+        _window.showTranslatedMessage(uiText(QStringLiteral("Manuscript could not be imported: "))
                                      + currentErrorText());
         co_return;
     }
     const std::optional<QString> path = selectNewProjectPath(document.title);
     if (!path)
         co_return;
-    const WorkspaceLibraryResult result = _state.projectLibrary().importManuscript(*path, document);
-    _state.handleProjectLibraryResult(result, QStringLiteral("Project could not be created from manuscript"),
+    const WorkspaceLibraryResult result = _services.library.importManuscript(*path, document);
+    _window.showLibraryResult(result, QStringLiteral("Project could not be created from manuscript"),
                                       QStringLiteral("Manuscript imported"));
 }
 
@@ -228,32 +235,32 @@ QCoro::Task<> WorkspaceProjectCommands::backupProject(bool showFeedback)
 QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjectBackup(QString reason,
                                                                                        bool showFeedback)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    QPointer<WorkspaceProjectCommands> self(this);
     AsyncDecision save = [self]() -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        if (!self->editorController().isSaved())
-            co_await self->saveCurrentNode(false);
-        co_return self && self->editorController().isSaved();
+        if (!self->_services.editor.isSaved())
+            co_await self->_window.saveSection(false);
+        co_return self && self->_services.editor.isSaved();
     };
-    const WorkspaceLibraryResult result = co_await _state.projectLibrary().createBackup(std::move(save), reason);
+    const WorkspaceLibraryResult result = co_await _services.library.createBackup(std::move(save), reason);
     if (!self)
         co_return std::nullopt;
     if (showFeedback) {
         switch (result.status) {
         case WorkspaceLibraryStatus::completed:
             if (result.backup)
-                _state.showTranslatedMessage(uiText(QStringLiteral("Backup created: "))
+                _window.showTranslatedMessage(uiText(QStringLiteral("Backup created: "))
                                              + QFileInfo(result.backup->path).fileName());
             break;
         case WorkspaceLibraryStatus::unavailable:
-            _state.showMessage(QStringLiteral("Open a project first"));
+            _window.showMessage(QStringLiteral("Open a project first"));
             break;
         case WorkspaceLibraryStatus::saveFailed:
-            _state.showMessage(QStringLiteral("Backup was not created because saving failed"));
+            _window.showMessage(QStringLiteral("Backup was not created because saving failed"));
             break;
         case WorkspaceLibraryStatus::failed:
-            _state.showTranslatedMessage(uiText(QStringLiteral("Backup failed: ")) + result.error.value_or(QString()));
+            _window.showTranslatedMessage(uiText(QStringLiteral("Backup failed: ")) + result.error.value_or(QString()));
             break;
         case WorkspaceLibraryStatus::fileNotFound:
         case WorkspaceLibraryStatus::fileAlreadyExists: break;
@@ -266,9 +273,9 @@ QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjec
 
 QCoro::Task<> WorkspaceProjectCommands::showTrash()
 {
-    QPointer<ZembraHomeState> self(&_state);
-    std::shared_ptr<ProjectTrashRepository> database = _state.projectSession().repository<ProjectTrashRepository>();
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
+    QPointer<WorkspaceProjectCommands> self(this);
+    std::shared_ptr<ProjectTrashRepository> database = _services.session.repository<ProjectTrashRepository>();
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!database || !dialogs)
         co_return;
     // Nothing is deleted for good without a backup to go back to.
@@ -283,40 +290,38 @@ QCoro::Task<> WorkspaceProjectCommands::showTrash()
     const std::optional<bool> changed = co_await dialogs->showTrash(database, std::move(beforeDelete));
     if (!self || !changed.value_or(false))
         co_return;
-    const std::optional<qint64> selectedBefore = _state.projectSession().selectedNodeId();
-    _state.projectSession().refreshNodes();
-    if (selectedBefore && !_state.projectSession().selectedNodeId()) {
-        if (const std::optional<qint64> first = _state.navigationCommands().firstNodeId())
-            co_await _state.selectNode(*first, true);
+    const std::optional<qint64> selectedBefore = _services.session.selectedNodeId();
+    _services.session.refreshNodes();
+    if (selectedBefore && !_services.session.selectedNodeId()) {
+        if (const std::optional<qint64> first = _services.navigation.firstNodeId())
+            co_await _window.selectNode(*first, true);
     }
-    if (self)
-        _state.redrawWindow();
 }
 
 QCoro::Task<> WorkspaceProjectCommands::showBackupManager()
 {
-    QPointer<ZembraHomeState> self(&_state);
-    if (!_state.projectSession().hasProject())
+    QPointer<WorkspaceProjectCommands> self(this);
+    if (!_services.session.hasProject())
         co_return;
-    co_await _state.saveCurrentNode(false);
+    co_await _window.saveSection(false);
     if (!self)
         co_return;
-    std::shared_ptr<ProjectFileRepository> database = _state.projectSession().repository<ProjectFileRepository>();
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
-    ProjectBackupService *backups = _state.projectLibrary().backupService();
+    std::shared_ptr<ProjectFileRepository> database = _services.session.repository<ProjectFileRepository>();
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
+    ProjectBackupService *backups = _services.library.backupService();
     if (!database || !dialogs || !backups)
         co_return;
     const std::optional<bool> restored = co_await dialogs->showBackupManager(database, *backups);
     if (!self || !restored.value_or(false))
         co_return;
-    const WorkspaceLibraryResult result = co_await _state.projectLibrary().refreshAfterRestore();
+    const WorkspaceLibraryResult result = co_await _services.library.refreshAfterRestore();
     if (!self)
         co_return;
     if (result.status == WorkspaceLibraryStatus::completed) {
-        _state.applyProjectLibraryState(result);
-        _state.showMessage(QStringLiteral("Project restored from backup"));
+        _window.applyLibraryResult(result);
+        _window.showMessage(QStringLiteral("Project restored from backup"));
     } else {
-        _state.showTranslatedMessage(uiText(QStringLiteral("Project could not be refreshed: "))
+        _window.showTranslatedMessage(uiText(QStringLiteral("Project could not be refreshed: "))
                                      + result.error.value_or(QString()));
     }
 }

@@ -4,30 +4,77 @@
 #include "data/library/project_backup_service.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/workspace/bundled_assets.h"
+#include "l10n/ui_text.h"
 #include "platform/file_panels.h"
 
+#include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace zembra {
 
-class ZembraHomeState;
+class EditorController;
+class ProjectSessionController;
+class WorkspaceDialogs;
+class WorkspaceNavigationCommands;
+class WorkspaceProjectLibrary;
+struct WorkspaceLibraryResult;
+
+// What the project commands need of the window around them.
+class ProjectCommandsWindow
+{
+public:
+    virtual ~ProjectCommandsWindow() = default;
+
+    virtual QCoro::Task<> saveSection(bool showFeedback) = 0;
+    virtual QCoro::Task<bool> confirmLeaveUnsaved() = 0;
+    virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
+    virtual QCoro::Task<> openProjectPath(QString path) = 0;
+    // Puts the outcome of a project library road into the window and tells
+    // the user, with the given messages.
+    virtual void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
+                                   const QString &successMessage) = 0;
+    // Puts a project the library put into the session into the window.
+    virtual void applyLibraryResult(const WorkspaceLibraryResult &result) = 0;
+    virtual const std::vector<LibraryProject> &recentProjects() const = 0;
+    virtual void setRecentProjects(std::vector<LibraryProject> projects) = 0;
+    virtual void showMessage(const UiText &text) = 0;
+    // A message already put together from translated parts.
+    virtual void showTranslatedMessage(const QString &text) = 0;
+};
 
 // The project-level commands of the workspace window: new book or article
 // collection, open a project file, the demo books, the recent list, import
 // of a manuscript as a new project, backups, the trash and the backup
 // history. Opening, creating and backing up go through the window's project
 // library; outcomes are reported in the message bar.
-class WorkspaceProjectCommands
+class WorkspaceProjectCommands : public QObject
 {
+    Q_OBJECT
+
 public:
+    struct Services
+    {
+        ProjectSessionController &session;
+        WorkspaceProjectLibrary &library;
+        WorkspaceNavigationCommands &navigation;
+        EditorController &editor;
+    };
+    struct Prompts
+    {
+        WorkspaceDialogs *dialogs = nullptr;
+        FilePanels *filePanels = nullptr;
+    };
+
     static FileType projectFileType();
     static FileType manuscriptFileType();
 
-    explicit WorkspaceProjectCommands(ZembraHomeState &state);
+    WorkspaceProjectCommands(Services services, Prompts prompts, ProjectCommandsWindow &window,
+                             QObject *parent = nullptr);
 
     QCoro::Task<> createProject(WelcomeOnboardingAction action = WelcomeOnboardingAction::createBook);
     QCoro::Task<> openProjectFromDialog();
@@ -50,7 +97,9 @@ public:
     std::function<QCoro::Task<>()> importManuscriptSubtree;
 
 private:
-    ZembraHomeState &_state;
+    Services _services;
+    Prompts _prompts;
+    ProjectCommandsWindow &_window;
 };
 
 } // namespace zembra

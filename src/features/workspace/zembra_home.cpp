@@ -1,5 +1,6 @@
 #include "features/workspace/zembra_home.h"
 
+#include "features/collections/add_to_collection_command.h"
 #include "features/editor/editor_dialog_prompts.h"
 #include "features/media/media_prompts.h"
 #include "features/settings/dialog_settings_prompts.h"
@@ -7,7 +8,10 @@
 #include "platform/rich_clipboard.h"
 
 #include "features/editor/editor_details_panel.h"
+#include "features/editor/editor_controller.h"
 #include "features/editor/editor_pane.h"
+#include "features/editor/editor_section_controller.h"
+#include "features/structure/structure_controller.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/update/app_update_banner.h"
@@ -21,6 +25,7 @@
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_export_commands.h"
+#include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_widget_dialogs.h"
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
@@ -39,10 +44,23 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zembra {
 
 namespace {
+
 constexpr int busyIndicatorHeight = 3;
+
+// Runs an operation a screen's callback started. A command that opens a
+// dialog may see that callback replaced meanwhile, so the callbacks read
+// nothing of themselves after the call and hand their guard here.
+void runGuarded(QPointer<ZembraHomeState> owner, QCoro::Task<> task)
+{
+    if (owner)
+        owner->run(std::move(task));
+}
+
 } // namespace
 
 template<typename Make>
@@ -59,6 +77,77 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ZembraHome"));
+    provideMissingPrompts(environment);
+    _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
+
+    _pages = new QStackedLayout(this);
+    _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
+    _pages->addWidget(_loader);
+
+    _workspacePage = new QWidget(this);
+    _workspacePage->setObjectName(QStringLiteral("WorkspacePage"));
+    _column = new QVBoxLayout(_workspacePage);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _appBar = new ZembraWorkspaceAppBar({}, _workspacePage);
+    _column->addWidget(_appBar);
+    // A thin running bar under the app bar while work runs in the background.
+    auto *busy = new QProgressBar(_workspacePage);
+    busy->setObjectName(QStringLiteral("WorkspaceBusyIndicator"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedHeight(busyIndicatorHeight);
+    busy->setVisible(_state->backgroundJobs().busy());
+    connect(&_state->backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
+    _column->addWidget(busy);
+    _body = new ZembraWorkspaceBody(_workspacePage);
+    _column->addWidget(_body, 1);
+    _pages->addWidget(_workspacePage);
+
+    // The panes of the editor mode live as long as the window; the body
+    // places them.
+    _editorPane = new EditorPane({}, _body);
+    _inspector = new EditorInspector({}, _body);
+    _libraryPane = new LibraryPane({}, _body);
+    _messageBar = new MessageBar(this);
+
+    // Ctrl+comma opens the application settings; Ctrl+S saves the section.
+    // While the host shows the App's menu bar its items carry these keys.
+    // The keys are the commands' own; each runs whatever the command's
+    // enabled state, which it checks itself.
+    for (const WorkspaceMenuAction command : {WorkspaceMenuAction::save, WorkspaceMenuAction::settings}) {
+        const QString id = workspace_menus::commandId(command);
+        auto *shortcut = new QShortcut(_state->commands().find(id)->shortcut(), _workspacePage);
+        shortcut->setObjectName(command == WorkspaceMenuAction::settings ? QStringLiteral("SettingsShortcut") : id);
+        connect(shortcut, &QShortcut::activated, this, [this, id]() { _state->commands().run(id); });
+        _menuShortcuts.append(shortcut);
+    }
+
+    connect(_state, &ZembraHomeState::messageShown, _messageBar, [bar = _messageBar](const QString &text) { bar->showMessage(UiText::verbatim(text)); });
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { queueRefresh(allParts); });
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            [this]() { queueRefresh(allParts); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            _state->applicationActivated();
+    });
+    // Quitting saves typed text before the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
+#ifndef QT_NO_SESSIONMANAGER
+    // At logout the desktop session asks for unsaved work before it ends the
+    // program, which may then get no further chance to save.
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveOpenEditors(); };
+    connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
+    connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
+#endif
+
+    connectSession();
+    refreshNow(allParts);
+    _state->start();
+}
+
+void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
+{
     if (!environment.prompts) {
         _ownPrompts = std::make_unique<WorkspaceDialogPrompts>(this);
         environment.prompts = _ownPrompts.get();
@@ -97,69 +186,6 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
         _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
         environment.settingsPrompts = _ownSettingsPrompts.get();
     }
-    _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
-
-    _pages = new QStackedLayout(this);
-    _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
-    _pages->addWidget(_loader);
-
-    _workspacePage = new QWidget(this);
-    _workspacePage->setObjectName(QStringLiteral("WorkspacePage"));
-    _column = new QVBoxLayout(_workspacePage);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
-    _appBar = new ZembraWorkspaceAppBar({}, _workspacePage);
-    _column->addWidget(_appBar);
-    // A thin running bar under the app bar while work runs in the background.
-    auto *busy = new QProgressBar(_workspacePage);
-    busy->setObjectName(QStringLiteral("WorkspaceBusyIndicator"));
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedHeight(busyIndicatorHeight);
-    busy->setVisible(_state->backgroundJobs().busy());
-    connect(&_state->backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
-    _column->addWidget(busy);
-    _body = new ZembraWorkspaceBody(_workspacePage);
-    _column->addWidget(_body, 1);
-    _pages->addWidget(_workspacePage);
-
-    // The panes of the editor mode live as long as the window; the body
-    // places them.
-    _editorPane = new EditorPane({}, _body);
-    _inspector = new EditorInspector({}, _body);
-    _libraryPane = new LibraryPane({}, _body);
-    _messageBar = new MessageBar(this);
-
-    // Ctrl+comma opens the application settings; Ctrl+S saves the section.
-    // While the host shows the App's menu bar its items carry these keys.
-    auto *save = new QShortcut(QKeySequence::Save, _workspacePage);
-    connect(save, &QShortcut::activated, this, action([](ZembraHomeState &s) { return s.saveCurrentNode(true); }));
-    auto *settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), _workspacePage);
-    settings->setObjectName(QStringLiteral("SettingsShortcut"));
-    connect(settings, &QShortcut::activated, this,
-            action([](ZembraHomeState &s) { return s.showApplicationSettings(); }));
-    _menuShortcuts = {save, settings};
-
-    connect(_state, &ZembraHomeState::changed, this, &ZembraHome::redraw);
-    connect(_state, &ZembraHomeState::messageShown, _messageBar, [bar = _messageBar](const QString &text) { bar->showMessage(UiText::verbatim(text)); });
-    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &ZembraHome::redraw);
-    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &ZembraHome::redraw);
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            _state->applicationActivated();
-    });
-    // Quitting saves typed text before the program ends.
-    connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
-#ifndef QT_NO_SESSIONMANAGER
-    // At logout the desktop session asks for unsaved work before it ends the
-    // program, which may then get no further chance to save.
-    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveOpenEditors(); };
-    connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
-    connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
-#endif
-
-    redrawNow();
-    _state->start();
 }
 
 ZembraHome::~ZembraHome()
@@ -199,30 +225,60 @@ bool ZembraHome::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void ZembraHome::redraw()
+void ZembraHome::queueRefresh(int parts)
 {
     // Several changes in one turn of the event loop draw once.
-    if (_redrawQueued)
+    const bool queued = _queuedParts != 0;
+    _queuedParts |= parts;
+    if (queued)
         return;
-    _redrawQueued = true;
-    QTimer::singleShot(0, this, [this]() {
-        _redrawQueued = false;
-        redrawNow();
-    });
+    QTimer::singleShot(0, this, [this]() { refreshNow(std::exchange(_queuedParts, 0)); });
 }
 
-void ZembraHome::redrawNow()
+void ZembraHome::refreshNow(int parts)
+{
+    _pages->setCurrentWidget(_state->loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
+    if (parts & appBarPart)
+        refreshAppBar();
+    if (parts & menusPart)
+        refreshMenus();
+    if (parts & bannerPart)
+        refreshBanner();
+    if (parts & editorPart)
+        refreshEditorPane();
+    if (parts & libraryPart)
+        refreshLibraryPane();
+    if (parts & pinnedPart)
+        updatePinnedPane();
+    if (parts & bodyPart)
+        refreshBody();
+    checkSectionShown();
+}
+
+void ZembraHome::connectSession()
+{
+    // Each pane draws again on what it shows; the window's own state (mode,
+    // panes, display values) draws everything.
+    const ProjectSessionController &session = _state->projectSession();
+    const auto on = [this](auto signal, const auto *sender, int parts) {
+        connect(sender, signal, this, [this, parts]() { queueRefresh(parts); });
+    };
+    constexpr int selectionParts = appBarPart | menusPart | editorPart | libraryPart | pinnedPart | bodyPart;
+    on(&ProjectSessionController::metadataChanged, &session, appBarPart | menusPart | libraryPart);
+    on(&ProjectSessionController::nodesChanged, &session, selectionParts);
+    on(&ProjectSessionController::selectionChanged, &session, selectionParts);
+    on(&ProjectSessionController::versionsChanged, &session, appBarPart | menusPart | editorPart | bodyPart);
+    on(&ProjectSessionController::commentsChanged, &session, editorPart);
+    on(&ProjectSessionController::planningLinksChanged, &session, editorPart);
+    on(&ProjectSessionController::searchHitsChanged, &session, libraryPart);
+    on(&EditorController::changed, &_state->editorController(), appBarPart | menusPart | editorPart);
+    on(&ZembraHomeState::changed, _state, allParts);
+}
+
+void ZembraHome::refreshAppBar()
 {
     ZembraHomeState &s = *_state;
-    _pages->setCurrentWidget(s.loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
-
     const std::shared_ptr<ProjectFileRepository> database = s.project();
-    const std::optional<BookNode> selected = s.selectedNode();
-    const std::optional<NodeVersion> version = s.currentVersion();
-    const bool textNode = selected && version;
-    const bool notFolderOrNote = selected && selected->nodeType != BookNodeType::folder && selected->nodeType != BookNodeType::note;
-
-    // The app bar.
     ZembraWorkspaceAppBarInputs bar;
     bar.focusMode = s.focusMode();
     bar.title = s.windowTitle();
@@ -233,59 +289,61 @@ void ZembraHome::redrawNow()
     bar.currentVersionLocked = s.currentVersionLocked();
     bar.canGoToPreviousNode = s.canGoToPreviousNode();
     bar.canGoToNextNode = s.canGoToNextNode();
-    bar.toggleFocusMode = action([](ZembraHomeState &st) { return st.toggleFocusMode(); });
-    bar.goToPreviousNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(-1); });
-    bar.goToNextNode = action([](ZembraHomeState &st) { return st.goToAdjacentNode(1); });
-    bar.save = action([](ZembraHomeState &st) { return st.saveCurrentNode(true); });
+    // The bar's controls run the window's registered commands; a missing one
+    // leaves its control disabled.
+    using A = WorkspaceMenuAction;
+    const CommandRegistry &commands = s.commands();
+    const auto command = [&commands](A menuAction) { return commands.callback(workspace_menus::commandId(menuAction)); };
+    const auto other = [&commands](const char *id) { return commands.callback(QString::fromLatin1(id)); };
+    bar.toggleFocusMode = command(A::toggleFocusMode);
+    bar.goToPreviousNode = other(workspace_commands::previousNode);
+    bar.goToNextNode = other(workspace_commands::nextNode);
+    bar.save = command(A::save);
     bar.writingMood = s.metadata() ? s.metadata()->writingMood : WritingMood::neutral;
     QPointer<ZembraHomeState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)
             state->run(state->setWritingMood(mood));
     };
-    // Commands of other parts of the window: a missing one leaves its
-    // control disabled.
-    const WorkspaceCommandHooks &hooks = s.commandHooks();
-    const auto hook = [state](WorkspaceCommandHooks::Command WorkspaceCommandHooks::*member) -> std::function<void()> {
-        if (!state || !(state->commandHooks().*member))
-            return nullptr;
-        return [state, member]() {
-            if (state && state->commandHooks().*member)
-                state->run((state->commandHooks().*member)());
-        };
+    bar.showFindReplace = command(A::findReplace);
+    bar.showFullBookPreview = other(workspace_commands::showFullBookPreview);
+    bar.exportMarkdown = command(A::exportMarkdown);
+    bar.exportPlainText = command(A::exportText);
+    bar.exportPublication = [state](int format) {
+        const A publications[] = {A::exportDocx, A::exportEpub, A::exportPdf};
+        if (state && format >= 0 && format < int(std::size(publications)))
+            state->commands().run(workspace_menus::commandId(publications[format]));
     };
-    bar.showFindReplace = hook(&WorkspaceCommandHooks::showFindReplace);
-    bar.showFullBookPreview = hook(&WorkspaceCommandHooks::showFullBookPreview);
-    bar.exportMarkdown = hook(&WorkspaceCommandHooks::exportMarkdown);
-    bar.exportPlainText = hook(&WorkspaceCommandHooks::exportText);
-    if (hooks.exportPublication) {
-        bar.exportPublication = [state](int format) {
-            if (state && state->commandHooks().exportPublication)
-                state->run(state->commandHooks().exportPublication(format));
-        };
-    }
-    bar.createProject = hook(&WorkspaceCommandHooks::createProject);
-    bar.openProject = hook(&WorkspaceCommandHooks::openProjectFromDialog);
-    bar.showDemoBooks = hook(&WorkspaceCommandHooks::showDemoBookPicker);
-    bar.importManuscript = hook(&WorkspaceCommandHooks::importManuscript);
-    bar.backupProject = hook(&WorkspaceCommandHooks::backupProject);
-    bar.showBackupManager = hook(&WorkspaceCommandHooks::showBackupManager);
-    bar.showTrash = hook(&WorkspaceCommandHooks::showTrash);
-    bar.showWritingGoals = hook(&WorkspaceCommandHooks::showWritingGoals);
-    bar.showManuscriptCheck = hook(&WorkspaceCommandHooks::showManuscriptCheck);
-    bar.showAiSettings = hook(&WorkspaceCommandHooks::showAiSettings);
-    bar.showAppearanceSettings = action([](ZembraHomeState &st) { return st.showAppearanceSettings(); });
-    bar.showLanguageSettings = action([](ZembraHomeState &st) { return st.showLanguageSettings(); });
-    bar.showWhatsNew = action([](ZembraHomeState &st) { return st.showWhatsNew(); });
+    bar.createProject = command(A::newProject);
+    bar.openProject = command(A::openProject);
+    bar.showDemoBooks = command(A::openDemoBooks);
+    bar.importManuscript = other(workspace_commands::importManuscript);
+    bar.backupProject = other(workspace_commands::backupProject);
+    bar.showBackupManager = other(workspace_commands::showBackupManager);
+    bar.showTrash = other(workspace_commands::showTrash);
+    bar.showWritingGoals = other(workspace_commands::showWritingGoals);
+    bar.showManuscriptCheck = other(workspace_commands::showManuscriptCheck);
+    bar.showAiSettings = other(workspace_commands::showAiSettings);
+    bar.showAppearanceSettings = other(workspace_commands::appearanceSettings);
+    bar.showLanguageSettings = other(workspace_commands::languageSettings);
+    bar.showWhatsNew = command(A::whatsNew);
     _appBar->refresh(bar);
 
+}
+
+void ZembraHome::refreshMenus()
+{
     // The App's menu bar in the host, and the window's own shortcuts while
     // the host does not carry them.
-    s.syncPlatformMenus();
+    _state->menus().syncPlatformMenus();
     for (QShortcut *shortcut : std::as_const(_menuShortcuts))
-        shortcut->setEnabled(!s.hostShowsMenus());
+        shortcut->setEnabled(!_state->menus().hostShowsMenus());
+}
 
-    // The update banner.
+void ZembraHome::refreshBanner()
+{
+    ZembraHomeState &s = *_state;
+    QPointer<ZembraHomeState> state(_state);
     if (s.availableUpdate()) {
         AppUpdateBannerInputs offer{*s.availableUpdate(),
                                     action([](ZembraHomeState &st) { return st.openAvailableUpdate(); }),
@@ -304,7 +362,14 @@ void ZembraHome::redrawNow()
         delete _banner;
     }
 
-    // The editor pane.
+}
+
+void ZembraHome::refreshEditorPane()
+{
+    ZembraHomeState &s = *_state;
+    QPointer<ZembraHomeState> state(_state);
+    const std::optional<BookNode> selected = s.selectedNode();
+    const CommandRegistry &commands = s.commands();
     EditorPaneInputs editor;
     editor.titleController = &s.titleController();
     editor.bodyController = &s.bodyController();
@@ -320,11 +385,11 @@ void ZembraHome::redrawNow()
     editor.lineHeight = s.editorLineHeight();
     editor.paragraphSpacing = s.editorParagraphSpacing();
     editor.textScale = s.editorTextScale();
-    editor.canGoToPreviousNode = bar.canGoToPreviousNode;
-    editor.canGoToNextNode = bar.canGoToNextNode;
-    editor.goToPreviousNode = bar.goToPreviousNode;
-    editor.goToNextNode = bar.goToNextNode;
-    editor.toggleFocusMode = bar.toggleFocusMode;
+    editor.canGoToPreviousNode = s.canGoToPreviousNode();
+    editor.canGoToNextNode = s.canGoToNextNode();
+    editor.goToPreviousNode = commands.callback(QString::fromLatin1(workspace_commands::previousNode));
+    editor.goToNextNode = commands.callback(QString::fromLatin1(workspace_commands::nextNode));
+    editor.toggleFocusMode = commands.callback(workspace_menus::commandId(WorkspaceMenuAction::toggleFocusMode));
     editor.toggleInspector = [state]() {
         if (state)
             state->toggleInspector();
@@ -343,9 +408,12 @@ void ZembraHome::redrawNow()
     };
     if (selected)
         editor.showOnIdeaMap = action([](ZembraHomeState &st) { return st.showSelectedNodeOnIdeaMap(); });
+    if (AddToCollectionCommand::availableFor(selected))
+        editor.addToCollection = [this, state]() {
+            if (state)
+                AddToCollectionCommand(state->windowContext()).run(this);
+        };
     editor.isPinnedNode = selected && s.pinnedNodeId() == selected->id;
-    Q_UNUSED(textNode);
-    Q_UNUSED(notFolderOrNote);
 
     // The inspector.
     EditorInspectorInputs inspector;
@@ -365,93 +433,18 @@ void ZembraHome::redrawNow()
     _editorPane->refresh(editor);
     _inspector->setInputs(inspector);
 
-    // The library pane.
-    LibraryPaneInputs library;
-    library.recentProjects = s.recentProjects();
-    library.projectPath = s.projectPath();
-    library.nodes = s.nodes();
-    library.selectedNodeId = s.selectedNodeId();
-    library.selectedNode = selected;
-    library.collapsedNodeIds = s.collapsedNodeIds();
-    library.searchText = s.searchText();
-    library.setSearchText = [state](const QString &text) {
-        if (state)
-            state->setSearchText(text);
-    };
-    library.searchHits = s.projectSession().searchHits();
-    library.prompts = s.environment().prompts;
-    library.selectNode = [state](qint64 nodeId) {
-        if (state)
-            state->run(state->selectNode(nodeId));
-    };
-    library.toggleNodeCollapsed = [state](qint64 nodeId) {
-        if (state)
-            state->toggleNodeCollapsed(nodeId);
-    };
-    library.openLibraryProject = [state](const LibraryProject &project) {
-        if (state)
-            state->run(state->openExternalProjectPath(project.filePath));
-    };
-    library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
-        if (!state)
-            co_return std::vector<LibraryProject>{};
-        co_return co_await state->forgetLibraryProject(std::move(project));
-    };
-    library.moveNodeByDrop = [state](qint64 dragged, qint64 target, StructureDropZone zone) {
-        if (state)
-            state->moveNodeByDrop(dragged, target, zone);
-    };
-    library.changeNodeStatus = [state](qint64 nodeId, BookNodeStatus status) {
-        if (state)
-            state->changeNodeStatus(nodeId, status);
-    };
-    library.createRootNode = [state](RootNodeCreationAction rootAction) {
-        if (state)
-            state->run(state->createRootNode(rootAction));
-    };
-    for (const RootNodeCreationAction rootAction :
-         {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
-          RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle}) {
-        if (!ZembraHomeState::rootActionAvailable(rootAction))
-            library.unavailableRootActions.insert(rootAction);
-    }
-    library.createChildNode = action([](ZembraHomeState &st) { return st.createNode(true); });
-    library.exportSelectedNode = [state](StructureExportFormat format) {
-        if (state)
-            state->run(state->exportSelectedNode(format));
-    };
-    library.toggleSelectedNodeExport = [state]() {
-        if (state)
-            state->toggleSelectedNodeExport();
-    };
-    library.toggleSelectedNodeTitleExport = [state]() {
-        if (state)
-            state->toggleSelectedNodeTitleExport();
-    };
-    library.toggleSelectedNodePageBreak = [state]() {
-        if (state)
-            state->toggleSelectedNodePageBreak();
-    };
-    library.importManuscriptSubtree = action([](ZembraHomeState &st) { return st.importManuscriptSubtree(); });
-    library.showSelectedNodePreview = action([](ZembraHomeState &st) {
-        return st.exportCommands().showPreview(st.selectedNodeId());
-    });
-    library.deleteSelectedNode = action([](ZembraHomeState &st) { return st.deleteSelectedNode(); });
-    library.runSearch = [state]() {
-        if (state)
-            state->runSearch();
-    };
-    _libraryPane->refresh(library);
+}
 
-    updatePinnedPane();
-
-    // The body.
+void ZembraHome::refreshBody()
+{
+    ZembraHomeState &s = *_state;
+    QPointer<ZembraHomeState> state(_state);
     ZembraWorkspaceBodyInputs body;
     body.focusMode = s.focusMode();
     body.modes = &s.modes();
     body.mode = s.workspaceModeId();
-    body.bookOpen = database != nullptr;
-    body.selectedNode = selected;
+    body.bookOpen = s.project() != nullptr;
+    body.selectedNode = s.selectedNode();
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
@@ -478,77 +471,203 @@ void ZembraHome::redrawNow()
     };
     _body->setInputs(body);
 
-    checkSectionShown();
 }
 
 void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector)
 {
     ZembraHomeState &s = *_state;
+    QPointer<EditorSectionController> section(&s.editorSection());
     QPointer<ZembraHomeState> state(_state);
-    const std::optional<BookNode> selected = s.selectedNode();
-    editor.visualEditorKey = &s.visualEditorKey();
-    editor.images = s.repository<ProjectImagesRepository>();
-    editor.applyTextFormat = [state](TextFormatAction action) {
-        if (state)
-            state->applyTextFormat(action);
+    // A command of the section's controller, run from a screen's callback.
+    const auto command = [section, state](QCoro::Task<> (EditorSectionController::*operation)()) {
+        return [section, state, operation]() {
+            const QPointer<ZembraHomeState> owner = state;
+            if (section)
+                runGuarded(owner, (section.data()->*operation)());
+        };
     };
-    editor.insertProjectImage = action([](ZembraHomeState &st) { return st.insertProjectImage(); });
-    editor.copyCurrentSectionAsText = [state]() {
-        if (state)
-            state->copyCurrentSectionAsText();
+    const std::optional<BookNode> selected = s.selectedNode();
+    editor.visualEditorKey = &s.editorSection().visualEditor();
+    editor.images = s.repository<ProjectImagesRepository>();
+    editor.applyTextFormat = [section](TextFormatAction action) {
+        if (section)
+            section->applyTextFormat(action);
+    };
+    editor.insertProjectImage = command(&EditorSectionController::insertProjectImage);
+    editor.copyCurrentSectionAsText = [section]() {
+        if (section)
+            section->copyCurrentSectionAsText();
     };
     editor.toggleCommentsVisible = [state]() {
         if (state)
             state->toggleCommentsVisible();
     };
-    editor.addVersionComment = action([](ZembraHomeState &st) { return st.addVersionComment(); });
-    editor.createVersionFromCurrent = action([](ZembraHomeState &st) { return st.createVersionFromCurrent(); });
-    editor.toggleVersionLock = action([](ZembraHomeState &st) { return st.toggleCurrentVersionLock(); });
-    editor.compareVersions = action([](ZembraHomeState &st) { return st.compareVersions(); });
+    editor.addVersionComment = command(&EditorSectionController::addVersionComment);
+    editor.createVersionFromCurrent = command(&EditorSectionController::createVersionFromCurrent);
+    editor.toggleVersionLock = command(&EditorSectionController::toggleCurrentVersionLock);
+    editor.compareVersions = command(&EditorSectionController::compareVersions);
 
+    fillInspectorCommands(inspector);
+}
+
+void ZembraHome::fillInspectorCommands(EditorInspectorInputs &inspector)
+{
+    ZembraHomeState &s = *_state;
+    QPointer<EditorSectionController> section(&s.editorSection());
+    QPointer<ZembraHomeState> state(_state);
+    const std::optional<BookNode> selected = s.selectedNode();
     inspector.tab = s.inspectorTab();
     inspector.setTab = [state](EditorInspectorTab tab) {
         if (state)
             state->setInspectorTab(tab);
     };
-    auto versionAction = [state](QCoro::Task<> (ZembraHomeState::*command)(NodeVersion)) {
-        return [state, command](const NodeVersion &version) {
-            if (state)
-                state->run((state.data()->*command)(version));
+    const auto versionAction = [section, state](QCoro::Task<> (EditorSectionController::*operation)(NodeVersion)) {
+        return [section, state, operation](const NodeVersion &version) {
+            const QPointer<ZembraHomeState> owner = state;
+            if (section)
+                runGuarded(owner, (section.data()->*operation)(version));
         };
     };
-    inspector.selectVersion = versionAction(&ZembraHomeState::selectVersion);
-    inspector.renameVersion = versionAction(&ZembraHomeState::renameVersion);
-    inspector.duplicateVersion = versionAction(&ZembraHomeState::duplicateVersion);
-    inspector.deleteVersion = versionAction(&ZembraHomeState::deleteVersion);
-    inspector.toggleVersionLock = versionAction(&ZembraHomeState::toggleVersionLock);
-    inspector.addVersionComment = editor.addVersionComment;
-    inspector.selectCommentAnchor = [state](const VersionComment &comment) {
-        if (state)
-            state->selectVersionCommentAnchor(comment);
+    inspector.selectVersion = versionAction(&EditorSectionController::selectVersion);
+    inspector.renameVersion = versionAction(&EditorSectionController::renameVersion);
+    inspector.duplicateVersion = versionAction(&EditorSectionController::duplicateVersion);
+    inspector.deleteVersion = versionAction(&EditorSectionController::deleteVersion);
+    inspector.toggleVersionLock = versionAction(&EditorSectionController::toggleVersionLock);
+    inspector.addVersionComment = [section, state]() {
+        const QPointer<ZembraHomeState> owner = state;
+        if (section)
+            runGuarded(owner, section->addVersionComment());
     };
-    inspector.editComment = [state](const VersionComment &comment) {
-        if (state)
-            state->run(state->editVersionComment(comment));
+    inspector.selectCommentAnchor = [section](const VersionComment &comment) {
+        if (section)
+            section->selectVersionCommentAnchor(comment);
     };
-    inspector.toggleCommentResolved = [state](const VersionComment &comment) {
-        if (state)
-            state->toggleVersionCommentResolved(comment);
+    inspector.editComment = [section, state](const VersionComment &comment) {
+        const QPointer<ZembraHomeState> owner = state;
+        if (section)
+            runGuarded(owner, section->editVersionComment(comment));
     };
-    inspector.deleteComment = [state](const VersionComment &comment) {
-        if (state)
-            state->run(state->deleteVersionComment(comment));
+    inspector.toggleCommentResolved = [section](const VersionComment &comment) {
+        if (section)
+            section->toggleVersionCommentResolved(comment);
+    };
+    inspector.deleteComment = [section, state](const VersionComment &comment) {
+        const QPointer<ZembraHomeState> owner = state;
+        if (section)
+            runGuarded(owner, section->deleteVersionComment(comment));
     };
     if (selected && selected->nodeType != BookNodeType::folder) {
-        inspector.managePlanningLinks = [state](PlanningItemType type) {
-            if (state)
-                state->run(state->managePlanningLinks(type));
+        inspector.managePlanningLinks = [section, state](PlanningItemType type) {
+            const QPointer<ZembraHomeState> owner = state;
+            if (section)
+                runGuarded(owner, section->managePlanningLinks(type));
         };
-        inspector.removePlanningLink = [state](const PlanningItem &item) {
-            if (state)
-                state->removePlanningLink(item);
+        inspector.removePlanningLink = [section](const PlanningItem &item) {
+            if (section)
+                section->removePlanningLink(item);
         };
     }
+}
+
+void ZembraHome::refreshLibraryPane()
+{
+    ZembraHomeState &s = *_state;
+    QPointer<ZembraHomeState> state(_state);
+    QPointer<StructureController> tree(&s.structure());
+    LibraryPaneInputs library;
+    library.recentProjects = s.recentProjects();
+    library.projectPath = s.projectPath();
+    library.nodes = s.nodes();
+    library.selectedNodeId = s.selectedNodeId();
+    library.selectedNode = s.selectedNode();
+    library.collapsedNodeIds = s.structure().collapsedNodeIds();
+    library.searchText = s.structure().searchText();
+    library.setSearchText = [tree](const QString &text) {
+        if (tree)
+            tree->setSearchText(text);
+    };
+    library.searchHits = s.projectSession().searchHits();
+    library.prompts = s.environment().prompts;
+    library.selectNode = [state](qint64 nodeId) {
+        const QPointer<ZembraHomeState> owner = state;
+        if (owner)
+            runGuarded(owner, owner->selectNode(nodeId));
+    };
+    library.toggleNodeCollapsed = [tree](qint64 nodeId) {
+        if (tree)
+            tree->toggleNodeCollapsed(nodeId);
+    };
+    library.openLibraryProject = [state](const LibraryProject &project) {
+        const QPointer<ZembraHomeState> owner = state;
+        if (owner)
+            runGuarded(owner, owner->openExternalProjectPath(project.filePath));
+    };
+    library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
+        if (!state)
+            co_return std::vector<LibraryProject>{};
+        co_return co_await state->forgetLibraryProject(std::move(project));
+    };
+    fillStructureCommands(library);
+    _libraryPane->refresh(library);
+}
+
+void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
+{
+    QPointer<ZembraHomeState> state(_state);
+    QPointer<StructureController> tree(&_state->structure());
+    // A command of the tree's controller; nothing of the callback is read
+    // after the call, which may have replaced it.
+    const auto command = [tree, state](QCoro::Task<> (StructureController::*operation)()) {
+        return [tree, state, operation]() {
+            const QPointer<ZembraHomeState> owner = state;
+            if (tree)
+                runGuarded(owner, (tree.data()->*operation)());
+        };
+    };
+    const auto plain = [tree](void (StructureController::*operation)()) {
+        return [tree, operation]() {
+            if (tree)
+                (tree.data()->*operation)();
+        };
+    };
+    library.moveNodeByDrop = [tree](qint64 dragged, qint64 target, StructureDropZone zone) {
+        if (tree)
+            tree->moveNodeByDrop(dragged, target, zone);
+    };
+    library.changeNodeStatus = [tree](qint64 nodeId, BookNodeStatus status) {
+        if (tree)
+            tree->changeNodeStatus(nodeId, status);
+    };
+    library.createRootNode = [tree, state](RootNodeCreationAction rootAction) {
+        const QPointer<ZembraHomeState> owner = state;
+        if (tree)
+            runGuarded(owner, tree->createRootNode(rootAction));
+    };
+    for (const RootNodeCreationAction rootAction :
+         {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
+          RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle}) {
+        if (!StructureController::rootActionAvailable(rootAction))
+            library.unavailableRootActions.insert(rootAction);
+    }
+    library.createChildNode = [tree, state]() {
+        const QPointer<ZembraHomeState> owner = state;
+        if (tree)
+            runGuarded(owner, tree->createNode(true));
+    };
+    library.exportSelectedNode = [tree, state](StructureExportFormat format) {
+        const QPointer<ZembraHomeState> owner = state;
+        if (tree)
+            runGuarded(owner, tree->exportSelectedNode(format));
+    };
+    library.toggleSelectedNodeExport = plain(&StructureController::toggleSelectedNodeExport);
+    library.toggleSelectedNodeTitleExport = plain(&StructureController::toggleSelectedNodeTitleExport);
+    library.toggleSelectedNodePageBreak = plain(&StructureController::toggleSelectedNodePageBreak);
+    library.importManuscriptSubtree = command(&StructureController::importManuscriptSubtree);
+    library.showSelectedNodePreview = action([](ZembraHomeState &st) {
+        return st.exportCommands().showPreview(st.selectedNodeId());
+    });
+    library.deleteSelectedNode = command(&StructureController::deleteSelectedNode);
+    library.runSearch = plain(&StructureController::runSearch);
 }
 
 void ZembraHome::updatePinnedPane()

@@ -18,6 +18,7 @@ class EditorInspector;
 class EditorPane;
 struct EditorInspectorInputs;
 struct EditorPaneInputs;
+struct LibraryPaneInputs;
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
@@ -70,9 +71,31 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void redraw();
-    void redrawNow();
+    // The parts of the window that draw on their own.
+    enum RefreshPart {
+        appBarPart = 1,
+        menusPart = 2,
+        bannerPart = 4,
+        editorPart = 8,
+        libraryPart = 16,
+        pinnedPart = 32,
+        bodyPart = 64,
+        allParts = 127,
+    };
+    void connectSession();
+    void queueRefresh(int parts);
+    void refreshNow(int parts);
+    void refreshAppBar();
+    void refreshMenus();
+    void refreshBanner();
+    void refreshEditorPane();
+    void refreshBody();
     void updatePinnedPane();
+    void refreshLibraryPane();
+    void fillStructureCommands(LibraryPaneInputs &library);
+    void fillInspectorCommands(EditorInspectorInputs &inspector);
+    // Real dialogs for every question the environment leaves unanswered.
+    void provideMissingPrompts(ZembraHomeEnvironment &environment);
     void fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector);
     void checkSectionShown();
     // Runs an operation of the state from a screen's callback.
@@ -102,7 +125,7 @@ private:
     LibraryPane *_libraryPane;
     QPointer<PinnedChapterPane> _pinnedPane;
     MessageBar *_messageBar;
-    bool _redrawQueued = false;
+    int _queuedParts = 0;
     bool _firstFrameDone = false;
     bool _quitWhenSectionShown = false;
     bool _sectionShownReported = false;

@@ -31,6 +31,10 @@
 #include "ui_kit/workspace_prompts.h"
 #include "features/workspace/workspace_services.h"
 #include "features/editor/editor_mode_controller.h"
+#include "features/editor/editor_section_controller.h"
+#include "features/settings/settings_controller.h"
+#include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_menu_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/workspace/home_window_context.h"
 #include "jobs/background_jobs.h"
@@ -81,10 +85,9 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
     , _workspaceModeId(EditorModeController::modeId())
 {
-    connectBridge(_inputs.documentBridge);
-    connectPlatformMenus(_inputs.platformMenus);
     createServices();
-    _context = std::make_unique<HomeWindowContext>(*this);
+    _menus->connectBridge(_inputs.documentBridge);
+    _menus->connectPlatformMenus(_inputs.platformMenus);
     registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
@@ -127,71 +130,82 @@ void ZembraHomeState::createServices()
         auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
         self->run(savePinned(self->_pinnedPaneKey));
     });
-    _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(*this);
+    _context = std::make_unique<HomeWindowContext>(*this);
+    _editorSection = std::make_unique<EditorSectionController>(
+        EditorSectionController::Services{_services->projectSession(), _services->editorController(),
+                                          _services->versionCommands(), _services->commentCommands()},
+        EditorSectionController::Prompts{_environment.editorPrompts, _environment.prompts, _environment.clipboard},
+        *_context);
+    _settings = std::make_unique<SettingsController>(
+        SettingsController::Services{_services->library(), _services->aiSettingsStore(), _services->projectSession()},
+        _environment.settingsPrompts, *_context);
+    _structure = std::make_unique<StructureController>(
+        StructureController::Services{_services->projectSession(), _services->structureCommands(),
+                                      _services->editorController()},
+        StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
+        *_context);
+    connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::redraw);
+    _menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
+    connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::redraw);
+    _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
+        WorkspaceProjectCommands::Services{_services->projectSession(), _services->projectLibrary(),
+                                           _services->navigationCommands(), _services->editorController()},
+        WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
     _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
-    // The menus reach the project, export and check commands through their
-    // hooks. Each hook hands back the command's own task (no coroutine of its
-    // own), and the command objects live as long as this state.
+    registerCommands();
+    // "Add as a project branch" of the import command is the tree's import.
+    _workspaceProjectCommands->importManuscriptSubtree = [self]() {
+        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
+            if (state)
+                co_await state->structure().importManuscriptSubtree();
+        }(self);
+    };
+}
+
+void ZembraHomeState::registerCommands()
+{
+    using A = WorkspaceMenuAction;
+    // Each command runs its operation without waiting for it; the command
+    // objects live as long as this state.
+    const auto task = [this](auto make) { return [this, make]() { run(make()); }; };
     WorkspaceProjectCommands *project = _workspaceProjectCommands.get();
     WorkspaceExportCommands *exports = _workspaceExportCommands.get();
-    _commandHooks.createProject = [project]() { return project->createProject(); };
-    _commandHooks.openProjectFromDialog = [project]() { return project->openProjectFromDialog(); };
-    _commandHooks.showDemoBookPicker = [project]() { return project->showDemoBookPicker(); };
-    _commandHooks.importManuscript = [project]() { return project->importManuscript(); };
-    _commandHooks.backupProject = [project]() { return project->backupProject(true); };
-    _commandHooks.showBackupManager = [project]() { return project->showBackupManager(); };
-    _commandHooks.showTrash = [project]() { return project->showTrash(); };
-    _commandHooks.showManuscriptCheck = [exports]() -> QCoro::Task<> {
-        co_await exports->showManuscriptCheck();
-    };
-    _commandHooks.showFullBookPreview = [exports]() { return exports->showFullBookPreview(); };
-    _commandHooks.exportMarkdown = [exports]() { return exports->exportProject(true); };
-    _commandHooks.exportText = [exports]() { return exports->exportProject(false); };
-    _commandHooks.exportPublication = [exports](int format) {
-        return exports->exportPublication(ManuscriptExportFormat(format));
-    };
-    // Find and replace belongs to the structure commands of this window.
-    _commandHooks.showFindReplace = [self]() {
-        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
-            if (state)
-                co_await state->showFindReplace();
-        }(self);
-    };
-    // "Add as a project branch" of the import command is the tree's import.
-    project->importManuscriptSubtree = [self]() {
-        return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
-            if (state)
-                co_await state->importManuscriptSubtree();
-        }(self);
-    };
-}
+    _settings->registerCommands(_commands);
+    workspace_menus::add(_commands, A::newProject, task([project] { return project->createProject(); }));
+    workspace_menus::add(_commands, A::openProject, task([project] { return project->openProjectFromDialog(); }));
+    workspace_menus::add(_commands, A::openDemoBooks, task([project] { return project->showDemoBookPicker(); }));
+    workspace_menus::add(_commands, A::save, task([this] { return saveCurrentNode(true); }));
+    workspace_menus::add(_commands, A::exportMarkdown, task([exports] { return exports->exportProject(true); }));
+    workspace_menus::add(_commands, A::exportText, task([exports] { return exports->exportProject(false); }));
+    const std::pair<A, ManuscriptExportFormat> publications[] = {
+        {A::exportDocx, ManuscriptExportFormat::docx},
+        {A::exportEpub, ManuscriptExportFormat::epub},
+        {A::exportPdf, ManuscriptExportFormat::pdf}};
+    for (const auto &[action, format] : publications)
+        workspace_menus::add(_commands, action, task([exports, format] { return exports->exportPublication(format); }));
+    _menus->registerEditCommands();
+    workspace_menus::add(_commands, A::findReplace, task([this] { return _structure->showFindReplace(); }));
+    workspace_menus::add(_commands, A::toggleStructure, [this] { toggleStructurePanel(); });
+    workspace_menus::add(_commands, A::toggleFocusMode, task([this] { return toggleFocusMode(); }));
 
-void ZembraHomeState::connectBridge(DocumentChannelClient *bridge)
-{
-    if (_bridge == bridge)
-        return;
-    if (_bridge)
-        disconnect(_bridge, nullptr, this, nullptr);
-    _bridge = bridge;
-    if (_bridge)
-        connect(_bridge, &DocumentChannelClient::changed, this, &ZembraHomeState::handleMacOSMenuCommand);
-}
-
-void ZembraHomeState::connectPlatformMenus(PlatformMenuClient *menus)
-{
-    if (_platformMenus == menus)
-        return;
-    if (_platformMenus)
-        disconnect(_platformMenus, nullptr, this, nullptr);
-    _platformMenus = menus;
-    _publishedMenus.reset();
-    _hostShowsMenus = false;
-    if (_platformMenus) {
-        connect(_platformMenus, &PlatformMenuClient::itemSelected, this, [this](qint64 id) {
-            if (const std::optional<WorkspaceMenuAction> action = workspace_menus::actionOf(id))
-                runMenuAction(*action);
-        });
-    }
+    // The app bar's commands beyond the menu bar's.
+    const auto add = [this](const char *id, const char *text, CommandRegistry::Handler handler) {
+        _commands.add(QString::fromLatin1(id), QString::fromUtf8(text), std::move(handler));
+    };
+    add(workspace_commands::importManuscript, uiKey("Import manuscript"),
+        task([project] { return project->importManuscript(); }));
+    add(workspace_commands::backupProject, uiKey("Create backup"), task([project] { return project->backupProject(true); }));
+    add(workspace_commands::showBackupManager, uiKey("Backup history"), task([project] { return project->showBackupManager(); }));
+    add(workspace_commands::showTrash, uiKey("Trash"), task([project] { return project->showTrash(); }));
+    add(workspace_commands::showManuscriptCheck, uiKey("Check manuscript"), task([exports]() -> QCoro::Task<> {
+            return [](WorkspaceExportCommands *commands) -> QCoro::Task<> {
+                co_await commands->showManuscriptCheck();
+            }(exports);
+        }));
+    add(workspace_commands::showFullBookPreview, uiKey("Full book preview"),
+        task([exports] { return exports->showFullBookPreview(); }));
+    add(workspace_commands::previousNode, uiKey("Previous structure item"), task([this] { return goToAdjacentNode(-1); }));
+    add(workspace_commands::nextNode, uiKey("Next structure item"), task([this] { return goToAdjacentNode(1); }));
 }
 
 void ZembraHomeState::start()
@@ -208,16 +222,16 @@ void ZembraHomeState::start()
 
 void ZembraHomeState::afterFirstFrame()
 {
-    handleMacOSMenuCommand();
-    syncMacOSMenuState();
+    _menus->handleMenuCommand();
+    _menus->syncMenuState();
 }
 
 void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
 {
     const std::optional<QString> previousPath = trimmedPath(_inputs.initialProjectPath);
     const qint64 previousSerial = _inputs.projectPathSerial;
-    connectBridge(inputs.documentBridge);
-    connectPlatformMenus(inputs.platformMenus);
+    _menus->connectBridge(inputs.documentBridge);
+    _menus->connectPlatformMenus(inputs.platformMenus);
     _inputs = std::move(inputs);
     const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath);
     // Every new hand-over is a request, the same path as an earlier one too
@@ -242,7 +256,7 @@ void ZembraHomeState::teardown()
     // Typed text is never lost: whatever the editors hold unsaved is written
     // before the project is closed.
     saveOpenEditors();
-    connectBridge(nullptr);
+    _menus->connectBridge(nullptr);
     _updates.stop();
     if (_services) {
         disconnect(&_services->editorController(), nullptr, this, nullptr);
@@ -402,20 +416,19 @@ QString ZembraHomeState::windowTitle() const
     return QStringLiteral("Zembra");
 }
 
-bool ZembraHomeState::menuProjectOpen() const
+workspace_menus::MenuRules ZembraHomeState::menuRules() const
 {
-    return _services && _services->projectSession().hasProject();
-}
-
-bool ZembraHomeState::menuCanSave() const
-{
-    if (!_services)
-        return false;
+    workspace_menus::MenuRules rules;
+    rules.projectOpen = _services && _services->projectSession().hasProject();
+    rules.structurePanelVisible = _structurePanelVisible;
+    rules.focusMode = _focusMode;
+    if (!rules.projectOpen)
+        return rules;
     const std::optional<BookNode> node = selectedNode();
-    if (!node || node->nodeType == BookNodeType::folder)
-        return false;
     const std::optional<NodeVersion> version = currentVersion();
-    return version && !version->locked && !_services->editorController().isSaving();
+    rules.canSave = node && node->nodeType != BookNodeType::folder && version && !version->locked
+        && !_services->editorController().isSaving();
+    return rules;
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -513,435 +526,19 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
 
 void ZembraHomeState::onProjectSessionChanged()
 {
-    syncMacOSMenuState();
-    if (project() != _observedProject) {
-        _observedProject = project();
-        // A newly opened book shows its tree with every parent collapsed.
-        _collapsedNodeIds.clear();
-        for (const BookNode &node : _services->projectSession().nodes()) {
-            if (node.parentId)
-                _collapsedNodeIds.insert(*node.parentId);
-        }
-    }
+    _menus->syncMenuState();
     if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
         _pinnedNodeId.reset();
         _pinnedProjectPath.reset();
     }
+    // The panes draw again on the session's own signals.
     if (_context)
         emit _context->projectChanged();
-    redraw();
 }
 
 void ZembraHomeState::onEditorStateChanged()
 {
-    syncMacOSMenuState();
-    redraw();
-}
-
-void ZembraHomeState::syncMacOSMenuState()
-{
-    if (!_bridge || _tornDown)
-        return;
-    MenuState state{menuProjectOpen(), menuCanSave()};
-    run(_bridge->setMenuState(state));
-}
-
-void ZembraHomeState::handleMacOSMenuCommand()
-{
-    if (!_bridge)
-        return;
-    const qint64 serial = _bridge->menuCommandSerial();
-    const std::optional<MenuCommand> command = _bridge->menuCommand();
-    // The client also notifies for handed-over paths: a serial handled
-    // already runs nothing.
-    if (!command || serial == _lastMenuCommandSerial)
-        return;
-    _lastMenuCommandSerial = serial;
-    // The host disables its items from the menu state; each command guards
-    // itself, so the enabled rules are not checked again here.
-    std::optional<WorkspaceMenuAction> action;
-    switch (*command) {
-    case MenuCommand::newProject: action = WorkspaceMenuAction::newProject; break;
-    case MenuCommand::openProject: action = WorkspaceMenuAction::openProject; break;
-    case MenuCommand::openDemoBooks: action = WorkspaceMenuAction::openDemoBooks; break;
-    case MenuCommand::save: action = WorkspaceMenuAction::save; break;
-    case MenuCommand::exportMarkdown: action = WorkspaceMenuAction::exportMarkdown; break;
-    case MenuCommand::exportText: action = WorkspaceMenuAction::exportText; break;
-    case MenuCommand::exportDocx: action = WorkspaceMenuAction::exportDocx; break;
-    case MenuCommand::exportEpub: action = WorkspaceMenuAction::exportEpub; break;
-    case MenuCommand::exportPdf: action = WorkspaceMenuAction::exportPdf; break;
-    case MenuCommand::preferences: action = WorkspaceMenuAction::settings; break;
-    }
-    if (action && hasMenuCommand(*action)) {
-        runMenuAction(*action);
-        return;
-    }
-    if (_environment.menuCommand)
-        _environment.menuCommand(enumName(*command));
-}
-
-// ---- menus -----------------------------------------------------------------
-
-bool ZembraHomeState::hasMenuCommand(WorkspaceMenuAction action) const
-{
-    const WorkspaceCommandHooks &h = _commandHooks;
-    switch (action) {
-    case WorkspaceMenuAction::newProject: return bool(h.createProject);
-    case WorkspaceMenuAction::openProject: return bool(h.openProjectFromDialog);
-    case WorkspaceMenuAction::openDemoBooks: return bool(h.showDemoBookPicker);
-    case WorkspaceMenuAction::exportMarkdown: return bool(h.exportMarkdown);
-    case WorkspaceMenuAction::exportText: return bool(h.exportText);
-    case WorkspaceMenuAction::exportDocx:
-    case WorkspaceMenuAction::exportEpub:
-    case WorkspaceMenuAction::exportPdf: return bool(h.exportPublication);
-    case WorkspaceMenuAction::findReplace: return bool(h.showFindReplace);
-    case WorkspaceMenuAction::settings:
-    case WorkspaceMenuAction::save:
-    case WorkspaceMenuAction::undo:
-    case WorkspaceMenuAction::redo:
-    case WorkspaceMenuAction::cut:
-    case WorkspaceMenuAction::copy:
-    case WorkspaceMenuAction::paste:
-    case WorkspaceMenuAction::selectAll:
-    case WorkspaceMenuAction::toggleStructure:
-    case WorkspaceMenuAction::toggleFocusMode:
-    case WorkspaceMenuAction::whatsNew: return true;
-    }
-    return false;
-}
-
-std::vector<PlatformMenuItem> ZembraHomeState::buildMenus() const
-{
-    // While only the loader shows, the App publishes no menu bar.
-    if (_loadingLibrary)
-        return {};
-    WorkspaceMenuState state;
-    state.projectOpen = menuProjectOpen();
-    state.canSave = menuCanSave();
-    state.structurePanelVisible = _structurePanelVisible;
-    state.focusMode = _focusMode;
-    state.hasCommand = [this](WorkspaceMenuAction action) { return hasMenuCommand(action); };
-    return workspace_menus::build(state);
-}
-
-void ZembraHomeState::syncPlatformMenus()
-{
-    if (!_platformMenus || _tornDown)
-        return;
-    std::vector<PlatformMenuItem> menus = buildMenus();
-    // The host shows its own menus until a first menu bar arrives.
-    if (_publishedMenus ? *_publishedMenus == menus : menus.empty())
-        return;
-    _publishedMenus = menus;
-    const qint64 publishSerial = ++_menuPublishSerial;
-    QPointer<ZembraHomeState> guard(this);
-    [](QCoro::Task<bool> call, QPointer<ZembraHomeState> self, qint64 serial, bool empty) -> QCoro::Task<> {
-        bool shown = false;
-        try {
-            shown = co_await std::move(call);
-        } catch (const std::exception &error) {
-            qWarning("Publishing the menu bar failed: %s", error.what());
-        }
-        // Only the answer to the latest menu bar counts.
-        if (!self || serial != self->_menuPublishSerial)
-            co_return;
-        const bool showsMenus = shown && !empty;
-        if (showsMenus != self->_hostShowsMenus) {
-            self->_hostShowsMenus = showsMenus;
-            self->redraw();
-        }
-    }(_platformMenus->setMenus(std::move(menus)), guard, publishSerial, _publishedMenus->empty());
-}
-
-void ZembraHomeState::runCommand(const WorkspaceCommandHooks::Command &command)
-{
-    if (command)
-        run(command());
-}
-
-void ZembraHomeState::runMenuAction(WorkspaceMenuAction action)
-{
-    if (_tornDown)
-        return;
-    const WorkspaceCommandHooks &h = _commandHooks;
-    const auto exportAs = [this](ManuscriptExportFormat format) {
-        if (_commandHooks.exportPublication)
-            run(_commandHooks.exportPublication(int(format)));
-    };
-    switch (action) {
-    case WorkspaceMenuAction::settings: run(showApplicationSettings()); break;
-    case WorkspaceMenuAction::newProject: runCommand(h.createProject); break;
-    case WorkspaceMenuAction::openProject: runCommand(h.openProjectFromDialog); break;
-    case WorkspaceMenuAction::openDemoBooks: runCommand(h.showDemoBookPicker); break;
-    case WorkspaceMenuAction::save: run(saveCurrentNode(true)); break;
-    case WorkspaceMenuAction::exportMarkdown: runCommand(h.exportMarkdown); break;
-    case WorkspaceMenuAction::exportText: runCommand(h.exportText); break;
-    case WorkspaceMenuAction::exportDocx: exportAs(ManuscriptExportFormat::docx); break;
-    case WorkspaceMenuAction::exportEpub: exportAs(ManuscriptExportFormat::epub); break;
-    case WorkspaceMenuAction::exportPdf: exportAs(ManuscriptExportFormat::pdf); break;
-    case WorkspaceMenuAction::undo: performEditAction(EditAction::undo); break;
-    case WorkspaceMenuAction::redo: performEditAction(EditAction::redo); break;
-    case WorkspaceMenuAction::cut: performEditAction(EditAction::cut); break;
-    case WorkspaceMenuAction::copy: performEditAction(EditAction::copy); break;
-    case WorkspaceMenuAction::paste: performEditAction(EditAction::paste); break;
-    case WorkspaceMenuAction::selectAll: performEditAction(EditAction::selectAll); break;
-    case WorkspaceMenuAction::findReplace: runCommand(h.showFindReplace); break;
-    case WorkspaceMenuAction::toggleStructure: toggleStructurePanel(); break;
-    case WorkspaceMenuAction::toggleFocusMode: run(toggleFocusMode()); break;
-    case WorkspaceMenuAction::whatsNew: run(showWhatsNew()); break;
-    }
-}
-
-void ZembraHomeState::performEditAction(EditAction action)
-{
-    // The host sends the standard action to whichever field has the focus.
-    if (_bridge)
-        run(_bridge->performEditAction(action));
-}
-
-// ---- settings --------------------------------------------------------------
-
-QCoro::Task<> ZembraHomeState::showApplicationSettings()
-{
-    SettingsPrompts *prompts = _environment.settingsPrompts;
-    // One Settings dialog at a time: the host's item or its shortcut pressed
-    // again while it (or the dialog chosen from it) is open does nothing.
-    if (_settingsDialogOpen || _tornDown || !prompts)
-        co_return;
-    _settingsDialogOpen = true;
-    QPointer<ZembraHomeState> self(this);
-    try {
-        std::vector<SettingsChoiceEntry> entries(3);
-        entries[0].answer = QStringLiteral("appearance");
-        entries[0].label = QStringLiteral("Appearance");
-        entries[0].icon = QStringLiteral("palette");
-        entries[1].answer = QStringLiteral("languages");
-        entries[1].label = QStringLiteral("Languages");
-        entries[1].icon = QStringLiteral("translate");
-        // The AI connection dialog comes with the AI commands.
-        entries[2].answer = QStringLiteral("ai");
-        entries[2].label = QStringLiteral("GPT settings");
-        entries[2].icon = QStringLiteral("auto_awesome");
-        entries[2].enabled = bool(_commandHooks.showAiSettings);
-        const std::optional<QString> answer =
-            co_await prompts->chooseEntry(QStringLiteral("Settings"), std::move(entries));
-        if (!self)
-            co_return;
-        if (answer == QLatin1String("appearance"))
-            co_await showAppearanceSettings();
-        else if (answer == QLatin1String("languages"))
-            co_await showLanguageSettings();
-        else if (answer == QLatin1String("ai"))
-            co_await showAiSettings();
-    } catch (...) {
-        if (self)
-            self->_settingsDialogOpen = false;
-        throw;
-    }
-    if (self)
-        _settingsDialogOpen = false;
-}
-
-namespace {
-
-QString interfaceLanguageLabel(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::system: return QStringLiteral("System default");
-    case AppLanguage::english: return QStringLiteral("English");
-    case AppLanguage::russian: return QStringLiteral("Russian");
-    }
-    return {};
-}
-
-struct TextLanguage
-{
-    const char *code;
-    const char *label;
-};
-
-// The text languages in the order shown.
-const TextLanguage textLanguages[] = {{"ru", uiKey("Russian")}, {"en", uiKey("English")}};
-
-// The project's text language code, lower-cased; "en" without metadata.
-QString textLanguageCode(const std::optional<ProjectMetadata> &meta)
-{
-    return meta ? meta->languageCode.toLower() : QStringLiteral("en");
-}
-
-} // namespace
-
-QCoro::Task<> ZembraHomeState::showLanguageSettings()
-{
-    SettingsPrompts *prompts = _environment.settingsPrompts;
-    if (!prompts)
-        co_return;
-    const bool open = _services->projectSession().hasProject();
-    const QString textLabel = !open ? QStringLiteral("Open a book first")
-        : textLanguageCode(metadata()).startsWith(QLatin1String("ru")) ? QStringLiteral("Russian")
-                                                                     : QStringLiteral("English");
-    std::vector<SettingsChoiceEntry> entries(2);
-    entries[0].answer = QStringLiteral("application");
-    entries[0].label = QStringLiteral("Application language");
-    entries[0].icon = QStringLiteral("translate");
-    entries[0].subtitle = interfaceLanguageLabel(_inputs.language);
-    entries[1].answer = QStringLiteral("text");
-    entries[1].label = QStringLiteral("Text language");
-    entries[1].icon = QStringLiteral("spellcheck");
-    entries[1].subtitle = textLabel;
-    entries[1].enabled = open;
-    QPointer<ZembraHomeState> self(this);
-    const std::optional<QString> answer = co_await prompts->chooseEntry(QStringLiteral("Languages"), std::move(entries));
-    if (!self)
-        co_return;
-    if (answer == QLatin1String("application"))
-        co_await showApplicationLanguageSettings();
-    else if (answer == QLatin1String("text"))
-        co_await showTextLanguageSettings();
-}
-
-QCoro::Task<> ZembraHomeState::showApplicationLanguageSettings()
-{
-    SettingsPrompts *prompts = _environment.settingsPrompts;
-    if (!prompts)
-        co_return;
-    const AppLanguage current = _inputs.language;
-    std::vector<SettingsChoiceEntry> entries;
-    for (const AppLanguage language : {AppLanguage::system, AppLanguage::english, AppLanguage::russian}) {
-        SettingsChoiceEntry entry;
-        entry.answer = enumName(language);
-        entry.label = interfaceLanguageLabel(language);
-        entry.icon = QStringLiteral("language");
-        entry.checked = language == current;
-        entries.push_back(entry);
-    }
-    QPointer<ZembraHomeState> self(this);
-    const std::optional<QString> answer = co_await prompts->chooseEntry(QStringLiteral("Application language"),
-                                                                       std::move(entries));
-    if (!self || !answer)
-        co_return;
-    const AppLanguage chosen = appLanguageFromPreference(*answer);
-    if (chosen == current)
-        co_return;
-    try {
-        _services->library().setPreference(QString::fromLatin1(preference_keys::appLanguage), enumName(chosen));
-        if (!_inputs.setLanguage)
-            throw StateError(QStringLiteral("The interface language cannot be changed here"));
-        _inputs.setLanguage(chosen);
-    } catch (...) {
-        const QString error = currentErrorText();
-        if (self)
-            showMessage(uiText(QStringLiteral("Language preference could not be saved: ")) + error);
-    }
-}
-
-QCoro::Task<> ZembraHomeState::showTextLanguageSettings()
-{
-    SettingsPrompts *prompts = _environment.settingsPrompts;
-    const std::shared_ptr<ProjectStructureRepository> database = repository<ProjectStructureRepository>();
-    if (!prompts || !database)
-        co_return;
-    const QString current = textLanguageCode(metadata());
-    std::vector<SettingsChoiceEntry> entries;
-    for (const TextLanguage &language : textLanguages) {
-        SettingsChoiceEntry entry;
-        entry.answer = QString::fromLatin1(language.code);
-        entry.label = QString::fromUtf8(language.label);
-        entry.icon = QStringLiteral("spellcheck");
-        entry.checked = current.startsWith(entry.answer);
-        entries.push_back(entry);
-    }
-    QPointer<ZembraHomeState> self(this);
-    const std::optional<QString> answer = co_await prompts->chooseEntry(QStringLiteral("Text language"),
-                                                                       std::move(entries));
-    if (!self || !answer || current.startsWith(*answer))
-        co_return;
-    try {
-        MetadataChanges changes;
-        changes.languageCode = *answer;
-        database->updateMetadata(changes);
-        if (_services->projectSession().isCurrentProject(database))
-            _services->projectSession().refreshProject();
-    } catch (const std::exception &error) {
-        // Nothing changed that the user sees; the command ends quietly.
-        qWarning("The text language could not be changed: %s", error.what());
-        co_return;
-    }
-    showMessage(QStringLiteral("Text language changed"));
-}
-
-QCoro::Task<> ZembraHomeState::showAppearanceSettings()
-{
-    SettingsPrompts *prompts = _environment.settingsPrompts;
-    if (!prompts)
-        co_return;
-    const AppThemeSettings current = _inputs.themeSettings;
-    QPointer<ZembraHomeState> self(this);
-    const std::optional<AppThemeSettings> chosen = co_await prompts->chooseAppearance(current);
-    if (!self || !chosen || *chosen == current)
-        co_return;
-    try {
-        _services->library().setPreference(QString::fromLatin1(preference_keys::themeMode), enumName(chosen->mode));
-        _services->library().setPreference(QString::fromLatin1(preference_keys::themePalette), enumName(chosen->palette));
-        if (!_inputs.setThemeSettings)
-            throw StateError(QStringLiteral("The appearance cannot be changed here"));
-        _inputs.setThemeSettings(*chosen);
-    } catch (...) {
-        const QString error = currentErrorText();
-        if (self)
-            showMessage(uiText(QStringLiteral("Appearance preference could not be saved: ")) + error);
-    }
-}
-
-QCoro::Task<> ZembraHomeState::showAiSettings()
-{
-    // The AI connection dialog belongs to the AI commands; without it
-    // there is nothing to show.
-    if (_commandHooks.showAiSettings) {
-        const WorkspaceCommandHooks::Command command = _commandHooks.showAiSettings;
-        co_await command();
-    }
-}
-
-QCoro::Task<std::optional<AiSettings>> ZembraHomeState::resolveAiSettings()
-{
-    QPointer<ZembraHomeState> self(this);
-    // Loading failed: the message has been shown.
-    const auto load = [](QPointer<ZembraHomeState> owner) -> QCoro::Task<std::optional<AiSettings>> {
-        try {
-            co_return co_await owner->_services->aiSettingsStore().load();
-        } catch (...) {
-            const QString error = currentErrorText();
-            if (owner)
-                owner->showMessage(UiText("Settings could not be loaded: ") + error);
-        }
-        co_return std::nullopt;
-    };
-    std::optional<AiSettings> settings = co_await load(self);
-    if (!settings)
-        co_return std::nullopt;
-    if (!settings->validate())
-        co_return settings;
-    if (!self)
-        co_return std::nullopt;
-    // One chance to fix them.
-    co_await showAiSettings();
-    if (!self)
-        co_return std::nullopt;
-    settings = co_await load(self);
-    if (!settings || !self)
-        co_return std::nullopt;
-    if (!settings->validate())
-        co_return settings;
-    showMessage(uiText(QStringLiteral("Configure GPT before using an AI structure action")));
-    co_return std::nullopt;
-}
-
-QCoro::Task<> ZembraHomeState::showWhatsNew()
-{
-    // The slides are shown again without touching the seen list.
-    if (SettingsPrompts *prompts = _environment.settingsPrompts)
-        co_await prompts->showWhatsNew();
+    _menus->syncMenuState();
 }
 
 // ---- selection and callbacks -----------------------------------------------
@@ -1222,7 +819,7 @@ void ZembraHomeState::handleProjectLibraryResult(const WorkspaceLibraryResult &r
 
 void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &result)
 {
-    _searchText.clear();
+    _structure->setSearchText(QString());
     applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
     // Jumps asked for in the previous book are void.
     emit _context->projectReplaced();
@@ -1407,18 +1004,6 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
     }
 }
 
-void ZembraHomeState::toggleNodeCollapsed(qint64 nodeId)
-{
-    if (!_collapsedNodeIds.remove(nodeId))
-        _collapsedNodeIds.insert(nodeId);
-    redraw();
-}
-
-void ZembraHomeState::setSearchText(const QString &text)
-{
-    _searchText = text;
-}
-
 void ZembraHomeState::setPinnedNode(std::optional<qint64> nodeId)
 {
     _pinnedNodeId = nodeId;
@@ -1448,266 +1033,6 @@ QCoro::Task<> ZembraHomeState::openAvailableUpdate()
     co_return;
 }
 
-// ---- structure ---------------------------------------------------------------
-
-void ZembraHomeState::handleBookStructureResult(const BookStructureCommandResult &result,
-                                                const std::optional<QString> &successMessage,
-                                                const std::optional<QString> &unavailableMessage)
-{
-    if (_tornDown)
-        return;
-    switch (result.status) {
-    case BookStructureCommandStatus::completed:
-        if (result.navigation)
-            applyNavigationResult(*result.navigation);
-        if (result.targetNodeId) {
-            // The moved item shows inside its opened target.
-            _collapsedNodeIds.remove(*result.targetNodeId);
-            redraw();
-        }
-        if (successMessage)
-            showMessage(*successMessage);
-        break;
-    case BookStructureCommandStatus::unchanged:
-    case BookStructureCommandStatus::cancelled:
-        break;
-    case BookStructureCommandStatus::unavailable:
-        if (unavailableMessage)
-            showMessage(*unavailableMessage);
-        break;
-    case BookStructureCommandStatus::wouldCreateCycle:
-        showMessage(QStringLiteral("Cannot move a node into its own child"));
-        break;
-    case BookStructureCommandStatus::stale:
-        showMessage(QStringLiteral("The open project changed; repeat the structure action"));
-        break;
-    case BookStructureCommandStatus::failed:
-        showMessage(UiText("Structure could not be changed: ") + result.error.value_or(QString()));
-        break;
-    }
-}
-
-QCoro::Task<> ZembraHomeState::createNode(bool asChild)
-{
-    QPointer<ZembraHomeState> self(this);
-    BookStructureCommands::ConfirmStep confirm = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->confirmLeaveUnsaved();
-    };
-    BookStructureCommands::DraftStep draft = [self](QString title,
-                                                    BookNodeType type) -> QCoro::Task<std::optional<NodeDraft>> {
-        if (!self || !self->_environment.structurePrompts)
-            co_return std::nullopt;
-        StructurePrompts *prompts = self->_environment.structurePrompts;
-        co_return co_await prompts->askNodeDraft(title, type);
-    };
-    const BookStructureCommandResult result =
-        co_await _services->structureCommands().createNode(asChild, std::move(confirm), std::move(draft));
-    if (self)
-        handleBookStructureResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
-}
-
-bool ZembraHomeState::rootActionAvailable(RootNodeCreationAction action)
-{
-    return action == RootNodeCreationAction::empty;
-}
-
-QCoro::Task<> ZembraHomeState::createRootNode(RootNodeCreationAction action)
-{
-    // Copying, translating and generating a branch wait for their dialogs;
-    // the tree does not offer them yet.
-    if (action == RootNodeCreationAction::empty)
-        co_await createNode(false);
-}
-
-QCoro::Task<> ZembraHomeState::deleteSelectedNode()
-{
-    QPointer<ZembraHomeState> self(this);
-    BookStructureCommands::TrashConfirmStep confirm = [self](BookNode node) -> QCoro::Task<bool> {
-        if (!self || !self->_environment.prompts)
-            co_return false;
-        WorkspacePrompts *prompts = self->_environment.prompts;
-        std::vector<PromptAction> actions;
-        actions.push_back(PromptAction{QStringLiteral("Cancel")});
-        actions.push_back(PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
-        const QString question = QStringLiteral("Move \"") + node.title + QStringLiteral("\" and its children to trash?");
-        const std::optional<int> answer =
-            co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
-        co_return answer == 1;
-    };
-    const BookStructureCommandResult result = co_await _services->structureCommands().trashSelectedNode(std::move(confirm));
-    if (self)
-        handleBookStructureResult(result, QStringLiteral("Moved to trash"));
-}
-
-void ZembraHomeState::toggleSelectedNodeExport()
-{
-    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::includeInExport));
-}
-
-void ZembraHomeState::toggleSelectedNodeTitleExport()
-{
-    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::includeTitleInExport));
-}
-
-void ZembraHomeState::toggleSelectedNodePageBreak()
-{
-    handleBookStructureResult(_services->structureCommands().toggleFlag(BookStructureFlag::startOnNewPage));
-}
-
-void ZembraHomeState::changeNodeStatus(qint64 nodeId, BookNodeStatus status)
-{
-    handleBookStructureResult(_services->structureCommands().updateNodeStatus(nodeId, status));
-}
-
-void ZembraHomeState::moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone)
-{
-    handleBookStructureResult(_services->structureCommands().moveNodeByDrop(draggedNodeId, targetNodeId, zone));
-}
-
-QCoro::Task<> ZembraHomeState::exportSelectedNode(StructureExportFormat format)
-{
-    const std::optional<BookNode> node = selectedNode();
-    if (!node)
-        co_return;
-    if (node->nodeType == BookNodeType::folder) {
-        showMessage(QStringLiteral("Folders are for organization and cannot be exported"));
-        co_return;
-    }
-    if (node->nodeType == BookNodeType::note) {
-        showMessage(QStringLiteral("Notes are for work and cannot be exported"));
-        co_return;
-    }
-    // One item of the tree goes out through the same road as the book: its
-    // check, its template and its destination.
-    WorkspaceExportCommands &exports = *_workspaceExportCommands;
-    switch (format) {
-    case StructureExportFormat::markdown:
-        co_await exports.exportProject(true, node->title, node->id);
-        co_return;
-    case StructureExportFormat::plainText:
-        co_await exports.exportProject(false, node->title, node->id);
-        co_return;
-    case StructureExportFormat::docx:
-        co_await exports.exportPublication(ManuscriptExportFormat::docx, node->title, node->id);
-        co_return;
-    case StructureExportFormat::epub:
-        co_await exports.exportPublication(ManuscriptExportFormat::epub, node->title, node->id);
-        co_return;
-    case StructureExportFormat::pdf:
-        break;
-    }
-    co_await exports.exportPublication(ManuscriptExportFormat::pdf, node->title, node->id);
-}
-
-QCoro::Task<> ZembraHomeState::importManuscriptSubtree()
-{
-    QPointer<ZembraHomeState> self(this);
-    if (!_services->projectSession().hasProject())
-        co_return;
-    if (!co_await confirmLeaveUnsaved() || !self)
-        co_return;
-    FilePanels *panels = _environment.filePanels;
-    StructurePrompts *prompts = _environment.structurePrompts;
-    if (!panels || !prompts)
-        co_return;
-    const std::optional<QString> path = panels->chooseFileToOpen(
-        uiText(QStringLiteral("Import chapter with subsections")),
-        {FileType{QStringLiteral("Manuscript"),
-                  {QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("docx")}}});
-    if (!path || !self)
-        co_return;
-    const std::shared_ptr<ProjectStructureRepository> project = repository<ProjectStructureRepository>();
-    ManuscriptDocument document;
-    try {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw StateError(file.errorString());
-        document = ManuscriptExchange::importBytes(file.readAll(), QFileInfo(*path).fileName());
-    } catch (...) {
-        showMessage(UiText("Chapter could not be read: ") + currentErrorText());
-        co_return;
-    }
-    const std::optional<BookNode> selected = selectedNode();
-    const std::optional<StructureImportPlacement> placement =
-        co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);
-    if (!placement || !self || !_services->projectSession().isCurrentProject(project))
-        co_return;
-
-    std::optional<qint64> parentId;
-    std::optional<qint64> afterNodeId;
-    if (selected) {
-        if (*placement == StructureImportPlacement::insideSelected) {
-            parentId = selected->id;
-        } else if (*placement == StructureImportPlacement::afterSelected) {
-            parentId = selected->parentId;
-            afterNodeId = selected->id;
-        }
-    }
-    try {
-        const ManuscriptSubtreeImportResult result =
-            ManuscriptSubtreeImportService::importDocument(
-            {*project, *repository<ProjectVersionRepository>(), *repository<ProjectTrashRepository>()}, document,
-            parentId, afterNodeId);
-        _services->projectSession().refreshNodes();
-        if (parentId) {
-            _collapsedNodeIds.remove(*parentId);
-            redraw();
-        }
-        co_await selectNode(result.primaryNodeId(), true);
-        if (!self)
-            co_return;
-        maybeCreateAutomaticBackup();
-        showMessage(UiText("Imported ")
-                    + UiText(QString::number(result.allNodeIds.size()) + QStringLiteral(" structure items")));
-    } catch (...) {
-        if (self)
-            showMessage(UiText("Chapter could not be imported: ") + currentErrorText());
-    }
-}
-
-void ZembraHomeState::runSearch()
-{
-    if (!_services->projectSession().hasProject())
-        return;
-    try {
-        _services->projectSession().search(_searchText);
-    } catch (...) {
-        showMessage(UiText("Search failed: ") + currentErrorText());
-    }
-}
-
-QCoro::Task<> ZembraHomeState::showFindReplace()
-{
-    QPointer<ZembraHomeState> self(this);
-    const std::shared_ptr<ProjectSearchRepository> project = repository<ProjectSearchRepository>();
-    if (!project || !_environment.structurePrompts)
-        co_return;
-    // The dialog works on stored text: the section is saved first, and
-    // while it stays unsaved the dialog does not open.
-    if (!_services->editorController().isSaved()) {
-        co_await saveCurrentNode(false);
-        if (!self || !_services->editorController().isSaved())
-            co_return;
-    }
-    StructurePrompts *prompts = _environment.structurePrompts;
-    const FindReplaceResult result = co_await prompts->findAndReplace(project);
-    if (!self || !_services->projectSession().isCurrentProject(project))
-        co_return;
-    if (result.changed) {
-        // The editor shows the replaced text of the open item.
-        _services->projectSession().refreshProject();
-        const std::optional<BookNode> node = selectedNode();
-        const std::optional<NodeVersion> version = currentVersion();
-        if (node)
-            applyEditorText(version ? version->content : QString(), node->title);
-        redraw();
-    }
-    if (result.nodeId && result.nodeId != selectedNodeId())
-        co_await selectNode(*result.nodeId, true);
-}
-
 QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
 {
     try {
@@ -1720,6 +1045,33 @@ QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(L
         showMessage(UiText("Book could not be removed from recent: ") + currentErrorText());
     }
     co_return _recentProjects;
+}
+
+// ---- the inspector ----------------------------------------------------------
+
+void ZembraHomeState::setInspectorTab(EditorInspectorTab tab)
+{
+    _inspectorTab = tab;
+    redraw();
+}
+
+void ZembraHomeState::showCommentsPane()
+{
+    _inspectorVisible = true;
+    _inspectorTab = EditorInspectorTab::comments;
+    _focusMode = false;
+    redraw();
+}
+
+void ZembraHomeState::toggleCommentsVisible()
+{
+    if (!currentVersionId())
+        return;
+    if (_inspectorVisible && _inspectorTab == EditorInspectorTab::comments) {
+        setInspectorVisible(false);
+        return;
+    }
+    showCommentsPane();
 }
 
 } // namespace zembra

@@ -24,6 +24,7 @@
 #include "session/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
+#include "session/command_registry.h"
 #include "session/workspace_save_handle.h"
 #include "theme/app_theme_settings.h"
 
@@ -53,6 +54,10 @@ class WorkspaceDialogs;
 class WorkspaceExportCommands;
 class WorkspaceProjectCommands;
 class WorkspaceServices;
+class EditorSectionController;
+class SettingsController;
+class StructureController;
+class WorkspaceMenuController;
 class HomeWindowContext;
 class WorkspaceWindowContext;
 class PlatformMenuClient;
@@ -74,33 +79,6 @@ class StructurePrompts;
 class WorkspacePrompts;
 struct VersionCommandResult;
 struct BookStructureCommandResult;
-
-// The window's commands that the menus and the app bar reach but that other
-// parts of the window provide (project, export, trash, backup, goals, check,
-// find, preview and AI commands). Each is set by the part that owns it; an
-// unset one leaves its menu item and button disabled.
-struct WorkspaceCommandHooks
-{
-    using Command = std::function<QCoro::Task<>()>;
-
-    Command createProject;          // a new project without a welcome action
-    Command openProjectFromDialog;
-    Command showDemoBookPicker;
-    Command importManuscript;
-    Command backupProject;          // with feedback
-    Command showBackupManager;
-    Command showTrash;
-    Command showWritingGoals;
-    Command showManuscriptCheck;    // the whole book, saving first
-    Command showFindReplace;
-    Command showFullBookPreview;
-    Command exportMarkdown;         // the whole book
-    Command exportText;             // the whole book
-    // The whole book as DOCX, EPUB or PDF (ManuscriptExportFormat's value).
-    std::function<QCoro::Task<>(int format)> exportPublication;
-    // The AI connection dialog; it closes before the task completes.
-    Command showAiSettings;
-};
 
 // What the application root gives the window each time it lays it out.
 struct ZembraHomeInputs
@@ -244,12 +222,9 @@ public:
     std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
     const std::optional<QString> &pinnedProjectPath() const { return _pinnedProjectPath; }
     const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
-    const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
-    const QString &searchText() const { return _searchText; }
     const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _updates.availableUpdate(); }
     bool checkingForUpdates() const { return _updates.checking(); }
     WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
-    VisualEditorHandle &visualEditorKey() { return _visualEditorKey; }
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
 
     // ---- derived values ----
@@ -282,9 +257,6 @@ public:
     bool selectionIsTextNode() const;
     // The title the app bar shows: the section, else the book, else "Zembra".
     QString windowTitle() const;
-    // The menu state the host is told.
-    bool menuProjectOpen() const;
-    bool menuCanSave() const;
 
     // ---- start-up ----
     QCoro::Task<> initializeWorkspace();
@@ -339,62 +311,18 @@ public:
     QCoro::Task<> setEditorParagraphSpacing(double value);
     QCoro::Task<> setEditorTextScale(double value);
     QCoro::Task<> setWritingMood(WritingMood mood);
-    void toggleNodeCollapsed(qint64 nodeId);
-    void setSearchText(const QString &text);
     // Pins the section (a later command sets this; tests use it).
     void setPinnedNode(std::optional<qint64> nodeId);
 
-    // ---- versions and comments of the selected section ----
+    // ---- the selected section's versions, comments, formatting and links ----
+    EditorSectionController &editorSection() { return *_editorSection; }
     void setInspectorTab(EditorInspectorTab tab);
-    QCoro::Task<> selectVersion(NodeVersion version);
-    QCoro::Task<> renameVersion(NodeVersion version);
-    QCoro::Task<> duplicateVersion(NodeVersion version);
-    QCoro::Task<> deleteVersion(NodeVersion version);
-    QCoro::Task<> toggleVersionLock(NodeVersion version);
-    // The toolbar's lock button: the current version, when there is one.
-    QCoro::Task<> toggleCurrentVersionLock();
-    QCoro::Task<> createVersionFromCurrent();
-    QCoro::Task<> compareVersions();
-    void createVersionFromComparison(const NodeVersion &version);
-    QCoro::Task<> addVersionComment();
-    QCoro::Task<std::optional<QString>> askCommentBody(std::optional<QString> quotedText, QString initialValue = {});
-    QCoro::Task<> editVersionComment(VersionComment comment);
-    void toggleVersionCommentResolved(const VersionComment &comment);
-    QCoro::Task<> deleteVersionComment(VersionComment comment);
-    void selectVersionCommentAnchor(const VersionComment &comment);
+    // Shows the comments tab of the inspector, out of focus mode.
+    void showCommentsPane();
     void toggleCommentsVisible();
 
-    // ---- formatting of the selected section ----
-    void applyTextFormat(TextFormatAction action);
-    QCoro::Task<> insertProjectImage();
-    void copyCurrentSectionAsText();
-
-    // ---- planning links of the selected section ----
-    QCoro::Task<> managePlanningLinks(PlanningItemType type);
-    void removePlanningLink(const PlanningItem &item);
-
     // ---- structure (the library pane's callbacks) ----
-    QCoro::Task<> createNode(bool asChild);
-    QCoro::Task<> createRootNode(RootNodeCreationAction action);
-    // The root actions that can run now (the AI branch actions and the
-    // branch copy wait for their dialogs).
-    static bool rootActionAvailable(RootNodeCreationAction action);
-    QCoro::Task<> deleteSelectedNode();
-    void toggleSelectedNodeExport();
-    void toggleSelectedNodeTitleExport();
-    void toggleSelectedNodePageBreak();
-    void changeNodeStatus(qint64 nodeId, BookNodeStatus status);
-    void moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone);
-    void handleBookStructureResult(const BookStructureCommandResult &result,
-                                   const std::optional<QString> &successMessage = std::nullopt,
-                                   const std::optional<QString> &unavailableMessage = std::nullopt);
-    QCoro::Task<> exportSelectedNode(StructureExportFormat format);
-    // Adds a TXT, Markdown or DOCX file to the book as a branch.
-    QCoro::Task<> importManuscriptSubtree();
-    // The library pane's manuscript search with the field's text.
-    void runSearch();
-    // Saves the section, then opens find and replace over the project.
-    QCoro::Task<> showFindReplace();
+    StructureController &structure() { return *_structure; }
     // Removes a book from the recent list; answers the list shown afterwards.
     QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project);
 
@@ -403,38 +331,19 @@ public:
     void dismissAvailableUpdate();
     QCoro::Task<> openAvailableUpdate();
 
-    // ---- host ----
-    void syncMacOSMenuState();
-    void handleMacOSMenuCommand();
-
     // ---- menus ----
-    WorkspaceCommandHooks &commandHooks() { return _commandHooks; }
-    // Whether the command behind a menu action is there (see
-    // WorkspaceCommandHooks).
-    bool hasMenuCommand(WorkspaceMenuAction action) const;
-    // The App's menu bar for the state now; empty while the loader shows.
-    std::vector<PlatformMenuItem> buildMenus() const;
-    // Publishes the menu bar to the host when it differs from the last one.
-    void syncPlatformMenus();
-    // The host shows the App's menu bar (so its shortcuts are the host's).
-    bool hostShowsMenus() const { return _hostShowsMenus; }
-    // Runs a menu item's command without waiting for it.
-    void runMenuAction(WorkspaceMenuAction action);
-    void performEditAction(EditAction action);
+    // The window's commands; the menus, the app bar and the shortcuts run
+    // them. A command that is not registered shows disabled.
+    CommandRegistry &commands() { return _commands; }
+    WorkspaceMenuController &menus() { return *_menus; }
+    // The menus' enabled rules and changing labels for the state now (the
+    // first two are the menu state the host is told).
+    workspace_menus::MenuRules menuRules() const;
 
     // ---- settings ----
-    bool settingsDialogOpen() const { return _settingsDialogOpen; }
-    QCoro::Task<> showApplicationSettings();
-    QCoro::Task<> showLanguageSettings();
-    QCoro::Task<> showApplicationLanguageSettings();
-    QCoro::Task<> showTextLanguageSettings();
-    QCoro::Task<> showAppearanceSettings();
-    QCoro::Task<> showAiSettings();
-    QCoro::Task<> showWhatsNew();
-    // The AI settings an AI structure action runs with: loaded and checked,
-    // with one chance for the user to fix them in the AI settings dialog.
-    // None (with a message) when they stay unusable.
-    QCoro::Task<std::optional<AiSettings>> resolveAiSettings();
+    SettingsController &settings() { return *_settings; }
+    // Teardown has begun: nothing is shown any more.
+    bool tornDown() const { return _tornDown; }
 
     // Runs an operation started from the interface without waiting for it;
     // an error it ends with is shown as "<what>: <error>" (or the error
@@ -455,18 +364,9 @@ private:
     QCoro::Task<> setEditorNumber(double value, const double *accepted, std::size_t count, double *field,
                                   QString key);
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
-    // The save step of the version commands: a silent save that answers
-    // whether the editor is saved afterwards.
-    std::function<QCoro::Task<bool>()> silentSaveStep();
-    // Shows the message of a version command that ended stale or failed;
-    // true when it did.
-    bool reportVersionProblem(const VersionCommandResult &result);
-    void loadCurrentVersionIntoEditor(const std::optional<NodeVersion> &version);
-    void connectBridge(DocumentChannelClient *bridge);
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
-    void connectPlatformMenus(PlatformMenuClient *menus);
-    void runCommand(const WorkspaceCommandHooks::Command &command);
+    void registerCommands();
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -476,15 +376,15 @@ private:
     WorkspaceModeRegistry _modes;
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
+    std::unique_ptr<EditorSectionController> _editorSection;
+    std::unique_ptr<SettingsController> _settings;
+    std::unique_ptr<StructureController> _structure;
+    std::unique_ptr<WorkspaceMenuController> _menus;
 
     EditorFlushRegistry _editorFlushes;
     WorkspaceSaveHandle _pinnedPaneKey;
-    VisualEditorHandle _visualEditorKey;
     EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
-    QString _searchText;
     std::vector<LibraryProject> _recentProjects;
-    QSet<qint64> _collapsedNodeIds;
-    std::shared_ptr<ProjectFileRepository> _observedProject;
     bool _loadingLibrary = true;
     bool _focusMode = false;
     bool _inspectorVisible = false;
@@ -498,14 +398,7 @@ private:
     std::optional<QString> _pinnedProjectPath;
     QString _workspaceModeId;
     UpdateOfferController _updates;
-    qint64 _lastMenuCommandSerial = 0;
-    QPointer<DocumentChannelClient> _bridge;
-    QPointer<PlatformMenuClient> _platformMenus;
-    WorkspaceCommandHooks _commandHooks;
-    std::optional<std::vector<PlatformMenuItem>> _publishedMenus;
-    qint64 _menuPublishSerial = 0;
-    bool _hostShowsMenus = false;
-    bool _settingsDialogOpen = false;
+    CommandRegistry _commands;
     bool _started = false;
     bool _tornDown = false;
 };

@@ -7,6 +7,7 @@
 #include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
+#include "features/editor/editor_section_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
@@ -290,13 +291,13 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
               QStringLiteral("**Intro**. Text of Two more"));
     // Off screen (another workspace mode) the visual editor is out of reach
     // and the same action works on the stored text.
-    ASSERT_TRUE(state.visualEditorKey().isAttached());
+    ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
     awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
     settle();
-    ASSERT_FALSE(state.visualEditorKey().isAttached());
+    ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
     const int more = int(state.bodyController().text().indexOf(QStringLiteral("more")));
     state.bodyController().setSelection({more + 4, more}); // made backwards
-    state.applyTextFormat(TextFormatAction::bold);
+    state.editorSection().applyTextFormat(TextFormatAction::bold);
     EXPECT_EQ(state.bodyController().text(), QStringLiteral("**Intro**. Text of Two **more**"));
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
@@ -312,17 +313,17 @@ TEST_F(EditorModeTest, DeletingAVersionBacksTheProjectUpFirstAndTheLastVersionIs
     const int openedBackups = backupsWithReason(path, QStringLiteral("opened"));
 
     // The only version stays, and no backup is made for nothing.
-    awaitTask(state.deleteVersion(*state.currentVersion()));
+    awaitTask(state.editorSection().deleteVersion(*state.currentVersion()));
     EXPECT_TRUE(messages.contains(QStringLiteral("A chapter must keep at least one version")));
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 0);
 
-    awaitTask(state.createVersionFromCurrent());
+    awaitTask(state.editorSection().createVersionFromCurrent());
     ASSERT_EQ(state.versions().size(), 2u);
     // Unsaved words are saved before the backup is taken.
     state.bodyController().setText(QStringLiteral("Typed before deleting"));
     const NodeVersion older = state.versions().back();
     ASSERT_NE(older.id, *state.currentVersionId());
-    awaitTask(state.deleteVersion(older));
+    awaitTask(state.editorSection().deleteVersion(older));
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 1);
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("opened")), openedBackups);
     auto db = files.open(QStringLiteral("Delete"), clock);
@@ -335,11 +336,11 @@ TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAC
     const QString path = makeBook(QStringLiteral("Stale"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    awaitTask(state.compareVersions());
+    awaitTask(state.editorSection().compareVersions());
     EXPECT_TRUE(messages.contains(QStringLiteral("Create at least two versions first")));
     EXPECT_FALSE(editorPrompts.asked.contains(QStringLiteral("compare")));
 
-    awaitTask(state.createVersionFromCurrent());
+    awaitTask(state.editorSection().createVersionFromCurrent());
     const qint64 current = *state.currentVersionId();
     // While the dialog is open the other version is deleted elsewhere.
     editorPrompts.comparison = [&](const std::vector<NodeVersion> &versions) {
@@ -348,7 +349,7 @@ TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAC
         return std::optional<VersionComparisonAction>(
             VersionComparisonAction{VersionComparisonActionType::createVersion, other});
     };
-    awaitTask(state.compareVersions());
+    awaitTask(state.editorSection().compareVersions());
     EXPECT_TRUE(messages.contains(QStringLiteral("The version changed in the meantime; nothing was done")));
     EXPECT_EQ(state.versions().size(), 1u);
     EXPECT_EQ(state.currentVersionId(), current);
@@ -376,19 +377,19 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
         SCOPED_TRACE(c.name);
         editorPrompts.texts.push_back(QStringLiteral("note"));
         body.setSelection(c.selection);
-        awaitTask(state.addVersionComment());
+        awaitTask(state.editorSection().addVersionComment());
         EXPECT_EQ(editorPrompts.lastQuote, c.quote);
     }
     // A blank body adds nothing.
     const std::size_t before = state.versionComments().size();
     editorPrompts.texts.push_back(QStringLiteral("   "));
-    awaitTask(state.addVersionComment());
+    awaitTask(state.editorSection().addVersionComment());
     EXPECT_EQ(state.versionComments().size(), before);
 
     VersionComment beyond = state.versionComments().front();
     beyond.anchorStart = 5;
     beyond.anchorEnd = text.size() + 3;
-    state.selectVersionCommentAnchor(beyond);
+    state.editorSection().selectVersionCommentAnchor(beyond);
     EXPECT_TRUE(messages.contains(QStringLiteral("The quoted text has changed and is no longer anchored")));
 
     // Show or hide comments toggles the inspector on its comments tab.
@@ -406,14 +407,14 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
 
-    state.copyCurrentSectionAsText();
+    state.editorSection().copyCurrentSectionAsText();
     EXPECT_EQ(clipboard.text, QStringLiteral("One\n\nText of One"));
     EXPECT_TRUE(messages.contains(QStringLiteral("Current section copied as text")));
 
     clipboard.text = QStringLiteral("kept");
     state.titleController().setText(QStringLiteral("  "));
     state.bodyController().setText(QStringLiteral(" \n "));
-    state.copyCurrentSectionAsText();
+    state.editorSection().copyCurrentSectionAsText();
     EXPECT_TRUE(messages.contains(QStringLiteral("Nothing to copy")));
     EXPECT_EQ(clipboard.text, QStringLiteral("kept"));
 
@@ -423,16 +424,16 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     image.name = QStringLiteral("Map");
     editorPrompts.image = image;
     // On screen the visual editor inserts the image block.
-    ASSERT_TRUE(state.visualEditorKey().isAttached());
-    awaitTask(state.insertProjectImage());
+    ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
+    awaitTask(state.editorSection().insertProjectImage());
     EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
     // Without it the reference goes into the stored text on its own paragraph.
     awaitTask(state.saveCurrentNode(false));
     awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
     settle();
-    ASSERT_FALSE(state.visualEditorKey().isAttached());
+    ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
     state.bodyController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));
-    awaitTask(state.insertProjectImage());
+    awaitTask(state.editorSection().insertProjectImage());
     EXPECT_TRUE(state.bodyController().text().startsWith(QStringLiteral("Before\n\n")));
     EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
     EXPECT_EQ(state.bodyController().selection(),
@@ -440,12 +441,12 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
 
     // A locked version takes no image and no formatting, and asks nothing.
     awaitTask(state.saveCurrentNode(false));
-    awaitTask(state.toggleCurrentVersionLock());
+    awaitTask(state.editorSection().toggleCurrentVersionLock());
     ASSERT_TRUE(state.currentVersionLocked());
     const QString locked = state.bodyController().text();
     editorPrompts.asked.clear();
-    awaitTask(state.insertProjectImage());
-    state.applyTextFormat(TextFormatAction::heading);
+    awaitTask(state.editorSection().insertProjectImage());
+    state.editorSection().applyTextFormat(TextFormatAction::heading);
     EXPECT_TRUE(editorPrompts.asked.isEmpty());
     EXPECT_EQ(state.bodyController().text(), locked);
 }
@@ -455,17 +456,17 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
     const QString path = makeBook(QStringLiteral("Visual"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    ASSERT_TRUE(state.visualEditorKey().isAttached());
+    ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
     QObject owner;
     std::vector<TextFormatAction> received;
-    state.visualEditorKey().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
+    state.editorSection().visualEditor().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
     const QString before = state.bodyController().text();
     click(formattingButton(*home, "FormatItalic"));
     EXPECT_EQ(received, std::vector<TextFormatAction>{TextFormatAction::italic});
     EXPECT_EQ(state.bodyController().text(), before);
     // Another editor detaching leaves this one in place.
-    state.visualEditorKey().detach(home->editorPane()->bodyField());
-    EXPECT_TRUE(state.visualEditorKey().isAttached());
+    state.editorSection().visualEditor().detach(home->editorPane()->bodyField());
+    EXPECT_TRUE(state.editorSection().visualEditor().isAttached());
 }
 
 TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditorAsTheyShould)
@@ -474,7 +475,7 @@ TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditor
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
     const qint64 one = *state.selectedNodeId();
-    awaitTask(state.createVersionFromCurrent());
+    awaitTask(state.editorSection().createVersionFromCurrent());
     const NodeVersion current = *state.currentVersion();
     const NodeVersion other = state.versions().back();
     ASSERT_NE(other.id, current.id);
@@ -483,31 +484,31 @@ TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditor
     const QStringList before = messages;
     for (const QString &answer : {current.label, QStringLiteral("   ")}) {
         editorPrompts.texts.push_back(answer);
-        awaitTask(state.renameVersion(current));
+        awaitTask(state.editorSection().renameVersion(current));
     }
     EXPECT_EQ(messages, before);
     EXPECT_EQ(editorPrompts.lastInitialValue, current.label);
     editorPrompts.texts.push_back(QStringLiteral("  Second pass "));
-    awaitTask(state.renameVersion(current));
+    awaitTask(state.editorSection().renameVersion(current));
     EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getVersion(current.id)->label,
               QStringLiteral("Second pass"));
 
     // Locking another version never saves the editor's words.
     state.bodyController().setText(QStringLiteral("Unsaved words"));
-    awaitTask(state.toggleVersionLock(other));
+    awaitTask(state.editorSection().toggleVersionLock(other));
     EXPECT_FALSE(state.saved());
     auto db = files.open(QStringLiteral("Versions"), clock);
     EXPECT_TRUE(db->getVersion(other.id)->locked);
     EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Text of One"));
     // Locking the current one saves them first.
-    awaitTask(state.toggleCurrentVersionLock());
+    awaitTask(state.editorSection().toggleCurrentVersionLock());
     EXPECT_TRUE(state.saved());
     EXPECT_TRUE(state.currentVersionLocked());
     EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getCurrentVersion(one)->content,
               QStringLiteral("Unsaved words"));
 
     // A duplicate becomes current and the editor shows it.
-    awaitTask(state.duplicateVersion(*state.currentVersion()));
+    awaitTask(state.editorSection().duplicateVersion(*state.currentVersion()));
     EXPECT_EQ(state.versions().size(), 3u);
     EXPECT_FALSE(state.currentVersionLocked());
     EXPECT_EQ(state.bodyController().text(), QStringLiteral("Unsaved words"));
@@ -534,7 +535,7 @@ TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
     ASSERT_EQ(state.selectedNodePlanningItems().size(), 2u);
 
     editorPrompts.links = std::set<qint64>{ben};
-    awaitTask(state.managePlanningLinks(PlanningItemType::character));
+    awaitTask(state.editorSection().managePlanningLinks(PlanningItemType::character));
     EXPECT_EQ(editorPrompts.offeredItems.size(), 2u);
     EXPECT_EQ(editorPrompts.offeredLinks, (std::set<qint64>{ann}));
     auto db = files.open(QStringLiteral("Links"), clock);
@@ -543,7 +544,7 @@ TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
 
     // Cancelling changes nothing; removing one link leaves the rest.
     editorPrompts.links.reset();
-    awaitTask(state.managePlanningLinks(PlanningItemType::character));
-    state.removePlanningLink(state.selectedNodePlanningItems().front());
+    awaitTask(state.editorSection().managePlanningLinks(PlanningItemType::character));
+    state.editorSection().removePlanningLink(state.selectedNodePlanningItems().front());
     EXPECT_EQ(files.open(QStringLiteral("Links"), clock)->listPlanningItemIdsForNode(one).size(), 1u);
 }

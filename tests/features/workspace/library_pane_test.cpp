@@ -13,6 +13,7 @@
 #include "features/workspace/library_pane.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/recent_projects_dialog.h"
+#include "features/structure/structure_controller.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
 #include "support/fake_platform.h"
@@ -159,8 +160,8 @@ protected:
 
     void expandAll(ZembraHome &home)
     {
-        for (const qint64 id : home.state().collapsedNodeIds())
-            home.state().toggleNodeCollapsed(id);
+        for (const qint64 id : home.state().structure().collapsedNodeIds())
+            home.state().structure().toggleNodeCollapsed(id);
         settle();
     }
 
@@ -188,7 +189,7 @@ TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHo
     QAbstractItemModelTester tester(tree(*home)->structureModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2) B(B1) C"));
     // A newly opened book shows every parent collapsed.
-    EXPECT_TRUE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_TRUE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
     expandAll(*home);
 
     // Across parents, before a row.
@@ -200,11 +201,11 @@ TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHo
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2 B1) B C"));
 
     // Inside a collapsed row: it becomes the last child and the row opens.
-    home->state().toggleNodeCollapsed(ids[QStringLiteral("C")]);
-    ASSERT_TRUE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
+    home->state().structure().toggleNodeCollapsed(ids[QStringLiteral("C")]);
+    ASSERT_TRUE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
     drop(*home, QStringLiteral("A2"), QStringLiteral("C"), StructureDropZone::inside);
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) B1) B C(A2)"));
-    EXPECT_FALSE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
+    EXPECT_FALSE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
     EXPECT_TRUE(tree(*home)->isExpanded(tree(*home)->structureModel()->indexOfNode(ids[QStringLiteral("C")])));
 
     // After a top-level row: a top-level item.
@@ -249,12 +250,12 @@ TEST_F(LibraryPaneTest, CollapsingHidesEveryDescendantAndExpandingRestoresThem)
     // The tree's own expander goes through the window's collapsed set.
     view->collapse(a);
     settle();
-    EXPECT_TRUE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_TRUE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
     EXPECT_FALSE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
     EXPECT_FALSE(view->visualRect(a1).isValid());
     view->expand(a);
     settle();
-    EXPECT_FALSE(home->state().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_FALSE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
     EXPECT_TRUE(view->isExpanded(a1));
     EXPECT_TRUE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
 }
@@ -325,7 +326,7 @@ TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButton
     EXPECT_EQ(Tooltip::englishMessage(pane->findChild<IconButton *>(QStringLiteral("structure-preview"))),
               QStringLiteral("Folders cannot be previewed"));
     // The window refuses the export with its message as well.
-    awaitTask(home->state().exportSelectedNode(StructureExportFormat::docx));
+    awaitTask(home->state().structure().exportSelectedNode(StructureExportFormat::docx));
     EXPECT_EQ(messages.last(), QStringLiteral("Folders are for organization and cannot be exported"));
     EXPECT_TRUE(pane->findChild<IconButton *>(QStringLiteral("structure-delete"))->isEnabled());
 }
@@ -450,7 +451,7 @@ TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
     ASSERT_TRUE(library->searchField()->isEnabled());
     EXPECT_FALSE(library->hitList()->isVisible());
     QTest::keyClicks(library->searchField(), QStringLiteral("t"));
-    EXPECT_EQ(home->state().searchText(), QStringLiteral("t"));
+    EXPECT_EQ(home->state().structure().searchText(), QStringLiteral("t"));
     QTest::keyClick(library->searchField(), Qt::Key_Return);
     settle();
     // "two" and "three" (and every title with a t) are hits.
@@ -485,7 +486,7 @@ TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpens
         project.replaceProjectText(QStringLiteral("one"), QStringLiteral("uno"), true, versions);
     };
     structurePrompts.result = FindReplaceResult{true, ids[QStringLiteral("B1")]};
-    awaitTask(home->state().showFindReplace());
+    awaitTask(home->state().structure().showFindReplace());
     EXPECT_EQ(structurePrompts.findReplaceOpened, 1);
     EXPECT_EQ(home->state().selectedNodeId(), ids[QStringLiteral("B1")]);
     awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
@@ -515,7 +516,7 @@ TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
 
     // A file that cannot be read says so and creates nothing.
     filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};
-    awaitTask(home->state().importManuscriptSubtree());
+    awaitTask(home->state().structure().importManuscriptSubtree());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Chapter could not be read: "))) << qPrintable(messages.last());
 }
 
@@ -530,7 +531,7 @@ TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
     // let through, and a publication format asks for its template.
     dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
     dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::classic; };
-    awaitTask(home->state().exportSelectedNode(StructureExportFormat::markdown));
+    awaitTask(home->state().structure().exportSelectedNode(StructureExportFormat::markdown));
     ASSERT_EQ(dialogs.reviews.size(), 1u);
     EXPECT_EQ(filePanels.suggestedNames, QStringList{QStringLiteral("A1.md")});
     EXPECT_EQ(messages.last(), QStringLiteral("Exported to ") + target);
@@ -543,6 +544,6 @@ TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
 
     // A cancelled panel writes nothing and says nothing.
     messages.clear();
-    awaitTask(home->state().exportSelectedNode(StructureExportFormat::docx));
+    awaitTask(home->state().structure().exportSelectedNode(StructureExportFormat::docx));
     EXPECT_TRUE(messages.isEmpty());
 }

@@ -5,7 +5,9 @@
 #include "data/ai/ai_settings_store.h"
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
+#include "features/settings/settings_controller.h"
 #include "session/project_session_controller.h"
+#include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "l10n/icon_button.h"
@@ -76,24 +78,21 @@ struct HookCounts
 {
     QStringList ran;
 
-    void install(WorkspaceCommandHooks &hooks)
+    void install(CommandRegistry &commands)
     {
-        const auto count = [this](const QString &name) -> WorkspaceCommandHooks::Command {
-            return [this, name]() -> QCoro::Task<> {
-                ran << name;
-                co_return;
-            };
+        using A = WorkspaceMenuAction;
+        const auto count = [&commands, this](A action, const QString &name) {
+            commands.setHandler(workspace_menus::commandId(action), [this, name]() { ran << name; });
         };
-        hooks.createProject = count(QStringLiteral("new"));
-        hooks.openProjectFromDialog = count(QStringLiteral("open"));
-        hooks.showDemoBookPicker = count(QStringLiteral("demo"));
-        hooks.exportMarkdown = count(QStringLiteral("markdown"));
-        hooks.exportText = count(QStringLiteral("text"));
-        hooks.showFindReplace = count(QStringLiteral("find"));
-        hooks.exportPublication = [this](int format) -> QCoro::Task<> {
-            ran << QStringLiteral("publication:") + QString::number(format);
-            co_return;
-        };
+        count(A::newProject, QStringLiteral("new"));
+        count(A::openProject, QStringLiteral("open"));
+        count(A::openDemoBooks, QStringLiteral("demo"));
+        count(A::exportMarkdown, QStringLiteral("markdown"));
+        count(A::exportText, QStringLiteral("text"));
+        count(A::findReplace, QStringLiteral("find"));
+        count(A::exportDocx, QStringLiteral("publication:0"));
+        count(A::exportEpub, QStringLiteral("publication:1"));
+        count(A::exportPdf, QStringLiteral("publication:2"));
     }
 };
 
@@ -167,17 +166,17 @@ TEST_F(WorkspaceMenusTest, EveryItemFollowsItsEnabledRuleInEverySituationAndLang
         LocalizationScope::instance().setLocalizations(AppLocalizations(russian ? u"ru"_s : u"en"_s));
         const QString path = makeBook(russian ? u"Menus ru"_s : u"Menus en"_s);
         auto state = startMenuState();
-        hooks.install(state->commandHooks());
+        hooks.install(state->commands());
         std::array<std::vector<PlatformMenuItem>, 4> situations;
-        situations[0] = state->buildMenus();
+        situations[0] = state->menus().buildMenus();
         awaitTask(state->openProjectPath(path));
         state->projectSession().refreshProject(true);
         ASSERT_FALSE(state->selectedNodeId());
-        situations[1] = state->buildMenus();
+        situations[1] = state->menus().buildMenus();
         awaitTask(state->selectNode(*nodeNamed(*state, QStringLiteral("Two"))));
-        situations[2] = state->buildMenus();
+        situations[2] = state->menus().buildMenus();
         state->projectSession().setVersionLocked(true, *state->currentVersionId());
-        situations[3] = state->buildMenus();
+        situations[3] = state->menus().buildMenus();
 
         for (const auto &row : table) {
             for (std::size_t i = 0; i < 4; ++i) {
@@ -195,7 +194,7 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
 {
     auto state = startMenuState();
     LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s));
-    const std::vector<PlatformMenuItem> bar = state->buildMenus();
+    const std::vector<PlatformMenuItem> bar = state->menus().buildMenus();
     QStringList titles;
     for (const PlatformMenuItem &menu : bar)
         titles << menu.label;
@@ -215,11 +214,11 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
 
     // English shows plain "Edit"; the View menu's labels follow the state.
     LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
-    EXPECT_TRUE(submenuNamed(state->buildMenus(), u"Edit"_s));
-    EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
+    EXPECT_TRUE(submenuNamed(state->menus().buildMenus(), u"Edit"_s));
+    EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
     state->toggleStructurePanel();
-    EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
-    EXPECT_EQ(workspace_menus::find(state->buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
+    EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
+    EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
 }
 
 // The window registers every command its menus need, so with a book open
@@ -229,7 +228,7 @@ TEST_F(WorkspaceMenusTest, TheWindowsOwnCommandsAreEnabled)
     const QString path = makeBook(QStringLiteral("Waiting"));
     auto state = startMenuState();
     awaitTask(state->openProjectPath(path));
-    const std::vector<PlatformMenuItem> bar = state->buildMenus();
+    const std::vector<PlatformMenuItem> bar = state->menus().buildMenus();
     using A = WorkspaceMenuAction;
     // The project, export and find-and-replace commands are the state's own.
     for (const A action : {A::settings, A::save, A::undo, A::toggleStructure, A::toggleFocusMode, A::whatsNew,
@@ -247,9 +246,9 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
     awaitTask(state->openProjectPath(path));
     awaitTask(state->setWorkspaceMode(WorkspaceMode::collections));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
-    state->runMenuAction(WorkspaceMenuAction::toggleStructure);
+    state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
     EXPECT_FALSE(state->structurePanelVisible());
-    state->runMenuAction(WorkspaceMenuAction::toggleStructure);
+    state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
     EXPECT_TRUE(state->structurePanelVisible());
 }
 
@@ -271,7 +270,7 @@ TEST_F(WorkspaceMenusTest, EachHostCommandRunsItsActionExactlyOnce)
     };
 
     auto state = startMenuState({.documentBridge = &client});
-    hooks.install(state->commandHooks());
+    hooks.install(state->commands());
     const QStringList commands{u"newProject"_s,     u"openProject"_s, u"openDemoBooks"_s, u"exportMarkdown"_s,
                                u"exportText"_s,     u"exportDocx"_s,  u"exportEpub"_s,    u"exportPdf"_s};
     for (const QString &command : commands)
@@ -284,7 +283,7 @@ TEST_F(WorkspaceMenusTest, EachHostCommandRunsItsActionExactlyOnce)
     // the first frame) run nothing again.
     send(u"openFile"_s, QDir(libraryFolder.path()).filePath(u"elsewhere.zembra"_s));
     state->afterFirstFrame();
-    state->handleMacOSMenuCommand();
+    state->menus().handleMenuCommand();
     settle();
     EXPECT_EQ(hooks.ran.size(), commands.size());
 
@@ -336,12 +335,12 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
     PlatformMenuClient menus(&appSide);
 
     auto state = startMenuState({.platformMenus = &menus});
-    state->syncPlatformMenus();
-    ASSERT_TRUE(waitUntil([&] { return state->hostShowsMenus(); }));
+    state->menus().syncPlatformMenus();
+    ASSERT_TRUE(waitUntil([&] { return state->menus().hostShowsMenus(); }));
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(published.back(), state->buildMenus());
+    EXPECT_EQ(published.back(), state->menus().buildMenus());
     // Nothing changed: nothing is sent again.
-    state->syncPlatformMenus();
+    state->menus().syncPlatformMenus();
     settle();
     EXPECT_EQ(published.size(), 1u);
 
@@ -353,7 +352,7 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
     EXPECT_EQ(settings.asked, QStringList{u"What's new"_s});
 
     state->toggleStructurePanel();
-    state->syncPlatformMenus();
+    state->menus().syncPlatformMenus();
     ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
     EXPECT_EQ(workspace_menus::find(published.back(), WorkspaceMenuAction::toggleStructure)->label,
               u"Show Structure"_s);
@@ -368,11 +367,11 @@ TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
     first.setSingleShot(true);
     settings.gate = &first;
     settings.answers = {u"appearance"_s};
-    state->run(state->showApplicationSettings());
+    state->run(state->settings().showApplicationSettings());
     settle();
-    EXPECT_TRUE(state->settingsDialogOpen());
-    state->run(state->showApplicationSettings());
-    state->runMenuAction(WorkspaceMenuAction::settings);
+    EXPECT_TRUE(state->settings().settingsDialogOpen());
+    state->run(state->settings().showApplicationSettings());
+    state->menus().runMenuAction(WorkspaceMenuAction::settings);
     settle();
     EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
 
@@ -383,18 +382,18 @@ TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
     first.start(0);
     ASSERT_TRUE(waitUntil([&] { return settings.asked.size() == 2; }));
     EXPECT_EQ(settings.asked.at(1), u"Appearance"_s);
-    state->run(state->showApplicationSettings());
+    state->run(state->settings().showApplicationSettings());
     settle();
     EXPECT_EQ(settings.asked.size(), 2);
     second.start(0);
-    ASSERT_TRUE(waitUntil([&] { return !state->settingsDialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state->settings().settingsDialogOpen(); }));
     settings.gate.clear();
 
     // The AI entry waits for the AI settings dialog.
     settings.answers = {std::nullopt};
-    awaitTask(state->showApplicationSettings());
+    awaitTask(state->settings().showApplicationSettings());
     EXPECT_FALSE(settings.shown.back().at(2).enabled);
-    EXPECT_FALSE(state->settingsDialogOpen());
+    EXPECT_FALSE(state->settings().settingsDialogOpen());
 }
 
 TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChanges)
@@ -411,7 +410,7 @@ TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChang
     auto state = startMenuState(std::move(inputs));
 
     settings.answers = {u"english"_s};
-    awaitTask(state->showApplicationLanguageSettings());
+    awaitTask(state->settings().showApplicationLanguageSettings());
     const std::vector<SettingsChoiceEntry> &entries = settings.shown.back();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].label, u"System default"_s);
@@ -421,14 +420,14 @@ TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChang
     EXPECT_EQ(state->library().getPreference(u"app.language"_s), std::nullopt);
 
     settings.answers = {u"system"_s};
-    awaitTask(state->showApplicationLanguageSettings());
+    awaitTask(state->settings().showApplicationLanguageSettings());
     EXPECT_EQ(applied, std::vector<AppLanguage>{AppLanguage::system});
     EXPECT_EQ(state->library().getPreference(u"app.language"_s), u"system"_s);
 
     // A failure is reported, never ignored.
     failApply = true;
     settings.answers = {u"russian"_s};
-    awaitTask(state->showApplicationLanguageSettings());
+    awaitTask(state->settings().showApplicationLanguageSettings());
     EXPECT_EQ(messages.constLast(), u"Language preference could not be saved: Broken root"_s);
 }
 
@@ -446,25 +445,25 @@ TEST_F(WorkspaceMenusTest, AppearanceIsStoredAndAppliedOnlyWhenItChanges)
     auto state = startMenuState(std::move(inputs));
 
     settings.appearance = AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest};
-    awaitTask(state->showAppearanceSettings());
+    awaitTask(state->settings().showAppearanceSettings());
     EXPECT_EQ(settings.appearanceShownWith, (AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest}));
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(state->library().getPreference(u"appearance.theme_mode"_s), std::nullopt);
 
     settings.appearance = AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy};
-    awaitTask(state->showAppearanceSettings());
+    awaitTask(state->settings().showAppearanceSettings());
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], (AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy}));
     EXPECT_EQ(state->library().getPreference(u"appearance.theme_mode"_s), u"light"_s);
     EXPECT_EQ(state->library().getPreference(u"appearance.theme_palette"_s), u"burgundy"_s);
 
     settings.appearance.reset();
-    awaitTask(state->showAppearanceSettings());
+    awaitTask(state->settings().showAppearanceSettings());
     EXPECT_EQ(applied.size(), 1u);
 
     failApply = true;
     settings.appearance = AppThemeSettings{AppThemeMode::system, AppThemePalette::ink};
-    awaitTask(state->showAppearanceSettings());
+    awaitTask(state->settings().showAppearanceSettings());
     EXPECT_EQ(messages.constLast(), u"Appearance preference could not be saved: Broken theme"_s);
 }
 
@@ -496,7 +495,7 @@ TEST_F(WorkspaceMenusTest, TheTextLanguageFollowsThePrefixOfTheProjectsCode)
         auto state = startMenuState();
         awaitTask(state->openProjectPath(files.pathOf(name)));
         settings.answers = {u"text"_s, QString::fromLatin1(c.answer)};
-        awaitTask(state->showLanguageSettings());
+        awaitTask(state->settings().showLanguageSettings());
         ASSERT_EQ(settings.shown.size(), 2u) << c.code;
         EXPECT_EQ(settings.shown[0][1].subtitle, QString::fromLatin1(c.shown)) << c.code;
         EXPECT_TRUE(settings.shown[0][1].enabled);
@@ -512,7 +511,7 @@ TEST_F(WorkspaceMenusTest, WithoutAProjectTheTextLanguageEntryIsDisabled)
 {
     auto state = startMenuState();
     settings.answers = {u"text"_s};
-    awaitTask(state->showLanguageSettings());
+    awaitTask(state->settings().showLanguageSettings());
     ASSERT_EQ(settings.shown.size(), 1u);
     EXPECT_FALSE(settings.shown[0][1].enabled);
     EXPECT_EQ(settings.shown[0][1].subtitle, u"Open a book first"_s);
@@ -551,7 +550,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     // The state's own project commands enable the button; the test's hooks
     // take their place to see the click arrive.
     EXPECT_TRUE(newBook->isEnabled());
-    hooks.install(home.state().commandHooks());
+    hooks.install(home.state().commands());
     home.state().toggleStructurePanel();
     ASSERT_TRUE(waitUntil([&] { return newBook->isEnabled(); }));
     QTest::mouseClick(newBook, Qt::LeftButton);
@@ -559,7 +558,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     EXPECT_EQ(hooks.ran, QStringList{u"new"_s});
 
     // Refused by the host: the window's own Ctrl+comma opens the settings.
-    ASSERT_FALSE(home.state().hostShowsMenus());
+    ASSERT_FALSE(home.state().menus().hostShowsMenus());
     home.activateWindow();
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
     settle();
@@ -568,7 +567,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     // Carried by the host's menu bar: the window leaves the key to it.
     hostAccepts = true;
     home.state().toggleStructurePanel();
-    ASSERT_TRUE(waitUntil([&] { return home.state().hostShowsMenus(); }));
+    ASSERT_TRUE(waitUntil([&] { return home.state().menus().hostShowsMenus(); }));
     settle();
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
     settle();
@@ -583,28 +582,28 @@ TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
     int dialogs = 0;
     bool dialogAddsKey = false;
     ZembraHomeState *s = state.get();
-    state->commandHooks().showAiSettings = [&]() -> QCoro::Task<> {
+    state->settings().setAiSettingsDialog([&]() -> QCoro::Task<> {
         ++dialogs;
         if (dialogAddsKey) {
             AiSettings stored = co_await s->aiSettingsStore().load();
             stored.apiKey = u"sk-test"_s;
             co_await s->aiSettingsStore().save(stored);
         }
-    };
+    });
 
     // An empty key: the dialog opens once, and closing it without a key
     // ends the action with the message.
-    EXPECT_FALSE(awaitTask(state->resolveAiSettings()));
+    EXPECT_FALSE(awaitTask(state->settings().resolveAiSettings()));
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(messages.constLast(), u"Configure GPT before using an AI structure action"_s);
 
     dialogAddsKey = true;
-    const std::optional<AiSettings> fixed = awaitTask(state->resolveAiSettings());
+    const std::optional<AiSettings> fixed = awaitTask(state->settings().resolveAiSettings());
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->apiKey, u"sk-test"_s);
     EXPECT_EQ(dialogs, 2);
 
     // Usable settings need no dialog.
-    EXPECT_TRUE(awaitTask(state->resolveAiSettings()));
+    EXPECT_TRUE(awaitTask(state->settings().resolveAiSettings()));
     EXPECT_EQ(dialogs, 2);
 }

@@ -3,7 +3,9 @@
 #include "data/store/project_database.h"
 #include "features/analytics/analytics_mode_controller.h"
 #include "features/board/board_mode_controller.h"
+#include "features/collections/add_to_collection_command.h"
 #include "features/collections/collections_mode_controller.h"
+#include "features/collections/collections_prompts.h"
 #include "features/idea_map/idea_map_mode_controller.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/planning/planning_mode_controller.h"
@@ -172,11 +174,8 @@ TEST_F(WorkspaceModes, JumpsBecomeTheIdeaMapsFocusAndThePlanningSelectionUntilAn
     locations.createWidget(&parent);
     auto *pane = dynamic_cast<PlanningPane *>(locations.content());
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->inputs().type, PlanningItemType::location);
-    pane->inputs().showOnIdeaMap(item);
-    pane->inputs().refreshPlanning();
-    EXPECT_EQ(context.calls, (QStringList{u"open node 3"_s, u"open item 5"_s, u"map item 5"_s,
-                                          u"refresh planning"_s}));
+    EXPECT_EQ(pane->type(), PlanningItemType::location);
+    EXPECT_EQ(context.calls, (QStringList{u"open node 3"_s, u"open item 5"_s}));
 
     ideaMap.activate({.nodeId = 2});
     emit context.projectReplaced();
@@ -266,4 +265,39 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     settle();
     EXPECT_EQ(home.body()->modeContent(), nullptr);
     EXPECT_EQ(mode.widgetsMade, 1);
+}
+
+namespace {
+
+// Ticks every manual collection offered.
+class TickAllPrompts : public DialogCollectionsPrompts
+{
+public:
+    std::optional<CollectionMembershipDraft> chooseMemberships(QWidget *, const QString &,
+                                                               const std::vector<ProjectCollection> &manual,
+                                                               const std::set<qint64> &) override
+    {
+        CollectionMembershipDraft draft;
+        for (const ProjectCollection &collection : manual)
+            draft.selectedIds.insert(collection.id);
+        return draft;
+    }
+};
+
+} // namespace
+
+TEST_F(WorkspaceModes, addToCollectionWorksOnTheWindowsSelectionAndReportsInItsMessageBar)
+{
+    TickAllPrompts prompts;
+    AddToCollectionCommand(context, &prompts).run(nullptr);
+    EXPECT_TRUE(context.calls.isEmpty()) << "no book: nothing to do";
+
+    openBook();
+    const qint64 chapter = addNode(*context.book, u"Chapter"_s);
+    context.book->createCollection(u"One"_s);
+    context.book->createCollection(u"Two"_s);
+    context.selected = context.book->getNode(chapter);
+    AddToCollectionCommand(context, &prompts).run(nullptr);
+    EXPECT_EQ(context.calls, QStringList{u"message Collections updated: +2"_s});
+    EXPECT_EQ(context.book->listManualCollectionIdsForNode(chapter).size(), 2u);
 }

@@ -8,6 +8,7 @@
 #include "features/idea_map/idea_map_mode_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/publishing/publishing_mode_controller.h"
+#include "features/structure/structure_controller.h"
 #include "session/project_session_controller.h"
 #include "l10n/app_localizations.h"
 
@@ -285,20 +286,20 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
 {
     const QString path = makeBook(QStringLiteral("Menu"));
     auto state = startState();
-    EXPECT_FALSE(state->menuProjectOpen());
-    EXPECT_FALSE(state->menuCanSave());
+    EXPECT_FALSE(state->menuRules().projectOpen);
+    EXPECT_FALSE(state->menuRules().canSave);
 
     awaitTask(state->openProjectPath(path));
-    EXPECT_TRUE(state->menuProjectOpen());
+    EXPECT_TRUE(state->menuRules().projectOpen);
     EXPECT_TRUE(state->saved());
-    EXPECT_TRUE(state->menuCanSave()); // a clean editor can save too
+    EXPECT_TRUE(state->menuRules().canSave); // a clean editor can save too
 
     ASSERT_TRUE(state->editorController().beginSave());
-    EXPECT_FALSE(state->menuCanSave());
+    EXPECT_FALSE(state->menuRules().canSave);
     state->editorController().abortSave();
 
     state->projectSession().setVersionLocked(true, *state->currentVersionId());
-    EXPECT_FALSE(state->menuCanSave());
+    EXPECT_FALSE(state->menuRules().canSave);
 
     auto db = state->projectSession().database();
     CreateNodeOptions folder;
@@ -306,7 +307,7 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     state->projectSession().refreshNodes();
     awaitTask(state->selectNode(folderId));
     EXPECT_EQ(state->selectedNodeId(), folderId);
-    EXPECT_FALSE(state->menuCanSave());
+    EXPECT_FALSE(state->menuRules().canSave);
 }
 
 TEST_F(WorkspaceWindowTest, AnotherProjectCollapsesEveryParentWhileAReloadKeepsTheUsersChoice)
@@ -318,15 +319,15 @@ TEST_F(WorkspaceWindowTest, AnotherProjectCollapsesEveryParentWhileAReloadKeepsT
     const QString other = makeBook(QStringLiteral("Flat"));
     auto state = startState({.initialProjectPath = files.pathOf(QStringLiteral("Tree"))});
 
-    EXPECT_EQ(state->collapsedNodeIds(), QSet<qint64>{part});
-    state->toggleNodeCollapsed(part);
+    EXPECT_EQ(state->structure().collapsedNodeIds(), QSet<qint64>{part});
+    state->structure().toggleNodeCollapsed(part);
     state->projectSession().refreshProject();
-    EXPECT_TRUE(state->collapsedNodeIds().isEmpty());
+    EXPECT_TRUE(state->structure().collapsedNodeIds().isEmpty());
 
     awaitTask(state->openProjectPath(other));
-    EXPECT_TRUE(state->collapsedNodeIds().isEmpty());
+    EXPECT_TRUE(state->structure().collapsedNodeIds().isEmpty());
     awaitTask(state->openProjectPath(files.pathOf(QStringLiteral("Tree"))));
-    EXPECT_EQ(state->collapsedNodeIds(), QSet<qint64>{part});
+    EXPECT_EQ(state->structure().collapsedNodeIds(), QSet<qint64>{part});
 }
 
 TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProjectOpens)

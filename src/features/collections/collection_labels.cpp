@@ -1,0 +1,104 @@
+#include "features/collections/collection_labels.h"
+
+#include "data/util/ecma_whitespace.h"
+#include "features/structure/book_node_status_style.h"
+#include "features/structure/book_structure_commands.h"
+#include "l10n/app_localizations.h"
+
+#include <QSet>
+
+namespace zembra {
+
+namespace collection_look {
+
+QString typeIcon(BookNodeType type)
+{
+    switch (type) {
+    case BookNodeType::book: return QStringLiteral("menu_book");
+    case BookNodeType::folder: return QStringLiteral("folder");
+    case BookNodeType::part: return QStringLiteral("segment");
+    case BookNodeType::introduction: return QStringLiteral("login");
+    case BookNodeType::authorNote: return QStringLiteral("person");
+    case BookNodeType::section: return QStringLiteral("view_agenda");
+    case BookNodeType::chapter: return QStringLiteral("article");
+    case BookNodeType::subchapter: return QStringLiteral("subject");
+    case BookNodeType::scene: return QStringLiteral("movie");
+    case BookNodeType::note: return QStringLiteral("sticky_note_2");
+    case BookNodeType::appendix: return QStringLiteral("attach_file");
+    }
+    return QStringLiteral("article");
+}
+
+QString kindIcon(ProjectCollectionKind kind)
+{
+    return kind == ProjectCollectionKind::savedSearch ? QStringLiteral("saved_search") : QStringLiteral("bookmark");
+}
+
+UiText summary(const ProjectCollection &collection, int loadedEntries)
+{
+    static const QString separator = QStringLiteral(" | ");
+    if (collection.kind == ProjectCollectionKind::manual)
+        return UiText(uiKey("Manual collection")) + separator + QString::number(loadedEntries);
+    UiText line;
+    bool first = true;
+    auto add = [&](const UiText &part) {
+        if (!first)
+            line = line + separator;
+        line = line + part;
+        first = false;
+    };
+    if (!collection.queryText.isEmpty())
+        add(UiText::verbatim(QLatin1Char('"') + collection.queryText + QLatin1Char('"')));
+    if (collection.nodeStatus)
+        add(UiText(bookNodeStatusLabel(*collection.nodeStatus)));
+    if (collection.nodeType)
+        add(UiText(nodeTypeLabel(*collection.nodeType)));
+    return first ? UiText(uiKey("All text sections")) : line;
+}
+
+QString previewLine(const QString &storedPreview)
+{
+    QString line;
+    line.reserve(storedPreview.size());
+    bool inSpace = false;
+    for (const QChar c : storedPreview) {
+        if (ecma::isWhiteSpace(c)) {
+            inSpace = true;
+            continue;
+        }
+        if (inSpace && !line.isEmpty())
+            line += QLatin1Char(' ');
+        inSpace = false;
+        line += c;
+    }
+    return line;
+}
+
+} // namespace collection_look
+
+std::vector<qint64> chosenMemberOrder(const std::vector<qint64> &currentMembers, const std::vector<BookNode> &nodes,
+                                      const std::set<qint64> &chosen)
+{
+    std::vector<qint64> order;
+    QSet<qint64> taken;
+    for (const qint64 id : currentMembers) {
+        if (chosen.contains(id) && !taken.contains(id)) {
+            order.push_back(id);
+            taken.insert(id);
+        }
+    }
+    for (const BookNode &node : nodes) {
+        if (chosen.contains(node.id) && !taken.contains(node.id)) {
+            order.push_back(node.id);
+            taken.insert(node.id);
+        }
+    }
+    return order;
+}
+
+int positionAfterDrop(int oldPosition, int dropGap)
+{
+    return dropGap > oldPosition ? dropGap - 1 : dropGap;
+}
+
+} // namespace zembra

@@ -1,0 +1,62 @@
+#include "features/planning/planning_prompts.h"
+
+#include "features/planning/new_plot_thread_dialog.h"
+#include "features/planning/new_relationship_dialog.h"
+#include "features/planning/planning_cell_dialog.h"
+#include "features/planning/planning_delete_dialog.h"
+#include "features/planning/planning_draft_dialog.h"
+
+#include <QDialog>
+
+namespace zembra {
+
+std::optional<PlanningDraft> DialogPlanningPrompts::askPlanningDraft(QWidget *parent, const QString &title,
+                                                                     PlanningItemType type,
+                                                                     const std::optional<PlanningItem> &item)
+{
+    PlanningDraftDialog dialog(title, type, item, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.draft();
+}
+
+bool DialogPlanningPrompts::confirmDeletion(QWidget *parent, const PlanningItem &item)
+{
+    PlanningDeleteDialog dialog(item, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<RelationshipDraft> DialogPlanningPrompts::askRelationship(QWidget *parent,
+                                                                        const std::vector<PlanningItem> &candidates)
+{
+    NewRelationshipDialog dialog(candidates, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.draft();
+}
+
+std::optional<PlanningCellDraft> DialogPlanningPrompts::askCellNote(QWidget *parent,
+                                                                    const PlanningCellQuestion &question)
+{
+    PlanningCellDialog dialog(question, parent);
+    dialog.exec();
+    return dialog.answer();
+}
+
+std::optional<PlotThreadDraft> DialogPlanningPrompts::askPlotThread(QWidget *parent)
+{
+    NewPlotThreadDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.draft();
+}
+
+void DialogPlanningPrompts::run(QDialog &dialog)
+{
+    // The grids are full-window pages; the relationships dialog keeps its size.
+    if (dialog.objectName() != QLatin1String("characterRelationshipsDialog"))
+        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    dialog.exec();
+}
+
+} // namespace zembra

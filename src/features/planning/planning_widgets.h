@@ -1,0 +1,88 @@
+#pragma once
+
+#include "theme/color_scheme.h"
+
+#include <QFrame>
+#include <QLayout>
+#include <QList>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace zembra {
+
+// Small pieces the planning screens share.
+
+// A Material icon as a label, in a colour role of the theme in force.
+QLabel *planningIcon(const QString &name, int size, ColorRole role);
+// Takes a widget out of its parent at once and deletes it once the user
+// action that may have come from it is over.
+void retireWidget(QWidget *widget);
+// A thin line between rows or columns.
+QFrame *planningDivider(Qt::Orientation orientation);
+
+// One chip of a strip: its icon and its text.
+struct PlanningChipText
+{
+    QString icon;
+    QString text;
+};
+
+// The chips of a strip, wrapped in lines 8 apart, each named chipName; or,
+// without chips, the small line saying so (an English text, translated).
+QWidget *planningChips(const std::vector<PlanningChipText> &chips, const QString &chipName, const char *englishNone,
+                       const QString &noneName);
+
+// A row of a list: an icon, a title and a line beneath it (both cut with an
+// ellipsis, shown as written), and widgets added at its end.
+class PlanningListRow : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int iconSize = 22;
+
+    PlanningListRow(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    void addTrailing(QWidget *widget);
+
+private:
+    QHBoxLayout *_layout = nullptr;
+};
+
+// A compact chip: a small icon and a text shown as written.
+class PlanningChip : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int iconSize = 16;
+
+    PlanningChip(const QString &icon, const QString &text, QWidget *parent = nullptr);
+};
+
+// Lays its widgets out in lines, wrapping to a new line when the width is
+// used up.
+class ChipFlowLayout : public QLayout
+{
+public:
+    explicit ChipFlowLayout(int spacing, QWidget *parent = nullptr);
+    ~ChipFlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return _items.value(index); }
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int arrange(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> _items;
+    int _gap;
+};
+
+} // namespace zembra

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/records/records.h"
+#include "features/structure/structure_actions.h"
+#include "session/structure_drop.h"
+#include "l10n/ui_text.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace zembra {
+
+class BookStructureCommands;
+class EditorController;
+class FilePanels;
+class ProjectFileRepository;
+class ProjectSessionController;
+class StructurePrompts;
+class WorkspacePrompts;
+struct BookStructureCommandResult;
+struct WorkspaceNavigationResult;
+
+// What the structure's commands need of the window around them.
+class StructureWindow
+{
+public:
+    virtual ~StructureWindow() = default;
+
+    virtual QCoro::Task<> saveSection(bool showFeedback) = 0;
+    virtual QCoro::Task<bool> confirmLeaveUnsaved() = 0;
+    // Selects a node as the tree does (markSaved: its text is stored).
+    virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
+    // Loads the text a structure command selected into the editor.
+    virtual void applyNavigation(const WorkspaceNavigationResult &result) = 0;
+    virtual void createAutomaticBackup() = 0;
+    // Exports one item of the tree through the export road of the book.
+    virtual QCoro::Task<> exportNode(StructureExportFormat format, BookNode node) = 0;
+    virtual void showMessage(const UiText &text) = 0;
+};
+
+// The structure tree's commands and state: creating, trashing, moving and
+// flagging items, importing a branch, exporting one item, the manuscript
+// search and find and replace, and which items the tree shows collapsed.
+class StructureController : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        ProjectSessionController &session;
+        BookStructureCommands &commands;
+        EditorController &editor;
+    };
+    struct Prompts
+    {
+        StructurePrompts *structure = nullptr;
+        WorkspacePrompts *choices = nullptr;
+        FilePanels *filePanels = nullptr;
+    };
+
+    StructureController(Services services, Prompts prompts, StructureWindow &window, QObject *parent = nullptr);
+
+    // ---- the tree's state ----
+    const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
+    void toggleNodeCollapsed(qint64 nodeId);
+    const QString &searchText() const { return _searchText; }
+    void setSearchText(const QString &text) { _searchText = text; }
+    // The library pane's manuscript search with the field's text.
+    void runSearch();
+
+    // ---- commands ----
+    QCoro::Task<> createNode(bool asChild);
+    QCoro::Task<> createRootNode(RootNodeCreationAction action);
+    // The root actions that can run now (the AI branch actions and the
+    // branch copy wait for their dialogs).
+    static bool rootActionAvailable(RootNodeCreationAction action);
+    QCoro::Task<> deleteSelectedNode();
+    void toggleSelectedNodeExport();
+    void toggleSelectedNodeTitleExport();
+    void toggleSelectedNodePageBreak();
+    void changeNodeStatus(qint64 nodeId, BookNodeStatus status);
+    void moveNodeByDrop(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone);
+    QCoro::Task<> exportSelectedNode(StructureExportFormat format);
+    // Adds a TXT, Markdown or DOCX file to the book as a branch.
+    QCoro::Task<> importManuscriptSubtree();
+    // Saves the section, then opens find and replace over the project.
+    QCoro::Task<> showFindReplace();
+
+signals:
+    // The tree's own state (collapsed items) changed.
+    void changed();
+
+private:
+    void onSessionChanged();
+    void handleResult(const BookStructureCommandResult &result,
+                      const std::optional<QString> &successMessage = std::nullopt,
+                      const std::optional<QString> &unavailableMessage = std::nullopt);
+    void expand(qint64 nodeId);
+
+    Services _services;
+    Prompts _prompts;
+    StructureWindow &_window;
+    QSet<qint64> _collapsedNodeIds;
+    QString _searchText;
+    // The session's book when the tree last looked.
+    std::shared_ptr<ProjectFileRepository> _observedProject;
+};
+
+} // namespace zembra

@@ -1,0 +1,75 @@
+#include "session/command_registry.h"
+
+#include <QAction>
+#include <QPointer>
+
+namespace zembra {
+
+CommandRegistry::CommandRegistry(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CommandRegistry::~CommandRegistry() = default;
+
+QAction *CommandRegistry::add(const QString &id, const QString &englishText, Handler handler,
+                              const QKeySequence &shortcut)
+{
+    Q_ASSERT(!_actions.contains(id));
+    auto *action = new QAction(englishText, this);
+    action->setObjectName(id);
+    action->setShortcut(shortcut);
+    _actions.insert(id, action);
+    _handlers.insert(id, std::move(handler));
+    connect(action, &QAction::triggered, this, [this, id]() { run(id); });
+    connect(action, &QAction::changed, this, &CommandRegistry::changed);
+    emit changed();
+    return action;
+}
+
+QAction *CommandRegistry::find(const QString &id) const
+{
+    return _actions.value(id);
+}
+
+void CommandRegistry::setHandler(const QString &id, Handler handler)
+{
+    if (_handlers.contains(id))
+        _handlers.insert(id, std::move(handler));
+}
+
+bool CommandRegistry::run(const QString &id) const
+{
+    const auto handler = _handlers.constFind(id);
+    if (handler == _handlers.constEnd() || !*handler)
+        return false;
+    // A copy: the handler may replace itself while it runs.
+    const Handler copy = *handler;
+    copy();
+    return true;
+}
+
+std::function<void()> CommandRegistry::callback(const QString &id) const
+{
+    if (!contains(id))
+        return nullptr;
+    QPointer<const CommandRegistry> self(this);
+    return [self, id]() {
+        if (self)
+            self->run(id);
+    };
+}
+
+void CommandRegistry::setEnabled(const QString &id, bool enabled)
+{
+    if (QAction *action = find(id))
+        action->setEnabled(enabled);
+}
+
+void CommandRegistry::setText(const QString &id, const QString &englishText)
+{
+    if (QAction *action = find(id))
+        action->setText(englishText);
+}
+
+} // namespace zembra

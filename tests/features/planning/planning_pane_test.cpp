@@ -1,0 +1,292 @@
+// The planning pane on a real book: the draft dialog's rules, what creating,
+// editing, deleting and linking store, the selection, the narrow layout and
+// the store's failures in the message bar.
+#include "features/planning/planning_draft_dialog.h"
+#include "features/planning/planning_details.h"
+#include "features/planning/planning_mode_controller.h"
+#include "features/planning/planning_pane.h"
+#include "features/planning/planning_grid_workspace.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_text.h"
+#include "planning/planning_test_project.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+void setText(QWidget *field, const QString &text)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->setText(text);
+    else
+        static_cast<QPlainTextEdit *>(field)->setPlainText(text);
+}
+
+QWidget *visibleChild(QWidget &root, const QString &name)
+{
+    for (QWidget *widget : root.findChildren<QWidget *>(name))
+        if (widget->isVisibleTo(&root))
+            return widget;
+    return nullptr;
+}
+
+class PlanningPaneTest : public PlanningTest
+{
+protected:
+    std::unique_ptr<PlanningPane> makePane(PlanningItemType type, std::shared_ptr<ProjectPlanningRepository> store = {})
+    {
+        auto pane = std::make_unique<PlanningPane>(store ? store : book, type, context, prompts);
+        pane->resize(900, 700);
+        pane->setSelection(context.selected, std::nullopt);
+        return pane;
+    }
+};
+
+} // namespace
+
+TEST_F(PlanningPaneTest, ANewCharacterStoresItsTrimmedNameAndOnlyTheOneFilledAttribute)
+{
+    PlanningDraftDialog dialog(QStringLiteral("New character"), PlanningItemType::character, std::nullopt);
+    ASSERT_EQ(dialog.attributeFields().size(), 7u);
+    // A blank name keeps the dialog open and answers nothing.
+    setText(dialog.nameField(), QStringLiteral(" \u00A0\t"));
+    QTest::mouseClick(dialog.findChild<QWidget *>(QStringLiteral("planningDraftSave")), Qt::LeftButton);
+    EXPECT_FALSE(dialog.draft());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    setText(dialog.nameField(), QStringLiteral("  Ada Lind\u3000"));
+    setText(dialog.summaryField(), QStringLiteral("   "));
+    setText(dialog.attributeFields()[1], QStringLiteral("  41 \n"));  // age
+    setText(dialog.attributeFields()[2], QStringLiteral(" \n "));     // appearance, blank
+    QTest::mouseClick(dialog.findChild<QWidget *>(QStringLiteral("planningDraftSave")), Qt::LeftButton);
+    ASSERT_TRUE(dialog.draft());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    auto pane = makePane(PlanningItemType::character);
+    prompts.drafts.push_back(dialog.draft());
+    pane->createItem();
+    EXPECT_EQ(prompts.draftTitles, QStringList{QStringLiteral("New character")});
+
+    const auto stored = book->listPlanningItems(PlanningItemType::character);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, QStringLiteral("Ada Lind"));
+    EXPECT_EQ(stored[0].summary, std::nullopt);
+    EXPECT_EQ(stored[0].details, std::nullopt);
+    EXPECT_EQ(stored[0].attributes, (StringMap{{QStringLiteral("age"), QStringLiteral("41")}}));
+    EXPECT_EQ(pane->selectedId(), stored[0].id);
+}
+
+TEST_F(PlanningPaneTest, TheDraftDialogHasTheFieldsOfItsKind)
+{
+    const struct {
+        PlanningItemType type;
+        size_t fields;
+        int height;
+    } cases[] = {
+        {PlanningItemType::character, 7, PlanningDraftDialog::heightWithAttributes},
+        {PlanningItemType::location, 4, PlanningDraftDialog::heightWithAttributes},
+        {PlanningItemType::plotThread, 0, PlanningDraftDialog::heightWithoutAttributes},
+        {PlanningItemType::note, 0, PlanningDraftDialog::heightWithoutAttributes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(enumName(c.type).toStdString());
+        PlanningDraftDialog dialog(QStringLiteral("New"), c.type, std::nullopt);
+        EXPECT_EQ(dialog.attributeFields().size(), c.fields);
+        EXPECT_EQ(dialog.findChild<QScrollArea *>(QStringLiteral("planningDraftScroll"))->height(), c.height);
+    }
+}
+
+TEST_F(PlanningPaneTest, EditingCanEmptyTheSummaryAndDetailsAndReplacesTheAttributes)
+{
+    const qint64 ada = book->createPlanningItem(
+        PlanningItemType::character, QStringLiteral("Ada"), QStringLiteral("A pilot"), QStringLiteral("Flies at night"),
+        {{QStringLiteral("role"), QStringLiteral("Lead")}, {QStringLiteral("nickname"), QStringLiteral("Ace")}});
+    const qint64 note = book->createPlanningItem(PlanningItemType::note, QStringLiteral("Timeline"),
+                                                 QStringLiteral("Nine days"), std::nullopt);
+    auto pane = makePane(PlanningItemType::character);
+
+    // Emptied in the dialog: the stored texts go; the key outside the field list goes too.
+    PlanningDraftDialog dialog(QStringLiteral("Edit Ada"), PlanningItemType::character, item(ada));
+    EXPECT_EQ(dialog.summaryField()->text(), QStringLiteral("A pilot"));
+    setText(dialog.summaryField(), QString());
+    setText(dialog.detailsField(), QStringLiteral("  "));
+    QTest::mouseClick(dialog.findChild<QWidget *>(QStringLiteral("planningDraftSave")), Qt::LeftButton);
+    prompts.drafts.push_back(dialog.draft());
+    pane->editItem(item(ada));
+    EXPECT_EQ(prompts.draftTitles.back(), QStringLiteral("Edit Ada"));
+    const PlanningItem edited = item(ada);
+    EXPECT_EQ(edited.summary.value_or(QString()), QString());
+    EXPECT_EQ(edited.details.value_or(QString()), QString());
+    EXPECT_EQ(edited.attributes, (StringMap{{QStringLiteral("role"), QStringLiteral("Lead")}}));
+    // The list shows the kind's label beneath a name without summary.
+    auto *row = visibleChild(*pane, QStringLiteral("planningItemRow"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->findChild<LocalizedText *>(QStringLiteral("planningRowSubtitle"))->text(), QStringLiteral("Character"));
+
+    // A note keeps no attributes.
+    auto notes = makePane(PlanningItemType::note);
+    prompts.drafts.push_back(PlanningDraft{PlanningItemType::note, QStringLiteral("Timeline"), QStringLiteral("Nine days"),
+                                           std::nullopt, {}});
+    notes->editItem(item(note));
+    EXPECT_EQ(item(note).summary, QStringLiteral("Nine days"));
+    EXPECT_TRUE(item(note).attributes.empty());
+}
+
+TEST_F(PlanningPaneTest, SelectionFallsToTheFirstItemAndDeletionAsksFirst)
+{
+    auto empty = makePane(PlanningItemType::location);
+    EXPECT_EQ(empty->findChild<QStackedWidget *>(QStringLiteral("planningDetailsArea"))->currentIndex(), 0);
+    EXPECT_TRUE(visibleChild(*empty, QStringLiteral("planningNoItems")));
+
+    const qint64 zoe = character(QStringLiteral("Zoe"));
+    const qint64 adam = character(QStringLiteral("adam"));
+    auto pane = std::make_unique<PlanningPane>(book, PlanningItemType::character, context, prompts);
+    pane->setSelection(std::nullopt, 999);
+    EXPECT_EQ(pane->selectedId(), adam); // the asked item is gone: the first one
+    pane->setSelection(std::nullopt, zoe);
+    EXPECT_EQ(pane->selectedId(), zoe);
+
+    prompts.confirmations = {false};
+    pane->deleteItem(item(zoe));
+    EXPECT_EQ(book->listPlanningItems().size(), 2u);
+    EXPECT_EQ(context.planningRefreshes, 0);
+
+    prompts.confirmations = {true};
+    pane->deleteItem(item(zoe));
+    EXPECT_EQ(book->listPlanningItems().size(), 1u);
+    EXPECT_EQ(pane->selectedId(), adam);
+    EXPECT_EQ(context.planningRefreshes, 1);
+}
+
+TEST_F(PlanningPaneTest, TheLinkedBoxLinksTheSelectedSectionAndTheListShowsIt)
+{
+    const qint64 harbour = book->createPlanningItem(PlanningItemType::location, QStringLiteral("Harbour"), std::nullopt);
+    const qint64 chapter = addNode(*book, QStringLiteral("Chapter 1"));
+
+    // Without a selected section there is no box and no section title.
+    auto unselected = makePane(PlanningItemType::location);
+    EXPECT_FALSE(unselected->findChild<QCheckBox *>(QStringLiteral("planningLinkedTo")));
+    EXPECT_FALSE(visibleChild(*unselected, QStringLiteral("planningSectionTitle")));
+
+    context.selected = node(chapter);
+    auto pane = makePane(PlanningItemType::location);
+    auto *box = pane->findChild<PlanningDetails *>()->linkedBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Linked to \"Chapter 1\""));
+    EXPECT_FALSE(box->isChecked());
+    box->setChecked(true);
+    EXPECT_EQ(book->listPlanningItemIdsForNode(chapter), std::set<qint64>{harbour});
+    EXPECT_EQ(pane->linkedIds(), std::set<qint64>{harbour});
+    EXPECT_EQ(pane->usedInNodes().size(), 1u);
+    EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("planningItemLinked")));
+    EXPECT_EQ(context.planningRefreshes, 1);
+
+    pane->setLinked(item(harbour), false);
+    EXPECT_TRUE(book->listPlanningItemIdsForNode(chapter).empty());
+    EXPECT_FALSE(visibleChild(*pane, QStringLiteral("planningItemLinked")));
+
+    // The idea map button hands the item to the window.
+    QTest::mouseClick(visibleChild(*pane, QStringLiteral("planningShowInIdeaMap")), Qt::LeftButton);
+    EXPECT_EQ(context.mapped, std::vector<qint64>{harbour});
+}
+
+TEST_F(PlanningPaneTest, AFailedWriteIsReportedAndTheStoredStateShows)
+{
+    const qint64 ada = character(QStringLiteral("Ada"));
+    const qint64 chapter = addNode(*book, QStringLiteral("Chapter 1"));
+    context.selected = node(chapter);
+    auto store = std::make_shared<FlakyPlanningStore>(book);
+    auto pane = makePane(PlanningItemType::character, store);
+    store->failWrites = true;
+
+    prompts.drafts.push_back(PlanningDraft{PlanningItemType::character, QStringLiteral("Ben"), std::nullopt, std::nullopt, {}});
+    pane->createItem();
+    pane->setLinked(item(ada), true);
+    prompts.confirmations = {true};
+    pane->deleteItem(item(ada));
+    EXPECT_EQ(context.messages, (QStringList{QStringLiteral("Planning item could not be saved: The disk is full."),
+                                             QStringLiteral("Link could not be saved: The disk is full."),
+                                             QStringLiteral("Planning item could not be saved: The disk is full.")}));
+    ASSERT_EQ(pane->items().size(), 1u);
+    EXPECT_EQ(pane->items()[0].id, ada);
+    EXPECT_TRUE(pane->linkedIds().empty());
+    EXPECT_FALSE(pane->findChild<PlanningDetails *>()->linkedBox()->isChecked());
+    EXPECT_EQ(context.planningRefreshes, 0);
+}
+
+TEST_F(PlanningPaneTest, ANarrowPaneStacksTheListAboveTheDetails)
+{
+    character(QStringLiteral("Ada"));
+    auto pane = makePane(PlanningItemType::character);
+    pane->show();
+    const struct {
+        int width;
+        bool wide;
+    } cases[] = {{900, true}, {PlanningPane::wideMinWidth, true}, {PlanningPane::wideMinWidth - 1, false}, {400, false},
+                 {700, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        pane->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->isWide(), c.wide);
+        auto *list = pane->findChild<QWidget *>(QStringLiteral("planningListColumn"));
+        if (c.wide) {
+            EXPECT_EQ(list->width(), PlanningPane::listWidth);
+        } else {
+            EXPECT_EQ(list->width(), c.width);
+            EXPECT_GT(list->height(), pane->findChild<QWidget *>(QStringLiteral("planningDetailsArea"))->height());
+        }
+    }
+}
+
+TEST_F(PlanningPaneTest, TheModeFollowsTheSelectedSection)
+{
+    const qint64 ada = character(QStringLiteral("Ada"));
+    const qint64 one = addNode(*book, QStringLiteral("One"));
+    const qint64 two = addNode(*book, QStringLiteral("Two"));
+    book->setPlanningItemLinked(two, ada, true);
+    PlanningModeController mode(context, PlanningItemType::character, &prompts);
+    QWidget parent;
+    context.selected = node(one);
+    mode.activate({});
+    mode.createWidget(&parent);
+    auto *workspace = qobject_cast<PlanningGridWorkspace *>(mode.content());
+    ASSERT_TRUE(workspace);
+    EXPECT_TRUE(workspace->pane()->linkedIds().empty());
+
+    context.selected = node(two);
+    emit context.projectChanged();
+    EXPECT_EQ(workspace->pane()->linkedIds(), std::set<qint64>{ada});
+
+    // Closing the grid reloads the pane: a cell made there links the section.
+    prompts.duringRun = [&](QDialog &) { book->setCharacterArcPoint(ada, one, QStringLiteral("Leaves")); };
+    workspace->openGrid();
+    EXPECT_EQ(prompts.dialogsRun, 1);
+    EXPECT_EQ(workspace->pane()->usedInNodes().size(), 2u);
+}
+
+TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
+{
+    const qint64 ada = character(QStringLiteral("Ada"));
+    const qint64 ben = character(QStringLiteral("Ben"));
+    const qint64 chapter = addNode(*book, QStringLiteral("Chapter 1"));
+    book->setPlanningItemLinked(chapter, ben, true);
+    auto pane = makePane(PlanningItemType::character);
+    pane->show();
+    EXPECT_EQ(pane->selectedId(), ada);
+    auto *list = pane->findChild<QListWidget *>(QStringLiteral("planningItemList"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(pane->selectedId(), ben);
+    EXPECT_EQ(pane->usedInNodes().size(), 1u);
+    EXPECT_EQ(static_cast<LocalizedText *>(visibleChild(*pane, QStringLiteral("planningDetailsName")))->text(),
+              QStringLiteral("Ben"));
+}
