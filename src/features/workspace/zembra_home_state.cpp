@@ -540,7 +540,7 @@ void ZembraHomeState::syncMacOSMenuState()
     if (!_bridge || _tornDown)
         return;
     MenuState state{menuProjectOpen(), menuCanSave()};
-    run(_bridge->setMenuState(state));
+    _bridge->setMenuState(state);
 }
 
 void ZembraHomeState::handleMacOSMenuCommand()
@@ -693,7 +693,7 @@ void ZembraHomeState::performEditAction(EditAction action)
 {
     // The host sends the standard action to whichever field has the focus.
     if (_bridge)
-        run(_bridge->performEditAction(action));
+        _bridge->performEditAction(action);
 }
 
 // ---- settings --------------------------------------------------------------
