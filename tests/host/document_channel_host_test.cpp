@@ -265,7 +265,7 @@ TEST(HostWithoutChannel, KeepsThePathPendingAndDropsCommands)
     delegate.openFiles({QStringLiteral("/x/Two.zembra")});
     // The host answers on its other channel, after anything it sent before.
     PlatformMenuClient menus(appMessenger);
-    ASSERT_TRUE(test::awaitTask(menus.setMenus({})));
+    ASSERT_TRUE(test::publishMenus(menus, {}));
     EXPECT_TRUE(app.received.isEmpty());
     EXPECT_EQ(delegate.pendingProjectPath(), QStringLiteral("/x/Two.zembra"));
 }

@@ -1,14 +1,16 @@
-// Waits for a channel round trip, for tests that send notifications without
-// awaiting them.
+// Channel waits for tests: a round trip after notifications sent without
+// awaiting them, and a published menu bar's answer.
 #pragma once
 
 #include "platform/channel_messenger.h"
 #include "platform/method_channel.h"
+#include "platform/platform_menu.h"
 #include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace zembra::test {
 
@@ -22,6 +24,15 @@ inline void roundTrip(ChannelMessenger *side)
     std::optional<MethodResponse> response;
     probe.invokeMethod(QStringLiteral("probe"), {}, [&](const MethodResponse &answer) { response = answer; });
     EXPECT_TRUE(waitUntil([&] { return response.has_value(); }));
+}
+
+// Publishes a menu bar and waits for the host's answer: whether it shows it.
+inline bool publishMenus(PlatformMenuClient &client, const std::vector<PlatformMenuItem> &menuBar)
+{
+    std::optional<bool> shown;
+    client.setMenus(menuBar, [&](bool answer) { shown = answer; });
+    EXPECT_TRUE(waitUntil([&] { return shown.has_value(); }));
+    return shown.value_or(false);
 }
 
 } // namespace zembra::test

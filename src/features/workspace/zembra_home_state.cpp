@@ -632,22 +632,22 @@ void ZembraHomeState::syncPlatformMenus()
     _publishedMenus = menus;
     const qint64 publishSerial = ++_menuPublishSerial;
     QPointer<ZembraHomeState> guard(this);
-    [](QCoro::Task<bool> call, QPointer<ZembraHomeState> self, qint64 serial, bool empty) -> QCoro::Task<> {
-        bool shown = false;
-        try {
-            shown = co_await std::move(call);
-        } catch (const std::exception &error) {
-            qWarning("Publishing the menu bar failed: %s", error.what());
-        }
+    const auto answered = [guard, publishSerial, empty = menus.empty()](bool shown) {
         // Only the answer to the latest menu bar counts.
-        if (!self || serial != self->_menuPublishSerial)
-            co_return;
+        if (!guard || publishSerial != guard->_menuPublishSerial)
+            return;
         const bool showsMenus = shown && !empty;
-        if (showsMenus != self->_hostShowsMenus) {
-            self->_hostShowsMenus = showsMenus;
-            self->redraw();
+        if (showsMenus != guard->_hostShowsMenus) {
+            guard->_hostShowsMenus = showsMenus;
+            guard->redraw();
         }
-    }(_platformMenus->setMenus(std::move(menus)), guard, publishSerial, _publishedMenus->empty());
+    };
+    try {
+        _platformMenus->setMenus(menus, answered);
+    } catch (const std::exception &error) {
+        qWarning("Publishing the menu bar failed: %s", error.what());
+        answered(false);
+    }
 }
 
 void ZembraHomeState::runCommand(const WorkspaceCommandHooks::Command &command)
