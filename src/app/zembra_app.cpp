@@ -168,14 +168,7 @@ void ZembraApp::updateNativeMenuLanguage(AppLanguage language)
 {
     if (!_config.documentBridge)
         return;
-    // Not awaited: the host's answer changes nothing here.
-    [](QCoro::Task<> call) -> QCoro::Task<> {
-        try {
-            co_await std::move(call);
-        } catch (const std::exception &error) {
-            qWarning("Setting the menu language failed: %s", error.what());
-        }
-    }(_config.documentBridge->setMenuLanguage(menuLanguageCode(language, systemLocale())));
+    _config.documentBridge->setMenuLanguage(menuLanguageCode(language, systemLocale()));
 }
 
 void ZembraApp::onExternalDocumentRequested()

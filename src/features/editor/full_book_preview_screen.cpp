@@ -343,8 +343,14 @@ FullBookPreviewScreen::~FullBookPreviewScreen()
 {
     // A layout still running for this screen stops after its current step.
     _newestGeneration->store(-1);
-    // The viewer lets go of the document before it goes.
+    // The viewer lets go of the document before it goes, and the document goes
+    // here, not among the children of the half-destroyed widget: closing it
+    // reports a status change, which must reach nothing of this screen.
     _viewer->setDocument(nullptr);
+    if (_document)
+        _document->disconnect(this);
+    delete _document;
+    _document = nullptr;
 }
 
 QString FullBookPreviewScreen::documentName() const

@@ -2,6 +2,7 @@
 
 #include "features/editor/full_book_preview_screen.h"
 #include "support/event_wait.h"
+#include "support/sanitizer_time.h"
 
 #include <QLabel>
 #include <QPdfDocument>
@@ -10,6 +11,10 @@
 
 using namespace zembra;
 using namespace zembra::test;
+
+// A bound against hanging, not a measure: laying out a long book takes long
+// under the sanitizers on a busy machine.
+constexpr int layoutBoundMs = int(20000 * kSanitizerTimeFactor);
 
 TEST(PreviewStatisticsToolbar, FormatsIntegersAndReadingTimes)
 {
@@ -39,7 +44,7 @@ protected:
     bool settled(FullBookPreviewScreen &screen)
     {
         return waitUntil([&] { return !screen.loading() && !screen.completing() && (screen.error() || screen.viewerReady()); },
-                         20000);
+                         layoutBoundMs);
     }
 
     ProjectFiles files;
@@ -128,7 +133,7 @@ TEST_F(FullBookPreviewTest, ALongBookShowsAFirstBatchThenTheWholeBookOnTheSamePa
     std::vector<std::pair<bool, int>> settlements; // (completing, page count) at each applied build
     QObject::connect(&screen, &FullBookPreviewScreen::buildSettled,
                      [&] { settlements.emplace_back(screen.completing(), screen.pageCount()); });
-    ASSERT_TRUE(waitUntil([&] { return screen.viewerReady(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return screen.viewerReady(); }, layoutBoundMs));
     ASSERT_TRUE(screen.completing());
     const int batchPages = screen.pageCount();
     screen.goToPage(2);
