@@ -117,7 +117,7 @@ QWidget *buildTemplateDialog(const ScreenContext &)
 QWidget *buildPreview(const ScreenContext &context, ManuscriptPageSize pageSize)
 {
     const auto db = sampleBook(context, true);
-    auto *screen = new FullBookPreviewScreen(db, db->path(), std::nullopt);
+    auto *screen = new FullBookPreviewScreen(db->path(), std::nullopt);
     waitForPreview(screen);
     if (pageSize != ManuscriptPageSize::a4) {
         screen->changePageSize(pageSize);

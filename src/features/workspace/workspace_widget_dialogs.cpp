@@ -79,9 +79,7 @@ QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showBackupManager(std::
 QCoro::Task<> WorkspaceWidgetDialogs::showPreview(std::shared_ptr<ProjectDatabase> database,
                                                   std::optional<qint64> rootNodeId, std::function<bool()> isCurrent)
 {
-    const QString path = database->path();
-    FullBookPreviewScreen screen(std::move(database), path, rootNodeId,
-                                 &ManuscriptExportService::loadResourceAsset, _window);
+    FullBookPreviewScreen screen(database->path(), rootNodeId, &ManuscriptExportService::loadResourceAsset, _window);
     screen.setIsCurrent(std::move(isCurrent));
     screen.setWindowState(Qt::WindowMaximized);
     screen.exec();
