@@ -49,7 +49,7 @@ public:
     {
         co_return ManuscriptTemplate::manuscript;
     }
-    QCoro::Task<std::optional<QString>> askText(QString, QString, QString, QString, QString) override
+    QCoro::Task<std::optional<QString>> askText(UiText, UiText, QString, UiText, QString) override
     {
         co_return std::nullopt;
     }

@@ -82,7 +82,7 @@ void waitForPreview(FullBookPreviewScreen *screen)
 class NoPrompts : public WorkspacePrompts
 {
 public:
-    QCoro::Task<std::optional<int>> choose(QString, QString, std::vector<PromptAction>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<int>> choose(UiText, UiText, std::vector<PromptAction>) override { co_return std::nullopt; }
 };
 
 NoPrompts noPrompts;

@@ -37,8 +37,8 @@ QCoro::Task<std::optional<ManuscriptTemplate>> WorkspaceWidgetDialogs::chooseExp
     co_return showManuscriptExportTemplateDialog(_window, format);
 }
 
-QCoro::Task<std::optional<QString>> WorkspaceWidgetDialogs::askText(QString title, QString label, QString initialText,
-                                                                    QString actionLabel, QString actionIcon)
+QCoro::Task<std::optional<QString>> WorkspaceWidgetDialogs::askText(UiText title, UiText label, QString initialText,
+                                                                    UiText actionLabel, QString actionIcon)
 {
     TextQuestionDialog dialog(title, label, initialText, actionLabel, actionIcon, _window);
     if (dialog.exec() != QDialog::Accepted)

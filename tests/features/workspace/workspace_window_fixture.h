@@ -23,9 +23,9 @@ namespace zembra::test {
 class ScriptedPrompts : public WorkspacePrompts
 {
 public:
-    QCoro::Task<std::optional<int>> choose(QString title, QString, std::vector<PromptAction>) override
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText, std::vector<PromptAction>) override
     {
-        asked << title;
+        asked << title.english();
         if (answers.empty())
             co_return std::nullopt;
         const std::optional<int> answer = answers.front();
