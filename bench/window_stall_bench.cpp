@@ -62,7 +62,8 @@ public:
     {
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectDatabase>, ProjectBackupService &) override
+    QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectDatabase>,
+                                                       ProjectBackupService &) override
     {
         co_return std::nullopt;
     }
@@ -116,7 +117,9 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
 
     Measured measured;
     QObject::connect(&home.state().backgroundJobs(), &BackgroundJobs::progressChanged, &home,
-                     [&measured](int permille) { measured.highestPermille = std::max(measured.highestPermille, permille); });
+                     [&measured](int permille) {
+                         measured.highestPermille = std::max(measured.highestPermille, permille);
+                     });
     const test::StallWatch watch;
     QCoro::Task<> running = work(home.state());
     while (!running.isReady() && watch.elapsedMs() < 600'000)

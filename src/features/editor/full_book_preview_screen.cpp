@@ -385,12 +385,28 @@ struct LaidOut
     std::optional<ManuscriptStatistics> statistics;
 };
 
+// Whether a job's result is the build's to use: only while the build is the
+// newest of a screen that still exists. A failure is shown (fail), a dropped
+// result is not.
+template<typename T, typename Guard, typename Fail>
+bool arrived(const Guard &stillNewest, const BackgroundJobResult<T> &result, const Fail &fail)
+{
+    if (!stillNewest || result.status == BackgroundJobStatus::dropped)
+        return false;
+    if (result.status == BackgroundJobStatus::failed) {
+        fail(result.error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QCoro::Task<> FullBookPreviewScreen::build(int generation)
 {
     std::function<bool()> newest = [this, generation]() { return generation == _buildGeneration; };
     const AwaitGuard stillNewest(this, newest);
+    const auto fail = [this, generation](const QString &error) { failBuild(generation, error); };
 
     auto read = [path = _projectPath, rootNodeId = _rootNodeId, loadAsset = _loadAsset,
                  fonts = _fonts](ProjectManuscriptRepository &database, const WorkProgress &progress) {
@@ -406,13 +422,10 @@ QCoro::Task<> FullBookPreviewScreen::build(int generation)
         }
         return book;
     };
-    BackgroundJobResult<ReadBook> readBook = co_await _jobs.run<ProjectManuscriptRepository>(_projectPath, std::move(read), newest);
-    if (!stillNewest || readBook.status == BackgroundJobStatus::dropped)
+    BackgroundJobResult<ReadBook> readBook =
+        co_await _jobs.run<ProjectManuscriptRepository>(_projectPath, std::move(read), newest);
+    if (!arrived(stillNewest, readBook, fail))
         co_return;
-    if (readBook.status == BackgroundJobStatus::failed) {
-        failBuild(generation, readBook.error);
-        co_return;
-    }
     const std::shared_ptr<const ManuscriptDocument> document = readBook.value->document;
     const std::array<QByteArray, 4> faces = readBook.value->fonts;
     _fonts = faces;
@@ -432,16 +445,13 @@ QCoro::Task<> FullBookPreviewScreen::build(int generation)
         length += section.text.size();
     _pageToKeep = 1;
     if (length > firstBatchCharacters) {
-        auto layOutBatch = [layOut, batch = firstBatchOf(*document, firstBatchCharacters)](const WorkProgress &progress) {
+        std::shared_ptr<const ManuscriptDocument> batch = firstBatchOf(*document, firstBatchCharacters);
+        auto layOutBatch = [layOut, batch](const WorkProgress &progress) {
             return LaidOut{layOut(*batch, progress), std::nullopt};
         };
         BackgroundJobResult<LaidOut> laid = co_await _jobs.compute(std::move(layOutBatch), newest);
-        if (!stillNewest || laid.status == BackgroundJobStatus::dropped)
+        if (!arrived(stillNewest, laid, fail))
             co_return;
-        if (laid.status == BackgroundJobStatus::failed) {
-            failBuild(generation, laid.error);
-            co_return;
-        }
         applyBuild(generation, std::move(laid.value->bytes), std::nullopt, false);
     }
     // The statistics are of the whole book, counted beside its layout.
@@ -453,12 +463,8 @@ QCoro::Task<> FullBookPreviewScreen::build(int generation)
         return LaidOut{layOut(*document, progress), std::move(statistics)};
     };
     BackgroundJobResult<LaidOut> laid = co_await _jobs.compute(std::move(layOutAll), newest);
-    if (!stillNewest || laid.status == BackgroundJobStatus::dropped)
+    if (!arrived(stillNewest, laid, fail))
         co_return;
-    if (laid.status == BackgroundJobStatus::failed) {
-        failBuild(generation, laid.error);
-        co_return;
-    }
     applyBuild(generation, std::move(laid.value->bytes), std::move(laid.value->statistics), true);
 }
 
