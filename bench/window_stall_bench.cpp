@@ -18,10 +18,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotimer.h>
 
 #include <functional>
 
@@ -112,8 +114,12 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
     home.show();
     while (!home.state().projectPath() || home.state().loadingLibrary())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    // The user starts the work from a window that has been drawn: the first
+    // paint and the redraw after the opening are not part of it.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     Measured measured;
     QObject::connect(&home.state().backgroundJobs(), &BackgroundJobs::progressChanged, &home,
@@ -168,5 +174,13 @@ void BM_CheckFromWindow(benchmark::State &state)
     });
 }
 BENCHMARK(BM_CheckFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor the figures above stand on: the same window with nothing to do
+// for two seconds, on the machine as loaded as it is.
+void BM_IdleWindow(benchmark::State &state)
+{
+    report(state, [](ZembraHomeState &) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(2)); });
+}
+BENCHMARK(BM_IdleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/util/errors.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <SQLiteCpp/Database.h>
 
@@ -60,6 +61,18 @@ template<>
 ProjectManuscriptRepository &ReadOnlyProject::as<ProjectManuscriptRepository>()
 {
     return _connection->database;
+}
+
+QThreadPool *jobPool()
+{
+    // Threads that wait on the disk count as well, so as many as the
+    // machine has cores; a thread left idle ends after the default time.
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return made;
+    }();
+    return pool;
 }
 
 WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)

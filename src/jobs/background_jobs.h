@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -57,6 +58,11 @@ private:
     std::unique_ptr<Connection> _connection;
 };
 
+// The threads the jobs run on. Not Qt's global pool: the interface thread's
+// painting splits large fills and image conversions over that one and waits
+// for them, so a long job there would hold up the window.
+QThreadPool *jobPool();
+
 // What one running job and the interface thread share: the share done, told
 // by the job, and the request to stop, set by the interface thread.
 struct JobTicket
@@ -90,9 +96,10 @@ decltype(auto) callWork(Work &work, const WorkProgress &progress, Args &...args)
 // Runs the body on the calling thread and turns its end into a result: a
 // stop asked for drops it, an error fails it with its message.
 template<typename T, typename Body>
-BackgroundJobResult<T> attempt(Body &body)
+std::shared_ptr<BackgroundJobResult<T>> attempt(Body &body)
 {
-    BackgroundJobResult<T> result;
+    auto made = std::make_shared<BackgroundJobResult<T>>();
+    BackgroundJobResult<T> &result = *made;
     try {
         result.value.emplace(body());
         result.status = BackgroundJobStatus::finished;
@@ -102,7 +109,7 @@ BackgroundJobResult<T> attempt(Body &body)
         result.status = BackgroundJobStatus::failed;
         result.error = currentErrorText();
     }
-    return result;
+    return made;
 }
 
 template<>
@@ -150,8 +157,8 @@ public:
     QCoro::Task<BackgroundJobResult<T>> run(QString projectPath, Work work, std::function<bool()> stillCurrent = {})
     {
         std::shared_ptr<detail::JobTicket> ticket = started(std::move(stillCurrent));
-        QFuture<BackgroundJobResult<T>> future =
-            QtConcurrent::run([path = std::move(projectPath), work = std::move(work), ticket]() mutable {
+        QFuture<std::shared_ptr<BackgroundJobResult<T>>> future =
+            QtConcurrent::run(detail::jobPool(), [path = std::move(projectPath), work = std::move(work), ticket]() mutable {
                 const WorkProgress progress = detail::JobTicket::progressOf(ticket);
                 auto body = [&]() -> T {
                     detail::ReadOnlyProject project(path);
@@ -168,7 +175,8 @@ public:
     QCoro::Task<BackgroundJobResult<T>> compute(Work work, std::function<bool()> stillCurrent = {})
     {
         std::shared_ptr<detail::JobTicket> ticket = started(std::move(stillCurrent));
-        QFuture<BackgroundJobResult<T>> future = QtConcurrent::run([work = std::move(work), ticket]() mutable {
+        QFuture<std::shared_ptr<BackgroundJobResult<T>>> future =
+            QtConcurrent::run(detail::jobPool(), [work = std::move(work), ticket]() mutable {
             const WorkProgress progress = detail::JobTicket::progressOf(ticket);
             auto body = [&]() -> T { return detail::callWork(work, progress); };
             return detail::attempt<T>(body);
@@ -183,11 +191,15 @@ signals:
 
 private:
     template<typename T>
-    QCoro::Task<BackgroundJobResult<T>> awaitJob(QFuture<BackgroundJobResult<T>> future,
+    QCoro::Task<BackgroundJobResult<T>> awaitJob(QFuture<std::shared_ptr<BackgroundJobResult<T>>> future,
                                                  std::shared_ptr<detail::JobTicket> ticket)
     {
         const AwaitGuard alive(this);
-        BackgroundJobResult<T> result = co_await future;
+        // The result comes across as a pointer and is moved out here: a large
+        // one (a long book's check) is neither copied nor freed on this thread
+        // by the future.
+        const std::shared_ptr<BackgroundJobResult<T>> arrived = co_await future;
+        BackgroundJobResult<T> result = std::move(*arrived);
         if (!alive)
             co_return BackgroundJobResult<T>{};
         const bool current = !ticket->stillCurrent || ticket->stillCurrent();

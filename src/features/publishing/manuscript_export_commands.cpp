@@ -92,8 +92,9 @@ ManuscriptExportCommands::write(const Preparation &preparation,
     // result for a project no longer shown is dropped, before the file is
     // written when the change is seen in time.
     const QString projectPath = preparation.database->path();
+    std::function<bool()> current = stillShown(preparation.database, preparation.rootNodeId);
     const BackgroundJobResult<QString> written =
-        co_await _jobs.run(projectPath, std::move(writeFile), stillShown(preparation.database, preparation.rootNodeId));
+        co_await _jobs.run(projectPath, std::move(writeFile), std::move(current));
     switch (written.status) {
     case BackgroundJobStatus::finished: break;
     case BackgroundJobStatus::failed: co_return failure(written.error);
@@ -135,9 +136,10 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
     // the interface thread, and its report counts only while the same
     // project is open.
     auto work = [rootNodeId](ProjectDatabase &readOnly) { return ManuscriptValidator::check(readOnly, rootNodeId); };
+    std::function<bool()> current = stillShown(database, std::nullopt);
     const QString path = database->path();
     BackgroundJobResult<ManuscriptCheckReport> checkResult =
-        co_await _jobs.run(path, std::move(work), stillShown(database, std::nullopt));
+        co_await _jobs.run(path, std::move(work), std::move(current));
     switch (checkResult.status) {
     case BackgroundJobStatus::finished: break;
     case BackgroundJobStatus::failed: co_return PreparationOutcome{std::nullopt, failure(checkResult.error)};
@@ -163,9 +165,12 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
 }
 
 QCoro::Task<std::optional<ManuscriptExportResult>>
-ManuscriptExportCommands::review(const Preparation &preparation, Review reviewStep)
+ManuscriptExportCommands::review(Preparation &preparation, Review reviewStep)
 {
-    const ManuscriptReviewDecision decision = co_await reviewStep(preparation.report);
+    // The review takes the report over: a long book's report is large, and
+    // nothing reads it afterwards.
+    ManuscriptCheckReport report = std::move(preparation.report);
+    const ManuscriptReviewDecision decision = co_await reviewStep(std::move(report));
     if (decision.nodeId) {
         ManuscriptExportResult result = resultOf(ManuscriptExportStatus::openIssue);
         result.nodeId = decision.nodeId;
@@ -186,7 +191,7 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
     PreparationOutcome outcome = co_await prepare(exportTitle, true, rootNodeId);
     if (outcome.result)
         co_return *outcome.result;
-    const Preparation preparation = std::move(*outcome.preparation);
+    Preparation preparation = std::move(*outcome.preparation);
 
     if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
         co_return *early;
@@ -220,7 +225,7 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool ma
     PreparationOutcome outcome = co_await prepare(exportTitle, true, rootNodeId);
     if (outcome.result)
         co_return *outcome.result;
-    const Preparation preparation = std::move(*outcome.preparation);
+    Preparation preparation = std::move(*outcome.preparation);
 
     if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
         co_return *early;
@@ -245,7 +250,7 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::check(Review revie
     PreparationOutcome outcome = co_await prepare(std::nullopt, saveFirst, rootNodeId);
     if (outcome.result)
         co_return *outcome.result;
-    const Preparation preparation = std::move(*outcome.preparation);
+    Preparation preparation = std::move(*outcome.preparation);
     if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
         co_return *early;
     co_return resultOf(ManuscriptExportStatus::checked);

@@ -91,7 +91,7 @@ private:
 
     QCoro::Task<PreparationOutcome> prepare(std::optional<QString> exportTitle, bool saveFirst,
                                             std::optional<qint64> rootNodeId);
-    QCoro::Task<std::optional<ManuscriptExportResult>> review(const Preparation &preparation, Review review);
+    QCoro::Task<std::optional<ManuscriptExportResult>> review(Preparation &preparation, Review review);
     bool isCurrent(const Preparation &preparation) const;
     // Whether the project (and the item, if any) is still the one shown; the
     // test keeps neither the project nor these commands alive.
