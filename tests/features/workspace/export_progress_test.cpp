@@ -50,14 +50,7 @@ protected:
         env.dialogs = &dialogs;
         env.filePanels = &panels;
         env.exportAssets = std::move(exportAssets);
-        auto home = std::make_unique<ZembraHome>(ZembraHomeInputs{.initialProjectPath = path, .updateService = &updates},
-                                                 std::move(env));
-        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
-                         [this](const QString &text) { messages << text; });
-        home->resize(1200, 800);
-        home->show();
-        EXPECT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
-        settle();
+        auto home = showWindow({.initialProjectPath = path, .updateService = &updates}, std::move(env), QSize(1200, 800));
         messages.clear();
         dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{.proceed = true}; };
         dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::classic; };
