@@ -4,10 +4,13 @@
 #include "data/util/errors.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace zembra {
 
@@ -48,20 +51,107 @@ ProjectDatabase &ReadOnlyProject::database()
     return _connection->database;
 }
 
-} // namespace detail
-
-BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent) {}
-
-void BackgroundJobs::started()
+template<>
+ProjectDatabase &ReadOnlyProject::as<ProjectDatabase>()
 {
-    if (++_running == 1)
-        emit busyChanged(true);
+    return _connection->database;
 }
 
-void BackgroundJobs::finished()
+template<>
+ProjectManuscriptRepository &ReadOnlyProject::as<ProjectManuscriptRepository>()
 {
-    if (--_running == 0)
+    return _connection->database;
+}
+
+QThreadPool *jobPool()
+{
+    // Threads that wait on the disk count as well, so as many as the
+    // machine has cores; a thread left idle ends after the default time.
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return made;
+    }();
+    return pool;
+}
+
+WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
+{
+    return WorkProgress([ticket](double share) { ticket->permille.store(int(share * 1000)); },
+                        [ticket]() { return ticket->stop.load(); });
+}
+
+} // namespace detail
+
+BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent)
+{
+    _poll.setInterval(pollIntervalMs);
+    connect(&_poll, &QTimer::timeout, this, &BackgroundJobs::poll);
+}
+
+BackgroundJobs::~BackgroundJobs()
+{
+    // Nobody will take the results: the jobs stop at their next step.
+    for (const auto &ticket : _tickets)
+        ticket->stop.store(true);
+}
+
+std::optional<int> BackgroundJobs::progress() const
+{
+    int sum = 0;
+    int telling = 0;
+    for (const auto &ticket : _tickets) {
+        const int permille = ticket->permille.load();
+        if (permille >= 0) {
+            sum += permille;
+            ++telling;
+        }
+    }
+    if (telling == 0)
+        return std::nullopt;
+    return sum / telling;
+}
+
+std::shared_ptr<detail::JobTicket> BackgroundJobs::started(std::function<bool()> stillCurrent)
+{
+    auto ticket = std::make_shared<detail::JobTicket>();
+    ticket->stillCurrent = std::move(stillCurrent);
+    _tickets.push_back(ticket);
+    if (_tickets.size() == 1) {
+        _poll.start();
+        emit busyChanged(true);
+    }
+    return ticket;
+}
+
+void BackgroundJobs::finished(const std::shared_ptr<detail::JobTicket> &ticket)
+{
+    std::erase(_tickets, ticket);
+    if (_tickets.empty()) {
+        _poll.stop();
+        if (std::exchange(_shownPermille, -1) != -1)
+            emit progressChanged(-1);
         emit busyChanged(false);
+        return;
+    }
+    poll();
+}
+
+void BackgroundJobs::poll()
+{
+    for (const auto &ticket : _tickets) {
+        try {
+            if (ticket->stillCurrent && !ticket->stillCurrent())
+                ticket->stop.store(true);
+        } catch (...) {
+            ticket->stop.store(true);
+        }
+    }
+    const int permille = progress().value_or(-1);
+    if (permille != _shownPermille) {
+        _shownPermille = permille;
+        emit progressChanged(permille);
+    }
 }
 
 } // namespace zembra

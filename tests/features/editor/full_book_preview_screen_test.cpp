@@ -55,7 +55,7 @@ protected:
 
 TEST_F(FullBookPreviewTest, BuildsPagesNavigatesAndRebuildsOnlyForAChange)
 {
-    FullBookPreviewScreen screen(db, db->path(), std::nullopt);
+    FullBookPreviewScreen screen(db->path(), std::nullopt);
     EXPECT_TRUE(screen.loading());
     EXPECT_EQ(screen.positionText(), QStringLiteral("Page -"));
     ASSERT_TRUE(settled(screen));
@@ -90,7 +90,7 @@ TEST_F(FullBookPreviewTest, BuildsPagesNavigatesAndRebuildsOnlyForAChange)
 
 TEST_F(FullBookPreviewTest, OnlyTheNewestOfTwoQuickChangesIsShown)
 {
-    FullBookPreviewScreen screen(db, db->path(), chapters.front());
+    FullBookPreviewScreen screen(db->path(), chapters.front());
     ASSERT_TRUE(settled(screen));
     EXPECT_TRUE(screen.documentName().contains(QStringLiteral("-") + QString::number(chapters.front()) + QStringLiteral("-")));
     screen.changeTemplate(ManuscriptTemplate::compact);
@@ -106,7 +106,7 @@ TEST_F(FullBookPreviewTest, OnlyTheNewestOfTwoQuickChangesIsShown)
 TEST_F(FullBookPreviewTest, AFailedBuildShowsItsErrorAndRetryRebuilds)
 {
     bool fontsMissing = true;
-    FullBookPreviewScreen screen(db, db->path(), std::nullopt, [&](const QString &path) {
+    FullBookPreviewScreen screen(db->path(), std::nullopt, [&](const QString &path) {
         if (fontsMissing)
             throw StateError(QStringLiteral("The font is missing."));
         return ManuscriptExportService::loadResourceAsset(path);
@@ -129,7 +129,7 @@ TEST_F(FullBookPreviewTest, ALongBookShowsAFirstBatchThenTheWholeBookOnTheSamePa
         text += QStringLiteral("A long paragraph of the closing chapter, written again and again to fill pages.\n\n");
     addNode(*db, QStringLiteral("Long"), BookNodeType::chapter, std::nullopt, text);
 
-    FullBookPreviewScreen screen(db, db->path(), std::nullopt);
+    FullBookPreviewScreen screen(db->path(), std::nullopt);
     std::vector<std::pair<bool, int>> settlements; // (completing, page count) at each applied build
     QObject::connect(&screen, &FullBookPreviewScreen::buildSettled,
                      [&] { settlements.emplace_back(screen.completing(), screen.pageCount()); });
