@@ -183,10 +183,6 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setPen(QPen(colors.line, kLineWidth));
-    for (int index : scene.segmentsIn(exposed))
-        paintSegment(painter, scene.segment(index), colors);
-
     const std::vector<IdeaMapGroup> &groups = board.groups();
     const std::vector<IdeaMapCard> &cards = board.cards();
     for (int index : scene.groupsIn(exposed)) {
@@ -196,6 +192,11 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             count += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
         paintGroup(painter, group, board.selectedGroupId() == group.id, count, colors, scale);
     }
+    // Connections run over the group frames: under them, a connection
+    // between two cards of one group would not show at all.
+    painter.setPen(QPen(colors.line, kLineWidth));
+    for (int index : scene.segmentsIn(exposed))
+        paintSegment(painter, scene.segment(index), colors);
     for (int index : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
             paintCard(painter, cards[size_t(index)], board, colors, scale);

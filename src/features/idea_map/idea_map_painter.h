@@ -63,12 +63,13 @@ struct IdeaMapColors
     static IdeaMapColors from(const AppTheme &theme);
 };
 
-// Paints a board in canvas coordinates: the grid, the connections with their
-// arrows and labels, the groups and the visible cards, in that order. Only
-// what overlaps the exposed area is drawn; the spatial indexes of the scene
-// say which items those are. The same routine serves the screen (through the
-// view transform) and an image of the whole canvas. Keeps the laid-out card
-// texts, the decoded thumbnails and the icon glyphs between paints.
+// Paints a board in canvas coordinates: the grid, the groups, the
+// connections with their arrows and labels and the visible cards, in that
+// order. Only what overlaps the exposed area is drawn; the spatial indexes of
+// the scene say which items those are. The same routine serves the screen
+// (through the view transform) and an image of the whole canvas. Keeps the
+// laid-out card texts, the decoded thumbnails and the icon glyphs between
+// paints.
 class IdeaMapPainter
 {
 public:
