@@ -56,9 +56,7 @@ bool DialogIdeaMapPrompts::confirm(const QString &englishTitle, const QString &e
     setThemeForeground(message, ColorRole::onSurfaceVariant);
     layout->addWidget(message);
     QHBoxLayout *actions = idea_map_dialog::actionRow();
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text);
-    cancel->setObjectName(QStringLiteral("ideaMapConfirmationCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    LocalizedButton *cancel = idea_map_dialog::cancelButton(dialog, "ideaMapConfirmationCancel");
     auto *accept = new LocalizedButton(UiText(englishConfirm), ButtonKind::filled);
     accept->setObjectName(QStringLiteral("ideaMapConfirmationConfirm"));
     accept->setIconName(QStringLiteral("delete"));

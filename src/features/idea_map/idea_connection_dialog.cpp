@@ -41,10 +41,7 @@ IdeaConnectionDialog::IdeaConnectionDialog(const std::optional<IdeaMapConnection
         actions->addWidget(remove);
     }
     actions->addStretch(1);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text);
-    cancel->setObjectName(QStringLiteral("ideaConnectionCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    LocalizedButton *cancel = idea_map_dialog::cancelButton(*this, "ideaConnectionCancel");
     auto *save = new LocalizedButton(connection ? QStringLiteral("Save") : QStringLiteral("Create"), ButtonKind::filled);
     save->setObjectName(QStringLiteral("ideaConnectionSave"));
     save->setDefault(true);

@@ -12,9 +12,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace zembra {
 
@@ -138,6 +140,21 @@ void IdeaMapCanvas::openGroupMenu(qint64 groupId, const QPoint &globalPos)
             {{uiKey("Rename group"), "edit", [this, groupId] { m_board.editGroup(groupId); }},
              {uiKey("Delete group"), "delete", [this, groupId] { m_board.deleteGroup(groupId); }}},
             globalPos);
+}
+
+bool IdeaMapCanvas::event(QEvent *event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    // A pinch zooms about the fingers whatever the mode, as the wheel does.
+    const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture && gesture->value() > -1) {
+        const double deltaY = -IdeaMapViewState::kWheelScaleFactor * std::log1p(gesture->value());
+        const QPointF at = gesture->position();
+        guarded([&] { m_board.changeView([&](IdeaMapViewState &view) { view.wheelZoom(at, deltaY); }); });
+    }
+    event->accept();
+    return true;
 }
 
 void IdeaMapCanvas::paintEvent(QPaintEvent *event)

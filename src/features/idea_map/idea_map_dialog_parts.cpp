@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_dialog_parts.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 
@@ -44,6 +45,15 @@ QHBoxLayout *actionRow()
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     return row;
+}
+
+LocalizedButton *cancelButton(QDialog &dialog, const char *objectName)
+{
+    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text);
+    cancel->setObjectName(QString::fromLatin1(objectName));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return cancel;
 }
 
 } // namespace zembra::idea_map_dialog

@@ -7,6 +7,10 @@ class QDialog;
 class QHBoxLayout;
 class QWidget;
 
+namespace zembra {
+class LocalizedButton;
+}
+
 namespace zembra::idea_map_dialog {
 
 inline constexpr int kPadding = 24;
@@ -19,5 +23,7 @@ QBoxLayout *frame(QDialog &dialog, const char *objectName, const UiText &title);
 QWidget *labelled(const char *english, QWidget *editor);
 // The row of action buttons, pushed to the right.
 QHBoxLayout *actionRow();
+// "Cancel": closes the dialog without an answer; never the default button.
+LocalizedButton *cancelButton(QDialog &dialog, const char *objectName);
 
 } // namespace zembra::idea_map_dialog

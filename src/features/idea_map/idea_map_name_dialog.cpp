@@ -19,10 +19,7 @@ IdeaMapNameDialog::IdeaMapNameDialog(const QString &englishTitle, const QString 
     layout->addWidget(idea_map_dialog::labelled(uiKey("Title"), _controller));
 
     QHBoxLayout *actions = idea_map_dialog::actionRow();
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text);
-    cancel->setObjectName(QStringLiteral("ideaMapNameCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    LocalizedButton *cancel = idea_map_dialog::cancelButton(*this, "ideaMapNameCancel");
     auto *save = new LocalizedButton(QStringLiteral("Save"), ButtonKind::filled);
     save->setObjectName(QStringLiteral("ideaMapNameSave"));
     connect(save, &QPushButton::clicked, this, &QDialog::accept);

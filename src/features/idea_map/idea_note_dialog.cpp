@@ -40,10 +40,7 @@ IdeaNoteDialog::IdeaNoteDialog(const std::optional<IdeaMapCard> &card, QWidget *
     layout->addWidget(content);
 
     QHBoxLayout *actions = idea_map_dialog::actionRow();
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text);
-    cancel->setObjectName(QStringLiteral("ideaNoteCancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    LocalizedButton *cancel = idea_map_dialog::cancelButton(*this, "ideaNoteCancel");
     auto *save = new LocalizedButton(QStringLiteral("Save"), ButtonKind::filled);
     save->setObjectName(QStringLiteral("ideaNoteSave"));
     // Enter in the title field must not close the dialog.

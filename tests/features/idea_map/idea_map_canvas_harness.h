@@ -67,6 +67,18 @@ public:
     }
 };
 
+// The record with the id in a list the store gave.
+template<typename Record>
+Record find(const std::vector<Record> &records, qint64 id)
+{
+    for (const Record &record : records) {
+        if (record.id == id)
+            return record;
+    }
+    ADD_FAILURE() << "nothing stored with id " << id;
+    return {};
+}
+
 class IdeaMapCanvasTest : public ::testing::Test
 {
 protected:
@@ -98,25 +110,8 @@ protected:
         return db->createIdeaMapCard(boardId, IdeaMapCardKind::note, title, QString(), x, y, width, height);
     }
 
-    IdeaMapCard stored(qint64 cardId)
-    {
-        for (const IdeaMapCard &card : db->listIdeaMapCards(boardId)) {
-            if (card.id == cardId)
-                return card;
-        }
-        ADD_FAILURE() << "no stored card " << cardId;
-        return {};
-    }
-
-    IdeaMapGroup storedGroup(qint64 groupId)
-    {
-        for (const IdeaMapGroup &group : db->listIdeaMapGroups(boardId)) {
-            if (group.id == groupId)
-                return group;
-        }
-        ADD_FAILURE() << "no stored group " << groupId;
-        return {};
-    }
+    IdeaMapCard stored(qint64 cardId) { return find(db->listIdeaMapCards(boardId), cardId); }
+    IdeaMapGroup storedGroup(qint64 groupId) { return find(db->listIdeaMapGroups(boardId), groupId); }
 
     // ---- the user's hands ----
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {})

@@ -302,3 +302,27 @@ TEST_F(IdeaMapCanvasTest, TheMinimapCentresTheViewOnTheCanvasPointPressed)
     board->setMinimapVisible(false);
     EXPECT_FALSE(minimap->isVisible());
 }
+
+TEST_F(IdeaMapCanvasTest, TheWheelZoomsAboutThePointerAndTwoFingersPanInEveryMode)
+{
+    show(1, QPointF(24, 24));
+    const QPointF pointer(300, 200);
+    const QPointF under = board->view().toCanvas(pointer);
+    QWheelEvent wheel(pointer, canvas->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas.get(), &wheel);
+    EXPECT_GT(board->view().scale(), 1);
+    EXPECT_NEAR(board->view().toViewport(under).x(), pointer.x(), 1e-9);
+    EXPECT_NEAR(board->view().toViewport(under).y(), pointer.y(), 1e-9);
+
+    const double scale = board->view().scale();
+    for (bool locked : {false, true}) {
+        board->setSelectMode(locked);
+        const QPointF before = board->view().translation();
+        QWheelEvent swipe(pointer, canvas->mapToGlobal(pointer), QPoint(30, -10), QPoint(30, -10), Qt::NoButton, {},
+                          Qt::ScrollUpdate, false);
+        QApplication::sendEvent(canvas.get(), &swipe);
+        EXPECT_EQ(board->view().translation() - before, QPointF(30, -10)) << locked;
+        EXPECT_EQ(board->view().scale(), scale);
+    }
+}
