@@ -9,12 +9,14 @@
 #include "features/idea_map/idea_map_canvas.h"
 #include "features/idea_map/idea_map_prompts.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 using namespace zembra;
@@ -54,6 +56,20 @@ QByteArray thumbnailBytes(int hue)
     return bytes;
 }
 
+// Counts the paint events a widget receives: a timing without them timed
+// nothing.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 // The board, written once through the store and shown on a canvas.
 struct LargeBoard
 {
@@ -63,6 +79,7 @@ struct LargeBoard
     std::unique_ptr<IdeaMapBoardController> board;
     std::unique_ptr<IdeaMapCanvas> canvas;
     qint64 boardId = 0;
+    PaintCounter paints;
 
     LargeBoard()
     {
@@ -135,6 +152,11 @@ struct LargeBoard
         canvas = std::make_unique<IdeaMapCanvas>(*board);
         canvas->resize(kViewport);
         canvas->show();
+        canvas->installEventFilter(&paints);
+        // The window must be exposed before repaint() paints anything.
+        for (int i = 0; i < 20 && !canvas->windowHandle()->isExposed(); ++i)
+            QApplication::processEvents();
+        QApplication::processEvents();
     }
 
     // Scale 1 with the middle of the board in view.
@@ -161,6 +183,7 @@ void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<
 {
     std::vector<double> times;
     int i = 0;
+    const int paintsBefore = map.paints.count;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -169,6 +192,7 @@ void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<
         times.push_back(elapsedMs(timer));
     }
     bench::reportPercentiles(state, times);
+    state.counters["paints"] = double(map.paints.count - paintsBefore);
 }
 
 void BM_FullRepaintAtScaleOne(benchmark::State &state)

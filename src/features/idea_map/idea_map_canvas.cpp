@@ -22,6 +22,13 @@ namespace zembra {
 
 namespace {
 
+// The viewport is painted in bands of this many pixel rows. The raster
+// engine hands every fill that covers more rows than about a hundred to its
+// thread pool and waits for it; a card is such a fill several times over, and
+// on a busy machine the hand-over costs more than the fill (measured on the
+// canvas benchmark: a quarter of the time with bands).
+constexpr int kBandHeight = 24;
+
 // One entry of a card's or group's menu.
 struct MenuEntry
 {
@@ -162,11 +169,18 @@ void IdeaMapCanvas::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.fillRect(event->rect(), m_colors.surface);
     const QTransform transform = m_board.view().transform();
-    const QRectF exposed = transform.inverted().mapRect(QRectF(event->rect()));
-    painter.setTransform(transform);
-    m_painter.paint(painter, exposed, m_board, m_colors, m_board.view().matrixScale() * devicePixelRatioF());
-    currentTool().paint(painter, exposed);
-    painter.resetTransform();
+    const QTransform inverse = transform.inverted();
+    const QRect area = event->rect();
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
+        const QRect band(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top));
+        painter.setClipRect(band);
+        const QRectF exposed = inverse.mapRect(QRectF(band));
+        painter.setTransform(transform);
+        m_painter.paint(painter, exposed, m_board, m_colors, m_board.view().matrixScale() * devicePixelRatioF());
+        currentTool().paint(painter, exposed);
+        painter.resetTransform();
+    }
+    painter.setClipping(false);
     if (m_dropHover) {
         painter.setPen(QPen(m_colors.accent, kDropFrameWidth));
         painter.setBrush(Qt::NoBrush);

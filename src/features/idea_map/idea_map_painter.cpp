@@ -73,6 +73,7 @@ constexpr double kGroupFrameOpacity = 0.78;
 constexpr int kGroupIconSize = 22;
 // Pictures kept per thumbnail at different zooms before they are dropped.
 constexpr int kScaledPerThumbnail = 6;
+constexpr qsizetype kIconCacheLimit = 512;
 
 QColor withAlpha(QColor color, double opacity)
 {
@@ -254,6 +255,9 @@ const QPixmap &IdeaMapPainter::icon(const QString &name, int size, const QColor 
                         + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(scale, 'f', 3);
     auto found = m_icons.find(key);
     if (found == m_icons.end()) {
+        // Every zoom step draws the glyphs at a new size: keep only recent ones.
+        if (m_icons.size() >= kIconCacheLimit)
+            m_icons.clear();
         // Drawn at the size it is shown, never smaller than one device pixel.
         found = m_icons.insert(key, app_icons::pixmap(name, size, color, std::max(scale, 0.05)));
     }
@@ -415,7 +419,8 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
                        icon(QStringLiteral("more_vert"), int(kCardIconSize), foreground, scale));
 
     double bodyTop = rect.top() + text.contentBottom + kGap;
-    if (card.imageId) {
+    // An image the project no longer holds leaves no room behind.
+    if (text.hasImage) {
         const double imageBottom = rect.bottom() - kCardPadding - (text.bodyHeight > 0 ? text.bodyHeight + kGap : 0);
         const QRectF area(rect.left() + kCardPadding, bodyTop, rect.width() - 2 * kCardPadding, imageBottom - bodyTop);
         if (area.height() > 1 && area.width() > 1) {
