@@ -74,6 +74,10 @@ constexpr int kGroupIconSize = 22;
 // Pictures kept per thumbnail at different zooms before they are dropped.
 constexpr int kScaledPerThumbnail = 6;
 constexpr qsizetype kIconCacheLimit = 512;
+// Room around a card's picture for its shadow.
+constexpr double kCardPictureMargin = 8;
+// Card pictures kept beyond those of the last paint, in device pixels.
+constexpr qint64 kCardPicturePixelBudget = 24'000'000;
 
 QColor withAlpha(QColor color, double opacity)
 {
@@ -162,6 +166,8 @@ void IdeaMapPainter::clearCaches()
     m_texts.clear();
     m_thumbnails.clear();
     m_icons.clear();
+    m_cardPictures.clear();
+    m_cardPicturePixels = 0;
     m_fontsReady = false;
 }
 
@@ -178,6 +184,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         m_fontsReady = true;
     }
     const IdeaMapScene &scene = board.scene();
+    ++m_paintNumber;
     painter.save();
     paintGrid(painter, exposed, scene.canvasSize(), colors);
 
@@ -203,6 +210,17 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             paintCard(painter, cards[size_t(index)], board, colors, scale);
     }
     painter.restore();
+    if (m_cardPicturePixels > kCardPicturePixelBudget) {
+        // Keep what this paint showed; the rest is drawn again when needed.
+        for (auto it = m_cardPictures.begin(); it != m_cardPictures.end();) {
+            if (it->second.paintNumber == m_paintNumber) {
+                ++it;
+                continue;
+            }
+            m_cardPicturePixels -= qint64(it->second.pixmap.width()) * it->second.pixmap.height();
+            it = m_cardPictures.erase(it);
+        }
+    }
 }
 
 void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas,
@@ -273,13 +291,16 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
     const QColor header = idea_map_rules::tintOver(base, kGroupHeaderOpacity, colors.surface);
     const QColor foreground = idea_map_rules::readableForeground(header);
 
-    QPainterPath outline;
-    outline.addRoundedRect(rect, kGroupRadius, kGroupRadius);
+    // Shapes rather than a clip path: a rounded clip costs far more per paint.
     painter.save();
-    painter.setClipPath(outline, Qt::IntersectClip);
-    painter.fillRect(rect, fill);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, kGroupRadius, kGroupRadius);
     const QRectF band = groupHeader(rect);
-    painter.fillRect(band, header);
+    painter.setBrush(header);
+    painter.drawRoundedRect(band, kGroupRadius, kGroupRadius);
+    if (band.height() > kGroupRadius && rect.height() > band.height() + kGroupRadius)
+        painter.fillRect(QRectF(band.left(), band.bottom() - kGroupRadius, band.width(), kGroupRadius), header);
 
     const bool collapsed = group.collapsed;
     const QRectF collapse = groupCollapseButton(rect);
@@ -387,6 +408,51 @@ const QPixmap *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapB
 
 void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                                const IdeaMapColors &colors, double scale)
+{
+    const bool selected = board.isSelected(card.id);
+    const bool source = board.connectSourceCardId() == card.id;
+    const QString key = idea_map_rules::cardTitle(card, board.references()) + QChar(0)
+                        + idea_map_rules::cardBody(card, board.references()) + QChar(0)
+                        + idea_map_rules::cardIcon(card, board.references())
+                        + QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                              .arg(card.width)
+                              .arg(card.height)
+                              .arg(card.colorValue)
+                              .arg(card.imageId.value_or(-1))
+                              .arg(card.imageId && board.thumbnail(*card.imageId) ? 1 : 0)
+                              .arg(int(selected) + 2 * int(source) + 4 * int(board.connectMode()))
+                              .arg(scale, 0, 'g', 6)
+                              .arg(colors.shadow.rgba())
+                              .arg(colors.outlineVariant.rgba());
+    CardPicture &picture = m_cardPictures[card.id];
+    picture.paintNumber = m_paintNumber;
+    const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
+                                                                         kCardPictureMargin, kCardPictureMargin);
+    if (picture.key != key || picture.pixmap.isNull()) {
+        m_cardPicturePixels -= qint64(picture.pixmap.width()) * picture.pixmap.height();
+        const QSize device(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
+        picture.pixmap = QPixmap(device);
+        picture.pixmap.fill(Qt::transparent);
+        QPainter cardPainter(&picture.pixmap);
+        cardPainter.setRenderHint(QPainter::Antialiasing);
+        cardPainter.setRenderHint(QPainter::TextAntialiasing);
+        cardPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        cardPainter.scale(scale, scale);
+        cardPainter.translate(-bounds.topLeft());
+        drawCard(cardPainter, card, board, colors, scale);
+        cardPainter.end();
+        picture.key = key;
+        m_cardPicturePixels += qint64(device.width()) * device.height();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / scale), picture.pixmap,
+                       QRectF(picture.pixmap.rect()));
+    painter.restore();
+}
+
+void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                              const IdeaMapColors &colors, double scale)
 {
     const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
     const QColor fill = idea_map_rules::argbColor(card.colorValue);

@@ -107,6 +107,8 @@ private:
                     const IdeaMapColors &colors, double scale);
     void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                    const IdeaMapColors &colors, double scale);
+    void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                  const IdeaMapColors &colors, double scale);
     const CardText &cardText(const IdeaMapCard &card, const IdeaMapBoardController &board);
     const QPixmap *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize);
     const QPixmap &icon(const QString &name, int size, const QColor &color, double scale);
@@ -119,6 +121,17 @@ private:
     std::unordered_map<qint64, CardText> m_texts;
     std::unordered_map<qint64, Thumbnail> m_thumbnails;
     QHash<QString, QPixmap> m_icons;
+    // Each card drawn once at the scale it is shown, and blitted after that
+    // until what it shows changes.
+    struct CardPicture
+    {
+        QString key;
+        QPixmap pixmap;
+        quint64 paintNumber = 0;
+    };
+    std::unordered_map<qint64, CardPicture> m_cardPictures;
+    qint64 m_cardPicturePixels = 0;
+    quint64 m_paintNumber = 0;
 };
 
 } // namespace zembra
