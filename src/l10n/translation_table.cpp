@@ -375,6 +375,8 @@ const TranslationRow rows[] = {
     {"Container type", "Тип контейнера"},
     {"Item type", "Тип элемента"},
     {"Auto arrange map", "Автоматически расположить карту"},
+    {"Idea map could not be saved: ", "Не удалось сохранить карту идей: "},
+    {"Some of the selected cards are hidden on the map. Remove them too?", "Некоторые из выбранных карточек скрыты на карте. Убрать и их?"},
     {"Parent", "Родительский элемент"},
     {"Top level", "Верхний уровень"},
     {"Author note", "Примечание автора"},
