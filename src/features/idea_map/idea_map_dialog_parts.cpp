@@ -4,6 +4,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/labelled_field.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -27,17 +28,7 @@ QBoxLayout *frame(QDialog &dialog, const char *objectName, const UiText &title)
 
 QWidget *labelled(const char *english, QWidget *editor)
 {
-    auto *field = new QWidget;
-    auto *layout = new QVBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kLabelGap);
-    auto *label = new LocalizedText(QString::fromUtf8(english));
-    applyTextStyle(label, AppTextStyle::labelMedium);
-    setThemeForeground(label, ColorRole::onSurfaceVariant);
-    label->setBuddy(editor);
-    layout->addWidget(label);
-    layout->addWidget(editor);
-    return field;
+    return labelledField(english, editor);
 }
 
 QHBoxLayout *actionRow()

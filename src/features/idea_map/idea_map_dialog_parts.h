@@ -15,7 +15,6 @@ namespace zembra::idea_map_dialog {
 
 inline constexpr int kPadding = 24;
 inline constexpr int kSpacing = 16;
-inline constexpr int kLabelGap = 4;
 
 // The outer column of an idea map dialog with its translated heading.
 QBoxLayout *frame(QDialog &dialog, const char *objectName, const UiText &title);
