@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -97,11 +98,18 @@ TEST_F(BackgroundJobsTest, ErrorsComeBackAsFailuresAndTheConnectionRefusesWrites
 
 TEST_F(BackgroundJobsTest, ALateResultIsDroppedWhenTheProjectChangedOrTheOwnerWentAway)
 {
+    // Each work waits until the test has made its result late, so that a
+    // loaded machine cannot hand the result back before that.
     BackgroundJobs jobs;
     bool current = true;
-    auto read = [](ProjectDatabase &database) { return database.getMetadata()->languageCode; };
+    QSemaphore projectReplaced;
+    auto read = [&projectReplaced](ProjectDatabase &database) {
+        projectReplaced.tryAcquire(1, 10000);
+        return database.getMetadata()->languageCode;
+    };
     QCoro::Task<BackgroundJobResult<QString>> replaced = jobs.run(path, read, [&current] { return current; });
     current = false; // another project is shown before the result arrives
+    projectReplaced.release();
     const BackgroundJobResult<QString> dropped = awaitTask(std::move(replaced));
     EXPECT_EQ(dropped.status, BackgroundJobStatus::dropped);
     EXPECT_FALSE(dropped.value);
@@ -109,12 +117,15 @@ TEST_F(BackgroundJobsTest, ALateResultIsDroppedWhenTheProjectChangedOrTheOwnerWe
 
     auto owner = std::make_unique<BackgroundJobs>();
     std::atomic<bool> ran = false;
-    auto slow = [&ran](ProjectDatabase &database) {
+    QSemaphore ownerGone;
+    auto slow = [&ran, &ownerGone](ProjectDatabase &database) {
+        ownerGone.tryAcquire(1, 10000);
         ran = true;
         return database.getMetadata()->languageCode;
     };
     QCoro::Task<BackgroundJobResult<QString>> orphan = owner->run(path, slow);
     owner.reset();
+    ownerGone.release();
     const BackgroundJobResult<QString> gone = awaitTask(std::move(orphan));
     EXPECT_TRUE(ran);
     EXPECT_EQ(gone.status, BackgroundJobStatus::dropped);
