@@ -4,6 +4,8 @@
 #include "data/util/errors.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <SQLiteCpp/Database.h>
@@ -67,12 +69,15 @@ QThreadPool *jobPool()
 {
     // Threads that wait on the disk count as well, so as many as the
     // machine has cores; a thread left idle ends after the default time.
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        return made;
-    }();
-    return pool;
+    // The application owns the pool, so its end waits for the jobs still
+    // running (each stops at its next step once nobody takes its result)
+    // instead of leaving them to run while the program is taken down.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    }
+    return pool.data();
 }
 
 WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)

@@ -2,6 +2,7 @@
 // offscreen platform, so data, widget and host tests all have an event loop.
 // Started with --child-role=NAME, the program runs that child role instead of
 // the tests (see child_role.h).
+#include "jobs/background_jobs.h"
 #include "support/child_role.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ namespace {
 int finishRun(int status)
 {
     QThreadPool::globalInstance()->waitForDone();
+    zembra::detail::jobPool()->waitForDone();
 #ifdef ZEMBRA_SANITIZE
     if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
         return 1;
