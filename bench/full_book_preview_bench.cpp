@@ -5,6 +5,7 @@
 #include "book_generator.h"
 
 #include "features/editor/full_book_preview_screen.h"
+#include "support/stall_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,39 +37,23 @@ void BM_PreviewFirstPage(benchmark::State &state)
 {
     application();
     bench::GeneratedProject &book = project();
-    auto database = std::shared_ptr<ProjectManuscriptRepository>(book.db.get(), [](ProjectManuscriptRepository *) {});
     double worstFirst = 0, worstWhole = 0, worstStall = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastTick = 0;
-        qint64 stall = 0;
-        QTimer ticker;
-        ticker.setInterval(10);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            stall = std::max(stall, now - lastTick);
-            lastTick = now;
-        });
-        ticker.start();
-        FullBookPreviewScreen screen(database, book.db->path(), std::nullopt);
-        // The constructor's own work (the document and the statistics) runs
-        // on this thread before the first tick: it counts as a stall too.
-        stall = std::max(stall, clock.elapsed());
-        lastTick = clock.elapsed();
+        const test::StallWatch clock;
+        FullBookPreviewScreen screen(book.db->path(), std::nullopt);
         qint64 firstPage = -1;
         while (!screen.error() && (screen.loading() || screen.completing() || !screen.viewerReady())) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             if (firstPage < 0 && screen.viewerReady())
-                firstPage = clock.elapsed();
-            if (clock.elapsed() > 120'000)
+                firstPage = clock.elapsedMs();
+            if (clock.elapsedMs() > 120'000)
                 break;
         }
-        const qint64 whole = clock.elapsed();
+        const qint64 whole = clock.elapsedMs();
         state.SetIterationTime(double(firstPage) / 1000.0);
         worstFirst = std::max(worstFirst, double(firstPage));
         worstWhole = std::max(worstWhole, double(whole));
-        worstStall = std::max(worstStall, double(stall));
+        worstStall = std::max(worstStall, double(clock.longestGapMs()));
         if (screen.error())
             state.SkipWithError(screen.error()->toStdString().c_str());
         state.counters["pages"] = screen.pageCount();

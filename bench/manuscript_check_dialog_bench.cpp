@@ -11,6 +11,7 @@
 #include "features/editor/manuscript_check_dialog.h"
 #include "features/editor/manuscript_issue_list.h"
 #include "jobs/background_jobs.h"
+#include "support/stall_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,18 +68,7 @@ Opening openCheck(bench::GeneratedProject &book)
     QEventLoop loop;
     FirstFindingsWatch watch(loop);
     qApp->installEventFilter(&watch);
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0, gap = 0;
-    QTimer ticker;
-    ticker.setInterval(1);
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        gap = std::max(gap, now - lastTick);
-        lastTick = now;
-    });
-    ticker.start();
+    const test::StallWatch clock;
     std::unique_ptr<ManuscriptCheckDialog> dialog;
     BackgroundJobs jobs;
     auto open = [&]() -> QCoro::Task<> {
@@ -95,11 +85,11 @@ Opening openCheck(bench::GeneratedProject &book)
     QCoro::Task<> opened = open();
     QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
     loop.exec();
-    const qint64 shownAt = clock.elapsed();
+    const qint64 shownAt = clock.elapsedMs();
     qApp->removeEventFilter(&watch);
     opening.shown = watch.shown;
     opening.firstShownMs = double(shownAt);
-    opening.longestGapMs = double(std::max(gap, shownAt - lastTick));
+    opening.longestGapMs = double(clock.longestGapMs());
     return opening;
 }
 

@@ -1,5 +1,7 @@
 #include "app/start_task.h"
 
+#include "jobs/await_guard.h"
+
 #include <QPointer>
 
 #include <exception>
@@ -35,7 +37,7 @@ StartupTasks::~StartupTasks() = default;
 
 void StartupTasks::start(QCoro::Task<> task, const QString &what)
 {
-    QPointer<StartupTasks> self(this);
+    const AwaitGuard self(this);
     // The wrapper runs on by itself: its own task is dropped here on purpose.
     runReporting(std::move(task), what, [self](const QString &text) {
         if (self)

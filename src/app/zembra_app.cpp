@@ -4,6 +4,7 @@
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_loader.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "theme/app_theme.h"
@@ -106,7 +107,7 @@ QCoro::Task<> ZembraApp::finishWelcomeOnboarding(std::optional<WelcomeOnboarding
     _pendingWelcomeSlides.clear();
     _welcomeAction = action;
     // The welcome screen is replaced after this callback has returned.
-    QPointer<ZembraApp> self(this);
+    const AwaitGuard self(this);
     QTimer::singleShot(0, this, [self]() {
         if (self)
             self->showCurrentScreen();
@@ -168,14 +169,7 @@ void ZembraApp::updateNativeMenuLanguage(AppLanguage language)
 {
     if (!_config.documentBridge)
         return;
-    // Not awaited: the host's answer changes nothing here.
-    [](QCoro::Task<> call) -> QCoro::Task<> {
-        try {
-            co_await std::move(call);
-        } catch (const std::exception &error) {
-            qWarning("Setting the menu language failed: %s", error.what());
-        }
-    }(_config.documentBridge->setMenuLanguage(menuLanguageCode(language, systemLocale())));
+    _config.documentBridge->setMenuLanguage(menuLanguageCode(language, systemLocale()));
 }
 
 void ZembraApp::onExternalDocumentRequested()
@@ -192,7 +186,7 @@ void ZembraApp::onExternalDocumentRequested()
 
 ZembraHomeInputs ZembraApp::homeInputs() const
 {
-    QPointer<ZembraApp> self(const_cast<ZembraApp *>(this));
+    const AwaitGuard self(const_cast<ZembraApp *>(this));
     ZembraHomeInputs inputs;
     inputs.initialProjectPath = _externalProjectPath;
     inputs.projectPathSerial = _externalPathSerial;
@@ -221,7 +215,7 @@ void ZembraApp::showCurrentScreen()
     }
     if (!_pendingWelcomeSlides.empty()) {
         if (!_welcome) {
-            QPointer<ZembraApp> self(this);
+            const AwaitGuard self(this);
             WelcomeOnboardingScreenInputs inputs;
             inputs.slides = _pendingWelcomeSlides;
             inputs.onComplete = [self]() -> QCoro::Task<> {

@@ -4,10 +4,15 @@
 #include "data/util/errors.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace zembra {
 
@@ -48,25 +53,110 @@ ProjectDatabase &ReadOnlyProject::database()
     return _connection->database;
 }
 
-ProjectManuscriptRepository &ReadOnlyProject::manuscript()
+template<>
+ProjectDatabase &ReadOnlyProject::as<ProjectDatabase>()
 {
     return _connection->database;
 }
 
-} // namespace detail
-
-BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent) {}
-
-void BackgroundJobs::started()
+template<>
+ProjectManuscriptRepository &ReadOnlyProject::as<ProjectManuscriptRepository>()
 {
-    if (++_running == 1)
-        emit busyChanged(true);
+    return _connection->database;
 }
 
-void BackgroundJobs::finished()
+QThreadPool *jobPool()
 {
-    if (--_running == 0)
+    // Threads that wait on the disk count as well, so as many as the
+    // machine has cores; a thread left idle ends after the default time.
+    // The application owns the pool, so its end waits for the jobs still
+    // running (each stops at its next step once nobody takes its result)
+    // instead of leaving them to run while the program is taken down.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    }
+    return pool.data();
+}
+
+WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
+{
+    return WorkProgress([ticket](double share) { ticket->permille.store(int(share * 1000)); },
+                        [ticket]() { return ticket->stop.load(); });
+}
+
+} // namespace detail
+
+BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent)
+{
+    _poll.setInterval(pollIntervalMs);
+    connect(&_poll, &QTimer::timeout, this, &BackgroundJobs::poll);
+}
+
+BackgroundJobs::~BackgroundJobs()
+{
+    // Nobody will take the results: the jobs stop at their next step.
+    for (const auto &ticket : _tickets)
+        ticket->stop.store(true);
+}
+
+std::optional<int> BackgroundJobs::progress() const
+{
+    int sum = 0;
+    int telling = 0;
+    for (const auto &ticket : _tickets) {
+        const int permille = ticket->permille.load();
+        if (permille >= 0) {
+            sum += permille;
+            ++telling;
+        }
+    }
+    if (telling == 0)
+        return std::nullopt;
+    return sum / telling;
+}
+
+std::shared_ptr<detail::JobTicket> BackgroundJobs::started(std::function<bool()> stillCurrent)
+{
+    auto ticket = std::make_shared<detail::JobTicket>();
+    ticket->stillCurrent = std::move(stillCurrent);
+    _tickets.push_back(ticket);
+    if (_tickets.size() == 1) {
+        _poll.start();
+        emit busyChanged(true);
+    }
+    return ticket;
+}
+
+void BackgroundJobs::finished(const std::shared_ptr<detail::JobTicket> &ticket)
+{
+    std::erase(_tickets, ticket);
+    if (_tickets.empty()) {
+        _poll.stop();
+        if (std::exchange(_shownPermille, -1) != -1)
+            emit progressChanged(-1);
         emit busyChanged(false);
+        return;
+    }
+    poll();
+}
+
+void BackgroundJobs::poll()
+{
+    for (const auto &ticket : _tickets) {
+        try {
+            if (ticket->stillCurrent && !ticket->stillCurrent())
+                ticket->stop.store(true);
+        } catch (...) {
+            ticket->stop.store(true);
+        }
+    }
+    const int permille = progress().value_or(-1);
+    if (permille != _shownPermille) {
+        _shownPermille = permille;
+        emit progressChanged(permille);
+    }
 }
 
 } // namespace zembra

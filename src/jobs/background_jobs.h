@@ -1,18 +1,23 @@
 #pragma once
 
 #include "data/util/error_text.h"
+#include "data/util/work_progress.h"
+#include "jobs/await_guard.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
-#include <utility>
+#include <vector>
 
 namespace zembra {
 
@@ -43,82 +48,175 @@ struct ReadOnlyProject
     ReadOnlyProject(const ReadOnlyProject &) = delete;
     ReadOnlyProject &operator=(const ReadOnlyProject &) = delete;
     ProjectDatabase &database();
-    // The same connection as the book's manuscript.
-    ProjectManuscriptRepository &manuscript();
+    // The connection as one repository interface of the project, so that the
+    // work of a screen need not know the whole store.
+    template<typename Repository>
+    Repository &as();
 
 private:
     struct Connection;
     std::unique_ptr<Connection> _connection;
 };
 
-// Hands the work the manuscript repository when it asks for no more, and the
-// whole read-only project otherwise.
-template<typename Work>
-decltype(auto) runOn(Work &work, ReadOnlyProject &project)
+// The threads the jobs run on. Not Qt's global pool: the interface thread's
+// painting splits large fills and image conversions over that one and waits
+// for them, so a long job there would hold up the window.
+QThreadPool *jobPool();
+
+// What one running job and the interface thread share: the share done, told
+// by the job, and the request to stop, set by the interface thread.
+struct JobTicket
 {
-    if constexpr (std::is_invocable_v<Work &, ProjectManuscriptRepository &>)
-        return work(project.manuscript());
+    std::atomic<int> permille{-1}; // -1: the job tells no share
+    std::atomic<bool> stop{false};
+    // Asked on the interface thread only.
+    std::function<bool()> stillCurrent;
+
+    static WorkProgress progressOf(const std::shared_ptr<JobTicket> &ticket);
+};
+
+// work(args..., progress) when the work takes a progress, else work(args...).
+template<typename Work, typename... Args>
+constexpr bool takesProgress = std::is_invocable_v<Work &, Args &..., const WorkProgress &>;
+
+template<typename Work, typename... Args>
+using WorkResult = typename std::conditional_t<takesProgress<Work, Args...>,
+                                               std::invoke_result<Work &, Args &..., const WorkProgress &>,
+                                               std::invoke_result<Work &, Args &...>>::type;
+
+template<typename Work, typename... Args>
+decltype(auto) callWork(Work &work, const WorkProgress &progress, Args &...args)
+{
+    if constexpr (takesProgress<Work, Args...>)
+        return work(args..., progress);
     else
-        return work(project.database());
+        return work(args...);
 }
+
+// Runs the body on the calling thread and turns its end into a result: a
+// stop asked for drops it, an error fails it with its message.
+template<typename T, typename Body>
+std::shared_ptr<BackgroundJobResult<T>> attempt(Body &body)
+{
+    auto made = std::make_shared<BackgroundJobResult<T>>();
+    BackgroundJobResult<T> &result = *made;
+    try {
+        result.value.emplace(body());
+        result.status = BackgroundJobStatus::finished;
+    } catch (const WorkStopped &) {
+        result.status = BackgroundJobStatus::dropped;
+    } catch (...) {
+        result.status = BackgroundJobStatus::failed;
+        result.error = currentErrorText();
+    }
+    return made;
+}
+
+template<>
+ProjectDatabase &ReadOnlyProject::as<ProjectDatabase>();
+template<>
+ProjectManuscriptRepository &ReadOnlyProject::as<ProjectManuscriptRepository>();
 
 } // namespace detail
 
-// Long reads of a project (the check, exports, analysis, previews) run here
-// instead of on the interface thread: the work gets a read-only connection of
-// its own to the project file on a pool thread, and its caller awaits the
-// result. Writes stay on the interface thread's connection. While any job
-// runs, busy() is true, so the window can show that work is going on.
+// Long work (the check, exports, analysis, previews) runs here instead of on
+// the interface thread: on a pool thread, with a read-only connection of its
+// own to the project file when it reads one, and its caller awaits the
+// result. Writes to the project stay on the interface thread's connection.
+// While any job runs, busy() is true and progress() tells the share done of
+// the jobs that report one, so the window can show that work is going on.
+//
+// A job whose project is no longer the one shown (its stillCurrent answers
+// false), or whose owner (this object) goes away, is asked to stop at its
+// next progress step, and its result is dropped.
 class BackgroundJobs : public QObject
 {
     Q_OBJECT
 
 public:
+    // How often the running jobs' shares and currency are looked at.
+    static constexpr int pollIntervalMs = 50;
+
     explicit BackgroundJobs(QObject *parent = nullptr);
+    ~BackgroundJobs() override;
 
-    bool busy() const { return _running > 0; }
+    bool busy() const { return !_tickets.empty(); }
+    // Thousandths done of the running jobs that report a share; none while
+    // no running job does.
+    std::optional<int> progress() const;
 
-    // Runs work(ProjectManuscriptRepository &) or work(ProjectDatabase &) on a pool thread with a read-only
-    // connection to projectPath. The result is dropped when this object is
-    // gone by the time it arrives, or when stillCurrent (if given) says the
-    // project is no longer the one shown. What the work throws comes back as
-    // failed with its message.
-    template<typename Work, typename T = decltype(detail::runOn(std::declval<Work &>(),
-                                                                  std::declval<detail::ReadOnlyProject &>()))>
+    // Runs work(Repository &) or work(Repository &, const WorkProgress &) on
+    // a pool thread with a read-only connection to projectPath, seen as the
+    // Repository (the whole ProjectDatabase unless the caller names one of
+    // its interfaces). The result is dropped when this object is gone by the
+    // time it arrives, or when stillCurrent (if given) says the project is no
+    // longer the one shown. What the work throws comes back as failed with
+    // its message.
+    template<typename Repository = ProjectDatabase, typename Work,
+             typename T = detail::WorkResult<Work, Repository>>
     QCoro::Task<BackgroundJobResult<T>> run(QString projectPath, Work work, std::function<bool()> stillCurrent = {})
     {
-        QPointer<BackgroundJobs> self(this);
-        started();
-        QFuture<BackgroundJobResult<T>> future =
-            QtConcurrent::run([path = std::move(projectPath), work = std::move(work)]() mutable {
-                BackgroundJobResult<T> result;
-                try {
+        std::shared_ptr<detail::JobTicket> ticket = started(std::move(stillCurrent));
+        QFuture<std::shared_ptr<BackgroundJobResult<T>>> future =
+            QtConcurrent::run(detail::jobPool(), [path = std::move(projectPath), work = std::move(work), ticket]() mutable {
+                const WorkProgress progress = detail::JobTicket::progressOf(ticket);
+                auto body = [&]() -> T {
                     detail::ReadOnlyProject project(path);
-                    result.value.emplace(detail::runOn(work, project));
-                    result.status = BackgroundJobStatus::finished;
-                } catch (...) {
-                    result.status = BackgroundJobStatus::failed;
-                    result.error = currentErrorText();
-                }
-                return result;
+                    return detail::callWork(work, progress, project.template as<Repository>());
+                };
+                return detail::attempt<T>(body);
             });
-        BackgroundJobResult<T> result = co_await future;
-        if (!self)
-            co_return BackgroundJobResult<T>{};
-        self->finished();
-        if (stillCurrent && !stillCurrent())
-            co_return BackgroundJobResult<T>{};
-        co_return result;
+        return awaitJob(std::move(future), std::move(ticket));
+    }
+
+    // Runs work() or work(const WorkProgress &) on a pool thread, for long
+    // work on values already read (a layout, a computation).
+    template<typename Work, typename T = detail::WorkResult<Work>>
+    QCoro::Task<BackgroundJobResult<T>> compute(Work work, std::function<bool()> stillCurrent = {})
+    {
+        std::shared_ptr<detail::JobTicket> ticket = started(std::move(stillCurrent));
+        QFuture<std::shared_ptr<BackgroundJobResult<T>>> future =
+            QtConcurrent::run(detail::jobPool(), [work = std::move(work), ticket]() mutable {
+            const WorkProgress progress = detail::JobTicket::progressOf(ticket);
+            auto body = [&]() -> T { return detail::callWork(work, progress); };
+            return detail::attempt<T>(body);
+        });
+        return awaitJob(std::move(future), std::move(ticket));
     }
 
 signals:
     void busyChanged(bool busy);
+    // The thousandths done, or -1 while no running job reports a share.
+    void progressChanged(int permille);
 
 private:
-    void started();
-    void finished();
+    template<typename T>
+    QCoro::Task<BackgroundJobResult<T>> awaitJob(QFuture<std::shared_ptr<BackgroundJobResult<T>>> future,
+                                                 std::shared_ptr<detail::JobTicket> ticket)
+    {
+        const AwaitGuard alive(this);
+        // The result comes across as a pointer and is moved out here: a large
+        // one (a long book's check) is neither copied nor freed on this thread
+        // by the future.
+        const std::shared_ptr<BackgroundJobResult<T>> arrived = co_await future;
+        BackgroundJobResult<T> result = std::move(*arrived);
+        if (!alive)
+            co_return BackgroundJobResult<T>{};
+        const bool current = !ticket->stillCurrent || ticket->stillCurrent();
+        finished(ticket);
+        if (!current)
+            co_return BackgroundJobResult<T>{};
+        co_return result;
+    }
 
-    int _running = 0;
+    std::shared_ptr<detail::JobTicket> started(std::function<bool()> stillCurrent);
+    void finished(const std::shared_ptr<detail::JobTicket> &ticket);
+    // Stops the jobs no longer current and tells the share done.
+    void poll();
+
+    std::vector<std::shared_ptr<detail::JobTicket>> _tickets;
+    QTimer _poll;
+    int _shownPermille = -1;
 };
 
 } // namespace zembra

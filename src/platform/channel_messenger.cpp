@@ -1,5 +1,7 @@
 #include "platform/channel_messenger.h"
 
+#include "jobs/await_guard.h"
+
 #include <memory>
 
 namespace zembra {
@@ -29,7 +31,7 @@ void ChannelMessenger::send(const QString &channel, const QByteArray &message, R
 {
     // The reply is wrapped so that it runs on this end's turn of the event loop
     // and at most once, whatever the handler on the other end does.
-    QPointer<ChannelMessenger> self(this);
+    const AwaitGuard self(this);
     auto answered = std::make_shared<bool>(false);
     Reply replyHere = [self, reply = std::move(reply), answered](std::optional<QByteArray> bytes) {
         if (*answered)
@@ -38,7 +40,7 @@ void ChannelMessenger::send(const QString &channel, const QByteArray &message, R
         if (!reply || !self)
             return;
         QMetaObject::invokeMethod(
-            self.data(), [reply, bytes = std::move(bytes)]() { reply(bytes); }, Qt::QueuedConnection);
+            self.get(), [reply, bytes = std::move(bytes)]() { reply(bytes); }, Qt::QueuedConnection);
     };
 
     QPointer<ChannelMessenger> peer = m_peer;

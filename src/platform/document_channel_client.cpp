@@ -50,29 +50,35 @@ QCoro::Task<> DocumentChannelClient::initialize()
         _setProjectPath(response.value.toString());
 }
 
-QCoro::Task<> DocumentChannelClient::setMenuState(MenuState state)
+void DocumentChannelClient::setMenuState(MenuState state)
 {
     if (m_lastSentProjectOpen == state.projectOpen && m_lastSentCanSave == state.canSave)
-        co_return;
+        return;
     // Recorded before sending: a state the host refused is not sent again.
     m_lastSentProjectOpen = state.projectOpen;
     m_lastSentCanSave = state.canSave;
-    const QVariantMap flags{{QStringLiteral("projectOpen"), state.projectOpen},
-                            {QStringLiteral("canSave"), state.canSave}};
-    const MethodResponse response = co_await m_channel->call(QStringLiteral("setMenuState"), flags);
-    requireReadable(response);
+    notifyHost(QStringLiteral("setMenuState"), QVariantMap{{QStringLiteral("projectOpen"), state.projectOpen},
+                                                          {QStringLiteral("canSave"), state.canSave}});
 }
 
-QCoro::Task<> DocumentChannelClient::setMenuLanguage(QString languageCode)
+void DocumentChannelClient::setMenuLanguage(const QString &languageCode)
 {
-    const MethodResponse response = co_await m_channel->call(QStringLiteral("setMenuLanguage"), languageCode);
-    requireReadable(response);
+    notifyHost(QStringLiteral("setMenuLanguage"), languageCode);
 }
 
-QCoro::Task<> DocumentChannelClient::performEditAction(EditAction action)
+void DocumentChannelClient::performEditAction(EditAction action)
 {
-    const MethodResponse response = co_await m_channel->call(QStringLiteral("performEditAction"), enumName(action));
-    requireReadable(response);
+    notifyHost(QStringLiteral("performEditAction"), enumName(action));
+}
+
+void DocumentChannelClient::notifyHost(const QString &method, const QVariant &argument)
+{
+    // A callback rather than a suspended coroutine: when the channel closes
+    // before the host answers, the callback is simply dropped with it.
+    m_channel->invokeMethod(method, argument, [method](const MethodResponse &response) {
+        if (response.status == MethodResponse::Status::invalidReply)
+            qWarning("The host's answer to %s on the document channel is not readable.", qPrintable(method));
+    });
 }
 
 void DocumentChannelClient::handleCall(const QString &method, const QVariant &argument)

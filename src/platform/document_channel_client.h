@@ -89,16 +89,20 @@ public:
     // launch path. Throws FormatError when the host's answer is unreadable.
     QCoro::Task<> initialize();
 
-    // Sent only when the pair differs from the one sent last.
-    QCoro::Task<> setMenuState(MenuState state);
-    QCoro::Task<> setMenuLanguage(QString languageCode);
-    QCoro::Task<> performEditAction(EditAction action);
+    // Notifications: sent without waiting for the host's answer, which changes
+    // nothing here (an unreadable one is logged). A call the host has not
+    // answered when the client goes away leaves nothing behind.
+    // The menu state is sent only when the pair differs from the one sent last.
+    void setMenuState(MenuState state);
+    void setMenuLanguage(const QString &languageCode);
+    void performEditAction(EditAction action);
 
 signals:
     void changed();
 
 private:
     void handleCall(const QString &method, const QVariant &argument);
+    void notifyHost(const QString &method, const QVariant &argument);
     void _setProjectPath(const std::optional<QString> &path);
     void _setMenuCommand(const QString &name);
 

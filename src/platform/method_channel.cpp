@@ -1,6 +1,7 @@
 #include "platform/method_channel.h"
 
 #include "data/util/errors.h"
+#include "jobs/await_guard.h"
 #include "platform/channel_messenger.h"
 
 #include <QCoreApplication>
@@ -84,7 +85,7 @@ void MethodChannel::invokeMethod(const QString &method, const QVariant &argument
         // The answer is dropped when this channel is gone by the time it comes:
         // the callback (or the coroutine awaiting it) belongs to the channel's
         // owner, which may be gone with it.
-        QPointer<MethodChannel> self(this);
+        const AwaitGuard self(this);
         reply = [self, callback = std::move(callback)](std::optional<QByteArray> bytes) {
             if (!self)
                 return;

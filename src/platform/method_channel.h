@@ -61,6 +61,9 @@ public:
 
     // Awaitable form of invokeMethod for coroutines:
     // `MethodResponse r = co_await channel.call("name", argument);`
+    // A coroutine suspended here when the channel goes is never resumed, and
+    // its frame stays allocated: notifications whose answer may never come
+    // use invokeMethod with a callback instead.
     class CallAwaiter
     {
     public:

@@ -192,11 +192,15 @@ PlatformMenuClient::PlatformMenuClient(ChannelMessenger *messenger, QObject *par
 
 PlatformMenuClient::~PlatformMenuClient() = default;
 
-QCoro::Task<bool> PlatformMenuClient::setMenus(std::vector<PlatformMenuItem> menuBar)
+void PlatformMenuClient::setMenus(const std::vector<PlatformMenuItem> &menuBar, std::function<void(bool shown)> shown)
 {
-    const MethodResponse response =
-        co_await m_channel->call(QStringLiteral("setMenus"), platform_menu::toChannelValue(menuBar));
-    co_return response.succeeded();
+    // A callback rather than a suspended coroutine: the callback goes with the
+    // channel when the answer never comes.
+    m_channel->invokeMethod(QStringLiteral("setMenus"), platform_menu::toChannelValue(menuBar),
+                            [shown = std::move(shown)](const MethodResponse &response) {
+                                if (shown)
+                                    shown(response.succeeded());
+                            });
 }
 
 } // namespace zembra

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <functional>
 #include <vector>
 
 namespace zembra {
@@ -59,9 +60,11 @@ public:
     explicit PlatformMenuClient(ChannelMessenger *messenger, QObject *parent = nullptr);
     ~PlatformMenuClient() override;
 
-    // True when the host shows the menu bar; false when it refused it or there
-    // is no host.
-    QCoro::Task<bool> setMenus(std::vector<PlatformMenuItem> menuBar);
+    // Publishes the menu bar. `shown` learns, on a later turn, whether the host
+    // shows it: false when it refused it or there is no host. An answer that
+    // comes after this client is gone is dropped, and leaves nothing behind.
+    // Throws ArgumentError when an item cannot cross the channel.
+    void setMenus(const std::vector<PlatformMenuItem> &menuBar, std::function<void(bool shown)> shown = {});
 
 signals:
     void itemSelected(qint64 id);

@@ -9,6 +9,7 @@ namespace zembra {
 // The centred icon and message a screen shows when it has nothing to show.
 class WorkspaceEmptyState : public QWidget
 {
+    Q_OBJECT
 public:
     static constexpr int iconSize = 42;
     static constexpr int gap = 12;
@@ -25,6 +26,7 @@ private:
 // could not load what it shows.
 class WorkspaceErrorState : public QWidget
 {
+    Q_OBJECT
 public:
     static constexpr int maxWidth = 520;
     static constexpr int margin = 24;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/ui_text.h"
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -15,7 +17,7 @@ enum class PromptActionKind { text, filled };
 // shown) and, for a filled button, an optional icon.
 struct PromptAction
 {
-    QString label;
+    UiText label;
     PromptActionKind kind = PromptActionKind::text;
     QString icon;
 };
@@ -30,9 +32,9 @@ public:
     virtual ~WorkspacePrompts() = default;
 
     // Shows the title, the text and the actions in order; answers the index
-    // of the chosen action.
-    virtual QCoro::Task<std::optional<int>> choose(QString title, QString text,
-                                                   std::vector<PromptAction> actions) = 0;
+    // of the chosen action. A question made of a name or a number between
+    // fixed words is a UiText whose fixed parts are translated each.
+    virtual QCoro::Task<std::optional<int>> choose(UiText title, UiText text, std::vector<PromptAction> actions) = 0;
 };
 
 } // namespace zembra

@@ -100,8 +100,9 @@ public:
     void choose(const QString &entry)
     {
         add(QStringLiteral("menu entry ") + entry, [entry](QWidget *w) { return entryOf(w, entry) != nullptr; },
-            [entry](QWidget *w) {
+            [this, entry](QWidget *w) {
                 auto *menu = static_cast<QMenu *>(w);
+                _chosenFrom = menu;
                 const QPoint at = menu->actionGeometry(entryOf(w, entry)).center();
                 QTest::mouseMove(menu, at);
                 QTest::mouseClick(menu, Qt::LeftButton, {}, at);
@@ -130,6 +131,8 @@ public:
         return waitUntil([this]() { return _steps.empty() && _acting == 0; }, timeoutMs) && _failures.isEmpty();
     }
     const QStringList &failures() const { return _failures; }
+    // The menu whose entry was clicked last (null once it is deleted).
+    const QPointer<QMenu> &chosenFrom() const { return _chosenFrom; }
 
 private:
     struct Step
@@ -221,6 +224,7 @@ private:
     QTimer _timer;
     QElapsedTimer _since;
     QPointer<QWidget> _last;
+    QPointer<QMenu> _chosenFrom;
     int _acting = 0;
     QStringList _failures;
 };
@@ -636,9 +640,13 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     typeAtEnd(QStringLiteral("\nThe tide turned at noon."));
     ASSERT_FALSE(state().saved());
     std::size_t backups = 0;
-    projectMenu(QStringLiteral("backupHistory"), QStringLiteral("projectBackupManagerDialog"), [&backups](QWidget *w) {
+    projectMenu(QStringLiteral("backupHistory"), QStringLiteral("projectBackupManagerDialog"), [&](QWidget *w) {
         auto *dialog = static_cast<ProjectBackupManagerDialog *>(w);
         EXPECT_TRUE(waitUntil([dialog] { return !dialog->backups().empty() && !dialog->busy(); }));
+        // The save before the history redrew the window inside this dialog's
+        // loop; the menu whose entry is still waiting on the dialog lives on.
+        settle();
+        EXPECT_FALSE(modals.chosenFrom().isNull()) << "the menu was deleted while its entry waited on the dialog";
         backups = dialog->backups().size();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });

@@ -1,5 +1,6 @@
 #include "host_fixture.h"
 #include "platform/platform_menu.h"
+#include "support/channel_round_trip.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -226,11 +227,13 @@ TEST_F(HostTest, TheRealClientDrivesTheHostsMenus)
     DocumentChannelClient client(appMessenger);
     test::awaitTask(client.initialize());
 
-    test::awaitTask(client.setMenuState({.projectOpen = true, .canSave = false}));
+    client.setMenuState({.projectOpen = true, .canSave = false});
+    test::roundTrip(appMessenger);
     EXPECT_TRUE(delegate->menuItem(QStringLiteral("exportPdf"))->isEnabled());
     EXPECT_FALSE(delegate->menuItem(QStringLiteral("save"))->isEnabled());
 
-    test::awaitTask(client.setMenuLanguage(QStringLiteral("ru")));
+    client.setMenuLanguage(QStringLiteral("ru"));
+    test::roundTrip(appMessenger);
     EXPECT_EQ(delegate->menuItem(QStringLiteral("save"))->text(), QStringLiteral("Сохранить"));
 
     // Menu choices arrive as commands, the same one twice counted twice.
@@ -262,7 +265,7 @@ TEST(HostWithoutChannel, KeepsThePathPendingAndDropsCommands)
     delegate.openFiles({QStringLiteral("/x/Two.zembra")});
     // The host answers on its other channel, after anything it sent before.
     PlatformMenuClient menus(appMessenger);
-    ASSERT_TRUE(test::awaitTask(menus.setMenus({})));
+    ASSERT_TRUE(test::publishMenus(menus, {}));
     EXPECT_TRUE(app.received.isEmpty());
     EXPECT_EQ(delegate.pendingProjectPath(), QStringLiteral("/x/Two.zembra"));
 }

@@ -1,5 +1,6 @@
 #include "host_fixture.h"
 #include "platform/platform_menu.h"
+#include "support/channel_round_trip.h"
 #include "platform_menu_host.h"
 
 namespace zembra {
@@ -24,13 +25,13 @@ TEST_F(HostTest, ThePublishedMenuBarReplacesTheHostsMenusUntilWithdrawn)
     std::vector<qint64> selected;
     QObject::connect(&client, &PlatformMenuClient::itemSelected, [&](qint64 id) { selected.push_back(id); });
 
-    const bool shown = test::awaitTask(client.setMenus({
+    const bool shown = test::publishMenus(client, {
         PlatformMenuItem::submenu(QStringLiteral("Project"),
                                   {PlatformMenuItem::command(11, QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
                                    PlatformMenuItem::divider(),
                                    PlatformMenuItem::command(12, QStringLiteral("Backups…"), {}, false)}),
         PlatformMenuItem::submenu(QStringLiteral("View"), {PlatformMenuItem::command(21, QStringLiteral("Editor"))}),
-    }));
+    });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(delegate->platformMenus()->showsAppMenus());
     ASSERT_EQ(topLevelTitles(menuBar()), (QStringList{QStringLiteral("Project"), QStringLiteral("View")}));
@@ -53,9 +54,9 @@ TEST_F(HostTest, ThePublishedMenuBarReplacesTheHostsMenusUntilWithdrawn)
     EXPECT_EQ(topLevelTitles(menuBar()), (QStringList{QStringLiteral("Project"), QStringLiteral("View")}));
 
     // A new model replaces the old one; an empty one gives the host its menus back.
-    EXPECT_TRUE(test::awaitTask(client.setMenus({PlatformMenuItem::submenu(QStringLiteral("Only"), {})})));
+    EXPECT_TRUE(test::publishMenus(client, {PlatformMenuItem::submenu(QStringLiteral("Only"), {})}));
     EXPECT_EQ(topLevelTitles(menuBar()), QStringList{QStringLiteral("Only")});
-    EXPECT_TRUE(test::awaitTask(client.setMenus({})));
+    EXPECT_TRUE(test::publishMenus(client, {}));
     EXPECT_FALSE(delegate->platformMenus()->showsAppMenus());
     EXPECT_EQ(topLevelTitles(menuBar()),
               (QStringList{QStringLiteral("Zembra"), QStringLiteral("Файл"), QStringLiteral("Правка"),
@@ -89,7 +90,7 @@ TEST_F(HostTest, ThePublishedMenuBarCarriesTheHostsOwnItemsByRole)
     delegate->launch({});
     QAction *quit = delegate->applicationMenu()->actions().constLast();
     PlatformMenuClient client(appMessenger);
-    ASSERT_TRUE(test::awaitTask(client.setMenus({
+    ASSERT_TRUE(test::publishMenus(client, {
         PlatformMenuItem::submenu(QStringLiteral("Zembra"),
                                   {PlatformMenuItem::platform(QStringLiteral("about")), PlatformMenuItem::divider(),
                                    PlatformMenuItem::command(1, QStringLiteral("Settings…")),
@@ -97,7 +98,7 @@ TEST_F(HostTest, ThePublishedMenuBarCarriesTheHostsOwnItemsByRole)
                                    PlatformMenuItem::platform(QStringLiteral("quit"))}),
         PlatformMenuItem::submenu(QStringLiteral("Window"), {PlatformMenuItem::platform(QStringLiteral("minimize")),
                                                               PlatformMenuItem::platform(QStringLiteral("zoom"))}),
-    })));
+    }));
     QMenu *application = menuBar()->actions().at(0)->menu();
     ASSERT_NE(application, nullptr);
     QStringList labels;
@@ -109,7 +110,7 @@ TEST_F(HostTest, ThePublishedMenuBarCarriesTheHostsOwnItemsByRole)
     EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(menuBar()->actions().at(1)->menu()->actions().size(), 2);
 
-    EXPECT_TRUE(test::awaitTask(client.setMenus({})));
+    EXPECT_TRUE(test::publishMenus(client, {}));
     EXPECT_TRUE(delegate->applicationMenu()->actions().contains(quit));
 }
 
@@ -117,7 +118,7 @@ TEST(PlatformMenuClientWithoutHost, ReportsTheMenuBarAsNotShown)
 {
     ChannelMessenger alone;
     PlatformMenuClient client(&alone);
-    EXPECT_FALSE(test::awaitTask(client.setMenus({PlatformMenuItem::submenu(QStringLiteral("File"), {})})));
+    EXPECT_FALSE(test::publishMenus(client, {PlatformMenuItem::submenu(QStringLiteral("File"), {})}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "features/workspace/zembra_home.h"
 #include "support/child_role.h"
 #include "support/event_wait.h"
+#include "support/sanitizer_time.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -175,11 +176,12 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     ASSERT_EQ(child.state(), QProcess::Running);
 
     // While typing goes on, the file holds every word typed before the last
-    // five seconds (and a little more for a busy machine's timers).
+    // five seconds (and a little more for a busy machine's timers and saves;
+    // without the cap nothing would be saved for the whole 20 s).
     const qint64 snapshotAt = clock.elapsed();
     const QString whileTyping = storedChapterText(book);
     constexpr qint64 capMs = 5000;
-    constexpr qint64 slackMs = 1500;
+    constexpr qint64 slackMs = qint64(1500 * test::kSanitizerTimeFactor);
     qint64 unsavedSince = snapshotAt;
     for (qsizetype i = 0; i < words.size(); ++i) {
         if (!whileTyping.contains(words[i])) {

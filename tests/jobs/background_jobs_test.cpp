@@ -9,11 +9,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -127,4 +129,60 @@ TEST_F(BackgroundJobsTest, ALateResultIsDroppedWhenTheProjectChangedOrTheOwnerWe
     const BackgroundJobResult<QString> gone = awaitTask(std::move(orphan));
     EXPECT_TRUE(ran);
     EXPECT_EQ(gone.status, BackgroundJobStatus::dropped);
+}
+
+TEST_F(BackgroundJobsTest, AJobTellsHowFarItGotAndStopsOnceItsProjectIsNoLongerShown)
+{
+    BackgroundJobs jobs;
+    QSignalSpy shares(&jobs, &BackgroundJobs::progressChanged);
+    bool current = true;
+    std::atomic<int> steps = 0;
+    // Works on until it is told to stop: it never ends by itself.
+    auto endless = [&steps](ProjectDatabase &, const WorkProgress &progress) {
+        const WorkProgress second = progress.part(0.5, 1.0);
+        for (;;) {
+            second.step(1, 4); // 0.5 + 0.5 * 1/4
+            ++steps;
+            std::this_thread::yield();
+        }
+        return 0;
+    };
+    QCoro::Task<BackgroundJobResult<int>> running = jobs.run(path, endless, [&current] { return current; });
+    ASSERT_TRUE(waitUntil([&] { return jobs.progress() == 625; }));
+    ASSERT_TRUE(waitUntil([&] { return !shares.isEmpty() && shares.last().at(0).toInt() == 625; }));
+    EXPECT_GT(steps.load(), 0);
+
+    current = false;
+    const BackgroundJobResult<int> stopped = awaitTask(std::move(running));
+    EXPECT_EQ(stopped.status, BackgroundJobStatus::dropped);
+    EXPECT_FALSE(jobs.busy());
+    EXPECT_EQ(shares.last().at(0).toInt(), -1);
+
+    // Work on values already read runs the same way, without a project.
+    auto count = [](const WorkProgress &progress) {
+        progress.step(3, 3);
+        return 42;
+    };
+    const BackgroundJobResult<int> computed = awaitTask(jobs.compute(count));
+    EXPECT_EQ(computed.status, BackgroundJobStatus::finished);
+    EXPECT_EQ(computed.value, 42);
+}
+
+TEST_F(BackgroundJobsTest, AJobWhoseOwnerGoesAwayStops)
+{
+    auto owner = std::make_unique<BackgroundJobs>();
+    std::atomic<bool> started = false;
+    auto endless = [&started](const WorkProgress &progress) {
+        for (;;) {
+            started = true;
+            progress.step(0, 1);
+            std::this_thread::yield();
+        }
+        return 0;
+    };
+    QCoro::Task<BackgroundJobResult<int>> orphan = owner->compute(endless);
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    owner.reset();
+    EXPECT_EQ(awaitTask(std::move(orphan)).status, BackgroundJobStatus::dropped);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
 }

@@ -49,9 +49,14 @@ const std::map<QString, std::vector<int>> textArguments{
     {QStringLiteral("showMessage"), {0}},
     {QStringLiteral("_showMessage"), {0}},
     {QStringLiteral("choose"), {0, 1}},
-    {QStringLiteral("askText"), {0, 1}},
+    {QStringLiteral("askText"), {0, 1, 3}},
     {QStringLiteral("chooseEntry"), {0}},
+    {QStringLiteral("PromptAction"), {0}},
 };
+
+// The questions of the dialogs are often built in a variable first: for these
+// calls a variable argument is followed back to where it was given its text.
+const QSet<QString> questionCalls{QStringLiteral("choose"), QStringLiteral("askText")};
 
 struct FoundText {
     QString text;
@@ -127,9 +132,27 @@ std::optional<LiteralArgument> literalArgument(const QString &source, qsizetype 
     }
     if (at < source.size() && source[at] == u'+')
         return LiteralArgument{text, true};
-    if (at >= source.size() || (source[at] != u',' && source[at] != u')'))
+    if (at >= source.size() || (source[at] != u',' && source[at] != u')' && source[at] != u'}'))
         return std::nullopt;
     return LiteralArgument{text, false};
+}
+
+// The text a variable argument at `at` was given where it was declared
+// before `before` ("const QString question = QStringLiteral(...) + name;").
+std::optional<LiteralArgument> variableArgument(const QString &source, qsizetype at, qsizetype before)
+{
+    static const QRegularExpression identifier(QStringLiteral("\\G\\s*([A-Za-z_]\\w*)\\s*[,)]"));
+    const auto name = identifier.match(source, at);
+    if (!name.hasMatch())
+        return std::nullopt;
+    const QRegularExpression declaration(
+        QStringLiteral("\\b(?:QString|UiText)\\s+%1\\s*=").arg(QRegularExpression::escape(name.captured(1))));
+    qsizetype found = -1;
+    for (auto it = declaration.globalMatch(source.left(before)); it.hasNext();)
+        found = it.next().capturedEnd();
+    if (found < 0)
+        return std::nullopt;
+    return literalArgument(source, found);
 }
 
 // Where argument `index` of the call whose "(" is at `open` begins.
@@ -156,15 +179,17 @@ std::optional<qsizetype> argumentStart(const QString &source, qsizetype open, in
 
 std::vector<FoundText> englishTextsIn(const QString &source, const QString &where)
 {
-    // A call, or a variable constructed with arguments ("LocalizedButton ok(...)").
+    // A call, a variable constructed with arguments ("LocalizedButton ok(...)")
+    // or a value built in braces ("PromptAction{...}").
     static const QRegularExpression call([] {
         QStringList names;
         for (const auto &[name, indexes] : textArguments)
             names << QRegularExpression::escape(name);
-        return QStringLiteral("(?<![\\w:])(%1)(?:\\s+[A-Za-z_]\\w*)?\\s*\\(").arg(names.join(u'|'));
+        return QStringLiteral("(?<![\\w:])(%1)(?:\\s+[A-Za-z_]\\w*)?\\s*[({]").arg(names.join(u'|'));
     }());
     // The label of a dialog's answer button: {QStringLiteral("Cancel"), PromptActionKind::text, ...}.
-    static const QRegularExpression promptAction(QStringLiteral("\\{(?=[^{}]*,\\s*PromptActionKind::)"));
+    static const QRegularExpression promptAction(
+        QStringLiteral("(?<!PromptAction)\\{(?=[^{}]*,\\s*PromptActionKind::)"));
     std::vector<FoundText> found;
     const auto lineOf = [&](qsizetype at) {
         return where + u':' + QString::number(source.left(at).count(u'\n') + 1);
@@ -175,7 +200,10 @@ std::vector<FoundText> englishTextsIn(const QString &source, const QString &wher
             const auto start = argumentStart(source, match.capturedEnd() - 1, index);
             if (!start)
                 continue;
-            if (auto literal = literalArgument(source, *start))
+            auto literal = literalArgument(source, *start);
+            if (!literal && questionCalls.contains(match.captured(1)))
+                literal = variableArgument(source, *start, match.capturedStart());
+            if (literal)
                 found.push_back({literal->text, lineOf(match.capturedStart()), literal->composed});
         }
     }
@@ -236,7 +264,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1041u);
+    EXPECT_EQ(table.size(), 1050u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
@@ -296,6 +324,11 @@ TEST(TranslationTable, scanFindsTheTextsOfEveryCallForm)
         _showMessage(UiText("Twelve") + error);
         co_await _prompts.choose(QStringLiteral("Thirteen"), QStringLiteral("Fourteen"),
                                  {{QStringLiteral("Fifteen"), PromptActionKind::text, QString()}});
+        actions.push_back(PromptAction{QStringLiteral("Eighteen")});
+        const UiText question = UiText("Nineteen \"") + node.title + UiText("\"?");
+        prompts->choose(UiText("Twenty"), question, std::move(actions));
+        const QString joined = QStringLiteral("Twenty-one ") + QString::number(count);
+        co_await dialogs->askText(title, joined, initial, UiText("Twenty-two"), icon);
         // Joined before the lookup: reported as composed.
         showMessage(QStringLiteral("Sixteen: ") + error);
         uiText(QStringLiteral("Seventeen ") + suffix);
@@ -314,8 +347,11 @@ TEST(TranslationTable, scanFindsTheTextsOfEveryCallForm)
                                   QStringLiteral("Seven, with \"quotes\""), QStringLiteral("Eight"),
                                   QStringLiteral("Nine {count}"), QStringLiteral("Ten"), QStringLiteral("Eleven"),
                                   QStringLiteral("Twelve"), QStringLiteral("Thirteen"),
-                                  QStringLiteral("Fourteen"), QStringLiteral("Fifteen")}));
-    EXPECT_EQ(composed, (QStringList{QStringLiteral("Sixteen: "), QStringLiteral("Seventeen ")}));
+                                  QStringLiteral("Fourteen"), QStringLiteral("Eighteen"),
+                                  QStringLiteral("Nineteen \""), QStringLiteral("\"?"), QStringLiteral("Twenty"),
+                                  QStringLiteral("Twenty-two"), QStringLiteral("Fifteen")}));
+    EXPECT_EQ(composed, (QStringList{QStringLiteral("Twenty-one "), QStringLiteral("Sixteen: "),
+                                     QStringLiteral("Seventeen ")}));
 }
 
 TEST(TranslationTable, quotedRussianRowsAreExact)

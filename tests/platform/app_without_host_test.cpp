@@ -2,6 +2,7 @@
 #include "app/start_task.h"
 #include "platform/document_channel_client.h"
 #include "platform/platform_plugins.h"
+#include "support/channel_round_trip.h"
 #include "support/event_wait.h"
 #include "support/fake_platform.h"
 
@@ -29,7 +30,8 @@ TEST(AppWithoutHost, StartsAndItsDocumentClientSettlesWithoutAPath)
         ASSERT_NE(startup, nullptr);
         // A later call answered: the launch request, asked first, was answered
         // before it, so the start-up has ended.
-        EXPECT_NO_THROW(test::awaitTask(client->setMenuState({.projectOpen = true, .canSave = true})));
+        client->setMenuState({.projectOpen = true, .canSave = true});
+        test::roundTrip(nullptr);
         EXPECT_EQ(client->lastSentCanSave(), true);
         EXPECT_FALSE(client->projectPath().has_value());
         EXPECT_TRUE(startup->failures().isEmpty());

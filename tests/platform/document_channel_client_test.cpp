@@ -2,6 +2,7 @@
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"
+#include "support/channel_round_trip.h"
 #include "support/event_wait.h"
 
 #include <gtest/gtest.h>
@@ -207,9 +208,10 @@ TEST_F(DocumentChannelClientTest, SendsTheMenuStateOnlyWhenItChanged)
     FakeHost host(&hostSide);
     DocumentChannelClient client(&appSide);
 
-    test::awaitTask(client.setMenuState({.projectOpen = true, .canSave = false}));
-    test::awaitTask(client.setMenuState({.projectOpen = true, .canSave = false}));
-    test::awaitTask(client.setMenuState({.projectOpen = true, .canSave = true}));
+    client.setMenuState({.projectOpen = true, .canSave = false});
+    client.setMenuState({.projectOpen = true, .canSave = false});
+    client.setMenuState({.projectOpen = true, .canSave = true});
+    test::roundTrip(&appSide);
 
     const QList<MethodCall> sent = host.callsOf(QStringLiteral("setMenuState"));
     ASSERT_EQ(sent.size(), 2);
@@ -228,14 +230,17 @@ TEST_F(DocumentChannelClientTest, ErrorAnswersAreSwallowedAndTheStateStaysRecord
     host.onCall = [](const MethodCall &call) { return MethodResult::error(QStringLiteral("refused-") + call.method); };
     DocumentChannelClient client(&appSide);
 
-    EXPECT_NO_THROW(test::awaitTask(client.setMenuState({.projectOpen = false, .canSave = false})));
-    EXPECT_NO_THROW(test::awaitTask(client.setMenuState({.projectOpen = false, .canSave = false})));
+    client.setMenuState({.projectOpen = false, .canSave = false});
+    client.setMenuState({.projectOpen = false, .canSave = false});
+    test::roundTrip(&appSide);
     EXPECT_EQ(host.callsOf(QStringLiteral("setMenuState")).size(), 1);
     EXPECT_EQ(client.lastSentProjectOpen(), false);
     EXPECT_EQ(client.lastSentCanSave(), false);
 
-    EXPECT_NO_THROW(test::awaitTask(client.setMenuLanguage(QStringLiteral("ru"))));
-    EXPECT_NO_THROW(test::awaitTask(client.performEditAction(EditAction::paste)));
+    client.setMenuLanguage(QStringLiteral("ru"));
+    client.performEditAction(EditAction::paste);
+    test::roundTrip(&appSide);
+    EXPECT_EQ(host.calls.size(), 3);
 }
 
 TEST_F(DocumentChannelClientTest, SendsLanguageCodesAndEditActionNames)
@@ -243,9 +248,10 @@ TEST_F(DocumentChannelClientTest, SendsLanguageCodesAndEditActionNames)
     FakeHost host(&hostSide);
     DocumentChannelClient client(&appSide);
 
-    test::awaitTask(client.setMenuLanguage(QStringLiteral("de")));
+    client.setMenuLanguage(QStringLiteral("de"));
     for (size_t i = 0; i < enumCount<EditAction>(); ++i)
-        test::awaitTask(client.performEditAction(EditAction(i)));
+        client.performEditAction(EditAction(i));
+    test::roundTrip(&appSide);
 
     ASSERT_EQ(host.callsOf(QStringLiteral("setMenuLanguage")).size(), 1);
     EXPECT_EQ(host.callsOf(QStringLiteral("setMenuLanguage"))[0].arguments, QVariant(QStringLiteral("de")));
@@ -263,9 +269,10 @@ TEST(DocumentChannelClientWithoutHost, EverythingCompletesQuietly)
         DocumentChannelClient client(messenger);
         EXPECT_NO_THROW(test::awaitTask(client.initialize()));
         EXPECT_FALSE(client.projectPath().has_value());
-        EXPECT_NO_THROW(test::awaitTask(client.setMenuState({.projectOpen = true, .canSave = true})));
-        EXPECT_NO_THROW(test::awaitTask(client.setMenuLanguage(QStringLiteral("en"))));
-        EXPECT_NO_THROW(test::awaitTask(client.performEditAction(EditAction::undo)));
+        client.setMenuState({.projectOpen = true, .canSave = true});
+        client.setMenuLanguage(QStringLiteral("en"));
+        client.performEditAction(EditAction::undo);
+        test::roundTrip(messenger);
         EXPECT_EQ(client.lastSentCanSave(), true);
         EXPECT_EQ(client.menuCommandSerial(), 0);
     }

@@ -3,6 +3,7 @@
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"
+#include "support/channel_round_trip.h"
 #include "support/event_wait.h"
 
 #include <QTimer>
@@ -138,7 +139,8 @@ TEST(AppStart, AnErrorAnswerToTheFirstCallIsNoFailure)
     ASSERT_NE(client, nullptr);
 
     // A later call answered: the launch request, sent first, was answered before.
-    test::awaitTask(client->setMenuLanguage(QStringLiteral("en")));
+    client->setMenuLanguage(QStringLiteral("en"));
+    test::roundTrip(&appSide);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("takeInitialFile"), QStringLiteral("setMenuLanguage")}));
     EXPECT_TRUE(startup->failures().isEmpty());
     EXPECT_FALSE(client->projectPath().has_value());

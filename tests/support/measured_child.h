@@ -7,6 +7,7 @@
 #pragma once
 
 #include "support/child_role.h"
+#include "support/sanitizer_time.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,14 +21,6 @@
 #include <functional>
 
 namespace zembra::test {
-
-// The sanitizers slow every memory access several times over: the time
-// bounds of measured children grow by this factor in a sanitized build.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr double kSanitizerTimeFactor = 4.0;
-#else
-inline constexpr double kSanitizerTimeFactor = 1.0;
-#endif
 
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when unknown.
 inline qint64 processStatusKb(const char *field)

@@ -2,10 +2,16 @@
 // offscreen platform, so data, widget and host tests all have an event loop.
 // Started with --child-role=NAME, the program runs that child role instead of
 // the tests (see child_role.h).
+#include "jobs/background_jobs.h"
 #include "support/child_role.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <gmock/gmock.h>
+
+#ifdef ZEMBRA_SANITIZE
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
 #include <exception>
@@ -45,12 +51,31 @@ extern "C" const char *__ubsan_default_options()
     return "halt_on_error=1:print_stacktrace=1";
 }
 // Only the leaks of the system libraries below this program are suppressed,
-// by the list kept next to the tests.
+// by the list kept next to the tests. Leaks are looked for by finishRun below
+// rather than at exit.
 extern "C" const char *__lsan_default_options()
 {
-    return "suppressions=" ZEMBRA_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    return "suppressions=" ZEMBRA_LSAN_SUPPRESSIONS ":print_suppressions=0:leak_check_at_exit=0";
 }
 #endif
+
+namespace {
+
+// Looks for leaks once the run is over but before the program ends, while its
+// threads are idle: at exit, threads that end while the leak checker stops
+// them can bring the checker down. A leak turns a passing run into a failure.
+int finishRun(int status)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    zembra::detail::jobPool()->waitForDone();
+#ifdef ZEMBRA_SANITIZE
+    if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
+        return 1;
+#endif
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -61,7 +86,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("ZembraTests"));
     const QStringList arguments = QApplication::arguments().mid(1);
     if (!arguments.isEmpty() && arguments.front().startsWith(zembra::test::childRoleOption()))
-        return runChildRole(arguments);
+        return finishRun(runChildRole(arguments));
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    return finishRun(RUN_ALL_TESTS());
 }

@@ -82,7 +82,7 @@ void waitForPreview(FullBookPreviewScreen *screen)
 class NoPrompts : public WorkspacePrompts
 {
 public:
-    QCoro::Task<std::optional<int>> choose(QString, QString, std::vector<PromptAction>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<int>> choose(UiText, UiText, std::vector<PromptAction>) override { co_return std::nullopt; }
 };
 
 NoPrompts noPrompts;
@@ -117,7 +117,7 @@ QWidget *buildTemplateDialog(const ScreenContext &)
 QWidget *buildPreview(const ScreenContext &context, ManuscriptPageSize pageSize)
 {
     const auto db = sampleBook(context, true);
-    auto *screen = new FullBookPreviewScreen(db, db->path(), std::nullopt);
+    auto *screen = new FullBookPreviewScreen(db->path(), std::nullopt);
     waitForPreview(screen);
     if (pageSize != ManuscriptPageSize::a4) {
         screen->changePageSize(pageSize);

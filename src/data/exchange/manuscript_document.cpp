@@ -31,13 +31,15 @@ void collectImageReferences(const QString &text, QSet<qint64> &ids)
 } // namespace
 
 ManuscriptDocument ManuscriptExchange::fromProject(ProjectManuscriptRepository &database, const QString &projectPath,
-                                                   std::optional<qint64> rootNodeId)
+                                                   std::optional<qint64> rootNodeId, const WorkProgress &progress)
 {
     const std::optional<ProjectMetadata> metadata = database.getMetadata();
     const std::vector<BookNode> nodes = database.listNodes();
     std::vector<BookImageAsset> images = database.listImages();
 
     const std::vector<ManuscriptScopeNode> scope = ManuscriptScope::select(nodes, rootNodeId);
+    const auto sectionCount = qint64(scope.size());
+    progress.step(0, sectionCount);
 
     ManuscriptDocument document;
     document.sections.reserve(scope.size());
@@ -58,6 +60,7 @@ ManuscriptDocument ManuscriptExchange::fromProject(ProjectManuscriptRepository &
             .includeTitle = node.includeTitleInExport,
             .startsOnNewPage = node.startOnNewPage && !isRoot,
         });
+        progress.step(qint64(document.sections.size()), sectionCount);
     }
 
     document.images.reserve(images.size());

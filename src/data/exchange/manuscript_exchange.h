@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/exchange/manuscript_document.h"
+#include "data/util/work_progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,15 +22,17 @@ public:
     static ManuscriptDocument importBytes(const QByteArray &bytes, const QString &fileName);
 
     // The whole book (no root) or one subtree of the project, in reading order.
+    // The progress counts the sections read.
     static ManuscriptDocument fromProject(ProjectManuscriptRepository &database, const QString &projectPath,
-                                          std::optional<qint64> rootNodeId);
+                                          std::optional<qint64> rootNodeId, const WorkProgress &progress = {});
 
     static QByteArray exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
     static QByteArray exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
     static QByteArray exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
                                 const QByteArray &boldFont, const QByteArray &italicFont,
                                 const QByteArray &boldItalicFont, ManuscriptTemplate manuscriptTemplate,
-                                ManuscriptPageSize pageSize = ManuscriptPageSize::a4);
+                                ManuscriptPageSize pageSize = ManuscriptPageSize::a4,
+                                const WorkProgress &progress = {});
 };
 
 } // namespace zembra

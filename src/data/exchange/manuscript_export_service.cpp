@@ -37,17 +37,24 @@ ManuscriptExportService::ManuscriptExportService(AssetLoader assetLoader) : m_as
 
 QString ManuscriptExportService::exportPublication(const QString &path, ManuscriptExportFormat format,
                                                    ProjectManuscriptRepository &database, std::optional<qint64> rootNodeId,
-                                                   ManuscriptTemplate manuscriptTemplate) const
+                                                   ManuscriptTemplate manuscriptTemplate,
+                                                   const WorkProgress &progress) const
 {
+    // Reading takes about a fifth of a long book's PDF; the file's write is
+    // the last step, after the last chance to stop.
+    constexpr double read = 0.2;
+    constexpr double built = 0.98;
     const QString target = ensureExtension(path, enumName(format));
-    const ManuscriptDocument document = ManuscriptExchange::fromProject(database, database.path(), rootNodeId);
+    const ManuscriptDocument document =
+        ManuscriptExchange::fromProject(database, database.path(), rootNodeId, progress.part(0, read));
     QByteArray bytes;
     switch (format) {
     case ManuscriptExportFormat::pdf: {
         std::array<QByteArray, 4> fonts;
         for (size_t face = 0; face < fonts.size(); ++face)
             fonts[face] = m_assetLoader(fontAssetPaths()[face]);
-        bytes = ManuscriptExchange::exportPdf(document, fonts[0], fonts[1], fonts[2], fonts[3], manuscriptTemplate);
+        bytes = ManuscriptExchange::exportPdf(document, fonts[0], fonts[1], fonts[2], fonts[3], manuscriptTemplate,
+                                              ManuscriptPageSize::a4, progress.part(read, built));
         break;
     }
     case ManuscriptExportFormat::epub:
@@ -57,15 +64,18 @@ QString ManuscriptExportService::exportPublication(const QString &path, Manuscri
         bytes = ManuscriptExchange::exportDocx(document, manuscriptTemplate);
         break;
     }
+    progress.step(qint64(built * 100), 100);
     saveBytes(target, bytes);
     return target;
 }
 
 QString ManuscriptExportService::exportText(const QString &path, bool markdown, ProjectManuscriptRepository &database,
-                                            std::optional<qint64> rootNodeId) const
+                                            std::optional<qint64> rootNodeId, const WorkProgress &progress) const
 {
     const QString target = ensureExtension(path, markdown ? QStringLiteral("md") : QStringLiteral("txt"));
-    saveBytes(target, database.buildExportText(markdown, rootNodeId).toUtf8());
+    const QByteArray bytes = database.buildExportText(markdown, rootNodeId).toUtf8();
+    progress.step(1, 1);
+    saveBytes(target, bytes);
     return target;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/exchange/manuscript_document.h"
 #include "data/util/enum_names.h"
+#include "data/util/work_progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,14 +46,17 @@ public:
     // Builds the manuscript of the whole book (no root) or of one subtree,
     // writes it in the format and answers the path written (the given path
     // with the format's extension unless it has it already). Errors of the
-    // store, the fonts, the writer or the file reach the caller.
+    // store, the fonts, the writer or the file reach the caller. The progress
+    // counts the sections read, then those written; a stop asked for before
+    // the file is written leaves the destination untouched.
     QString exportPublication(const QString &path, ManuscriptExportFormat format, ProjectManuscriptRepository &database,
-                              std::optional<qint64> rootNodeId, ManuscriptTemplate manuscriptTemplate) const;
+                              std::optional<qint64> rootNodeId, ManuscriptTemplate manuscriptTemplate,
+                              const WorkProgress &progress = {}) const;
 
     // The Markdown (".md") or plain-text (".txt") export as UTF-8 without a
     // byte-order mark; answers the path written.
     QString exportText(const QString &path, bool markdown, ProjectManuscriptRepository &database,
-                       std::optional<qint64> rootNodeId) const;
+                       std::optional<qint64> rootNodeId, const WorkProgress &progress = {}) const;
 
     // Writes the bytes to the path through a temporary file in the same folder
     // that replaces the target only once complete. Throws StateError on failure.

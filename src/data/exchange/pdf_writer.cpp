@@ -574,9 +574,10 @@ class PdfBookWriter
 {
 public:
     PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &faces,
-                  const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QIODevice *out, QThreadPool &pool)
+                  const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QIODevice *out, QThreadPool &pool,
+                  const WorkProgress &progress)
         : m_document(document), m_family(faces.family()), m_faces(faces.family()), m_settings(settings),
-          m_writer(out), m_pool(pool)
+          m_writer(out), m_pool(pool), m_progress(progress)
     {
         m_writer.setResolution(72);
         m_writer.setTitle(exporttext::xmlSafe(document.title));
@@ -640,6 +641,8 @@ public:
             auto [image, original] = m_cover.get();
             drawCover(image, original);
         }
+        const auto sectionCount = qint64(m_document.sections.size());
+        qint64 painted = 0;
         while (!m_pending.empty()) {
             auto section = std::make_shared<PreparedSection>(m_pending.front().get());
             m_pending.pop_front();
@@ -647,6 +650,7 @@ public:
             writeSection(*section);
             // Freeing a section's layouts is left to a worker too.
             m_pool.start([section = std::move(section)]() mutable { section.reset(); });
+            m_progress.step(++painted, sectionCount);
         }
         if (m_pageNumber == 0)
             startTextPage(); // an empty book still gives one (numbered) page
@@ -992,6 +996,7 @@ private:
     QPdfWriter m_writer;
     QPainter m_painter;
     QThreadPool &m_pool;
+    const WorkProgress &m_progress;
     PageGeometry m_page;
     QHash<qint64, QImage> m_repeatedImages;
     std::future<std::pair<QImage, QSize>> m_cover;
@@ -1021,7 +1026,7 @@ void adviseHugePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype siz
 QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
                                          const QByteArray &boldFont, const QByteArray &italicFont,
                                          const QByteArray &boldItalicFont, ManuscriptTemplate manuscriptTemplate,
-                                         ManuscriptPageSize pageSize)
+                                         ManuscriptPageSize pageSize, const WorkProgress &progress)
 {
     const RegisteredFaces faces({&regularFont, &boldFont, &italicFont, &boldItalicFont});
     // The PDF writer appends to one byte array page by page; reserved for about
@@ -1046,7 +1051,7 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
         pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
         pool.setExpiryTimeout(-1);
         PdfBookWriter writer(document, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)], pageSize, &buffer,
-                             pool);
+                             pool, progress);
         writer.write();
     }
     buffer.close();

@@ -5,18 +5,13 @@
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/labelled_field.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace zembra {
-
-namespace {
-
-constexpr int labelGap = 4;
-
-} // namespace
 
 CollectionDialogFrame::CollectionDialogFrame(const QString &objectName, const QString &englishTitle, QWidget *parent)
     : QDialog(parent)
@@ -61,17 +56,7 @@ LocalizedButton *CollectionDialogFrame::addCancelButton(const QString &objectNam
 
 QWidget *CollectionDialogFrame::labelled(const char *english, QWidget *editor)
 {
-    auto *field = new QWidget;
-    auto *layout = new QVBoxLayout(field);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(labelGap);
-    auto *label = new LocalizedText(QString::fromUtf8(english));
-    applyTextStyle(label, AppTextStyle::labelMedium);
-    setThemeForeground(label, ColorRole::onSurfaceVariant);
-    label->setBuddy(editor);
-    layout->addWidget(label);
-    layout->addWidget(editor);
-    return field;
+    return labelledField(english, editor);
 }
 
 QLineEdit *CollectionDialogFrame::searchField(const QString &objectName, const QString &englishPlaceholder)

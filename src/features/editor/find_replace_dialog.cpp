@@ -2,6 +2,7 @@
 
 #include "data/store/repositories/project_search_repository.h"
 #include "ui_kit/workspace_prompts.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -141,7 +142,7 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     _replaceButton = new LocalizedButton(QString(), ButtonKind::filled, this);
     _replaceButton->setObjectName(QStringLiteral("ReplaceSelectedButton"));
     _replaceButton->setIconName(QStringLiteral("find_replace"));
-    QPointer<FindReplaceDialog> self(this);
+    const AwaitGuard self(this);
     connect(_replaceButton, &QPushButton::clicked, this, [self]() {
         if (!self)
             return;
@@ -232,7 +233,7 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
     }
     const qint64 occurrences = selectedOccurrences();
     const qsizetype versions = _ticked.size();
-    QPointer<FindReplaceDialog> self(this);
+    const AwaitGuard self(this);
     _busy = true;
     redrawState();
     std::optional<int> answer;
@@ -241,9 +242,8 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
         std::vector<PromptAction> actions;
         actions.push_back(PromptAction{QStringLiteral("Cancel")});
         actions.push_back(PromptAction{QStringLiteral("Replace"), PromptActionKind::filled, QStringLiteral("find_replace")});
-        const QString question = QStringLiteral("Replace ") + QString::number(occurrences)
-                                 + QStringLiteral(" occurrences in ") + QString::number(versions)
-                                 + QStringLiteral(" versions?");
+        const UiText question = UiText("Replace ") + QString::number(occurrences) + UiText(" occurrences in ")
+                                + QString::number(versions) + UiText(" versions?");
         answer = co_await prompts->choose(QStringLiteral("Replace selected matches"), question, std::move(actions));
     }
     if (!self)

@@ -3,6 +3,7 @@
 #include "data/analytics/book_analytics_service.h"
 #include "data/exchange/manuscript_exchange.h"
 #include "data/store/repositories/project_manuscript_repository.h"
+#include "jobs/job_progress_bar.h"
 #include "data/util/error_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
@@ -25,11 +26,9 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <atomic>
 
 namespace zembra {
 
@@ -162,11 +161,9 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
 
 // ---- screen -----------------------------------------------------------------
 
-FullBookPreviewScreen::FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRepository> database,
-                                             QString projectPath, std::optional<qint64> rootNodeId,
+FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<qint64> rootNodeId,
                                              ManuscriptExportService::AssetLoader loadAsset, QWidget *parent)
     : QDialog(parent)
-    , _database(std::move(database))
     , _projectPath(std::move(projectPath))
     , _rootNodeId(rootNodeId)
     , _loadAsset(std::move(loadAsset))
@@ -273,7 +270,7 @@ FullBookPreviewScreen::FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRe
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     auto *spinner = new QProgressBar;
     spinner->setObjectName(QStringLiteral("previewSpinner"));
-    spinner->setRange(0, 0);
+    followJobProgress(spinner, _jobs);
     spinner->setMaximumWidth(240);
     spinnerLayout->addStretch(1);
     spinnerLayout->addWidget(spinner, 0, Qt::AlignHCenter);
@@ -341,10 +338,14 @@ FullBookPreviewScreen::FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRe
 
 FullBookPreviewScreen::~FullBookPreviewScreen()
 {
-    // A layout still running for this screen stops after its current step.
-    _newestGeneration->store(-1);
-    // The viewer lets go of the document before it goes.
+    // The viewer lets go of the document before it goes, and the document goes
+    // here, not among the children of the half-destroyed widget: closing it
+    // reports a status change, which must reach nothing of this screen.
     _viewer->setDocument(nullptr);
+    if (_document)
+        _document->disconnect(this);
+    delete _document;
+    _document = nullptr;
 }
 
 QString FullBookPreviewScreen::documentName() const
@@ -361,100 +362,116 @@ QString FullBookPreviewScreen::positionText() const
     return QString::number(_page) + QStringLiteral(" / ") + QString::number(_pageCount);
 }
 
-const std::array<QByteArray, 4> &FullBookPreviewScreen::fonts()
-{
-    if (!_fonts) {
-        std::array<QByteArray, 4> loaded;
-        const auto &paths = ManuscriptExportService::fontAssetPaths();
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            loaded[i] = _loadAsset(paths[i]);
-        _fonts = std::move(loaded);
-    }
-    return *_fonts;
-}
-
 void FullBookPreviewScreen::buildPreview()
 {
     const int generation = ++_buildGeneration;
-    _newestGeneration->store(generation);
     _loading = true;
     _completing = false;
     _error.reset();
     redraw();
+    // Nobody awaits the build; it ends by itself, and only while it is the
+    // newest and the screen exists does it change anything.
+    QCoro::Task<> running = build(generation);
+}
+
+namespace {
+
+// What the reading job brings back: the document, the fonts (loaded once per
+// screen) and the figures of the whole book.
+struct ReadBook
+{
     std::shared_ptr<const ManuscriptDocument> document;
-    try {
-        auto built = std::make_shared<ManuscriptDocument>(
-            ManuscriptExchange::fromProject(*_database, _projectPath, _rootNodeId));
-        fonts();
-        _title = built->title.isEmpty() ? QStringLiteral("Full book preview") : built->title;
-        document = std::move(built);
-    } catch (...) {
-        failBuild(generation, errorText(std::current_exception()));
-        return;
+    std::array<QByteArray, 4> fonts;
+};
+
+// A layout and, for the whole book, its figures.
+struct LaidOut
+{
+    QByteArray bytes;
+    std::optional<ManuscriptStatistics> statistics;
+};
+
+// Whether a job's result is the build's to use: only while the build is the
+// newest of a screen that still exists. A failure is shown (fail), a dropped
+// result is not.
+template<typename T, typename Guard, typename Fail>
+bool arrived(const Guard &stillNewest, const BackgroundJobResult<T> &result, const Fail &fail)
+{
+    if (!stillNewest || result.status == BackgroundJobStatus::dropped)
+        return false;
+    if (result.status == BackgroundJobStatus::failed) {
+        fail(result.error);
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+QCoro::Task<> FullBookPreviewScreen::build(int generation)
+{
+    std::function<bool()> newest = [this, generation]() { return generation == _buildGeneration; };
+    const AwaitGuard stillNewest(this, newest);
+    const auto fail = [this, generation](const QString &error) { failBuild(generation, error); };
+
+    auto read = [path = _projectPath, rootNodeId = _rootNodeId, loadAsset = _loadAsset,
+                 fonts = _fonts](ProjectManuscriptRepository &database, const WorkProgress &progress) {
+        ReadBook book;
+        book.document = std::make_shared<ManuscriptDocument>(
+            ManuscriptExchange::fromProject(database, path, rootNodeId, progress));
+        if (fonts) {
+            book.fonts = *fonts;
+        } else {
+            const auto &paths = ManuscriptExportService::fontAssetPaths();
+            for (std::size_t face = 0; face < paths.size(); ++face)
+                book.fonts[face] = loadAsset(paths[face]);
+        }
+        return book;
+    };
+    BackgroundJobResult<ReadBook> readBook =
+        co_await _jobs.run<ProjectManuscriptRepository>(_projectPath, std::move(read), newest);
+    if (!arrived(stillNewest, readBook, fail))
+        co_return;
+    const std::shared_ptr<const ManuscriptDocument> document = readBook.value->document;
+    const std::array<QByteArray, 4> faces = readBook.value->fonts;
+    _fonts = faces;
+    _title = document->title.isEmpty() ? QStringLiteral("Full book preview") : document->title;
+
+    // The layout is a pure conversion of values; the first batch (if any)
+    // goes before the whole book so that the two never compete.
+    const ManuscriptTemplate manuscriptTemplate = _template;
+    const ManuscriptPageSize pageSize = _pageSize;
+    const auto layOut = [faces, manuscriptTemplate, pageSize](const ManuscriptDocument &laid,
+                                                              const WorkProgress &progress) {
+        return ManuscriptExchange::exportPdf(laid, faces[0], faces[1], faces[2], faces[3], manuscriptTemplate,
+                                             pageSize, progress);
+    };
     qsizetype length = 0;
     for (const ManuscriptSection &section : document->sections)
         length += section.text.size();
     _pageToKeep = 1;
-    std::shared_ptr<const ManuscriptDocument> firstBatch;
-    if (length > firstBatchCharacters)
-        firstBatch = firstBatchOf(*document, firstBatchCharacters);
-    layOut(generation, std::move(document), std::move(firstBatch));
-}
-
-void FullBookPreviewScreen::layOut(int generation, std::shared_ptr<const ManuscriptDocument> document,
-                                   std::shared_ptr<const ManuscriptDocument> firstBatch)
-{
-    // The layout is a pure conversion of values: it runs on a thread of its
-    // own, the first batch (if any) before the whole book so that the two
-    // never compete, and hands each result back to the interface thread,
-    // where the screen keeps it only if it still exists and no newer build
-    // has started. A thread whose build is no longer the newest skips the
-    // rest of its work.
-    QPointer<FullBookPreviewScreen> self(this);
-    const std::array<QByteArray, 4> faces = fonts();
-    const ManuscriptTemplate manuscriptTemplate = _template;
-    const ManuscriptPageSize pageSize = _pageSize;
-    const std::shared_ptr<std::atomic<int>> newest = _newestGeneration;
-    newest->store(generation);
-    auto deliver = [self, generation](QByteArray bytes, std::optional<ManuscriptStatistics> statistics,
-                                      std::optional<QString> error, bool final) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, bytes = std::move(bytes), statistics = std::move(statistics),
-             error = std::move(error), final]() mutable {
-                if (!self)
-                    return;
-                if (error)
-                    self->failBuild(generation, *error);
-                else
-                    self->applyBuild(generation, std::move(bytes), std::move(statistics), final);
-            },
-            Qt::QueuedConnection);
-    };
-    QThread *thread = QThread::create([document, firstBatch, faces, manuscriptTemplate, pageSize, newest,
-                                       generation, deliver]() {
-        const auto layOutOne = [&](const ManuscriptDocument &laid) {
-            return ManuscriptExchange::exportPdf(laid, faces[0], faces[1], faces[2], faces[3], manuscriptTemplate,
-                                                 pageSize);
+    if (length > firstBatchCharacters) {
+        std::shared_ptr<const ManuscriptDocument> batch = firstBatchOf(*document, firstBatchCharacters);
+        auto layOutBatch = [layOut, batch](const WorkProgress &progress) {
+            return LaidOut{layOut(*batch, progress), std::nullopt};
         };
-        try {
-            if (firstBatch)
-                deliver(layOutOne(*firstBatch), std::nullopt, std::nullopt, false);
-            if (newest->load() != generation)
-                return;
-            // The statistics are of the whole book, counted beside its layout.
-            QStringList texts;
-            for (const ManuscriptSection &section : document->sections)
-                texts << section.text;
-            std::optional<ManuscriptStatistics> statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
-            deliver(layOutOne(*document), std::move(statistics), std::nullopt, true);
-        } catch (...) {
-            deliver(QByteArray(), std::nullopt, errorText(std::current_exception()), true);
-        }
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+        BackgroundJobResult<LaidOut> laid = co_await _jobs.compute(std::move(layOutBatch), newest);
+        if (!arrived(stillNewest, laid, fail))
+            co_return;
+        applyBuild(generation, std::move(laid.value->bytes), std::nullopt, false);
+    }
+    // The statistics are of the whole book, counted beside its layout.
+    auto layOutAll = [layOut, document](const WorkProgress &progress) {
+        QStringList texts;
+        for (const ManuscriptSection &section : document->sections)
+            texts << section.text;
+        std::optional<ManuscriptStatistics> statistics = BookAnalyticsService::calculateManuscriptStatistics(texts);
+        return LaidOut{layOut(*document, progress), std::move(statistics)};
+    };
+    BackgroundJobResult<LaidOut> laid = co_await _jobs.compute(std::move(layOutAll), newest);
+    if (!arrived(stillNewest, laid, fail))
+        co_return;
+    applyBuild(generation, std::move(laid.value->bytes), std::move(laid.value->statistics), true);
 }
 
 void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes,

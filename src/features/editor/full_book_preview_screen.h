@@ -3,11 +3,11 @@
 #include "data/analytics/book_analytics_records.h"
 #include "data/exchange/manuscript_document.h"
 #include "data/exchange/manuscript_export_service.h"
+#include "jobs/background_jobs.h"
 
 #include <QDialog>
 #include <QWidget>
 #include <array>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -24,7 +24,6 @@ namespace zembra {
 class IconButton;
 class LocalizedButton;
 class LocalizedText;
-class ProjectManuscriptRepository;
 
 // The seven figures under the preview's tool row.
 class PreviewStatisticsToolbar : public QWidget
@@ -43,9 +42,9 @@ public:
 // The book (or one item's subtree) as the PDF export would lay it out, built
 // in memory and shown page by page, with the template, the page size and the
 // manuscript's statistics. Builds are numbered: only the newest one may
-// change the screen. The PDF is laid out on a worker thread so the window
-// keeps responding; a long book shows its first pages from a quick first
-// batch while the whole book is laid out.
+// change the screen. The book is read and laid out by background jobs so the
+// window keeps responding; a long book shows its first pages from a quick
+// first batch while the whole book is laid out.
 class FullBookPreviewScreen : public QDialog
 {
     Q_OBJECT
@@ -56,8 +55,7 @@ public:
     // its opening sections up to this length.
     static constexpr qsizetype firstBatchCharacters = 60'000;
 
-    FullBookPreviewScreen(std::shared_ptr<ProjectManuscriptRepository> database, QString projectPath,
-                          std::optional<qint64> rootNodeId,
+    FullBookPreviewScreen(QString projectPath, std::optional<qint64> rootNodeId,
                           ManuscriptExportService::AssetLoader loadAsset = &ManuscriptExportService::loadResourceAsset,
                           QWidget *parent = nullptr);
     ~FullBookPreviewScreen() override;
@@ -96,15 +94,12 @@ signals:
     void buildSettled();
 
 private:
+    QCoro::Task<> build(int generation);
     void applyBuild(int generation, QByteArray bytes, std::optional<ManuscriptStatistics> statistics, bool final);
     void failBuild(int generation, const QString &error);
-    void layOut(int generation, std::shared_ptr<const ManuscriptDocument> document,
-                std::shared_ptr<const ManuscriptDocument> firstBatch);
-    const std::array<QByteArray, 4> &fonts();
     void onDocumentStatus();
     void redraw();
 
-    std::shared_ptr<ProjectManuscriptRepository> _database;
     QString _projectPath;
     std::optional<qint64> _rootNodeId;
     ManuscriptExportService::AssetLoader _loadAsset;
@@ -118,8 +113,6 @@ private:
     bool _loading = true;
     bool _completing = false;
     int _buildGeneration = 0;
-    // The newest build, as the layout threads see it.
-    std::shared_ptr<std::atomic<int>> _newestGeneration = std::make_shared<std::atomic<int>>(0);
     int _documentVersion = 0;
     int _page = 1;
     int _pageCount = 0;
@@ -145,6 +138,8 @@ private:
     QPdfView *_viewer = nullptr;
     QPdfDocument *_document = nullptr;
     QBuffer *_buffer = nullptr;
+    // Last, so it goes first: the jobs of a screen that closes stop.
+    BackgroundJobs _jobs;
 };
 
 } // namespace zembra

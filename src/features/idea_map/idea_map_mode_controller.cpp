@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_mode_controller.h"
 
 #include "features/idea_map/idea_map_workspace.h"
+#include "jobs/await_guard.h"
 
 #include <QPointer>
 #include "data/store/repositories/project_idea_map_repository.h"
@@ -38,7 +39,7 @@ QWidget *IdeaMapModeController::makeScreen(QWidget *parent)
 void IdeaMapModeController::refreshScreen(QWidget *screen)
 {
     WorkspaceWindowContext &ctx = context();
-    QPointer<IdeaMapModeController> self(this);
+    const AwaitGuard self(this);
     static_cast<IdeaMapWorkspace *>(screen)->setInputs(
         {ctx.repository<ProjectIdeaMapRepository>(), ctx.nodes(), [&ctx](qint64 nodeId) { ctx.openNode(nodeId); },
          [&ctx]() { ctx.refreshNodes(); }, [&ctx](const PlanningItem &item) { ctx.openPlanningItem(item); },

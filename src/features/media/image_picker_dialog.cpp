@@ -3,6 +3,7 @@
 #include "data/store/repositories/project_images_repository.h"
 #include "features/media/image_picker_tile.h"
 #include "features/media/thumbnail_grid_layout.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -110,7 +111,7 @@ void ImagePickerDialog::_choose(const BookImageAsset &image)
 
 void ImagePickerDialog::_add()
 {
-    const QPointer<ImagePickerDialog> self(this);
+    const AwaitGuard self(this);
     const std::optional<BookImageAsset> image = importBookImage(this, _panels, _prompts, _database, _showMessage);
     // A new picture is returned at once; it never needs to appear in the grid.
     if (image && self)

@@ -6,6 +6,7 @@
 #include "features/media/media_empty_state.h"
 #include "features/media/media_prompts.h"
 #include "features/media/thumbnail_grid_layout.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -113,7 +114,7 @@ void MediaLibraryWorkspace::_rebuild()
 
 void MediaLibraryWorkspace::_add()
 {
-    const QPointer<MediaLibraryWorkspace> self(this);
+    const AwaitGuard self(this);
     const std::optional<BookImageAsset> image = importBookImage(this, _panels, _prompts, _database, _showMessage);
     if (image && self)
         _load();
@@ -121,7 +122,7 @@ void MediaLibraryWorkspace::_add()
 
 void MediaLibraryWorkspace::_edit(const BookImageAsset &image)
 {
-    const QPointer<MediaLibraryWorkspace> self(this);
+    const AwaitGuard self(this);
     const std::optional<ImageDetailsDraft> draft = _prompts.imageDetails(this, image.name, image);
     if (!draft || !self)
         return;
@@ -155,7 +156,7 @@ void MediaLibraryWorkspace::_delete(const BookImageAsset &image)
             _showMessage(MediaCardValues::usedMessage(uses));
         return;
     }
-    const QPointer<MediaLibraryWorkspace> self(this);
+    const AwaitGuard self(this);
     const bool confirmed = _prompts.confirm(
         this, MediaConfirmation{QString::fromUtf8(uiKey("Delete image?")), MediaCardValues::deletionMessage(image.name),
                                 QString::fromUtf8(uiKey("Delete")), QStringLiteral("delete")});

@@ -65,10 +65,44 @@ ManuscriptExportCommands::ManuscriptExportCommands(ProjectSessionController &ses
 
 bool ManuscriptExportCommands::isCurrent(const Preparation &preparation) const
 {
+    return stillShown(preparation.database, preparation.rootNodeId)();
+}
+
+std::function<bool()> ManuscriptExportCommands::stillShown(const std::shared_ptr<ProjectManuscriptRepository> &database,
+                                                         std::optional<qint64> rootNodeId) const
+{
     // The same project, and the exported item still in its book: an export
     // of an item removed meanwhile is dropped like one of a closed project.
-    return _session.isCurrentProject(preparation.database)
-           && (!preparation.rootNodeId || _session.findNode(*preparation.rootNodeId) != nullptr);
+    // The test outlives no session (the jobs go first) and keeps no project
+    // open.
+    const ProjectSessionController *session = &_session;
+    const std::weak_ptr<ProjectManuscriptRepository> started = database;
+    return [session, started, rootNodeId]() {
+        return session->isCurrentProject(started.lock())
+               && (!rootNodeId || session->findNode(*rootNodeId) != nullptr);
+    };
+}
+
+QCoro::Task<ManuscriptExportResult>
+ManuscriptExportCommands::write(const Preparation &preparation,
+                                std::function<QString(ProjectManuscriptRepository &, const WorkProgress &)> writeFile)
+{
+    // Reading the book and writing the file take long for a long book: they
+    // run off the interface thread on a connection of their own, and a
+    // result for a project no longer shown is dropped, before the file is
+    // written when the change is seen in time.
+    const QString projectPath = preparation.database->path();
+    std::function<bool()> current = stillShown(preparation.database, preparation.rootNodeId);
+    const BackgroundJobResult<QString> written =
+        co_await _jobs.run<ProjectManuscriptRepository>(projectPath, std::move(writeFile), std::move(current));
+    switch (written.status) {
+    case BackgroundJobStatus::finished: break;
+    case BackgroundJobStatus::failed: co_return failure(written.error);
+    case BackgroundJobStatus::dropped: co_return resultOf(ManuscriptExportStatus::stale);
+    }
+    ManuscriptExportResult result = resultOf(ManuscriptExportStatus::completed);
+    result.path = written.value;
+    co_return result;
 }
 
 QCoro::Task<ManuscriptExportCommands::PreparationOutcome>
@@ -101,15 +135,11 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
     // The check reads the whole book: it runs on a connection of its own off
     // the interface thread, and its report counts only while the same
     // project is open.
-    const std::weak_ptr<ProjectManuscriptRepository> checked = database;
-    ProjectSessionController *session = &_session;
-    std::function<bool()> stillCurrent = [session, checked]() {
-        return session->isCurrentProject(checked.lock());
-    };
     auto work = [rootNodeId](ProjectManuscriptRepository &readOnly) { return ManuscriptValidator::check(readOnly, rootNodeId); };
+    std::function<bool()> current = stillShown(database, std::nullopt);
     const QString path = database->path();
     BackgroundJobResult<ManuscriptCheckReport> checkResult =
-        co_await _jobs.run(path, std::move(work), std::move(stillCurrent));
+        co_await _jobs.run<ProjectManuscriptRepository>(path, std::move(work), std::move(current));
     switch (checkResult.status) {
     case BackgroundJobStatus::finished: break;
     case BackgroundJobStatus::failed: co_return PreparationOutcome{std::nullopt, failure(checkResult.error)};
@@ -135,9 +165,12 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
 }
 
 QCoro::Task<std::optional<ManuscriptExportResult>>
-ManuscriptExportCommands::review(const Preparation &preparation, Review reviewStep)
+ManuscriptExportCommands::review(Preparation &preparation, Review reviewStep)
 {
-    const ManuscriptReviewDecision decision = co_await reviewStep(preparation.report);
+    // The review takes the report over: a long book's report is large, and
+    // nothing reads it afterwards.
+    ManuscriptCheckReport report = std::move(preparation.report);
+    const ManuscriptReviewDecision decision = co_await reviewStep(std::move(report));
     if (decision.nodeId) {
         ManuscriptExportResult result = resultOf(ManuscriptExportStatus::openIssue);
         result.nodeId = decision.nodeId;
@@ -158,7 +191,7 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
     PreparationOutcome outcome = co_await prepare(exportTitle, true, rootNodeId);
     if (outcome.result)
         co_return *outcome.result;
-    const Preparation preparation = std::move(*outcome.preparation);
+    Preparation preparation = std::move(*outcome.preparation);
 
     if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
         co_return *early;
@@ -174,14 +207,13 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
     if (!isCurrent(preparation))
         co_return resultOf(ManuscriptExportStatus::stale);
 
-    try {
-        ManuscriptExportResult result = resultOf(ManuscriptExportStatus::completed);
-        result.path = _exportService.exportPublication(*destination, format, *preparation.database, rootNodeId,
-                                                       *chosenTemplate);
-        co_return result;
-    } catch (...) {
-        co_return failure(currentErrorText());
-    }
+    // The job has a copy of the service: it must not reach back into the
+    // window, which may close while the file is written.
+    auto writeFile = [service = _exportService, path = *destination, format, rootNodeId,
+                      manuscriptTemplate = *chosenTemplate](ProjectManuscriptRepository &database, const WorkProgress &progress) {
+        return service.exportPublication(path, format, database, rootNodeId, manuscriptTemplate, progress);
+    };
+    co_return co_await write(preparation, std::move(writeFile));
 }
 
 QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool markdown,
@@ -193,7 +225,7 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool ma
     PreparationOutcome outcome = co_await prepare(exportTitle, true, rootNodeId);
     if (outcome.result)
         co_return *outcome.result;
-    const Preparation preparation = std::move(*outcome.preparation);
+    Preparation preparation = std::move(*outcome.preparation);
 
     if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
         co_return *early;
@@ -205,13 +237,11 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool ma
     if (!isCurrent(preparation))
         co_return resultOf(ManuscriptExportStatus::stale);
 
-    try {
-        ManuscriptExportResult result = resultOf(ManuscriptExportStatus::completed);
-        result.path = _exportService.exportText(*destination, markdown, *preparation.database, rootNodeId);
-        co_return result;
-    } catch (...) {
-        co_return failure(currentErrorText());
-    }
+    auto writeFile = [service = _exportService, path = *destination, markdown,
+                      rootNodeId](ProjectManuscriptRepository &database, const WorkProgress &progress) {
+        return service.exportText(path, markdown, database, rootNodeId, progress);
+    };
+    co_return co_await write(preparation, std::move(writeFile));
 }
 
 QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::check(Review reviewStep,
@@ -220,7 +250,7 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::check(Review revie
     PreparationOutcome outcome = co_await prepare(std::nullopt, saveFirst, rootNodeId);
     if (outcome.result)
         co_return *outcome.result;
-    const Preparation preparation = std::move(*outcome.preparation);
+    Preparation preparation = std::move(*outcome.preparation);
     if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
         co_return *early;
     co_return resultOf(ManuscriptExportStatus::checked);

@@ -10,12 +10,14 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zembra {
 
 class BackgroundJobs;
 class EditorSaveService;
+class ProjectManuscriptRepository;
 class EditorController;
 class ProjectSessionController;
 
@@ -89,8 +91,16 @@ private:
 
     QCoro::Task<PreparationOutcome> prepare(std::optional<QString> exportTitle, bool saveFirst,
                                             std::optional<qint64> rootNodeId);
-    QCoro::Task<std::optional<ManuscriptExportResult>> review(const Preparation &preparation, Review review);
+    QCoro::Task<std::optional<ManuscriptExportResult>> review(Preparation &preparation, Review review);
     bool isCurrent(const Preparation &preparation) const;
+    // Whether the project (and the item, if any) is still the one shown; the
+    // test keeps neither the project nor these commands alive.
+    std::function<bool()> stillShown(const std::shared_ptr<ProjectManuscriptRepository> &database,
+                                     std::optional<qint64> rootNodeId) const;
+    // Runs writeFile as a background job; completed with the path it wrote.
+    QCoro::Task<ManuscriptExportResult>
+    write(const Preparation &preparation,
+          std::function<QString(ProjectManuscriptRepository &, const WorkProgress &)> writeFile);
 
     ProjectSessionController &_session;
     EditorSaveService &_saveService;

@@ -136,7 +136,7 @@ QCoro::Task<> StructureController::deleteSelectedNode()
         std::vector<PromptAction> actions;
         actions.push_back(PromptAction{QStringLiteral("Cancel")});
         actions.push_back(PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
-        const QString question = QStringLiteral("Move \"") + node.title + QStringLiteral("\" and its children to trash?");
+        const UiText question = UiText("Move \"") + node.title + UiText("\" and its children to trash?");
         const std::optional<int> answer =
             co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
         co_return answer == 1;

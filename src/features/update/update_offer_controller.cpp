@@ -1,5 +1,7 @@
 #include "features/update/update_offer_controller.h"
 
+#include "jobs/await_guard.h"
+
 #include <QTimer>
 
 namespace zembra {
@@ -30,11 +32,11 @@ QCoro::Task<> UpdateOfferController::checkForUpdates()
     if (_checking || !_service)
         co_return;
     _checking = true;
-    QPointer<UpdateOfferController> self(this);
+    const AwaitGuard self(this);
     // The flag is cleared however the check ends, an error included.
     struct ClearFlag
     {
-        QPointer<UpdateOfferController> controller;
+        AwaitGuard<UpdateOfferController> controller;
         ~ClearFlag()
         {
             if (controller)

@@ -2,6 +2,7 @@
 
 #include "features/structure/book_structure_pane.h"
 #include "features/workspace/recent_projects_dialog.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/tooltip.h"
@@ -213,7 +214,7 @@ void LibraryPane::openRecentProjects()
     // Nothing to switch to without recent books.
     if (_inputs.recentProjects.empty() || _dialog)
         return;
-    QPointer<LibraryPane> self(this);
+    const AwaitGuard self(this);
     auto open = [self](const LibraryProject &project) {
         if (self && self->_inputs.openLibraryProject)
             self->_inputs.openLibraryProject(project);

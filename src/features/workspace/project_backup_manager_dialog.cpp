@@ -5,6 +5,7 @@
 #include "features/workspace/project_trash_dialog.h"
 #include "ui_kit/list_dialog_frame.h"
 #include "ui_kit/workspace_prompts.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -154,15 +155,15 @@ void ProjectBackupManagerDialog::createBackup()
 
 QCoro::Task<> ProjectBackupManagerDialog::restore(ProjectBackup backup)
 {
-    QPointer<ProjectBackupManagerDialog> self(this);
+    const AwaitGuard self(this);
     std::vector<PromptAction> actions{
         {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
         {QStringLiteral("Restore"), PromptActionKind::filled, QStringLiteral("restore")},
     };
-    const QString title = QStringLiteral("Restore backup");
-    const QString question = uiText(QStringLiteral("Replace the current project with the backup from "))
-                             + ProjectTrashDialog::timeText(backup.createdAt) + QStringLiteral("?\n\n")
-                             + uiText(QStringLiteral("A backup of the current state will be created first."));
+    const UiText title("Restore backup");
+    const UiText question = UiText("Replace the current project with the backup from ")
+                            + ProjectTrashDialog::timeText(backup.createdAt) + QStringLiteral("?\n\n")
+                            + UiText("A backup of the current state will be created first.");
     const std::optional<int> choice =
         co_await _prompts.choose(title, question, std::move(actions));
     if (!self || choice != 1)

@@ -5,6 +5,7 @@
 #include "features/structure/book_structure_commands.h"
 #include "ui_kit/list_dialog_frame.h"
 #include "ui_kit/workspace_prompts.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -102,7 +103,7 @@ void ProjectTrashDialog::setBusy(bool busy)
 
 QCoro::Task<> ProjectTrashDialog::restore(BookNode node)
 {
-    QPointer<ProjectTrashDialog> self(this);
+    const AwaitGuard self(this);
     _error.reset();
     setBusy(true);
     try {
@@ -118,14 +119,14 @@ QCoro::Task<> ProjectTrashDialog::restore(BookNode node)
 
 QCoro::Task<> ProjectTrashDialog::deletePermanently(BookNode node)
 {
-    QPointer<ProjectTrashDialog> self(this);
+    const AwaitGuard self(this);
     std::vector<PromptAction> actions{
         {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
         {QStringLiteral("Delete permanently"), PromptActionKind::filled, QStringLiteral("delete_forever")},
     };
-    const QString title = QStringLiteral("Delete permanently");
-    const QString question = QStringLiteral("Permanently delete \"") + node.title
-                             + QStringLiteral("\", its children, versions, and planning links?");
+    const UiText title("Delete permanently");
+    const UiText question = UiText("Permanently delete \"") + node.title
+                            + UiText("\", its children, versions, and planning links?");
     const std::optional<int> choice = co_await _prompts.choose(title, question, std::move(actions));
     if (!self || choice != 1)
         co_return;

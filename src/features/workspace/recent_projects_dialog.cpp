@@ -1,6 +1,7 @@
 #include "features/workspace/recent_projects_dialog.h"
 
 #include "ui_kit/workspace_prompts.h"
+#include "jobs/await_guard.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -136,7 +137,7 @@ void RecentProjectsDialog::rebuild()
             busy->setFixedSize(24, 4);
             layout->addWidget(busy);
         } else {
-            QPointer<RecentProjectsDialog> self(this);
+            const AwaitGuard self(this);
             const LibraryProject entry = project;
             auto *remove = new IconButton(QStringLiteral("close"), QStringLiteral("Remove from recent"),
                                           [self, entry]() {
@@ -169,7 +170,7 @@ void RecentProjectsDialog::chooseProject(qint64 projectId)
 
 QCoro::Task<> RecentProjectsDialog::forgetProject(LibraryProject project)
 {
-    QPointer<RecentProjectsDialog> self(this);
+    const AwaitGuard self(this);
     if (!_prompts || !_forget)
         co_return;
     WorkspacePrompts *prompts = _prompts;

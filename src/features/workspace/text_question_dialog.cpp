@@ -11,13 +11,13 @@
 
 namespace zembra {
 
-TextQuestionDialog::TextQuestionDialog(const QString &title, const QString &label, const QString &initialText,
-                                       const QString &actionLabel, const QString &actionIcon, QWidget *parent)
+TextQuestionDialog::TextQuestionDialog(const UiText &title, const UiText &label, const QString &initialText,
+                                       const UiText &actionLabel, const QString &actionIcon, QWidget *parent)
     : QDialog(parent)
     , _field(new QLineEdit(initialText))
 {
     setObjectName(QStringLiteral("textQuestionDialog"));
-    setWindowTitle(uiText(title));
+    setWindowTitle(title.translated());
     setModal(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/ui_text.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -15,8 +17,8 @@ class TextQuestionDialog : public QDialog
 public:
     static constexpr int fieldWidth = 360;
 
-    TextQuestionDialog(const QString &title, const QString &label, const QString &initialText,
-                       const QString &actionLabel, const QString &actionIcon, QWidget *parent = nullptr);
+    TextQuestionDialog(const UiText &title, const UiText &label, const QString &initialText,
+                       const UiText &actionLabel, const QString &actionIcon, QWidget *parent = nullptr);
     QString text() const;
     QLineEdit *field() const { return _field; }
 

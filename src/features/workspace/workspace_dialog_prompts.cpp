@@ -15,7 +15,7 @@ WorkspaceDialogPrompts::WorkspaceDialogPrompts(QWidget *window)
 {
 }
 
-QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(QString title, QString text,
+QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiText text,
                                                                std::vector<PromptAction> actions)
 {
     if (!_window)
@@ -40,7 +40,7 @@ QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(QString title, QS
         auto *button = new LocalizedButton(action.label, action.kind == PromptActionKind::filled ? ButtonKind::filled
                                                                                                  : ButtonKind::text,
                                            &dialog);
-        button->setObjectName(QStringLiteral("PromptAction_") + action.label);
+        button->setObjectName(QStringLiteral("PromptAction_") + action.label.english());
         if (!action.icon.isEmpty())
             button->setIconName(action.icon);
         QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, i]() {

@@ -13,7 +13,7 @@ class WorkspaceDialogPrompts : public WorkspacePrompts
 public:
     explicit WorkspaceDialogPrompts(QWidget *window);
 
-    QCoro::Task<std::optional<int>> choose(QString title, QString text, std::vector<PromptAction> actions) override;
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText text, std::vector<PromptAction> actions) override;
 
 private:
     QPointer<QWidget> _window;

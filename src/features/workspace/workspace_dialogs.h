@@ -5,6 +5,7 @@
 #include "data/exchange/manuscript_export_service.h"
 #include "features/editor/manuscript_check_result.h"
 #include "features/workspace/bundled_assets.h"
+#include "l10n/ui_text.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -39,8 +40,8 @@ public:
     virtual QCoro::Task<std::optional<ManuscriptTemplate>> chooseExportTemplate(ManuscriptExportFormat format) = 0;
     // A text question: dialog title, field label, initial text, action label
     // and icon; the entered text, or none.
-    virtual QCoro::Task<std::optional<QString>> askText(QString title, QString label, QString initialText,
-                                                        QString actionLabel, QString actionIcon) = 0;
+    virtual QCoro::Task<std::optional<QString>> askText(UiText title, UiText label, QString initialText,
+                                                        UiText actionLabel, QString actionIcon) = 0;
     virtual QCoro::Task<std::optional<BundledDemo>> chooseDemoBook(std::vector<BundledDemoEntry> entries) = 0;
     virtual QCoro::Task<std::optional<ManuscriptImportTarget>> chooseImportTarget(bool projectOpen) = 0;
     // True when something was restored or deleted and the dialog was closed

@@ -7,6 +7,7 @@
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialogs.h"
 #include "features/workspace/zembra_home_state.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -33,7 +34,7 @@ FileType WorkspaceExportCommands::textFileType(bool markdown)
 
 ManuscriptExportCommands::Review WorkspaceExportCommands::reviewStep(bool beforeExport)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     return [self, this, beforeExport](ManuscriptCheckReport report) -> QCoro::Task<ManuscriptReviewDecision> {
         if (!self)
             co_return ManuscriptReviewDecision::stop();
@@ -56,7 +57,7 @@ QCoro::Task<ManuscriptReviewDecision> WorkspaceExportCommands::reviewManuscript(
     WorkspaceDialogs *dialogs = _state.environment().dialogs;
     if (!dialogs)
         co_return ManuscriptReviewDecision::stop();
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     const std::optional<ManuscriptCheckResult> answer = co_await dialogs->reviewManuscript(std::move(report),
                                                                                          beforeExport);
     if (!self || !answer)
@@ -72,7 +73,7 @@ QCoro::Task<ManuscriptReviewDecision> WorkspaceExportCommands::reviewManuscript(
 QCoro::Task<> WorkspaceExportCommands::exportProject(bool markdown, std::optional<QString> exportTitle,
                                                      std::optional<qint64> rootNodeId)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     const FileType type = textFileType(markdown);
     ManuscriptExportCommands::ChooseDestination destination =
         [self, this, type](QString suggested) -> QCoro::Task<std::optional<QString>> {
@@ -95,7 +96,7 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
                                                          std::optional<QString> exportTitle,
                                                          std::optional<qint64> rootNodeId)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     const FileType type = fileTypeFor(format);
     ManuscriptExportCommands::ChooseTemplate chooseTemplate =
         [self](ManuscriptExportFormat chosen) -> QCoro::Task<std::optional<ManuscriptTemplate>> {
@@ -124,7 +125,7 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
 QCoro::Task<bool> WorkspaceExportCommands::showManuscriptCheck(bool beforeExport, std::optional<qint64> rootNodeId,
                                                                bool saveFirst)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     ManuscriptExportCommands::Review review = reviewStep(beforeExport);
     const ManuscriptExportResult result =
         co_await _state.manuscriptExportCommands().check(std::move(review), rootNodeId, saveFirst);
@@ -145,7 +146,7 @@ void WorkspaceExportCommands::handleManuscriptExportResult(const ManuscriptExpor
 QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(ManuscriptExportResult result,
                                                                          SuccessMessage successMessage)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     switch (result.status) {
     case ManuscriptExportStatus::completed:
         // Already translated: the path must not go through the lookup.
@@ -219,7 +220,7 @@ void WorkspaceExportCommands::openPendingManuscriptIssue()
 
 QCoro::Task<> WorkspaceExportCommands::showPreview(std::optional<qint64> rootNodeId)
 {
-    QPointer<ZembraHomeState> self(&_state);
+    const AwaitGuard self(&_state);
     if (!_state.projectSession().hasProject())
         co_return;
     if (!_state.editorController().isSaved()) {

@@ -59,7 +59,7 @@ void WorkspaceMenuController::syncMenuState()
     if (!_bridge || _window.closing())
         return;
     const workspace_menus::MenuRules rules = _window.menuRules();
-    _window.runCommand(_bridge->setMenuState(MenuState{rules.projectOpen, rules.canSave}));
+    _bridge->setMenuState(MenuState{rules.projectOpen, rules.canSave});
 }
 
 void WorkspaceMenuController::handleMenuCommand()
@@ -113,22 +113,22 @@ void WorkspaceMenuController::syncPlatformMenus()
     _publishedMenus = menus;
     const qint64 publishSerial = ++_menuPublishSerial;
     QPointer<WorkspaceMenuController> guard(this);
-    [](QCoro::Task<bool> call, QPointer<WorkspaceMenuController> self, qint64 serial, bool empty) -> QCoro::Task<> {
-        bool shown = false;
-        try {
-            shown = co_await std::move(call);
-        } catch (const std::exception &error) {
-            qWarning("Publishing the menu bar failed: %s", error.what());
-        }
+    const auto answered = [guard, publishSerial, empty = menus.empty()](bool shown) {
         // Only the answer to the latest menu bar counts.
-        if (!self || serial != self->_menuPublishSerial)
-            co_return;
+        if (!guard || publishSerial != guard->_menuPublishSerial)
+            return;
         const bool showsMenus = shown && !empty;
-        if (showsMenus != self->_hostShowsMenus) {
-            self->_hostShowsMenus = showsMenus;
-            emit self->hostShowsMenusChanged();
+        if (showsMenus != guard->_hostShowsMenus) {
+            guard->_hostShowsMenus = showsMenus;
+            emit guard->hostShowsMenusChanged();
         }
-    }(_platformMenus->setMenus(std::move(menus)), guard, publishSerial, _publishedMenus->empty());
+    };
+    try {
+        _platformMenus->setMenus(menus, answered);
+    } catch (const std::exception &error) {
+        qWarning("Publishing the menu bar failed: %s", error.what());
+        answered(false);
+    }
 }
 
 void WorkspaceMenuController::runMenuAction(WorkspaceMenuAction action)
@@ -141,7 +141,7 @@ void WorkspaceMenuController::performEditAction(EditAction action)
 {
     // The host sends the standard action to whichever field has the focus.
     if (_bridge)
-        _window.runCommand(_bridge->performEditAction(action));
+        _bridge->performEditAction(action);
 }
 
 } // namespace zembra

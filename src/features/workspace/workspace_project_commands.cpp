@@ -26,7 +26,7 @@ namespace {
 // What a new project of each kind starts with.
 struct NewProjectKind
 {
-    QString questionTitle;
+    UiText questionTitle;
     QString initialTitle;
     QStringList starterTitles;
     WritingMood mood;
@@ -35,9 +35,9 @@ struct NewProjectKind
 NewProjectKind kindOf(WelcomeOnboardingAction action)
 {
     if (action == WelcomeOnboardingAction::createArticleCollection)
-        return {QStringLiteral("New article collection"), QStringLiteral("Untitled article collection"),
+        return {UiText("New article collection"), QStringLiteral("Untitled article collection"),
                 {QStringLiteral("Article 1"), QStringLiteral("Article 2")}, WritingMood::articles};
-    return {QStringLiteral("New book"), QStringLiteral("Untitled book"), {QStringLiteral("Chapter 1")},
+    return {UiText("New book"), QStringLiteral("Untitled book"), {QStringLiteral("Chapter 1")},
             WritingMood::novel};
 }
 
@@ -93,9 +93,9 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
         co_return;
     // Named arguments: a temporary argument of an awaited call is not
     // destroyed reliably by every compiler.
-    const QString label = QStringLiteral("Title");
+    const UiText label("Title");
     const QString initialTitle = uiText(kind.initialTitle);
-    const QString actionLabel = QStringLiteral("Create");
+    const UiText actionLabel("Create");
     const QString icon = QStringLiteral("add");
     const std::optional<QString> title =
         co_await dialogs->askText(kind.questionTitle, label, initialTitle, actionLabel, icon);

@@ -57,7 +57,8 @@ WorkspaceServices::WorkspaceServices(Options options)
     // The export service and commands come last; an export that saved the
     // section asks for an automatic backup like every other save.
     _backgroundJobs = std::make_unique<BackgroundJobs>();
-    _exportService = std::make_unique<ManuscriptExportService>();
+    _exportService = options.exportAssets ? std::make_unique<ManuscriptExportService>(options.exportAssets)
+                                          : std::make_unique<ManuscriptExportService>();
     WorkspaceProjectLibrary *library = _projectLibrary.get();
     _manuscriptExportCommands = std::make_unique<ManuscriptExportCommands>(
         *_projectSession, *_editorSaveService, *_editorController, *_exportService, *_backgroundJobs,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -46,6 +47,9 @@ public:
         std::function<std::unique_ptr<AutosaveTimer>()> makeAutosaveTimer;
         // What an autosave of the editor runs.
         std::function<QCoro::Task<>()> autosave;
+        // The built-in files of the exports (the PDF fonts); the application's
+        // resources when none.
+        std::function<QByteArray(const QString &assetPath)> exportAssets;
     };
 
     explicit WorkspaceServices(Options options);

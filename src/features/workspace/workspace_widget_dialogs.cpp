@@ -37,8 +37,8 @@ QCoro::Task<std::optional<ManuscriptTemplate>> WorkspaceWidgetDialogs::chooseExp
     co_return showManuscriptExportTemplateDialog(_window, format);
 }
 
-QCoro::Task<std::optional<QString>> WorkspaceWidgetDialogs::askText(QString title, QString label, QString initialText,
-                                                                    QString actionLabel, QString actionIcon)
+QCoro::Task<std::optional<QString>> WorkspaceWidgetDialogs::askText(UiText title, UiText label, QString initialText,
+                                                                    UiText actionLabel, QString actionIcon)
 {
     TextQuestionDialog dialog(title, label, initialText, actionLabel, actionIcon, _window);
     if (dialog.exec() != QDialog::Accepted)
@@ -79,9 +79,7 @@ QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showBackupManager(std::
 QCoro::Task<> WorkspaceWidgetDialogs::showPreview(std::shared_ptr<ProjectManuscriptRepository> database,
                                                   std::optional<qint64> rootNodeId, std::function<bool()> isCurrent)
 {
-    const QString path = database->path();
-    FullBookPreviewScreen screen(std::move(database), path, rootNodeId,
-                                 &ManuscriptExportService::loadResourceAsset, _window);
+    FullBookPreviewScreen screen(database->path(), rootNodeId, &ManuscriptExportService::loadResourceAsset, _window);
     screen.setIsCurrent(std::move(isCurrent));
     screen.setWindowState(Qt::WindowMaximized);
     screen.exec();

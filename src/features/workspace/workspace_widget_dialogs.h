@@ -19,8 +19,8 @@ public:
     QCoro::Task<std::optional<ManuscriptCheckResult>> reviewManuscript(ManuscriptCheckReport report,
                                                                       bool beforeExport) override;
     QCoro::Task<std::optional<ManuscriptTemplate>> chooseExportTemplate(ManuscriptExportFormat format) override;
-    QCoro::Task<std::optional<QString>> askText(QString title, QString label, QString initialText,
-                                                QString actionLabel, QString actionIcon) override;
+    QCoro::Task<std::optional<QString>> askText(UiText title, UiText label, QString initialText,
+                                                UiText actionLabel, QString actionIcon) override;
     QCoro::Task<std::optional<BundledDemo>> chooseDemoBook(std::vector<BundledDemoEntry> entries) override;
     QCoro::Task<std::optional<ManuscriptImportTarget>> chooseImportTarget(bool projectOpen) override;
     QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository> database,

@@ -32,6 +32,7 @@
 #include "features/workspace/zembra_workspace_body.h"
 #include "session/workspace_window_context.h"
 #include "jobs/background_jobs.h"
+#include "jobs/job_progress_bar.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -99,6 +100,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     busy->setFixedHeight(busyIndicatorHeight);
     busy->setVisible(_state->backgroundJobs().busy());
     connect(&_state->backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
+    followJobProgress(busy, _state->backgroundJobs());
     _column->addWidget(busy);
     _body = new ZembraWorkspaceBody(_workspacePage);
     _column->addWidget(_body, 1);

@@ -104,6 +104,7 @@ void ZembraHomeState::createServices()
     options.credentials = _environment.credentials;
     options.makeProjectLibrary = _environment.makeProjectLibrary;
     options.makeAutosaveTimer = _environment.makeAutosaveTimer;
+    options.exportAssets = _environment.exportAssets;
     options.autosave = [self]() -> QCoro::Task<> {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
             if (state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
+#include "data/exchange/manuscript_export_service.h"
 #include "data/library/library_database.h"
 #include "data/records/idea_map_records.h"
 #include "data/records/planning_records.h"
@@ -137,6 +138,9 @@ struct ZembraHomeEnvironment
     StructurePrompts *structurePrompts = nullptr;
     // The settings dialogs and the "What's new" page; real dialogs when none.
     SettingsPrompts *settingsPrompts = nullptr;
+    // The built-in files of the exports (the PDF fonts); the application's
+    // resources when none.
+    ManuscriptExportService::AssetLoader exportAssets;
 };
 
 // The central controller of the workspace window: it creates every service

@@ -4,6 +4,7 @@
 #include "features/workspace/writing_mood_header_background.h"
 #include "features/workspace/writing_mood_picker_dialog.h"
 #include "ui_kit/zembra_brand.h"
+#include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/user_action.h"
 #include "theme/app_icons.h"
@@ -207,7 +208,7 @@ void ZembraWorkspaceAppBar::refresh(ZembraWorkspaceAppBarInputs inputs)
     _brand->setSubtitle(in.projectTitle);
     _newBook->setOnPressed(in.createProject);
     _openBook->setOnPressed(in.openProject);
-    QPointer<ZembraWorkspaceAppBar> self(this);
+    const AwaitGuard self(this);
     _mood->setIconName(describeWritingMood(in.writingMood).icon);
     _mood->setOnPressed(in.projectOpen && in.setWritingMood ? std::function<void()>([self]() {
         if (self)
@@ -347,7 +348,7 @@ void ZembraWorkspaceAppBar::showWritingMoodPicker()
     if (!_inputs.projectOpen || !_inputs.setWritingMood || !_moodPicker)
         return;
     const WritingMood current = _inputs.writingMood;
-    QPointer<ZembraWorkspaceAppBar> self(this);
+    const AwaitGuard self(this);
     const std::optional<WritingMood> chosen = _moodPicker(window(), current);
     // The window may have redrawn, or gone, while the picker was open.
     if (!self || !chosen || *chosen == current)

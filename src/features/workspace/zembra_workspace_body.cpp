@@ -28,6 +28,9 @@ ZembraWorkspaceBody::ZembraWorkspaceBody(QWidget *parent)
     _folderArea = new QWidget(this);
     _folderArea->setObjectName(QStringLiteral("FolderArea"));
     _modeStack = new QStackedWidget(this);
+    // Every mode's screen stands on the surface, whether or not it paints
+    // its own background (the window behind the App is the host's colour).
+    setThemeBackground(_modeStack, ColorRole::surface);
     _modeStack->setObjectName(QStringLiteral("ModeStack"));
     _modeStack->hide();
 }

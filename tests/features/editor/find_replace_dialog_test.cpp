@@ -5,6 +5,7 @@
 
 #include "data/store/project_database.h"
 #include "ui_kit/workspace_prompts.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
 #include <QCheckBox>
@@ -24,9 +25,10 @@ namespace {
 class AnswerPrompts : public WorkspacePrompts
 {
 public:
-    QCoro::Task<std::optional<int>> choose(QString title, QString text, std::vector<PromptAction>) override
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText text, std::vector<PromptAction>) override
     {
-        asked << title + QStringLiteral(": ") + text;
+        asked << title.english() + QStringLiteral(": ") + text.english();
+        shown << title.translated() + QStringLiteral(": ") + text.translated();
         std::optional<int> answer;
         if (!answers.empty()) {
             answer = answers.front();
@@ -37,6 +39,8 @@ public:
 
     std::deque<std::optional<int>> answers;
     QStringList asked;
+    // As the interface language in force showed them.
+    QStringList shown;
 };
 
 class FindReplaceTest : public ::testing::Test
@@ -143,6 +147,12 @@ TEST_F(FindReplaceTest, ReplacesTheTickedVersionsLiterallyAndSearchesAgain)
     test::awaitTask(dialog.replaceSelected());
     EXPECT_EQ(prompts.asked.last(), QStringLiteral("Replace selected matches: Replace 3 occurrences in 2 versions?"));
     EXPECT_EQ(text(one), QStringLiteral("cat cat"));
+    // In Russian the question's fixed words are translated around its numbers.
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    prompts.answers = {0};
+    test::awaitTask(dialog.replaceSelected());
+    LocalizationScope::instance().setLocalizations(AppLocalizations());
+    EXPECT_EQ(prompts.shown.last(), QStringLiteral("Заменить выбранные совпадения: Заменить 3 вхождений в 2 версиях?"));
 
     prompts.answers = {1};
     test::awaitTask(dialog.replaceSelected());

@@ -2,6 +2,7 @@
 
 #include "features/editor/full_book_preview_screen.h"
 #include "support/event_wait.h"
+#include "support/sanitizer_time.h"
 
 #include <QLabel>
 #include <QPdfDocument>
@@ -10,6 +11,10 @@
 
 using namespace zembra;
 using namespace zembra::test;
+
+// A bound against hanging, not a measure: laying out a long book takes long
+// under the sanitizers on a busy machine.
+constexpr int layoutBoundMs = int(20000 * kSanitizerTimeFactor);
 
 TEST(PreviewStatisticsToolbar, FormatsIntegersAndReadingTimes)
 {
@@ -39,7 +44,7 @@ protected:
     bool settled(FullBookPreviewScreen &screen)
     {
         return waitUntil([&] { return !screen.loading() && !screen.completing() && (screen.error() || screen.viewerReady()); },
-                         20000);
+                         layoutBoundMs);
     }
 
     ProjectFiles files;
@@ -50,7 +55,7 @@ protected:
 
 TEST_F(FullBookPreviewTest, BuildsPagesNavigatesAndRebuildsOnlyForAChange)
 {
-    FullBookPreviewScreen screen(db, db->path(), std::nullopt);
+    FullBookPreviewScreen screen(db->path(), std::nullopt);
     EXPECT_TRUE(screen.loading());
     EXPECT_EQ(screen.positionText(), QStringLiteral("Page -"));
     ASSERT_TRUE(settled(screen));
@@ -85,7 +90,7 @@ TEST_F(FullBookPreviewTest, BuildsPagesNavigatesAndRebuildsOnlyForAChange)
 
 TEST_F(FullBookPreviewTest, OnlyTheNewestOfTwoQuickChangesIsShown)
 {
-    FullBookPreviewScreen screen(db, db->path(), chapters.front());
+    FullBookPreviewScreen screen(db->path(), chapters.front());
     ASSERT_TRUE(settled(screen));
     EXPECT_TRUE(screen.documentName().contains(QStringLiteral("-") + QString::number(chapters.front()) + QStringLiteral("-")));
     screen.changeTemplate(ManuscriptTemplate::compact);
@@ -101,7 +106,7 @@ TEST_F(FullBookPreviewTest, OnlyTheNewestOfTwoQuickChangesIsShown)
 TEST_F(FullBookPreviewTest, AFailedBuildShowsItsErrorAndRetryRebuilds)
 {
     bool fontsMissing = true;
-    FullBookPreviewScreen screen(db, db->path(), std::nullopt, [&](const QString &path) {
+    FullBookPreviewScreen screen(db->path(), std::nullopt, [&](const QString &path) {
         if (fontsMissing)
             throw StateError(QStringLiteral("The font is missing."));
         return ManuscriptExportService::loadResourceAsset(path);
@@ -124,11 +129,11 @@ TEST_F(FullBookPreviewTest, ALongBookShowsAFirstBatchThenTheWholeBookOnTheSamePa
         text += QStringLiteral("A long paragraph of the closing chapter, written again and again to fill pages.\n\n");
     addNode(*db, QStringLiteral("Long"), BookNodeType::chapter, std::nullopt, text);
 
-    FullBookPreviewScreen screen(db, db->path(), std::nullopt);
+    FullBookPreviewScreen screen(db->path(), std::nullopt);
     std::vector<std::pair<bool, int>> settlements; // (completing, page count) at each applied build
     QObject::connect(&screen, &FullBookPreviewScreen::buildSettled,
                      [&] { settlements.emplace_back(screen.completing(), screen.pageCount()); });
-    ASSERT_TRUE(waitUntil([&] { return screen.viewerReady(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return screen.viewerReady(); }, layoutBoundMs));
     ASSERT_TRUE(screen.completing());
     const int batchPages = screen.pageCount();
     screen.goToPage(2);

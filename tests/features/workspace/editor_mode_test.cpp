@@ -102,14 +102,7 @@ protected:
         ZembraHomeEnvironment env = environment();
         env.editorPrompts = &editorPrompts;
         env.clipboard = &clipboard;
-        auto home = std::make_unique<ZembraHome>(std::move(inputs), env);
-        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
-                         [this](const QString &text) { messages << text; });
-        home->resize(1500, 900);
-        home->show();
-        EXPECT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
-        settle();
-        return home;
+        return showWindow(std::move(inputs), std::move(env), QSize(1500, 900));
     }
 
     static qint64 nodeId(ZembraHome &home, const QString &title)

@@ -32,10 +32,10 @@ public:
             co_return std::nullopt;
         co_return chooseTemplate(format);
     }
-    QCoro::Task<std::optional<QString>> askText(QString title, QString, QString initialText, QString,
+    QCoro::Task<std::optional<QString>> askText(UiText title, UiText, QString initialText, UiText,
                                                 QString) override
     {
-        asked << title + QStringLiteral(":") + initialText;
+        asked << title.english() + QStringLiteral(":") + initialText;
         if (textAnswers.empty())
             co_return std::nullopt;
         const std::optional<QString> answer = textAnswers.front();

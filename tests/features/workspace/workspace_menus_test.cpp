@@ -23,16 +23,34 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 
 #include <array>
+#include <coroutine>
 #include <deque>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace zembra;
 using namespace zembra::test;
 
 namespace {
+
+// Resumes the awaiting coroutine at the timer's next timeout. (QCoro's signal
+// awaiter would hand back the signal's private tag argument, a null reference.)
+struct NextTimeout
+{
+    QTimer *timer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(timer, &QTimer::timeout, timer, [connection, handle] {
+            QObject::disconnect(*connection);
+            handle.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
 
 // Answers the settings pages from queues; an empty queue dismisses. While a
 // gate is set, every page waits until the gate's timer fires.
@@ -44,7 +62,7 @@ public:
         asked << title;
         shown.push_back(entries);
         if (gate)
-            co_await qCoro(gate.data(), &QTimer::timeout);
+            co_await NextTimeout{gate.data()};
         if (answers.empty())
             co_return std::nullopt;
         std::optional<QString> answer = answers.front();
@@ -56,7 +74,7 @@ public:
         asked << QStringLiteral("Appearance");
         appearanceShownWith = current;
         if (gate)
-            co_await qCoro(gate.data(), &QTimer::timeout);
+            co_await NextTimeout{gate.data()};
         co_return appearance;
     }
     QCoro::Task<> showWhatsNew() override

@@ -8,6 +8,7 @@
 
 #include "features/workspace/coordinator_project_library.h"
 #include "ui_kit/workspace_prompts.h"
+#include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
 #include "support/event_wait.h"
 
@@ -23,9 +24,9 @@ namespace zembra::test {
 class ScriptedPrompts : public WorkspacePrompts
 {
 public:
-    QCoro::Task<std::optional<int>> choose(QString title, QString, std::vector<PromptAction>) override
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText, std::vector<PromptAction>) override
     {
-        asked << title;
+        asked << title.english();
         if (answers.empty())
             co_return std::nullopt;
         const std::optional<int> answer = answers.front();
@@ -129,6 +130,20 @@ protected:
 
     // A window state started with the inputs and settled until the loader
     // is gone.
+    // The window itself on the inputs, shown at the size and settled once a
+    // node is selected; its messages are recorded.
+    std::unique_ptr<ZembraHome> showWindow(ZembraHomeInputs inputs, ZembraHomeEnvironment env, QSize size)
+    {
+        auto home = std::make_unique<ZembraHome>(std::move(inputs), std::move(env));
+        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
+                         [this](const QString &text) { messages << text; });
+        home->resize(size);
+        home->show();
+        EXPECT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
+        settle();
+        return home;
+    }
+
     std::unique_ptr<ZembraHomeState> startState(ZembraHomeInputs inputs = {})
     {
         if (!inputs.updateService)

@@ -1,0 +1,281 @@
+// Timings of the idea map canvas on a large board: 1,000 cards (100 of them
+// with pictures), 50 groups and 2,000 connections, painted at 1600 x 1000.
+// Each repaint, hit test, pan step, zoom step and drag step is timed on its
+// own; the counters give the median, the 95th percentile and the maximum.
+#include "bench_timing.h"
+
+#include "data/store/project_database.h"
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_canvas.h"
+#include "features/idea_map/idea_map_prompts.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+using namespace zembra;
+
+namespace {
+
+constexpr int kColumns = 40;
+constexpr int kRows = 25;
+constexpr double kPitchX = 300;
+constexpr double kPitchY = 200;
+constexpr QSize kViewport{1600, 1000};
+
+class NoPrompts : public IdeaMapPrompts
+{
+public:
+    std::optional<QString> askName(const QString &, const QString &) override { return std::nullopt; }
+    std::optional<IdeaNoteDraft> noteDraft(const std::optional<IdeaMapCard> &) override { return std::nullopt; }
+    std::optional<IdeaConnectionDraft> connectionDraft(const std::optional<IdeaMapConnection> &) override
+    {
+        return std::nullopt;
+    }
+    bool confirm(const QString &, const QString &, const QString &) override { return false; }
+};
+
+QByteArray thumbnailBytes(int hue)
+{
+    QImage image(256, 170, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor::fromHsv(hue, 90, 235));
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 250));
+    painter.drawEllipse(QPoint(170, 50), 30, 30);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+// Counts the paint events a widget receives: a timing without them timed
+// nothing.
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The board, written once through the store and shown on a canvas.
+struct LargeBoard
+{
+    QTemporaryDir dir;
+    std::unique_ptr<ProjectDatabase> db;
+    NoPrompts prompts;
+    std::unique_ptr<IdeaMapBoardController> board;
+    std::unique_ptr<IdeaMapCanvas> canvas;
+    qint64 boardId = 0;
+    PaintCounter paints;
+
+    LargeBoard()
+    {
+        db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("map.zembra")));
+        boardId = db->getOrCreateIdeaMapBoard().id;
+        const QStringList words = QStringLiteral(
+            "harbour storm letter keeper ferry dawn lantern cliff promise secret winter garden station")
+                                      .split(QLatin1Char(' '));
+        QRandomGenerator random(11);
+        std::vector<qint64> cards;
+        db->inIdeaMapTransaction([&] {
+            std::vector<qint64> images;
+            for (int i = 0; i < 100; ++i) {
+                const QByteArray thumb = thumbnailBytes(i * 37 % 360);
+                images.push_back(db->createImage(QStringLiteral("Picture %1").arg(i), QStringLiteral("image/jpeg"),
+                                                 thumb, thumb, 256, 170, std::nullopt, std::nullopt, std::nullopt));
+            }
+            for (int row = 0; row < kRows; ++row) {
+                for (int column = 0; column < kColumns; ++column) {
+                    const int i = row * kColumns + column;
+                    QString title;
+                    QString body;
+                    for (int w = 0; w < 3 + i % 4; ++w)
+                        title += words[(i + w * 7) % words.size()] + QLatin1Char(' ');
+                    for (int w = 0; w < 10 + i % 25; ++w)
+                        body += words[(i * 3 + w) % words.size()] + QLatin1Char(' ');
+                    const bool picture = i % 10 == 3;
+                    cards.push_back(db->createIdeaMapCard(
+                        boardId, IdeaMapCardKind::note, title.trimmed(), body.trimmed(), column * kPitchX + 20,
+                        row * kPitchY + 30, picture ? 260 : 232, picture ? 170 : 132, std::nullopt,
+                        picture ? std::optional<qint64>(images[size_t(i / 10)]) : std::nullopt,
+                        0xFF000000 | (quint32(random.generate()) & 0x3F3F3F) | 0xC0C0C0));
+                }
+            }
+            for (int g = 0; g < 50; ++g) {
+                const int column = (g % 10) * 4;
+                const int row = (g / 10) * 5;
+                db->createIdeaMapGroup(boardId, QStringLiteral("Group %1").arg(g), column * kPitchX, row * kPitchY,
+                                       2 * kPitchX + 20, 2 * kPitchY + 20);
+            }
+            // Each card to its right and its lower neighbour: 1,935 links;
+            // the rest run further across the board.
+            int made = 0;
+            for (int i = 0; i < kRows * kColumns; ++i) {
+                const bool right = i % kColumns + 1 < kColumns;
+                const bool down = i + kColumns < kRows * kColumns;
+                if (right && made < 2000)
+                    db->createIdeaMapConnection(boardId, cards[size_t(i)], cards[size_t(i + 1)],
+                                                i % 5 == 0 ? QStringLiteral("leads to") : QString(), true), ++made;
+                if (down && made < 2000)
+                    db->createIdeaMapConnection(boardId, cards[size_t(i)], cards[size_t(i + kColumns)], QString(),
+                                                i % 2 == 0), ++made;
+            }
+            while (made < 2000) {
+                const int from = int(random.bounded(quint32(cards.size())));
+                const int to = int(random.bounded(quint32(cards.size())));
+                if (from == to)
+                    continue;
+                try {
+                    db->createIdeaMapConnection(boardId, cards[size_t(from)], cards[size_t(to)],
+                                                QStringLiteral("echo"), true);
+                    ++made;
+                } catch (const std::exception &) {
+                }
+            }
+        });
+        board = std::make_unique<IdeaMapBoardController>(*db, prompts);
+        board->setImages(db->listImages());
+        board->load(boardId);
+        canvas = std::make_unique<IdeaMapCanvas>(*board);
+        canvas->resize(kViewport);
+        canvas->show();
+        canvas->installEventFilter(&paints);
+        // The window must be exposed before repaint() paints anything.
+        for (int i = 0; i < 20 && !canvas->windowHandle()->isExposed(); ++i)
+            QApplication::processEvents();
+        QApplication::processEvents();
+    }
+
+    // Scale 1 with the middle of the board in view.
+    void showMiddle(double scale = 1)
+    {
+        board->changeView([scale](IdeaMapViewState &view) {
+            view.setTransform(QPointF(-4000 * scale, -1500 * scale), scale);
+        });
+    }
+};
+
+LargeBoard &largeBoard()
+{
+    static LargeBoard *board = new LargeBoard;
+    return *board;
+}
+
+double elapsedMs(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<void(int)> &step)
+{
+    std::vector<double> times;
+    int i = 0;
+    const int paintsBefore = map.paints.count;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        step(i++);
+        map.canvas->repaint();
+        times.push_back(elapsedMs(timer));
+    }
+    bench::reportPercentiles(state, times);
+    state.counters["paints"] = double(map.paints.count - paintsBefore);
+}
+
+void BM_FullRepaintAtScaleOne(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    map.showMiddle();
+    map.canvas->repaint(); // fills the caches of what is in view
+    timeRepaints(state, map, [](int) {});
+    state.counters["cards"] = double(map.board->cards().size());
+}
+BENCHMARK(BM_FullRepaintAtScaleOne)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The whole board fitted into the viewport (the smallest zoom, 0.25): about
+// half of the cards, groups and connections in view at once.
+void BM_FullRepaintFitted(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    map.board->fitCards();
+    map.canvas->repaint();
+    timeRepaints(state, map, [](int) {});
+    state.counters["scale"] = map.board->view().scale();
+}
+BENCHMARK(BM_FullRepaintFitted)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_HitTest(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    QRandomGenerator random(3);
+    const QSizeF canvas = map.board->canvasSize();
+    std::vector<QPointF> points;
+    for (int i = 0; i < 4096; ++i)
+        points.emplace_back(random.bounded(canvas.width()), random.bounded(canvas.height()));
+    size_t i = 0;
+    for (auto _ : state) {
+        const QPointF &p = points[i++ % points.size()];
+        benchmark::DoNotOptimize(map.board->scene().visibleCardAt(p));
+        benchmark::DoNotOptimize(map.board->scene().groupAt(p));
+        benchmark::DoNotOptimize(map.board->cardAt(p));
+    }
+}
+BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+
+void BM_PanStep(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    map.showMiddle();
+    map.canvas->repaint();
+    timeRepaints(state, map, [&map](int i) {
+        // Back and forth across about four screens, 40 pixels a step.
+        const double dx = (i / 100) % 2 == 0 ? -40 : 40;
+        map.board->changeView([dx](IdeaMapViewState &view) { view.translateCanvas(QPointF(dx, dx / 2)); });
+    });
+}
+BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_ZoomStep(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    map.showMiddle();
+    map.canvas->repaint();
+    timeRepaints(state, map, [&map](int i) {
+        // Seven steps out to 0.25 and seven back in, over and over.
+        const bool out = (i / 7) % 2 == 0;
+        map.board->changeView([out](IdeaMapViewState &view) { view.zoom(out ? 0.8 : 1.25); });
+    });
+}
+BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(280);
+
+// One pointer move of a card drag: the lists, the scene and the repaint.
+void BM_DragStep(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    map.showMiddle();
+    const IdeaMapCard &middle = map.board->cards()[size_t(12 * kColumns + 15)];
+    const qint64 id = middle.id;
+    map.board->startCardDrag(id);
+    map.canvas->repaint();
+    timeRepaints(state, map, [&map](int i) {
+        const double dx = (i / 50) % 2 == 0 ? 3 : -3;
+        map.board->dragCard(QPointF(dx, 1));
+    });
+    map.board->endCardDrag();
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace

@@ -1,0 +1,356 @@
+#include "features/idea_map/idea_map_canvas.h"
+
+#include "data/util/error_text.h"
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_minimap.h"
+#include "features/idea_map/idea_map_reference.h"
+#include "features/idea_map/idea_map_tools.h"
+#include "l10n/app_localizations.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace zembra {
+
+namespace {
+
+// The viewport is painted in bands of this many pixel rows. The raster
+// engine hands every fill that covers more rows than about a hundred to its
+// thread pool and waits for it; a card is such a fill several times over, and
+// on a busy machine the hand-over costs more than the fill (measured on the
+// canvas benchmark: a quarter of the time with bands).
+constexpr int kBandHeight = 24;
+
+// One entry of a card's or group's menu.
+struct MenuEntry
+{
+    const char *english;
+    const char *icon;
+    std::function<void()> run;
+};
+
+void runMenu(QWidget *parent, const char *objectName, const std::vector<MenuEntry> &entries, const QPoint &at)
+{
+    QMenu menu(parent);
+    menu.setObjectName(QString::fromLatin1(objectName));
+    const QColor color = ThemeScope::instance().theme().color(ColorRole::onSurface);
+    std::vector<std::pair<QAction *, const MenuEntry *>> actions;
+    for (const MenuEntry &entry : entries)
+        actions.emplace_back(menu.addAction(app_icons::icon(QString::fromLatin1(entry.icon), color),
+                                            uiText(QString::fromUtf8(entry.english))),
+                             &entry);
+    QAction *chosen = menu.exec(at);
+    for (const auto &[action, entry] : actions) {
+        if (action == chosen && entry->run)
+            entry->run();
+    }
+}
+
+} // namespace
+
+IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
+    : QWidget(parent),
+      m_board(board),
+      m_colors(IdeaMapColors::from(ThemeScope::instance().theme())),
+      m_selectTool(std::make_unique<IdeaMapSelectTool>(*this)),
+      m_connectTool(std::make_unique<IdeaMapConnectTool>(*this))
+{
+    setObjectName(QStringLiteral("ideaMapCanvas"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_minimap = new IdeaMapMinimap(board, this);
+    m_minimap->setVisible(board.minimapVisible());
+    connect(&board, &IdeaMapBoardController::changed, this, qOverload<>(&QWidget::update));
+    connect(&board, &IdeaMapBoardController::viewChanged, this, [this] {
+        m_minimap->setVisible(m_board.minimapVisible());
+        update();
+    });
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IdeaMapCanvas::themeChanged);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, qOverload<>(&QWidget::update));
+}
+
+IdeaMapCanvas::~IdeaMapCanvas() = default;
+
+void IdeaMapCanvas::themeChanged()
+{
+    m_colors = IdeaMapColors::from(ThemeScope::instance().theme());
+    m_painter.clearCaches();
+    update();
+}
+
+void IdeaMapCanvas::guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        emit m_board.messageRequested(UiText(uiKey("Idea map could not be saved: ")) + currentErrorText());
+    }
+}
+
+IdeaMapTool &IdeaMapCanvas::currentTool()
+{
+    if (m_board.connectMode())
+        return *m_connectTool;
+    return *m_selectTool;
+}
+
+IdeaMapPointerEvent IdeaMapCanvas::pointerEvent(const QMouseEvent &event) const
+{
+    return {event.position(), m_board.view().toCanvas(event.position()), event.globalPosition().toPoint(),
+            event.button(), event.modifiers()};
+}
+
+void IdeaMapCanvas::updateCanvasRect(const QRectF &canvasRect)
+{
+    update(m_board.view().transform().mapRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2));
+}
+
+void IdeaMapCanvas::setToolCursor(Qt::CursorShape shape)
+{
+    if (cursor().shape() != shape)
+        setCursor(shape);
+}
+
+void IdeaMapCanvas::openCardMenu(qint64 cardId, const QPoint &globalPos)
+{
+    const IdeaMapCard *card = m_board.card(cardId);
+    if (!card)
+        return;
+    const IdeaMapCard shown = *card;
+    std::vector<MenuEntry> entries;
+    const bool reference = (shown.kind == IdeaMapCardKind::bookNode && shown.bookNodeId)
+                           || (shown.kind == IdeaMapCardKind::planningItem && shown.planningItemId);
+    if (reference)
+        entries.push_back({uiKey("Open in editor"), "open_in_new", [this, shown] { emit m_board.openReferenceRequested(shown); }});
+    if (shown.kind == IdeaMapCardKind::note) {
+        entries.push_back({uiKey("Edit note"), "edit", [this, cardId] { m_board.editNote(cardId); }});
+        entries.push_back({uiKey("Create chapter from card"), "article",
+                           [this, shown] { emit m_board.createChapterRequested(shown); }});
+    }
+    entries.push_back({uiKey("Remove from map"), "delete", [this, cardId] { m_board.deleteCard(cardId); }});
+    runMenu(this, "ideaMapCardMenu", entries, globalPos);
+}
+
+void IdeaMapCanvas::openGroupMenu(qint64 groupId, const QPoint &globalPos)
+{
+    runMenu(this, "ideaMapGroupMenu",
+            {{uiKey("Rename group"), "edit", [this, groupId] { m_board.editGroup(groupId); }},
+             {uiKey("Delete group"), "delete", [this, groupId] { m_board.deleteGroup(groupId); }}},
+            globalPos);
+}
+
+bool IdeaMapCanvas::event(QEvent *event)
+{
+    if (event->type() != QEvent::NativeGesture)
+        return QWidget::event(event);
+    // A pinch zooms about the fingers whatever the mode, as the wheel does.
+    const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture && gesture->value() > -1) {
+        const double deltaY = -IdeaMapViewState::kWheelScaleFactor * std::log1p(gesture->value());
+        const QPointF at = gesture->position();
+        guarded([&] { m_board.changeView([&](IdeaMapViewState &view) { view.wheelZoom(at, deltaY); }); });
+    }
+    event->accept();
+    return true;
+}
+
+void IdeaMapCanvas::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), m_colors.surface);
+    const QTransform transform = m_board.view().transform();
+    const QTransform inverse = transform.inverted();
+    const QRect area = event->rect();
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
+        const QRect band(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top));
+        painter.setClipRect(band);
+        const QRectF exposed = inverse.mapRect(QRectF(band));
+        painter.setTransform(transform);
+        m_painter.paint(painter, exposed, m_board, m_colors, m_board.view().matrixScale() * devicePixelRatioF());
+        currentTool().paint(painter, exposed);
+        painter.resetTransform();
+    }
+    painter.setClipping(false);
+    if (m_dropHover) {
+        painter.setPen(QPen(m_colors.accent, kDropFrameWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = kDropFrameWidth / 2.0;
+        painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    }
+}
+
+void IdeaMapCanvas::placeMinimap()
+{
+    m_minimap->move(width() - IdeaMapMinimap::kMargin - m_minimap->width(),
+                    height() - IdeaMapMinimap::kMargin - m_minimap->height());
+}
+
+void IdeaMapCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSizeF size(width(), height());
+    m_board.changeView([size](IdeaMapViewState &view) { view.setViewportSize(size); });
+    placeMinimap();
+}
+
+void IdeaMapCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    guarded([&] {
+        m_gestureTool = &currentTool();
+        m_gestureTool->press(pointerEvent(*event));
+    });
+}
+
+void IdeaMapCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    guarded([&] {
+        if (m_gestureTool && (event->buttons() & Qt::LeftButton))
+            m_gestureTool->move(pointerEvent(*event));
+        else
+            currentTool().hover(pointerEvent(*event));
+    });
+}
+
+void IdeaMapCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_gestureTool)
+        return;
+    guarded([&] {
+        IdeaMapTool *tool = std::exchange(m_gestureTool, nullptr);
+        tool->release(pointerEvent(*event));
+    });
+}
+
+void IdeaMapCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    guarded([&] { currentTool().doubleClick(pointerEvent(*event)); });
+}
+
+void IdeaMapCanvas::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    // A gesture keeps the mouse grabbed; only a popup taking it ends it here.
+    if (m_gestureTool && event->reason() == Qt::PopupFocusReason)
+        guarded([&] { std::exchange(m_gestureTool, nullptr)->cancel(); });
+}
+
+void IdeaMapCanvas::wheelEvent(QWheelEvent *event)
+{
+    guarded([&] {
+        const bool trackpad = event->phase() != Qt::NoScrollPhase || !event->pixelDelta().isNull();
+        if (trackpad) {
+            // Two fingers pan, locked or not; the scroll delta is the negated
+            // movement of the content.
+            const QPointF movement = event->pixelDelta().isNull() ? QPointF(event->angleDelta()) / 8.0
+                                                                  : QPointF(event->pixelDelta());
+            const bool locked = m_board.viewLocked();
+            m_board.changeView([&](IdeaMapViewState &view) {
+                if (!view.handleScroll(locked, true, -movement))
+                    view.translateCanvas(movement);
+            });
+        } else {
+            const double deltaY = -event->angleDelta().y() / 120.0 * kWheelPixelsPerNotch;
+            const QPointF at = event->position();
+            m_board.changeView([&](IdeaMapViewState &view) { view.wheelZoom(at, deltaY); });
+        }
+    });
+    event->accept();
+}
+
+void IdeaMapCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    const int key = event->key();
+    bool handled = true;
+    guarded([&] {
+        if (command && key == Qt::Key_Z) {
+            if (modifiers & Qt::ShiftModifier)
+                m_board.redo();
+            else
+                m_board.undo();
+        } else if (command && key == Qt::Key_Y) {
+            m_board.redo();
+        } else if (command && key == Qt::Key_C) {
+            emit m_board.copyRequested();
+        } else if (command && key == Qt::Key_V) {
+            emit m_board.pasteRequested();
+        } else if (command && key == Qt::Key_D) {
+            emit m_board.duplicateRequested();
+        } else if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            m_board.deleteSelectedCards();
+        } else {
+            handled = false;
+        }
+    });
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void IdeaMapCanvas::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!ideaMapReferenceFrom(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dropHover = true;
+    update();
+}
+
+void IdeaMapCanvas::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (ideaMapReferenceFrom(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void IdeaMapCanvas::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_dropHover = false;
+    update();
+}
+
+void IdeaMapCanvas::dropEvent(QDropEvent *event)
+{
+    m_dropHover = false;
+    update();
+    const auto reference = ideaMapReferenceFrom(event->mimeData());
+    if (!reference) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Before the first layout there is no view to place the card in.
+    const QSizeF viewport = m_board.view().viewportSize();
+    if (!(viewport.width() > 0) || !(viewport.height() > 0))
+        return;
+    const QPointF at = m_board.view().toCanvas(event->position());
+    guarded([&] { m_board.dropReference(*reference, at); });
+}
+
+} // namespace zembra

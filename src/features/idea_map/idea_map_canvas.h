@@ -1,0 +1,80 @@
+#pragma once
+
+#include "features/idea_map/idea_map_canvas_base.h"
+#include "features/idea_map/idea_map_painter.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace zembra {
+
+class IdeaMapBoardController;
+class IdeaMapConnectTool;
+class IdeaMapMinimap;
+class IdeaMapSelectTool;
+class IdeaMapTool;
+
+// The idea map canvas: one widget that draws the board through the view
+// transform and hands the pointer to the tool of the current mode (select or
+// connect). Keys, the mouse wheel, trackpad panning and dropped project items
+// are handled here; the minimap sits in its bottom-right corner. It knows the
+// board and nothing of the window around it.
+class IdeaMapCanvas : public QWidget, public IdeaMapCanvasBase
+{
+    Q_OBJECT
+public:
+    // One notch of a mouse wheel counts as this many pixels of scroll.
+    static constexpr double kWheelPixelsPerNotch = 50;
+    static constexpr int kDropFrameWidth = 3;
+
+    explicit IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent = nullptr);
+    ~IdeaMapCanvas() override;
+
+    IdeaMapBoardController &board() override { return m_board; }
+    void updateCanvasRect(const QRectF &canvasRect) override;
+    void setToolCursor(Qt::CursorShape shape) override;
+    void openCardMenu(qint64 cardId, const QPoint &globalPos) override;
+    void openGroupMenu(qint64 groupId, const QPoint &globalPos) override;
+
+    IdeaMapMinimap *minimap() const { return m_minimap; }
+    // The board's drawing routine, for an image of the canvas.
+    IdeaMapPainter &painter() { return m_painter; }
+    bool dropHover() const { return m_dropHover; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    IdeaMapTool &currentTool();
+    IdeaMapPointerEvent pointerEvent(const QMouseEvent &event) const;
+    // Runs an entry point from the event loop: nothing may escape it.
+    void guarded(const std::function<void()> &handler);
+    void placeMinimap();
+    void themeChanged();
+
+    IdeaMapBoardController &m_board;
+    IdeaMapPainter m_painter;
+    IdeaMapColors m_colors;
+    std::unique_ptr<IdeaMapSelectTool> m_selectTool;
+    std::unique_ptr<IdeaMapConnectTool> m_connectTool;
+    // The tool that took the running gesture (modes switch between gestures).
+    IdeaMapTool *m_gestureTool = nullptr;
+    IdeaMapMinimap *m_minimap = nullptr;
+    bool m_dropHover = false;
+};
+
+} // namespace zembra

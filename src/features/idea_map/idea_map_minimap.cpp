@@ -1,0 +1,87 @@
+#include "features/idea_map/idea_map_minimap.h"
+
+#include "features/idea_map/idea_map_board_controller.h"
+#include "theme/app_theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace zembra {
+
+namespace {
+
+constexpr double kPanelOpacity = 0.94;
+constexpr double kPanelRadius = 10;
+constexpr double kGroupOpacity = 0.28;
+constexpr double kCardOpacity = 0.92;
+constexpr double kFrameOpacity = 0.4;
+constexpr double kViewStroke = 1.5;
+
+QColor opaqueAt(const QColor &color, double opacity)
+{
+    QColor result(color.rgb());
+    result.setAlphaF(float(opacity));
+    return result;
+}
+
+} // namespace
+
+IdeaMapMinimap::IdeaMapMinimap(IdeaMapBoardController &board, QWidget *parent) : QWidget(parent), m_board(board)
+{
+    setObjectName(QStringLiteral("idea-map-minimap"));
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    connect(&board, &IdeaMapBoardController::changed, this, qOverload<>(&QWidget::update));
+    connect(&board, &IdeaMapBoardController::viewChanged, this, qOverload<>(&QWidget::update));
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize IdeaMapMinimap::sizeHint() const
+{
+    return {kAreaWidth + 2 * kPadding, kAreaHeight + 2 * kPadding};
+}
+
+void IdeaMapMinimap::paintEvent(QPaintEvent *)
+{
+    const AppTheme &theme = ThemeScope::instance().theme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme.color(ColorRole::outlineVariant), 1));
+    painter.setBrush(opaqueAt(theme.color(ColorRole::surface), kPanelOpacity));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+
+    painter.translate(kPadding, kPadding);
+    const QSizeF canvas = m_board.canvasSize();
+    painter.setPen(Qt::NoPen);
+    for (const IdeaMapGroup &group : m_board.groups()) {
+        painter.setBrush(opaqueAt(idea_map_rules::argbColor(group.colorValue), kGroupOpacity));
+        painter.drawRect(IdeaMapCanvasGeometry::toMinimap(IdeaMapCanvasGeometry::groupRect(group), canvas));
+    }
+    const std::vector<IdeaMapCard> &cards = m_board.cards();
+    for (size_t i = 0; i < cards.size(); ++i) {
+        if (!m_board.scene().isVisible(int(i)))
+            continue;
+        painter.setBrush(opaqueAt(idea_map_rules::argbColor(cards[i].colorValue), kCardOpacity));
+        painter.drawRoundedRect(IdeaMapCanvasGeometry::toMinimap(IdeaMapCanvasGeometry::cardRect(cards[i]), canvas), 1,
+                                1);
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(theme.color(ColorRole::primary), kViewStroke));
+    painter.drawRect(IdeaMapCanvasGeometry::toMinimap(m_board.view().visibleRect(), canvas));
+    const QColor frame = theme.color(ColorRole::outline).isValid() ? theme.color(ColorRole::outline)
+                                                                  : theme.color(ColorRole::onSurface);
+    painter.setPen(QPen(opaqueAt(frame, kFrameOpacity), 0));
+    painter.drawRect(QRectF(0, 0, kAreaWidth, kAreaHeight));
+}
+
+void IdeaMapMinimap::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF point = event->position() - QPointF(kPadding, kPadding);
+    const QSizeF canvas = m_board.canvasSize();
+    m_board.changeView([&](IdeaMapViewState &view) { view.centreOnMinimapPoint(point, canvas); });
+    event->accept();
+}
+
+} // namespace zembra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+namespace zembra {
+
+class IdeaMapBoardController;
+
+// The overview in the corner of the canvas: the whole canvas scaled into a
+// small panel (groups, visible cards and the part the viewport shows, as
+// rectangles only). Pressing a point of it centres the view there.
+class IdeaMapMinimap : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kAreaWidth = 200;
+    static constexpr int kAreaHeight = 138;
+    static constexpr int kPadding = 6;
+    // Distance from the right and bottom edges of the canvas.
+    static constexpr int kMargin = 12;
+
+    explicit IdeaMapMinimap(IdeaMapBoardController &board, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    IdeaMapBoardController &m_board;
+};
+
+} // namespace zembra

@@ -1,0 +1,533 @@
+#include "features/idea_map/idea_map_painter.h"
+
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_canvas_geometry.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace zembra {
+
+namespace idea_map_layout {
+
+QRectF cardMenuButton(const QRectF &card)
+{
+    return {card.right() - kCardPadding / 2 - kCardMenuSize, card.top() + kCardPadding / 2, kCardMenuSize, kCardMenuSize};
+}
+
+QRectF cardResizeHandle(const QRectF &card)
+{
+    return {card.right() - kCardResizeSize, card.bottom() - kCardResizeSize, kCardResizeSize, kCardResizeSize};
+}
+
+QRectF groupHeader(const QRectF &group)
+{
+    return {group.left(), group.top(), group.width(), std::min(kGroupHeaderHeight, group.height())};
+}
+
+QRectF groupCollapseButton(const QRectF &group)
+{
+    return {group.left() + 8, group.top() + (kGroupHeaderHeight - kGroupButtonSize) / 2, kGroupButtonSize,
+            kGroupButtonSize};
+}
+
+QRectF groupMenuButton(const QRectF &group)
+{
+    return {group.right() - 8 - kGroupButtonSize, group.top() + (kGroupHeaderHeight - kGroupButtonSize) / 2,
+            kGroupButtonSize, kGroupButtonSize};
+}
+
+QRectF groupResizeHandle(const QRectF &group)
+{
+    return {group.right() - kGroupResizeSize, group.bottom() - kGroupResizeSize, kGroupResizeSize, kGroupResizeSize};
+}
+
+} // namespace idea_map_layout
+
+namespace {
+
+using namespace idea_map_layout;
+
+constexpr double kGridOpacity = 0.32;
+constexpr double kLineWidth = 2;
+constexpr double kLabelFontSize = 12;
+constexpr double kLabelMaxWidth = 180;
+constexpr double kLabelPaddingX = 5;
+constexpr double kLabelPaddingY = 3;
+constexpr double kLabelRadius = 4;
+constexpr double kShadowOpacity = 0.22;
+constexpr double kGap = 8;
+constexpr int kTitleLines = 2;
+constexpr int kBodyLines = 8;
+constexpr int kBodyLinesWithImage = 4;
+constexpr double kThumbnailRadius = 8;
+constexpr double kGroupFillOpacity = 0.16;
+constexpr double kGroupHeaderOpacity = 0.34;
+constexpr double kGroupFrameOpacity = 0.78;
+constexpr int kGroupIconSize = 22;
+// Pictures kept per thumbnail at different zooms before they are dropped.
+constexpr int kScaledPerThumbnail = 6;
+constexpr qsizetype kIconCacheLimit = 512;
+// Room around a card's picture for its shadow.
+constexpr double kCardPictureMargin = 8;
+// Card pictures kept beyond those of the last paint, in device pixels.
+constexpr qint64 kCardPicturePixelBudget = 24'000'000;
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+// "..." rather than the single ellipsis character, as the labels show it.
+QString elideLabel(const QString &text, const QFontMetricsF &metrics, double maxWidth)
+{
+    if (metrics.horizontalAdvance(text) <= maxWidth)
+        return text;
+    const QString dots = QStringLiteral("...");
+    QString cut = text;
+    while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) > maxWidth)
+        cut.chop(1);
+    return cut + dots;
+}
+
+// Lines of text wrapped to a width, at most maxLines, the last one cut with
+// an ellipsis when text remains; positions relative to the text's top-left.
+std::vector<std::pair<QPointF, QStaticText>> wrapLines(const QString &text, const QFont &font, double width,
+                                                       int maxLines, double maxHeight)
+{
+    std::vector<std::pair<QPointF, QStaticText>> lines;
+    if (width <= 0 || maxLines <= 0)
+        return lines;
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    const QFontMetricsF metrics(font);
+    const double lineHeight = metrics.lineSpacing();
+    const int fitting = std::max(0, std::min(maxLines, int(std::floor(maxHeight / lineHeight))));
+    layout.beginLayout();
+    double y = 0;
+    for (int i = 0; i < fitting; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        QString shown = laid.mid(line.textStart(), line.textLength());
+        const bool last = i == fitting - 1;
+        if (last && line.textStart() + line.textLength() < laid.size()) {
+            QString rest = laid.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            shown = metrics.elidedText(rest, Qt::ElideRight, width);
+        }
+        shown.remove(QChar::LineSeparator);
+        QStaticText staticText(shown.trimmed().isEmpty() ? QString() : shown);
+        staticText.setTextFormat(Qt::PlainText);
+        staticText.prepare(QTransform(), font);
+        lines.emplace_back(QPointF(0, y), std::move(staticText));
+        y += lineHeight;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+IdeaMapColors IdeaMapColors::from(const AppTheme &theme)
+{
+    const auto orElse = [&theme](ColorRole role, ColorRole fallback) {
+        const QColor color = theme.color(role);
+        return color.isValid() ? color : theme.color(fallback);
+    };
+    IdeaMapColors colors;
+    colors.surface = theme.color(ColorRole::surface);
+    colors.grid = orElse(ColorRole::outlineVariant, ColorRole::onSurface);
+    colors.line = orElse(ColorRole::outline, ColorRole::onSurface);
+    colors.accent = theme.color(ColorRole::primary);
+    colors.labelBackground = orElse(ColorRole::surfaceContainerHighest, ColorRole::surface);
+    colors.labelText = theme.color(ColorRole::onSurface);
+    colors.outlineVariant = orElse(ColorRole::outlineVariant, ColorRole::onSurface);
+    colors.shadow = theme.color(ColorRole::shadow).isValid() ? theme.color(ColorRole::shadow) : QColor(Qt::black);
+    colors.scheme = theme.scheme();
+    return colors;
+}
+
+void IdeaMapPainter::clearCaches()
+{
+    m_texts.clear();
+    m_thumbnails.clear();
+    m_icons.clear();
+    m_cardPictures.clear();
+    m_cardPicturePixels = 0;
+    m_fontsReady = false;
+}
+
+void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
+                           const IdeaMapColors &colors, double scale)
+{
+    if (!m_fontsReady) {
+        m_titleFont = textFont(AppTextStyle::titleSmall);
+        m_titleFont.setBold(true);
+        m_bodyFont = textFont(AppTextStyle::bodySmall);
+        m_labelFont = m_bodyFont;
+        m_labelFont.setPixelSize(int(kLabelFontSize));
+        m_countFont = textFont(AppTextStyle::labelMedium);
+        m_fontsReady = true;
+    }
+    const IdeaMapScene &scene = board.scene();
+    ++m_paintNumber;
+    painter.save();
+    paintGrid(painter, exposed, scene.canvasSize(), colors);
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const std::vector<IdeaMapGroup> &groups = board.groups();
+    const std::vector<IdeaMapCard> &cards = board.cards();
+    for (int index : scene.groupsIn(exposed)) {
+        const IdeaMapGroup &group = groups[size_t(index)];
+        int count = 0;
+        for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
+            count += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
+        paintGroup(painter, group, board.selectedGroupId() == group.id, count, colors, scale);
+    }
+    // Connections run over the group frames: under them, a connection
+    // between two cards of one group would not show at all.
+    painter.setPen(QPen(colors.line, kLineWidth));
+    for (int index : scene.segmentsIn(exposed))
+        paintSegment(painter, scene.segment(index), colors);
+    for (int index : scene.cardsIn(exposed)) {
+        if (scene.isVisible(index))
+            paintCard(painter, cards[size_t(index)], board, colors, scale);
+    }
+    painter.restore();
+    if (m_cardPicturePixels > kCardPicturePixelBudget) {
+        // Keep what this paint showed; the rest is drawn again when needed.
+        for (auto it = m_cardPictures.begin(); it != m_cardPictures.end();) {
+            if (it->second.paintNumber == m_paintNumber) {
+                ++it;
+                continue;
+            }
+            m_cardPicturePixels -= qint64(it->second.pixmap.width()) * it->second.pixmap.height();
+            it = m_cardPictures.erase(it);
+        }
+    }
+}
+
+void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas,
+                               const IdeaMapColors &colors)
+{
+    const QRectF area = exposed & QRectF(QPointF(0, 0), canvas);
+    if (area.isEmpty())
+        return;
+    const double step = IdeaMapCanvasGeometry::kGridSpacing;
+    std::vector<QLineF> lines;
+    for (double x = std::ceil(area.left() / step) * step; x <= area.right(); x += step)
+        lines.emplace_back(x, area.top(), x, area.bottom());
+    for (double y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
+        lines.emplace_back(area.left(), y, area.right(), y);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(withAlpha(colors.grid, kGridOpacity), 1));
+    painter.drawLines(lines.data(), int(lines.size()));
+}
+
+void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment, const IdeaMapColors &colors)
+{
+    painter.drawLine(segment.start, segment.end);
+    if (segment.directed) {
+        if (const auto head = IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end)) {
+            const QLineF strokes[] = {{segment.end, head->first}, {segment.end, head->second}};
+            painter.drawLines(strokes, 2);
+        }
+    }
+    if (segment.label.isEmpty())
+        return;
+    const QFontMetricsF metrics(m_labelFont);
+    const QString shown = elideLabel(segment.label, metrics, kLabelMaxWidth);
+    const double width = metrics.horizontalAdvance(shown) + 2 * kLabelPaddingX;
+    const double height = metrics.height() + 2 * kLabelPaddingY;
+    const QPointF middle = (segment.start + segment.end) / 2;
+    const QRectF box(middle.x() - width / 2, middle.y() - height / 2, width, height);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.labelBackground);
+    painter.drawRoundedRect(box, kLabelRadius, kLabelRadius);
+    painter.setPen(colors.labelText);
+    painter.setFont(m_labelFont);
+    painter.drawText(QPointF(box.left() + kLabelPaddingX, box.top() + kLabelPaddingY + metrics.ascent()), shown);
+    painter.restore();
+}
+
+const QPixmap &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
+{
+    const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
+                        + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(scale, 'f', 3);
+    auto found = m_icons.find(key);
+    if (found == m_icons.end()) {
+        // Every zoom step draws the glyphs at a new size: keep only recent ones.
+        if (m_icons.size() >= kIconCacheLimit)
+            m_icons.clear();
+        // Drawn at the size it is shown, never smaller than one device pixel.
+        found = m_icons.insert(key, app_icons::pixmap(name, size, color, std::max(scale, 0.05)));
+    }
+    return *found;
+}
+
+void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, int cardCount,
+                                const IdeaMapColors &colors, double scale)
+{
+    const QRectF rect = IdeaMapScene::placedGroupRect(group);
+    const QColor base = idea_map_rules::argbColor(group.colorValue);
+    const QColor fill = idea_map_rules::tintOver(base, kGroupFillOpacity, colors.surface);
+    const QColor header = idea_map_rules::tintOver(base, kGroupHeaderOpacity, colors.surface);
+    const QColor foreground = idea_map_rules::readableForeground(header);
+
+    // Shapes rather than a clip path: a rounded clip costs far more per paint.
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, kGroupRadius, kGroupRadius);
+    const QRectF band = groupHeader(rect);
+    painter.setBrush(header);
+    painter.drawRoundedRect(band, kGroupRadius, kGroupRadius);
+    if (band.height() > kGroupRadius && rect.height() > band.height() + kGroupRadius)
+        painter.fillRect(QRectF(band.left(), band.bottom() - kGroupRadius, band.width(), kGroupRadius), header);
+
+    const bool collapsed = group.collapsed;
+    const QRectF collapse = groupCollapseButton(rect);
+    const double iconOffset = (kGroupButtonSize - kGroupIconSize) / 2;
+    painter.drawPixmap(collapse.topLeft() + QPointF(iconOffset, iconOffset),
+                       icon(collapsed ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"),
+                            kGroupIconSize, foreground, scale));
+    const QRectF menu = groupMenuButton(rect);
+    painter.drawPixmap(menu.topLeft() + QPointF(iconOffset, iconOffset),
+                       icon(QStringLiteral("more_vert"), kGroupIconSize, foreground, scale));
+
+    const QFontMetricsF countMetrics(m_countFont);
+    const QString count = QString::number(cardCount);
+    const double countWidth = countMetrics.horizontalAdvance(count);
+    const double countRight = menu.left() - 4;
+    painter.setPen(foreground);
+    painter.setFont(m_countFont);
+    const double baseline = band.center().y() + (countMetrics.ascent() - countMetrics.descent()) / 2;
+    painter.drawText(QPointF(countRight - countWidth, baseline), count);
+
+    const QFontMetricsF titleMetrics(m_titleFont);
+    const double titleLeft = collapse.right() + 4;
+    const double titleWidth = countRight - countWidth - kGap - titleLeft;
+    if (titleWidth > 0) {
+        painter.setFont(m_titleFont);
+        painter.drawText(QPointF(titleLeft, band.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2),
+                         titleMetrics.elidedText(group.title, Qt::ElideRight, titleWidth));
+    }
+    if (!collapsed) {
+        const QRectF handle = groupResizeHandle(rect);
+        const double offset = (kGroupResizeSize - kGroupResizeIconSize) / 2;
+        painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
+                           icon(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale));
+    }
+    painter.restore();
+
+    const double frameWidth = selected ? 3 : 2;
+    const QColor frame = selected ? idea_map_rules::selectionColor(fill, colors.scheme)
+                                  : idea_map_rules::tintOver(base, kGroupFrameOpacity, colors.surface);
+    painter.save();
+    painter.setPen(QPen(frame, frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = frameWidth / 2;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), kGroupRadius - inset, kGroupRadius - inset);
+    painter.restore();
+}
+
+const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card, const IdeaMapBoardController &board)
+{
+    const QString title = idea_map_rules::cardTitle(card, board.references());
+    const QString body = idea_map_rules::cardBody(card, board.references());
+    const bool hasImage = card.imageId.has_value() && board.thumbnail(*card.imageId);
+    CardText &text = m_texts[card.id];
+    if (text.title == title && text.body == body && text.width == card.width && text.height == card.height
+        && text.hasImage == hasImage && (!text.titleLines.empty() || title.isEmpty()))
+        return text;
+    text = CardText{title, body, card.width, card.height, hasImage, {}, {}, 0, 0};
+    const double inner = card.width - 2 * kCardPadding;
+    const double titleWidth = inner - kCardIconSize - kGap - kCardMenuSize;
+    text.titleLines = wrapLines(title, m_titleFont, titleWidth, kTitleLines, card.height);
+    const double titleHeight = double(text.titleLines.size()) * QFontMetricsF(m_titleFont).lineSpacing();
+    text.contentBottom = kCardPadding + std::max({kCardMenuSize - kCardPadding / 2, kCardIconSize, titleHeight});
+    if (!body.trimmed().isEmpty()) {
+        const double room = card.height - text.contentBottom - kGap - kCardPadding;
+        text.bodyLines = wrapLines(body, m_bodyFont, inner, hasImage ? kBodyLinesWithImage : kBodyLines, room);
+        text.bodyHeight = double(text.bodyLines.size()) * QFontMetricsF(m_bodyFont).lineSpacing();
+    }
+    return text;
+}
+
+const QPixmap *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                         const QSize &deviceSize)
+{
+    const QByteArray *bytes = card.imageId ? board.thumbnail(*card.imageId) : nullptr;
+    if (!bytes || deviceSize.isEmpty())
+        return nullptr;
+    Thumbnail &entry = m_thumbnails[*card.imageId];
+    if (entry.image.isNull() || entry.bytes != *bytes) {
+        entry.bytes = *bytes;
+        entry.image = QImage::fromData(*bytes);
+        entry.scaled.clear();
+    }
+    if (entry.image.isNull())
+        return nullptr;
+    const quint64 key = (quint64(quint32(deviceSize.width())) << 32) | quint32(deviceSize.height());
+    auto found = entry.scaled.find(key);
+    if (found == entry.scaled.end()) {
+        if (entry.scaled.size() >= kScaledPerThumbnail)
+            entry.scaled.clear();
+        // Cropped to cover the area, then scaled once to its device size.
+        const QSize source = entry.image.size();
+        const double aspect = double(deviceSize.width()) / deviceSize.height();
+        QSize crop = source;
+        if (double(source.width()) / source.height() > aspect)
+            crop.setWidth(std::max(1, int(std::lround(source.height() * aspect))));
+        else
+            crop.setHeight(std::max(1, int(std::lround(source.width() / aspect))));
+        const QImage cropped = entry.image.copy((source.width() - crop.width()) / 2,
+                                                (source.height() - crop.height()) / 2, crop.width(), crop.height());
+        found = entry.scaled.insert(key, QPixmap::fromImage(cropped.scaled(deviceSize, Qt::IgnoreAspectRatio,
+                                                                           Qt::SmoothTransformation)));
+    }
+    return &*found;
+}
+
+void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                               const IdeaMapColors &colors, double scale)
+{
+    const bool selected = board.isSelected(card.id);
+    const bool source = board.connectSourceCardId() == card.id;
+    const QString key = idea_map_rules::cardTitle(card, board.references()) + QChar(0)
+                        + idea_map_rules::cardBody(card, board.references()) + QChar(0)
+                        + idea_map_rules::cardIcon(card, board.references())
+                        + QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                              .arg(card.width)
+                              .arg(card.height)
+                              .arg(card.colorValue)
+                              .arg(card.imageId.value_or(-1))
+                              .arg(card.imageId && board.thumbnail(*card.imageId) ? 1 : 0)
+                              .arg(int(selected) + 2 * int(source) + 4 * int(board.connectMode()))
+                              .arg(scale, 0, 'g', 6)
+                              .arg(colors.shadow.rgba())
+                              .arg(colors.outlineVariant.rgba());
+    CardPicture &picture = m_cardPictures[card.id];
+    picture.paintNumber = m_paintNumber;
+    const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
+                                                                         kCardPictureMargin, kCardPictureMargin);
+    if (picture.key != key || picture.pixmap.isNull()) {
+        m_cardPicturePixels -= qint64(picture.pixmap.width()) * picture.pixmap.height();
+        const QSize device(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
+        picture.pixmap = QPixmap(device);
+        picture.pixmap.fill(Qt::transparent);
+        QPainter cardPainter(&picture.pixmap);
+        cardPainter.setRenderHint(QPainter::Antialiasing);
+        cardPainter.setRenderHint(QPainter::TextAntialiasing);
+        cardPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        cardPainter.scale(scale, scale);
+        cardPainter.translate(-bounds.topLeft());
+        drawCard(cardPainter, card, board, colors, scale);
+        cardPainter.end();
+        picture.key = key;
+        m_cardPicturePixels += qint64(device.width()) * device.height();
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / scale), picture.pixmap,
+                       QRectF(picture.pixmap.rect()));
+    painter.restore();
+}
+
+void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                              const IdeaMapColors &colors, double scale)
+{
+    const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
+    const QColor fill = idea_map_rules::argbColor(card.colorValue);
+    const bool selected = board.isSelected(card.id);
+    const bool source = board.connectSourceCardId() == card.id;
+    const QColor foreground = idea_map_rules::readableForeground(fill);
+
+    // A flat shadow that grows with the elevation: raised cards lift more.
+    const double elevation = (selected || source) ? 6 : 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(colors.shadow, kShadowOpacity * (selected || source ? 1.0 : 0.6)));
+    painter.drawRoundedRect(rect.translated(0, elevation / 2).adjusted(-elevation / 4, 0, elevation / 4, elevation / 4),
+                            kCardRadius, kCardRadius);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, kCardRadius, kCardRadius);
+
+    const CardText &text = cardText(card, board);
+    const QPointF origin = rect.topLeft();
+    const QPixmap &kindIcon = icon(idea_map_rules::cardIcon(card, board.references()), int(kCardIconSize), foreground,
+                                   scale);
+    painter.drawPixmap(origin + QPointF(kCardPadding, kCardPadding), kindIcon);
+    painter.setPen(foreground);
+    painter.setFont(m_titleFont);
+    const QPointF titleOrigin = origin + QPointF(kCardPadding + kCardIconSize + kGap, kCardPadding);
+    for (const auto &[at, line] : text.titleLines)
+        painter.drawStaticText(titleOrigin + at, line);
+    const QRectF menu = cardMenuButton(rect);
+    const double menuOffset = (kCardMenuSize - kCardIconSize) / 2;
+    painter.drawPixmap(menu.topLeft() + QPointF(menuOffset, menuOffset),
+                       icon(QStringLiteral("more_vert"), int(kCardIconSize), foreground, scale));
+
+    double bodyTop = rect.top() + text.contentBottom + kGap;
+    // An image the project no longer holds leaves no room behind.
+    if (text.hasImage) {
+        const double imageBottom = rect.bottom() - kCardPadding - (text.bodyHeight > 0 ? text.bodyHeight + kGap : 0);
+        const QRectF area(rect.left() + kCardPadding, bodyTop, rect.width() - 2 * kCardPadding, imageBottom - bodyTop);
+        if (area.height() > 1 && area.width() > 1) {
+            const QSize device(int(std::lround(area.width() * scale)), int(std::lround(area.height() * scale)));
+            if (const QPixmap *picture = thumbnail(card, board, device)) {
+                QPainterPath clip;
+                clip.addRoundedRect(area, kThumbnailRadius, kThumbnailRadius);
+                painter.save();
+                painter.setClipPath(clip, Qt::IntersectClip);
+                painter.drawPixmap(area, *picture, QRectF(picture->rect()));
+                painter.restore();
+            } else {
+                const int size = int(std::min({40.0, area.width(), area.height()}));
+                painter.drawPixmap(area.center() - QPointF(size / 2.0, size / 2.0),
+                                   icon(QStringLiteral("broken_image"), size, foreground, scale));
+            }
+            bodyTop = imageBottom + kGap;
+        }
+    }
+    if (!text.bodyLines.empty()) {
+        painter.setFont(m_bodyFont);
+        painter.setPen(foreground);
+        for (const auto &[at, line] : text.bodyLines)
+            painter.drawStaticText(QPointF(rect.left() + kCardPadding, bodyTop) + at, line);
+    }
+
+    if (selected && !board.connectMode()) {
+        const QRectF handle = cardResizeHandle(rect);
+        const double offset = (kCardResizeSize - kCardResizeIconSize) / 2;
+        painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
+                           icon(QStringLiteral("drag_handle"), int(kCardResizeIconSize), foreground, scale));
+    }
+
+    const double frameWidth = (selected || source) ? 3 : 1;
+    const QColor frame = source     ? idea_map_rules::selectionColor(fill, colors.scheme, true)
+                         : selected ? idea_map_rules::selectionColor(fill, colors.scheme)
+                                    : colors.outlineVariant;
+    painter.setPen(QPen(frame, frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = frameWidth / 2;
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), kCardRadius - inset, kCardRadius - inset);
+}
+
+} // namespace zembra

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "theme/color_scheme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+#include <QStaticText>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+namespace zembra {
+
+class AppTheme;
+class IdeaMapBoardController;
+struct IdeaMapCard;
+struct IdeaMapGroup;
+struct IdeaMapSegment;
+
+// Where the active parts of a card and of a group lie, shared by the painter
+// and the hit tests of the tools. Canvas coordinates.
+namespace idea_map_layout {
+
+inline constexpr double kCardRadius = 12;
+inline constexpr double kCardPadding = 12;
+inline constexpr double kCardIconSize = 18;
+inline constexpr double kCardMenuSize = 28;
+inline constexpr double kCardResizeSize = 22;
+inline constexpr double kCardResizeIconSize = 16;
+inline constexpr double kGroupRadius = 14;
+inline constexpr double kGroupHeaderHeight = 46;
+inline constexpr double kGroupButtonSize = 32;
+inline constexpr double kGroupResizeSize = 26;
+inline constexpr double kGroupResizeIconSize = 17;
+
+QRectF cardMenuButton(const QRectF &card);
+QRectF cardResizeHandle(const QRectF &card);
+QRectF groupHeader(const QRectF &group);
+QRectF groupCollapseButton(const QRectF &group);
+QRectF groupMenuButton(const QRectF &group);
+QRectF groupResizeHandle(const QRectF &group);
+
+} // namespace idea_map_layout
+
+// The colours of the map, taken from the theme.
+struct IdeaMapColors
+{
+    QColor surface;
+    QColor grid;
+    QColor line;
+    QColor accent;
+    QColor labelBackground;
+    QColor labelText;
+    QColor outlineVariant;
+    QColor shadow;
+    ColorScheme scheme;
+
+    static IdeaMapColors from(const AppTheme &theme);
+};
+
+// Paints a board in canvas coordinates: the grid, the groups, the
+// connections with their arrows and labels and the visible cards, in that
+// order. Only what overlaps the exposed area is drawn; the spatial indexes of
+// the scene say which items those are. The same routine serves the screen
+// (through the view transform) and an image of the whole canvas. Keeps the
+// laid-out card texts, the decoded thumbnails and the icon glyphs between
+// paints.
+class IdeaMapPainter
+{
+public:
+    // scale: device pixels per canvas pixel, so cached pictures are made at
+    // the size they are shown.
+    void paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
+               const IdeaMapColors &colors, double scale);
+
+    // Drops everything cached (a theme or language change).
+    void clearCaches();
+
+private:
+    struct CardText
+    {
+        QString title;
+        QString body;
+        double width = 0;
+        double height = 0;
+        bool hasImage = false;
+        std::vector<std::pair<QPointF, QStaticText>> titleLines;
+        std::vector<std::pair<QPointF, QStaticText>> bodyLines;
+        double contentBottom = 0; // below the title row
+        double bodyHeight = 0;
+    };
+    struct Thumbnail
+    {
+        QByteArray bytes;
+        QImage image;
+        QHash<quint64, QPixmap> scaled;
+    };
+
+    void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
+    void paintSegment(QPainter &painter, const IdeaMapSegment &segment, const IdeaMapColors &colors);
+    void paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, int cardCount,
+                    const IdeaMapColors &colors, double scale);
+    void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                   const IdeaMapColors &colors, double scale);
+    void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                  const IdeaMapColors &colors, double scale);
+    const CardText &cardText(const IdeaMapCard &card, const IdeaMapBoardController &board);
+    const QPixmap *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize);
+    const QPixmap &icon(const QString &name, int size, const QColor &color, double scale);
+
+    QFont m_titleFont;
+    QFont m_bodyFont;
+    QFont m_labelFont;
+    QFont m_countFont;
+    bool m_fontsReady = false;
+    std::unordered_map<qint64, CardText> m_texts;
+    std::unordered_map<qint64, Thumbnail> m_thumbnails;
+    QHash<QString, QPixmap> m_icons;
+    // Each card drawn once at the scale it is shown, and blitted after that
+    // until what it shows changes.
+    struct CardPicture
+    {
+        QString key;
+        QPixmap pixmap;
+        quint64 paintNumber = 0;
+    };
+    std::unordered_map<qint64, CardPicture> m_cardPictures;
+    qint64 m_cardPicturePixels = 0;
+    quint64 m_paintNumber = 0;
+};
+
+} // namespace zembra

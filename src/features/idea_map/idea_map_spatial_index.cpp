@@ -1,0 +1,71 @@
+#include "features/idea_map/idea_map_spatial_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zembra {
+
+void IdeaMapSpatialIndex::clear()
+{
+    m_cells.clear();
+    m_bounds.clear();
+}
+
+void IdeaMapSpatialIndex::forEachCell(const QRectF &area, const auto &visit) const
+{
+    const auto cell = [](double value) { return qint64(std::floor(value / kCellSize)); };
+    const qint64 left = cell(area.left());
+    const qint64 right = cell(area.right());
+    const qint64 top = cell(area.top());
+    const qint64 bottom = cell(area.bottom());
+    for (qint64 row = top; row <= bottom; ++row) {
+        for (qint64 column = left; column <= right; ++column)
+            visit(cellKey(column, row));
+    }
+}
+
+void IdeaMapSpatialIndex::insert(int item, const QRectF &bounds)
+{
+    if (size_t(item) >= m_bounds.size())
+        m_bounds.resize(size_t(item) + 1);
+    m_bounds[size_t(item)] = bounds;
+    forEachCell(bounds, [&](qint64 key) { m_cells[key].push_back(item); });
+}
+
+std::vector<int> IdeaMapSpatialIndex::query(const QRectF &area) const
+{
+    std::vector<int> found;
+    forEachCell(area, [&](qint64 key) {
+        const auto cell = m_cells.find(key);
+        if (cell == m_cells.end())
+            return;
+        for (int item : cell->second) {
+            const QRectF &b = m_bounds[size_t(item)];
+            // Touching edges count: a vertical line has no width and still shows.
+            if (b.left() <= area.right() && area.left() <= b.right() && b.top() <= area.bottom()
+                && area.top() <= b.bottom())
+                found.push_back(item);
+        }
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::vector<int> IdeaMapSpatialIndex::at(const QPointF &point) const
+{
+    std::vector<int> found;
+    const auto cell = m_cells.find(cellKey(qint64(std::floor(point.x() / kCellSize)),
+                                           qint64(std::floor(point.y() / kCellSize))));
+    if (cell == m_cells.end())
+        return found;
+    for (int item : cell->second) {
+        const QRectF &b = m_bounds[size_t(item)];
+        if (b.left() <= point.x() && point.x() < b.right() && b.top() <= point.y() && point.y() < b.bottom())
+            found.push_back(item);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace zembra

@@ -1,0 +1,29 @@
+#include "jobs/job_progress_bar.h"
+
+#include "jobs/background_jobs.h"
+
+#include <QProgressBar>
+
+namespace zembra {
+
+namespace {
+
+void show(QProgressBar *bar, int permille)
+{
+    if (permille < 0) {
+        bar->setRange(0, 0);
+        return;
+    }
+    bar->setRange(0, 1000);
+    bar->setValue(permille);
+}
+
+} // namespace
+
+void followJobProgress(QProgressBar *bar, const BackgroundJobs &jobs)
+{
+    show(bar, jobs.progress().value_or(-1));
+    QObject::connect(&jobs, &BackgroundJobs::progressChanged, bar, [bar](int permille) { show(bar, permille); });
+}
+
+} // namespace zembra

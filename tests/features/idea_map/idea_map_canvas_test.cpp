@@ -1,0 +1,328 @@
+// The canvas driven by the pointer and the keys, asserted on what the
+// project file holds afterwards.
+#include "features/idea_map/idea_map_minimap.h"
+#include "features/idea_map/idea_map_reference.h"
+#include "idea_map_canvas_harness.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+
+using namespace zembra;
+using namespace zembra::testing;
+
+TEST_F(IdeaMapCanvasTest, ADragMovesTheCardByThePointerOverTheScale)
+{
+    const qint64 card = note(QStringLiteral("Harbour"), 100, 100);
+    show(0.5);
+    // Shown at (50, 50) to (166, 116); grab it in the middle.
+    drag(QPointF(100, 90), QPointF(110, 90));
+    EXPECT_EQ(stored(card).x, 120);
+    EXPECT_EQ(stored(card).y, 100);
+
+    // A scale far below the zoom range divides by 0.01, not by itself.
+    board->changeView([](IdeaMapViewState &view) { view.setTransform({}, 0.005); });
+    board->startCardDrag(card);
+    board->dragCard(QPointF(1, 1));
+    board->endCardDrag();
+    EXPECT_EQ(stored(card).x, 220);
+    EXPECT_EQ(stored(card).y, 200);
+}
+
+TEST_F(IdeaMapCanvasTest, DraggingOneOfSeveralSelectedCardsMovesThemAllEachClampedByItself)
+{
+    const qint64 a = note(QStringLiteral("A"), 10, 300);
+    const qint64 b = note(QStringLiteral("B"), 400, 300);
+    const qint64 c = note(QStringLiteral("C"), 800, 20);
+    const qint64 untouched = note(QStringLiteral("D"), 800, 500);
+    show();
+    click(at(100, 350));
+    click(at(500, 350), Qt::ShiftModifier);
+    click(at(900, 60), Qt::ControlModifier);
+    drag(at(500, 350), at(500, 350) + QPointF(-40, -40));
+    EXPECT_EQ(stored(a).x, 0);
+    EXPECT_EQ(stored(a).y, 260);
+    EXPECT_EQ(stored(b).x, 360);
+    EXPECT_EQ(stored(c).y, 0);
+    EXPECT_EQ(stored(untouched).x, 800);
+    // An unselected card dragged on its own moves alone.
+    drag(at(900, 560), at(900, 560) + QPointF(20, 0));
+    EXPECT_EQ(stored(untouched).x, 820);
+    EXPECT_EQ(stored(b).x, 360);
+    EXPECT_EQ(board->selectedCardIds(), std::vector<qint64>{untouched});
+}
+
+TEST_F(IdeaMapCanvasTest, AGroupDragCarriesTheCardsWhoseCentresLieInIt)
+{
+    const qint64 group = db->createIdeaMapGroup(boardId, QStringLiteral("Act one"), 100, 100);
+    const qint64 inside = note(QStringLiteral("Inside"), 200, 200);
+    // Its centre is one pixel right of the frame (100 + 620).
+    const qint64 outside = note(QStringLiteral("Outside"), 721 - 116, 300);
+    show();
+    drag(at(400, 120), at(400, 120) + QPointF(50, 30));
+    EXPECT_EQ(storedGroup(group).x, 150);
+    EXPECT_EQ(storedGroup(group).y, 130);
+    EXPECT_EQ(stored(inside).x, 250);
+    EXPECT_EQ(stored(inside).y, 230);
+    EXPECT_EQ(stored(outside).x, 605);
+    // What the canvas shows is what is stored.
+    EXPECT_EQ(QPointF(board->card(inside)->x, board->card(inside)->y), QPointF(stored(inside).x, stored(inside).y));
+    EXPECT_EQ(QPointF(board->group(group)->x, board->group(group)->y),
+              QPointF(storedGroup(group).x, storedGroup(group).y));
+}
+
+TEST_F(IdeaMapCanvasTest, ResizesStopAtTheirLimits)
+{
+    const qint64 card = note(QStringLiteral("Card"), 100, 100);
+    const qint64 group = db->createIdeaMapGroup(boardId, QStringLiteral("Frame"), 1000, 100);
+    show();
+    struct Case
+    {
+        QPointF pull;
+        double cardWidth, cardHeight, groupWidth, groupHeight;
+    };
+    for (const Case &step : {Case{{2000, 2000}, 560, 420, 1400, 1000}, Case{{-3000, -3000}, 148, 88, 280, 160}}) {
+        click(at(150, 150)); // the handle shows on a selected card
+        const IdeaMapCard shown = *board->card(card);
+        const QPointF handle = at(shown.x + shown.width - 8, shown.y + shown.height - 8);
+        drag(handle, handle + step.pull);
+        EXPECT_EQ(stored(card).width, step.cardWidth);
+        EXPECT_EQ(stored(card).height, step.cardHeight);
+        EXPECT_EQ(stored(card).x, 100);
+
+        const IdeaMapGroup frame = *board->group(group);
+        const QPointF corner = at(frame.x + frame.width - 8, frame.y + frame.height - 8);
+        drag(corner, corner + step.pull);
+        EXPECT_EQ(storedGroup(group).width, step.groupWidth);
+        EXPECT_EQ(storedGroup(group).height, step.groupHeight);
+    }
+}
+
+TEST_F(IdeaMapCanvasTest, TheRubberBandSelectsAndShiftAddsToTheSelection)
+{
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    const qint64 b = note(QStringLiteral("B"), 100, 400);
+    const qint64 c = note(QStringLiteral("C"), 500, 400);
+    const qint64 d = note(QStringLiteral("D"), 900, 100);
+    show();
+    board->setSelectMode(true);
+    click(at(200, 150));
+    drag(at(80, 380), at(800, 600), Qt::ShiftModifier);
+    EXPECT_EQ(board->selectedCardIds(), (std::vector<qint64>{a, b, c}));
+    // Without the modifier the band replaces the selection; a band that
+    // only touches a card's edge leaves it out.
+    drag(at(80, 380), at(500, 600));
+    EXPECT_EQ(board->selectedCardIds(), std::vector<qint64>{b});
+    drag(at(80, 380), at(800, 600), Qt::ShiftModifier);
+    key(Qt::Key_Delete);
+    std::vector<qint64> left;
+    for (const IdeaMapCard &card : db->listIdeaMapCards(boardId))
+        left.push_back(card.id);
+    EXPECT_EQ(left, (std::vector<qint64>{a, d}));
+}
+
+TEST_F(IdeaMapCanvasTest, DeletingABandThatTookHiddenCardsAsksFirst)
+{
+    db->createIdeaMapGroup(boardId, QStringLiteral("Folded"), 100, 100, 620, 420);
+    const qint64 hidden = note(QStringLiteral("Hidden"), 200, 200);
+    const qint64 shown = note(QStringLiteral("Shown"), 900, 200);
+    db->updateIdeaMapGroup(db->listIdeaMapGroups(boardId).front().id, {.collapsed = true});
+    show();
+    board->setSelectMode(true);
+    drag(at(150, 160), at(1200, 300));
+    EXPECT_EQ(board->selectedCardIds(), (std::vector<qint64>{hidden, shown}));
+    prompts.confirmations = {false, true};
+    key(Qt::Key_Delete);
+    EXPECT_EQ(db->listIdeaMapCards(boardId).size(), 2u);
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(db->listIdeaMapCards(boardId).empty());
+    EXPECT_TRUE(prompts.confirmations.empty());
+}
+
+TEST_F(IdeaMapCanvasTest, ConnectModeJoinsTwoCardsByTwoClicksOrADrag)
+{
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    const qint64 b = note(QStringLiteral("B"), 500, 100);
+    const qint64 c = note(QStringLiteral("C"), 100, 400);
+    show();
+    board->setConnectMode(true);
+    // Clicking the same card twice forgets it again.
+    click(at(200, 150));
+    click(at(200, 150));
+    EXPECT_FALSE(board->connectSourceCardId());
+    prompts.connections = {IdeaConnectionDraft{QStringLiteral("leads to"), true, false}};
+    click(at(200, 150));
+    EXPECT_EQ(board->connectSourceCardId(), a);
+    click(at(600, 150));
+    auto links = db->listIdeaMapConnections(boardId);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].fromCardId, a);
+    EXPECT_EQ(links[0].toCardId, b);
+    EXPECT_EQ(links[0].label, QStringLiteral("leads to"));
+    EXPECT_FALSE(board->connectSourceCardId());
+
+    // A drag released over another card connects to it; one released over
+    // empty canvas or over its own card connects nothing.
+    prompts.connections = {IdeaConnectionDraft{QString(), false, false}};
+    drag(at(200, 450), at(650, 160));
+    drag(at(200, 450), at(300, 700));
+    EXPECT_FALSE(board->connectSourceCardId());
+    drag(at(200, 450), at(210, 460));
+    links = db->listIdeaMapConnections(boardId);
+    ASSERT_EQ(links.size(), 2u);
+    // Undirected connections keep the smaller id first.
+    EXPECT_EQ(links[1].fromCardId, std::min(b, c));
+    EXPECT_FALSE(links[1].directed);
+}
+
+TEST_F(IdeaMapCanvasTest, CommandZUndoesAndRedoesTheWholeGesture)
+{
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    const qint64 b = note(QStringLiteral("B"), 400, 100);
+    show();
+    click(at(150, 150));
+    click(at(450, 150), Qt::ShiftModifier);
+    drag(at(150, 150), at(150, 150) + QPointF(30, 60));
+    ASSERT_EQ(stored(b).x, 430);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(stored(a).x, 100);
+    EXPECT_EQ(stored(b).y, 100);
+    EXPECT_EQ(board->card(b)->y, 100);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(stored(b).x, 430);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(stored(a).y, 160);
+    EXPECT_FALSE(board->canRedo());
+}
+
+TEST_F(IdeaMapCanvasTest, ARefusedWriteShowsTheStoredBoardAndSaysSo)
+{
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    const qint64 b = note(QStringLiteral("B"), 400, 100);
+    show();
+    click(at(150, 150));
+    click(at(450, 150), Qt::ShiftModifier);
+    db->failCardUpdate = 2; // the second card's write fails
+    drag(at(150, 150), at(150, 150) + QPointF(50, 0));
+    // One transaction: the first card's write did not stay either.
+    EXPECT_EQ(stored(a).x, 100);
+    EXPECT_EQ(stored(b).x, 400);
+    EXPECT_EQ(board->card(a)->x, 100);
+    EXPECT_EQ(board->card(b)->x, 400);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], QStringLiteral("Idea map could not be saved: disk full"));
+}
+
+TEST_F(IdeaMapCanvasTest, DoubleClicksMakeAndEditNotes)
+{
+    show(1, QPointF(24, 24));
+    prompts.notes = {IdeaNoteDraft{QStringLiteral("Storm"), QStringLiteral("at sea")}};
+    doubleClick(at(400, 300));
+    auto cards = db->listIdeaMapCards(boardId);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(QPointF(cards[0].x, cards[0].y), QPointF(400, 300));
+    EXPECT_EQ(QSizeF(cards[0].width, cards[0].height), QSizeF(232, 132));
+    EXPECT_EQ(cards[0].colorValue, 0xFFFFF2B8);
+    EXPECT_EQ(board->selectedCardIds(), std::vector<qint64>{cards[0].id});
+
+    // An empty title changes nothing; a double click on the note edits it.
+    prompts.notes = {IdeaNoteDraft{QString(), QStringLiteral("ignored")},
+                     IdeaNoteDraft{QStringLiteral("Calm"), QString()}};
+    doubleClick(at(500, 100));
+    doubleClick(at(450, 350));
+    cards = db->listIdeaMapCards(boardId);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].title, QStringLiteral("Calm"));
+    EXPECT_EQ(cards[0].body, QString());
+}
+
+TEST_F(IdeaMapCanvasTest, HeldKeysActOnceAndTheCommandKeysReachTheOwner)
+{
+    note(QStringLiteral("A"), 100, 100);
+    note(QStringLiteral("B"), 400, 100);
+    show();
+    int copies = 0, pastes = 0, duplicates = 0;
+    QObject::connect(board.get(), &IdeaMapBoardController::copyRequested, [&] { ++copies; });
+    QObject::connect(board.get(), &IdeaMapBoardController::pasteRequested, [&] { ++pastes; });
+    QObject::connect(board.get(), &IdeaMapBoardController::duplicateRequested, [&] { ++duplicates; });
+    key(Qt::Key_C, Qt::ControlModifier);
+    key(Qt::Key_V, Qt::MetaModifier);
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(std::tuple(copies, pastes, duplicates), std::tuple(1, 1, 1));
+
+    click(at(150, 150));
+    key(Qt::Key_Delete, {}, true);
+    EXPECT_EQ(db->listIdeaMapCards(boardId).size(), 2u);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(db->listIdeaMapCards(boardId).size(), 1u);
+}
+
+TEST_F(IdeaMapCanvasTest, ADroppedProjectItemAsksForACardUnderThePointer)
+{
+    show(1, QPointF(24, 24));
+    std::optional<std::pair<IdeaMapReference, QPointF>> dropped;
+    QObject::connect(board.get(), &IdeaMapBoardController::referenceDropped,
+                     [&](const IdeaMapReference &reference, const QPointF &topLeft) { dropped = {reference, topLeft}; });
+    const IdeaMapReference reference{IdeaMapCardKind::planningItem, 7, QStringLiteral("Anna"), QString(), 0xFFDCEEF4,
+                                     QStringLiteral("person")};
+    std::unique_ptr<QMimeData> mime(ideaMapReferenceMimeData(reference));
+    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(canvas.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(canvas->dropHover());
+    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(canvas.get(), &drop);
+    EXPECT_FALSE(canvas->dropHover());
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->first, reference);
+    EXPECT_EQ(dropped->second, QPointF(360, 248));
+
+    // Other drags are refused.
+    QMimeData text;
+    text.setText(QStringLiteral("Anna"));
+    QDragEnterEvent other(QPoint(500, 300), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(canvas.get(), &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+TEST_F(IdeaMapCanvasTest, TheMinimapCentresTheViewOnTheCanvasPointPressed)
+{
+    show(2, QPointF(-300, -100));
+    IdeaMapMinimap *minimap = canvas->minimap();
+    ASSERT_TRUE(minimap->isVisible());
+    EXPECT_EQ(minimap->geometry().bottomRight() + QPoint(1, 1),
+              QPoint(kViewport.width() - IdeaMapMinimap::kMargin, kViewport.height() - IdeaMapMinimap::kMargin));
+    const QPointF middle(IdeaMapMinimap::kPadding + IdeaMapMinimap::kAreaWidth / 2.0,
+                         IdeaMapMinimap::kPadding + IdeaMapMinimap::kAreaHeight / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, minimap->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(minimap, &press);
+    // The canvas centre (1600, 1100) comes to the viewport centre at scale 2.
+    EXPECT_EQ(board->view().toViewport(QPointF(1600, 1100)), QPointF(500, 350));
+    EXPECT_EQ(board->view().scale(), 2);
+    board->setMinimapVisible(false);
+    EXPECT_FALSE(minimap->isVisible());
+}
+
+TEST_F(IdeaMapCanvasTest, TheWheelZoomsAboutThePointerAndTwoFingersPanInEveryMode)
+{
+    show(1, QPointF(24, 24));
+    const QPointF pointer(300, 200);
+    const QPointF under = board->view().toCanvas(pointer);
+    QWheelEvent wheel(pointer, canvas->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas.get(), &wheel);
+    EXPECT_GT(board->view().scale(), 1);
+    EXPECT_NEAR(board->view().toViewport(under).x(), pointer.x(), 1e-9);
+    EXPECT_NEAR(board->view().toViewport(under).y(), pointer.y(), 1e-9);
+
+    const double scale = board->view().scale();
+    for (bool locked : {false, true}) {
+        board->setSelectMode(locked);
+        const QPointF before = board->view().translation();
+        QWheelEvent swipe(pointer, canvas->mapToGlobal(pointer), QPoint(30, -10), QPoint(30, -10), Qt::NoButton, {},
+                          Qt::ScrollUpdate, false);
+        QApplication::sendEvent(canvas.get(), &swipe);
+        EXPECT_EQ(board->view().translation() - before, QPointF(30, -10)) << locked;
+        EXPECT_EQ(board->view().scale(), scale);
+    }
+}

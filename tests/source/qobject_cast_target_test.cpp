@@ -1,0 +1,107 @@
+// findChild, findChildren and qobject_cast match an object against the target
+// class's meta-object. A class of ours without Q_OBJECT has its base's
+// meta-object, so they hand back any object of the base class cast to the
+// derived one (undefined behaviour the sanitizers report, and wrong objects in
+// the tests that look for widgets). This test keeps every class used as such a
+// target declared with Q_OBJECT.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+struct Sources
+{
+    // Class name -> whether its body declares Q_OBJECT, for every class
+    // defined (not only declared) in the tree.
+    QHash<QString, bool> classes;
+    // Class name -> one place that uses it as a cast or search target.
+    QHash<QString, QString> targets;
+};
+
+// The body of the class whose opening brace is at `open`, found by matching braces.
+QString bodyFrom(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text[i] == u'{')
+            ++depth;
+        else if (text[i] == u'}' && --depth == 0)
+            return text.mid(open, i - open + 1);
+    }
+    return text.mid(open);
+}
+
+void readSource(const QString &text, const QString &place, Sources &sources)
+{
+    static const QRegularExpression definition(
+        QStringLiteral(R"(\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?:[^;{]*\{)"));
+    for (auto it = definition.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const QString body = bodyFrom(text, match.capturedEnd() - 1);
+        bool &declared = sources.classes[match.captured(1)];
+        declared = declared || body.contains(QStringLiteral("Q_OBJECT"));
+    }
+    static const QRegularExpression target(
+        QStringLiteral(R"(\b(?:findChild|findChildren|qobject_cast)\s*<\s*(?:const\s+)?(?:\w+::)*(\w+)\s*\*)"));
+    for (auto it = target.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        if (!sources.targets.contains(match.captured(1)))
+            sources.targets.insert(match.captured(1), place + u':' + QString::number(text.left(match.capturedStart()).count(u'\n') + 1));
+    }
+}
+
+QStringList targetsWithoutMetaObject(const Sources &sources)
+{
+    QStringList missing;
+    for (auto it = sources.targets.cbegin(); it != sources.targets.cend(); ++it) {
+        const auto found = sources.classes.constFind(it.key());
+        if (found != sources.classes.cend() && !found.value())
+            missing << it.key() + QStringLiteral(" (used at ") + it.value() + u')';
+    }
+    missing.sort();
+    return missing;
+}
+
+TEST(QObjectCastTargets, FindsAClassWithoutItsMetaObject)
+{
+    Sources sources;
+    readSource(QStringLiteral("class Plain : public QWidget\n{\npublic:\n    int x;\n};\n"
+                              "class Meta final : public QWidget\n{\n    Q_OBJECT\n};\n"
+                              "auto *a = w->findChild<Plain *>();\n"
+                              "auto b = w->findChildren<ns::Meta *>();\n"
+                              "auto *c = qobject_cast<const QLabel *>(o);\n"),
+               QStringLiteral("sample.cpp"), sources);
+    EXPECT_EQ(targetsWithoutMetaObject(sources), QStringList{QStringLiteral("Plain (used at sample.cpp:10)")});
+}
+
+TEST(QObjectCastTargets, EveryTargetInTheTreeHasItsMetaObject)
+{
+    const QString root = QStringLiteral(ZEMBRA_SOURCE_ROOT);
+    Sources sources;
+    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("host"), QStringLiteral("tests"),
+                                  QStringLiteral("tools"), QStringLiteral("bench")}) {
+        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            // The scanner's own samples live in this folder's string literals.
+            if (file.fileName().contains(QStringLiteral("/tests/source/")))
+                continue;
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            readSource(QString::fromUtf8(file.readAll()), file.fileName().mid(root.size() + 1), sources);
+        }
+    }
+    EXPECT_GT(sources.targets.size(), 20);
+    const QStringList missing = targetsWithoutMetaObject(sources);
+    EXPECT_TRUE(missing.isEmpty()) << "classes searched for or cast to without Q_OBJECT:\n"
+                                   << missing.join(u'\n').toStdString();
+}
+
+} // namespace
