@@ -2,10 +2,10 @@
 // operator twice (heap corruption at run time, no diagnostic). This test keeps
 // that form out of the sources: every suspension in an operand of `?:` is
 // written as an `if` instead.
+#include "source_tree.h"
+
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -198,22 +198,11 @@ TEST(ConditionalCoAwait, FindsEveryFormAndNothingElse)
 
 TEST(ConditionalCoAwait, NoSourceSuspendsInsideAConditionalOperator)
 {
-    const QString root = QStringLiteral(ZEMBRA_SOURCE_ROOT);
     QStringList offenders;
-    int files = 0;
-    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("host"), QStringLiteral("tests"),
-                                  QStringLiteral("tools"), QStringLiteral("bench")}) {
-        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            ++files;
-            for (const Finding &finding : conditionalSuspensions(QString::fromUtf8(file.readAll())))
-                offenders << QStringLiteral("%1:%2: %3").arg(file.fileName().mid(root.size() + 1)).arg(finding.line)
-                                 .arg(finding.text);
-        }
-    }
+    const int files = zembra::test::forEachSourceFile([&offenders](const QString &path, const QString &text) {
+        for (const Finding &finding : conditionalSuspensions(text))
+            offenders << QStringLiteral("%1:%2: %3").arg(path).arg(finding.line).arg(finding.text);
+    });
     EXPECT_GT(files, 100);
     EXPECT_TRUE(offenders.isEmpty()) << "co_await inside a conditional operator; write it as an if:\n"
                                      << offenders.join(u'\n').toStdString();

@@ -4,10 +4,10 @@
 // derived one (undefined behaviour the sanitizers report, and wrong objects in
 // the tests that look for widgets). This test keeps every class used as such a
 // target declared with Q_OBJECT.
+#include "source_tree.h"
+
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -83,21 +83,12 @@ TEST(QObjectCastTargets, FindsAClassWithoutItsMetaObject)
 
 TEST(QObjectCastTargets, EveryTargetInTheTreeHasItsMetaObject)
 {
-    const QString root = QStringLiteral(ZEMBRA_SOURCE_ROOT);
     Sources sources;
-    for (const QString &folder : {QStringLiteral("src"), QStringLiteral("host"), QStringLiteral("tests"),
-                                  QStringLiteral("tools"), QStringLiteral("bench")}) {
-        QDirIterator it(root + u'/' + folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            // The scanner's own samples live in this folder's string literals.
-            if (file.fileName().contains(QStringLiteral("/tests/source/")))
-                continue;
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-            readSource(QString::fromUtf8(file.readAll()), file.fileName().mid(root.size() + 1), sources);
-        }
-    }
+    zembra::test::forEachSourceFile([&sources](const QString &path, const QString &text) {
+        // The scanner's own samples live in this folder's string literals.
+        if (!path.startsWith(QStringLiteral("tests/source/")))
+            readSource(text, path, sources);
+    });
     EXPECT_GT(sources.targets.size(), 20);
     const QStringList missing = targetsWithoutMetaObject(sources);
     EXPECT_TRUE(missing.isEmpty()) << "classes searched for or cast to without Q_OBJECT:\n"
