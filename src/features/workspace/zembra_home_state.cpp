@@ -505,6 +505,11 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
     case WorkspaceGuideStatus::opened:
         if (result.library) {
             applyProjectLibraryState(*result.library);
+            // The guide starts on its first page of text, not on the empty
+            // page of its first part.
+            if (const auto first = _services->navigationCommands().firstNodeWithTextId();
+                first && first != projectSession().selectedNodeId())
+                co_await selectNode(*first, true);
             break;
         }
         _loadingLibrary = false;
