@@ -70,7 +70,7 @@ TEST_F(WindowFirstHourTest, TheCountsFollowEveryBurstOfTyping)
         EXPECT_TRUE(waitUntil([&] { return status->wordsChip()->text() == expected; }))
             << status->wordsChip()->text().toStdString() << " instead of " << expected.toStdString();
     }
-    const EditorTextMetrics typed = EditorTextMetrics::calculate(home->state().bodyController().text());
+    const EditorTextMetrics typed = EditorTextMetrics::calculate(home->state().services().editorController().contentController().text());
     EXPECT_EQ(typed.words, words);
     EXPECT_EQ(status->charactersChip()->text(), QString::number(typed.characters) + QStringLiteral(" characters"));
 }
