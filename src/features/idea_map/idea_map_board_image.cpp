@@ -18,6 +18,12 @@ bool sameScale(const QTransform &a, const QTransform &b)
 
 } // namespace
 
+void IdeaMapBoardImage::forEachBand(const QRect &area, const std::function<void(const QRect &)> &paint)
+{
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight)
+        paint(QRect(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top)));
+}
+
 void IdeaMapBoardImage::invalidate()
 {
     m_valid = false;
@@ -31,7 +37,7 @@ void IdeaMapBoardImage::invalidate(const QRect &area)
 }
 
 void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const QTransform &transform,
-                               const PaintArea &paint)
+                               const PaintArea &paint, bool scaleOnZoom)
 {
     if (size.isEmpty())
         return;
@@ -61,15 +67,36 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
             for (const QRect &rect : uncovered)
                 fresh += QRectF(QPointF(rect.topLeft()) / devicePixelRatio, QSizeF(rect.size()) / devicePixelRatio)
                              .toAlignedRect();
+        } else if (scaleOnZoom && m_stale.isEmpty() && transform.type() <= QTransform::TxScale
+                   && m_transform.type() <= QTransform::TxScale) {
+            // Where the old view's pixels land in the new one.
+            const QTransform relative = m_transform.inverted() * transform;
+            QPixmap scaled(device);
+            scaled.setDevicePixelRatio(devicePixelRatio);
+            QPainter painter(&scaled);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            forEachBand(viewport, [&](const QRect &band) {
+                painter.setClipRect(band);
+                painter.setTransform(relative);
+                painter.drawPixmap(QPointF(0, 0), m_pixmap);
+                painter.resetTransform();
+            });
+            painter.end();
+            m_pixmap = scaled;
+            // The borders it leaves bare, in whole pixels inside it.
+            const QRectF landed = relative.mapRect(QRectF(viewport));
+            const QRect covered(QPoint(int(std::ceil(landed.left())), int(std::ceil(landed.top()))),
+                                QPoint(int(std::floor(landed.right())) - 1, int(std::floor(landed.bottom())) - 1));
+            fresh = QRegion(viewport) - covered;
         } else {
             fresh = viewport;
         }
     }
-    if (fresh.isEmpty())
-        return;
     m_transform = transform;
     m_valid = true;
     m_stale = QRegion();
+    if (fresh.isEmpty())
+        return;
     QPainter painter(&m_pixmap);
     for (const QRect &area : fresh) {
         const QRect clipped = area & viewport;

@@ -22,25 +22,12 @@ namespace zembra {
 
 namespace {
 
-// The board is painted in bands of this many pixel rows. The raster engine
-// hands every fill of about a hundred rows or more to its thread pool and
-// waits for it; on a busy machine the hand-over costs more than the fill.
-// Each band walks the items it shows again, so bands just under that size
-// cost least (measured on the canvas benchmark: 24 rows took half as long
-// again as 90).
-constexpr int kBandHeight = 90;
-
-// While the view zooms, cards are shown from the pictures drawn at the scale
-// before, scaled; this long after the last step they are drawn sharp again,
-// at most this much of each frame at a time, so no frame takes long.
+// While the view zooms, the board's last image is shown scaled; this long
+// after the last step the board is painted again, its cards from the
+// pictures drawn at the scale before, scaled, and these are drawn sharp at
+// most this much of each frame at a time, so no frame takes long.
 constexpr int kZoomSettleMs = 150;
 constexpr qint64 kSharpenNsPerFrame = 4'000'000;
-
-void forEachBand(const QRect &area, const std::function<void(const QRect &)> &paint)
-{
-    for (int top = area.top(); top <= area.bottom(); top += kBandHeight)
-        paint(QRect(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top)));
-}
 
 // One entry of a card's or group's menu.
 struct MenuEntry
@@ -203,8 +190,9 @@ bool IdeaMapCanvas::event(QEvent *event)
 void IdeaMapCanvas::paintEvent(QPaintEvent *event)
 {
     const QTransform transform = m_board.view().transform();
-    m_boardImage.follow(size(), devicePixelRatioF(), transform,
-                        [this](QPainter &painter, const QRect &area) { paintBoard(painter, area); });
+    m_boardImage.follow(
+        size(), devicePixelRatioF(), transform,
+        [this](QPainter &painter, const QRect &area) { paintBoard(painter, area); }, m_zoomSettle.isActive());
     QPainter painter(this);
     const QRect area = event->rect();
     const QPixmap &board = m_boardImage.pixmap();
@@ -212,7 +200,7 @@ void IdeaMapCanvas::paintEvent(QPaintEvent *event)
     painter.drawPixmap(QRectF(area), board, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     // The tool's feedback (the rubber band, a connection being dragged) over it.
     const QTransform inverse = transform.inverted();
-    forEachBand(area, [&](const QRect &band) {
+    IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
         painter.setClipRect(band);
         painter.setTransform(transform);
         currentTool().paint(painter, inverse.mapRect(QRectF(band)));
@@ -233,7 +221,7 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
     const QTransform inverse = transform.inverted();
     const double scale = m_board.view().matrixScale() * devicePixelRatioF();
     m_painter.beginFrame();
-    forEachBand(area, [&](const QRect &band) {
+    IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
         painter.setClipRect(band);
         painter.fillRect(band, m_colors.surface);
         painter.setTransform(transform);
