@@ -1,7 +1,9 @@
 // Timings of the idea map canvas on a large board: 1,000 cards (100 of them
 // with pictures), 50 groups and 2,000 connections, painted at 1600 x 1000.
 // Each repaint, hit test, pan step, zoom step and drag step is timed on its
-// own; the counters give the median, the 95th percentile and the maximum.
+// own, on the clock and in processor time; the counters give the median, the
+// 95th percentile and the maximum. The frames that draw the cards sharp after
+// a zoom are timed as well ("later_").
 #include "bench_timing.h"
 
 #include "data/store/project_database.h"
@@ -16,8 +18,10 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 using namespace zembra;
 
@@ -56,17 +60,35 @@ QByteArray thumbnailBytes(int hue)
     return bytes;
 }
 
-// Counts the paint events a widget receives: a timing without them timed
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The canvas with each of its paints timed, on the clock and in processor
+// time of the interface thread (on a busy machine the clock also counts the
+// time the thread waited for a processor). A timing without paints timed
 // nothing.
-class PaintCounter : public QObject
+class TimedCanvas : public IdeaMapCanvas
 {
 public:
+    using IdeaMapCanvas::IdeaMapCanvas;
     int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = threadCpuMs();
+        IdeaMapCanvas::paintEvent(event);
+        cpuMs.push_back(threadCpuMs() - cpu);
+        wallMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        ++count;
     }
 };
 
@@ -77,9 +99,8 @@ struct LargeBoard
     std::unique_ptr<ProjectDatabase> db;
     NoPrompts prompts;
     std::unique_ptr<IdeaMapBoardController> board;
-    std::unique_ptr<IdeaMapCanvas> canvas;
+    std::unique_ptr<TimedCanvas> canvas;
     qint64 boardId = 0;
-    PaintCounter paints;
 
     LargeBoard()
     {
@@ -149,10 +170,9 @@ struct LargeBoard
         board = std::make_unique<IdeaMapBoardController>(*db, prompts);
         board->setImages(db->listImages());
         board->load(boardId);
-        canvas = std::make_unique<IdeaMapCanvas>(*board);
+        canvas = std::make_unique<TimedCanvas>(*board);
         canvas->resize(kViewport);
         canvas->show();
-        canvas->installEventFilter(&paints);
         // The window must be exposed before repaint() paints anything.
         for (int i = 0; i < 20 && !canvas->windowHandle()->isExposed(); ++i)
             QApplication::processEvents();
@@ -179,20 +199,81 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<void(int)> &step)
+// Runs the event loop until the canvas has painted nothing for a while: the
+// frames that follow a zoom are painted.
+void settle(LargeBoard &map)
 {
-    std::vector<double> times;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = map.canvas->count;
+    while (total.elapsed() < 5000) {
+        QApplication::processEvents();
+        if (map.canvas->count != seen) {
+            seen = map.canvas->count;
+            quiet.restart();
+        } else if (quiet.elapsed() > 400) {
+            break;
+        }
+        QThread::msleep(1);
+    }
+}
+
+void reportPaints(benchmark::State &state, const std::vector<double> &wall, const std::vector<double> &cpu,
+                  const std::string &prefix)
+{
+    state.counters[prefix + "p50_ms"] = bench::percentile(wall, 0.50);
+    state.counters[prefix + "p95_ms"] = bench::percentile(wall, 0.95);
+    state.counters[prefix + "max_ms"] = bench::percentile(wall, 1.0);
+    state.counters[prefix + "cpu_p50_ms"] = bench::percentile(cpu, 0.50);
+    state.counters[prefix + "cpu_p95_ms"] = bench::percentile(cpu, 0.95);
+    state.counters[prefix + "cpu_max_ms"] = bench::percentile(cpu, 1.0);
+}
+
+// Each step and the repaint after it, on the clock and in processor time;
+// `between` runs untimed after each step (the frames it paints are counted
+// on their own, as "later" frames).
+void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<void(int)> &step,
+                  const std::function<void(int)> &between = {})
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::vector<double> laterWall;
+    std::vector<double> laterCpu;
     int i = 0;
-    const int paintsBefore = map.paints.count;
+    const int paintsBefore = map.canvas->count;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        step(i++);
+        const double cpuStart = threadCpuMs();
+        step(i);
         map.canvas->repaint();
-        times.push_back(elapsedMs(timer));
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(elapsedMs(timer));
+        if (between) {
+            state.PauseTiming();
+            const size_t before = map.canvas->wallMs.size();
+            between(i);
+            laterWall.insert(laterWall.end(), map.canvas->wallMs.begin() + qsizetype(before), map.canvas->wallMs.end());
+            laterCpu.insert(laterCpu.end(), map.canvas->cpuMs.begin() + qsizetype(before), map.canvas->cpuMs.end());
+            state.ResumeTiming();
+        }
+        ++i;
     }
-    bench::reportPercentiles(state, times);
-    state.counters["paints"] = double(map.paints.count - paintsBefore);
+    reportPaints(state, wall, cpu, "");
+    if (between) {
+        reportPaints(state, laterWall, laterCpu, "later_");
+        state.counters["later_paints"] = double(laterWall.size());
+    }
+    state.counters["paints"] = double(map.canvas->count - paintsBefore);
+}
+
+// Everything in view painted again from the board (the card pictures made
+// before are kept, as after any change of the board).
+void redrawWhole(LargeBoard &map)
+{
+    map.canvas->updateCanvasRect(QRectF(QPointF(0, 0), map.board->canvasSize()));
 }
 
 void BM_FullRepaintAtScaleOne(benchmark::State &state)
@@ -200,7 +281,8 @@ void BM_FullRepaintAtScaleOne(benchmark::State &state)
     LargeBoard &map = largeBoard();
     map.showMiddle();
     map.canvas->repaint(); // fills the caches of what is in view
-    timeRepaints(state, map, [](int) {});
+    settle(map);
+    timeRepaints(state, map, [&map](int) { redrawWhole(map); });
     state.counters["cards"] = double(map.board->cards().size());
 }
 BENCHMARK(BM_FullRepaintAtScaleOne)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -212,7 +294,8 @@ void BM_FullRepaintFitted(benchmark::State &state)
     LargeBoard &map = largeBoard();
     map.board->fitCards();
     map.canvas->repaint();
-    timeRepaints(state, map, [](int) {});
+    settle(map);
+    timeRepaints(state, map, [&map](int) { redrawWhole(map); });
     state.counters["scale"] = map.board->view().scale();
 }
 BENCHMARK(BM_FullRepaintFitted)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -253,13 +336,21 @@ void BM_ZoomStep(benchmark::State &state)
     LargeBoard &map = largeBoard();
     map.showMiddle();
     map.canvas->repaint();
-    timeRepaints(state, map, [&map](int i) {
-        // Seven steps out to 0.25 and seven back in, over and over.
-        const bool out = (i / 7) % 2 == 0;
-        map.board->changeView([out](IdeaMapViewState &view) { view.zoom(out ? 0.8 : 1.25); });
-    });
+    settle(map);
+    timeRepaints(
+        state, map,
+        [&map](int i) {
+            // Seven steps out to 0.25 and seven back in, over and over.
+            const bool out = (i / 7) % 2 == 0;
+            map.board->changeView([out](IdeaMapViewState &view) { view.zoom(out ? 0.8 : 1.25); });
+        },
+        [&map](int i) {
+            // A gesture ends every third step; the cards are drawn sharp after it.
+            if (i % 3 == 2)
+                settle(map);
+        });
 }
-BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(280);
+BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(140);
 
 // One pointer move of a card drag: the lists, the scene and the repaint.
 void BM_DragStep(benchmark::State &state)

@@ -22,12 +22,12 @@ namespace zembra {
 
 namespace {
 
-// The viewport is painted in bands of this many pixel rows. The raster
-// engine hands every fill that covers more rows than about a hundred to its
-// thread pool and waits for it; a card is such a fill several times over, and
-// on a busy machine the hand-over costs more than the fill (measured on the
-// canvas benchmark: a quarter of the time with bands).
-constexpr int kBandHeight = 24;
+// While the view zooms, the board's last image is shown scaled; this long
+// after the last step the board is painted again, its cards from the
+// pictures drawn at the scale before, scaled, and these are drawn sharp at
+// most this much of each frame at a time, so no frame takes long.
+constexpr int kZoomSettleMs = 150;
+constexpr qint64 kSharpenNsPerFrame = 4'000'000;
 
 // One entry of a card's or group's menu.
 struct MenuEntry
@@ -70,13 +70,28 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_minimap = new IdeaMapMinimap(board, this);
     m_minimap->setVisible(board.minimapVisible());
-    connect(&board, &IdeaMapBoardController::changed, this, qOverload<>(&QWidget::update));
+    connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapCanvas::redrawBoard);
     connect(&board, &IdeaMapBoardController::viewChanged, this, [this] {
         m_minimap->setVisible(m_board.minimapVisible());
+        if (m_board.view().matrixScale() != m_zoomScale) {
+            m_zoomScale = m_board.view().matrixScale();
+            m_painter.setRefreshLimit(0);
+            m_zoomSettle.start();
+        }
         update();
     });
+    m_zoomScale = board.view().matrixScale();
+    m_zoomSettle.setSingleShot(true);
+    m_zoomSettle.setInterval(kZoomSettleMs);
+    connect(&m_zoomSettle, &QTimer::timeout, this, [this] {
+        m_painter.setRefreshLimit(kSharpenNsPerFrame);
+        redrawBoard();
+    });
+    m_sharpen.setSingleShot(true);
+    m_sharpen.setInterval(0);
+    connect(&m_sharpen, &QTimer::timeout, this, &IdeaMapCanvas::redrawBoard);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IdeaMapCanvas::themeChanged);
-    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, qOverload<>(&QWidget::update));
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapCanvas::redrawBoard);
 }
 
 IdeaMapCanvas::~IdeaMapCanvas() = default;
@@ -85,6 +100,12 @@ void IdeaMapCanvas::themeChanged()
 {
     m_colors = IdeaMapColors::from(ThemeScope::instance().theme());
     m_painter.clearCaches();
+    redrawBoard();
+}
+
+void IdeaMapCanvas::redrawBoard()
+{
+    m_boardImage.invalidate();
     update();
 }
 
@@ -112,7 +133,9 @@ IdeaMapPointerEvent IdeaMapCanvas::pointerEvent(const QMouseEvent &event) const
 
 void IdeaMapCanvas::updateCanvasRect(const QRectF &canvasRect)
 {
-    update(m_board.view().transform().mapRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2));
+    const QRect area = m_board.view().transform().mapRect(canvasRect).toAlignedRect().adjusted(-2, -2, 2, 2);
+    m_boardImage.invalidate(area);
+    update(area);
 }
 
 void IdeaMapCanvas::setToolCursor(Qt::CursorShape shape)
@@ -166,20 +189,23 @@ bool IdeaMapCanvas::event(QEvent *event)
 
 void IdeaMapCanvas::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), m_colors.surface);
     const QTransform transform = m_board.view().transform();
-    const QTransform inverse = transform.inverted();
+    m_boardImage.follow(
+        size(), devicePixelRatioF(), transform,
+        [this](QPainter &painter, const QRect &area) { paintBoard(painter, area); }, m_zoomSettle.isActive());
+    QPainter painter(this);
     const QRect area = event->rect();
-    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
-        const QRect band(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top));
+    const QPixmap &board = m_boardImage.pixmap();
+    const double ratio = board.devicePixelRatio();
+    painter.drawPixmap(QRectF(area), board, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    // The tool's feedback (the rubber band, a connection being dragged) over it.
+    const QTransform inverse = transform.inverted();
+    IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
         painter.setClipRect(band);
-        const QRectF exposed = inverse.mapRect(QRectF(band));
         painter.setTransform(transform);
-        m_painter.paint(painter, exposed, m_board, m_colors, m_board.view().matrixScale() * devicePixelRatioF());
-        currentTool().paint(painter, exposed);
+        currentTool().paint(painter, inverse.mapRect(QRectF(band)));
         painter.resetTransform();
-    }
+    });
     painter.setClipping(false);
     if (m_dropHover) {
         painter.setPen(QPen(m_colors.accent, kDropFrameWidth));
@@ -187,6 +213,29 @@ void IdeaMapCanvas::paintEvent(QPaintEvent *event)
         const double inset = kDropFrameWidth / 2.0;
         painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
     }
+}
+
+void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
+{
+    const QTransform transform = m_board.view().transform();
+    const QTransform inverse = transform.inverted();
+    const double scale = m_board.view().matrixScale() * devicePixelRatioF();
+    m_painter.beginFrame();
+    IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
+        painter.setClipRect(band);
+        painter.fillRect(band, m_colors.surface);
+        painter.setTransform(transform);
+        m_painter.paint(painter, inverse.mapRect(QRectF(band)), m_board, m_colors, scale);
+        painter.resetTransform();
+    });
+    m_painter.endFrame(m_board, inverse.mapRect(QRectF(rect())));
+    if (m_zoomSettle.isActive())
+        return;
+    // Cards still blurred from the zoom are drawn sharp over the next frames.
+    if (m_painter.frameShowedScaledPictures())
+        m_sharpen.start();
+    else
+        m_painter.setRefreshLimit(std::nullopt);
 }
 
 void IdeaMapCanvas::placeMinimap()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "features/idea_map/idea_map_board_image.h"
 #include "features/idea_map/idea_map_canvas_base.h"
 #include "features/idea_map/idea_map_painter.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -65,9 +67,18 @@ private:
     void guarded(const std::function<void()> &handler);
     void placeMinimap();
     void themeChanged();
+    // The board's content changed: its image is painted again.
+    void redrawBoard();
+    void paintBoard(QPainter &painter, const QRect &area);
 
     IdeaMapBoardController &m_board;
     IdeaMapPainter m_painter;
+    IdeaMapBoardImage m_boardImage;
+    // The scale of the last zoom, its settling and the frames that sharpen
+    // the cards after it.
+    double m_zoomScale = 1;
+    QTimer m_zoomSettle;
+    QTimer m_sharpen;
     IdeaMapColors m_colors;
     std::unique_ptr<IdeaMapSelectTool> m_selectTool;
     std::unique_ptr<IdeaMapConnectTool> m_connectTool;

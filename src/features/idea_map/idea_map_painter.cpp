@@ -5,6 +5,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -74,6 +75,7 @@ constexpr int kGroupIconSize = 22;
 // Pictures kept per thumbnail at different zooms before they are dropped.
 constexpr int kScaledPerThumbnail = 6;
 constexpr qsizetype kIconCacheLimit = 512;
+constexpr size_t kLabelCacheLimit = 4096;
 // Room around a card's picture for its shadow.
 constexpr double kCardPictureMargin = 8;
 // Card pictures kept beyond those of the last paint, in device pixels.
@@ -95,6 +97,15 @@ QString elideLabel(const QString &text, const QFontMetricsF &metrics, double max
     while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) > maxWidth)
         cut.chop(1);
     return cut + dots;
+}
+
+// One line laid out once, drawn with its top-left at the point given.
+QStaticText preparedText(const QString &text, const QFont &font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
 }
 
 // Lines of text wrapped to a width, at most maxLines, the last one cut with
@@ -164,6 +175,8 @@ IdeaMapColors IdeaMapColors::from(const AppTheme &theme)
 void IdeaMapPainter::clearCaches()
 {
     m_texts.clear();
+    m_labels.clear();
+    m_groupHeaders.clear();
     m_thumbnails.clear();
     m_icons.clear();
     m_cardPictures.clear();
@@ -184,7 +197,6 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         m_fontsReady = true;
     }
     const IdeaMapScene &scene = board.scene();
-    ++m_paintNumber;
     painter.save();
     paintGrid(painter, exposed, scene.canvasSize(), colors);
 
@@ -210,16 +222,33 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             paintCard(painter, cards[size_t(index)], board, colors, scale);
     }
     painter.restore();
-    if (m_cardPicturePixels > kCardPicturePixelBudget) {
-        // Keep what this paint showed; the rest is drawn again when needed.
-        for (auto it = m_cardPictures.begin(); it != m_cardPictures.end();) {
-            if (it->second.paintNumber == m_paintNumber) {
-                ++it;
-                continue;
-            }
-            m_cardPicturePixels -= qint64(it->second.pixmap.width()) * it->second.pixmap.height();
-            it = m_cardPictures.erase(it);
+}
+
+void IdeaMapPainter::beginFrame()
+{
+    ++m_frame;
+    m_refreshSpent = 0;
+    m_frameScaled = false;
+}
+
+void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &shown)
+{
+    if (m_cardPicturePixels <= kCardPicturePixelBudget)
+        return;
+    // Keep what is shown; the rest is drawn again when needed.
+    const std::vector<IdeaMapCard> &cards = board.cards();
+    for (int index : board.scene().cardsIn(shown)) {
+        const auto found = m_cardPictures.find(cards[size_t(index)].id);
+        if (found != m_cardPictures.end())
+            found->second.frame = m_frame;
+    }
+    for (auto it = m_cardPictures.begin(); it != m_cardPictures.end();) {
+        if (it->second.frame == m_frame) {
+            ++it;
+            continue;
         }
+        m_cardPicturePixels -= qint64(it->second.pixmap.width()) * it->second.pixmap.height();
+        it = m_cardPictures.erase(it);
     }
 }
 
@@ -251,20 +280,53 @@ void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segme
     }
     if (segment.label.isEmpty())
         return;
-    const QFontMetricsF metrics(m_labelFont);
-    const QString shown = elideLabel(segment.label, metrics, kLabelMaxWidth);
-    const double width = metrics.horizontalAdvance(shown) + 2 * kLabelPaddingX;
-    const double height = metrics.height() + 2 * kLabelPaddingY;
+    const LabelText &label = labelText(segment.label);
     const QPointF middle = (segment.start + segment.end) / 2;
-    const QRectF box(middle.x() - width / 2, middle.y() - height / 2, width, height);
+    const QRectF box(middle.x() - label.width / 2, middle.y() - label.height / 2, label.width, label.height);
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.labelBackground);
     painter.drawRoundedRect(box, kLabelRadius, kLabelRadius);
     painter.setPen(colors.labelText);
     painter.setFont(m_labelFont);
-    painter.drawText(QPointF(box.left() + kLabelPaddingX, box.top() + kLabelPaddingY + metrics.ascent()), shown);
+    painter.drawStaticText(QPointF(box.left() + kLabelPaddingX, box.top() + kLabelPaddingY), label.text);
     painter.restore();
+}
+
+const IdeaMapPainter::LabelText &IdeaMapPainter::labelText(const QString &label)
+{
+    auto found = m_labels.find(label);
+    if (found != m_labels.end())
+        return found->second;
+    if (m_labels.size() >= kLabelCacheLimit)
+        m_labels.clear();
+    const QFontMetricsF metrics(m_labelFont);
+    const QString shown = elideLabel(label, metrics, kLabelMaxWidth);
+    LabelText text{preparedText(shown, m_labelFont), metrics.horizontalAdvance(shown) + 2 * kLabelPaddingX,
+                   metrics.height() + 2 * kLabelPaddingY};
+    return m_labels.emplace(label, std::move(text)).first->second;
+}
+
+const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const IdeaMapGroup &group, int cardCount,
+                                                                       double titleRoom)
+{
+    GroupHeaderText &header = m_groupHeaders[group.id];
+    if (header.title == group.title && header.count == cardCount && header.titleRoom == titleRoom
+        && !header.countText.text().isEmpty())
+        return header;
+    const QFontMetricsF countMetrics(m_countFont);
+    const QString count = QString::number(cardCount);
+    header.title = group.title;
+    header.count = cardCount;
+    header.titleRoom = titleRoom;
+    header.countText = preparedText(count, m_countFont);
+    header.countWidth = countMetrics.horizontalAdvance(count);
+    const double titleWidth = titleRoom - header.countWidth - kGap;
+    header.titleText = titleWidth > 0 ? preparedText(QFontMetricsF(m_titleFont).elidedText(group.title, Qt::ElideRight,
+                                                                                           titleWidth),
+                                                     m_titleFont)
+                                      : QStaticText();
+    return header;
 }
 
 const QPixmap &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
@@ -312,22 +374,22 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
     painter.drawPixmap(menu.topLeft() + QPointF(iconOffset, iconOffset),
                        icon(QStringLiteral("more_vert"), kGroupIconSize, foreground, scale));
 
-    const QFontMetricsF countMetrics(m_countFont);
-    const QString count = QString::number(cardCount);
-    const double countWidth = countMetrics.horizontalAdvance(count);
     const double countRight = menu.left() - 4;
+    const double titleLeft = collapse.right() + 4;
+    const GroupHeaderText &text = groupHeaderText(group, cardCount, countRight - titleLeft);
+    const QFontMetricsF countMetrics(m_countFont);
+    const QFontMetricsF titleMetrics(m_titleFont);
     painter.setPen(foreground);
     painter.setFont(m_countFont);
-    const double baseline = band.center().y() + (countMetrics.ascent() - countMetrics.descent()) / 2;
-    painter.drawText(QPointF(countRight - countWidth, baseline), count);
-
-    const QFontMetricsF titleMetrics(m_titleFont);
-    const double titleLeft = collapse.right() + 4;
-    const double titleWidth = countRight - countWidth - kGap - titleLeft;
-    if (titleWidth > 0) {
+    painter.drawStaticText(QPointF(countRight - text.countWidth, band.center().y()
+                                                                     + (countMetrics.ascent() - countMetrics.descent()) / 2
+                                                                     - countMetrics.ascent()),
+                           text.countText);
+    if (!text.titleText.text().isEmpty()) {
         painter.setFont(m_titleFont);
-        painter.drawText(QPointF(titleLeft, band.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2),
-                         titleMetrics.elidedText(group.title, Qt::ElideRight, titleWidth));
+        painter.drawStaticText(QPointF(titleLeft, band.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2
+                                                      - titleMetrics.ascent()),
+                               text.titleText);
     }
     if (!collapsed) {
         const QRectF handle = groupResizeHandle(rect);
@@ -406,29 +468,35 @@ const QPixmap *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapB
     return &*found;
 }
 
+bool IdeaMapPainter::keepsScaledPicture()
+{
+    return m_refreshLimit && m_refreshSpent >= *m_refreshLimit;
+}
+
 void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                                const IdeaMapColors &colors, double scale)
 {
-    const bool selected = board.isSelected(card.id);
-    const bool source = board.connectSourceCardId() == card.id;
-    const QString key = idea_map_rules::cardTitle(card, board.references()) + QChar(0)
-                        + idea_map_rules::cardBody(card, board.references()) + QChar(0)
-                        + idea_map_rules::cardIcon(card, board.references())
-                        + QStringLiteral("|%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                              .arg(card.width)
-                              .arg(card.height)
-                              .arg(card.colorValue)
-                              .arg(card.imageId.value_or(-1))
-                              .arg(card.imageId && board.thumbnail(*card.imageId) ? 1 : 0)
-                              .arg(int(selected) + 2 * int(source) + 4 * int(board.connectMode()))
-                              .arg(scale, 0, 'g', 6)
-                              .arg(colors.shadow.rgba())
-                              .arg(colors.outlineVariant.rgba());
+    const IdeaMapReferences &references = board.references();
+    CardLook look{idea_map_rules::cardTitle(card, references),
+                  idea_map_rules::cardBody(card, references),
+                  idea_map_rules::cardIcon(card, references),
+                  card.width,
+                  card.height,
+                  card.colorValue,
+                  card.imageId.value_or(-1),
+                  card.imageId && board.thumbnail(*card.imageId),
+                  int(board.isSelected(card.id)) + 2 * int(board.connectSourceCardId() == card.id)
+                      + 4 * int(board.connectMode()),
+                  colors.shadow.rgba(),
+                  colors.outlineVariant.rgba()};
     CardPicture &picture = m_cardPictures[card.id];
-    picture.paintNumber = m_paintNumber;
+    picture.frame = m_frame;
     const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
                                                                          kCardPictureMargin, kCardPictureMargin);
-    if (picture.key != key || picture.pixmap.isNull()) {
+    const bool sameLook = !picture.pixmap.isNull() && picture.look == look;
+    if (!sameLook || (picture.scale != scale && !keepsScaledPicture())) {
+        QElapsedTimer timer;
+        timer.start();
         m_cardPicturePixels -= qint64(picture.pixmap.width()) * picture.pixmap.height();
         const QSize device(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
         picture.pixmap = QPixmap(device);
@@ -441,12 +509,17 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
         cardPainter.translate(-bounds.topLeft());
         drawCard(cardPainter, card, board, colors, scale);
         cardPainter.end();
-        picture.key = key;
+        picture.look = std::move(look);
+        picture.scale = scale;
         m_cardPicturePixels += qint64(device.width()) * device.height();
+        if (sameLook)
+            m_refreshSpent += timer.nsecsElapsed();
     }
+    const bool exact = picture.scale == scale;
+    m_frameScaled = m_frameScaled || !exact;
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / scale), picture.pixmap,
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+    painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / picture.scale), picture.pixmap,
                        QRectF(picture.pixmap.rect()));
     painter.restore();
 }

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QStaticText>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,20 @@ public:
     void paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
                const IdeaMapColors &colors, double scale);
 
+    // One frame of the screen may paint its area in several calls. Between
+    // these, the time spent drawing card pictures again for a new scale is
+    // counted against the refresh limit; at the end, the pictures of cards
+    // outside the shown canvas area are dropped once they take more than
+    // their budget.
+    void beginFrame();
+    void endFrame(const IdeaMapBoardController &board, const QRectF &shown);
+    // While a zoom runs, cards keep the pictures drawn at an earlier scale,
+    // scaled to the new one: zero draws none again, a limit draws pictures
+    // again for that long per frame, none draws every one at once.
+    void setRefreshLimit(std::optional<qint64> nanosecondsPerFrame) { m_refreshLimit = nanosecondsPerFrame; }
+    // Whether the last frame showed a card from a picture of another scale.
+    bool frameShowedScaledPictures() const { return m_frameScaled; }
+
     // Drops everything cached (a theme or language change).
     void clearCaches();
 
@@ -100,6 +115,48 @@ private:
         QImage image;
         QHash<quint64, QPixmap> scaled;
     };
+    // A connection's label as shown (cut to its width) and its box.
+    struct LabelText
+    {
+        QStaticText text;
+        double width = 0;
+        double height = 0;
+    };
+    // A group header's texts for one title, card count and room.
+    struct GroupHeaderText
+    {
+        QString title;
+        int count = -1;
+        double titleRoom = 0;
+        QStaticText countText;
+        double countWidth = 0;
+        QStaticText titleText;
+    };
+    // Everything a card's picture shows but its scale.
+    struct CardLook
+    {
+        QString title;
+        QString body;
+        QString icon;
+        double width = 0;
+        double height = 0;
+        qint64 color = 0;
+        qint64 imageId = -1;
+        bool hasThumbnail = false;
+        int state = 0; // selected, connection source, connect mode
+        QRgb shadow = 0;
+        QRgb outline = 0;
+        bool operator==(const CardLook &) const = default;
+    };
+    // Each card drawn once at the scale it is shown, and blitted after that
+    // until what it shows changes.
+    struct CardPicture
+    {
+        CardLook look;
+        double scale = 0;
+        QPixmap pixmap;
+        quint64 frame = 0;
+    };
 
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
     void paintSegment(QPainter &painter, const IdeaMapSegment &segment, const IdeaMapColors &colors);
@@ -109,6 +166,10 @@ private:
                    const IdeaMapColors &colors, double scale);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                   const IdeaMapColors &colors, double scale);
+    const LabelText &labelText(const QString &label);
+    const GroupHeaderText &groupHeaderText(const IdeaMapGroup &group, int cardCount, double titleRoom);
+    // Whether a picture drawn at another scale is to be shown scaled.
+    bool keepsScaledPicture();
     const CardText &cardText(const IdeaMapCard &card, const IdeaMapBoardController &board);
     const QPixmap *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize);
     const QPixmap &icon(const QString &name, int size, const QColor &color, double scale);
@@ -121,17 +182,14 @@ private:
     std::unordered_map<qint64, CardText> m_texts;
     std::unordered_map<qint64, Thumbnail> m_thumbnails;
     QHash<QString, QPixmap> m_icons;
-    // Each card drawn once at the scale it is shown, and blitted after that
-    // until what it shows changes.
-    struct CardPicture
-    {
-        QString key;
-        QPixmap pixmap;
-        quint64 paintNumber = 0;
-    };
+    std::unordered_map<QString, LabelText> m_labels;
+    std::unordered_map<qint64, GroupHeaderText> m_groupHeaders;
     std::unordered_map<qint64, CardPicture> m_cardPictures;
     qint64 m_cardPicturePixels = 0;
-    quint64 m_paintNumber = 0;
+    quint64 m_frame = 0;
+    std::optional<qint64> m_refreshLimit;
+    qint64 m_refreshSpent = 0;
+    bool m_frameScaled = false;
 };
 
 } // namespace zembra

@@ -6,6 +6,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 
 using namespace zembra;
 using namespace zembra::testing;
@@ -325,4 +326,63 @@ TEST_F(IdeaMapCanvasTest, TheWheelZoomsAboutThePointerAndTwoFingersPanInEveryMod
         EXPECT_EQ(board->view().translation() - before, QPointF(30, -10)) << locked;
         EXPECT_EQ(board->view().scale(), scale);
     }
+}
+
+// The canvas keeps the painted board between paints: after pans, zooms and
+// edits it shows what a canvas painting the board afresh shows.
+TEST_F(IdeaMapCanvasTest, PansZoomsAndEditsShowWhatAFreshPaintShows)
+{
+    constexpr int kAntialiasTolerance = 4;
+    std::vector<qint64> cards;
+    for (int i = 0; i < 12; ++i)
+        cards.push_back(note(QStringLiteral("Card %1 of the harbour").arg(i), 60 + (i % 4) * 300, 60 + (i / 4) * 220));
+    db->createIdeaMapGroup(boardId, QStringLiteral("Keepers"), 20, 20, 640, 460);
+    db->createIdeaMapConnection(boardId, cards[0], cards[1], QStringLiteral("leads to"), true);
+    db->createIdeaMapConnection(boardId, cards[1], cards[6], QString(), false);
+    show();
+
+    // What a canvas that never painted before shows of the board now.
+    const auto fresh = [this] {
+        IdeaMapCanvas other(*board);
+        other.resize(canvas->size());
+        return other.grab().toImage();
+    };
+    const auto shown = [this] { return canvas->grab().toImage(); };
+    // The pixels of the canvas that differ from a fresh paint by more than
+    // the antialiasing of a line cut at another edge does.
+    const auto stale = [&] {
+        const QImage a = shown();
+        const QImage b = fresh();
+        if (a.size() != b.size())
+            return -1;
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                            std::abs(qBlue(p) - qBlue(q))});
+                count += apart > kAntialiasTolerance ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    shown();
+    for (int i = 0; i < 3; ++i) {
+        board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(-40, 25)); });
+        shown();
+    }
+    EXPECT_EQ(stale(), 0) << "after pans by whole pixels";
+
+    // An edit of a card in view, and a selection.
+    drag(at(100, 100), at(130, 110));
+    EXPECT_EQ(stale(), 0) << "after a drag";
+
+    // A zoom shows the cards blurred at first, and sharp once it settled.
+    board->changeView([](IdeaMapViewState &v) { v.zoom(0.8); });
+    EXPECT_GT(stale(), 0) << "blurred at first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 5000)) << "after a zoom";
+    board->changeView([](IdeaMapViewState &v) { v.zoom(1.25); });
+    board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(13, -7)); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 5000)) << "after a zoom and a pan";
 }

@@ -1,0 +1,112 @@
+#include "features/idea_map/idea_map_board_image.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace zembra {
+
+namespace {
+
+// How far a shift may lie from whole device pixels and still be a scroll.
+constexpr double kWholePixelTolerance = 1e-3;
+
+bool sameScale(const QTransform &a, const QTransform &b)
+{
+    return a.type() <= QTransform::TxScale && b.type() <= QTransform::TxScale && a.m11() == b.m11()
+           && a.m22() == b.m22();
+}
+
+} // namespace
+
+void IdeaMapBoardImage::forEachBand(const QRect &area, const std::function<void(const QRect &)> &paint)
+{
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight)
+        paint(QRect(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top)));
+}
+
+void IdeaMapBoardImage::invalidate()
+{
+    m_valid = false;
+    m_stale = QRegion();
+}
+
+void IdeaMapBoardImage::invalidate(const QRect &area)
+{
+    if (m_valid)
+        m_stale += area;
+}
+
+void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const QTransform &transform,
+                               const PaintArea &paint, bool scaleOnZoom)
+{
+    if (size.isEmpty())
+        return;
+    const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
+                       int(std::ceil(size.height() * devicePixelRatio)));
+    if (m_pixmap.size() != device || m_pixmap.devicePixelRatio() != devicePixelRatio) {
+        m_pixmap = QPixmap(device);
+        m_pixmap.setDevicePixelRatio(devicePixelRatio);
+        m_valid = false;
+    }
+    const QRect viewport(QPoint(0, 0), size);
+    QRegion fresh = m_stale;
+    if (!m_valid) {
+        fresh = viewport;
+    } else if (transform != m_transform) {
+        const QPointF shift = QPointF(transform.dx() - m_transform.dx(), transform.dy() - m_transform.dy())
+                              * devicePixelRatio;
+        const QPoint pixels(int(std::lround(shift.x())), int(std::lround(shift.y())));
+        const bool scrolls = sameScale(transform, m_transform) && m_stale.isEmpty()
+                             && std::abs(shift.x() - pixels.x()) < kWholePixelTolerance
+                             && std::abs(shift.y() - pixels.y()) < kWholePixelTolerance
+                             && std::abs(pixels.x()) < device.width() && std::abs(pixels.y()) < device.height();
+        if (scrolls) {
+            QRegion uncovered;
+            m_pixmap.scroll(pixels.x(), pixels.y(), m_pixmap.rect(), &uncovered);
+            fresh = QRegion();
+            for (const QRect &rect : uncovered)
+                fresh += QRectF(QPointF(rect.topLeft()) / devicePixelRatio, QSizeF(rect.size()) / devicePixelRatio)
+                             .toAlignedRect();
+        } else if (scaleOnZoom && m_stale.isEmpty() && transform.type() <= QTransform::TxScale
+                   && m_transform.type() <= QTransform::TxScale) {
+            // Where the old view's pixels land in the new one.
+            const QTransform relative = m_transform.inverted() * transform;
+            QPixmap scaled(device);
+            scaled.setDevicePixelRatio(devicePixelRatio);
+            QPainter painter(&scaled);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            forEachBand(viewport, [&](const QRect &band) {
+                painter.setClipRect(band);
+                painter.setTransform(relative);
+                painter.drawPixmap(QPointF(0, 0), m_pixmap);
+                painter.resetTransform();
+            });
+            painter.end();
+            m_pixmap = scaled;
+            // The borders it leaves bare, in whole pixels inside it.
+            const QRectF landed = relative.mapRect(QRectF(viewport));
+            const QRect covered(QPoint(int(std::ceil(landed.left())), int(std::ceil(landed.top()))),
+                                QPoint(int(std::floor(landed.right())) - 1, int(std::floor(landed.bottom())) - 1));
+            fresh = QRegion(viewport) - covered;
+        } else {
+            fresh = viewport;
+        }
+    }
+    m_transform = transform;
+    m_valid = true;
+    m_stale = QRegion();
+    if (fresh.isEmpty())
+        return;
+    QPainter painter(&m_pixmap);
+    for (const QRect &area : fresh) {
+        const QRect clipped = area & viewport;
+        if (clipped.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(clipped);
+        paint(painter, clipped);
+        painter.restore();
+    }
+}
+
+} // namespace zembra
