@@ -77,6 +77,7 @@ AiArticleGenerationDialog::AiArticleGenerationDialog(const AiSettings &settings,
 
     column->addSpacing(4);
     _settingsFields = new AiTaskSettingsFields({}, this);
+    ai_dialog::bindRequestSettings(_settingsFields, _settings, &_model, &_reasoningEffort);
     column->addWidget(_settingsFields);
 
     QHBoxLayout *buttons = ai_dialog::actions(column);
@@ -115,19 +116,6 @@ void AiArticleGenerationDialog::generate()
 
 void AiArticleGenerationDialog::redraw()
 {
-    AiTaskSettingsFieldsInputs inputs;
-    inputs.settings = _settings;
-    inputs.model = _model;
-    inputs.reasoningEffort = _reasoningEffort;
-    inputs.onModelChanged = [this](const QString &model) {
-        _model = model;
-        redraw();
-    };
-    inputs.onReasoningEffortChanged = [this](AiReasoningEffort effort) {
-        _reasoningEffort = effort;
-        redraw();
-    };
-    _settingsFields->setInputs(std::move(inputs));
     _generate->setEnabled(canGenerate());
 }
 

@@ -63,6 +63,16 @@ QString AiBranchCommands::articleNote(const QString &model, AiReasoningEffort ef
            + QStringLiteral("]");
 }
 
+std::optional<BookNode> AiBranchCommands::selectedBranchRoot()
+{
+    std::optional<BookNode> node = _services.session.selectedNode();
+    if (!_services.session.hasProject() || !node) {
+        _window.showMessage(UiText("Select a structure item first"));
+        return std::nullopt;
+    }
+    return node;
+}
+
 bool AiBranchCommands::sameProject(const std::shared_ptr<ProjectFileRepository> &project) const
 {
     return _services.session.isCurrentProject(project);
@@ -88,11 +98,9 @@ QCoro::Task<> AiBranchCommands::run(RootNodeCreationAction action)
 QCoro::Task<> AiBranchCommands::duplicateSelectedBranch()
 {
     const std::shared_ptr<ProjectFileRepository> project = _services.session.project();
-    const std::optional<BookNode> node = _services.session.selectedNode();
-    if (!project || !node) {
-        _window.showMessage(UiText("Select a structure item first"));
+    const std::optional<BookNode> node = selectedBranchRoot();
+    if (!node)
         co_return;
-    }
     const AwaitGuard<AiBranchCommands> alive(this, [this] { return _window.shown(); });
     if (!co_await _window.confirmLeaveUnsaved() || !alive)
         co_return;
@@ -129,11 +137,9 @@ AiBranchCommands::prepare(std::shared_ptr<ProjectFileRepository> project)
 QCoro::Task<> AiBranchCommands::translateSelectedBranch()
 {
     const std::shared_ptr<ProjectFileRepository> project = _services.session.project();
-    const std::optional<BookNode> node = _services.session.selectedNode();
-    if (!project || !node) {
-        _window.showMessage(UiText("Select a structure item first"));
+    const std::optional<BookNode> node = selectedBranchRoot();
+    if (!node)
         co_return;
-    }
     const AwaitGuard<AiBranchCommands> alive(this, [this] { return _window.shown(); });
     const std::optional<Prepared> prepared = co_await prepare(project);
     if (!prepared || !alive)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ai/ai_settings.h"
+#include "data/records/records.h"
 #include "features/structure/structure_actions.h"
 #include "l10n/ui_text.h"
 
@@ -71,6 +72,8 @@ private:
     QCoro::Task<std::optional<Prepared>> prepare(std::shared_ptr<ProjectFileRepository> project);
     QCoro::Task<> finishCreatedBranch(std::shared_ptr<ProjectFileRepository> project, qint64 rootNodeId,
                                       UiText successMessage);
+    // The selected item with an open book; otherwise shows the message.
+    std::optional<BookNode> selectedBranchRoot();
     bool sameProject(const std::shared_ptr<ProjectFileRepository> &project) const;
 
     Services _services;

@@ -41,6 +41,7 @@ AiBranchTranslationDialog::AiBranchTranslationDialog(const AiSettings &settings,
     column->addWidget(labelledField("Target language", _languageBox));
     column->addSpacing(4);
     _settingsFields = new AiTaskSettingsFields({}, this);
+    ai_dialog::bindRequestSettings(_settingsFields, _settings, &_model, &_reasoningEffort);
     column->addWidget(_settingsFields);
 
     QHBoxLayout *buttons = ai_dialog::actions(column);
@@ -53,30 +54,12 @@ AiBranchTranslationDialog::AiBranchTranslationDialog(const AiSettings &settings,
     buttons->addWidget(_translate);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_translate, &QPushButton::clicked, this, &AiBranchTranslationDialog::translate);
-    redraw();
 }
 
 void AiBranchTranslationDialog::translate()
 {
     _request = AiBranchTranslationRequest{_language, _model, _reasoningEffort};
     accept();
-}
-
-void AiBranchTranslationDialog::redraw()
-{
-    AiTaskSettingsFieldsInputs inputs;
-    inputs.settings = _settings;
-    inputs.model = _model;
-    inputs.reasoningEffort = _reasoningEffort;
-    inputs.onModelChanged = [this](const QString &model) {
-        _model = model;
-        redraw();
-    };
-    inputs.onReasoningEffortChanged = [this](AiReasoningEffort effort) {
-        _reasoningEffort = effort;
-        redraw();
-    };
-    _settingsFields->setInputs(std::move(inputs));
 }
 
 } // namespace zembra

@@ -32,8 +32,6 @@ public:
     void translate();
 
 private:
-    void redraw();
-
     AiSettings _settings;
     QString _language;
     QString _model;

@@ -1,5 +1,6 @@
 #include "features/ai/ai_dialog_parts.h"
 
+#include "features/settings/ai_task_settings_fields.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -127,6 +128,28 @@ QWidget *scrollingBody(QDialog *dialog, QVBoxLayout *outer, QVBoxLayout **column
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     return body;
+}
+
+void bindRequestSettings(AiTaskSettingsFields *fields, const AiSettings &settings, QString *model,
+                         AiReasoningEffort *effort, std::function<void()> changed)
+{
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.settings = settings;
+    inputs.model = *model;
+    inputs.reasoningEffort = *effort;
+    inputs.onModelChanged = [=](const QString &chosen) {
+        *model = chosen;
+        bindRequestSettings(fields, settings, model, effort, changed);
+        if (changed)
+            changed();
+    };
+    inputs.onReasoningEffortChanged = [=](AiReasoningEffort chosen) {
+        *effort = chosen;
+        bindRequestSettings(fields, settings, model, effort, changed);
+        if (changed)
+            changed();
+    };
+    fields->setInputs(std::move(inputs));
 }
 
 QHBoxLayout *actions(QVBoxLayout *column)

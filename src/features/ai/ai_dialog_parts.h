@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/ai/ai_settings.h"
 #include "theme/app_theme.h"
 
 #include <QString>
+
+#include <functional>
 
 class QBoxLayout;
 class QDialog;
@@ -14,6 +17,7 @@ class QWidget;
 
 namespace zembra {
 
+class AiTaskSettingsFields;
 class LocalizedButton;
 class LocalizedText;
 
@@ -37,6 +41,10 @@ void showFieldError(QLabel *label, const QString &englishOrEmpty);
 void showSelected(QWidget *button, bool selected);
 // A scrolling body on the dialog's own ground.
 QWidget *scrollingBody(QDialog *dialog, QVBoxLayout *outer, QVBoxLayout **column);
+// Shows a request's model and depth in its pickers; a choice replaces the
+// dialog's value, shows it and calls changed.
+void bindRequestSettings(AiTaskSettingsFields *fields, const AiSettings &settings, QString *model,
+                         AiReasoningEffort *effort, std::function<void()> changed = {});
 // A right-aligned row for the dialog's buttons.
 QHBoxLayout *actions(QVBoxLayout *column);
 

@@ -13,6 +13,22 @@
 
 namespace zembra {
 
+namespace {
+
+// Shows the dialog over the window until it closes and answers what it
+// holds then; none without a window.
+template<typename Dialog, typename Answer, typename... Args>
+std::remove_cvref_t<Answer> ask(QWidget *window, Answer (Dialog::*answer)() const, Args &&...args)
+{
+    if (!window)
+        return std::nullopt;
+    Dialog dialog(std::forward<Args>(args)..., window);
+    dialog.exec();
+    return (dialog.*answer)();
+}
+
+} // namespace
+
 AiDialogPrompts::AiDialogPrompts(QWidget *window, BackgroundJobs *jobs)
     : _window(window)
     , _jobs(jobs)
@@ -30,11 +46,7 @@ QCoro::Task<> AiDialogPrompts::editSettings(AiSettingsStore &store)
 QCoro::Task<std::optional<AiRevisionRequest>> AiDialogPrompts::askRevision(int chapterWords, AiSettings settings,
                                                                            int selectionWords)
 {
-    if (!_window)
-        co_return std::nullopt;
-    AiRevisionDialog dialog(chapterWords, settings, selectionWords, _window);
-    dialog.exec();
-    co_return dialog.request();
+    co_return ask(_window.data(), &AiRevisionDialog::request, chapterWords, settings, selectionWords);
 }
 
 QCoro::Task<std::optional<QString>> AiDialogPrompts::runRevision(Task<QString> task)
@@ -55,30 +67,18 @@ QCoro::Task<bool> AiDialogPrompts::compareRevision(QString chapterText, QString 
 QCoro::Task<std::optional<AiArticleGenerationRequest>> AiDialogPrompts::askArticle(AiSettings settings,
                                                                                  QString languageCode)
 {
-    if (!_window)
-        co_return std::nullopt;
-    AiArticleGenerationDialog dialog(settings, languageCode, _window);
-    dialog.exec();
-    co_return dialog.request();
+    co_return ask(_window.data(), &AiArticleGenerationDialog::request, settings, languageCode);
 }
 
 QCoro::Task<std::optional<AiBranchTranslationRequest>>
 AiDialogPrompts::askTranslation(AiSettings settings, QString languageCode, QString branchTitle)
 {
-    if (!_window)
-        co_return std::nullopt;
-    AiBranchTranslationDialog dialog(settings, languageCode, branchTitle, _window);
-    dialog.exec();
-    co_return dialog.request();
+    co_return ask(_window.data(), &AiBranchTranslationDialog::request, settings, languageCode, branchTitle);
 }
 
 QCoro::Task<std::optional<QString>> AiDialogPrompts::askCopyTitle(QString title)
 {
-    if (!_window)
-        co_return std::nullopt;
-    CopyBranchDialog dialog(title, _window);
-    dialog.exec();
-    co_return dialog.title();
+    co_return ask(_window.data(), &CopyBranchDialog::title, title);
 }
 
 QCoro::Task<std::optional<StructureBranch>> AiDialogPrompts::runBranchTask(QString title, Task<StructureBranch> task)
@@ -90,20 +90,12 @@ QCoro::Task<std::optional<StructureBranch>> AiDialogPrompts::runBranchTask(QStri
 
 QCoro::Task<std::optional<AiClipboardExportRequest>> AiDialogPrompts::askClipboardExport(bool canIncludeChildren)
 {
-    if (!_window)
-        co_return std::nullopt;
-    AiClipboardExportDialog dialog(canIncludeChildren, _window);
-    dialog.exec();
-    co_return dialog.request();
+    co_return ask(_window.data(), &AiClipboardExportDialog::request, canIncludeChildren);
 }
 
 QCoro::Task<std::optional<QString>> AiDialogPrompts::askClipboardImport(QString initialText)
 {
-    if (!_window)
-        co_return std::nullopt;
-    AiClipboardImportDialog dialog(initialText, _window);
-    dialog.exec();
-    co_return dialog.answer();
+    co_return ask(_window.data(), &AiClipboardImportDialog::answer, initialText);
 }
 
 } // namespace zembra

@@ -86,6 +86,7 @@ AiRevisionDialog::AiRevisionDialog(int chapterWords, const AiSettings &settings,
     column->addSpacing(4);
     column->addWidget(ai_dialog::heading("For this request", body));
     _settingsFields = new AiTaskSettingsFields({}, body);
+    ai_dialog::bindRequestSettings(_settingsFields, _settings, &_model, &_reasoningEffort);
     column->addWidget(_settingsFields);
 
     column->addSpacing(4);
@@ -164,19 +165,6 @@ void AiRevisionDialog::redraw()
     ai_dialog::showSelected(_selection, _scope == AiRevisionScope::selection);
     for (const auto &[preset, chip] : _chips)
         ai_dialog::showSelected(chip, chip->isChecked());
-    AiTaskSettingsFieldsInputs inputs;
-    inputs.settings = _settings;
-    inputs.model = _model;
-    inputs.reasoningEffort = _reasoningEffort;
-    inputs.onModelChanged = [this](const QString &model) {
-        _model = model;
-        redraw();
-    };
-    inputs.onReasoningEffortChanged = [this](AiReasoningEffort effort) {
-        _reasoningEffort = effort;
-        redraw();
-    };
-    _settingsFields->setInputs(std::move(inputs));
     _generate->setEnabled(canGenerate());
 }
 

@@ -30,12 +30,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
-        AiSettings settings;
-        settings.endpoint = server.url();
-        settings.model = QStringLiteral("gpt-stored");
-        settings.apiKey = QStringLiteral("sk-branch");
-        settings.timeoutSeconds = 5;
-        awaitTask(AiSettingsStore(credentials).save(settings));
+        storeAiSettings(credentials, server.url(), QStringLiteral("sk-branch"));
     }
 
     std::unique_ptr<ZembraHome> startHome(const QString &path)

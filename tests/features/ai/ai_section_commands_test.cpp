@@ -33,12 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isListening());
-        AiSettings settings;
-        settings.endpoint = server.url();
-        settings.model = QStringLiteral("gpt-stored");
-        settings.apiKey = QStringLiteral("sk-test-key-123456");
-        settings.timeoutSeconds = 5;
-        awaitTask(AiSettingsStore(credentials).save(settings));
+        storeAiSettings(credentials, server.url(), QStringLiteral("sk-test-key-123456"));
         AiRevisionRequest request;
         request.presets = {AiRevisionPreset::shorten};
         request.model = QStringLiteral("gpt-5.6-sol");

@@ -6,6 +6,7 @@
 #include "data/ai/ai_settings_store.h"
 #include "data/util/error_text.h"
 #include "features/ai/ai_prompts.h"
+#include "support/event_wait.h"
 
 #include <QStringList>
 
@@ -135,5 +136,18 @@ public:
     std::optional<AiSettings> shownSettings;
     QString importInitial;
 };
+
+// Usable settings for the server at the URL, saved in the store.
+inline void storeAiSettings(const std::shared_ptr<SecureKeyValueStore> &credentials, const QString &endpoint,
+                            const QString &apiKey)
+{
+    AiSettings settings;
+    settings.endpoint = endpoint;
+    settings.model = QStringLiteral("gpt-stored");
+    settings.apiKey = apiKey;
+    settings.timeoutSeconds = 5;
+    AiSettingsStore store(credentials);
+    awaitTask(store.save(settings));
+}
 
 } // namespace zembra::test
