@@ -2,9 +2,12 @@
 
 #include "features/ai/ai_prompts.h"
 #include "features/ai/ai_revision_workflow.h"
+#include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home_state.h"
 
 #include <QPointer>
@@ -15,16 +18,17 @@ HomeAiCommands::HomeAiCommands(ZembraHomeState &state, AiPrompts &prompts)
     : _state(state)
     , _prompts(prompts)
 {
-    _workflow = std::make_unique<AiRevisionWorkflow>(state.aiSettingsStore(), prompts);
+    WorkspaceServices &services = state.services();
+    _workflow = std::make_unique<AiRevisionWorkflow>(services.aiSettingsStore(), prompts);
     _section = std::make_unique<AiSectionCommands>(
-        AiSectionCommands::Services{state.projectSession(), state.editorController(), state.versionCommands(),
-                                    *_workflow, prompts, state.environment().clipboard},
+        AiSectionCommands::Services{services.projectSession(), services.editorController(),
+                                    services.versionCommands(), *_workflow, prompts, state.environment().clipboard},
         *this);
     _branches = std::make_unique<AiBranchCommands>(
-        AiBranchCommands::Services{state.projectSession(), state.structure(), prompts}, *this);
+        AiBranchCommands::Services{services.projectSession(), state.structure(), prompts}, *this);
 
     QPointer<HomeAiCommands> self(this);
-    AiSettingsStore *store = &state.aiSettingsStore();
+    AiSettingsStore *store = &services.aiSettingsStore();
     state.settings().setAiSettingsDialog([self, store]() -> QCoro::Task<> {
         if (self)
             co_await self->_prompts.editSettings(*store);
@@ -39,17 +43,17 @@ HomeAiCommands::~HomeAiCommands() = default;
 
 QCoro::Task<> HomeAiCommands::saveSilently()
 {
-    co_await _state.saveCurrentNode(false);
+    co_await _state.navigation().saveCurrentNode(false);
 }
 
 QString HomeAiCommands::bodyText() const
 {
-    return _state.bodyController().text();
+    return _state.services().editorController().contentController().text();
 }
 
 std::pair<int, int> HomeAiCommands::bodySelection() const
 {
-    const TextSelection selection = _state.bodyController().selection();
+    const TextSelection selection = _state.services().editorController().contentController().selection();
     return {selection.base, selection.extent};
 }
 
@@ -60,12 +64,13 @@ double HomeAiCommands::textScale() const
 
 void HomeAiCommands::applyEditorText(const QString &content, const QString &title)
 {
-    _state.applyEditorText(content, title);
+    _state.services().editorController().load(title, content);
 }
 
 QCoro::Task<> HomeAiCommands::refreshWorkspaceNodes()
 {
-    co_await _state.refreshWorkspaceNodes();
+    _state.navigation().refreshNodes();
+    co_return;
 }
 
 void HomeAiCommands::showVersions()
@@ -86,7 +91,7 @@ void HomeAiCommands::showMessage(const UiText &text)
 
 QCoro::Task<bool> HomeAiCommands::confirmLeaveUnsaved()
 {
-    co_return co_await _state.confirmLeaveUnsaved();
+    co_return co_await _state.navigation().confirmLeaveUnsaved();
 }
 
 QCoro::Task<std::optional<AiSettings>> HomeAiCommands::resolveAiSettings()
@@ -96,7 +101,7 @@ QCoro::Task<std::optional<AiSettings>> HomeAiCommands::resolveAiSettings()
 
 QCoro::Task<> HomeAiCommands::selectNode(qint64 nodeId, bool markSaved)
 {
-    co_await _state.selectNode(nodeId, markSaved);
+    co_await _state.navigation().selectNode(nodeId, markSaved);
 }
 
 } // namespace zembra

@@ -104,7 +104,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     provideMissingPrompts(environment);
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
     if (_ownAiPrompts)
-        _ownAiPrompts->setJobs(&_state->backgroundJobs());
+        _ownAiPrompts->setJobs(&_state->services().backgroundJobs());
 
     _pages = new QStackedLayout(this);
     _loader = new ZembraLoader(QStringLiteral("Opening library"), this);

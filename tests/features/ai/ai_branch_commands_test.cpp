@@ -10,6 +10,9 @@
 #include "features/structure/structure_controller.h"
 #include "features/workspace/home_ai_commands.h"
 #include "session/project_session_controller.h"
+#include "features/editor/editor_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +50,7 @@ protected:
     // The top-level node with the title, from the session.
     static std::optional<BookNode> root(ZembraHome &home, const QString &title)
     {
-        for (const BookNode &node : home.state().nodes()) {
+        for (const BookNode &node : home.state().services().projectSession().nodes()) {
             if (!node.parentId && node.title == title)
                 return node;
         }
@@ -87,10 +90,10 @@ TEST_F(AiBranchCommandsTest, AnArticleLandsAsACollapsedSelectedBranchWithItsNote
     EXPECT_EQ(ai.shownSettings->model, QStringLiteral("gpt-stored"));
     const std::optional<BookNode> made = root(*home, QStringLiteral("The Sea"));
     ASSERT_TRUE(made);
-    EXPECT_EQ(home->state().selectedNodeId(), made->id);
+    EXPECT_EQ(home->state().services().projectSession().selectedNodeId(), made->id);
     EXPECT_TRUE(home->state().structure().collapsedNodeIds().contains(made->id));
-    EXPECT_EQ(home->state().currentVersion()->changeNote, QStringLiteral("AI generated article [gpt-5.6-luna, default]"));
-    EXPECT_EQ(home->state().currentVersion()->source, VersionSource::ai);
+    EXPECT_EQ(home->state().services().projectSession().currentVersion()->changeNote, QStringLiteral("AI generated article [gpt-5.6-luna, default]"));
+    EXPECT_EQ(home->state().services().projectSession().currentVersion()->source, VersionSource::ai);
     EXPECT_EQ(messages.last(), QStringLiteral("AI article created"));
 }
 
@@ -104,8 +107,8 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
         auto db = files.open(QStringLiteral("Translate"), clock);
         addNode(*db, QStringLiteral("Scene"), BookNodeType::scene, chapter, QStringLiteral("Scene text"));
     }
-    state.projectSession().refreshNodes();
-    awaitTask(state.selectNode(chapter));
+    state.services().projectSession().refreshNodes();
+    awaitTask(state.navigation().selectNode(chapter));
     // The keys the service sends are those of the captured branch.
     Json nodes = Json::array();
     {
@@ -125,9 +128,9 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
                                      QStringLiteral("progress Translating branch")}));
     const std::optional<BookNode> made = root(*home, QStringLiteral("DE Chapter"));
     ASSERT_TRUE(made);
-    EXPECT_EQ(state.selectedNodeId(), made->id);
+    EXPECT_EQ(state.services().projectSession().selectedNodeId(), made->id);
     EXPECT_EQ(storedContent(QStringLiteral("Translate"), QStringLiteral("DE Scene")), QStringLiteral("DE Scene text"));
-    EXPECT_EQ(state.currentVersion()->changeNote, QStringLiteral("AI translation to German [gpt-6-astra, xhigh]"));
+    EXPECT_EQ(state.services().projectSession().currentVersion()->changeNote, QStringLiteral("AI translation to German [gpt-6-astra, xhigh]"));
     EXPECT_EQ(messages.last(), QStringLiteral("Translated branch created"));
     // The source branch is untouched.
     EXPECT_EQ(storedContent(QStringLiteral("Translate"), QStringLiteral("Scene")), QStringLiteral("Scene text"));
@@ -149,7 +152,7 @@ TEST_F(AiBranchCommandsTest, ACopyNeedsASelectionAndLandsUnderItsNewTitle)
 TEST_F(AiBranchCommandsTest, AFailedTaskClosedByTheUserWritesNothing)
 {
     auto home = startHome(makeBook(QStringLiteral("Failed")));
-    const std::size_t before = home->state().nodes().size();
+    const std::size_t before = home->state().services().projectSession().nodes().size();
     ai.article = AiArticleGenerationRequest{QStringLiteral("Topic"), QStringLiteral("English"), 1500, QString(),
                                             QStringLiteral("gpt-stored"), AiReasoningEffort::low};
     server.respondJson(answer(Json{{"nodes", Json::array()}}));
@@ -157,7 +160,7 @@ TEST_F(AiBranchCommandsTest, AFailedTaskClosedByTheUserWritesNothing)
     awaitTask(home->state().structure().createRootNode(RootNodeCreationAction::generateArticle));
 
     ASSERT_EQ(ai.failures.size(), 1);
-    EXPECT_EQ(home->state().nodes().size(), before);
+    EXPECT_EQ(home->state().services().projectSession().nodes().size(), before);
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/home_ai_commands.h"
 #include "session/project_session_controller.h"
+#include "features/editor/editor_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 #include "support/fake_platform.h"
 
 #include <nlohmann/json.hpp>
@@ -55,7 +58,7 @@ protected:
 
     static qint64 nodeId(ZembraHome &home, const QString &title)
     {
-        for (const BookNode &node : home.state().nodes()) {
+        for (const BookNode &node : home.state().services().projectSession().nodes()) {
             if (node.title == title)
                 return node.id;
         }
@@ -67,7 +70,7 @@ protected:
 
     void select(ZembraHome &home, const QString &title)
     {
-        awaitTask(home.state().selectNode(nodeId(home, title)));
+        awaitTask(home.state().navigation().selectNode(nodeId(home, title)));
         settle();
     }
 
@@ -90,13 +93,13 @@ TEST_F(AiSectionCommandsTest, RevisionOfTheWholeChapterBecomesTheNewCurrentVersi
     EXPECT_EQ(ai.asked, QStringList{QStringLiteral("revision 3/0")});
     EXPECT_EQ(ai.compared, (QStringList{QStringLiteral("Text of Two"), QStringLiteral("Shorter text of Two")}));
     ZembraHomeState &state = home->state();
-    ASSERT_EQ(state.versions().size(), 2u);
-    const NodeVersion current = *state.currentVersion();
+    ASSERT_EQ(state.services().projectSession().versions().size(), 2u);
+    const NodeVersion current = *state.services().projectSession().currentVersion();
     EXPECT_EQ(current.content, QStringLiteral("Shorter text of Two"));
     EXPECT_EQ(current.label, QStringLiteral("AI 2"));
     EXPECT_EQ(current.changeNote, QStringLiteral("AI revision [gpt-5.6-sol, high]: Shorten"));
     EXPECT_EQ(current.source, VersionSource::ai);
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Shorter text of Two"));
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Shorter text of Two"));
     EXPECT_TRUE(state.inspectorVisible());
     EXPECT_EQ(messages.last(), QStringLiteral("AI version created"));
     EXPECT_EQ(storedContent(QStringLiteral("Revise"), QStringLiteral("Two")), QStringLiteral("Shorter text of Two"));
@@ -110,10 +113,10 @@ TEST_F(AiSectionCommandsTest, RevisionOfASelectionSendsOnlyItAndSplicesTheAnswer
 {
     auto home = startHome(makeBook(QStringLiteral("Splice"), {QStringLiteral("One")}));
     ZembraHomeState &state = home->state();
-    state.bodyController().setText(QStringLiteral("Alpha beta gamma delta"));
-    awaitTask(state.saveCurrentNode(false));
+    state.services().editorController().contentController().setText(QStringLiteral("Alpha beta gamma delta"));
+    awaitTask(state.navigation().saveCurrentNode(false));
     // "gamma delta" selected backwards, the end beyond the text.
-    state.bodyController().setSelection({99, 11});
+    state.services().editorController().contentController().setSelection({99, 11});
     ai.revision->scope = AiRevisionScope::selection;
     server.respondJson(answer(QStringLiteral("GAMMA")));
 
@@ -123,7 +126,7 @@ TEST_F(AiSectionCommandsTest, RevisionOfASelectionSendsOnlyItAndSplicesTheAnswer
     const std::string body = server.requests().back().body.toStdString();
     EXPECT_NE(body.find("gamma delta"), std::string::npos);
     EXPECT_EQ(body.find("Alpha"), std::string::npos);
-    EXPECT_EQ(state.currentVersion()->content, QStringLiteral("Alpha beta GAMMA"));
+    EXPECT_EQ(state.services().projectSession().currentVersion()->content, QStringLiteral("Alpha beta GAMMA"));
 }
 
 TEST_F(AiSectionCommandsTest, AnUnchangedAnswerCreatesNothing)
@@ -135,7 +138,7 @@ TEST_F(AiSectionCommandsTest, AnUnchangedAnswerCreatesNothing)
 
     EXPECT_EQ(messages.last(), QStringLiteral("The AI revision did not change the text"));
     EXPECT_TRUE(ai.compared.isEmpty());
-    EXPECT_EQ(home->state().versions().size(), 1u);
+    EXPECT_EQ(home->state().services().projectSession().versions().size(), 1u);
 }
 
 TEST_F(AiSectionCommandsTest, RetryAfterAServerErrorSucceeds)
@@ -153,7 +156,7 @@ TEST_F(AiSectionCommandsTest, RetryAfterAServerErrorSucceeds)
     ASSERT_EQ(ai.failures.size(), 1);
     EXPECT_TRUE(ai.failures.front().contains(QStringLiteral("500"))) << ai.failures.front().toStdString();
     EXPECT_EQ(server.requests().size(), 2u);
-    EXPECT_EQ(home->state().currentVersion()->content, QStringLiteral("Better text of One"));
+    EXPECT_EQ(home->state().services().projectSession().currentVersion()->content, QStringLiteral("Better text of One"));
 }
 
 TEST_F(AiSectionCommandsTest, ARejectedKeyShowsTheServiceMessageAndKeepsTheSettings)
@@ -169,7 +172,7 @@ TEST_F(AiSectionCommandsTest, ARejectedKeyShowsTheServiceMessageAndKeepsTheSetti
         << ai.failures.front().toStdString();
     EXPECT_FALSE(ai.failures.front().contains(QStringLiteral("sk-test-key")));
     EXPECT_EQ(awaitTask(AiSettingsStore(credentials).load()), before);
-    EXPECT_EQ(home->state().versions().size(), 1u);
+    EXPECT_EQ(home->state().services().projectSession().versions().size(), 1u);
 }
 
 TEST_F(AiSectionCommandsTest, SwitchingSectionsWhileTheRevisionRunsDiscardsIt)
@@ -215,7 +218,7 @@ TEST_F(AiSectionCommandsTest, ClipboardExportThenImportCreatesOneVersionPerChang
         addNode(*db, QStringLiteral("Child A"), BookNodeType::chapter, part, QStringLiteral("Text A"));
         addNode(*db, QStringLiteral("Child B"), BookNodeType::chapter, part, QStringLiteral("Text B"));
     }
-    state.projectSession().refreshNodes();
+    state.services().projectSession().refreshNodes();
     select(*home, QStringLiteral("Part"));
     ai.exportRequest = AiClipboardExportRequest{AiClipboardExportScope::sectionWithChildren,
                                                 QStringLiteral("Fix it"), false};
@@ -255,7 +258,7 @@ TEST_F(AiSectionCommandsTest, CommandsNeedAChapter)
         auto db = files.open(QStringLiteral("Folder"), clock);
         addNode(*db, QStringLiteral("Box"), BookNodeType::folder);
     }
-    home->state().projectSession().refreshNodes();
+    home->state().services().projectSession().refreshNodes();
     select(*home, QStringLiteral("Box"));
     EXPECT_FALSE(commands(*home).available());
 
