@@ -7,7 +7,11 @@
 #include "features/editor/editor_save_service.h"
 #include "jobs/await_guard.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <memory>
 
 namespace zembra {
 
@@ -37,15 +41,21 @@ QString AiRevisionWorkflow::changeNote(const AiRevisionRequest &request)
 QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instructions, QString sectionTitle,
                                         QString sourceText)
 {
-    OpenAiService service;
+    // The client goes once the event loop has delivered what its last reply
+    // still had queued (an aborted reply's notices come after the call ends).
+    const std::shared_ptr<OpenAiService> service = std::make_shared<OpenAiService>();
+    const auto release = [service]() {
+        service->close();
+        QTimer::singleShot(0, qApp, [service]() {});
+    };
     QString revised;
     try {
-        revised = co_await service.reviseText(settings, instructions, sectionTitle, sourceText);
+        revised = co_await service->reviseText(settings, instructions, sectionTitle, sourceText);
     } catch (...) {
-        service.close();
+        release();
         throw;
     }
-    service.close();
+    release();
     co_return revised;
 }
 
