@@ -1093,6 +1093,27 @@ const TranslationRow rows[] = {
     {"Appearance preference could not be saved: ", "Не удалось сохранить оформление: "},
     {"Settings could not be loaded: ", "Не удалось загрузить настройки: "},
     {"Configure GPT before using an AI structure action", "Перед AI-действием со структурой настройте GPT"},
+    // AI settings dialog, AI section commands and the branch commands of the tree
+    {"Show API key", "Показать ключ API"},
+    {"Hide API key", "Скрыть ключ API"},
+    {"seconds", "секунд"},
+    {"Enter a valid HTTP or HTTPS URL.", "Введите корректный адрес HTTP или HTTPS."},
+    {"Enter a model name.", "Введите название модели."},
+    {"Enter an API key.", "Введите ключ API."},
+    {"Use 5 to 300.", "Допустимо от 5 до 300."},
+    {"Use an HTTPS endpoint; plain HTTP is accepted only for this computer (localhost).", "Используйте адрес HTTPS; обычный HTTP допустим только для этого компьютера (localhost)."},
+    {"Remove the user name and password from the endpoint.", "Уберите имя пользователя и пароль из адреса."},
+    {"Save the current version before exporting it", "Сохраните текущую версию перед экспортом"},
+    {"Save the current version before importing a new one", "Сохраните текущую версию перед импортом новой"},
+    {"AI version could not be created: ", "Не удалось создать AI-версию: "},
+    {"Select a structure item first", "Сначала выберите элемент структуры"},
+    {"Create or open a project first", "Сначала создайте или откройте проект"},
+    {"Branch copied", "Ветка скопирована"},
+    {"Translated branch created", "Переведённая ветка создана"},
+    {"AI article created", "AI-статья создана"},
+    {"Branch could not be copied: ", "Не удалось скопировать ветку: "},
+    {"Branch could not be translated: ", "Не удалось перевести ветку: "},
+    {"Article could not be generated: ", "Не удалось создать статью: "},
 };
 
 } // namespace

@@ -53,6 +53,12 @@ void StructureController::toggleNodeCollapsed(qint64 nodeId)
     emit changed();
 }
 
+void StructureController::collapse(qint64 nodeId)
+{
+    _collapsedNodeIds.insert(nodeId);
+    emit changed();
+}
+
 void StructureController::expand(qint64 nodeId)
 {
     _collapsedNodeIds.remove(nodeId);
@@ -113,17 +119,24 @@ QCoro::Task<> StructureController::createNode(bool asChild)
         handleResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
 }
 
-bool StructureController::rootActionAvailable(RootNodeCreationAction action)
+bool StructureController::rootActionAvailable(RootNodeCreationAction action) const
 {
-    return action == RootNodeCreationAction::empty;
+    return action == RootNodeCreationAction::empty || bool(_branchActions);
+}
+
+void StructureController::setBranchActions(std::function<QCoro::Task<>(RootNodeCreationAction)> actions)
+{
+    _branchActions = std::move(actions);
 }
 
 QCoro::Task<> StructureController::createRootNode(RootNodeCreationAction action)
 {
-    // Copying, translating and generating a branch wait for their dialogs;
-    // the tree does not offer them yet.
-    if (action == RootNodeCreationAction::empty)
+    if (action == RootNodeCreationAction::empty) {
         co_await createNode(false);
+    } else if (_branchActions) {
+        const std::function<QCoro::Task<>(RootNodeCreationAction)> actions = _branchActions;
+        co_await actions(action);
+    }
 }
 
 QCoro::Task<> StructureController::deleteSelectedNode()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,8 @@ public:
     // ---- the tree's state ----
     const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
     void toggleNodeCollapsed(qint64 nodeId);
+    // Hides the item's children (a new branch shows collapsed).
+    void collapse(qint64 nodeId);
     const QString &searchText() const { return _searchText; }
     void setSearchText(const QString &text) { _searchText = text; }
     // The library pane's manuscript search with the field's text.
@@ -77,9 +80,11 @@ public:
     // ---- commands ----
     QCoro::Task<> createNode(bool asChild);
     QCoro::Task<> createRootNode(RootNodeCreationAction action);
-    // The root actions that can run now (the AI branch actions and the
-    // branch copy wait for their dialogs).
-    static bool rootActionAvailable(RootNodeCreationAction action);
+    // The root actions that can run now: the empty item, and the branch
+    // actions once their commands are given.
+    bool rootActionAvailable(RootNodeCreationAction action) const;
+    // Copying, translating and generating a branch come with the AI commands.
+    void setBranchActions(std::function<QCoro::Task<>(RootNodeCreationAction)> actions);
     QCoro::Task<> deleteSelectedNode();
     void toggleSelectedNodeExport();
     void toggleSelectedNodeTitleExport();
@@ -108,6 +113,7 @@ private:
     StructureWindow &_window;
     QSet<qint64> _collapsedNodeIds;
     QString _searchText;
+    std::function<QCoro::Task<>(RootNodeCreationAction)> _branchActions;
     // The session's book when the tree last looked.
     std::shared_ptr<ProjectFileRepository> _observedProject;
 };

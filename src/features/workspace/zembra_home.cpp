@@ -1,5 +1,8 @@
 #include "features/workspace/zembra_home.h"
 
+#include "features/ai/ai_dialog_prompts.h"
+#include "features/workspace/home_ai_commands.h"
+
 #include "features/collections/add_to_collection_command.h"
 #include "features/editor/editor_dialog_prompts.h"
 #include "features/media/media_prompts.h"
@@ -100,6 +103,8 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     setObjectName(QStringLiteral("ZembraHome"));
     provideMissingPrompts(environment);
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
+    if (_ownAiPrompts)
+        _ownAiPrompts->setJobs(&_state->services().backgroundJobs());
 
     _pages = new QStackedLayout(this);
     _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
@@ -203,6 +208,10 @@ void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
     if (!environment.structurePrompts) {
         _ownStructurePrompts = std::make_unique<StructureDialogPrompts>(this, environment.prompts);
         environment.structurePrompts = _ownStructurePrompts.get();
+    }
+    if (!environment.aiPrompts) {
+        _ownAiPrompts = std::make_unique<AiDialogPrompts>(this, nullptr);
+        environment.aiPrompts = _ownAiPrompts.get();
     }
     if (!environment.settingsPrompts) {
         _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
@@ -546,6 +555,20 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
             }(&st.exportCommands(), root);
         });
     }
+    // The section's AI commands, offered for a text section with a version.
+    if (HomeAiCommands *ai = s.ai(); ai && ai->section().available()) {
+        QPointer<AiSectionCommands> commands(&ai->section());
+        const auto aiCommand = [commands, state](QCoro::Task<> (AiSectionCommands::*operation)()) {
+            return [commands, state, operation]() {
+                const QPointer<ZembraHomeState> owner = state;
+                if (commands)
+                    runGuarded(owner, (commands.data()->*operation)());
+            };
+        };
+        editor.reviseWithAi = aiCommand(&AiSectionCommands::reviseCurrentSection);
+        editor.exportForAi = aiCommand(&AiSectionCommands::exportCurrentSection);
+        editor.importFromAi = aiCommand(&AiSectionCommands::importCurrentSection);
+    }
 
     fillInspectorCommands(inspector);
 }
@@ -686,7 +709,7 @@ void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
     for (const RootNodeCreationAction rootAction :
          {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
           RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle}) {
-        if (!StructureController::rootActionAvailable(rootAction))
+        if (tree && !tree->rootActionAvailable(rootAction))
             library.unavailableRootActions.insert(rootAction);
     }
     library.createChildNode = [tree, state]() {

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace zembra {
 
+class AiDialogPrompts;
 class AppUpdateBanner;
 class EditorInspector;
 class EditorPane;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<WorkspaceDialogs> _ownDialogs;
     std::unique_ptr<StructurePrompts> _ownStructurePrompts;
     std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
+    std::unique_ptr<AiDialogPrompts> _ownAiPrompts;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;
     ZembraHomeState *_state;

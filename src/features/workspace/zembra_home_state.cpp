@@ -36,6 +36,7 @@
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/planning/planning_mode_controller.h"
+#include "features/workspace/home_ai_commands.h"
 #include "features/workspace/home_window_context.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "jobs/background_jobs.h"
@@ -157,6 +158,8 @@ void ZembraHomeState::createServices()
         StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
         *_context);
     connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::redraw);
+    if (_environment.aiPrompts)
+        _ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
     _menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
     connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::redraw);
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(

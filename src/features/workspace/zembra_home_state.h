@@ -60,6 +60,8 @@ class SettingsController;
 class StructureController;
 class WorkspaceMenuController;
 class WorkspaceNavigationController;
+class HomeAiCommands;
+class AiPrompts;
 class HomeWindowContext;
 class WorkspaceWindowContext;
 class PlatformMenuClient;
@@ -142,6 +144,9 @@ struct ZembraHomeEnvironment
     // The built-in files of the exports (the PDF fonts); the application's
     // resources when none.
     ManuscriptExportService::AssetLoader exportAssets;
+    // The dialogs of the AI commands; without them those commands are not
+    // offered.
+    AiPrompts *aiPrompts = nullptr;
 };
 
 // The central controller of the workspace window: it creates every service
@@ -274,6 +279,8 @@ public:
 
     // ---- settings ----
     SettingsController &settings() { return *_settings; }
+    // The AI commands; none without their dialogs.
+    HomeAiCommands *ai() { return _ai.get(); }
     // Teardown has begun: nothing is shown any more.
     bool tornDown() const { return _tornDown; }
 
@@ -310,6 +317,7 @@ private:
     std::unique_ptr<StructureController> _structure;
     std::unique_ptr<WorkspaceMenuController> _menus;
     std::unique_ptr<WorkspaceNavigationController> _navigation;
+    std::unique_ptr<HomeAiCommands> _ai;
 
     EditorFlushRegistry _editorFlushes;
     EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;

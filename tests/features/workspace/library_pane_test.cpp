@@ -351,8 +351,8 @@ TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
     EXPECT_EQ(structurePrompts.asked, QStringList{QStringLiteral("New subchapter/subchapter")});
     EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Scene X"));
 
-    // The root menu's first entry creates a top-level item; the AI and copy
-    // entries wait for their dialogs.
+    // The root menu's first entry creates a top-level item; the copy and AI
+    // entries come with the window's AI commands.
     QMenu *root = pane->rootMenu();
     ASSERT_EQ(root->actions().size(), 5);
     QAction *empty = nullptr;
@@ -360,7 +360,7 @@ TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
         if (entry->objectName() == QStringLiteral("root-action-empty")) {
             empty = entry;
         } else if (!entry->isSeparator()) {
-            EXPECT_FALSE(entry->isEnabled()) << qPrintable(entry->objectName());
+            EXPECT_TRUE(entry->isEnabled()) << qPrintable(entry->objectName());
         }
     }
     ASSERT_TRUE(empty && empty->isEnabled());

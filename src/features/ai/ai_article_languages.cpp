@@ -1,0 +1,25 @@
+#include "features/ai/ai_article_languages.h"
+
+#include "l10n/app_localizations.h"
+
+#include <QComboBox>
+
+namespace zembra {
+
+namespace {
+
+// The drop-down's list is at most this tall.
+constexpr int menuMaxHeight = 360;
+
+} // namespace
+
+void fillArticleLanguages(QComboBox *box, const QString &selected)
+{
+    box->clear();
+    for (const char *language : articleLanguages)
+        box->addItem(uiText(QString::fromUtf8(language)), QString::fromUtf8(language));
+    box->setCurrentIndex(box->findData(selected));
+    box->setMaxVisibleItems(std::max(1, menuMaxHeight / std::max(1, box->fontMetrics().height() + 8)));
+}
+
+} // namespace zembra

@@ -1,0 +1,101 @@
+#include "features/ai/ai_clipboard_import_dialog.h"
+
+#include "data/ai/ai_clipboard_exchange_service.h"
+#include "data/util/ecma_whitespace.h"
+#include "data/util/errors.h"
+#include "features/ai/ai_dialog_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localized_button.h"
+#include "ui_kit/labelled_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int answerMinLines = 10;
+constexpr int answerMaxLines = 16;
+
+// How the answer will be understood, in the interface language.
+QString statusOf(const QString &text)
+{
+    const QString trimmed = ecma::trim(text);
+    if (trimmed.isEmpty())
+        return uiText(QStringLiteral("The response will become a new version of the current section."));
+    try {
+        const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(trimmed);
+        const auto count = package.sections.size();
+        if (count == 0)
+            return uiText(QStringLiteral("The response will become a new version of the current section."));
+        if (count == 1)
+            return uiText(QStringLiteral("One marked section was recognized."));
+        return uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + QString::number(count);
+    } catch (const FormatError &error) {
+        // The parser's own message, as it is.
+        return error.message();
+    }
+}
+
+} // namespace
+
+AiClipboardImportDialog::AiClipboardImportDialog(const QString &initialText, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AiClipboardImportDialog"));
+    QVBoxLayout *column =
+        ai_dialog::frame(this, QStringLiteral("content_paste"), QStringLiteral("Import from AI"), contentWidth);
+    _field = new QPlainTextEdit(initialText, this);
+    _field->setObjectName(QStringLiteral("ai-import-answer"));
+    _field->setPlaceholderText(uiText(QStringLiteral("Paste the returned text here")));
+    const int line = _field->fontMetrics().lineSpacing();
+    _field->setMinimumHeight(line * answerMinLines + 12);
+    _field->setMaximumHeight(line * answerMaxLines + 12);
+    column->addWidget(labelledField("ChatGPT response", _field));
+
+    auto *statusRow = new QHBoxLayout();
+    statusRow->setSpacing(8);
+    statusRow->addWidget(ai_dialog::icon(QStringLiteral("add"), 20, ColorRole::primary, this), 0, Qt::AlignTop);
+    _status = new QLabel(this);
+    _status->setObjectName(QStringLiteral("ai-import-status"));
+    _status->setWordWrap(true);
+    statusRow->addWidget(_status, 1);
+    column->addLayout(statusRow);
+
+    QHBoxLayout *buttons = ai_dialog::actions(column);
+    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
+    cancel->setObjectName(QStringLiteral("ai-import-cancel"));
+    _import = new LocalizedButton(QStringLiteral("Create AI version"), ButtonKind::filled, this);
+    _import->setObjectName(QStringLiteral("ai-import-create"));
+    _import->setIconName(QStringLiteral("add"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(_import);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_import, &QPushButton::clicked, this, &AiClipboardImportDialog::import);
+    connect(_field, &QPlainTextEdit::textChanged, this, &AiClipboardImportDialog::redraw);
+    redraw();
+}
+
+QString AiClipboardImportDialog::statusText() const
+{
+    return _status->text();
+}
+
+void AiClipboardImportDialog::import()
+{
+    if (ecma::isBlank(_field->toPlainText()))
+        return;
+    _answer = _field->toPlainText();
+    accept();
+}
+
+void AiClipboardImportDialog::redraw()
+{
+    _status->setText(statusOf(_field->toPlainText()));
+    _import->setEnabled(!ecma::isBlank(_field->toPlainText()));
+}
+
+} // namespace zembra

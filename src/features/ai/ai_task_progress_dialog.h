@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+
+namespace zembra {
+
+class LocalizedButton;
+class LocalizedText;
+
+// The progress of one AI request: a waiting line while the task runs (with
+// Stop, which closes the dialog and leaves the late answer unused), the
+// task's error with Close and Retry once it failed. Escape and the window's
+// close button do not dismiss it; it closes itself when the task succeeds.
+class AiTaskProgressDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int contentWidth = 440;
+
+    using Work = std::function<QCoro::Task<>()>;
+    AiTaskProgressDialog(const QString &englishTitle, Work work, QWidget *parent = nullptr);
+
+    bool running() const { return _running; }
+    const QString &errorText() const { return _error; }
+    // The line beside the indicator; the waiting text while none.
+    void setProgressText(const std::optional<QString> &text);
+    QString waitingText() const;
+
+    LocalizedButton *stopButton() const { return _stop; }
+    LocalizedButton *closeButton() const { return _close; }
+    LocalizedButton *retryButton() const { return _retry; }
+
+    // Starts an attempt of the task (the first one starts on its own).
+    void retry();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QCoro::Task<> attempt(int number);
+    void redraw();
+
+    Work _work;
+    int _attempt = 0;
+    bool _running = false;
+    bool _closing = false;
+    QString _error;
+    std::optional<QString> _progressText;
+    QStackedWidget *_pages;
+    LocalizedText *_waiting;
+    QLabel *_errorLabel;
+    LocalizedButton *_stop;
+    LocalizedButton *_close;
+    LocalizedButton *_retry;
+};
+
+// Runs the task inside the progress dialog: its result, or none when the
+// user stopped the request or closed the dialog after a failure.
+template<typename T>
+QCoro::Task<std::optional<T>> showAiTaskProgressDialog(QWidget *parent, QString englishTitle,
+                                                       std::function<QCoro::Task<T>()> task)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    AiTaskProgressDialog dialog(
+        englishTitle,
+        [task, result]() -> QCoro::Task<> {
+            T value = co_await task();
+            *result = std::move(value);
+        },
+        parent);
+    if (dialog.exec() != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *result;
+}
+
+} // namespace zembra

@@ -1,0 +1,48 @@
+#include "features/ai/copy_branch_dialog.h"
+
+#include "data/util/ecma_whitespace.h"
+#include "features/ai/ai_dialog_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localized_button.h"
+#include "ui_kit/labelled_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+CopyBranchDialog::CopyBranchDialog(const QString &title, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CopyBranchDialog"));
+    QVBoxLayout *column =
+        ai_dialog::frame(this, QStringLiteral("content_copy"), QStringLiteral("Copy selected branch"), contentWidth);
+    _field = new QLineEdit(uiText(QStringLiteral("Copy of")) + QStringLiteral(" ") + title, this);
+    _field->setObjectName(QStringLiteral("copy-branch-title"));
+    column->addWidget(labelledField("New root title", _field));
+    QHBoxLayout *buttons = ai_dialog::actions(column);
+    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
+    cancel->setObjectName(QStringLiteral("copy-branch-cancel"));
+    _create = new LocalizedButton(QStringLiteral("Create copy"), ButtonKind::filled, this);
+    _create->setObjectName(QStringLiteral("copy-branch-create"));
+    _create->setIconName(QStringLiteral("content_copy"));
+    _create->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(_create);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_create, &QPushButton::clicked, this, &CopyBranchDialog::create);
+    connect(_field, &QLineEdit::returnPressed, this, &CopyBranchDialog::create);
+    _field->setFocus(Qt::OtherFocusReason);
+}
+
+void CopyBranchDialog::create()
+{
+    const QString title = ecma::trim(_field->text());
+    if (title.isEmpty())
+        return;
+    _title = title;
+    accept();
+}
+
+} // namespace zembra

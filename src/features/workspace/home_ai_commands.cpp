@@ -1,0 +1,107 @@
+#include "features/workspace/home_ai_commands.h"
+
+#include "features/ai/ai_prompts.h"
+#include "features/ai/ai_revision_workflow.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/settings/settings_controller.h"
+#include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/zembra_home_state.h"
+
+#include <QPointer>
+
+namespace zembra {
+
+HomeAiCommands::HomeAiCommands(ZembraHomeState &state, AiPrompts &prompts)
+    : _state(state)
+    , _prompts(prompts)
+{
+    WorkspaceServices &services = state.services();
+    _workflow = std::make_unique<AiRevisionWorkflow>(services.aiSettingsStore(), prompts);
+    _section = std::make_unique<AiSectionCommands>(
+        AiSectionCommands::Services{services.projectSession(), services.editorController(),
+                                    services.versionCommands(), *_workflow, prompts, state.environment().clipboard},
+        *this);
+    _branches = std::make_unique<AiBranchCommands>(
+        AiBranchCommands::Services{services.projectSession(), state.structure(), prompts}, *this);
+
+    QPointer<HomeAiCommands> self(this);
+    AiSettingsStore *store = &services.aiSettingsStore();
+    state.settings().setAiSettingsDialog([self, store]() -> QCoro::Task<> {
+        if (self)
+            co_await self->_prompts.editSettings(*store);
+    });
+    state.structure().setBranchActions([self](RootNodeCreationAction action) -> QCoro::Task<> {
+        if (self)
+            co_await self->_branches->run(action);
+    });
+}
+
+HomeAiCommands::~HomeAiCommands() = default;
+
+QCoro::Task<> HomeAiCommands::saveSilently()
+{
+    co_await _state.navigation().saveCurrentNode(false);
+}
+
+QString HomeAiCommands::bodyText() const
+{
+    return _state.services().editorController().contentController().text();
+}
+
+std::pair<int, int> HomeAiCommands::bodySelection() const
+{
+    const TextSelection selection = _state.services().editorController().contentController().selection();
+    return {selection.base, selection.extent};
+}
+
+double HomeAiCommands::textScale() const
+{
+    return _state.editorTextScale();
+}
+
+void HomeAiCommands::applyEditorText(const QString &content, const QString &title)
+{
+    _state.services().editorController().load(title, content);
+}
+
+QCoro::Task<> HomeAiCommands::refreshWorkspaceNodes()
+{
+    _state.navigation().refreshNodes();
+    co_return;
+}
+
+void HomeAiCommands::showVersions()
+{
+    _state.setInspectorVisible(true);
+    _state.setInspectorTab(EditorInspectorTab::versions);
+}
+
+bool HomeAiCommands::shown() const
+{
+    return !_state.tornDown();
+}
+
+void HomeAiCommands::showMessage(const UiText &text)
+{
+    _state.showMessage(text);
+}
+
+QCoro::Task<bool> HomeAiCommands::confirmLeaveUnsaved()
+{
+    co_return co_await _state.navigation().confirmLeaveUnsaved();
+}
+
+QCoro::Task<std::optional<AiSettings>> HomeAiCommands::resolveAiSettings()
+{
+    co_return co_await _state.settings().resolveAiSettings();
+}
+
+QCoro::Task<> HomeAiCommands::selectNode(qint64 nodeId, bool markSaved)
+{
+    co_await _state.navigation().selectNode(nodeId, markSaved);
+}
+
+} // namespace zembra
