@@ -12,6 +12,9 @@
 #include "features/editor/editor_save_service.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_project_commands.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/structure/structure_controller.h"
@@ -259,7 +262,7 @@ void ZembraHome::queueRefresh(int parts)
 
 void ZembraHome::refreshNow(int parts)
 {
-    _pages->setCurrentWidget(_state->loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
+    _pages->setCurrentWidget(_state->startup().loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
     if (parts & appBarPart)
         refreshAppBar();
     if (parts & menusPart)
@@ -407,9 +410,9 @@ void ZembraHome::refreshEditorPane()
     editor.comments = s.services().projectSession().comments();
     editor.currentVersionId = s.services().projectSession().currentVersionId();
     editor.focusMode = s.focusMode();
-    editor.lineHeight = s.editorLineHeight();
-    editor.paragraphSpacing = s.editorParagraphSpacing();
-    editor.textScale = s.editorTextScale();
+    editor.lineHeight = s.display().lineHeight();
+    editor.paragraphSpacing = s.display().paragraphSpacing();
+    editor.textScale = s.display().textScale();
     editor.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
     editor.canGoToNextNode = s.services().navigationCommands().canGoNext();
     editor.goToPreviousNode = commands.callback(QString::fromLatin1(workspace_commands::previousNode));
@@ -421,15 +424,15 @@ void ZembraHome::refreshEditorPane()
     };
     editor.setLineHeight = [state](double v) {
         if (state)
-            state->run(state->setEditorLineHeight(v));
+            state->display().setLineHeight(v);
     };
     editor.setParagraphSpacing = [state](double v) {
         if (state)
-            state->run(state->setEditorParagraphSpacing(v));
+            state->display().setParagraphSpacing(v);
     };
     editor.setTextScale = [state](double v) {
         if (state)
-            state->run(state->setEditorTextScale(v));
+            state->display().setTextScale(v);
     };
     if (selected)
         editor.showOnIdeaMap = [state]() {
@@ -605,7 +608,7 @@ void ZembraHome::refreshLibraryPane()
     QPointer<ZembraHomeState> state(_state);
     QPointer<StructureController> tree(&s.structure());
     LibraryPaneInputs library;
-    library.recentProjects = s.recentProjects();
+    library.recentProjects = s.startup().recentProjects();
     library.projectPath = s.services().projectSession().projectPath();
     library.nodes = s.services().projectSession().nodes();
     library.selectedNodeId = s.services().projectSession().selectedNodeId();
@@ -635,7 +638,7 @@ void ZembraHome::refreshLibraryPane()
     library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
         if (!state)
             co_return std::vector<LibraryProject>{};
-        co_return co_await state->forgetLibraryProject(std::move(project));
+        co_return co_await state->projectCommands().forgetLibraryProject(std::move(project));
     };
     fillStructureCommands(library);
     _libraryPane->refresh(library);
@@ -712,9 +715,9 @@ void ZembraHome::updatePinnedPane()
     QPointer<ZembraHomeState> state(_state);
     PinnedChapterPaneInputs inputs{s.services().projectSession().repository<ProjectDraftRepository>(),
                                    *pinned,
-                                   s.editorLineHeight(),
-                                   s.editorParagraphSpacing(),
-                                   s.editorTextScale(),
+                                   s.display().lineHeight(),
+                                   s.display().paragraphSpacing(),
+                                   s.display().textScale(),
                                    [state]() {
                                        if (state)
                                            state->navigation().setPinnedNode(std::nullopt);
@@ -732,7 +735,7 @@ void ZembraHome::updatePinnedPane()
 
 void ZembraHome::checkSectionShown()
 {
-    if (_sectionShownReported || _state->loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
+    if (_sectionShownReported || _state->startup().loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
         return;
     _sectionShownReported = true;
     // The section is on screen and the text field takes the keyboard: the

@@ -37,6 +37,8 @@
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/workspace/home_window_context.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
@@ -55,11 +57,6 @@
 namespace zembra {
 
 namespace {
-
-bool isAccepted(double value, const double *accepted, std::size_t count)
-{
-    return std::any_of(accepted, accepted + count, [value](double a) { return std::abs(a - value) < 1e-9; });
-}
 
 std::optional<QString> trimmedPath(const std::optional<QString> &path)
 {
@@ -80,9 +77,6 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     , _inputs(std::move(inputs))
     , _environment(std::move(environment))
     , _libraryPaneWidth(workspace_geometry::libraryPaneDefaultWidth)
-    , _editorLineHeight(editor_preferences::defaultLineHeight)
-    , _editorParagraphSpacing(editor_preferences::defaultParagraphSpacing)
-    , _editorTextScale(editor_preferences::defaultTextScale)
     , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
     , _workspaceModeId(EditorModeController::modeId())
 {
@@ -143,6 +137,8 @@ void ZembraHomeState::createServices()
                                                 _services->projectLibrary()},
         _environment.prompts, *_context);
     connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::redraw);
+    _display = std::make_unique<EditorDisplayPreferences>(_services->library(), *_context);
+    connect(_display.get(), &EditorDisplayPreferences::changed, this, &ZembraHomeState::redraw);
     _editorSection = std::make_unique<EditorSectionController>(
         EditorSectionController::Services{_services->projectSession(), _services->editorController(),
                                           _services->versionCommands(), _services->commentCommands()},
@@ -164,6 +160,10 @@ void ZembraHomeState::createServices()
                                            _services->navigationCommands(), _services->editorController()},
         WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
     _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
+    _startup = std::make_unique<WorkspaceStartup>(
+        WorkspaceStartup::Services{_services->projectLibrary(), *_navigation, *_workspaceProjectCommands, *_display},
+        *_context);
+    connect(_startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::redraw);
     registerCommands();
     // "Add as a project branch" of the import command is the tree's import.
     _workspaceProjectCommands->importManuscriptSubtree = [self]() {
@@ -225,7 +225,8 @@ void ZembraHomeState::start()
     if (_started)
         return;
     _started = true;
-    run(initializeWorkspace());
+    run(_startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
+                       _environment.systemLocale}));
     run(_updates.checkForUpdates());
     connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(_updates.checkForUpdates()); });
     connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::redraw);
@@ -315,97 +316,6 @@ workspace_menus::MenuRules ZembraHomeState::menuRules() const
     return rules;
 }
 
-// ---- start-up --------------------------------------------------------------
-
-QCoro::Task<> ZembraHomeState::initializeWorkspace()
-{
-    QPointer<ZembraHomeState> self(this);
-    co_await loadLibrary();
-    if (!self)
-        co_return;
-    co_await loadEditorPreferences();
-    if (!self)
-        co_return;
-    if (const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath)) {
-        co_await _navigation->openProjectPath(*path);
-        if (!self)
-            co_return;
-        // The guide is never offered after a start with a document.
-        _services->projectLibrary().markFirstRunGuideHandled();
-    } else if (_inputs.welcomeAction) {
-        _services->projectLibrary().markFirstRunGuideHandled();
-        if (_environment.createProject)
-            co_await _environment.createProject(*_inputs.welcomeAction);
-        else
-            co_await _workspaceProjectCommands->createProject(*_inputs.welcomeAction);
-    } else {
-        co_await openFirstRunGuide();
-    }
-}
-
-QCoro::Task<> ZembraHomeState::loadLibrary()
-{
-    _loadingLibrary = true;
-    redraw();
-    try {
-        std::vector<LibraryProject> projects = _services->projectLibrary().loadProjects();
-        _recentProjects = std::move(projects);
-        _loadingLibrary = false;
-        redraw();
-    } catch (...) {
-        const QString error = currentErrorText();
-        _loadingLibrary = false;
-        redraw();
-        showMessage(UiText("Library could not be loaded: ") + error);
-    }
-    co_return;
-}
-
-QCoro::Task<> ZembraHomeState::loadEditorPreferences()
-{
-    try {
-        const std::optional<QString> lineHeight = _services->library().getPreference(QStringLiteral("editor.line_height"));
-        const std::optional<QString> spacing = _services->library().getPreference(QStringLiteral("editor.paragraph_spacing"));
-        const std::optional<QString> scale = _services->library().getPreference(QStringLiteral("editor.text_scale"));
-        _editorLineHeight = editorNumberFromText(lineHeight, editor_preferences::lineHeights, _editorLineHeight);
-        _editorParagraphSpacing =
-            editorNumberFromText(spacing, editor_preferences::paragraphSpacings, _editorParagraphSpacing);
-        _editorTextScale = editorNumberFromText(scale, editor_preferences::textScales, _editorTextScale);
-        redraw();
-    } catch (...) {
-        showMessage(UiText("Editor preferences could not be loaded: ") + currentErrorText());
-    }
-    co_return;
-}
-
-QCoro::Task<> ZembraHomeState::openFirstRunGuide()
-{
-    _loadingLibrary = true;
-    redraw();
-    const QLocale locale = _environment.systemLocale ? _environment.systemLocale() : QLocale::system();
-    const WorkspaceGuideResult result = _services->projectLibrary().openFirstRunGuideIfNeeded(_recentProjects, locale);
-    switch (result.status) {
-    case WorkspaceGuideStatus::opened:
-        if (result.library) {
-            applyProjectLibraryState(*result.library);
-            break;
-        }
-        _loadingLibrary = false;
-        redraw();
-        break;
-    case WorkspaceGuideStatus::skipped:
-        _loadingLibrary = false;
-        redraw();
-        break;
-    case WorkspaceGuideStatus::failed:
-        _loadingLibrary = false;
-        redraw();
-        showMessage(QStringLiteral("The getting-started guide could not be opened"));
-        break;
-    }
-    co_return;
-}
-
 // ---- listeners -------------------------------------------------------------
 
 void ZembraHomeState::onProjectSessionChanged()
@@ -437,24 +347,6 @@ void ZembraHomeState::showTranslatedMessage(const QString &text)
     if (_tornDown)
         return;
     emit messageShown(text);
-}
-
-void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
-{
-    _recentProjects = std::move(projects);
-    redraw();
-}
-
-void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &result)
-{
-    _structure->setSearchText(QString());
-    _navigation->applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
-    // Jumps asked for in the previous book are void.
-    emit _context->projectReplaced();
-    _navigation->dropStalePin();
-    _recentProjects = result.projects;
-    _loadingLibrary = false;
-    redraw();
 }
 
 // ---- modes and layout ------------------------------------------------------
@@ -564,41 +456,6 @@ void ZembraHomeState::dragPinnedPane(double dx)
     setPinnedPaneWidth(workspace_geometry::pinnedPaneWidthAfterDrag(_pinnedPaneWidth, dx));
 }
 
-QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accepted, std::size_t count,
-                                               double *field, QString key)
-{
-    if (!isAccepted(value, accepted, count))
-        co_return;
-    *field = value;
-    redraw();
-    try {
-        _services->library().setPreference(key, editorNumberText(value));
-    } catch (...) {
-        showMessage(UiText("Editor preference could not be saved: ") + currentErrorText());
-    }
-}
-
-QCoro::Task<> ZembraHomeState::setEditorLineHeight(double value)
-{
-    return setEditorNumber(value, std::data(editor_preferences::lineHeights),
-                           std::size(editor_preferences::lineHeights), &_editorLineHeight,
-                           QStringLiteral("editor.line_height"));
-}
-
-QCoro::Task<> ZembraHomeState::setEditorParagraphSpacing(double value)
-{
-    return setEditorNumber(value, std::data(editor_preferences::paragraphSpacings),
-                           std::size(editor_preferences::paragraphSpacings), &_editorParagraphSpacing,
-                           QStringLiteral("editor.paragraph_spacing"));
-}
-
-QCoro::Task<> ZembraHomeState::setEditorTextScale(double value)
-{
-    return setEditorNumber(value, std::data(editor_preferences::textScales),
-                           std::size(editor_preferences::textScales), &_editorTextScale,
-                           QStringLiteral("editor.text_scale"));
-}
-
 QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
 {
     ProjectSessionController &session = _services->projectSession();
@@ -618,20 +475,6 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
 }
 
 // ---- updates ---------------------------------------------------------------
-
-QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
-{
-    try {
-        std::vector<LibraryProject> remaining = _services->projectLibrary().forgetProject(project);
-        _recentProjects = remaining;
-        redraw();
-        showMessage(QStringLiteral("Book removed from recent"));
-        co_return remaining;
-    } catch (...) {
-        showMessage(UiText("Book could not be removed from recent: ") + currentErrorText());
-    }
-    co_return _recentProjects;
-}
 
 // ---- the inspector ----------------------------------------------------------
 

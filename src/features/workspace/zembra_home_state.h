@@ -60,6 +60,8 @@ class SettingsController;
 class StructureController;
 class WorkspaceMenuController;
 class WorkspaceNavigationController;
+class WorkspaceStartup;
+class EditorDisplayPreferences;
 class HomeWindowContext;
 class WorkspaceWindowContext;
 class PlatformMenuClient;
@@ -197,6 +199,10 @@ public:
     // The selected section, its saving and the pinned section.
     WorkspaceNavigationController &navigation() { return *_navigation; }
     UpdateOfferController &updates() { return _updates; }
+    // The library's loading, the recent books and the start's opening.
+    WorkspaceStartup &startup() { return *_startup; }
+    // The editors' line height, paragraph spacing and text scale.
+    EditorDisplayPreferences &display() { return *_display; }
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
@@ -205,32 +211,19 @@ public:
     WorkspaceMode workspaceMode() const;
     WorkspaceModeRegistry &modes() { return _modes; }
     WorkspaceWindowContext &windowContext();
-    bool loadingLibrary() const { return _loadingLibrary; }
     bool focusMode() const { return _focusMode; }
     bool inspectorVisible() const { return _inspectorVisible; }
     bool structurePanelVisible() const { return _structurePanelVisible; }
     double libraryPaneWidth() const { return _libraryPaneWidth; }
     double pinnedPaneWidth() const { return _pinnedPaneWidth; }
-    double editorLineHeight() const { return _editorLineHeight; }
-    double editorParagraphSpacing() const { return _editorParagraphSpacing; }
-    double editorTextScale() const { return _editorTextScale; }
-    const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
-
-    // ---- start-up ----
-    QCoro::Task<> initializeWorkspace();
-    QCoro::Task<> loadLibrary();
-    QCoro::Task<> loadEditorPreferences();
-    QCoro::Task<> openFirstRunGuide();
 
     void showMessage(const UiText &text);
     // A message already put together from translated parts.
     void showTranslatedMessage(const QString &text);
-    void setRecentProjects(std::vector<LibraryProject> projects);
     void redrawWindow() { redraw(); }
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
-    void applyProjectLibraryState(const WorkspaceLibraryResult &result);
 
     // ---- modes and layout ----
     QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
@@ -246,9 +239,6 @@ public:
     void dragLibraryPane(double dx);
     void setPinnedPaneWidth(double width);
     void dragPinnedPane(double dx);
-    QCoro::Task<> setEditorLineHeight(double value);
-    QCoro::Task<> setEditorParagraphSpacing(double value);
-    QCoro::Task<> setEditorTextScale(double value);
     QCoro::Task<> setWritingMood(WritingMood mood);
 
     // ---- the selected section's versions, comments, formatting and links ----
@@ -260,8 +250,6 @@ public:
 
     // ---- structure (the library pane's callbacks) ----
     StructureController &structure() { return *_structure; }
-    // Removes a book from the recent list; answers the list shown afterwards.
-    QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project);
 
     // ---- menus ----
     // The window's commands; the menus, the app bar and the shortcuts run
@@ -293,8 +281,6 @@ private:
     void redraw() { emit changed(); }
     void onProjectSessionChanged();
     void onEditorStateChanged();
-    QCoro::Task<> setEditorNumber(double value, const double *accepted, std::size_t count, double *field,
-                                  QString key);
     void registerCommands();
 
     ZembraHomeInputs _inputs;
@@ -310,18 +296,15 @@ private:
     std::unique_ptr<StructureController> _structure;
     std::unique_ptr<WorkspaceMenuController> _menus;
     std::unique_ptr<WorkspaceNavigationController> _navigation;
+    std::unique_ptr<EditorDisplayPreferences> _display;
+    std::unique_ptr<WorkspaceStartup> _startup;
 
     EditorFlushRegistry _editorFlushes;
     EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
-    std::vector<LibraryProject> _recentProjects;
-    bool _loadingLibrary = true;
     bool _focusMode = false;
     bool _inspectorVisible = false;
     bool _structurePanelVisible = true;
     double _libraryPaneWidth;
-    double _editorLineHeight;
-    double _editorParagraphSpacing;
-    double _editorTextScale;
     double _pinnedPaneWidth;
     QString _workspaceModeId;
     UpdateOfferController _updates;

@@ -15,6 +15,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -114,9 +116,9 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
     EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:ru_RU")));
     EXPECT_EQ(state.services().projectSession().selectedNode()->title, QStringLiteral("Welcome"));
     EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Text of Welcome"));
-    EXPECT_FALSE(state.loadingLibrary());
+    EXPECT_FALSE(state.startup().loadingLibrary());
     // The opened guide is now a known project.
-    ASSERT_EQ(state.recentProjects().size(), 1u);
+    ASSERT_EQ(state.startup().recentProjects().size(), 1u);
 }
 
 TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
@@ -132,7 +134,7 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
     QObject::connect(&state, &ZembraHomeState::messageShown, [this](const QString &t) { messages << t; });
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
-    EXPECT_FALSE(state.loadingLibrary());
+    EXPECT_FALSE(state.startup().loadingLibrary());
     EXPECT_FALSE(state.services().projectSession().database());
 }
 
@@ -160,25 +162,25 @@ TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
             library.setPreference(QStringLiteral("editor.text_scale"), QString::fromLatin1(c.scale));
         }
         auto state = startState();
-        EXPECT_DOUBLE_EQ(state->editorLineHeight(), c.expectedLineHeight);
-        EXPECT_DOUBLE_EQ(state->editorParagraphSpacing(), c.expectedSpacing);
-        EXPECT_DOUBLE_EQ(state->editorTextScale(), c.expectedScale);
+        EXPECT_DOUBLE_EQ(state->display().lineHeight(), c.expectedLineHeight);
+        EXPECT_DOUBLE_EQ(state->display().paragraphSpacing(), c.expectedSpacing);
+        EXPECT_DOUBLE_EQ(state->display().textScale(), c.expectedScale);
     }
 }
 
 TEST_F(WorkspaceWindowTest, DisplaySettersStoreOnlyAcceptedValuesInTheirShortestForm)
 {
     auto state = startState();
-    awaitTask(state->setEditorTextScale(1.3));
-    awaitTask(state->setEditorLineHeight(2.0));
-    awaitTask(state->setEditorParagraphSpacing(18));
+    state->display().setTextScale(1.3);
+    state->display().setLineHeight(2.0);
+    state->display().setParagraphSpacing(18);
 
     LibraryDatabase library(libraryFolder.libraryPath());
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.text_scale")), std::nullopt);
-    EXPECT_DOUBLE_EQ(state->editorTextScale(), 1.0);
+    EXPECT_DOUBLE_EQ(state->display().textScale(), 1.0);
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.line_height")), QStringLiteral("2.0"));
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.paragraph_spacing")), QStringLiteral("18.0"));
-    EXPECT_DOUBLE_EQ(state->editorLineHeight(), 2.0);
+    EXPECT_DOUBLE_EQ(state->display().lineHeight(), 2.0);
 }
 
 TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComingBackSavesNothing)
