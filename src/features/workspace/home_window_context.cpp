@@ -101,7 +101,7 @@ QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCo
 
 void HomeWindowContext::showComments()
 {
-    _state.showCommentsPane();
+    _state.panes().showComments();
 }
 
 double HomeWindowContext::textScale() const

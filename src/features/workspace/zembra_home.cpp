@@ -305,7 +305,7 @@ void ZembraHome::refreshAppBar()
     ZembraHomeState &s = *_state;
     const std::shared_ptr<ProjectFileRepository> database = s.services().projectSession().project();
     ZembraWorkspaceAppBarInputs bar;
-    bar.focusMode = s.focusMode();
+    bar.focusMode = s.panes().focusMode();
     bar.title = appBarTitle(s.services().projectSession());
     if (const auto meta = s.services().projectSession().metadata())
         bar.projectTitle = meta->title;
@@ -409,7 +409,7 @@ void ZembraHome::refreshEditorPane()
     editor.versions = s.services().projectSession().versions();
     editor.comments = s.services().projectSession().comments();
     editor.currentVersionId = s.services().projectSession().currentVersionId();
-    editor.focusMode = s.focusMode();
+    editor.focusMode = s.panes().focusMode();
     editor.lineHeight = s.display().lineHeight();
     editor.paragraphSpacing = s.display().paragraphSpacing();
     editor.textScale = s.display().textScale();
@@ -420,7 +420,7 @@ void ZembraHome::refreshEditorPane()
     editor.toggleFocusMode = commands.callback(workspace_menus::commandId(WorkspaceMenuAction::toggleFocusMode));
     editor.toggleInspector = [state]() {
         if (state)
-            state->toggleInspector();
+            state->panes().setInspectorVisible(!state->panes().inspectorVisible());
     };
     editor.setLineHeight = [state](double v) {
         if (state)
@@ -456,7 +456,7 @@ void ZembraHome::refreshEditorPane()
     inspector.planningItems = s.services().projectSession().linkedPlanningItems();
     inspector.close = [state]() {
         if (state)
-            state->setInspectorVisible(false);
+            state->panes().setInspectorVisible(false);
     };
     inspector.openPlanningItem = [state](const PlanningItem &item) {
         if (state)
@@ -473,7 +473,7 @@ void ZembraHome::refreshBody()
     ZembraHomeState &s = *_state;
     QPointer<ZembraHomeState> state(_state);
     ZembraWorkspaceBodyInputs body;
-    body.focusMode = s.focusMode();
+    body.focusMode = s.panes().focusMode();
     body.modes = &s.modes();
     body.mode = s.workspaceModeId();
     body.bookOpen = s.services().projectSession().project() != nullptr;
@@ -481,26 +481,26 @@ void ZembraHome::refreshBody()
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
-    body.inspectorShown = s.inspectorVisible();
-    body.structurePanelShown = s.structurePanelVisible();
-    body.libraryPaneWidth = s.libraryPaneWidth();
+    body.inspectorShown = s.panes().inspectorVisible();
+    body.structurePanelShown = s.panes().structurePanelVisible();
+    body.libraryPaneWidth = s.panes().libraryPaneWidth();
     body.setMode = [state](const QString &modeId) {
         if (state)
             state->windowContext().switchMode(modeId, {});
     };
     body.toggleStructurePanel = [state]() {
         if (state)
-            state->toggleStructurePanel();
+            state->panes().toggleStructurePanel();
     };
     body.dragLibraryPane = [state](double dx) {
         if (state)
-            state->dragLibraryPane(dx);
+            state->panes().dragLibraryPane(dx);
     };
     body.pinnedPane = _pinnedPane;
-    body.pinnedWidth = s.pinnedPaneWidth();
+    body.pinnedWidth = s.panes().pinnedPaneWidth();
     body.dragPinnedPane = [state](double dx) {
         if (state)
-            state->dragPinnedPane(dx);
+            state->panes().dragPinnedPane(dx);
     };
     _body->setInputs(body);
 
@@ -533,7 +533,8 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     };
     editor.toggleCommentsVisible = [state]() {
         if (state)
-            state->toggleCommentsVisible();
+            if (state->services().projectSession().currentVersionId())
+                state->panes().toggleComments();
     };
     editor.addVersionComment = command(&EditorSectionController::addVersionComment);
     editor.createVersionFromCurrent = command(&EditorSectionController::createVersionFromCurrent);
@@ -549,10 +550,10 @@ void ZembraHome::fillInspectorCommands(EditorInspectorInputs &inspector)
     QPointer<EditorSectionController> section(&s.editorSection());
     QPointer<ZembraHomeState> state(_state);
     const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
-    inspector.tab = s.inspectorTab();
+    inspector.tab = s.panes().inspectorTab();
     inspector.setTab = [state](EditorInspectorTab tab) {
         if (state)
-            state->setInspectorTab(tab);
+            state->panes().setInspectorTab(tab);
     };
     const auto versionAction = [section, state](QCoro::Task<> (EditorSectionController::*operation)(NodeVersion)) {
         return [section, state, operation](const NodeVersion &version) {

@@ -76,14 +76,13 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     : QObject(parent)
     , _inputs(std::move(inputs))
     , _environment(std::move(environment))
-    , _libraryPaneWidth(workspace_geometry::libraryPaneDefaultWidth)
-    , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
     , _workspaceModeId(EditorModeController::modeId())
 {
     createServices();
     _menus->connectBridge(_inputs.documentBridge);
     _menus->connectPlatformMenus(_inputs.platformMenus);
     _updates.setService(_inputs.updateService);
+    connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::redraw);
     registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
@@ -197,7 +196,7 @@ void ZembraHomeState::registerCommands()
         workspace_menus::add(_commands, action, task([exports, format] { return exports->exportPublication(format); }));
     _menus->registerEditCommands();
     workspace_menus::add(_commands, A::findReplace, task([this] { return _structure->showFindReplace(); }));
-    workspace_menus::add(_commands, A::toggleStructure, [this] { toggleStructurePanel(); });
+    workspace_menus::add(_commands, A::toggleStructure, [this] { _panes.toggleStructurePanel(); });
     workspace_menus::add(_commands, A::toggleFocusMode, task([this] { return toggleFocusMode(); }));
 
     // The app bar's commands beyond the menu bar's.
@@ -305,8 +304,8 @@ workspace_menus::MenuRules ZembraHomeState::menuRules() const
 {
     workspace_menus::MenuRules rules;
     rules.projectOpen = _services && _services->projectSession().hasProject();
-    rules.structurePanelVisible = _structurePanelVisible;
-    rules.focusMode = _focusMode;
+    rules.structurePanelVisible = _panes.structurePanelVisible();
+    rules.focusMode = _panes.focusMode();
     if (!rules.projectOpen)
         return rules;
     const std::optional<BookNode> node = _services->projectSession().selectedNode();
@@ -409,51 +408,11 @@ QCoro::Task<> ZembraHomeState::toggleFocusMode()
         co_return;
     }
     QPointer<ZembraHomeState> self(this);
-    if (!_focusMode && !co_await _navigation->savePinnedSection())
+    if (!_panes.focusMode() && !co_await _navigation->savePinnedSection())
         co_return;
     if (!self)
         co_return;
-    _focusMode = !_focusMode;
-    redraw();
-}
-
-void ZembraHomeState::toggleStructurePanel()
-{
-    _structurePanelVisible = !_structurePanelVisible;
-    redraw();
-}
-
-void ZembraHomeState::toggleInspector()
-{
-    setInspectorVisible(!_inspectorVisible);
-}
-
-void ZembraHomeState::setInspectorVisible(bool visible)
-{
-    _inspectorVisible = visible;
-    redraw();
-}
-
-void ZembraHomeState::setLibraryPaneWidth(double width)
-{
-    _libraryPaneWidth = width;
-    redraw();
-}
-
-void ZembraHomeState::dragLibraryPane(double dx)
-{
-    setLibraryPaneWidth(workspace_geometry::libraryPaneWidthAfterDrag(_libraryPaneWidth, dx));
-}
-
-void ZembraHomeState::setPinnedPaneWidth(double width)
-{
-    _pinnedPaneWidth = width;
-    redraw();
-}
-
-void ZembraHomeState::dragPinnedPane(double dx)
-{
-    setPinnedPaneWidth(workspace_geometry::pinnedPaneWidthAfterDrag(_pinnedPaneWidth, dx));
+    _panes.setFocusMode(!_panes.focusMode());
 }
 
 QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
@@ -475,32 +434,5 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
 }
 
 // ---- updates ---------------------------------------------------------------
-
-// ---- the inspector ----------------------------------------------------------
-
-void ZembraHomeState::setInspectorTab(EditorInspectorTab tab)
-{
-    _inspectorTab = tab;
-    redraw();
-}
-
-void ZembraHomeState::showCommentsPane()
-{
-    _inspectorVisible = true;
-    _inspectorTab = EditorInspectorTab::comments;
-    _focusMode = false;
-    redraw();
-}
-
-void ZembraHomeState::toggleCommentsVisible()
-{
-    if (!_services->projectSession().currentVersionId())
-        return;
-    if (_inspectorVisible && _inspectorTab == EditorInspectorTab::comments) {
-        setInspectorVisible(false);
-        return;
-    }
-    showCommentsPane();
-}
 
 } // namespace zembra

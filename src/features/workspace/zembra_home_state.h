@@ -22,6 +22,7 @@
 #include "features/update/update_offer_controller.h"
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
 #include "session/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
@@ -211,12 +212,8 @@ public:
     WorkspaceMode workspaceMode() const;
     WorkspaceModeRegistry &modes() { return _modes; }
     WorkspaceWindowContext &windowContext();
-    bool focusMode() const { return _focusMode; }
-    bool inspectorVisible() const { return _inspectorVisible; }
-    bool structurePanelVisible() const { return _structurePanelVisible; }
-    double libraryPaneWidth() const { return _libraryPaneWidth; }
-    double pinnedPaneWidth() const { return _pinnedPaneWidth; }
-    EditorInspectorTab inspectorTab() const { return _inspectorTab; }
+    // Focus mode, which panes show and how wide.
+    WorkspacePanes &panes() { return _panes; }
 
     void showMessage(const UiText &text);
     // A message already put together from translated parts.
@@ -232,21 +229,10 @@ public:
     // be left; the target then receives the request. True when it is shown.
     QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {});
     QCoro::Task<> toggleFocusMode();
-    void toggleStructurePanel();
-    void toggleInspector();
-    void setInspectorVisible(bool visible);
-    void setLibraryPaneWidth(double width);
-    void dragLibraryPane(double dx);
-    void setPinnedPaneWidth(double width);
-    void dragPinnedPane(double dx);
     QCoro::Task<> setWritingMood(WritingMood mood);
 
     // ---- the selected section's versions, comments, formatting and links ----
     EditorSectionController &editorSection() { return *_editorSection; }
-    void setInspectorTab(EditorInspectorTab tab);
-    // Shows the comments tab of the inspector, out of focus mode.
-    void showCommentsPane();
-    void toggleCommentsVisible();
 
     // ---- structure (the library pane's callbacks) ----
     StructureController &structure() { return *_structure; }
@@ -300,12 +286,7 @@ private:
     std::unique_ptr<WorkspaceStartup> _startup;
 
     EditorFlushRegistry _editorFlushes;
-    EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
-    bool _focusMode = false;
-    bool _inspectorVisible = false;
-    bool _structurePanelVisible = true;
-    double _libraryPaneWidth;
-    double _pinnedPaneWidth;
+    WorkspacePanes _panes;
     QString _workspaceModeId;
     UpdateOfferController _updates;
     CommandRegistry _commands;

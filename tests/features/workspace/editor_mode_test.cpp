@@ -251,8 +251,8 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     click(formattingButton(*home, "CommentOnSelection"));
     ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().comments().size() == 1; }));
     EXPECT_EQ(editorPrompts.lastQuote, QStringLiteral("more"));
-    EXPECT_TRUE(state.inspectorVisible());
-    EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
+    EXPECT_TRUE(state.panes().inspectorVisible());
+    EXPECT_EQ(state.panes().inspectorTab(), EditorInspectorTab::comments);
     {
         auto db = reopen(QStringLiteral("Flow"));
         const auto comments = db->listVersionComments(db->getCurrentVersion(two)->id);
@@ -392,12 +392,12 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
     EXPECT_TRUE(messages.contains(QStringLiteral("The quoted text has changed and is no longer anchored")));
 
     // Show or hide comments toggles the inspector on its comments tab.
-    state.setInspectorVisible(false);
-    state.toggleCommentsVisible();
-    EXPECT_TRUE(state.inspectorVisible());
-    EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
-    state.toggleCommentsVisible();
-    EXPECT_FALSE(state.inspectorVisible());
+    state.panes().setInspectorVisible(false);
+    state.panes().toggleComments();
+    EXPECT_TRUE(state.panes().inspectorVisible());
+    EXPECT_EQ(state.panes().inspectorTab(), EditorInspectorTab::comments);
+    state.panes().toggleComments();
+    EXPECT_FALSE(state.panes().inspectorVisible());
 }
 
 TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)

@@ -242,7 +242,7 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
     LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
     EXPECT_TRUE(submenuNamed(state->menus().buildMenus(), u"Edit"_s));
     EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
-    state->toggleStructurePanel();
+    state->panes().toggleStructurePanel();
     EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
     EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
 }
@@ -273,9 +273,9 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
     awaitTask(state->setWorkspaceMode(WorkspaceMode::collections));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
     state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
-    EXPECT_FALSE(state->structurePanelVisible());
+    EXPECT_FALSE(state->panes().structurePanelVisible());
     state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
-    EXPECT_TRUE(state->structurePanelVisible());
+    EXPECT_TRUE(state->panes().structurePanelVisible());
 }
 
 // The host's commands arrive over the document channel, each numbered; the
@@ -377,7 +377,7 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
     settle();
     EXPECT_EQ(settings.asked, QStringList{u"What's new"_s});
 
-    state->toggleStructurePanel();
+    state->panes().toggleStructurePanel();
     state->menus().syncPlatformMenus();
     ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
     EXPECT_EQ(workspace_menus::find(published.back(), WorkspaceMenuAction::toggleStructure)->label,
@@ -577,7 +577,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     // take their place to see the click arrive.
     EXPECT_TRUE(newBook->isEnabled());
     hooks.install(home.state().commands());
-    home.state().toggleStructurePanel();
+    home.state().panes().toggleStructurePanel();
     ASSERT_TRUE(waitUntil([&] { return newBook->isEnabled(); }));
     QTest::mouseClick(newBook, Qt::LeftButton);
     settle();
@@ -592,7 +592,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
 
     // Carried by the host's menu bar: the window leaves the key to it.
     hostAccepts = true;
-    home.state().toggleStructurePanel();
+    home.state().panes().toggleStructurePanel();
     ASSERT_TRUE(waitUntil([&] { return home.state().menus().hostShowsMenus(); }));
     settle();
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);

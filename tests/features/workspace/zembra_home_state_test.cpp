@@ -256,7 +256,7 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     awaitTask(state->navigation().selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
 
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
-    EXPECT_FALSE(state->focusMode());
+    EXPECT_FALSE(state->panes().focusMode());
     EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
     EXPECT_EQ(messages.count(QStringLiteral("Pinned section could not be saved")), 3);
 }
