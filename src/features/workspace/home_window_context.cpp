@@ -236,7 +236,7 @@ void HomeWindowContext::setRecentProjects(std::vector<LibraryProject> projects)
 
 void HomeWindowContext::showTranslatedMessage(const QString &text)
 {
-    _state.showTranslatedMessage(text);
+    _state.showMessage(UiText::verbatim(text));
 }
 
 void HomeWindowContext::showEditor()

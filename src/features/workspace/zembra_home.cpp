@@ -154,14 +154,14 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
             [this]() { queueRefresh(allParts); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            _state->applicationActivated();
+            _state->run(_state->updates().checkForUpdates());
     });
     // Quitting saves typed text before the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
 #ifndef QT_NO_SESSIONMANAGER
     // At logout the desktop session asks for unsaved work before it ends the
     // program, which may then get no further chance to save.
-    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveOpenEditors(); };
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->editorFlushes().flushAll(); };
     connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
     connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
 #endif

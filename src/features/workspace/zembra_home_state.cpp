@@ -82,7 +82,7 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     _menus->connectBridge(_inputs.documentBridge);
     _menus->connectPlatformMenus(_inputs.platformMenus);
     _updates.setService(_inputs.updateService);
-    connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::redraw);
+    connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
     registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
@@ -107,10 +107,16 @@ void ZembraHomeState::createServices()
         }(self);
     };
     _services = std::make_unique<WorkspaceServices>(std::move(options));
-    connect(&_services->projectSession(), &ProjectSessionController::changed, this,
-            &ZembraHomeState::onProjectSessionChanged);
-    connect(&_services->editorController(), &EditorController::changed, this,
-            &ZembraHomeState::onEditorStateChanged);
+    // The host's menu state follows the book and the editor; the panes draw
+    // again on the session's own signals.
+    connect(&_services->projectSession(), &ProjectSessionController::changed, this, [this]() {
+        _menus->syncMenuState();
+        if (_navigation)
+            _navigation->dropStalePin();
+        if (_context)
+            emit _context->projectChanged();
+    });
+    connect(&_services->editorController(), &EditorController::changed, this, [this]() { _menus->syncMenuState(); });
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _editorFlushes.add(&_services->editorController(), [self]() {
@@ -135,9 +141,9 @@ void ZembraHomeState::createServices()
                                                 _services->editorSaveService(), _services->navigationCommands(),
                                                 _services->projectLibrary()},
         _environment.prompts, *_context);
-    connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::redraw);
+    connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::changed);
     _display = std::make_unique<EditorDisplayPreferences>(_services->library(), *_context);
-    connect(_display.get(), &EditorDisplayPreferences::changed, this, &ZembraHomeState::redraw);
+    connect(_display.get(), &EditorDisplayPreferences::changed, this, &ZembraHomeState::changed);
     _editorSection = std::make_unique<EditorSectionController>(
         EditorSectionController::Services{_services->projectSession(), _services->editorController(),
                                           _services->versionCommands(), _services->commentCommands()},
@@ -151,9 +157,9 @@ void ZembraHomeState::createServices()
                                       _services->editorController()},
         StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
         *_context);
-    connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::redraw);
+    connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);
     _menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
-    connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::redraw);
+    connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::changed);
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
         WorkspaceProjectCommands::Services{_services->projectSession(), _services->projectLibrary(),
                                            _services->navigationCommands(), _services->editorController()},
@@ -162,7 +168,7 @@ void ZembraHomeState::createServices()
     _startup = std::make_unique<WorkspaceStartup>(
         WorkspaceStartup::Services{_services->projectLibrary(), *_navigation, *_workspaceProjectCommands, *_display},
         *_context);
-    connect(_startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::redraw);
+    connect(_startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::changed);
     registerCommands();
     // "Add as a project branch" of the import command is the tree's import.
     _workspaceProjectCommands->importManuscriptSubtree = [self]() {
@@ -228,7 +234,7 @@ void ZembraHomeState::start()
                        _environment.systemLocale}));
     run(_updates.checkForUpdates());
     connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(_updates.checkForUpdates()); });
-    connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::redraw);
+    connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::changed);
     _updates.startTimer();
 }
 
@@ -253,12 +259,7 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver && path != _services->projectSession().projectPath())
         run(_navigation->openExternalProjectPath(*path));
-    redraw();
-}
-
-void ZembraHomeState::applicationActivated()
-{
-    run(_updates.checkForUpdates());
+    emit changed();
 }
 
 void ZembraHomeState::teardown()
@@ -268,7 +269,7 @@ void ZembraHomeState::teardown()
     _tornDown = true;
     // Typed text is never lost: whatever the editors hold unsaved is written
     // before the project is closed.
-    saveOpenEditors();
+    _editorFlushes.flushAll();
     _menus->connectBridge(nullptr);
     _updates.stop();
     if (_services) {
@@ -276,11 +277,6 @@ void ZembraHomeState::teardown()
         disconnect(&_services->projectSession(), nullptr, this, nullptr);
         _services->shutDown();
     }
-}
-
-int ZembraHomeState::saveOpenEditors()
-{
-    return _editorFlushes.flushAll();
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
@@ -315,25 +311,6 @@ workspace_menus::MenuRules ZembraHomeState::menuRules() const
     return rules;
 }
 
-// ---- listeners -------------------------------------------------------------
-
-void ZembraHomeState::onProjectSessionChanged()
-{
-    _menus->syncMenuState();
-    if (_navigation)
-        _navigation->dropStalePin();
-    // The panes draw again on the session's own signals.
-    if (_context)
-        emit _context->projectChanged();
-}
-
-void ZembraHomeState::onEditorStateChanged()
-{
-    _menus->syncMenuState();
-}
-
-// ---- selection and callbacks -----------------------------------------------
-
 void ZembraHomeState::showMessage(const UiText &text)
 {
     if (_tornDown)
@@ -341,19 +318,7 @@ void ZembraHomeState::showMessage(const UiText &text)
     emit messageShown(text.translated());
 }
 
-void ZembraHomeState::showTranslatedMessage(const QString &text)
-{
-    if (_tornDown)
-        return;
-    emit messageShown(text);
-}
-
 // ---- modes and layout ------------------------------------------------------
-
-QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
-{
-    co_await switchMode(enumName(target));
-}
 
 QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeRequest request)
 {
@@ -388,7 +353,7 @@ void ZembraHomeState::showModeDirectly(const QString &modeId, const WorkspaceMod
         _workspaceModeId = modeId;
     }
     target->activate(request);
-    redraw();
+    emit changed();
 }
 
 WorkspaceMode ZembraHomeState::workspaceMode() const
@@ -432,7 +397,5 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
         showMessage(UiText("Writing atmosphere could not be saved: ") + currentErrorText());
     }
 }
-
-// ---- updates ---------------------------------------------------------------
 
 } // namespace zembra

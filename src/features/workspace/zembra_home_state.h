@@ -163,8 +163,6 @@ class ZembraHomeState : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int updateIntervalMs = UpdateOfferController::updateIntervalMs;
-
     ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
     const ZembraHomeEnvironment &environment() const { return _environment; }
     // Tears down unless teardown() already ran.
@@ -178,17 +176,13 @@ public:
     void afterFirstFrame();
     // The application root lays the window out again with new inputs.
     void updateInputs(ZembraHomeInputs inputs);
-    // The application became active again.
-    void applicationActivated();
-    // Saves the unsaved text of every open editing session (the editor, the
-    // pinned section); the program calls it before it ends and when the
-    // desktop session asks it to save. Answers how many saves failed.
-    int saveOpenEditors();
-    // The sessions saveOpenEditors() saves; an editing session that lives
-    // beside the main editor registers its save here.
+    // The unsaved text of every open editing session (the editor, the pinned
+    // section); flushAll() saves it before the program ends and when the
+    // desktop session asks, and answers how many saves failed. An editing
+    // session that lives beside the main editor registers its save here.
     EditorFlushRegistry &editorFlushes() { return _editorFlushes; }
-    // Saves typed text (saveOpenEditors), then stops the timer and closes the
-    // session and the library. Runs once.
+    // Saves typed text (the editor flushes), then stops the timer and closes
+    // the session and the library. Runs once.
     void teardown();
 
     // ---- services and controllers ----
@@ -216,14 +210,10 @@ public:
     WorkspacePanes &panes() { return _panes; }
 
     void showMessage(const UiText &text);
-    // A message already put together from translated parts.
-    void showTranslatedMessage(const QString &text);
-    void redrawWindow() { redraw(); }
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
 
     // ---- modes and layout ----
-    QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
     // The mode switch: the editor's text and the pinned section are saved
     // before any other mode is shown, and the mode shown now must agree to
     // be left; the target then receives the request. True when it is shown.
@@ -264,9 +254,6 @@ signals:
 
 private:
     void createServices();
-    void redraw() { emit changed(); }
-    void onProjectSessionChanged();
-    void onEditorStateChanged();
     void registerCommands();
 
     ZembraHomeInputs _inputs;

@@ -291,7 +291,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     // Off screen (another workspace mode) the visual editor is out of reach
     // and the same action works on the stored text.
     ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
-    awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
+    awaitTask(state.switchMode(enumName(WorkspaceMode::notes)));
     settle();
     ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
     const int more = int(state.services().editorController().contentController().text().indexOf(QStringLiteral("more")));
@@ -428,7 +428,7 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     EXPECT_TRUE(state.services().editorController().contentController().text().contains(QStringLiteral("zembra-image:7")));
     // Without it the reference goes into the stored text on its own paragraph.
     awaitTask(state.navigation().saveCurrentNode(false));
-    awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
+    awaitTask(state.switchMode(enumName(WorkspaceMode::notes)));
     settle();
     ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
     state.services().editorController().contentController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));

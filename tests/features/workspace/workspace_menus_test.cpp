@@ -270,7 +270,7 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
     const QString path = makeBook(QStringLiteral("Structure"));
     auto state = startMenuState();
     awaitTask(state->navigation().openProjectPath(path));
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::collections));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::collections)));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
     state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
     EXPECT_FALSE(state->panes().structurePanelVisible());

@@ -244,7 +244,7 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     home.show();
     ASSERT_TRUE(waitUntil([&] { return !home.state().startup().loadingLibrary() && home.state().services().projectSession().projectPath(); }));
     auto &mode = static_cast<TestMode &>(home.state().modes().add(std::make_unique<TestMode>()));
-    home.state().redrawWindow();
+    emit home.state().changed();
     settle();
 
     IconButton *button = home.body()->rail()->modeButton(u"test"_s);

@@ -192,7 +192,7 @@ TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComing
     ASSERT_FALSE(state->services().editorController().isSaved());
     messages.clear();
 
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
     EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
@@ -203,7 +203,7 @@ TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComing
     // The editor keeps the section's text in every mode; going back to the
     // editor runs no save.
     state->services().editorController().contentController().setText(QStringLiteral("Typed on the board"));
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_FALSE(state->services().editorController().isSaved());
 }
@@ -217,14 +217,14 @@ TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPack
     // the editor, silently.
     state->services().editorController().contentController().setText(QStringLiteral("not saved yet"));
     ASSERT_TRUE(state->services().editorController().beginSave());
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::publishing)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_TRUE(messages.empty() || !messages.contains(QStringLiteral("Saved")));
     state->services().editorController().abortSave();
 
     // The publishing package refusing to save keeps the publishing mode; its
     // consent lets the switch go on.
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::publishing)));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::publishing);
     QObject owner;
     bool answer = false;
@@ -235,10 +235,10 @@ TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPack
         ++asked;
         co_return answer;
     });
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::publishing);
     answer = true;
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_EQ(asked, 2);
 }
@@ -251,7 +251,7 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     state->navigation().pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
     messages.clear();
 
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::ideaMap));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::ideaMap)));
     awaitTask(state->toggleFocusMode());
     awaitTask(state->navigation().selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
 
@@ -366,14 +366,14 @@ TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorO
     const qint64 two = *nodeIdByTitle(*state, QStringLiteral("Two"));
 
     // The selected node: the mode changes, the editor is not reloaded.
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
     state->services().editorController().contentController().setText(QStringLiteral("kept as typed"));
     awaitTask(state->navigation().openNode(one));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("kept as typed"));
 
     // Another node whose leave check is cancelled: mode and node stay.
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::board)); // saves the text
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board))); // saves the text
     state->services().editorController().contentController().setText(QStringLiteral("unsaved on the board"));
     prompts.answers = {1};
     awaitTask(state->navigation().openNode(two));
@@ -522,7 +522,7 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     state->services().editorController().contentController().setText(QStringLiteral("Typed before the logout"));
     ASSERT_TRUE(autosave->isActive());
 
-    EXPECT_EQ(state->saveOpenEditors(), 1);
+    EXPECT_EQ(state->editorFlushes().flushAll(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
     EXPECT_EQ(storedContent(QStringLiteral("Flush"), QStringLiteral("One")), QStringLiteral("Typed before the logout"));
     EXPECT_TRUE(state->services().editorController().isSaved());
@@ -530,7 +530,7 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     // The window goes on: a second request with nothing unsaved writes nothing.
     EXPECT_TRUE(state->services().projectSession().hasProject());
     flushed.clear();
-    EXPECT_EQ(state->saveOpenEditors(), 1);
+    EXPECT_EQ(state->editorFlushes().flushAll(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
 }
 
