@@ -2,9 +2,12 @@
 
 #include "l10n/translation_table.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QList>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <algorithm>
 
 namespace zembra {
@@ -135,12 +138,32 @@ LocalizationScope &LocalizationScope::instance()
     return scope;
 }
 
+LocalizationScope::LocalizationScope() = default;
+LocalizationScope::~LocalizationScope() = default;
+
 void LocalizationScope::setLocalizations(const AppLocalizations &localizations)
 {
     if (localizations == _localizations)
         return;
     _localizations = localizations;
+    loadQtTexts();
     emit languageChanged();
+}
+
+void LocalizationScope::loadQtTexts()
+{
+    if (_qtTexts) {
+        QCoreApplication::removeTranslator(_qtTexts.get());
+        _qtTexts.reset();
+    }
+    // English is Qt's own language; only Russian has a translation to load.
+    if (!_localizations.isRussian() || !QCoreApplication::instance())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    _qtTexts = std::move(translator);
 }
 
 } // namespace zembra

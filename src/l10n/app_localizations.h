@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QString>
 #include <initializer_list>
+#include <memory>
 #include <utility>
+
+class QTranslator;
 
 namespace zembra {
 
@@ -86,7 +89,14 @@ signals:
     void languageChanged();
 
 private:
+    LocalizationScope();
+    ~LocalizationScope() override;
+    // Qt's own texts (file panels, a field's context menu, standard buttons)
+    // in the interface language, from Qt's translations on the system.
+    void loadQtTexts();
+
     AppLocalizations _localizations;
+    std::unique_ptr<QTranslator> _qtTexts;
 };
 
 } // namespace zembra

@@ -4,9 +4,11 @@
 #include "data/util/errors.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace zembra {
 namespace {
@@ -19,6 +21,14 @@ QString nameFilter(const FileType &type)
     return QStringLiteral("%1 (%2)").arg(type.label, patterns.join(QLatin1Char(' ')));
 }
 
+// Where a panel starts: the user's documents folder (the home folder when
+// there is none), never the folder the program happened to start in.
+QString startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
+
 } // namespace
 
 std::optional<QString> QtFilePanels::chooseFileToOpen(const QString &title, const QList<FileType> &types)
@@ -26,7 +36,7 @@ std::optional<QString> QtFilePanels::chooseFileToOpen(const QString &title, cons
     QStringList filters;
     for (const FileType &type : types)
         filters.append(nameFilter(type));
-    QFileDialog dialog(QApplication::activeWindow(), title);
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
@@ -38,7 +48,7 @@ std::optional<QString> QtFilePanels::chooseFileToOpen(const QString &title, cons
 std::optional<QString> QtFilePanels::chooseFileToSave(const QString &title, const QString &suggestedName,
                                                       const FileType &type)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title);
+    QFileDialog dialog(QApplication::activeWindow(), title, startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter(type));

@@ -1,5 +1,7 @@
 #include "session/workspace_navigation_commands.h"
 
+#include "data/store/project_database.h"
+#include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "session/project_session_controller.h"
 #include "session/reading_order.h"
@@ -37,6 +39,20 @@ std::optional<qint64> WorkspaceNavigationCommands::firstNodeId() const
     if (ordered.empty())
         return std::nullopt;
     return ordered.front().id;
+}
+
+std::optional<qint64> WorkspaceNavigationCommands::firstNodeWithTextId() const
+{
+    if (!_session.hasProject())
+        return std::nullopt;
+    for (const BookNode &node : orderedNodes()) {
+        if (node.nodeType == BookNodeType::folder)
+            continue;
+        const std::optional<NodeVersion> version = _session.database()->getCurrentVersion(node.id);
+        if (version && !ecma::isBlank(version->content))
+            return node.id;
+    }
+    return std::nullopt;
 }
 
 int WorkspaceNavigationCommands::selectedNodeIndex() const

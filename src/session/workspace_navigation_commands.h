@@ -51,6 +51,8 @@ public:
 
     std::vector<BookNode> orderedNodes() const;
     std::optional<qint64> firstNodeId() const;
+    // The first node in reading order whose current version holds text.
+    std::optional<qint64> firstNodeWithTextId() const;
     // The selected node's index in reading order, or -1.
     int selectedNodeIndex() const;
     bool canGoPrevious() const;

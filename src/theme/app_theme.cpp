@@ -526,6 +526,9 @@ QString AppTheme::styleSheet() const
                                 "*[themeBackground=\"%1\"] { background-color: %2; }\n")
                      .arg(name, value);
     }
+    // A disabled widget's text fades whatever role it asked for.
+    sheet += QStringLiteral("*[themeForeground]:disabled { color: %1; }\n")
+                 .arg(css(compositeOver(_scheme.color(R::onSurface), 0.38, _scheme.color(R::surface))));
     return sheet;
 }
 

@@ -21,6 +21,7 @@
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"
+#include "ui_kit/message_bar.h"
 #include "support/event_wait.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
@@ -78,12 +79,14 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     QTest::mouseClick(welcome->findChild<LocalizedButton *>(QStringLiteral("WelcomeSkip")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return app->home() != nullptr; }));
 
-    // The user guide opens with its first section selected and in the editor.
+    // The user guide opens on its first section with text, in the editor.
     ZembraHome *home = app->home();
     ASSERT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNode().has_value(); }));
     EXPECT_EQ(home->state().services().projectSession().metadata()->title, QStringLiteral("Zembra user guide"));
-    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Getting started"));
-    EXPECT_EQ(home->state().services().projectSession().selectedNode()->id, home->state().services().navigationCommands().firstNodeId());
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Welcome to Zembra"));
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->id,
+              home->state().services().navigationCommands().firstNodeWithTextId());
+    EXPECT_FALSE(home->state().services().editorController().contentController().text().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return home->editorPane()->bodyField()->isVisible(); }));
     QTextEdit *body = home->editorPane()->bodyField();
     const QString original = home->state().services().editorController().contentController().text();
@@ -100,7 +103,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     EXPECT_TRUE(typed.contains(QStringLiteral(". Typed")));
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::board), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return home->state().workspaceMode() == WorkspaceMode::board; }));
-    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), typed);
+    EXPECT_EQ(storedText(guide, QStringLiteral("Welcome to Zembra")), typed);
 
     // Back in the editor, words typed just before closing are not lost.
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::editor), Qt::LeftButton);
@@ -110,7 +113,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     const QString more = home->state().services().editorController().contentController().text();
     EXPECT_TRUE(more.contains(QStringLiteral(" and more")));
     app.reset();
-    EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), more);
+    EXPECT_EQ(storedText(guide, QStringLiteral("Welcome to Zembra")), more);
 
     {
         LibraryDatabase library;
@@ -214,5 +217,64 @@ TEST(ZembraAppStart, APathHandedOverDuringTheSlidesIsOpenedOnceTheWorkspaceShows
     ASSERT_EQ(app.home()->state().services().projectSession().projectPath(), second);
     handOver(first);
     EXPECT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == first; }));
+    setDatabaseFolderOverride(QString());
+}
+
+namespace {
+
+// The launch file the host holds is taken at start-up; the message of its
+// opening is read from the bar where the author would see it: shown, and the
+// widget at the bar's centre is the bar (no page drawn over it).
+QString startupMessageWithLaunchFile(const QString &launchPath)
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
+    host.setMethodCallHandler([launchPath](const MethodCall &call) {
+        if (call.method == QStringLiteral("takeInitialFile"))
+            return MethodResult::success(launchPath);
+        return MethodResult::success();
+    });
+    DocumentChannelClient documents(&appSide);
+    awaitTask(documents.initialize());
+    ZembraApp::Config config;
+    config.documentBridge = &documents;
+    ZembraApp app(config);
+    app.resize(1400, 900);
+    app.show();
+    app.start();
+    if (!waitUntil([&] { return app.home() && app.home()->messageBar()->isVisible(); }))
+        return QStringLiteral("<no message>");
+    ZembraHome *home = app.home();
+    if (!waitUntil([&] { return !home->showsLoader(); }))
+        return QStringLiteral("<still loading>");
+    MessageBar *bar = home->messageBar();
+    QWidget *atCentre = home->childAt(bar->geometry().center());
+    if (!bar->isVisible() || !atCentre || (atCentre != bar && !bar->isAncestorOf(atCentre)))
+        return QStringLiteral("<covered>");
+    return bar->text();
+}
+
+} // namespace
+
+TEST(ZembraAppStart, TheOpeningMessageOfTheLaunchFileIsSeenAboveTheWorkspace)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    {
+        LibraryDatabase library;
+        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
+                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    }
+    const QString good = makeBook(dir.filePath(QStringLiteral("Good.zembra")), QStringLiteral("One"));
+    const QString broken = dir.filePath(QStringLiteral("Broken.zembra"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a project, only words");
+    }
+    EXPECT_TRUE(startupMessageWithLaunchFile(broken).startsWith(QStringLiteral("Project could not be opened")));
+    EXPECT_EQ(startupMessageWithLaunchFile(good), QStringLiteral("Project opened"));
     setDatabaseFolderOverride(QString());
 }

@@ -5,6 +5,12 @@
 #include "l10n/tooltip.h"
 #include "localization_scope_guard.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -122,4 +128,44 @@ TEST_F(TranslatingWidgets, composedTextTranslatesItsFixedPartsAndKeepsItsValues)
     EXPECT_EQ(UiText::verbatim(QStringLiteral("Back")).translated(), QStringLiteral("Back"));
     useEnglish();
     EXPECT_EQ(label.text(), QStringLiteral("Save failed: Back"));
+}
+
+// Qt's own texts follow the interface language: a field's context menu, the
+// file panel and the standard buttons.
+TEST_F(TranslatingWidgets, qtsOwnTextsFollowTheInterfaceLanguage)
+{
+    const auto contextMenuTexts = []() {
+        QLineEdit field;
+        field.setText(QStringLiteral("text"));
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                texts << action->text().section(QLatin1Char('\t'), 0, 0);
+        }
+        return texts;
+    };
+    const auto fileDialogLabels = []() {
+        QFileDialog panel;
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        return panel.labelText(QFileDialog::LookIn) + QLatin1Char('|') + panel.labelText(QFileDialog::Reject);
+    };
+    const QStringList english = contextMenuTexts();
+    ASSERT_TRUE(english.contains(QStringLiteral("&Undo")));
+    const QString englishPanel = fileDialogLabels();
+
+    useRussian();
+    const QStringList russian = contextMenuTexts();
+    EXPECT_FALSE(russian.contains(QStringLiteral("&Undo")));
+    EXPECT_TRUE(russian.join(QString()).contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))))
+        << russian.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(fileDialogLabels().contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))))
+        << fileDialogLabels().toStdString();
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    EXPECT_TRUE(buttons.button(QDialogButtonBox::Cancel)->text().contains(QRegularExpression(QStringLiteral("[А-Яа-я]"))))
+        << buttons.button(QDialogButtonBox::Cancel)->text().toStdString();
+
+    useEnglish();
+    EXPECT_EQ(contextMenuTexts(), english);
+    EXPECT_EQ(fileDialogLabels(), englishPanel);
 }

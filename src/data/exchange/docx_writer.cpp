@@ -56,7 +56,8 @@ const WordTemplateSettings &wordSettings(ManuscriptTemplate manuscriptTemplate)
 }
 
 // A4 in twips; header and footer distances as word processors default them.
-const QString kPageWidth = QStringLiteral("11906");
+constexpr int kPageWidthTwips = 11906;
+const QString kPageWidth = QString::number(kPageWidthTwips);
 const QString kPageHeight = QStringLiteral("16838");
 const QString kHeaderFooterDistance = QStringLiteral("708");
 
@@ -367,7 +368,11 @@ private:
         }
         m_xml.end(); // tblBorders
         m_xml.end(); // tblPr
-        const QString cellWidth = QStringLiteral("2400");
+        // Equal columns of 2,400 twips, narrowed so that the table stays
+        // inside the text width of the page.
+        constexpr int widestColumn = 2400;
+        const int textWidth = kPageWidthTwips - 2 * m_settings.marginTwips;
+        const QString cellWidth = QString::number(std::min(widestColumn, textWidth / columns));
         m_xml.start(QStringLiteral("w:tblGrid"));
         for (int column = 0; column < columns; ++column) {
             m_xml.empty(QStringLiteral("w:gridCol"));

@@ -76,6 +76,7 @@ const QColor kLinkText(0x00, 0x79, 0x6B);
 
 constexpr double kPageNumberSize = 9;
 constexpr double kMaxImageHeight = 500;
+constexpr double kPointsPerPixel = 72.0 / 96.0; // a picture's own size
 constexpr double kCaptionGap = 6;
 constexpr double kListIndent = 16;
 constexpr double kListMarkerWidth = 24;
@@ -414,12 +415,15 @@ private:
             prepared.caption = richText({run}, m_settings.bodyFontSize - 1, Qt::AlignHCenter, std::nullopt, m_page.width);
         }
         const double captionHeight = prepared.caption ? kCaptionGap + prepared.caption->height : 0;
-        // Within the text width, at most 500 pt high, and never taller than a
-        // page can hold together with its spaces and caption.
+        // Within the text width, at most 500 pt high, never taller than a
+        // page can hold together with its spaces and caption, and never
+        // larger than its own size at 96 pixels an inch (as in the other
+        // formats): a small picture is not blown up.
         const auto printedSize = [&](QSize pixels) {
             const double maxHeight =
                 std::max(20.0, std::min(kMaxImageHeight, m_page.textAreaHeight() - 2 * gap - captionHeight));
-            const double scale = std::min({m_page.width / pixels.width(), maxHeight / pixels.height()});
+            const double scale = std::min(
+                {kPointsPerPixel, m_page.width / pixels.width(), maxHeight / pixels.height()});
             return QSizeF(pixels.width() * scale, pixels.height() * scale);
         };
         QSize original;

@@ -136,7 +136,27 @@ void EditorPane::bind()
         if (_boundTitle)
             connect(_boundTitle, &EditorTextModel::changed, this, [this]() { pullFromModels(); });
     }
+    // The counts follow every change of the body, not only the redraws of
+    // the window (which come when the saved state changes).
+    if (_boundBody != in.bodyController) {
+        if (_boundBody)
+            disconnect(_boundBody, nullptr, this, nullptr);
+        _boundBody = in.bodyController;
+        if (_boundBody)
+            connect(_boundBody, &EditorTextModel::changed, this, [this]() { countBody(); });
+    }
+    _countedBody = _boundBody ? _boundBody->text() : QString();
     pullFromModels();
+}
+
+void EditorPane::countBody()
+{
+    // A moved cursor changes the model but not the text.
+    if (!_boundBody || _boundBody->text() == _countedBody)
+        return;
+    _countedBody = _boundBody->text();
+    _inputs.metrics = EditorTextMetrics::calculate(_countedBody);
+    _status->refresh(_inputs);
 }
 
 void EditorPane::pullFromModels()

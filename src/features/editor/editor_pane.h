@@ -49,6 +49,7 @@ protected:
 private:
     void bind();
     void pullFromModels();
+    void countBody();
     void fitColumn();
     void attachKey();
 
@@ -63,6 +64,9 @@ private:
     ManuscriptVisualEditor *_body;
     EditorStatusBar *_status;
     EditorTextModel *_boundTitle = nullptr;
+    EditorTextModel *_boundBody = nullptr;
+    // The body text the shown counts were made from.
+    QString _countedBody;
     bool _pushing = false;
 };
 

@@ -98,6 +98,10 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     fields->addWidget(_findButton);
     fields->addStretch(1);
     column->addLayout(fields);
+    // Enter in the find field finds. No button of the dialog is a default
+    // one, or Enter would also press the first of them (the chip).
+    _matchCase->setAutoDefault(false);
+    _findButton->setAutoDefault(false);
     connect(_findField, &QLineEdit::returnPressed, this, &FindReplaceDialog::find);
     connect(_findButton, &QPushButton::clicked, this, &FindReplaceDialog::find);
     // The chip searches again at once.
@@ -154,6 +158,8 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
             }
         }(self->replaceSelected());
     });
+    closeButton->setAutoDefault(false);
+    _replaceButton->setAutoDefault(false);
     bottom->addWidget(closeButton);
     bottom->addWidget(_replaceButton);
     column->addLayout(bottom);

@@ -200,8 +200,7 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
         bold.setBold(true);
         value->setFont(bold);
         value->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-        // The figures' labels are shown as written.
-        auto *label = new QLabel(QString::fromLatin1(metric.label));
+        auto *label = new QLabel(uiText(QString::fromLatin1(metric.label)));
         applyTextStyle(label, AppTextStyle::labelMedium);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
         texts->addWidget(value);

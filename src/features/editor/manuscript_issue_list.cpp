@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "theme/warning_color.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -32,13 +33,15 @@ QColor themeColor(ColorRole role)
     return ThemeScope::instance().theme().color(role);
 }
 
-// The row's own "Suggestion:" line, shown untranslated like the row's texts.
+// The row's "Suggestion:" line in the interface language; the suggestion
+// itself is the manuscript's text.
 QString rowSuggestion(const ManuscriptIssue &issue)
 {
     if (issue.suggestions.isEmpty())
         return {};
     const QString &first = issue.suggestions.front();
-    return first.isEmpty() ? QStringLiteral("Suggestion: remove") : QStringLiteral("Suggestion: ") + first;
+    return first.isEmpty() ? uiText(QStringLiteral("Suggestion: remove"))
+                           : uiText(QStringLiteral("Suggestion")) + QStringLiteral(": ") + first;
 }
 
 ManuscriptIssueListModel::Trailing trailingOf(const ManuscriptIssue &issue, bool wide)
@@ -119,11 +122,11 @@ QString severityIcon(ManuscriptIssueSeverity severity)
 QColor severityColor(ManuscriptIssueSeverity severity)
 {
     switch (severity) {
-    case ManuscriptIssueSeverity::error: return QColor(0xB3, 0x26, 0x1E);
-    case ManuscriptIssueSeverity::warning: return QColor(0x8A, 0x58, 0x00);
+    case ManuscriptIssueSeverity::error: return statusColor(StatusColor::checkError);
+    case ManuscriptIssueSeverity::warning: return statusColor(StatusColor::checkWarning);
     case ManuscriptIssueSeverity::info: break;
     }
-    return QColor(0x29, 0x60, 0x6A);
+    return statusColor(StatusColor::checkNote);
 }
 
 QString severityLabel(ManuscriptIssueSeverity severity)

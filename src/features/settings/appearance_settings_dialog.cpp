@@ -99,7 +99,7 @@ public:
         _mark->setObjectName(selected ? QStringLiteral("RadioChecked") : QStringLiteral("RadioEmpty"));
         _mark->setPixmap(app_icons::pixmap(
             selected ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), 22,
-            theme.color(selected ? ColorRole::primary : ColorRole::onSurfaceVariant), devicePixelRatioF()));
+            theme.color(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant), devicePixelRatioF()));
     }
 
 protected:

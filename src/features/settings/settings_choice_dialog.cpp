@@ -27,7 +27,6 @@ public:
         setCursor(entry.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(entry.enabled ? Qt::StrongFocus : Qt::NoFocus);
         const AppTheme &theme = ThemeScope::instance().theme();
-        const QColor text = theme.color(entry.enabled ? ColorRole::onSurface : ColorRole::onSurfaceVariant);
         setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }"
                                      "QFrame#%1:hover { background: %2; }")
                           .arg(objectName(), theme.color(ColorRole::surfaceContainerHigh).name()));
@@ -45,9 +44,9 @@ public:
         auto *label = new LocalizedText(entry.label, this);
         label->setObjectName(QStringLiteral("SettingsChoiceLabel"));
         applyTextStyle(label, AppTextStyle::bodyLarge);
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, text);
-        label->setPalette(labelPalette);
+        // A disabled entry's texts take the theme's disabled colour, as every
+        // disabled control does.
+        setThemeForeground(label, ColorRole::onSurface);
         column->addWidget(label);
         if (!entry.subtitle.isEmpty()) {
             auto *subtitle = new LocalizedText(entry.subtitle, this);

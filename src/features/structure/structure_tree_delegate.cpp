@@ -19,6 +19,7 @@ namespace {
 constexpr int kTypeIconSize = 18;
 constexpr int kPadding = 8;
 constexpr int kGap = 6;
+constexpr int kMarkerGap = 4;
 // Notes are tinted amber so that working material stands apart.
 const QColor kNoteAmber(0xFF, 0xD7, 0x5E);
 
@@ -52,10 +53,25 @@ QRect StructureTreeDelegate::handleRect(const QRect &itemRect)
                  handleSize);
 }
 
-QRect StructureTreeDelegate::chipRect(const QRect &itemRect)
+std::vector<QRect> StructureTreeDelegate::markerRects(const QRect &itemRect, const BookNode &node)
 {
     const QRect handle = handleRect(itemRect);
-    return QRect(handle.left() - kGap - chipSize, handle.center().y() - chipSize / 2 + 1, chipSize, chipSize);
+    const size_t count = markers(node).size();
+    std::vector<QRect> places(count);
+    int right = handle.left() - kGap;
+    for (size_t i = count; i-- > 0;) {
+        places[i] = QRect(right - markerSize, handle.center().y() - markerSize / 2 + 1, markerSize, markerSize);
+        right = places[i].left() - kMarkerGap;
+    }
+    return places;
+}
+
+QRect StructureTreeDelegate::chipRect(const QRect &itemRect, const BookNode &node)
+{
+    const QRect handle = handleRect(itemRect);
+    const std::vector<QRect> places = markerRects(itemRect, node);
+    const int right = (places.empty() ? handle.left() : places.front().left()) - kGap;
+    return QRect(right - chipSize, handle.center().y() - chipSize / 2 + 1, chipSize, chipSize);
 }
 
 bool StructureTreeDelegate::hasStatusChip(const BookNode &node)
@@ -157,9 +173,15 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     painter->drawPixmap(handle, app_icons::pixmap(QStringLiteral("drag_indicator"), handleSize, markerColor,
                                                   painter->device()->devicePixelRatioF()));
     painter->setOpacity(1.0);
-    int right = handle.left() - kGap;
+    const std::vector<Marker> shownMarkers = markers(*node);
+    const std::vector<QRect> places = markerRects(option.rect, *node);
+    int right = (places.empty() ? handle.left() : places.front().left()) - kGap;
+    for (size_t i = 0; i < shownMarkers.size(); ++i) {
+        painter->drawPixmap(places[i], app_icons::pixmap(shownMarkers[i].icon, markerSize, markerColor,
+                                                        painter->device()->devicePixelRatioF()));
+    }
     if (hasStatusChip(*node)) {
-        const QRect chip = chipRect(option.rect);
+        const QRect chip = chipRect(option.rect, *node);
         const QColor fallback = selected ? onSelected : theme.color(ColorRole::onSurfaceVariant);
         const QColor color = bookNodeStatusForeground(node->status, base, fallback);
         QPainterPath chipPath;
@@ -174,13 +196,6 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                             app_icons::pixmap(bookNodeStatusIcon(node->status), chipSize - 8, color,
                                               painter->device()->devicePixelRatioF()));
         right = chip.left() - kGap;
-    }
-    const std::vector<Marker> shownMarkers = markers(*node);
-    for (auto it = shownMarkers.rbegin(); it != shownMarkers.rend(); ++it) {
-        const QRect slot(right - markerSize, midY - markerSize / 2 + 1, markerSize, markerSize);
-        painter->drawPixmap(slot, app_icons::pixmap(it->icon, markerSize, markerColor,
-                                                    painter->device()->devicePixelRatioF()));
-        right = slot.left() - 4;
     }
 
     QFont font = textFont(AppTextStyle::bodyMedium, option.font);
@@ -204,19 +219,18 @@ bool StructureTreeDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view
     const QPoint pos = event->pos();
     if (handleRect(option.rect).contains(pos)) {
         tip = uiText(QStringLiteral("Drag to move"));
-    } else if (hasStatusChip(*node) && chipRect(option.rect).contains(pos)) {
+    } else if (hasStatusChip(*node) && chipRect(option.rect, *node).contains(pos)) {
         tip = uiText(QStringLiteral("Status")) + QStringLiteral(": ") + uiText(bookNodeStatusLabel(node->status));
     } else {
         tip = node->title;
-        // The markers sit left of the chip; their tooltips name what they mean.
-        int right = (hasStatusChip(*node) ? chipRect(option.rect).left() : handleRect(option.rect).left()) - kGap;
+        // The markers' tooltips name what they mean.
         const std::vector<Marker> shownMarkers = markers(*node);
-        for (auto it = shownMarkers.rbegin(); it != shownMarkers.rend(); ++it) {
-            if (pos.x() >= right - markerSize && pos.x() <= right) {
-                tip = it->tooltip.isEmpty() ? node->title : uiText(it->tooltip);
+        const std::vector<QRect> places = markerRects(option.rect, *node);
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (pos.x() >= places[i].left() && pos.x() <= places[i].right()) {
+                tip = shownMarkers[i].tooltip.isEmpty() ? node->title : uiText(shownMarkers[i].tooltip);
                 break;
             }
-            right -= markerSize + 4;
         }
     }
     QToolTip::showText(event->globalPos(), tip, view);

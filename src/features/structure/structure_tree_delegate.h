@@ -42,8 +42,11 @@ public:
 
     // Parts of a row, from the rectangle the view gives the item.
     static QRect cardRect(const QRect &itemRect);
-    static QRect chipRect(const QRect &itemRect);
+    // Left to right at a row's end: the status chip, the markers, the handle.
+    static QRect chipRect(const QRect &itemRect, const BookNode &node);
     static QRect handleRect(const QRect &itemRect);
+    // The slot of each marker, in the order of markers().
+    static std::vector<QRect> markerRects(const QRect &itemRect, const BookNode &node);
     static bool hasStatusChip(const BookNode &node);
     // The marker icons of a row with their tooltips (empty: none).
     struct Marker

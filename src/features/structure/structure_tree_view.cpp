@@ -129,8 +129,8 @@ void StructureTreeView::mousePressEvent(QMouseEvent *event)
     const QRect item = visualRect(index);
     _pressOnHandle = node && StructureTreeDelegate::handleRect(item).contains(pos);
     if (node && event->button() == Qt::LeftButton && StructureTreeDelegate::hasStatusChip(*node)
-        && StructureTreeDelegate::chipRect(item).contains(pos)) {
-        openStatusMenu(*node, viewport()->mapToGlobal(StructureTreeDelegate::chipRect(item).bottomLeft()));
+        && StructureTreeDelegate::chipRect(item, *node).contains(pos)) {
+        openStatusMenu(*node, viewport()->mapToGlobal(StructureTreeDelegate::chipRect(item, *node).bottomLeft()));
         event->accept();
         return;
     }

@@ -13,6 +13,7 @@
 #include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "theme/warning_color.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -28,7 +29,6 @@ namespace zembra {
 namespace {
 
 constexpr int statusIconSize = 16;
-const QColor passedColor(0x2F, 0x6F, 0x50);
 
 // One integrity result: a verified or an error mark and its text.
 QWidget *integrityStatus(bool passed)
@@ -38,7 +38,8 @@ QWidget *integrityStatus(bool passed)
     auto *layout = new QHBoxLayout(status);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(6);
-    const QColor color = passed ? passedColor : ThemeScope::instance().theme().color(ColorRole::error);
+    const QColor color = passed ? statusColor(StatusColor::integrityPassed)
+                                : ThemeScope::instance().theme().color(ColorRole::error);
     auto *icon = new QLabel;
     icon->setPixmap(app_icons::pixmap(passed ? QStringLiteral("verified") : QStringLiteral("error"), statusIconSize,
                                       color));

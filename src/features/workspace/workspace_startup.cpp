@@ -34,7 +34,7 @@ QCoro::Task<> WorkspaceStartup::run(Start start)
         else
             co_await _services.projects.createProject(*start.welcomeAction);
     } else {
-        openFirstRunGuide(start.systemLocale ? start.systemLocale() : QLocale::system());
+        co_await openFirstRunGuide(start.systemLocale ? start.systemLocale() : QLocale::system());
     }
 }
 
@@ -65,14 +65,17 @@ void WorkspaceStartup::loadLibrary()
     }
 }
 
-void WorkspaceStartup::openFirstRunGuide(const QLocale &locale)
+QCoro::Task<> WorkspaceStartup::openFirstRunGuide(QLocale locale)
 {
     _loadingLibrary = true;
     emit changed();
     const WorkspaceGuideResult result = _services.library.openFirstRunGuideIfNeeded(_recentProjects, locale);
     if (result.status == WorkspaceGuideStatus::opened && result.library) {
         _window.applyLibraryResult(*result.library);
-        return;
+        // The guide starts on its first page of text, not on the empty page
+        // of its first part.
+        co_await _services.navigation.selectFirstTextNode();
+        co_return;
     }
     _loadingLibrary = false;
     emit changed();

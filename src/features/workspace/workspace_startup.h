@@ -65,7 +65,7 @@ signals:
 
 private:
     void loadLibrary();
-    void openFirstRunGuide(const QLocale &locale);
+    QCoro::Task<> openFirstRunGuide(QLocale locale);
 
     Services _services;
     NavigationWindow &_window;

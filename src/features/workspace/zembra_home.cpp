@@ -263,6 +263,9 @@ void ZembraHome::queueRefresh(int parts)
 void ZembraHome::refreshNow(int parts)
 {
     _pages->setCurrentWidget(_state->startup().loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
+    // The stack raises the page it shows; the message bar stays above it, so
+    // a message shown while the library loaded is still seen.
+    _messageBar->raise();
     if (parts & appBarPart)
         refreshAppBar();
     if (parts & menusPart)
@@ -381,7 +384,6 @@ void ZembraHome::refreshBanner()
                                     }};
         if (!_banner) {
             _banner = new AppUpdateBanner(offer, _workspacePage);
-            _banner->setObjectName(QStringLiteral("AppUpdateBanner"));
             _column->insertWidget(1, _banner);
         } else {
             _banner->setInputs(offer);
@@ -492,6 +494,7 @@ void ZembraHome::refreshBody()
         if (state)
             state->panes().toggleStructurePanel();
     };
+    body.showTrash = s.commands().callback(QString::fromLatin1(workspace_commands::showTrash));
     body.dragLibraryPane = [state](double dx) {
         if (state)
             state->panes().dragLibraryPane(dx);
@@ -540,6 +543,13 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     editor.createVersionFromCurrent = command(&EditorSectionController::createVersionFromCurrent);
     editor.toggleVersionLock = command(&EditorSectionController::toggleCurrentVersionLock);
     editor.compareVersions = command(&EditorSectionController::compareVersions);
+    if (selected && selectionIsTextNode(s.services().projectSession())) {
+        editor.checkSection = action([root = selected->id](ZembraHomeState &st) {
+            return [](WorkspaceExportCommands *exports, qint64 id) -> QCoro::Task<> {
+                co_await exports->showManuscriptCheck(false, id);
+            }(&st.exportCommands(), root);
+        });
+    }
 
     fillInspectorCommands(inspector);
 }

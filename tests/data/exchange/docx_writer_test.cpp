@@ -354,6 +354,43 @@ TEST(DocxWriterTest, TablesHaveAGridAndFillShortRows)
               "right");
 }
 
+TEST(DocxWriterTest, WideTablesNarrowTheirEqualColumnsToTheTextWidth)
+{
+    struct Case
+    {
+        ManuscriptTemplate manuscriptTemplate;
+        int columns;
+        int columnWidth;
+    };
+    // Text widths: 8,504 twips (manuscript), 9,072 and 9,638.
+    const Case cases[] = {
+        {ManuscriptTemplate::manuscript, 3, 2400},
+        {ManuscriptTemplate::manuscript, 4, 2126},
+        {ManuscriptTemplate::manuscript, 5, 1700},
+        {ManuscriptTemplate(1), 4, 2268},
+        {ManuscriptTemplate(2), 4, 2400},
+    };
+    for (const Case &c : cases) {
+        QStringList header;
+        QStringList rule;
+        for (int column = 0; column < c.columns; ++column) {
+            header << QStringLiteral("H") + QString::number(column);
+            rule << QStringLiteral("--");
+        }
+        const QString markdown = QStringLiteral("| ") + header.join(QStringLiteral(" | ")) + QStringLiteral(" |\n| ")
+                                 + rule.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+        const DocxPackage package =
+            exportDocx(documentWith({section(QStringLiteral("T"), markdown, 1, false, false)}), c.manuscriptTemplate);
+        const XmlElement &table = *package.body().all(QStringLiteral("w:tbl")).at(0);
+        const auto grid = table.child(QStringLiteral("w:tblGrid"))->children;
+        ASSERT_EQ(int(grid.size()), c.columns);
+        for (const XmlElement &column : grid)
+            EXPECT_EQ(column.attribute(QStringLiteral("w:w")).toInt(), c.columnWidth) << c.columns;
+        for (const XmlElement *cell : table.all(QStringLiteral("w:tcW")))
+            EXPECT_EQ(cell->attribute(QStringLiteral("w:w")).toInt(), c.columnWidth) << c.columns;
+    }
+}
+
 TEST(DocxWriterTest, PicturesScaleIntoTheFrameAndKeepTheCounter)
 {
     ManuscriptDocument document = documentWith({section(

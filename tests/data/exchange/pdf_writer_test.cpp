@@ -265,6 +265,30 @@ TEST(PdfWriterTest, ImagesScaleAndMissingOnesLeaveNoGap)
     EXPECT_LT(moved, 500 + 24 + 6 + caption.height() + 8);
 }
 
+TEST(PdfWriterTest, SmallPicturesKeepTheirOwnSizeAtNinetySixPixelsAnInch)
+{
+    const QString text = QStringLiteral("Before\n\n![](zembra-image:5)\n\nAfter");
+    PdfReader without(exportPdf(documentWith({section(QStringLiteral("T"), QStringLiteral("Before\n\nAfter"), 1, false, false)})));
+    const double after = without.find(0, QStringLiteral("After")).top();
+    // The text after the picture moves down by its height and two paragraph
+    // gaps of 12 pt: 300 x 150 pixels are 225 x 112.5 pt, one pixel 0.75 pt.
+    const struct
+    {
+        QByteArray format;
+        int width;
+        int height;
+        double printedHeight;
+    } cases[] = {{"PNG", 300, 150, 112.5}, {"PNG", 1, 1, 0.75}, {"PNG", 2000, 1000, 425.2 / 2}};
+    for (const auto &c : cases) {
+        ManuscriptDocument document = documentWith({section(QStringLiteral("T"), text, 1, false, false)});
+        document.images = {{5, imageAsset(5, imageBytes(c.format.constData(), c.width, c.height),
+                                          QStringLiteral("image/") + QString::fromLatin1(c.format).toLower(), c.width,
+                                          c.height)}};
+        PdfReader reader(exportPdf(document));
+        EXPECT_NEAR(reader.find(0, QStringLiteral("After")).top() - after, c.printedHeight + 24, 1.5) << c.width;
+    }
+}
+
 // The pixel sizes of the images the PDF embeds, in the order written.
 std::vector<QSize> embeddedImageSizes(const QByteArray &pdf)
 {

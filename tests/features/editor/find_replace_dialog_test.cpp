@@ -99,6 +99,26 @@ TEST_F(FindReplaceTest, SearchesTheLiteralTextWithOrWithoutCase)
     EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("FindReplaceEmpty"))->text(), QStringLiteral("No matches found"));
 }
 
+TEST_F(FindReplaceTest, EnterInTheShownDialogFindsAndLeavesMatchCaseAlone)
+{
+    const qint64 words = add(QStringLiteral("Words"), QStringLiteral("Word, word and WORD"));
+    FindReplaceDialog dialog(db, &prompts);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findField()->setFocus();
+    QTest::keyClicks(dialog.findField(), QStringLiteral("word"));
+    QTest::keyClick(dialog.findField(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.matchCaseChip()->isChecked());
+    EXPECT_EQ(countFor(dialog, words), 3);
+    EXPECT_TRUE(dialog.isVisible());
+    // Enter in the replacement field neither toggles the chip nor replaces.
+    dialog.replaceField()->setFocus();
+    QTest::keyClicks(dialog.replaceField(), QStringLiteral("x"));
+    QTest::keyClick(dialog.replaceField(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.matchCaseChip()->isChecked());
+    EXPECT_EQ(text(words), QStringLiteral("Word, word and WORD"));
+}
+
 TEST_F(FindReplaceTest, LockedVersionsAreListedButNeverTickedOrChanged)
 {
     const qint64 open = add(QStringLiteral("Open"), QStringLiteral("the cat"));

@@ -1,11 +1,13 @@
 #include "features/editor/manuscript_check_dialog.h"
 #include "features/editor/manuscript_issue_list.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -265,4 +267,23 @@ TEST(ManuscriptCheckDialog, FilteringAndSwitchingLayoutsShowOnlyTheNewRows)
     ASSERT_TRUE(opened.result());
     EXPECT_FALSE(opened.result()->suggestion);
     EXPECT_EQ(opened.result()->issue->message, QStringLiteral("spelling"));
+}
+
+TEST(ManuscriptCheckDialog, TheFiguresAndTheRowsSuggestionLineFollowTheInterfaceLanguage)
+{
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    ManuscriptCheckDialog dialog(report(), false);
+    QStringList labels;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        labels << label->text();
+    for (const char *figure : {"Exported sections", "Words", "Text language", "Errors", "Warnings", "Notes"}) {
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(figure))) << figure;
+        EXPECT_TRUE(labels.contains(uiText(QString::fromLatin1(figure)))) << figure;
+    }
+    ManuscriptIssueListModel rows;
+    rows.reset({issue(ManuscriptIssueSeverity::warning, EditorialIssueCategory::style, QStringLiteral("w"))}, false,
+               std::nullopt);
+    EXPECT_EQ(rows.data(rows.index(0), ManuscriptIssueListModel::suggestionRole).toString(),
+              QStringLiteral("Предложение: use"));
 }

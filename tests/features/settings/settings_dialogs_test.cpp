@@ -6,6 +6,7 @@
 #include "l10n/localized_button.h"
 #include "features/settings/settings_choice_dialog.h"
 #include "l10n/app_localizations.h"
+#include "theme/app_theme.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -117,6 +118,38 @@ TEST(SettingsChoiceDialog, AnswersATappedEnabledEntryOnly)
     QTest::mouseClick(application, Qt::LeftButton, {}, application->rect().center());
     EXPECT_EQ(dialog.answer(), u"application"_s);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(SettingsChoiceDialog, ADisabledEntrysTextsAreDrawnInTheDisabledColour)
+{
+    std::vector<SettingsChoiceEntry> entries(2);
+    entries[0].answer = u"application"_s;
+    entries[0].label = u"Application language"_s;
+    entries[0].icon = u"translate"_s;
+    entries[0].subtitle = u"English"_s;
+    entries[1].answer = u"text"_s;
+    entries[1].label = u"Text language"_s;
+    entries[1].icon = u"spellcheck"_s;
+    entries[1].subtitle = u"Open a book first"_s;
+    entries[1].enabled = false;
+    for (Brightness brightness : {Brightness::light, Brightness::dark}) {
+        ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, brightness));
+        const AppTheme &theme = ThemeScope::instance().theme();
+        const QColor disabled = compositeOver(theme.color(ColorRole::onSurface), 0.38, theme.color(ColorRole::surface));
+        SettingsChoiceDialog dialog(u"Languages"_s, entries);
+        dialog.show();
+        settle();
+        const auto colourOf = [&](const char *row, const char *text) {
+            QWidget *entry = dialog.findChild<QWidget *>(QString::fromLatin1(row));
+            return entry->findChild<QWidget *>(QString::fromLatin1(text))->palette().color(QPalette::WindowText);
+        };
+        EXPECT_EQ(colourOf("SettingsChoice_application", "SettingsChoiceLabel"), theme.color(ColorRole::onSurface));
+        EXPECT_EQ(colourOf("SettingsChoice_application", "SettingsChoiceSubtitle"),
+                  theme.color(ColorRole::onSurfaceVariant));
+        EXPECT_EQ(colourOf("SettingsChoice_text", "SettingsChoiceLabel"), disabled);
+        EXPECT_EQ(colourOf("SettingsChoice_text", "SettingsChoiceSubtitle"), disabled);
+    }
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
 }
 
 TEST(AiTaskSettingsFields, OffersTheConfiguredModelFirstAndEachModelOnce)

@@ -279,7 +279,8 @@ TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
 
     // The chip opens the five statuses; choosing one stores it.
     const QRect row = view->rowRect(ids[QStringLiteral("A1")]);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, StructureTreeDelegate::chipRect(row).center());
+    const BookNode a1 = *home->state().services().projectSession().selectedNode();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, StructureTreeDelegate::chipRect(row, a1).center());
     ASSERT_TRUE(view->statusMenu());
     const QList<QAction *> entries = view->statusMenu()->actions();
     ASSERT_EQ(entries.size(), 5);
