@@ -13,6 +13,7 @@
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
 #include "session/project_session_controller.h"
 #include "jobs/background_jobs.h"
 #include "platform/file_panels.h"
@@ -115,7 +116,7 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
     ZembraHome home({.initialProjectPath = project().db->path()}, std::move(environment));
     home.resize(1280, 800);
     home.show();
-    while (!home.state().services().projectSession().projectPath() || home.state().loadingLibrary())
+    while (!home.state().services().projectSession().projectPath() || home.state().startup().loadingLibrary())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // The user starts the work from a window that has been drawn: the first
     // paint and the redraw after the opening are not part of it.

@@ -4,7 +4,9 @@
 #include "data/util/errors.h"
 #include "features/editor/editor_mode_controller.h"
 #include "features/planning/planning_mode_controller.h"
+#include "features/editor/editor_display_preferences.h"
 #include "features/workspace/workspace_export_commands.h"
+#include "features/workspace/workspace_startup.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home_state.h"
@@ -99,12 +101,12 @@ QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCo
 
 void HomeWindowContext::showComments()
 {
-    _state.showCommentsPane();
+    _state.panes().showComments();
 }
 
 double HomeWindowContext::textScale() const
 {
-    return _state.editorTextScale();
+    return _state.display().textScale();
 }
 
 void HomeWindowContext::showMessage(const UiText &text)
@@ -192,7 +194,7 @@ workspace_menus::MenuRules HomeWindowContext::menuRules() const
 
 bool HomeWindowContext::showsLoader() const
 {
-    return _state.loadingLibrary();
+    return _state.startup().loadingLibrary();
 }
 
 void HomeWindowContext::unhandledHostCommand(const QString &name)
@@ -214,22 +216,27 @@ void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, 
 
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
 {
-    _state.applyProjectLibraryState(result);
+    _state.structure().setSearchText(QString());
+    _state.navigation().applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
+    // Jumps asked for in the previous book are void.
+    emit projectReplaced();
+    _state.navigation().dropStalePin();
+    _state.startup().finishLoading(result.projects);
 }
 
 const std::vector<LibraryProject> &HomeWindowContext::recentProjects() const
 {
-    return _state.recentProjects();
+    return _state.startup().recentProjects();
 }
 
 void HomeWindowContext::setRecentProjects(std::vector<LibraryProject> projects)
 {
-    _state.setRecentProjects(std::move(projects));
+    _state.startup().setRecentProjects(std::move(projects));
 }
 
 void HomeWindowContext::showTranslatedMessage(const QString &text)
 {
-    _state.showTranslatedMessage(text);
+    _state.showMessage(UiText::verbatim(text));
 }
 
 void HomeWindowContext::showEditor()

@@ -154,7 +154,7 @@ QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(Manuscr
     case ManuscriptExportStatus::completed:
         // Already translated: the path must not go through the lookup.
         if (result.path && successMessage)
-            _state.showTranslatedMessage(successMessage(*result.path));
+            _state.showMessage(UiText::verbatim(successMessage(*result.path)));
         break;
     case ManuscriptExportStatus::cancelled:
     case ManuscriptExportStatus::checked: break;
@@ -175,7 +175,7 @@ QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(Manuscr
         _state.showMessage(QStringLiteral("The open project changed; start the export again"));
         break;
     case ManuscriptExportStatus::failed:
-        _state.showTranslatedMessage(uiText(QStringLiteral("Export failed: ")) + result.error.value_or(QString()));
+        _state.showMessage(UiText::verbatim(uiText(QStringLiteral("Export failed: ")) + result.error.value_or(QString())));
         break;
     }
 }

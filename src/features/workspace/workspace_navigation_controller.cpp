@@ -81,6 +81,13 @@ QCoro::Task<> WorkspaceNavigationController::goToAdjacentNode(int step)
     applyNavigationResult(result);
 }
 
+QCoro::Task<> WorkspaceNavigationController::selectFirstTextNode()
+{
+    const std::optional<qint64> first = _services.navigation.firstNodeWithTextId();
+    if (first && first != _services.session.selectedNodeId())
+        co_await selectNode(*first, true);
+}
+
 void WorkspaceNavigationController::applyNavigationResult(const WorkspaceNavigationResult &result)
 {
     if (result.status != WorkspaceNavigationStatus::completed)

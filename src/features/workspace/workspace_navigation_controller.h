@@ -61,6 +61,8 @@ public:
     // The previous (-1) or the next (1) section in reading order; the text
     // is saved first.
     QCoro::Task<> goToAdjacentNode(int step);
+    // Selects the first section with text in reading order, as stored.
+    QCoro::Task<> selectFirstTextNode();
     // Loads the section a navigation selected into the editor.
     void applyNavigationResult(const WorkspaceNavigationResult &result);
     // Reloads the tree after a screen changed it, and the editor's text when

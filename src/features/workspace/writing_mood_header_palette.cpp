@@ -48,6 +48,45 @@ std::pair<MoodColors, MoodColors> moodColors(WritingMood mood)
     return {};
 }
 
+// The longer motifs, each at x.
+void addDetectiveMotif(QPainterPath &p, double x, double h)
+{
+    const double cy = 0.52 * h;
+    for (const double r : {10.0, 19.0, 28.0, 37.0}) {
+        // Start at -1.2 rad and sweep 4.8 rad (clockwise on screen, where
+        // y grows downwards); QPainterPath counts degrees the other way.
+        const QRectF box(x - r, cy - r, 2 * r, 2 * r);
+        const double startDegrees = -(-1.2) * 180.0 / std::numbers::pi;
+        const double sweepDegrees = -4.8 * 180.0 / std::numbers::pi;
+        p.arcMoveTo(box, startDegrees);
+        p.arcTo(box, startDegrees, sweepDegrees);
+    }
+    p.moveTo(x + 28, cy + 25);
+    p.lineTo(x + 48, cy + 43);
+}
+
+void addResearchMotif(QPainterPath &p, double x, double h)
+{
+    const QPointF points[] = {{x, h - 10}, {x + 28, 18}, {x + 62, 0.62 * h}, {x + 94, 9}};
+    p.moveTo(points[0]);
+    for (int i = 1; i < 4; ++i)
+        p.lineTo(points[i]);
+    for (const QPointF &point : points)
+        p.addEllipse(point, 3.5, 3.5);
+}
+
+void addTechnologyMotif(QPainterPath &p, double x, double h)
+{
+    p.moveTo(x, 8);
+    p.lineTo(x + 32, 8);
+    p.lineTo(x + 32, 27);
+    p.lineTo(x + 70, 27);
+    p.lineTo(x + 70, h - 8);
+    p.lineTo(x + 102, h - 8);
+    p.addRect(QRectF(x + 32 - 2.5, 27 - 2.5, 5, 5));
+    p.addRect(QRectF(x + 70 - 2.5, h - 8 - 2.5, 5, 5));
+}
+
 // One motif of the mood at x, added to the path.
 void addMotif(QPainterPath &p, WritingMood mood, double x, double h)
 {
@@ -63,21 +102,9 @@ void addMotif(QPainterPath &p, WritingMood mood, double x, double h)
         p.moveTo(x + 34, 0);
         p.cubicTo(x + 42, 0.82 * h, x + 82, 0.82 * h, x + 90, 0);
         break;
-    case WritingMood::detective: {
-        const double cy = 0.52 * h;
-        for (const double r : {10.0, 19.0, 28.0, 37.0}) {
-            // Start at -1.2 rad and sweep 4.8 rad (clockwise on screen, where
-            // y grows downwards); QPainterPath counts degrees the other way.
-            const QRectF box(x - r, cy - r, 2 * r, 2 * r);
-            const double startDegrees = -(-1.2) * 180.0 / std::numbers::pi;
-            const double sweepDegrees = -4.8 * 180.0 / std::numbers::pi;
-            p.arcMoveTo(box, startDegrees);
-            p.arcTo(box, startDegrees, sweepDegrees);
-        }
-        p.moveTo(x + 28, cy + 25);
-        p.lineTo(x + 48, cy + 43);
+    case WritingMood::detective:
+        addDetectiveMotif(p, x, h);
         break;
-    }
     case WritingMood::horror:
         p.moveTo(x, 6);
         p.lineTo(x + 28, h - 5);
@@ -103,24 +130,11 @@ void addMotif(QPainterPath &p, WritingMood mood, double x, double h)
             p.lineTo(x + 76, y);
         }
         break;
-    case WritingMood::research: {
-        const QPointF points[] = {{x, h - 10}, {x + 28, 18}, {x + 62, 0.62 * h}, {x + 94, 9}};
-        p.moveTo(points[0]);
-        for (int i = 1; i < 4; ++i)
-            p.lineTo(points[i]);
-        for (const QPointF &point : points)
-            p.addEllipse(point, 3.5, 3.5);
+    case WritingMood::research:
+        addResearchMotif(p, x, h);
         break;
-    }
     case WritingMood::technology:
-        p.moveTo(x, 8);
-        p.lineTo(x + 32, 8);
-        p.lineTo(x + 32, 27);
-        p.lineTo(x + 70, 27);
-        p.lineTo(x + 70, h - 8);
-        p.lineTo(x + 102, h - 8);
-        p.addRect(QRectF(x + 32 - 2.5, 27 - 2.5, 5, 5));
-        p.addRect(QRectF(x + 70 - 2.5, h - 8 - 2.5, 5, 5));
+        addTechnologyMotif(p, x, h);
         break;
     case WritingMood::history: {
         const double y = 0.58 * h;

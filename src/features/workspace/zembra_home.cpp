@@ -15,6 +15,9 @@
 #include "features/editor/editor_save_service.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_project_commands.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/structure/structure_controller.h"
@@ -156,14 +159,14 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
             [this]() { queueRefresh(allParts); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
-            _state->applicationActivated();
+            _state->run(_state->updates().checkForUpdates());
     });
     // Quitting saves typed text before the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
 #ifndef QT_NO_SESSIONMANAGER
     // At logout the desktop session asks for unsaved work before it ends the
     // program, which may then get no further chance to save.
-    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveOpenEditors(); };
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->editorFlushes().flushAll(); };
     connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
     connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
 #endif
@@ -268,7 +271,7 @@ void ZembraHome::queueRefresh(int parts)
 
 void ZembraHome::refreshNow(int parts)
 {
-    _pages->setCurrentWidget(_state->loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
+    _pages->setCurrentWidget(_state->startup().loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
     // The stack raises the page it shows; the message bar stays above it, so
     // a message shown while the library loaded is still seen.
     _messageBar->raise();
@@ -314,7 +317,7 @@ void ZembraHome::refreshAppBar()
     ZembraHomeState &s = *_state;
     const std::shared_ptr<ProjectFileRepository> database = s.services().projectSession().project();
     ZembraWorkspaceAppBarInputs bar;
-    bar.focusMode = s.focusMode();
+    bar.focusMode = s.panes().focusMode();
     bar.title = appBarTitle(s.services().projectSession());
     if (const auto meta = s.services().projectSession().metadata())
         bar.projectTitle = meta->title;
@@ -417,10 +420,10 @@ void ZembraHome::refreshEditorPane()
     editor.versions = s.services().projectSession().versions();
     editor.comments = s.services().projectSession().comments();
     editor.currentVersionId = s.services().projectSession().currentVersionId();
-    editor.focusMode = s.focusMode();
-    editor.lineHeight = s.editorLineHeight();
-    editor.paragraphSpacing = s.editorParagraphSpacing();
-    editor.textScale = s.editorTextScale();
+    editor.focusMode = s.panes().focusMode();
+    editor.lineHeight = s.display().lineHeight();
+    editor.paragraphSpacing = s.display().paragraphSpacing();
+    editor.textScale = s.display().textScale();
     editor.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
     editor.canGoToNextNode = s.services().navigationCommands().canGoNext();
     editor.goToPreviousNode = commands.callback(QString::fromLatin1(workspace_commands::previousNode));
@@ -428,19 +431,19 @@ void ZembraHome::refreshEditorPane()
     editor.toggleFocusMode = commands.callback(workspace_menus::commandId(WorkspaceMenuAction::toggleFocusMode));
     editor.toggleInspector = [state]() {
         if (state)
-            state->toggleInspector();
+            state->panes().setInspectorVisible(!state->panes().inspectorVisible());
     };
     editor.setLineHeight = [state](double v) {
         if (state)
-            state->run(state->setEditorLineHeight(v));
+            state->display().setLineHeight(v);
     };
     editor.setParagraphSpacing = [state](double v) {
         if (state)
-            state->run(state->setEditorParagraphSpacing(v));
+            state->display().setParagraphSpacing(v);
     };
     editor.setTextScale = [state](double v) {
         if (state)
-            state->run(state->setEditorTextScale(v));
+            state->display().setTextScale(v);
     };
     if (selected)
         editor.showOnIdeaMap = [state]() {
@@ -464,7 +467,7 @@ void ZembraHome::refreshEditorPane()
     inspector.planningItems = s.services().projectSession().linkedPlanningItems();
     inspector.close = [state]() {
         if (state)
-            state->setInspectorVisible(false);
+            state->panes().setInspectorVisible(false);
     };
     inspector.openPlanningItem = [state](const PlanningItem &item) {
         if (state)
@@ -481,7 +484,7 @@ void ZembraHome::refreshBody()
     ZembraHomeState &s = *_state;
     QPointer<ZembraHomeState> state(_state);
     ZembraWorkspaceBodyInputs body;
-    body.focusMode = s.focusMode();
+    body.focusMode = s.panes().focusMode();
     body.modes = &s.modes();
     body.mode = s.workspaceModeId();
     body.bookOpen = s.services().projectSession().project() != nullptr;
@@ -489,27 +492,27 @@ void ZembraHome::refreshBody()
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
-    body.inspectorShown = s.inspectorVisible();
-    body.structurePanelShown = s.structurePanelVisible();
-    body.libraryPaneWidth = s.libraryPaneWidth();
+    body.inspectorShown = s.panes().inspectorVisible();
+    body.structurePanelShown = s.panes().structurePanelVisible();
+    body.libraryPaneWidth = s.panes().libraryPaneWidth();
     body.setMode = [state](const QString &modeId) {
         if (state)
             state->windowContext().switchMode(modeId, {});
     };
     body.toggleStructurePanel = [state]() {
         if (state)
-            state->toggleStructurePanel();
+            state->panes().toggleStructurePanel();
     };
     body.showTrash = s.commands().callback(QString::fromLatin1(workspace_commands::showTrash));
     body.dragLibraryPane = [state](double dx) {
         if (state)
-            state->dragLibraryPane(dx);
+            state->panes().dragLibraryPane(dx);
     };
     body.pinnedPane = _pinnedPane;
-    body.pinnedWidth = s.pinnedPaneWidth();
+    body.pinnedWidth = s.panes().pinnedPaneWidth();
     body.dragPinnedPane = [state](double dx) {
         if (state)
-            state->dragPinnedPane(dx);
+            state->panes().dragPinnedPane(dx);
     };
     _body->setInputs(body);
 
@@ -542,7 +545,8 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     };
     editor.toggleCommentsVisible = [state]() {
         if (state)
-            state->toggleCommentsVisible();
+            if (state->services().projectSession().currentVersionId())
+                state->panes().toggleComments();
     };
     editor.addVersionComment = command(&EditorSectionController::addVersionComment);
     editor.createVersionFromCurrent = command(&EditorSectionController::createVersionFromCurrent);
@@ -579,10 +583,10 @@ void ZembraHome::fillInspectorCommands(EditorInspectorInputs &inspector)
     QPointer<EditorSectionController> section(&s.editorSection());
     QPointer<ZembraHomeState> state(_state);
     const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
-    inspector.tab = s.inspectorTab();
+    inspector.tab = s.panes().inspectorTab();
     inspector.setTab = [state](EditorInspectorTab tab) {
         if (state)
-            state->setInspectorTab(tab);
+            state->panes().setInspectorTab(tab);
     };
     const auto versionAction = [section, state](QCoro::Task<> (EditorSectionController::*operation)(NodeVersion)) {
         return [section, state, operation](const NodeVersion &version) {
@@ -638,7 +642,7 @@ void ZembraHome::refreshLibraryPane()
     QPointer<ZembraHomeState> state(_state);
     QPointer<StructureController> tree(&s.structure());
     LibraryPaneInputs library;
-    library.recentProjects = s.recentProjects();
+    library.recentProjects = s.startup().recentProjects();
     library.projectPath = s.services().projectSession().projectPath();
     library.nodes = s.services().projectSession().nodes();
     library.selectedNodeId = s.services().projectSession().selectedNodeId();
@@ -668,7 +672,7 @@ void ZembraHome::refreshLibraryPane()
     library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
         if (!state)
             co_return std::vector<LibraryProject>{};
-        co_return co_await state->forgetLibraryProject(std::move(project));
+        co_return co_await state->projectCommands().forgetLibraryProject(std::move(project));
     };
     fillStructureCommands(library);
     _libraryPane->refresh(library);
@@ -745,9 +749,9 @@ void ZembraHome::updatePinnedPane()
     QPointer<ZembraHomeState> state(_state);
     PinnedChapterPaneInputs inputs{s.services().projectSession().repository<ProjectDraftRepository>(),
                                    *pinned,
-                                   s.editorLineHeight(),
-                                   s.editorParagraphSpacing(),
-                                   s.editorTextScale(),
+                                   s.display().lineHeight(),
+                                   s.display().paragraphSpacing(),
+                                   s.display().textScale(),
                                    [state]() {
                                        if (state)
                                            state->navigation().setPinnedNode(std::nullopt);
@@ -765,7 +769,7 @@ void ZembraHome::updatePinnedPane()
 
 void ZembraHome::checkSectionShown()
 {
-    if (_sectionShownReported || _state->loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
+    if (_sectionShownReported || _state->startup().loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
         return;
     _sectionShownReported = true;
     // The section is on screen and the text field takes the keyboard: the

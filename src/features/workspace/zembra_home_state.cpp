@@ -38,6 +38,8 @@
 #include "features/planning/planning_mode_controller.h"
 #include "features/workspace/home_ai_commands.h"
 #include "features/workspace/home_window_context.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
@@ -57,11 +59,6 @@ namespace zembra {
 
 namespace {
 
-bool isAccepted(double value, const double *accepted, std::size_t count)
-{
-    return std::any_of(accepted, accepted + count, [value](double a) { return std::abs(a - value) < 1e-9; });
-}
-
 std::optional<QString> trimmedPath(const std::optional<QString> &path)
 {
     if (!path)
@@ -80,17 +77,13 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     : QObject(parent)
     , _inputs(std::move(inputs))
     , _environment(std::move(environment))
-    , _libraryPaneWidth(workspace_geometry::libraryPaneDefaultWidth)
-    , _editorLineHeight(editor_preferences::defaultLineHeight)
-    , _editorParagraphSpacing(editor_preferences::defaultParagraphSpacing)
-    , _editorTextScale(editor_preferences::defaultTextScale)
-    , _pinnedPaneWidth(workspace_geometry::pinnedPaneDefaultWidth)
     , _workspaceModeId(EditorModeController::modeId())
 {
     createServices();
     _menus->connectBridge(_inputs.documentBridge);
     _menus->connectPlatformMenus(_inputs.platformMenus);
     _updates.setService(_inputs.updateService);
+    connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
     registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
@@ -115,10 +108,16 @@ void ZembraHomeState::createServices()
         }(self);
     };
     _services = std::make_unique<WorkspaceServices>(std::move(options));
-    connect(&_services->projectSession(), &ProjectSessionController::changed, this,
-            &ZembraHomeState::onProjectSessionChanged);
-    connect(&_services->editorController(), &EditorController::changed, this,
-            &ZembraHomeState::onEditorStateChanged);
+    // The host's menu state follows the book and the editor; the panes draw
+    // again on the session's own signals.
+    connect(&_services->projectSession(), &ProjectSessionController::changed, this, [this]() {
+        _menus->syncMenuState();
+        if (_navigation)
+            _navigation->dropStalePin();
+        if (_context)
+            emit _context->projectChanged();
+    });
+    connect(&_services->editorController(), &EditorController::changed, this, [this]() { _menus->syncMenuState(); });
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _editorFlushes.add(&_services->editorController(), [self]() {
@@ -143,7 +142,9 @@ void ZembraHomeState::createServices()
                                                 _services->editorSaveService(), _services->navigationCommands(),
                                                 _services->projectLibrary()},
         _environment.prompts, *_context);
-    connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::redraw);
+    connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::changed);
+    _display = std::make_unique<EditorDisplayPreferences>(_services->library(), *_context);
+    connect(_display.get(), &EditorDisplayPreferences::changed, this, &ZembraHomeState::changed);
     _editorSection = std::make_unique<EditorSectionController>(
         EditorSectionController::Services{_services->projectSession(), _services->editorController(),
                                           _services->versionCommands(), _services->commentCommands()},
@@ -157,16 +158,20 @@ void ZembraHomeState::createServices()
                                       _services->editorController()},
         StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
         *_context);
-    connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::redraw);
+    connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);
     if (_environment.aiPrompts)
         _ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
     _menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
-    connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::redraw);
+    connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::changed);
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
         WorkspaceProjectCommands::Services{_services->projectSession(), _services->projectLibrary(),
                                            _services->navigationCommands(), _services->editorController()},
         WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
     _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
+    _startup = std::make_unique<WorkspaceStartup>(
+        WorkspaceStartup::Services{_services->projectLibrary(), *_navigation, *_workspaceProjectCommands, *_display},
+        *_context);
+    connect(_startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::changed);
     registerCommands();
     // "Add as a project branch" of the import command is the tree's import.
     _workspaceProjectCommands->importManuscriptSubtree = [self]() {
@@ -200,7 +205,7 @@ void ZembraHomeState::registerCommands()
         workspace_menus::add(_commands, action, task([exports, format] { return exports->exportPublication(format); }));
     _menus->registerEditCommands();
     workspace_menus::add(_commands, A::findReplace, task([this] { return _structure->showFindReplace(); }));
-    workspace_menus::add(_commands, A::toggleStructure, [this] { toggleStructurePanel(); });
+    workspace_menus::add(_commands, A::toggleStructure, [this] { _panes.toggleStructurePanel(); });
     workspace_menus::add(_commands, A::toggleFocusMode, task([this] { return toggleFocusMode(); }));
 
     // The app bar's commands beyond the menu bar's.
@@ -228,10 +233,11 @@ void ZembraHomeState::start()
     if (_started)
         return;
     _started = true;
-    run(initializeWorkspace());
+    run(_startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
+                       _environment.systemLocale}));
     run(_updates.checkForUpdates());
     connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(_updates.checkForUpdates()); });
-    connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::redraw);
+    connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::changed);
     _updates.startTimer();
 }
 
@@ -256,12 +262,7 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver && path != _services->projectSession().projectPath())
         run(_navigation->openExternalProjectPath(*path));
-    redraw();
-}
-
-void ZembraHomeState::applicationActivated()
-{
-    run(_updates.checkForUpdates());
+    emit changed();
 }
 
 void ZembraHomeState::teardown()
@@ -271,7 +272,7 @@ void ZembraHomeState::teardown()
     _tornDown = true;
     // Typed text is never lost: whatever the editors hold unsaved is written
     // before the project is closed.
-    saveOpenEditors();
+    _editorFlushes.flushAll();
     _menus->connectBridge(nullptr);
     _updates.stop();
     if (_services) {
@@ -279,11 +280,6 @@ void ZembraHomeState::teardown()
         disconnect(&_services->projectSession(), nullptr, this, nullptr);
         _services->shutDown();
     }
-}
-
-int ZembraHomeState::saveOpenEditors()
-{
-    return _editorFlushes.flushAll();
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
@@ -307,8 +303,8 @@ workspace_menus::MenuRules ZembraHomeState::menuRules() const
 {
     workspace_menus::MenuRules rules;
     rules.projectOpen = _services && _services->projectSession().hasProject();
-    rules.structurePanelVisible = _structurePanelVisible;
-    rules.focusMode = _focusMode;
+    rules.structurePanelVisible = _panes.structurePanelVisible();
+    rules.focusMode = _panes.focusMode();
     if (!rules.projectOpen)
         return rules;
     const std::optional<BookNode> node = _services->projectSession().selectedNode();
@@ -318,121 +314,6 @@ workspace_menus::MenuRules ZembraHomeState::menuRules() const
     return rules;
 }
 
-// ---- start-up --------------------------------------------------------------
-
-QCoro::Task<> ZembraHomeState::initializeWorkspace()
-{
-    QPointer<ZembraHomeState> self(this);
-    co_await loadLibrary();
-    if (!self)
-        co_return;
-    co_await loadEditorPreferences();
-    if (!self)
-        co_return;
-    if (const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath)) {
-        co_await _navigation->openProjectPath(*path);
-        if (!self)
-            co_return;
-        // The guide is never offered after a start with a document.
-        _services->projectLibrary().markFirstRunGuideHandled();
-    } else if (_inputs.welcomeAction) {
-        _services->projectLibrary().markFirstRunGuideHandled();
-        if (_environment.createProject)
-            co_await _environment.createProject(*_inputs.welcomeAction);
-        else
-            co_await _workspaceProjectCommands->createProject(*_inputs.welcomeAction);
-    } else {
-        co_await openFirstRunGuide();
-    }
-}
-
-QCoro::Task<> ZembraHomeState::loadLibrary()
-{
-    _loadingLibrary = true;
-    redraw();
-    try {
-        std::vector<LibraryProject> projects = _services->projectLibrary().loadProjects();
-        _recentProjects = std::move(projects);
-        _loadingLibrary = false;
-        redraw();
-    } catch (...) {
-        const QString error = currentErrorText();
-        _loadingLibrary = false;
-        redraw();
-        showMessage(UiText("Library could not be loaded: ") + error);
-    }
-    co_return;
-}
-
-QCoro::Task<> ZembraHomeState::loadEditorPreferences()
-{
-    try {
-        const std::optional<QString> lineHeight = _services->library().getPreference(QStringLiteral("editor.line_height"));
-        const std::optional<QString> spacing = _services->library().getPreference(QStringLiteral("editor.paragraph_spacing"));
-        const std::optional<QString> scale = _services->library().getPreference(QStringLiteral("editor.text_scale"));
-        _editorLineHeight = editorNumberFromText(lineHeight, editor_preferences::lineHeights, _editorLineHeight);
-        _editorParagraphSpacing =
-            editorNumberFromText(spacing, editor_preferences::paragraphSpacings, _editorParagraphSpacing);
-        _editorTextScale = editorNumberFromText(scale, editor_preferences::textScales, _editorTextScale);
-        redraw();
-    } catch (...) {
-        showMessage(UiText("Editor preferences could not be loaded: ") + currentErrorText());
-    }
-    co_return;
-}
-
-QCoro::Task<> ZembraHomeState::openFirstRunGuide()
-{
-    _loadingLibrary = true;
-    redraw();
-    const QLocale locale = _environment.systemLocale ? _environment.systemLocale() : QLocale::system();
-    const WorkspaceGuideResult result = _services->projectLibrary().openFirstRunGuideIfNeeded(_recentProjects, locale);
-    switch (result.status) {
-    case WorkspaceGuideStatus::opened:
-        if (result.library) {
-            applyProjectLibraryState(*result.library);
-            // The guide starts on its first page of text, not on the empty
-            // page of its first part.
-            if (const auto first = _services->navigationCommands().firstNodeWithTextId();
-                first && first != _services->projectSession().selectedNodeId())
-                co_await _navigation->selectNode(*first, true);
-            break;
-        }
-        _loadingLibrary = false;
-        redraw();
-        break;
-    case WorkspaceGuideStatus::skipped:
-        _loadingLibrary = false;
-        redraw();
-        break;
-    case WorkspaceGuideStatus::failed:
-        _loadingLibrary = false;
-        redraw();
-        showMessage(QStringLiteral("The getting-started guide could not be opened"));
-        break;
-    }
-    co_return;
-}
-
-// ---- listeners -------------------------------------------------------------
-
-void ZembraHomeState::onProjectSessionChanged()
-{
-    _menus->syncMenuState();
-    if (_navigation)
-        _navigation->dropStalePin();
-    // The panes draw again on the session's own signals.
-    if (_context)
-        emit _context->projectChanged();
-}
-
-void ZembraHomeState::onEditorStateChanged()
-{
-    _menus->syncMenuState();
-}
-
-// ---- selection and callbacks -----------------------------------------------
-
 void ZembraHomeState::showMessage(const UiText &text)
 {
     if (_tornDown)
@@ -440,37 +321,7 @@ void ZembraHomeState::showMessage(const UiText &text)
     emit messageShown(text.translated());
 }
 
-void ZembraHomeState::showTranslatedMessage(const QString &text)
-{
-    if (_tornDown)
-        return;
-    emit messageShown(text);
-}
-
-void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
-{
-    _recentProjects = std::move(projects);
-    redraw();
-}
-
-void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &result)
-{
-    _structure->setSearchText(QString());
-    _navigation->applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
-    // Jumps asked for in the previous book are void.
-    emit _context->projectReplaced();
-    _navigation->dropStalePin();
-    _recentProjects = result.projects;
-    _loadingLibrary = false;
-    redraw();
-}
-
 // ---- modes and layout ------------------------------------------------------
-
-QCoro::Task<> ZembraHomeState::setWorkspaceMode(WorkspaceMode target)
-{
-    co_await switchMode(enumName(target));
-}
 
 QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeRequest request)
 {
@@ -505,7 +356,7 @@ void ZembraHomeState::showModeDirectly(const QString &modeId, const WorkspaceMod
         _workspaceModeId = modeId;
     }
     target->activate(request);
-    redraw();
+    emit changed();
 }
 
 WorkspaceMode ZembraHomeState::workspaceMode() const
@@ -525,86 +376,11 @@ QCoro::Task<> ZembraHomeState::toggleFocusMode()
         co_return;
     }
     QPointer<ZembraHomeState> self(this);
-    if (!_focusMode && !co_await _navigation->savePinnedSection())
+    if (!_panes.focusMode() && !co_await _navigation->savePinnedSection())
         co_return;
     if (!self)
         co_return;
-    _focusMode = !_focusMode;
-    redraw();
-}
-
-void ZembraHomeState::toggleStructurePanel()
-{
-    _structurePanelVisible = !_structurePanelVisible;
-    redraw();
-}
-
-void ZembraHomeState::toggleInspector()
-{
-    setInspectorVisible(!_inspectorVisible);
-}
-
-void ZembraHomeState::setInspectorVisible(bool visible)
-{
-    _inspectorVisible = visible;
-    redraw();
-}
-
-void ZembraHomeState::setLibraryPaneWidth(double width)
-{
-    _libraryPaneWidth = width;
-    redraw();
-}
-
-void ZembraHomeState::dragLibraryPane(double dx)
-{
-    setLibraryPaneWidth(workspace_geometry::libraryPaneWidthAfterDrag(_libraryPaneWidth, dx));
-}
-
-void ZembraHomeState::setPinnedPaneWidth(double width)
-{
-    _pinnedPaneWidth = width;
-    redraw();
-}
-
-void ZembraHomeState::dragPinnedPane(double dx)
-{
-    setPinnedPaneWidth(workspace_geometry::pinnedPaneWidthAfterDrag(_pinnedPaneWidth, dx));
-}
-
-QCoro::Task<> ZembraHomeState::setEditorNumber(double value, const double *accepted, std::size_t count,
-                                               double *field, QString key)
-{
-    if (!isAccepted(value, accepted, count))
-        co_return;
-    *field = value;
-    redraw();
-    try {
-        _services->library().setPreference(key, editorNumberText(value));
-    } catch (...) {
-        showMessage(UiText("Editor preference could not be saved: ") + currentErrorText());
-    }
-}
-
-QCoro::Task<> ZembraHomeState::setEditorLineHeight(double value)
-{
-    return setEditorNumber(value, std::data(editor_preferences::lineHeights),
-                           std::size(editor_preferences::lineHeights), &_editorLineHeight,
-                           QStringLiteral("editor.line_height"));
-}
-
-QCoro::Task<> ZembraHomeState::setEditorParagraphSpacing(double value)
-{
-    return setEditorNumber(value, std::data(editor_preferences::paragraphSpacings),
-                           std::size(editor_preferences::paragraphSpacings), &_editorParagraphSpacing,
-                           QStringLiteral("editor.paragraph_spacing"));
-}
-
-QCoro::Task<> ZembraHomeState::setEditorTextScale(double value)
-{
-    return setEditorNumber(value, std::data(editor_preferences::textScales),
-                           std::size(editor_preferences::textScales), &_editorTextScale,
-                           QStringLiteral("editor.text_scale"));
+    _panes.setFocusMode(!_panes.focusMode());
 }
 
 QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
@@ -623,49 +399,6 @@ QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
     } catch (...) {
         showMessage(UiText("Writing atmosphere could not be saved: ") + currentErrorText());
     }
-}
-
-// ---- updates ---------------------------------------------------------------
-
-QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
-{
-    try {
-        std::vector<LibraryProject> remaining = _services->projectLibrary().forgetProject(project);
-        _recentProjects = remaining;
-        redraw();
-        showMessage(QStringLiteral("Book removed from recent"));
-        co_return remaining;
-    } catch (...) {
-        showMessage(UiText("Book could not be removed from recent: ") + currentErrorText());
-    }
-    co_return _recentProjects;
-}
-
-// ---- the inspector ----------------------------------------------------------
-
-void ZembraHomeState::setInspectorTab(EditorInspectorTab tab)
-{
-    _inspectorTab = tab;
-    redraw();
-}
-
-void ZembraHomeState::showCommentsPane()
-{
-    _inspectorVisible = true;
-    _inspectorTab = EditorInspectorTab::comments;
-    _focusMode = false;
-    redraw();
-}
-
-void ZembraHomeState::toggleCommentsVisible()
-{
-    if (!_services->projectSession().currentVersionId())
-        return;
-    if (_inspectorVisible && _inspectorTab == EditorInspectorTab::comments) {
-        setInspectorVisible(false);
-        return;
-    }
-    showCommentsPane();
 }
 
 } // namespace zembra

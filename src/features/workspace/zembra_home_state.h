@@ -22,6 +22,7 @@
 #include "features/update/update_offer_controller.h"
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
 #include "session/workspace_navigation_commands.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
@@ -62,6 +63,8 @@ class WorkspaceMenuController;
 class WorkspaceNavigationController;
 class HomeAiCommands;
 class AiPrompts;
+class WorkspaceStartup;
+class EditorDisplayPreferences;
 class HomeWindowContext;
 class WorkspaceWindowContext;
 class PlatformMenuClient;
@@ -165,8 +168,6 @@ class ZembraHomeState : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int updateIntervalMs = UpdateOfferController::updateIntervalMs;
-
     ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
     const ZembraHomeEnvironment &environment() const { return _environment; }
     // Tears down unless teardown() already ran.
@@ -180,17 +181,13 @@ public:
     void afterFirstFrame();
     // The application root lays the window out again with new inputs.
     void updateInputs(ZembraHomeInputs inputs);
-    // The application became active again.
-    void applicationActivated();
-    // Saves the unsaved text of every open editing session (the editor, the
-    // pinned section); the program calls it before it ends and when the
-    // desktop session asks it to save. Answers how many saves failed.
-    int saveOpenEditors();
-    // The sessions saveOpenEditors() saves; an editing session that lives
-    // beside the main editor registers its save here.
+    // The unsaved text of every open editing session (the editor, the pinned
+    // section); flushAll() saves it before the program ends and when the
+    // desktop session asks, and answers how many saves failed. An editing
+    // session that lives beside the main editor registers its save here.
     EditorFlushRegistry &editorFlushes() { return _editorFlushes; }
-    // Saves typed text (saveOpenEditors), then stops the timer and closes the
-    // session and the library. Runs once.
+    // Saves typed text (the editor flushes), then stops the timer and closes
+    // the session and the library. Runs once.
     void teardown();
 
     // ---- services and controllers ----
@@ -202,6 +199,10 @@ public:
     // The selected section, its saving and the pinned section.
     WorkspaceNavigationController &navigation() { return *_navigation; }
     UpdateOfferController &updates() { return _updates; }
+    // The library's loading, the recent books and the start's opening.
+    WorkspaceStartup &startup() { return *_startup; }
+    // The editors' line height, paragraph spacing and text scale.
+    EditorDisplayPreferences &display() { return *_display; }
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
@@ -210,63 +211,26 @@ public:
     WorkspaceMode workspaceMode() const;
     WorkspaceModeRegistry &modes() { return _modes; }
     WorkspaceWindowContext &windowContext();
-    bool loadingLibrary() const { return _loadingLibrary; }
-    bool focusMode() const { return _focusMode; }
-    bool inspectorVisible() const { return _inspectorVisible; }
-    bool structurePanelVisible() const { return _structurePanelVisible; }
-    double libraryPaneWidth() const { return _libraryPaneWidth; }
-    double pinnedPaneWidth() const { return _pinnedPaneWidth; }
-    double editorLineHeight() const { return _editorLineHeight; }
-    double editorParagraphSpacing() const { return _editorParagraphSpacing; }
-    double editorTextScale() const { return _editorTextScale; }
-    const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
-    EditorInspectorTab inspectorTab() const { return _inspectorTab; }
-
-    // ---- start-up ----
-    QCoro::Task<> initializeWorkspace();
-    QCoro::Task<> loadLibrary();
-    QCoro::Task<> loadEditorPreferences();
-    QCoro::Task<> openFirstRunGuide();
+    // Focus mode, which panes show and how wide.
+    WorkspacePanes &panes() { return _panes; }
 
     void showMessage(const UiText &text);
-    // A message already put together from translated parts.
-    void showTranslatedMessage(const QString &text);
-    void setRecentProjects(std::vector<LibraryProject> projects);
-    void redrawWindow() { redraw(); }
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
-    void applyProjectLibraryState(const WorkspaceLibraryResult &result);
 
     // ---- modes and layout ----
-    QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
     // The mode switch: the editor's text and the pinned section are saved
     // before any other mode is shown, and the mode shown now must agree to
     // be left; the target then receives the request. True when it is shown.
     QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {});
     QCoro::Task<> toggleFocusMode();
-    void toggleStructurePanel();
-    void toggleInspector();
-    void setInspectorVisible(bool visible);
-    void setLibraryPaneWidth(double width);
-    void dragLibraryPane(double dx);
-    void setPinnedPaneWidth(double width);
-    void dragPinnedPane(double dx);
-    QCoro::Task<> setEditorLineHeight(double value);
-    QCoro::Task<> setEditorParagraphSpacing(double value);
-    QCoro::Task<> setEditorTextScale(double value);
     QCoro::Task<> setWritingMood(WritingMood mood);
 
     // ---- the selected section's versions, comments, formatting and links ----
     EditorSectionController &editorSection() { return *_editorSection; }
-    void setInspectorTab(EditorInspectorTab tab);
-    // Shows the comments tab of the inspector, out of focus mode.
-    void showCommentsPane();
-    void toggleCommentsVisible();
 
     // ---- structure (the library pane's callbacks) ----
     StructureController &structure() { return *_structure; }
-    // Removes a book from the recent list; answers the list shown afterwards.
-    QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project);
 
     // ---- menus ----
     // The window's commands; the menus, the app bar and the shortcuts run
@@ -297,11 +261,6 @@ signals:
 
 private:
     void createServices();
-    void redraw() { emit changed(); }
-    void onProjectSessionChanged();
-    void onEditorStateChanged();
-    QCoro::Task<> setEditorNumber(double value, const double *accepted, std::size_t count, double *field,
-                                  QString key);
     void registerCommands();
 
     ZembraHomeInputs _inputs;
@@ -318,19 +277,11 @@ private:
     std::unique_ptr<WorkspaceMenuController> _menus;
     std::unique_ptr<WorkspaceNavigationController> _navigation;
     std::unique_ptr<HomeAiCommands> _ai;
+    std::unique_ptr<EditorDisplayPreferences> _display;
+    std::unique_ptr<WorkspaceStartup> _startup;
 
     EditorFlushRegistry _editorFlushes;
-    EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
-    std::vector<LibraryProject> _recentProjects;
-    bool _loadingLibrary = true;
-    bool _focusMode = false;
-    bool _inspectorVisible = false;
-    bool _structurePanelVisible = true;
-    double _libraryPaneWidth;
-    double _editorLineHeight;
-    double _editorParagraphSpacing;
-    double _editorTextScale;
-    double _pinnedPaneWidth;
+    WorkspacePanes _panes;
     QString _workspaceModeId;
     UpdateOfferController _updates;
     CommandRegistry _commands;

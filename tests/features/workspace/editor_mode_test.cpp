@@ -251,8 +251,8 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     click(formattingButton(*home, "CommentOnSelection"));
     ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().comments().size() == 1; }));
     EXPECT_EQ(editorPrompts.lastQuote, QStringLiteral("more"));
-    EXPECT_TRUE(state.inspectorVisible());
-    EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
+    EXPECT_TRUE(state.panes().inspectorVisible());
+    EXPECT_EQ(state.panes().inspectorTab(), EditorInspectorTab::comments);
     {
         auto db = reopen(QStringLiteral("Flow"));
         const auto comments = db->listVersionComments(db->getCurrentVersion(two)->id);
@@ -291,7 +291,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     // Off screen (another workspace mode) the visual editor is out of reach
     // and the same action works on the stored text.
     ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
-    awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
+    awaitTask(state.switchMode(enumName(WorkspaceMode::notes)));
     settle();
     ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
     const int more = int(state.services().editorController().contentController().text().indexOf(QStringLiteral("more")));
@@ -392,12 +392,12 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
     EXPECT_TRUE(messages.contains(QStringLiteral("The quoted text has changed and is no longer anchored")));
 
     // Show or hide comments toggles the inspector on its comments tab.
-    state.setInspectorVisible(false);
-    state.toggleCommentsVisible();
-    EXPECT_TRUE(state.inspectorVisible());
-    EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
-    state.toggleCommentsVisible();
-    EXPECT_FALSE(state.inspectorVisible());
+    state.panes().setInspectorVisible(false);
+    state.panes().toggleComments();
+    EXPECT_TRUE(state.panes().inspectorVisible());
+    EXPECT_EQ(state.panes().inspectorTab(), EditorInspectorTab::comments);
+    state.panes().toggleComments();
+    EXPECT_FALSE(state.panes().inspectorVisible());
 }
 
 TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
@@ -428,7 +428,7 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     EXPECT_TRUE(state.services().editorController().contentController().text().contains(QStringLiteral("zembra-image:7")));
     // Without it the reference goes into the stored text on its own paragraph.
     awaitTask(state.navigation().saveCurrentNode(false));
-    awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
+    awaitTask(state.switchMode(enumName(WorkspaceMode::notes)));
     settle();
     ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
     state.services().editorController().contentController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));

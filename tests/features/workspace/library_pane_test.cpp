@@ -22,6 +22,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -105,7 +107,7 @@ protected:
                          [this](const QString &text) { messages << text; });
         home->resize(1200, 800);
         home->show();
-        EXPECT_TRUE(waitUntil([&] { return !home->state().loadingLibrary(); }));
+        EXPECT_TRUE(waitUntil([&] { return !home->state().startup().loadingLibrary(); }));
         awaitTask(home->state().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
         settle();
         return home;
@@ -386,7 +388,7 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
     QObject::connect(&home.state(), &ZembraHomeState::messageShown, [this](const QString &text) { messages << text; });
     home.resize(1200, 800);
     home.show();
-    ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary(); }));
+    ASSERT_TRUE(waitUntil([&] { return !home.state().startup().loadingLibrary(); }));
     settle();
     if (home.state().services().projectSession().database())
         GTEST_SKIP() << "the first-run guide opened a book";
@@ -414,7 +416,7 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     awaitTask(home->state().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
     settle();
     LibraryPane *library = home->libraryPane();
-    ASSERT_EQ(home->state().recentProjects().size(), 2u);
+    ASSERT_EQ(home->state().startup().recentProjects().size(), 2u);
     EXPECT_EQ(library->currentBookButton()->shownTitle(), QStringLiteral("tree"));
 
     QTest::mouseClick(library->currentBookButton(), Qt::LeftButton);
@@ -440,7 +442,7 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     ASSERT_TRUE(waitUntil([&] { return dialog->projects().size() == 1u; }));
     EXPECT_TRUE(dialog->removingIds().isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("Book removed from recent"));
-    EXPECT_EQ(home->state().recentProjects().size(), 1u);
+    EXPECT_EQ(home->state().startup().recentProjects().size(), 1u);
     EXPECT_EQ(home->state().services().projectSession().projectPath(), files.pathOf(QStringLiteral("tree")));
     LibraryDatabase check(libraryFolder.libraryPath());
     EXPECT_EQ(check.listProjects().size(), 1u);

@@ -23,6 +23,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -135,7 +137,7 @@ protected:
         QObject::connect(state.get(), &ZembraHomeState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
-        EXPECT_TRUE(waitUntil([&] { return !state->loadingLibrary(); }));
+        EXPECT_TRUE(waitUntil([&] { return !state->startup().loadingLibrary(); }));
         settle();
         return state;
     }
@@ -240,7 +242,7 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
     LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
     EXPECT_TRUE(submenuNamed(state->menus().buildMenus(), u"Edit"_s));
     EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
-    state->toggleStructurePanel();
+    state->panes().toggleStructurePanel();
     EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
     EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
 }
@@ -268,12 +270,12 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
     const QString path = makeBook(QStringLiteral("Structure"));
     auto state = startMenuState();
     awaitTask(state->navigation().openProjectPath(path));
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::collections));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::collections)));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
     state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
-    EXPECT_FALSE(state->structurePanelVisible());
+    EXPECT_FALSE(state->panes().structurePanelVisible());
     state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
-    EXPECT_TRUE(state->structurePanelVisible());
+    EXPECT_TRUE(state->panes().structurePanelVisible());
 }
 
 // The host's commands arrive over the document channel, each numbered; the
@@ -375,7 +377,7 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
     settle();
     EXPECT_EQ(settings.asked, QStringList{u"What's new"_s});
 
-    state->toggleStructurePanel();
+    state->panes().toggleStructurePanel();
     state->menus().syncPlatformMenus();
     ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
     EXPECT_EQ(workspace_menus::find(published.back(), WorkspaceMenuAction::toggleStructure)->label,
@@ -575,7 +577,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     // take their place to see the click arrive.
     EXPECT_TRUE(newBook->isEnabled());
     hooks.install(home.state().commands());
-    home.state().toggleStructurePanel();
+    home.state().panes().toggleStructurePanel();
     ASSERT_TRUE(waitUntil([&] { return newBook->isEnabled(); }));
     QTest::mouseClick(newBook, Qt::LeftButton);
     settle();
@@ -590,7 +592,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
 
     // Carried by the host's menu bar: the window leaves the key to it.
     hostAccepts = true;
-    home.state().toggleStructurePanel();
+    home.state().panes().toggleStructurePanel();
     ASSERT_TRUE(waitUntil([&] { return home.state().menus().hostShowsMenus(); }));
     settle();
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);

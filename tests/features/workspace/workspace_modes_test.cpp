@@ -21,6 +21,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -240,9 +242,9 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     ZembraHome home({.initialProjectPath = path, .updateService = &updates}, environment());
     home.resize(1200, 800);
     home.show();
-    ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary() && home.state().services().projectSession().projectPath(); }));
+    ASSERT_TRUE(waitUntil([&] { return !home.state().startup().loadingLibrary() && home.state().services().projectSession().projectPath(); }));
     auto &mode = static_cast<TestMode &>(home.state().modes().add(std::make_unique<TestMode>()));
-    home.state().redrawWindow();
+    emit home.state().changed();
     settle();
 
     IconButton *button = home.body()->rail()->modeButton(u"test"_s);

@@ -9,6 +9,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -170,12 +172,12 @@ TEST_F(ProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCan
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("gift_of_the_magi.zembra")});
     EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("gift.zembra")));
     EXPECT_EQ(messages.back(), QStringLiteral("Project opened"));
-    ASSERT_FALSE(state->recentProjects().empty());
+    ASSERT_FALSE(state->startup().recentProjects().empty());
 
     const std::vector<LibraryProject> left =
-        awaitTask(state->projectCommands().forgetLibraryProject(state->recentProjects().front()));
+        awaitTask(state->projectCommands().forgetLibraryProject(state->startup().recentProjects().front()));
     EXPECT_TRUE(left.empty());
-    EXPECT_TRUE(state->recentProjects().empty());
+    EXPECT_TRUE(state->startup().recentProjects().empty());
     EXPECT_EQ(messages.back(), QStringLiteral("Book removed from recent"));
     EXPECT_TRUE(QFileInfo::exists(outPath(QStringLiteral("gift.zembra"))));
 }

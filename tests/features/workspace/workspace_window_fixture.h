@@ -15,6 +15,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -158,7 +160,7 @@ protected:
         QObject::connect(state.get(), &ZembraHomeState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
-        EXPECT_TRUE(waitUntil([&] { return !state->loadingLibrary(); }));
+        EXPECT_TRUE(waitUntil([&] { return !state->startup().loadingLibrary(); }));
         settle();
         return state;
     }

@@ -15,6 +15,8 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
@@ -114,9 +116,9 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
     EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:ru_RU")));
     EXPECT_EQ(state.services().projectSession().selectedNode()->title, QStringLiteral("Welcome"));
     EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Text of Welcome"));
-    EXPECT_FALSE(state.loadingLibrary());
+    EXPECT_FALSE(state.startup().loadingLibrary());
     // The opened guide is now a known project.
-    ASSERT_EQ(state.recentProjects().size(), 1u);
+    ASSERT_EQ(state.startup().recentProjects().size(), 1u);
 }
 
 TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
@@ -132,7 +134,7 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
     QObject::connect(&state, &ZembraHomeState::messageShown, [this](const QString &t) { messages << t; });
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
-    EXPECT_FALSE(state.loadingLibrary());
+    EXPECT_FALSE(state.startup().loadingLibrary());
     EXPECT_FALSE(state.services().projectSession().database());
 }
 
@@ -160,25 +162,25 @@ TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
             library.setPreference(QStringLiteral("editor.text_scale"), QString::fromLatin1(c.scale));
         }
         auto state = startState();
-        EXPECT_DOUBLE_EQ(state->editorLineHeight(), c.expectedLineHeight);
-        EXPECT_DOUBLE_EQ(state->editorParagraphSpacing(), c.expectedSpacing);
-        EXPECT_DOUBLE_EQ(state->editorTextScale(), c.expectedScale);
+        EXPECT_DOUBLE_EQ(state->display().lineHeight(), c.expectedLineHeight);
+        EXPECT_DOUBLE_EQ(state->display().paragraphSpacing(), c.expectedSpacing);
+        EXPECT_DOUBLE_EQ(state->display().textScale(), c.expectedScale);
     }
 }
 
 TEST_F(WorkspaceWindowTest, DisplaySettersStoreOnlyAcceptedValuesInTheirShortestForm)
 {
     auto state = startState();
-    awaitTask(state->setEditorTextScale(1.3));
-    awaitTask(state->setEditorLineHeight(2.0));
-    awaitTask(state->setEditorParagraphSpacing(18));
+    state->display().setTextScale(1.3);
+    state->display().setLineHeight(2.0);
+    state->display().setParagraphSpacing(18);
 
     LibraryDatabase library(libraryFolder.libraryPath());
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.text_scale")), std::nullopt);
-    EXPECT_DOUBLE_EQ(state->editorTextScale(), 1.0);
+    EXPECT_DOUBLE_EQ(state->display().textScale(), 1.0);
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.line_height")), QStringLiteral("2.0"));
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.paragraph_spacing")), QStringLiteral("18.0"));
-    EXPECT_DOUBLE_EQ(state->editorLineHeight(), 2.0);
+    EXPECT_DOUBLE_EQ(state->display().lineHeight(), 2.0);
 }
 
 TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComingBackSavesNothing)
@@ -190,7 +192,7 @@ TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComing
     ASSERT_FALSE(state->services().editorController().isSaved());
     messages.clear();
 
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
     EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
@@ -201,7 +203,7 @@ TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComing
     // The editor keeps the section's text in every mode; going back to the
     // editor runs no save.
     state->services().editorController().contentController().setText(QStringLiteral("Typed on the board"));
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_FALSE(state->services().editorController().isSaved());
 }
@@ -215,14 +217,14 @@ TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPack
     // the editor, silently.
     state->services().editorController().contentController().setText(QStringLiteral("not saved yet"));
     ASSERT_TRUE(state->services().editorController().beginSave());
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::publishing)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_TRUE(messages.empty() || !messages.contains(QStringLiteral("Saved")));
     state->services().editorController().abortSave();
 
     // The publishing package refusing to save keeps the publishing mode; its
     // consent lets the switch go on.
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::publishing)));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::publishing);
     QObject owner;
     bool answer = false;
@@ -233,10 +235,10 @@ TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPack
         ++asked;
         co_return answer;
     });
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::publishing);
     answer = true;
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_EQ(asked, 2);
 }
@@ -249,12 +251,12 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     state->navigation().pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
     messages.clear();
 
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::ideaMap));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::ideaMap)));
     awaitTask(state->toggleFocusMode());
     awaitTask(state->navigation().selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
 
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
-    EXPECT_FALSE(state->focusMode());
+    EXPECT_FALSE(state->panes().focusMode());
     EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
     EXPECT_EQ(messages.count(QStringLiteral("Pinned section could not be saved")), 3);
 }
@@ -364,14 +366,14 @@ TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorO
     const qint64 two = *nodeIdByTitle(*state, QStringLiteral("Two"));
 
     // The selected node: the mode changes, the editor is not reloaded.
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
     state->services().editorController().contentController().setText(QStringLiteral("kept as typed"));
     awaitTask(state->navigation().openNode(one));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("kept as typed"));
 
     // Another node whose leave check is cancelled: mode and node stay.
-    awaitTask(state->setWorkspaceMode(WorkspaceMode::board)); // saves the text
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board))); // saves the text
     state->services().editorController().contentController().setText(QStringLiteral("unsaved on the board"));
     prompts.answers = {1};
     awaitTask(state->navigation().openNode(two));
@@ -520,7 +522,7 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     state->services().editorController().contentController().setText(QStringLiteral("Typed before the logout"));
     ASSERT_TRUE(autosave->isActive());
 
-    EXPECT_EQ(state->saveOpenEditors(), 1);
+    EXPECT_EQ(state->editorFlushes().flushAll(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
     EXPECT_EQ(storedContent(QStringLiteral("Flush"), QStringLiteral("One")), QStringLiteral("Typed before the logout"));
     EXPECT_TRUE(state->services().editorController().isSaved());
@@ -528,7 +530,7 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     // The window goes on: a second request with nothing unsaved writes nothing.
     EXPECT_TRUE(state->services().projectSession().hasProject());
     flushed.clear();
-    EXPECT_EQ(state->saveOpenEditors(), 1);
+    EXPECT_EQ(state->editorFlushes().flushAll(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
 }
 
