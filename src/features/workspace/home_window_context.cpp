@@ -222,4 +222,44 @@ void HomeWindowContext::showTranslatedMessage(const QString &text)
     _state.showTranslatedMessage(text);
 }
 
+// ---- the companions ----
+
+QCoro::Task<bool> HomeWindowContext::saveCompanions()
+{
+    QPointer<ZembraHomeState> state(&_state);
+    const bool saved = co_await _state.companions().saveCompanions();
+    if (!saved && state)
+        state->showMessage(QStringLiteral("Pinned section could not be saved"));
+    co_return saved;
+}
+
+std::optional<qint64> HomeWindowContext::pinnedNodeId() const
+{
+    return _state.pinnedNodeId();
+}
+
+void HomeWindowContext::setPinnedNode(std::optional<qint64> nodeId)
+{
+    if (nodeId)
+        _state.setInspectorVisible(false);
+    _state.setPinnedNode(nodeId);
+}
+
+CompanionEditorPreferences HomeWindowContext::editorPreferences() const
+{
+    return {_state.editorLineHeight(), _state.editorParagraphSpacing(), _state.editorTextScale()};
+}
+
+void HomeWindowContext::setEditorTextScale(double value)
+{
+    _state.run(_state.setEditorTextScale(value));
+}
+
+void HomeWindowContext::reloadEditorFromSession()
+{
+    const std::optional<BookNode> node = _state.selectedNode();
+    const std::optional<NodeVersion> version = _state.currentVersion();
+    _state.applyEditorText(version ? version->content : QString(), node ? node->title : QString());
+}
+
 } // namespace zembra

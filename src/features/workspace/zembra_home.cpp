@@ -13,6 +13,7 @@
 #include "features/editor/editor_section_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/editor/companion_commands.h"
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/update/app_update_banner.h"
 #include "features/workspace/library_pane.h"
@@ -416,6 +417,12 @@ void ZembraHome::refreshEditorPane()
                 AddToCollectionCommand(state->windowContext()).run(this);
         };
     editor.isPinnedNode = selected && s.pinnedNodeId() == selected->id;
+    if (CompanionCommands::canPin(selected))
+        editor.togglePinned = action([](ZembraHomeState &st) { return st.companions().togglePinnedCurrentNode(); });
+    if (s.project() && CompanionCommands::canOpenContinuous(selected))
+        editor.openContinuousEditor = action([id = selected->id](ZembraHomeState &st) {
+            return st.companions().showContinuousEditor(id);
+        });
 
     // The inspector.
     EditorInspectorInputs inspector;
@@ -682,17 +689,19 @@ void ZembraHome::updatePinnedPane()
         return;
     }
     QPointer<ZembraHomeState> state(_state);
-    PinnedChapterPaneInputs inputs{s.repository<ProjectDraftRepository>(),
-                                   *pinned,
-                                   s.editorLineHeight(),
-                                   s.editorParagraphSpacing(),
-                                   s.editorTextScale(),
-                                   [state]() {
-                                       if (state)
-                                           state->setPinnedNode(std::nullopt);
-                                   },
-                                   {},
-                                   &s.pinnedPaneKey()};
+    PinnedChapterPaneInputs inputs;
+    inputs.database = s.project();
+    inputs.nodeId = *pinned;
+    inputs.lineHeight = s.editorLineHeight();
+    inputs.paragraphSpacing = s.editorParagraphSpacing();
+    inputs.textScale = s.editorTextScale();
+    inputs.close = action([](ZembraHomeState &st) { return st.companions().closePinnedEditor(); });
+    inputs.saved = [state]() {
+        if (state)
+            state->companions().onPinnedEditorSaved();
+    };
+    inputs.key = &s.pinnedPaneKey();
+    inputs.reloadSerial = s.companions().reloadSerial();
     if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
         && sameProject(_pinnedPane->inputs().database, s.project())) {
         _pinnedPane->setInputs(inputs);

@@ -56,6 +56,8 @@ class WorkspaceExportCommands;
 class WorkspaceProjectCommands;
 class WorkspaceServices;
 class EditorSectionController;
+class CompanionCommands;
+class ContinuousEditorScreen;
 class SettingsController;
 class StructureController;
 class WorkspaceMenuController;
@@ -320,6 +322,8 @@ public:
 
     // ---- the selected section's versions, comments, formatting and links ----
     EditorSectionController &editorSection() { return *_editorSection; }
+    // Pinning a section, closing it, the continuous editor.
+    CompanionCommands &companions() { return *_companions; }
     void setInspectorTab(EditorInspectorTab tab);
     // Shows the comments tab of the inspector, out of focus mode.
     void showCommentsPane();
@@ -340,6 +344,9 @@ public:
     // them. A command that is not registered shows disabled.
     CommandRegistry &commands() { return _commands; }
     WorkspaceMenuController &menus() { return *_menus; }
+    // How the continuous editor is shown; a maximised modal dialog when not
+    // set (tests script it).
+    void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
     // The menus' enabled rules and changing labels for the state now (the
     // first two are the menu state the host is told).
     workspace_menus::MenuRules menuRules() const;
@@ -371,6 +378,7 @@ private:
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
     void registerCommands();
+    void makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -381,6 +389,7 @@ private:
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
     std::unique_ptr<EditorSectionController> _editorSection;
+    std::unique_ptr<CompanionCommands> _companions;
     std::unique_ptr<SettingsController> _settings;
     std::unique_ptr<StructureController> _structure;
     std::unique_ptr<WorkspaceMenuController> _menus;
