@@ -21,6 +21,7 @@
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -510,6 +511,7 @@ void ContinuousSectionBlock::build()
     column->addSpacing(18);
 
     auto *header = new QHBoxLayout;
+    header->setSpacing(10);
     _icon = new QLabel(_inner);
     editor_style::setIconPixmap(_icon, _section.depth > 0 ? QStringLiteral("subdirectory_arrow_right")
                                                           : QStringLiteral("description"),
@@ -557,6 +559,10 @@ void ContinuousSectionBlock::build()
     _editor->setObjectName(QStringLiteral("ContinuousEditor"));
     _editor->setMinimumHeight(minEditorHeight);
     column->addWidget(_editor);
+    // The editor grows with its text inside the page: its whole text is its
+    // least height, which the page's scrolling column honours.
+    connect(_editor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this]() { fitEditor(); });
     connect(_editor, &ManuscriptVisualEditor::textFocusChanged, this, [this](bool focused) {
         if (focused)
             _screen.setActive(_section);
@@ -612,6 +618,13 @@ void ContinuousSectionBlock::redraw(bool active, double textScale, double lineHe
     visual.expands = false;
     visual.framed = false;
     _editor->setInputs(std::move(visual));
+    fitEditor();
+}
+
+void ContinuousSectionBlock::fitEditor()
+{
+    if (_editor)
+        _editor->setMinimumHeight(std::max(minEditorHeight, _editor->sizeHint().height()));
 }
 
 } // namespace zembra

@@ -178,6 +178,7 @@ protected:
 
 private:
     void estimateHeight();
+    void fitEditor();
 
     ContinuousEditorScreen &_screen;
     ContinuousSection &_section;

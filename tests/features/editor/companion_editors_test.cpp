@@ -7,6 +7,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/pinned_chapter_pane.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include "session/workspace_save_handle.h"
 #include "ui_kit/workspace_empty_state.h"
 
@@ -195,6 +196,9 @@ TEST_F(CompanionEditorsTest, ContinuousEditorBuildsOnlyTheSectionsNearTheViewAnd
     screen.scrollArea()->verticalScrollBar()->setValue(screen.scrollArea()->verticalScrollBar()->maximum());
     settle();
     EXPECT_TRUE(screen.section(60).block->isBuilt());
+    // A built section is as tall as its text.
+    ManuscriptVisualEditor *last = screen.section(60).block->editorField();
+    EXPECT_GE(last->height(), int(last->document()->size().height()));
     EXPECT_LT(screen.builtSectionCount(), 30);
 
     screen.setTextScale(1.3);
