@@ -1050,6 +1050,7 @@ const TranslationRow rows[] = {
     {"Required. Includes text, quotations, translations, and images.", "Обязательно. Касается текста, цитат, переводов и изображений."},
     {"Often requested, but not blocking", "Часто запрашивают, но не обязательно"},
     // Publishing package
+    {"A pen name is stored separately", "Псевдоним указывается отдельно"},
     {"Annotated table of contents", "Аннотированное оглавление"},
     {"Annotation and complete plan-prospect", "Аннотация и полный план-проспект"},
     {"Annotation is not a synopsis", "Аннотация — не синопсис"},

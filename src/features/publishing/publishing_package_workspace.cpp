@@ -175,7 +175,8 @@ QWidget *PublishingPackageWorkspace::tabPage(QVBoxLayout **column)
     row->setContentsMargins(24, 16, 24, 24);
     auto *inner = new QWidget(content);
     inner->setMaximumWidth(maxContentWidth);
-    row->addWidget(inner, 1, Qt::AlignTop | Qt::AlignLeft);
+    row->addWidget(inner, 1);
+    row->addStretch();
     *column = new QVBoxLayout(inner);
     (*column)->setContentsMargins(0, 0, 0, 0);
     (*column)->setSpacing(4);
