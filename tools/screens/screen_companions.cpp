@@ -6,7 +6,10 @@
 #include "features/editor/companion_commands.h"
 #include "features/editor/continuous_editor_screen.h"
 #include "features/editor/editor_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home.h"
+#include "session/project_session_controller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,16 +67,16 @@ QWidget *buildPinnedWorkspace(const ScreenContext &context)
     settle();
     ZembraHomeState &state = home->state();
     std::vector<qint64> chapters;
-    for (const BookNode &node : state.nodes()) {
+    for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.nodeType == BookNodeType::chapter)
             chapters.push_back(node.id);
     }
     // The second chapter pinned while the first is written.
-    state.run(state.selectNode(chapters.at(1)));
+    state.run(state.navigation().selectNode(chapters.at(1)));
     settle();
     state.run(state.companions().togglePinnedCurrentNode());
     settle();
-    state.run(state.selectNode(chapters.at(0)));
+    state.run(state.navigation().selectNode(chapters.at(0)));
     settle();
     return home;
 }

@@ -149,8 +149,12 @@ void CompanionCommands::onProjectReplaced()
     // Whatever the companions held was saved before the book was replaced;
     // they now read what the file holds.
     ++_reloadSerial;
-    if (_continuous)
+    if (_continuous) {
+        // A page still open (the book was replaced from outside while it
+        // showed) writes its drafts into the file they came from first.
+        _continuous->saveAll();
         _continuous->reload(_services.session.project(), _services.session.nodes());
+    }
     emit changed();
 }
 

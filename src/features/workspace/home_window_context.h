@@ -5,6 +5,7 @@
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_menu_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_project_commands.h"
 #include "session/workspace_window_context.h"
 
@@ -20,7 +21,8 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public StructureWindow,
                           public MenuWindow,
                           public ProjectCommandsWindow,
-                          public CompanionWindow
+                          public CompanionWindow,
+                          public NavigationWindow
 {
 public:
     explicit HomeWindowContext(ZembraHomeState &state);
@@ -79,6 +81,8 @@ public:
     CompanionEditorPreferences editorPreferences() const override;
     void setEditorTextScale(double value) override;
     void reloadEditorFromSession() override;
+    // ---- the navigation ----
+    void showEditor() override;
 
 private:
     ZembraHomeState &_state;

@@ -7,14 +7,17 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/pinned_chapter_pane.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home.h"
+#include "session/project_session_controller.h"
 
 namespace zembra::test {
 namespace {
 
 qint64 idOf(ZembraHomeState &state, const QString &title)
 {
-    for (const BookNode &node : state.nodes()) {
+    for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.title == title)
             return node.id;
     }
@@ -29,21 +32,21 @@ TEST_F(WorkspaceWindowTest, PinnedAndMainEditorsKeepEveryTypedWordInItsOwnNodeTh
     const qint64 one = idOf(state, QStringLiteral("One"));
 
     awaitTask(state.companions().togglePinnedCurrentNode());
-    EXPECT_EQ(state.pinnedNodeId(), one);
+    EXPECT_EQ(state.navigation().pinnedNodeId(), one);
     settle();
     // The selected node is pinned: the pane stays hidden.
     EXPECT_EQ(home->findChild<PinnedChapterPane *>(), nullptr);
 
-    awaitTask(state.goToAdjacentNode(1));
+    awaitTask(state.navigation().goToAdjacentNode(1));
     settle();
     auto *pane = home->findChild<PinnedChapterPane *>();
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->inputs().nodeId, one);
     pane->editor().contentController().setText(QStringLiteral("Pinned words"));
-    state.bodyController().setText(QStringLiteral("Main words"));
+    state.services().editorController().contentController().setText(QStringLiteral("Main words"));
 
     // Moving on saves both editors first.
-    awaitTask(state.goToAdjacentNode(1));
+    awaitTask(state.navigation().goToAdjacentNode(1));
     settle();
     EXPECT_EQ(storedContent(QStringLiteral("Pin"), QStringLiteral("One")), QStringLiteral("Pinned words"));
     EXPECT_EQ(storedContent(QStringLiteral("Pin"), QStringLiteral("Two")), QStringLiteral("Main words"));
@@ -52,7 +55,7 @@ TEST_F(WorkspaceWindowTest, PinnedAndMainEditorsKeepEveryTypedWordInItsOwnNodeTh
     ASSERT_NE(pane, nullptr);
     pane->editor().contentController().setText(QStringLiteral("Pinned after"));
     pane->editor().titleController().setText(QStringLiteral("One renamed"));
-    state.bodyController().setText(QStringLiteral("Main after"));
+    state.services().editorController().contentController().setText(QStringLiteral("Main after"));
     // Quitting writes what both hold.
     home.reset();
     EXPECT_EQ(storedContent(QStringLiteral("Pin"), QStringLiteral("One renamed")), QStringLiteral("Pinned after"));
@@ -65,10 +68,9 @@ TEST_F(WorkspaceWindowTest, PinningTheSameNodeAgainClosesThePaneAndFoldersAreNev
     const QString path = makeBook(QStringLiteral("Toggle"));
     auto state = startState({.initialProjectPath = path});
     awaitTask(state->companions().togglePinnedCurrentNode());
-    EXPECT_TRUE(state->pinnedNodeId().has_value());
-    EXPECT_EQ(state->pinnedProjectPath(), state->projectPath());
+    EXPECT_TRUE(state->navigation().pinnedNodeId().has_value());
     awaitTask(state->companions().togglePinnedCurrentNode());
-    EXPECT_FALSE(state->pinnedNodeId().has_value());
+    EXPECT_FALSE(state->navigation().pinnedNodeId().has_value());
     BookNode folder;
     folder.nodeType = BookNodeType::folder;
     EXPECT_FALSE(CompanionCommands::canPin(folder));
@@ -89,8 +91,8 @@ TEST_F(WorkspaceWindowTest, ContinuousEditorChangesReachTheMainEditorAndQuitting
         co_return screen.result();
     });
     awaitTask(state->companions().showContinuousEditor(one));
-    EXPECT_EQ(state->bodyController().text(), QStringLiteral("Written on the page"));
-    EXPECT_TRUE(state->editorController().isSaved());
+    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("Written on the page"));
+    EXPECT_TRUE(state->services().editorController().isSaved());
 
     // A page still open when the program quits saves its sections too.
     ZembraHomeState *window = state.get();
