@@ -197,6 +197,12 @@ void PublishingPackageWorkspace::sectionIntro(QVBoxLayout *column, QLabel **titl
     column->addSpacing(12);
 }
 
+void PublishingPackageWorkspace::addFields(QVBoxLayout *column, std::initializer_list<FieldShape> fields)
+{
+    for (const FieldShape &shape : fields)
+        addField(column, shape.key, shape.minLines, shape.maxLines, shape.maxLength);
+}
+
 void PublishingPackageWorkspace::addField(QVBoxLayout *column, const char *key, int minLines, int maxLines,
                                           int maxLength)
 {
@@ -312,20 +318,14 @@ void PublishingPackageWorkspace::buildForm()
     applyTextStyle(kindHelp, AppTextStyle::bodySmall);
     page->addWidget(kindHelp);
     page->addSpacing(12);
-    addField(page, "genre", 1, 1, 0);
-    addField(page, "audience", 2, 2, 0);
-    addField(page, "age", 1, 1, 0);
-    addField(page, "logline", 2, 4, 300);
-    addField(page, "pitch", 3, 6, 1000);
-    addField(page, "comparables", 3, 3, 0);
-    addField(page, "series", 2, 2, 0);
+    addFields(page, {{"genre", 1, 1, 0}, {"audience", 2, 2, 0}, {"age", 1, 1, 0}, {"logline", 2, 4, 300},
+                     {"pitch", 3, 6, 1000}, {"comparables", 3, 3, 0}, {"series", 2, 2, 0}});
     page->addStretch(1);
 
     // Synopsis.
     tabPage(&page);
     sectionIntro(page, &_synopsisTitle, &_synopsisText);
-    addField(page, "annotation", 4, 8, 800);
-    addField(page, "synopsis", 8, 16, 5000);
+    addFields(page, {{"annotation", 4, 8, 800}, {"synopsis", 8, 16, 5000}});
     QLabel *synopsisHelp = nullptr;
     _synopsisComplete = addCheck(page, &PublishingPackage::synopsisComplete, &synopsisHelp);
     synopsisHelp->setText(uiText(QStringLiteral("Required confirmation. Editors need the complete book, not a teaser.")));
@@ -338,13 +338,8 @@ void PublishingPackageWorkspace::buildForm()
     unusedTitle->setText(uiText(QStringLiteral("Who is submitting the manuscript?")));
     introText->setText(uiText(QStringLiteral("Use the legal name for communication and contracts. A pen name and public "
                                              "biography are separate fields.")));
-    addField(page, "authorName", 1, 1, 0);
-    addField(page, "penName", 1, 1, 0);
-    addField(page, "contacts", 2, 2, 0);
-    addField(page, "authorBio", 4, 4, 1200);
-    addField(page, "credentials", 4, 4, 0);
-    addField(page, "publications", 4, 4, 0);
-    addField(page, "coverLetter", 6, 14, 0);
+    addFields(page, {{"authorName", 1, 1, 0}, {"penName", 1, 1, 0}, {"contacts", 2, 2, 0}, {"authorBio", 4, 4, 1200},
+                     {"credentials", 4, 4, 0}, {"publications", 4, 4, 0}, {"coverLetter", 6, 14, 0}});
     page->addStretch(1);
 
     // Rights.
@@ -360,8 +355,7 @@ void PublishingPackageWorkspace::buildForm()
     _rightsConfirmed = addCheck(page, &PublishingPackage::rightsConfirmed, &help);
     _rightsConfirmed->setText(uiText(QStringLiteral("I have the right to submit all included materials")));
     help->setText(uiText(QStringLiteral("Required. Includes text, quotations, translations, and images.")));
-    addField(page, "rights", 5, 5, 0);
-    addField(page, "aiUsage", 3, 3, 0);
+    addFields(page, {{"rights", 5, 5, 0}, {"aiUsage", 3, 3, 0}});
     page->addStretch(1);
 
     // Readiness.

@@ -73,6 +73,16 @@ private:
     void buildForm();
     QWidget *tabPage(QVBoxLayout **column);
     void sectionIntro(QVBoxLayout *column, QLabel **title, QLabel **text);
+    // One text: its key, its visible lines (least, most) and its length
+    // limit (0 for none).
+    struct FieldShape
+    {
+        const char *key;
+        int minLines;
+        int maxLines;
+        int maxLength;
+    };
+    void addFields(QVBoxLayout *column, std::initializer_list<FieldShape> fields);
     void addField(QVBoxLayout *column, const char *key, int minLines, int maxLines, int maxLength);
     QCheckBox *addCheck(QVBoxLayout *column, bool PublishingPackage::*flag, QLabel **help);
     void redrawReadiness();
