@@ -209,6 +209,18 @@ QString FormattingToolbar::lineHeightLabel(double value)
     return QString::number(value, 'f', 2);
 }
 
+void FormattingToolbar::setCompanion(bool companion)
+{
+    _companion = companion;
+    for (const char *name : {"InsertImage", "CopySectionAsText", "CommentOnSelection", "ToggleComments"})
+        button(QString::fromLatin1(name))->setVisible(!companion);
+    if (auto *separator = _row->findChild<QWidget *>(QStringLiteral("FormattingSeparator")))
+        separator->setVisible(!companion);
+    _badge->setVisible(false);
+    _paragraphMenu->setVisible(!companion);
+    _lineMenu->setVisible(!companion);
+}
+
 void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
 {
     _inputs = inputs;
@@ -225,7 +237,7 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
     button(QStringLiteral("ToggleComments"))->setEnabled(hasVersion);
 
     const int open = _inputs.unresolvedComments();
-    _badge->setVisible(open > 0);
+    _badge->setVisible(open > 0 && !_companion);
     _badge->setText(QString::number(open));
     _badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
                               .arg(editor_style::color(ColorRole::error).name(),

@@ -24,6 +24,10 @@ public:
 
     explicit FormattingToolbar(QWidget *parent = nullptr);
     void refresh(const EditorPaneInputs &inputs);
+    // The bar of an editor beside the main one (the pinned section, the
+    // continuous editor): formatting only, without images, copying,
+    // comments and the spacing menus.
+    void setCompanion(bool companion);
 
     IconButton *button(const QString &objectName) const;
     FormattingToolbarMenu *menu(const QString &objectName) const;
@@ -46,6 +50,7 @@ private:
     QLabel *_badge;
     FormattingToolbarMenu *_paragraphMenu;
     FormattingToolbarMenu *_lineMenu;
+    bool _companion = false;
 };
 
 } // namespace zembra

@@ -1,43 +1,103 @@
 #pragma once
 
-#include "ui_kit/component_placeholder.h"
+#include "data/records/records.h"
+#include "features/editor/autosave_timer.h"
 #include "session/workspace_save_handle.h"
 
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
 
 namespace zembra {
 
-class ProjectDraftRepository;
+class EditorController;
+class FormattingToolbar;
+class IconButton;
+class ManuscriptVisualEditor;
+class ProjectFileRepository;
+class WorkspaceErrorState;
+enum class TextFormatAction;
 
 struct PinnedChapterPaneInputs
 {
-    std::shared_ptr<ProjectDraftRepository> database;
+    // The open project; the pane reads and writes the pinned node itself.
+    std::shared_ptr<ProjectFileRepository> database;
     qint64 nodeId = 0;
     double lineHeight = 1.45;
     double paragraphSpacing = 8;
     double textScale = 1.0;
+    // The window saves the pane first and hides it when that succeeded.
     std::function<void()> close;
+    // After each save: the window reloads the titles of the tree.
     std::function<void()> saved;
     // The window reaches the pane's save through this handle.
     WorkspaceSaveHandle *key = nullptr;
+    // The autosave timer; a Qt timer when none (tests fire their own).
+    std::function<std::unique_ptr<AutosaveTimer>()> makeAutosaveTimer;
+    // A new value reads the node again (the book was restored or replaced,
+    // another editor wrote the node).
+    int reloadSerial = 0;
 };
 
-// A second section kept open beside the editor, with its own autosave.
-class PinnedChapterPane : public InputsPlaceholder<PinnedChapterPaneInputs>
+// A second section kept open beside the editor: it loads the pinned node
+// straight from the project, edits it in its own session and saves it by
+// itself 800 ms after the last change, without going through the session.
+class PinnedChapterPane : public QWidget
 {
+    Q_OBJECT
 public:
-    explicit PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *parent = nullptr)
-        : InputsPlaceholder(QStringLiteral("PinnedChapterPane"), std::move(inputs), parent)
-    {
-        // Nothing is edited here yet, so there is never anything to save.
-        if (this->inputs().key)
-            this->inputs().key->attach(this, []() -> QCoro::Task<bool> { co_return true; });
-        setDetails(describe());
-    }
+    static constexpr std::chrono::milliseconds autosaveDelay{800};
+    static constexpr int toolbarIconSize = 19;
 
-protected:
-    QStringList describe() const override { return {QStringLiteral("node %1").arg(inputs().nodeId)}; }
+    explicit PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *parent = nullptr);
+    ~PinnedChapterPane() override;
+
+    // A new project or node loads again; the rest only restyles.
+    void setInputs(PinnedChapterPaneInputs inputs);
+    const PinnedChapterPaneInputs &inputs() const { return _inputs; }
+
+    // True when nothing needed saving or the save succeeded.
+    QCoro::Task<bool> saveIfNeeded();
+    // The same, finished when it returns (the project answers at once).
+    bool saveNow();
+
+    EditorController &editor() { return *_editor; }
+    const std::optional<BookNode> &node() const { return _node; }
+    const std::optional<NodeVersion> &version() const { return _version; }
+    const QString &errorMessage() const { return _errorMessage; }
+    QLineEdit *titleField() const { return _title; }
+    ManuscriptVisualEditor *bodyField() const { return _body; }
+
+private:
+    void load();
+    bool performSave();
+    void applyFormat(TextFormatAction action);
+    void redraw();
+    bool locked() const { return _version && _version->locked; }
+
+    PinnedChapterPaneInputs _inputs;
+    std::unique_ptr<EditorController> _editor;
+    std::optional<BookNode> _node;
+    std::optional<NodeVersion> _version;
+    QString _errorMessage;
+
+    QWidget *_content = nullptr;
+    QPointer<WorkspaceErrorState> _errorState;
+    IconButton *_save = nullptr;
+    QLineEdit *_title = nullptr;
+    FormattingToolbar *_toolbar = nullptr;
+    QLabel *_error = nullptr;
+    ManuscriptVisualEditor *_body = nullptr;
+    QLabel *_status = nullptr;
+    bool _pushingTitle = false;
 };
 
 } // namespace zembra

@@ -1,7 +1,6 @@
 #include "features/publishing/publishing_mode_controller.h"
 
 #include "features/publishing/publishing_package_workspace.h"
-#include "data/store/repositories/project_publishing_repository.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -19,14 +18,20 @@ QCoro::Task<bool> PublishingModeController::aboutToLeave()
     co_return saved.value_or(true);
 }
 
+PublishingPackageWorkspaceInputs PublishingModeController::screenInputs()
+{
+    WorkspaceWindowContext *window = &context();
+    return {context().project(), &_saveHandle, [window](const QString &text) { window->showMessage(text); }};
+}
+
 QWidget *PublishingModeController::makeScreen(QWidget *parent)
 {
-    return new PublishingPackageWorkspace({context().repository<ProjectPublishingRepository>(), &_saveHandle}, parent);
+    return new PublishingPackageWorkspace(screenInputs(), parent);
 }
 
 void PublishingModeController::refreshScreen(QWidget *screen)
 {
-    static_cast<PublishingPackageWorkspace *>(screen)->setInputs({context().repository<ProjectPublishingRepository>(), &_saveHandle});
+    static_cast<PublishingPackageWorkspace *>(screen)->setInputs(screenInputs());
 }
 
 } // namespace zembra

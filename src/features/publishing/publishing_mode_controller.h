@@ -5,6 +5,8 @@
 
 namespace zembra {
 
+struct PublishingPackageWorkspaceInputs;
+
 // The publishing package mode. Leaving it saves the package first; a package
 // that cannot be saved keeps the user here (the screen says why).
 class PublishingModeController : public BookModeController
@@ -21,6 +23,8 @@ protected:
     void refreshScreen(QWidget *screen) override;
 
 private:
+    PublishingPackageWorkspaceInputs screenInputs();
+
     WorkspaceSaveHandle _saveHandle;
 };
 

@@ -9,6 +9,8 @@
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_panes.h"
+#include "features/editor/editor_display_preferences.h"
 
 #include <QPointer>
 
@@ -59,7 +61,7 @@ std::pair<int, int> HomeAiCommands::bodySelection() const
 
 double HomeAiCommands::textScale() const
 {
-    return _state.editorTextScale();
+    return _state.display().textScale();
 }
 
 void HomeAiCommands::applyEditorText(const QString &content, const QString &title)
@@ -75,8 +77,8 @@ QCoro::Task<> HomeAiCommands::refreshWorkspaceNodes()
 
 void HomeAiCommands::showVersions()
 {
-    _state.setInspectorVisible(true);
-    _state.setInspectorTab(EditorInspectorTab::versions);
+    _state.panes().setInspectorVisible(true);
+    _state.panes().setInspectorTab(EditorInspectorTab::versions);
 }
 
 bool HomeAiCommands::shown() const

@@ -2,6 +2,7 @@
 
 #include "data/exchange/manuscript_export_service.h"
 #include "data/util/errors.h"
+#include "features/editor/editor_controller.h"
 #include "features/editor/editor_mode_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/editor/editor_display_preferences.h"
@@ -237,6 +238,47 @@ void HomeWindowContext::setRecentProjects(std::vector<LibraryProject> projects)
 void HomeWindowContext::showTranslatedMessage(const QString &text)
 {
     _state.showMessage(UiText::verbatim(text));
+}
+
+// ---- the companions ----
+
+QCoro::Task<bool> HomeWindowContext::saveCompanions()
+{
+    QPointer<ZembraHomeState> state(&_state);
+    const bool saved = co_await _state.companions().saveCompanions();
+    if (!saved && state)
+        state->showMessage(QStringLiteral("Pinned section could not be saved"));
+    co_return saved;
+}
+
+std::optional<qint64> HomeWindowContext::pinnedNodeId() const
+{
+    return _state.navigation().pinnedNodeId();
+}
+
+void HomeWindowContext::setPinnedNode(std::optional<qint64> nodeId)
+{
+    if (nodeId)
+        _state.panes().setInspectorVisible(false);
+    _state.navigation().setPinnedNode(nodeId);
+}
+
+CompanionEditorPreferences HomeWindowContext::editorPreferences() const
+{
+    return {_state.display().lineHeight(), _state.display().paragraphSpacing(), _state.display().textScale()};
+}
+
+void HomeWindowContext::setEditorTextScale(double value)
+{
+    _state.display().setTextScale(value);
+}
+
+void HomeWindowContext::reloadEditorFromSession()
+{
+    const ProjectSessionController &session = _state.services().projectSession();
+    const std::optional<BookNode> node = session.selectedNode();
+    const std::optional<NodeVersion> version = session.currentVersion();
+    _state.services().editorController().load(node ? node->title : QString(), version ? version->content : QString());
 }
 
 void HomeWindowContext::showEditor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/companion_commands.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
@@ -20,6 +21,7 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public StructureWindow,
                           public MenuWindow,
                           public ProjectCommandsWindow,
+                          public CompanionWindow,
                           public NavigationWindow
 {
 public:
@@ -72,6 +74,13 @@ public:
     void setRecentProjects(std::vector<LibraryProject> projects) override;
     void showTranslatedMessage(const QString &text) override;
 
+    // ---- the companions ----
+    QCoro::Task<bool> saveCompanions() override;
+    std::optional<qint64> pinnedNodeId() const override;
+    void setPinnedNode(std::optional<qint64> nodeId) override;
+    CompanionEditorPreferences editorPreferences() const override;
+    void setEditorTextScale(double value) override;
+    void reloadEditorFromSession() override;
     // ---- the navigation ----
     void showEditor() override;
 

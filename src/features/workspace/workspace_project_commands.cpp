@@ -304,7 +304,7 @@ QCoro::Task<> WorkspaceProjectCommands::showBackupManager()
     if (!_services.session.hasProject())
         co_return;
     co_await _window.saveSection(false);
-    if (!self)
+    if (!self || !co_await _window.saveCompanions() || !self)
         co_return;
     std::shared_ptr<ProjectFileRepository> database = _services.session.repository<ProjectFileRepository>();
     WorkspaceDialogs *dialogs = _prompts.dialogs;

@@ -32,6 +32,9 @@ public:
 
     virtual QCoro::Task<> saveSection(bool showFeedback) = 0;
     virtual QCoro::Task<bool> confirmLeaveUnsaved() = 0;
+    // Saves the editors beside the main one (pinned section, continuous
+    // editor); false, with the message shown, when one could not be saved.
+    virtual QCoro::Task<bool> saveCompanions() = 0;
     virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
     virtual QCoro::Task<> openProjectPath(QString path) = 0;
     // Puts the outcome of a project library road into the window and tells

@@ -22,6 +22,7 @@
 #include "features/editor/editor_section_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/editor/companion_commands.h"
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/update/app_update_banner.h"
 #include "features/workspace/library_pane.h"
@@ -458,6 +459,12 @@ void ZembraHome::refreshEditorPane()
                 AddToCollectionCommand(state->windowContext()).run(this);
         };
     editor.isPinnedNode = selected && s.navigation().pinnedNodeId() == selected->id;
+    if (CompanionCommands::canPin(selected))
+        editor.togglePinned = action([](ZembraHomeState &st) { return st.companions().togglePinnedCurrentNode(); });
+    if (s.services().projectSession().hasProject() && CompanionCommands::canOpenContinuous(selected))
+        editor.openContinuousEditor = action([id = selected->id](ZembraHomeState &st) {
+            return st.companions().showContinuousEditor(id);
+        });
 
     // The inspector.
     EditorInspectorInputs inspector;
@@ -747,17 +754,19 @@ void ZembraHome::updatePinnedPane()
         return;
     }
     QPointer<ZembraHomeState> state(_state);
-    PinnedChapterPaneInputs inputs{s.services().projectSession().repository<ProjectDraftRepository>(),
-                                   *pinned,
-                                   s.display().lineHeight(),
-                                   s.display().paragraphSpacing(),
-                                   s.display().textScale(),
-                                   [state]() {
-                                       if (state)
-                                           state->navigation().setPinnedNode(std::nullopt);
-                                   },
-                                   {},
-                                   &s.navigation().pinnedPaneKey()};
+    PinnedChapterPaneInputs inputs;
+    inputs.database = s.services().projectSession().project();
+    inputs.nodeId = *pinned;
+    inputs.lineHeight = s.display().lineHeight();
+    inputs.paragraphSpacing = s.display().paragraphSpacing();
+    inputs.textScale = s.display().textScale();
+    inputs.close = action([](ZembraHomeState &st) { return st.companions().closePinnedEditor(); });
+    inputs.saved = [state]() {
+        if (state)
+            state->companions().onPinnedEditorSaved();
+    };
+    inputs.key = &s.navigation().pinnedPaneKey();
+    inputs.reloadSerial = s.companions().reloadSerial();
     if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
         && sameProject(_pinnedPane->inputs().database, s.services().projectSession().project())) {
         _pinnedPane->setInputs(inputs);

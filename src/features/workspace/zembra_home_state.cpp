@@ -31,6 +31,7 @@
 #include "ui_kit/workspace_prompts.h"
 #include "features/workspace/workspace_services.h"
 #include "features/editor/editor_mode_controller.h"
+#include "features/editor/companion_commands.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
@@ -150,6 +151,7 @@ void ZembraHomeState::createServices()
                                           _services->versionCommands(), _services->commentCommands()},
         EditorSectionController::Prompts{_environment.editorPrompts, _environment.prompts, _environment.clipboard},
         *_context);
+    makeCompanions({});
     _settings = std::make_unique<SettingsController>(
         SettingsController::Services{_services->library(), _services->aiSettingsStore(), _services->projectSession()},
         _environment.settingsPrompts, *_context);
@@ -180,6 +182,20 @@ void ZembraHomeState::createServices()
                 co_await state->structure().importManuscriptSubtree();
         }(self);
     };
+}
+
+void ZembraHomeState::setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show)
+{
+    makeCompanions(std::move(show));
+}
+
+void ZembraHomeState::makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show)
+{
+    _companions = std::make_unique<CompanionCommands>(
+        CompanionCommands::Services{_services->projectSession(), _services->editorController(),
+                                    _navigation->pinnedPaneKey(), _editorFlushes},
+        *_context, std::move(show));
+    connect(_companions.get(), &CompanionCommands::changed, this, &ZembraHomeState::changed);
 }
 
 void ZembraHomeState::registerCommands()

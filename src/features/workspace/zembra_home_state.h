@@ -57,6 +57,8 @@ class WorkspaceExportCommands;
 class WorkspaceProjectCommands;
 class WorkspaceServices;
 class EditorSectionController;
+class CompanionCommands;
+class ContinuousEditorScreen;
 class SettingsController;
 class StructureController;
 class WorkspaceMenuController;
@@ -228,6 +230,8 @@ public:
 
     // ---- the selected section's versions, comments, formatting and links ----
     EditorSectionController &editorSection() { return *_editorSection; }
+    // Pinning a section, closing it, the continuous editor.
+    CompanionCommands &companions() { return *_companions; }
 
     // ---- structure (the library pane's callbacks) ----
     StructureController &structure() { return *_structure; }
@@ -237,6 +241,9 @@ public:
     // them. A command that is not registered shows disabled.
     CommandRegistry &commands() { return _commands; }
     WorkspaceMenuController &menus() { return *_menus; }
+    // How the continuous editor is shown; a maximised modal dialog when not
+    // set (tests script it).
+    void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
     // The menus' enabled rules and changing labels for the state now (the
     // first two are the menu state the host is told).
     workspace_menus::MenuRules menuRules() const;
@@ -262,6 +269,7 @@ signals:
 private:
     void createServices();
     void registerCommands();
+    void makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -272,6 +280,7 @@ private:
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
     std::unique_ptr<EditorSectionController> _editorSection;
+    std::unique_ptr<CompanionCommands> _companions;
     std::unique_ptr<SettingsController> _settings;
     std::unique_ptr<StructureController> _structure;
     std::unique_ptr<WorkspaceMenuController> _menus;

@@ -7,6 +7,7 @@
 #include "data/ai/ai_clipboard_exchange_service.h"
 #include "data/ai/in_memory_key_value_store.h"
 #include "data/ai/test_http_server.h"
+#include "features/workspace/workspace_panes.h"
 #include "features/ai/ai_revision_workflow.h"
 #include "features/ai/ai_section_commands.h"
 #include "features/editor/editor_pane.h"
@@ -100,7 +101,7 @@ TEST_F(AiSectionCommandsTest, RevisionOfTheWholeChapterBecomesTheNewCurrentVersi
     EXPECT_EQ(current.changeNote, QStringLiteral("AI revision [gpt-5.6-sol, high]: Shorten"));
     EXPECT_EQ(current.source, VersionSource::ai);
     EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Shorter text of Two"));
-    EXPECT_TRUE(state.inspectorVisible());
+    EXPECT_TRUE(state.panes().inspectorVisible());
     EXPECT_EQ(messages.last(), QStringLiteral("AI version created"));
     EXPECT_EQ(storedContent(QStringLiteral("Revise"), QStringLiteral("Two")), QStringLiteral("Shorter text of Two"));
     // The request's own model was sent, with the stored key as bearer only.
@@ -244,7 +245,7 @@ TEST_F(AiSectionCommandsTest, ClipboardExportThenImportCreatesOneVersionPerChang
     EXPECT_EQ(storedContent(QStringLiteral("Round"), QStringLiteral("Child A")), QStringLiteral("Better A"));
     EXPECT_EQ(storedContent(QStringLiteral("Round"), QStringLiteral("Child B")), QStringLiteral("Text B"));
     EXPECT_EQ(messages.last(), QStringLiteral("AI versions imported: 1 · Sections not found: 1"));
-    EXPECT_TRUE(state.inspectorVisible());
+    EXPECT_TRUE(state.panes().inspectorVisible());
 
     // The same answer again changes nothing.
     awaitTask(commands(*home).importCurrentSection());

@@ -1,0 +1,117 @@
+// The publishing package screen on a real project file: defaults, edits,
+// the readiness list, and saving (a failed save keeps the edits).
+#include "../feature_fixture.h"
+
+#include "data/store/sql_helpers.h"
+#include "features/publishing/publishing_package_requirements.h"
+#include "features/publishing/publishing_package_workspace.h"
+#include "session/workspace_save_handle.h"
+#include "support/event_wait.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace zembra::test {
+namespace {
+
+class PublishingPackageWorkspaceTest : public ::testing::Test
+{
+protected:
+    PublishingPackageWorkspaceTest()
+    {
+        sql::execute(db->database(), "UPDATE project_metadata SET genre = 'Maritime mystery'");
+    }
+
+    std::unique_ptr<PublishingPackageWorkspace> open()
+    {
+        return std::make_unique<PublishingPackageWorkspace>(PublishingPackageWorkspaceInputs{
+            db, &key, [this](const QString &text) { messages << text; }});
+    }
+
+    ProjectFiles files;
+    std::shared_ptr<ProjectDatabase> db = files.create(QStringLiteral("Book"));
+    WorkspaceSaveHandle key;
+    QStringList messages;
+};
+
+TEST_F(PublishingPackageWorkspaceTest, ANewPackageIsFictionWithTheBooksGenreAndNothingUnsaved)
+{
+    auto screen = open();
+    EXPECT_FALSE(screen->dirty());
+    EXPECT_EQ(screen->currentValue().submissionKind, SubmissionKind::fiction);
+    EXPECT_EQ(screen->field(QStringLiteral("genre"))->text(), QStringLiteral("Maritime mystery"));
+    const auto items = publishingRequirements(screen->currentValue(), db->getMetadata());
+    EXPECT_EQ(items.size(), 11u);
+    // Nothing changed: leaving writes nothing.
+    EXPECT_EQ(awaitTask(key.saveIfNeeded()), std::optional<bool>(true));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PublishingPackageWorkspaceTest, TheReadinessListFollowsTheKindTheTextsAndTheConfirmations)
+{
+    PublishingPackage package;
+    std::optional<ProjectMetadata> metadata = db->getMetadata();
+    const auto labels = [&] {
+        QStringList shown;
+        for (const PackageRequirement &item : publishingRequirements(package, metadata))
+            shown << item.label + (item.done ? QStringLiteral(" +") : QString());
+        return shown;
+    };
+    EXPECT_TRUE(labels().contains(QStringLiteral("Book title +")));
+    package.submissionKind = SubmissionKind::children;
+    EXPECT_EQ(labels().size(), 12);
+    EXPECT_TRUE(labels().contains(QStringLiteral("Reader age")));
+    package.submissionKind = SubmissionKind::nonfiction;
+    EXPECT_TRUE(labels().contains(QStringLiteral("Author expertise")));
+    EXPECT_TRUE(labels().contains(QStringLiteral("Complete plan-prospect")));
+    // The synopsis needs both its text and its confirmation; blanks count as missing.
+    package.synopsis = QStringLiteral("Everything happens.");
+    EXPECT_TRUE(labels().contains(QStringLiteral("Complete plan-prospect")));
+    package.synopsisComplete = true;
+    EXPECT_TRUE(labels().contains(QStringLiteral("Complete plan-prospect +")));
+    package.aiUsage = QStringLiteral(" \u00a0 ");
+    EXPECT_TRUE(labels().contains(QStringLiteral("AI usage statement")));
+    metadata->title.clear();
+    EXPECT_TRUE(labels().contains(QStringLiteral("Book title")));
+}
+
+TEST_F(PublishingPackageWorkspaceTest, EditsMarkThePackageUnsavedAndSavingWritesItWhole)
+{
+    auto screen = open();
+    screen->show();
+    auto *logline = screen->field(QStringLiteral("logline"))->editor();
+    logline->setFocus();
+    QTest::keyClicks(logline, QStringLiteral("A keeper must light the lamp."));
+    EXPECT_TRUE(screen->dirty());
+    screen->setKind(SubmissionKind::children);
+    screen->setFlag(&PublishingPackage::rightsConfirmed, true);
+
+    EXPECT_EQ(awaitTask(key.saveIfNeeded()), std::optional<bool>(true));
+    EXPECT_FALSE(screen->dirty());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Publishing package saved")});
+    auto other = files.open(QStringLiteral("Book"));
+    const PublishingPackage stored = other->getPublishingPackage();
+    EXPECT_EQ(stored.logline, QStringLiteral("A keeper must light the lamp."));
+    EXPECT_EQ(stored.submissionKind, SubmissionKind::children);
+    EXPECT_TRUE(stored.rightsConfirmed);
+    EXPECT_EQ(stored.genre, QStringLiteral("Maritime mystery"));
+
+    // Choosing the kind it already has changes nothing.
+    screen->setKind(SubmissionKind::children);
+    EXPECT_FALSE(screen->dirty());
+}
+
+TEST_F(PublishingPackageWorkspaceTest, AFailedSaveKeepsTheEditsAndRefusesToLeave)
+{
+    auto screen = open();
+    screen->setFlag(&PublishingPackage::manuscriptComplete, true);
+    sql::execute(db->database(), "DROP TABLE publishing_package");
+    EXPECT_EQ(awaitTask(key.saveIfNeeded()), std::optional<bool>(false));
+    EXPECT_TRUE(screen->dirty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Could not save publishing package: ")));
+}
+
+} // namespace
+} // namespace zembra::test
