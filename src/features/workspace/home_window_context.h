@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/editor/editor_section_controller.h"
+#include "features/goals/writing_goals_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_menu_controller.h"
@@ -18,7 +19,8 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public SettingsWindow,
                           public StructureWindow,
                           public MenuWindow,
-                          public ProjectCommandsWindow
+                          public ProjectCommandsWindow,
+                          public GoalsWindow
 {
 public:
     explicit HomeWindowContext(ZembraHomeState &state);
