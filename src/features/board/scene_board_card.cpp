@@ -4,6 +4,7 @@
 #include "features/board/scene_board_column.h"
 #include "features/collections/collection_painting.h"
 #include "features/structure/book_node_status_style.h"
+#include "features/structure/book_structure_commands.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -114,7 +115,7 @@ SceneBoardCardGeometry SceneBoardCard::layout(const SceneBoardCardData &card)
     geometry.titleLines = wrappedLines(card.node.title, title, textWidth(), titleMaxLines);
     if (geometry.titleLines.isEmpty())
         geometry.titleLines << QString();
-    geometry.meta = uiText(scene_board::typeLabel(card.node.nodeType)) + QStringLiteral(" · ")
+    geometry.meta = uiText(nodeTypeLabel(card.node.nodeType)) + QStringLiteral(" · ")
                     + uiText(QStringLiteral("Level")) + QLatin1Char(' ') + QString::number(card.depth + 1);
     const int titleHeight = int(geometry.titleLines.size()) * titleMetrics.height() + metaMetrics.height();
     int y = padding + std::max(typeIconSize, std::max(handleSize, titleHeight)) + sectionGap;

@@ -59,8 +59,8 @@ inline constexpr std::array<BookNodeStatus, 5> columnStatuses{BookNodeStatus::pl
                                                               BookNodeStatus::needsRevision, BookNodeStatus::ready,
                                                               BookNodeStatus::hidden};
 
-// The card's English type label and icon.
-QString typeLabel(BookNodeType type);
+// The icon of a node type on the board's cards (and wherever a node's type
+// shows as an icon beside it).
 QString typeIcon(BookNodeType type);
 
 // The nodes in reading order without folders and notes: the board's rows.

@@ -58,10 +58,10 @@ TEST_F(WritingGoalsCommandTest, TheCommandShowsTheDashboardOfTheOpenBookOnly)
     }
     const QString path = makeBook(QStringLiteral("Goals"));
     auto state = start({.initialProjectPath = path});
-    ASSERT_TRUE(waitUntil([&] { return state->selectedNode().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().selectedNode().has_value(); }));
     state->commands().run(command);
     ASSERT_TRUE(waitUntil([&] { return goals.shown.size() == 1; }));
-    EXPECT_TRUE(sameProject(goals.shown.front(), state->project()));
+    EXPECT_TRUE(sameProject(goals.shown.front(), state->services().projectSession().project()));
 }
 
 } // namespace
