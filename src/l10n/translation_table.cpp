@@ -750,6 +750,8 @@ const TranslationRow rows[] = {
     {"This image is used {count} time across manuscript versions", "Изображение используется в версиях рукописи: {count}"},
     {"This image is used {count} times across manuscript versions", "Изображение используется в версиях рукописи: {count}"},
     // Writing goals and analytics
+    {"Writing goal could not be saved", "Не удалось сохранить писательскую цель"},
+    {"Target could not be saved", "Не удалось сохранить цель"},
     {"Writing goal", "Писательская цель"},
     {"Book target, words", "Цель для книги, слов"},
     {"Daily target, words", "Цель на день, слов"},

@@ -1,4 +1,4 @@
-// The board does not build on the editor: this include must not compile.
-#include "features/editor/editor_text_metrics.h"
+// The board does not build on the idea map: this include must not compile.
+#include "features/idea_map/idea_map_mode_controller.h"
 
 int zembraLayeringProbe() { return 0; }

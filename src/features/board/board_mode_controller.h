@@ -2,17 +2,27 @@
 
 #include "ui_kit/book_mode_controller.h"
 
+#include <memory>
+
 namespace zembra {
+
+class SceneBoardPrompts;
 
 // The manuscript board mode: the sections as cards in status columns.
 class BoardModeController : public BookModeController
 {
 public:
-    explicit BoardModeController(WorkspaceWindowContext &context);
+    // The real dialogs when no prompts are given.
+    explicit BoardModeController(WorkspaceWindowContext &context, SceneBoardPrompts *prompts = nullptr);
+    ~BoardModeController() override;
 
 protected:
     QWidget *makeScreen(QWidget *parent) override;
     void refreshScreen(QWidget *screen) override;
+
+private:
+    std::unique_ptr<SceneBoardPrompts> _ownPrompts;
+    SceneBoardPrompts *_prompts;
 };
 
 } // namespace zembra

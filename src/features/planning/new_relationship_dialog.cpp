@@ -1,7 +1,7 @@
 #include "features/planning/new_relationship_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/planning/growing_text_edit.h"
+#include "ui_kit/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
 #include "ui_kit/labelled_field.h"
 #include "l10n/app_localizations.h"

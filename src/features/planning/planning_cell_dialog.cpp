@@ -1,6 +1,6 @@
 #include "features/planning/planning_cell_dialog.h"
 
-#include "features/planning/growing_text_edit.h"
+#include "ui_kit/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
 #include "ui_kit/labelled_field.h"
 #include "l10n/app_localizations.h"

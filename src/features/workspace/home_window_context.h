@@ -2,6 +2,7 @@
 
 #include "features/editor/companion_commands.h"
 #include "features/editor/editor_section_controller.h"
+#include "features/goals/writing_goals_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_menu_controller.h"
@@ -22,7 +23,8 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public MenuWindow,
                           public ProjectCommandsWindow,
                           public CompanionWindow,
-                          public NavigationWindow
+                          public NavigationWindow,
+                          public GoalsWindow
 {
 public:
     explicit HomeWindowContext(ZembraHomeState &state);

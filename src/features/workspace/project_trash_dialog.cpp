@@ -2,6 +2,7 @@
 
 #include "data/store/repositories/project_trash_repository.h"
 #include "data/util/error_text.h"
+#include "features/board/scene_board_model.h"
 #include "features/structure/book_structure_commands.h"
 #include "ui_kit/list_dialog_frame.h"
 #include "ui_kit/workspace_prompts.h"
@@ -33,20 +34,7 @@ constexpr int rowIconSize = 24;
 
 QString ProjectTrashDialog::typeIcon(BookNodeType type)
 {
-    switch (type) {
-    case BookNodeType::book: return QStringLiteral("menu_book");
-    case BookNodeType::folder:
-    case BookNodeType::part: return QStringLiteral("folder");
-    case BookNodeType::introduction: return QStringLiteral("subject");
-    case BookNodeType::authorNote: return QStringLiteral("history_edu");
-    case BookNodeType::section: return QStringLiteral("segment");
-    case BookNodeType::chapter: return QStringLiteral("description");
-    case BookNodeType::subchapter: return QStringLiteral("notes");
-    case BookNodeType::scene: return QStringLiteral("movie_filter");
-    case BookNodeType::note: return QStringLiteral("sticky_note_2");
-    case BookNodeType::appendix: break;
-    }
-    return QStringLiteral("attach_file");
+    return scene_board::typeIcon(type);
 }
 
 QString ProjectTrashDialog::timeText(qint64 milliseconds)

@@ -6,6 +6,7 @@
 #include "features/collections/add_to_collection_command.h"
 #include "features/editor/editor_dialog_prompts.h"
 #include "features/media/media_prompts.h"
+#include "features/goals/writing_goals_prompts.h"
 #include "features/settings/dialog_settings_prompts.h"
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
@@ -220,6 +221,10 @@ void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
     if (!environment.settingsPrompts) {
         _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
         environment.settingsPrompts = _ownSettingsPrompts.get();
+    }
+    if (!environment.goalsPrompts) {
+        _ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>(this);
+        environment.goalsPrompts = _ownGoalsPrompts.get();
     }
 }
 

@@ -112,6 +112,7 @@ private:
     std::unique_ptr<StructurePrompts> _ownStructurePrompts;
     std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
     std::unique_ptr<AiDialogPrompts> _ownAiPrompts;
+    std::unique_ptr<WritingGoalsPrompts> _ownGoalsPrompts;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;
     ZembraHomeState *_state;

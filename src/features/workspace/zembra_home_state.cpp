@@ -34,6 +34,8 @@
 #include "features/editor/companion_commands.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/settings/settings_controller.h"
+#include "features/goals/writing_goals_controller.h"
+#include "features/goals/writing_goals_prompts.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/planning/planning_mode_controller.h"
@@ -163,6 +165,10 @@ void ZembraHomeState::createServices()
     connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);
     if (_environment.aiPrompts)
         _ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
+    if (!_environment.goalsPrompts)
+        _ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>();
+    _goals = std::make_unique<WritingGoalsController>(
+        _environment.goalsPrompts ? *_environment.goalsPrompts : *_ownGoalsPrompts, *_context);
     _menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
     connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::changed);
     _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
@@ -207,6 +213,7 @@ void ZembraHomeState::registerCommands()
     WorkspaceProjectCommands *project = _workspaceProjectCommands.get();
     WorkspaceExportCommands *exports = _workspaceExportCommands.get();
     _settings->registerCommands(_commands);
+    _goals->registerCommands(_commands);
     workspace_menus::add(_commands, A::newProject, task([project] { return project->createProject(); }));
     workspace_menus::add(_commands, A::openProject, task([project] { return project->openProjectFromDialog(); }));
     workspace_menus::add(_commands, A::openDemoBooks, task([project] { return project->showDemoBookPicker(); }));

@@ -60,6 +60,8 @@ class EditorSectionController;
 class CompanionCommands;
 class ContinuousEditorScreen;
 class SettingsController;
+class WritingGoalsController;
+class WritingGoalsPrompts;
 class StructureController;
 class WorkspaceMenuController;
 class WorkspaceNavigationController;
@@ -146,6 +148,8 @@ struct ZembraHomeEnvironment
     StructurePrompts *structurePrompts = nullptr;
     // The settings dialogs and the "What's new" page; real dialogs when none.
     SettingsPrompts *settingsPrompts = nullptr;
+    // The writing goals dashboard and its dialogs; real ones when none.
+    WritingGoalsPrompts *goalsPrompts = nullptr;
     // The built-in files of the exports (the PDF fonts); the application's
     // resources when none.
     ManuscriptExportService::AssetLoader exportAssets;
@@ -282,6 +286,8 @@ private:
     std::unique_ptr<EditorSectionController> _editorSection;
     std::unique_ptr<CompanionCommands> _companions;
     std::unique_ptr<SettingsController> _settings;
+    std::unique_ptr<WritingGoalsPrompts> _ownGoalsPrompts;
+    std::unique_ptr<WritingGoalsController> _goals;
     std::unique_ptr<StructureController> _structure;
     std::unique_ptr<WorkspaceMenuController> _menus;
     std::unique_ptr<WorkspaceNavigationController> _navigation;

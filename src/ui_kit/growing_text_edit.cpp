@@ -1,4 +1,4 @@
-#include "features/planning/growing_text_edit.h"
+#include "ui_kit/growing_text_edit.h"
 
 #include <QTextBlock>
 #include <QTextLayout>

@@ -1,0 +1,177 @@
+#include "features/goals/writing_goal_dialog.h"
+
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int deadlineIconSize = 22;
+
+QString digitsOf(std::optional<qint64> value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+QLineEdit *numberField(const QString &objectName, const QString &text)
+{
+    auto *field = new QLineEdit(text);
+    field->setObjectName(objectName);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    return field;
+}
+
+} // namespace
+
+WritingGoalDialog::WritingGoalDialog(const WritingGoal &goal, QWidget *parent)
+    : CollectionDialogFrame(QStringLiteral("writingGoalDialog"), QString::fromUtf8(uiKey("Writing goal")), parent)
+    , _deadline(goal.deadlineAt)
+    , _picker(&DeadlinePickerDialog::pick)
+{
+    auto *fields = new QWidget;
+    fields->setFixedWidth(contentWidth);
+    auto *column = new QVBoxLayout(fields);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    _total = numberField(QStringLiteral("writingGoalTotal"), digitsOf(goal.targetWordCount));
+    column->addWidget(labelled(uiKey("Book target, words"), _total));
+    _daily = numberField(QStringLiteral("writingGoalDaily"), digitsOf(goal.dailyWordTarget));
+    column->addWidget(labelled(uiKey("Daily target, words"), _daily));
+
+    auto *deadline = new QHBoxLayout;
+    deadline->setSpacing(12);
+    auto *icon = new QLabel;
+    icon->setPixmap(app_icons::pixmap(QStringLiteral("event"), deadlineIconSize,
+                                      ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant),
+                                      devicePixelRatioF()));
+    deadline->addWidget(icon);
+    _deadlineText = new QLabel;
+    _deadlineText->setObjectName(QStringLiteral("writingGoalDeadline"));
+    deadline->addWidget(_deadlineText, 1);
+    _clearDeadline = new IconButton(QStringLiteral("clear"), QStringLiteral("Clear deadline"), [this]() { clearDeadline(); });
+    _clearDeadline->setObjectName(QStringLiteral("writingGoalClearDeadline"));
+    deadline->addWidget(_clearDeadline);
+    auto *choose = new IconButton(QStringLiteral("calendar_month"), QStringLiteral("Choose deadline"),
+                                  [this]() { chooseDeadline(); });
+    choose->setObjectName(QStringLiteral("writingGoalChooseDeadline"));
+    deadline->addWidget(choose);
+    column->addLayout(deadline);
+    content()->addWidget(fields);
+
+    addCancelButton(QStringLiteral("writingGoalCancel"));
+    QPushButton *save =
+        addButton(QStringLiteral("writingGoalSave"), UiText(uiKey("Save")), ButtonKind::filled, QStringLiteral("save"));
+    connect(save, &QPushButton::clicked, this, [this]() {
+        _draft = WritingGoalDraft{writing_goals::positiveInt(_total->text()), writing_goals::positiveInt(_daily->text()),
+                                  _deadline};
+        accept();
+    });
+    _showDeadline();
+}
+
+void WritingGoalDialog::chooseDeadline()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate first = now.date();
+    const QDate initial = _deadline ? QDateTime::fromMSecsSinceEpoch(*_deadline).date()
+                                    : now.addSecs(writing_goals::defaultDeadlineDays * 86'400).date();
+    const QDate last = now.addSecs(writing_goals::latestDeadlineDays * 86'400).date();
+    const QPointer<WritingGoalDialog> self(this);
+    const std::optional<QDate> picked = _picker ? _picker(this, first, initial, last) : std::nullopt;
+    if (!self || !picked)
+        return;
+    _deadline = QDateTime(*picked, QTime(0, 0)).toMSecsSinceEpoch();
+    _showDeadline();
+}
+
+void WritingGoalDialog::clearDeadline()
+{
+    _deadline.reset();
+    _showDeadline();
+}
+
+void WritingGoalDialog::_showDeadline()
+{
+    _deadlineText->setText(_deadline ? writing_goals::formatDate(*_deadline) : QStringLiteral("No deadline"));
+    _clearDeadline->setVisible(_deadline.has_value());
+}
+
+NodeGoalDialog::NodeGoalDialog(const QString &title, std::optional<qint64> target, QWidget *parent)
+    : CollectionDialogFrame(QStringLiteral("nodeGoalDialog"), QString(), parent)
+{
+    // The title holds the chapter's name and is shown as written.
+    const QString heading = title + QStringLiteral(" · target");
+    setWindowTitle(heading);
+    if (auto *frameTitle = findChild<QLabel *>(objectName() + QStringLiteral("Title")))
+        frameTitle->hide();
+    auto *headingLabel = new QLabel(heading);
+    headingLabel->setObjectName(QStringLiteral("nodeGoalTitle"));
+    applyTextStyle(headingLabel, AppTextStyle::headlineSmall);
+    content()->addWidget(headingLabel);
+    _field = numberField(QStringLiteral("nodeGoalTarget"), digitsOf(target));
+    content()->addWidget(labelled(uiKey("Target words"), _field));
+
+    addCancelButton(QStringLiteral("nodeGoalCancel"));
+    QPushButton *clear = addButton(QStringLiteral("nodeGoalClear"), UiText(uiKey("Clear")), ButtonKind::text);
+    connect(clear, &QPushButton::clicked, this, [this]() {
+        _answer = 0;
+        accept();
+    });
+    QPushButton *save =
+        addButton(QStringLiteral("nodeGoalSave"), UiText(uiKey("Save")), ButtonKind::filled, QStringLiteral("save"));
+    connect(save, &QPushButton::clicked, this, [this]() {
+        _answer = writing_goals::positiveInt(_field->text()).value_or(0);
+        accept();
+    });
+    _field->setFocus();
+}
+
+DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate last, QWidget *parent)
+    : CollectionDialogFrame(QStringLiteral("deadlinePickerDialog"), QString::fromUtf8(uiKey("Choose deadline")), parent)
+{
+    _calendar = new QCalendarWidget;
+    _calendar->setObjectName(QStringLiteral("deadlineCalendar"));
+    _calendar->setMinimumDate(first);
+    _calendar->setMaximumDate(last);
+    // A stored deadline already past is offered as it is; the calendar
+    // itself starts at the first day it allows.
+    _calendar->setSelectedDate(initial < first ? first : initial);
+    _calendar->setGridVisible(false);
+    // Month and day names in the interface language.
+    _calendar->setLocale(QLocale(AppLocalizations::current().languageCode()));
+    content()->addWidget(_calendar);
+    _initial = initial;
+    connect(_calendar, &QCalendarWidget::clicked, this, [this]() { _changed = true; });
+    addCancelButton(QStringLiteral("deadlinePickerCancel"));
+    QPushButton *ok = addButton(QStringLiteral("deadlinePickerOk"), UiText(uiKey("Done")), ButtonKind::filled);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QDate DeadlinePickerDialog::date() const
+{
+    // Accepting a past deadline unchanged keeps it.
+    return _changed || _initial >= _calendar->minimumDate() ? _calendar->selectedDate() : _initial;
+}
+
+std::optional<QDate> DeadlinePickerDialog::pick(QWidget *parent, QDate first, QDate initial, QDate last)
+{
+    DeadlinePickerDialog dialog(first, initial, last, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.date();
+}
+
+} // namespace zembra

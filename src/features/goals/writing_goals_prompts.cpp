@@ -1,0 +1,36 @@
+#include "features/goals/writing_goals_prompts.h"
+
+#include "features/goals/writing_goal_dialog.h"
+#include "features/goals/writing_goals_dashboard.h"
+
+namespace zembra {
+
+DialogWritingGoalsPrompts::DialogWritingGoalsPrompts(QWidget *window)
+    : _window(window)
+{
+}
+
+QCoro::Task<> DialogWritingGoalsPrompts::showDashboard(std::shared_ptr<ProjectGoalsRepository> goals)
+{
+    if (!goals)
+        co_return;
+    WritingGoalsDashboard dashboard(std::move(goals), *this, _window);
+    dashboard.setWindowState(Qt::WindowMaximized);
+    dashboard.exec();
+    co_return;
+}
+
+std::optional<WritingGoalDraft> DialogWritingGoalsPrompts::editGoal(QWidget *parent, const WritingGoal &goal)
+{
+    WritingGoalDialog dialog(goal, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.draft() : std::nullopt;
+}
+
+std::optional<qint64> DialogWritingGoalsPrompts::editNodeGoal(QWidget *parent, const QString &title,
+                                                              std::optional<qint64> target)
+{
+    NodeGoalDialog dialog(title, target, parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.answer() : std::nullopt;
+}
+
+} // namespace zembra
