@@ -1,5 +1,7 @@
 #include "features/idea_map/idea_map_reference.h"
 
+#include "features/idea_map/idea_map_card_rules.h"
+
 #include <QMimeData>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,43 @@ constexpr const char *kBookNode = "bookNode";
 constexpr const char *kPlanningItem = "planningItem";
 
 } // namespace
+
+IdeaMapReference ideaMapReferenceForNode(const BookNode &node)
+{
+    IdeaMapCard card;
+    card.kind = IdeaMapCardKind::bookNode;
+    card.bookNodeId = node.id;
+    IdeaMapReferences references;
+    references.nodes.emplace(node.id, node);
+    const qint64 color = node.nodeType == BookNodeType::scene ? 0xFFFFE8CC : 0xFFDCEEF4;
+    return {IdeaMapCardKind::bookNode, node.id, node.title, node.summary.value_or(QString()), color,
+            idea_map_rules::cardIcon(card, references)};
+}
+
+IdeaMapReference ideaMapReferenceForPlanningItem(const PlanningItem &item)
+{
+    IdeaMapCard card;
+    card.kind = IdeaMapCardKind::planningItem;
+    card.planningItemId = item.id;
+    IdeaMapReferences references;
+    references.planningItems.emplace(item.id, item);
+    qint64 color = 0xFFFFF2B8;
+    switch (item.type) {
+    case PlanningItemType::character:
+        color = 0xFFDFF2E1;
+        break;
+    case PlanningItemType::location:
+        color = 0xFFE4E0F5;
+        break;
+    case PlanningItemType::plotThread:
+        color = 0xFFFFE1D8;
+        break;
+    case PlanningItemType::note:
+        break;
+    }
+    return {IdeaMapCardKind::planningItem, item.id, item.name, item.summary.value_or(QString()), color,
+            idea_map_rules::cardIcon(card, references)};
+}
 
 QByteArray encodeIdeaMapReference(const IdeaMapReference &reference)
 {
