@@ -22,6 +22,14 @@ std::set<qint64> idSet(const std::vector<qint64> &ids)
 
 } // namespace
 
+bool IdeaMapBoardController::anyNoteCard(const std::vector<qint64> &cardIds) const
+{
+    return std::any_of(cardIds.begin(), cardIds.end(), [this](qint64 id) {
+        const IdeaMapCard *c = card(id);
+        return c && c->kind == IdeaMapCardKind::note;
+    });
+}
+
 QPointF IdeaMapBoardController::visibleCenter() const
 {
     const QSizeF viewport = m_view.viewportSize();

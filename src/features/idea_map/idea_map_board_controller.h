@@ -170,6 +170,8 @@ public:
     static constexpr double kFocusMinScale = 0.6;
     static constexpr double kFocusMaxScale = 1.4;
 
+    // Whether any of the cards is a note (what structure items are made of).
+    bool anyNoteCard(const std::vector<qint64> &cardIds) const;
     // The viewport's centre on the canvas, kept where a new note fits.
     QPointF visibleCenter() const;
     // Asks for a title; a group centred on the visible centre becomes the

@@ -182,14 +182,8 @@ QString IdeaMapInspector::shownKey() const
 {
     const IdeaMapBoardController &board = m_workspace.board();
     const auto &selected = board.selectedCardIds();
-    if (selected.size() > 1) {
-        bool note = false;
-        for (qint64 id : selected) {
-            const IdeaMapCard *c = board.card(id);
-            note = note || (c && c->kind == IdeaMapCardKind::note);
-        }
-        return QStringLiteral("selection %1 %2").arg(selected.size()).arg(note);
-    }
+    if (selected.size() > 1)
+        return QStringLiteral("selection %1 %2").arg(selected.size()).arg(board.anyNoteCard(selected));
     if (selected.size() == 1) {
         const IdeaMapCard *c = board.card(selected.front());
         if (!c)
@@ -201,11 +195,6 @@ QString IdeaMapInspector::shownKey() const
     if (const auto groupId = board.selectedGroupId()) {
         if (const IdeaMapGroup *g = board.group(*groupId)) {
             const std::vector<qint64> members = idea_map_rules::cardsInGroup(*g, board.cards());
-            bool note = false;
-            for (qint64 id : members) {
-                const IdeaMapCard *c = board.card(id);
-                note = note || (c && c->kind == IdeaMapCardKind::note);
-            }
             return QStringLiteral("group %1|%2|%3|%4|%5|%6|%7|%8")
                 .arg(g->id)
                 .arg(g->title)
@@ -214,7 +203,7 @@ QString IdeaMapInspector::shownKey() const
                 .arg(g->colorValue)
                 .arg(g->collapsed)
                 .arg(members.size())
-                .arg(note);
+                .arg(board.anyNoteCard(members));
         }
     }
     return QStringLiteral("none");
@@ -284,11 +273,7 @@ QWidget *IdeaMapInspector::buildSelection()
     auto *count = new LocalizedText(UiText::verbatim(QString::number(selected.size()) + u' ') + UiText("cards selected"));
     count->setObjectName(QStringLiteral("ideaMapSelectionCount"));
     column->addWidget(count);
-    bool note = false;
-    for (qint64 id : selected) {
-        const IdeaMapCard *c = board.card(id);
-        note = note || (c && c->kind == IdeaMapCardKind::note);
-    }
+    const bool note = board.anyNoteCard(selected);
     auto *create = new LocalizedButton(QStringLiteral("Create structure items"), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapSelectionStructure"));
     create->setIconName(QStringLiteral("account_tree"));
@@ -476,11 +461,7 @@ QWidget *IdeaMapInspector::buildGroup(const IdeaMapGroup &group)
     auto *count = new LocalizedText(UiText::verbatim(QString::number(members.size()) + u' ') + UiText("cards in group"));
     count->setObjectName(QStringLiteral("ideaMapGroupCount"));
     column->addWidget(count);
-    bool note = false;
-    for (qint64 member : members) {
-        const IdeaMapCard *c = board.card(member);
-        note = note || (c && c->kind == IdeaMapCardKind::note);
-    }
+    const bool note = board.anyNoteCard(members);
     auto *create = new LocalizedButton(QStringLiteral("Create structure from group"), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapGroupStructure"));
     create->setIconName(QStringLiteral("account_tree"));

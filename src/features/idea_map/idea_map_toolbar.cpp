@@ -146,6 +146,7 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     m_boards = new QComboBox;
     m_boards->setObjectName(QStringLiteral("ideaMapBoardMenu"));
     m_boards->setFrame(false);
+    m_boards->setMinimumWidth(kBoardMenuMinWidth);
     m_boards->setMaximumWidth(kBoardMenuMaxWidth);
     m_boards->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     applyTextStyle(m_boards, AppTextStyle::titleSmall);
@@ -280,11 +281,7 @@ void IdeaMapToolbar::refresh()
     IdeaMapBoardController &board = m_workspace.board();
     const auto &selected = board.selectedCardIds();
     const bool anySelected = !selected.empty();
-    bool noteSelected = false;
-    for (qint64 id : selected) {
-        const IdeaMapCard *card = board.card(id);
-        noteSelected = noteSelected || (card && card->kind == IdeaMapCardKind::note);
-    }
+    const bool noteSelected = board.anyNoteCard(selected);
     const auto enable = [this](const char *name, bool on, std::function<void()> pressed) {
         button(QString::fromLatin1(name))->setOnPressed(on ? std::move(pressed) : nullptr);
     };

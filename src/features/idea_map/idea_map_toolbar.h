@@ -28,6 +28,7 @@ public:
     static constexpr int kHeight = 52;
     static constexpr int kEndPadding = 8;
     static constexpr int kSearchWidth = 190;
+    static constexpr int kBoardMenuMinWidth = 150;
     static constexpr int kBoardMenuMaxWidth = 240;
 
     // Commands that live outside the board (an empty one shows disabled).

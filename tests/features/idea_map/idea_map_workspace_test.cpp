@@ -516,4 +516,86 @@ TEST_F(IdeaMapWorkspaceTest, ARequestForAnItemOnNoBoardAddsItsCardWhichUndoRemov
     EXPECT_TRUE(db->listIdeaMapCards(boardId()).empty());
 }
 
+TEST_F(IdeaMapWorkspaceTest, ANewNoteLandsAtTheVisibleCentreKeptOnTheCanvas)
+{
+    open();
+    const QSizeF canvas = board().canvasSize();
+    const QSizeF viewport = board().view().viewportSize();
+    ASSERT_GT(viewport.width(), 0);
+    const struct {
+        const char *name;
+        QPointF translation;
+        double scale;
+        QPointF expected;
+    } cases[] = {
+        {"panned far to the bottom right", {-100000, -100000}, 2, {canvas.width() - 272, canvas.height() - 172}},
+        {"panned far to the top left", {100000, 100000}, 0.5, {80, 80}},
+        {"centre in the open", {viewport.width() / 2 - 500, viewport.height() / 2 - 350}, 0.5, {1000, 700}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        board().changeView([&](IdeaMapViewState &view) { view.setTransform(c.translation, c.scale); });
+        prompts.notes = {IdeaNoteDraft{QStringLiteral("Idea"), QString()}};
+        press("ideaMapAddNote");
+        const IdeaMapCard added = find(db->listIdeaMapCards(boardId()), board().selectedCardIds().at(0));
+        EXPECT_NEAR(added.x, c.expected.x(), 1e-9);
+        EXPECT_NEAR(added.y, c.expected.y(), 1e-9);
+        EXPECT_EQ(added.width, 232);
+        EXPECT_EQ(added.colorValue, 0xFFFFF2B8);
+    }
+    // A cancelled or empty note adds nothing and takes no undo step.
+    const size_t cards = board().cards().size();
+    prompts.notes = {std::nullopt, IdeaNoteDraft{QString(), QStringLiteral("body only")}};
+    press("ideaMapAddNote");
+    press("ideaMapAddNote");
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), cards);
+}
+
+TEST_F(IdeaMapWorkspaceTest, ARevealOnTheShownBoardKeepsTheZoomWithinItsRange)
+{
+    const qint64 node = db->createNode(QStringLiteral("The storm"), BookNodeType::chapter);
+    const qint64 card = db->createIdeaMapCard(db->getOrCreateIdeaMapBoard().id, IdeaMapCardKind::bookNode, QString(),
+                                              QString(), 600, 400, 232, 132, node);
+    open();
+    toolbar().searchField()->setText(QStringLiteral("nothing matches"));
+    for (const auto &[zoom, shown] : {std::pair{2.0, 1.4}, std::pair{0.3, 0.6}, std::pair{1.0, 1.0}}) {
+        SCOPED_TRACE(zoom);
+        board().changeView([zoom](IdeaMapViewState &view) { view.setTransform({}, zoom); });
+        workspace->setInputs(inputs());
+        IdeaMapWorkspaceInputs in = inputs();
+        in.focusTarget = IdeaMapFocusTarget{IdeaMapCardKind::bookNode, node};
+        workspace->setInputs(std::move(in));
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(board().view().scale(), shown);
+        EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{card});
+        EXPECT_TRUE(toolbar().searchField()->text().isEmpty());
+        EXPECT_EQ(board().filter(), IdeaMapFilter::all);
+        const QPointF centre = board().view().toViewport(QPointF(600 + 116, 400 + 66));
+        EXPECT_NEAR(centre.x(), board().view().viewportSize().width() / 2, 0.01);
+    }
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheConnectionsMenuNamesBothEndsAndEditsTheChosenOne)
+{
+    const qint64 board0 = db->getOrCreateIdeaMapBoard().id;
+    const qint64 a = note(QStringLiteral("Harbour"), 100, 100);
+    const qint64 b = note(QStringLiteral("Storm"), 400, 100);
+    db->createIdeaMapConnection(board0, a, b, QStringLiteral("  leads to "), true);
+    db->createIdeaMapConnection(board0, b, a, QString(), false);
+    open();
+    EXPECT_TRUE(enabled("ideaMapConnections"));
+    toolbar().fillConnectionsMenu();
+    std::vector<QString> texts;
+    for (const auto &[text, on] : entries(toolbar().connectionsMenu()))
+        texts.push_back(text);
+    // The store keeps an undirected connection from its smaller card id.
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Harbour -> Storm - leads to"),
+                                           QStringLiteral("Harbour -- Storm")}));
+    prompts.connections = {IdeaConnectionDraft{QStringLiteral("ends"), true, false}};
+    toolbar().connectionsMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(db->listIdeaMapConnections(board0).at(1).label, QStringLiteral("ends"));
+    EXPECT_TRUE(db->listIdeaMapConnections(board0).at(1).directed);
+}
+
 #include "idea_map_workspace_test.moc"
