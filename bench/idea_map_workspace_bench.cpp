@@ -6,7 +6,6 @@
 
 #include "data/store/project_database.h"
 #include "features/idea_map/idea_map_canvas.h"
-#include "features/idea_map/idea_map_prompts.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 
@@ -27,18 +26,6 @@ constexpr int kColumns = 40;
 constexpr int kRows = 25;
 constexpr QSize kWindow{1600, 1000};
 
-class NoPrompts : public IdeaMapPrompts
-{
-public:
-    std::optional<QString> askName(const QString &, const QString &) override { return std::nullopt; }
-    std::optional<IdeaNoteDraft> noteDraft(const std::optional<IdeaMapCard> &) override { return std::nullopt; }
-    std::optional<IdeaConnectionDraft> connectionDraft(const std::optional<IdeaMapConnection> &) override
-    {
-        return std::nullopt;
-    }
-    bool confirm(const QString &, const QString &, const QString &) override { return false; }
-};
-
 QByteArray pictureBytes(int hue)
 {
     QImage image(256, 170, QImage::Format_RGB32);
@@ -54,9 +41,9 @@ struct TenBoards
 {
     QTemporaryDir dir;
     std::shared_ptr<ProjectDatabase> db;
-    NoPrompts prompts;
     std::unique_ptr<IdeaMapWorkspace> workspace;
     std::vector<qint64> boards;
+    int next = 1;
 
     TenBoards()
     {
@@ -87,10 +74,10 @@ struct TenBoards
                     db->createIdeaMapConnection(board, cards[i], cards[i + 1], QString(), true);
             }
         });
+        // No command runs, so no dialog is ever asked for.
         IdeaMapWorkspaceInputs in;
         in.database = db;
         in.planning = db;
-        in.prompts = &prompts;
         workspace = std::make_unique<IdeaMapWorkspace>(std::move(in));
         workspace->resize(kWindow);
         workspace->show();
@@ -100,25 +87,45 @@ struct TenBoards
     }
 };
 
-void BM_SwitchBoard(benchmark::State &state)
+TenBoards &tenBoards()
 {
     static TenBoards *map = new TenBoards;
-    IdeaMapWorkspaceController &controller = *map->workspace->controller();
+    return *map;
+}
+
+// Switches round the boards; each switch timed from the choice to the new
+// board painted.
+void timeSwitches(benchmark::State &state)
+{
+    TenBoards &map = tenBoards();
+    IdeaMapWorkspaceController &controller = *map.workspace->controller();
     std::vector<double> times;
-    size_t next = 1;
     for (auto _ : state) {
-        const qint64 board = map->boards[next++ % map->boards.size()];
+        const qint64 board = map.boards[size_t(map.next++) % map.boards.size()];
         QElapsedTimer timer;
         timer.start();
         auto switching = controller.switchBoard(board);
-        map->workspace->repaint();
-        map->workspace->canvas()->repaint();
+        map.workspace->repaint();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (controller.board().boardId() != board || controller.board().cards().size() != size_t(kColumns * kRows))
             state.SkipWithError("the board was not shown");
     }
     bench::reportPercentiles(state, times);
 }
-BENCHMARK(BM_SwitchBoard)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Each of the nine other boards shown for the first time: the painter lays
+// out and draws every card in view anew.
+void BM_SwitchToABoardNotShownBefore(benchmark::State &state)
+{
+    timeSwitches(state);
+}
+BENCHMARK(BM_SwitchToABoardNotShownBefore)->Iterations(kBoards - 1)->Unit(benchmark::kMillisecond);
+
+// Round the ten boards again and again.
+void BM_SwitchToABoardShownBefore(benchmark::State &state)
+{
+    timeSwitches(state);
+}
+BENCHMARK(BM_SwitchToABoardShownBefore)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,25 +16,28 @@ constexpr const char *kPlanningItem = "planningItem";
 
 } // namespace
 
-IdeaMapReference ideaMapReferenceForNode(const BookNode &node)
+namespace {
+
+// The icon a card of the item would show.
+QString iconFor(IdeaMapCardKind kind, qint64 id, IdeaMapReferences references)
 {
     IdeaMapCard card;
-    card.kind = IdeaMapCardKind::bookNode;
-    card.bookNodeId = node.id;
-    IdeaMapReferences references;
-    references.nodes.emplace(node.id, node);
+    card.kind = kind;
+    (kind == IdeaMapCardKind::bookNode ? card.bookNodeId : card.planningItemId) = id;
+    return idea_map_rules::cardIcon(card, references);
+}
+
+} // namespace
+
+IdeaMapReference ideaMapReferenceForNode(const BookNode &node)
+{
     const qint64 color = node.nodeType == BookNodeType::scene ? 0xFFFFE8CC : 0xFFDCEEF4;
     return {IdeaMapCardKind::bookNode, node.id, node.title, node.summary.value_or(QString()), color,
-            idea_map_rules::cardIcon(card, references)};
+            iconFor(IdeaMapCardKind::bookNode, node.id, IdeaMapReferences::from({node}, {}))};
 }
 
 IdeaMapReference ideaMapReferenceForPlanningItem(const PlanningItem &item)
 {
-    IdeaMapCard card;
-    card.kind = IdeaMapCardKind::planningItem;
-    card.planningItemId = item.id;
-    IdeaMapReferences references;
-    references.planningItems.emplace(item.id, item);
     qint64 color = 0xFFFFF2B8;
     switch (item.type) {
     case PlanningItemType::character:
@@ -50,7 +53,7 @@ IdeaMapReference ideaMapReferenceForPlanningItem(const PlanningItem &item)
         break;
     }
     return {IdeaMapCardKind::planningItem, item.id, item.name, item.summary.value_or(QString()), color,
-            idea_map_rules::cardIcon(card, references)};
+            iconFor(IdeaMapCardKind::planningItem, item.id, IdeaMapReferences::from({}, {item}))};
 }
 
 QByteArray encodeIdeaMapReference(const IdeaMapReference &reference)
