@@ -12,6 +12,8 @@
 #include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
 #include "jobs/background_jobs.h"
 #include "platform/file_panels.h"
 #include "support/stall_watch.h"
@@ -113,7 +115,7 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
     ZembraHome home({.initialProjectPath = project().db->path()}, std::move(environment));
     home.resize(1280, 800);
     home.show();
-    while (!home.state().projectPath() || home.state().loadingLibrary())
+    while (!home.state().services().projectSession().projectPath() || home.state().loadingLibrary())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     // The user starts the work from a window that has been drawn: the first
     // paint and the redraw after the opening are not part of it.
@@ -123,7 +125,7 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     Measured measured;
-    QObject::connect(&home.state().backgroundJobs(), &BackgroundJobs::progressChanged, &home,
+    QObject::connect(&home.state().services().backgroundJobs(), &BackgroundJobs::progressChanged, &home,
                      [&measured](int permille) {
                          measured.highestPermille = std::max(measured.highestPermille, permille);
                      });

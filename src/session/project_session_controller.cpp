@@ -51,6 +51,12 @@ std::optional<NodeVersion> ProjectSessionController::currentVersion() const
     return std::nullopt;
 }
 
+bool ProjectSessionController::currentVersionLocked() const
+{
+    const std::optional<NodeVersion> version = currentVersion();
+    return version && version->locked;
+}
+
 const BookNode *ProjectSessionController::findNode(qint64 nodeId) const
 {
     for (const BookNode &node : _nodes) {

@@ -72,6 +72,7 @@ public:
 
     std::optional<BookNode> selectedNode() const;
     std::optional<NodeVersion> currentVersion() const;
+    bool currentVersionLocked() const;
     const BookNode *findNode(qint64 nodeId) const;
 
     // ---- project ----

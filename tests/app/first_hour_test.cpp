@@ -29,6 +29,12 @@
 #include "support/event_wait.h"
 #include "theme/app_theme.h"
 #include "support/fake_platform.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -304,7 +310,7 @@ protected:
 
     std::optional<BookNode> node(const QString &title)
     {
-        for (const BookNode &n : state().nodes()) {
+        for (const BookNode &n : state().services().projectSession().nodes()) {
             if (n.title == title)
                 return n;
         }
@@ -318,7 +324,7 @@ protected:
         ASSERT_TRUE(n) << title.toStdString();
         tree()->scrollTo(tree()->structureModel()->indexOfNode(n->id));
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->rowRect(n->id).center());
-        ASSERT_TRUE(waitUntil([&] { return state().selectedNode() && state().selectedNode()->id == n->id; }));
+        ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().selectedNode() && state().services().projectSession().selectedNode()->id == n->id; }));
         ASSERT_TRUE(waitUntil([&] { return body()->isVisible() && !body()->isReadOnly(); }));
     }
 
@@ -401,7 +407,7 @@ protected:
     // Adds an item through the new-item dialog (started by the button).
     void newItem(QWidget *button, BookNodeType type, const QString &title)
     {
-        const std::size_t before = state().nodes().size();
+        const std::size_t before = state().services().projectSession().nodes().size();
         modals.then(QStringLiteral("NodeDraftDialog"), [type, title](QWidget *dialog) {
             auto *types = named<QComboBox>(dialog, QStringLiteral("NodeDraftType"));
             if (types)
@@ -411,7 +417,7 @@ protected:
         });
         click(button);
         ASSERT_TRUE(modals.finish());
-        ASSERT_TRUE(waitUntil([&] { return state().nodes().size() == before + 1 && node(title); }));
+        ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().nodes().size() == before + 1 && node(title); }));
         EXPECT_EQ(node(title)->nodeType, type);
     }
 
@@ -471,12 +477,12 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     if (skip && app->welcomeScreen())
         click(skip);
     ASSERT_TRUE(waitUntil([&] { return app->home() != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return state().selectedNode().has_value() && body()->isVisible(); }));
-    EXPECT_EQ(state().metadata()->title, QStringLiteral("Zembra user guide"));
-    const QString guide = *state().projectPath();
-    const qint64 first = state().selectedNode()->id;
+    ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().selectedNode().has_value() && body()->isVisible(); }));
+    EXPECT_EQ(state().services().projectSession().metadata()->title, QStringLiteral("Zembra user guide"));
+    const QString guide = *state().services().projectSession().projectPath();
+    const qint64 first = state().services().projectSession().selectedNode()->id;
     click(navigation("EditorNextItem"));
-    ASSERT_TRUE(waitUntil([&] { return state().selectedNode() && state().selectedNode()->id != first; }));
+    ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().selectedNode() && state().services().projectSession().selectedNode()->id != first; }));
 
     // A new book through the title question and the save panel.
     const QString bookPath = pathOf(QStringLiteral("Harbour Lights.zembra"));
@@ -487,8 +493,8 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     });
     click(barButton("AppBarNewBook"));
     ASSERT_TRUE(modals.finish());
-    ASSERT_TRUE(waitUntil([&] { return state().projectPath() == bookPath; }));
-    EXPECT_EQ(state().metadata()->title, QStringLiteral("Harbour Lights"));
+    ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().projectPath() == bookPath; }));
+    EXPECT_EQ(state().services().projectSession().metadata()->title, QStringLiteral("Harbour Lights"));
 
     // Its outline: a part from the root menu, a chapter inside it, a second
     // chapter dragged before the first.
@@ -510,7 +516,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     click(formatting("FormatBold"));
     selectWord(QStringLiteral("dawn"));
     click(formatting("FormatItalic"));
-    EXPECT_TRUE(state().bodyController().text().contains(QStringLiteral("**Gulls**")));
+    EXPECT_TRUE(state().services().editorController().contentController().text().contains(QStringLiteral("**Gulls**")));
     typeAtEnd(QStringLiteral("\nThe ferryman counted crates."));
     modals.then(QStringLiteral("table-dialog"),
                 [](QWidget *dialog) { click(named(dialog, QStringLiteral("table-save"))); });
@@ -533,23 +539,23 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
                 [](QWidget *dialog) { click(named(dialog, QStringLiteral("imageDetailsSave"))); });
     click(formatting("InsertImage"));
     ASSERT_TRUE(modals.finish());
-    const QString inEditor = state().bodyController().text();
+    const QString inEditor = state().services().editorController().contentController().text();
     EXPECT_TRUE(inEditor.contains(QStringLiteral("[!IMPORTANT]"))) << inEditor.toStdString();
     EXPECT_TRUE(inEditor.contains(QStringLiteral("| --- |"))) << inEditor.toStdString();
     EXPECT_TRUE(inEditor.contains(QStringLiteral("\n---\n"))) << inEditor.toStdString();
     EXPECT_TRUE(inEditor.contains(QStringLiteral("!["))) << inEditor.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return state().saved(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().isSaved(); }, 15000));
 
     // A new version, locked and unlocked, compared, commented.
-    const std::size_t versionsBefore = state().versions().size();
+    const std::size_t versionsBefore = state().services().projectSession().versions().size();
     click(navigation("EditorNewVersion"));
-    ASSERT_TRUE(waitUntil([&] { return state().versions().size() == versionsBefore + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().versions().size() == versionsBefore + 1; }));
     typeAtEnd(QStringLiteral("\nThe second draft adds rain,on the windows."));
-    ASSERT_TRUE(waitUntil([&] { return state().saved(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().isSaved(); }, 15000));
     click(navigation("EditorToggleLock"));
-    ASSERT_TRUE(waitUntil([&] { return state().currentVersionLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().currentVersionLocked(); }));
     click(navigation("EditorToggleLock"));
-    ASSERT_TRUE(waitUntil([&] { return !state().currentVersionLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state().services().projectSession().currentVersionLocked(); }));
     modals.then(QStringLiteral("VersionComparisonDialog"),
                 [](QWidget *dialog) { click(named(dialog, QStringLiteral("ComparisonClose"))); });
     click(navigation("EditorCompareVersions"));
@@ -561,7 +567,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     });
     click(formatting("CommentOnSelection"));
     ASSERT_TRUE(modals.finish());
-    ASSERT_TRUE(waitUntil([&] { return state().versionComments().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().comments().size() == 1; }));
 
     // Find and replace over the book.
     modals.then(QStringLiteral("FindReplaceDialog"), [this](QWidget *dialog) {
@@ -580,7 +586,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     });
     click(barButton("AppBarFindReplace"));
     ASSERT_TRUE(modals.finish());
-    ASSERT_TRUE(waitUntil([&] { return state().bodyController().text().contains(QStringLiteral("barrels")); }));
+    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().contentController().text().contains(QStringLiteral("barrels")); }));
 
     // The check finds the missing space and applies its suggestion: from the
     // row's own button in the narrow layout, from the pane beside the list
@@ -614,8 +620,8 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
         click(named(dialog, QStringLiteral("contextApply")));
     });
-    ASSERT_TRUE(waitUntil([&] { return state().bodyController().text().contains(QStringLiteral("rain, on")); }));
-    EXPECT_FALSE(state().bodyController().text().contains(QStringLiteral("rain,on")));
+    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().contentController().text().contains(QStringLiteral("rain, on")); }));
+    EXPECT_FALSE(state().services().editorController().contentController().text().contains(QStringLiteral("rain,on")));
 
     // A backup, then every entry of the project menu that opens a dialog,
     // opened and closed: the backup history lists the backup just made.
@@ -638,7 +644,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     // Words typed just before: the history saves them first, and the window
     // redraws while the dialog waits.
     typeAtEnd(QStringLiteral("\nThe tide turned at noon."));
-    ASSERT_FALSE(state().saved());
+    ASSERT_FALSE(state().services().editorController().isSaved());
     std::size_t backups = 0;
     projectMenu(QStringLiteral("backupHistory"), QStringLiteral("projectBackupManagerDialog"), [&](QWidget *w) {
         auto *dialog = static_cast<ProjectBackupManagerDialog *>(w);
@@ -651,7 +657,7 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_GE(backups, 1u);
-    EXPECT_TRUE(state().saved());
+    EXPECT_TRUE(state().services().editorController().isSaved());
     for (const QString &entry : std::as_const(entries)) {
         if (entry == QStringLiteral("backup"))
             continue;

@@ -22,6 +22,12 @@
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"
 #include "support/event_wait.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,23 +80,23 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
 
     // The user guide opens with its first section selected and in the editor.
     ZembraHome *home = app->home();
-    ASSERT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
-    EXPECT_EQ(home->state().metadata()->title, QStringLiteral("Zembra user guide"));
-    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Getting started"));
-    EXPECT_EQ(home->state().selectedNode()->id, home->state().navigationCommands().firstNodeId());
+    ASSERT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNode().has_value(); }));
+    EXPECT_EQ(home->state().services().projectSession().metadata()->title, QStringLiteral("Zembra user guide"));
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Getting started"));
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->id, home->state().services().navigationCommands().firstNodeId());
     ASSERT_TRUE(waitUntil([&] { return home->editorPane()->bodyField()->isVisible(); }));
     QTextEdit *body = home->editorPane()->bodyField();
-    const QString original = home->state().bodyController().text();
-    EXPECT_EQ(original, home->state().currentVersion()->content);
+    const QString original = home->state().services().editorController().contentController().text();
+    EXPECT_EQ(original, home->state().services().projectSession().currentVersion()->content);
     EXPECT_GT(home->libraryPane()->structurePane()->tree()->structureModel()->nodeCount(), 2);
-    const QString guide = *home->state().projectPath();
+    const QString guide = *home->state().services().projectSession().projectPath();
 
     // A pending edit is saved when the user switches to the manuscript board.
     body->setFocus();
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(". Typed"));
-    EXPECT_FALSE(home->state().saved());
-    const QString typed = home->state().bodyController().text();
+    EXPECT_FALSE(home->state().services().editorController().isSaved());
+    const QString typed = home->state().services().editorController().contentController().text();
     EXPECT_TRUE(typed.contains(QStringLiteral(". Typed")));
     QTest::mouseClick(home->body()->rail()->modeButton(WorkspaceMode::board), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return home->state().workspaceMode() == WorkspaceMode::board; }));
@@ -101,7 +107,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
     ASSERT_TRUE(waitUntil([&] { return body->isVisible(); }));
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(" and more"));
-    const QString more = home->state().bodyController().text();
+    const QString more = home->state().services().editorController().contentController().text();
     EXPECT_TRUE(more.contains(QStringLiteral(" and more")));
     app.reset();
     EXPECT_EQ(storedText(guide, QStringLiteral("Getting started")), more);
@@ -201,12 +207,12 @@ TEST(ZembraAppStart, APathHandedOverDuringTheSlidesIsOpenedOnceTheWorkspaceShows
     EXPECT_EQ(app.home(), nullptr);
 
     static_cast<WelcomeOnboardingScreen *>(app.welcomeScreen())->finish();
-    ASSERT_TRUE(waitUntil([&] { return app.home() && app.home()->state().projectPath() == first; }));
+    ASSERT_TRUE(waitUntil([&] { return app.home() && app.home()->state().services().projectSession().projectPath() == first; }));
 
     // Another book opened in between: the same path handed over again opens.
-    awaitTask(app.home()->state().openProjectPath(second));
-    ASSERT_EQ(app.home()->state().projectPath(), second);
+    awaitTask(app.home()->state().navigation().openProjectPath(second));
+    ASSERT_EQ(app.home()->state().services().projectSession().projectPath(), second);
     handOver(first);
-    EXPECT_TRUE(waitUntil([&] { return app.home()->state().projectPath() == first; }));
+    EXPECT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == first; }));
     setDatabaseFolderOverride(QString());
 }

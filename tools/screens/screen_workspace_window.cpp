@@ -6,6 +6,12 @@
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_loader.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,10 +82,10 @@ QWidget *buildWorkspace(const ScreenContext &context)
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     // The first chapter, rather than the part above it.
-    const std::vector<BookNode> nodes = home->state().nodes();
+    const std::vector<BookNode> nodes = home->state().services().projectSession().nodes();
     for (const BookNode &node : nodes) {
         if (node.nodeType == BookNodeType::chapter) {
-            home->state().run(home->state().selectNode(node.id));
+            home->state().run(home->state().navigation().selectNode(node.id));
             break;
         }
     }

@@ -2,7 +2,10 @@
 
 #include "data/exchange/manuscript_export_service.h"
 #include "data/util/errors.h"
+#include "features/editor/editor_mode_controller.h"
+#include "features/planning/planning_mode_controller.h"
 #include "features/workspace/workspace_export_commands.h"
+#include "session/project_session_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home_state.h"
 
@@ -15,32 +18,32 @@ HomeWindowContext::HomeWindowContext(ZembraHomeState &state)
 
 std::shared_ptr<ProjectFileRepository> HomeWindowContext::project() const
 {
-    return _state.project();
+    return _state.services().projectSession().project();
 }
 
 std::vector<BookNode> HomeWindowContext::nodes() const
 {
-    return _state.nodes();
+    return _state.services().projectSession().nodes();
 }
 
 std::optional<BookNode> HomeWindowContext::selectedNode() const
 {
-    return _state.selectedNode();
+    return _state.services().projectSession().selectedNode();
 }
 
 void HomeWindowContext::openNode(qint64 nodeId)
 {
-    _state.run(_state.openNodeFromWorkspace(nodeId));
+    _state.run(_state.navigation().openNode(nodeId));
 }
 
 void HomeWindowContext::openPlanningItem(const PlanningItem &item)
 {
-    _state.openPlanningItemFromWorkspace(item);
+    _state.showModeDirectly(PlanningModeController::modeIdFor(item.type), {.planningItemId = item.id});
 }
 
 void HomeWindowContext::showPlanningItemOnIdeaMap(const PlanningItem &item)
 {
-    _state.run(_state.showPlanningItemOnIdeaMap(item));
+    switchMode(QStringLiteral("ideaMap"), {.planningItemId = item.id});
 }
 
 void HomeWindowContext::switchMode(const QString &modeId, const WorkspaceModeRequest &request)
@@ -52,12 +55,19 @@ void HomeWindowContext::switchMode(const QString &modeId, const WorkspaceModeReq
 
 void HomeWindowContext::refreshNodes()
 {
-    _state.run(_state.refreshWorkspaceNodes());
+    // A store failure reaches the message bar as the other commands' do.
+    _state.run([](WorkspaceNavigationController &navigation) -> QCoro::Task<> {
+        navigation.refreshNodes();
+        co_return;
+    }(_state.navigation()));
 }
 
 void HomeWindowContext::refreshPlanning()
 {
-    _state.run(_state.refreshSelectedNodePlanningItems());
+    _state.run([](ProjectSessionController &session) -> QCoro::Task<> {
+        session.refreshPlanningItems();
+        co_return;
+    }(_state.services().projectSession()));
 }
 
 void HomeWindowContext::showMessage(const QString &text)
@@ -67,19 +77,19 @@ void HomeWindowContext::showMessage(const QString &text)
 
 QCoro::Task<> HomeWindowContext::saveSection(bool showFeedback)
 {
-    return _state.saveCurrentNode(showFeedback);
+    return _state.navigation().saveCurrentNode(showFeedback);
 }
 
 QCoro::Task<bool> HomeWindowContext::confirmLeaveUnsaved()
 {
-    return _state.confirmLeaveUnsaved();
+    return _state.navigation().confirmLeaveUnsaved();
 }
 
 QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCoro::Task<bool>()> save)
 {
     // Only a backup file actually made lets the deletion go on.
     try {
-        const WorkspaceLibraryResult made = co_await _state.projectLibrary().createBackup(
+        const WorkspaceLibraryResult made = co_await _state.services().projectLibrary().createBackup(
             std::move(save), QStringLiteral("before_version_delete"));
         co_return made.status == WorkspaceLibraryStatus::completed && made.backup.has_value();
     } catch (...) {
@@ -138,17 +148,17 @@ void HomeWindowContext::runCommand(QCoro::Task<> task)
 
 QCoro::Task<> HomeWindowContext::selectNode(qint64 nodeId, bool markSaved)
 {
-    return _state.selectNode(nodeId, markSaved);
+    return _state.navigation().selectNode(nodeId, markSaved);
 }
 
 void HomeWindowContext::applyNavigation(const WorkspaceNavigationResult &result)
 {
-    _state.applyNavigationResult(result);
+    _state.navigation().applyNavigationResult(result);
 }
 
 void HomeWindowContext::createAutomaticBackup()
 {
-    _state.maybeCreateAutomaticBackup();
+    _state.services().projectLibrary().createAutomaticBackup();
 }
 
 QCoro::Task<> HomeWindowContext::exportNode(StructureExportFormat format, BookNode node)
@@ -193,13 +203,13 @@ void HomeWindowContext::unhandledHostCommand(const QString &name)
 
 QCoro::Task<> HomeWindowContext::openProjectPath(QString path)
 {
-    return _state.openProjectPath(std::move(path));
+    return _state.navigation().openProjectPath(std::move(path));
 }
 
 void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
                                           const QString &successMessage)
 {
-    _state.handleProjectLibraryResult(result, failureMessage, successMessage);
+    _state.navigation().showLibraryResult(result, failureMessage, successMessage);
 }
 
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
@@ -220,6 +230,11 @@ void HomeWindowContext::setRecentProjects(std::vector<LibraryProject> projects)
 void HomeWindowContext::showTranslatedMessage(const QString &text)
 {
     _state.showTranslatedMessage(text);
+}
+
+void HomeWindowContext::showEditor()
+{
+    _state.showModeDirectly(EditorModeController::modeId());
 }
 
 } // namespace zembra

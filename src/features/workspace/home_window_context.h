@@ -4,6 +4,7 @@
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_menu_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_project_commands.h"
 #include "session/workspace_window_context.h"
 
@@ -18,7 +19,8 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public SettingsWindow,
                           public StructureWindow,
                           public MenuWindow,
-                          public ProjectCommandsWindow
+                          public ProjectCommandsWindow,
+                          public NavigationWindow
 {
 public:
     explicit HomeWindowContext(ZembraHomeState &state);
@@ -69,6 +71,9 @@ public:
     const std::vector<LibraryProject> &recentProjects() const override;
     void setRecentProjects(std::vector<LibraryProject> projects) override;
     void showTranslatedMessage(const QString &text) override;
+
+    // ---- the navigation ----
+    void showEditor() override;
 
 private:
     ZembraHomeState &_state;

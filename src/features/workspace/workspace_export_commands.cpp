@@ -6,6 +6,9 @@
 #include "features/editor/proofreading_commands.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialogs.h"
+#include "features/editor/editor_mode_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home_state.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
@@ -84,7 +87,7 @@ QCoro::Task<> WorkspaceExportCommands::exportProject(bool markdown, std::optiona
     // Every argument of an awaited call is named: a temporary one is not
     // destroyed reliably by every compiler.
     ManuscriptExportCommands::Review review = reviewStep(true);
-    const ManuscriptExportResult result = co_await _state.manuscriptExportCommands().exportText(
+    const ManuscriptExportResult result = co_await _state.services().manuscriptExportCommands().exportText(
         markdown, exportTitle, rootNodeId, std::move(review), std::move(destination));
     if (!self)
         co_return;
@@ -111,7 +114,7 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
         co_return co_await selectExportDestination(suggested, type);
     };
     ManuscriptExportCommands::Review review = reviewStep(true);
-    const ManuscriptExportResult result = co_await _state.manuscriptExportCommands().exportPublication(
+    const ManuscriptExportResult result = co_await _state.services().manuscriptExportCommands().exportPublication(
         format, exportTitle, rootNodeId, std::move(review), std::move(chooseTemplate), std::move(destination));
     if (!self)
         co_return;
@@ -128,7 +131,7 @@ QCoro::Task<bool> WorkspaceExportCommands::showManuscriptCheck(bool beforeExport
     const AwaitGuard self(&_state);
     ManuscriptExportCommands::Review review = reviewStep(beforeExport);
     const ManuscriptExportResult result =
-        co_await _state.manuscriptExportCommands().check(std::move(review), rootNodeId, saveFirst);
+        co_await _state.services().manuscriptExportCommands().check(std::move(review), rootNodeId, saveFirst);
     if (!self)
         co_return false;
     SuccessMessage none;
@@ -157,7 +160,7 @@ QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(Manuscr
     case ManuscriptExportStatus::checked: break;
     case ManuscriptExportStatus::openIssue:
         if (result.nodeId) {
-            co_await _state.selectNode(*result.nodeId, true);
+            co_await _state.navigation().selectNode(*result.nodeId, true);
             if (self)
                 openPendingManuscriptIssue();
         }
@@ -181,27 +184,27 @@ void WorkspaceExportCommands::openPendingManuscriptIssue()
 {
     const std::optional<ManuscriptIssue> issue = std::exchange(_pendingManuscriptIssue, std::nullopt);
     const std::optional<QString> suggestion = std::exchange(_pendingIssueSuggestion, std::nullopt);
-    if (!issue || !issue->nodeId || _state.projectSession().selectedNodeId() != issue->nodeId)
+    if (!issue || !issue->nodeId || _state.services().projectSession().selectedNodeId() != issue->nodeId)
         return;
 
-    EditorTextModel &content = _state.editorController().contentController();
+    EditorTextModel &content = _state.services().editorController().contentController();
     const QString text = content.text();
     const bool inRange = issue->offset && issue->length && *issue->offset >= 0 && *issue->length >= 0
                          && *issue->offset + *issue->length <= text.size();
-    const bool sameVersion = issue->versionId && issue->versionId == _state.projectSession().currentVersionId();
+    const bool sameVersion = issue->versionId && issue->versionId == _state.services().projectSession().currentVersionId();
     if (!inRange || !sameVersion
         || (issue->matchedText && text.mid(*issue->offset, *issue->length) != *issue->matchedText)) {
         _state.showMessage(QStringLiteral("The text changed; run the manuscript check again"));
         return;
     }
 
-    _state.enterEditorMode();
+    _state.showModeDirectly(EditorModeController::modeId());
     if (!suggestion) {
         content.setSelection({int(*issue->offset), int(*issue->offset + *issue->length)});
         return;
     }
     const ProofreadingApplyResult applied = ProofreadingCommands::applySuggestion(
-        text, _state.projectSession().currentVersionId(), _state.currentVersionLocked(), *issue, *suggestion);
+        text, _state.services().projectSession().currentVersionId(), _state.services().projectSession().currentVersionLocked(), *issue, *suggestion);
     switch (applied.status) {
     case ProofreadingApplyStatus::locked: _state.showMessage(QStringLiteral("This version is locked")); break;
     case ProofreadingApplyStatus::stale:
@@ -221,25 +224,25 @@ void WorkspaceExportCommands::openPendingManuscriptIssue()
 QCoro::Task<> WorkspaceExportCommands::showPreview(std::optional<qint64> rootNodeId)
 {
     const AwaitGuard self(&_state);
-    if (!_state.projectSession().hasProject())
+    if (!_state.services().projectSession().hasProject())
         co_return;
-    if (!_state.editorController().isSaved()) {
-        co_await _state.saveCurrentNode(false);
-        if (!self || !_state.editorController().isSaved())
+    if (!_state.services().editorController().isSaved()) {
+        co_await _state.navigation().saveCurrentNode(false);
+        if (!self || !_state.services().editorController().isSaved())
             co_return;
     }
     WorkspaceDialogs *dialogs = _state.environment().dialogs;
     std::shared_ptr<ProjectManuscriptRepository> database =
-        _state.projectSession().repository<ProjectManuscriptRepository>();
+        _state.services().projectSession().repository<ProjectManuscriptRepository>();
     if (!dialogs || !database)
         co_return;
     // The preview belongs to this project and, for one item, to that item
     // still being in the book.
     const std::weak_ptr<ProjectManuscriptRepository> shown = database;
     std::function<bool()> isCurrent = [self, shown, rootNodeId]() {
-        if (!self || !self->projectSession().isCurrentProject(shown.lock()))
+        if (!self || !self->services().projectSession().isCurrentProject(shown.lock()))
             return false;
-        return !rootNodeId || self->projectSession().findNode(*rootNodeId) != nullptr;
+        return !rootNodeId || self->services().projectSession().findNode(*rootNodeId) != nullptr;
     };
     co_await dialogs->showPreview(std::move(database), rootNodeId, std::move(isCurrent));
 }

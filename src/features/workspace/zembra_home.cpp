@@ -9,6 +9,9 @@
 
 #include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_controller.h"
+#include "features/editor/editor_save_service.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/structure/structure_controller.h"
@@ -52,6 +55,23 @@ namespace zembra {
 namespace {
 
 constexpr int busyIndicatorHeight = 3;
+
+// The selection is a text-bearing node (no folder) with a version to edit.
+bool selectionIsTextNode(const ProjectSessionController &session)
+{
+    const std::optional<BookNode> node = session.selectedNode();
+    return node && node->nodeType != BookNodeType::folder && session.currentVersionId().has_value();
+}
+
+// The title the app bar shows: the section, else the book, else "Zembra".
+QString appBarTitle(const ProjectSessionController &session)
+{
+    if (const std::optional<BookNode> node = session.selectedNode())
+        return node->title;
+    if (const std::optional<ProjectMetadata> &meta = session.metadata())
+        return meta->title;
+    return QStringLiteral("Zembra");
+}
 
 // Runs an operation a screen's callback started. A command that opens a
 // dialog may see that callback replaced meanwhile, so the callbacks read
@@ -98,9 +118,9 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setFixedHeight(busyIndicatorHeight);
-    busy->setVisible(_state->backgroundJobs().busy());
-    connect(&_state->backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
-    followJobProgress(busy, _state->backgroundJobs());
+    busy->setVisible(_state->services().backgroundJobs().busy());
+    connect(&_state->services().backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
+    followJobProgress(busy, _state->services().backgroundJobs());
     _column->addWidget(busy);
     _body = new ZembraWorkspaceBody(_workspacePage);
     _column->addWidget(_body, 1);
@@ -261,7 +281,7 @@ void ZembraHome::connectSession()
 {
     // Each pane draws again on what it shows; the window's own state (mode,
     // panes, display values) draws everything.
-    const ProjectSessionController &session = _state->projectSession();
+    const ProjectSessionController &session = _state->services().projectSession();
     const auto on = [this](auto signal, const auto *sender, int parts) {
         connect(sender, signal, this, [this, parts]() { queueRefresh(parts); });
     };
@@ -273,24 +293,24 @@ void ZembraHome::connectSession()
     on(&ProjectSessionController::commentsChanged, &session, editorPart);
     on(&ProjectSessionController::planningLinksChanged, &session, editorPart);
     on(&ProjectSessionController::searchHitsChanged, &session, libraryPart);
-    on(&EditorController::changed, &_state->editorController(), appBarPart | menusPart | editorPart);
+    on(&EditorController::changed, &_state->services().editorController(), appBarPart | menusPart | editorPart);
     on(&ZembraHomeState::changed, _state, allParts);
 }
 
 void ZembraHome::refreshAppBar()
 {
     ZembraHomeState &s = *_state;
-    const std::shared_ptr<ProjectFileRepository> database = s.project();
+    const std::shared_ptr<ProjectFileRepository> database = s.services().projectSession().project();
     ZembraWorkspaceAppBarInputs bar;
     bar.focusMode = s.focusMode();
-    bar.title = s.windowTitle();
-    if (const auto meta = s.metadata())
+    bar.title = appBarTitle(s.services().projectSession());
+    if (const auto meta = s.services().projectSession().metadata())
         bar.projectTitle = meta->title;
     bar.projectOpen = database != nullptr;
-    bar.selectionIsTextNode = s.selectionIsTextNode();
-    bar.currentVersionLocked = s.currentVersionLocked();
-    bar.canGoToPreviousNode = s.canGoToPreviousNode();
-    bar.canGoToNextNode = s.canGoToNextNode();
+    bar.selectionIsTextNode = selectionIsTextNode(s.services().projectSession());
+    bar.currentVersionLocked = s.services().projectSession().currentVersionLocked();
+    bar.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
+    bar.canGoToNextNode = s.services().navigationCommands().canGoNext();
     // The bar's controls run the window's registered commands; a missing one
     // leaves its control disabled.
     using A = WorkspaceMenuAction;
@@ -301,7 +321,7 @@ void ZembraHome::refreshAppBar()
     bar.goToPreviousNode = other(workspace_commands::previousNode);
     bar.goToNextNode = other(workspace_commands::nextNode);
     bar.save = command(A::save);
-    bar.writingMood = s.metadata() ? s.metadata()->writingMood : WritingMood::neutral;
+    bar.writingMood = s.services().projectSession().metadata() ? s.services().projectSession().metadata()->writingMood : WritingMood::neutral;
     QPointer<ZembraHomeState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)
@@ -346,12 +366,15 @@ void ZembraHome::refreshBanner()
 {
     ZembraHomeState &s = *_state;
     QPointer<ZembraHomeState> state(_state);
-    if (s.availableUpdate()) {
-        AppUpdateBannerInputs offer{*s.availableUpdate(),
-                                    action([](ZembraHomeState &st) { return st.openAvailableUpdate(); }),
+    if (s.updates().availableUpdate()) {
+        AppUpdateBannerInputs offer{*s.updates().availableUpdate(),
+                                    [state]() {
+                                        if (state && !state->updates().open())
+                                            state->showMessage(QStringLiteral("Update link could not be opened"));
+                                    },
                                     [state]() {
                                         if (state)
-                                            state->dismissAvailableUpdate();
+                                            state->updates().dismiss();
                                     }};
         if (!_banner) {
             _banner = new AppUpdateBanner(offer, _workspacePage);
@@ -370,25 +393,25 @@ void ZembraHome::refreshEditorPane()
 {
     ZembraHomeState &s = *_state;
     QPointer<ZembraHomeState> state(_state);
-    const std::optional<BookNode> selected = s.selectedNode();
+    const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
     const CommandRegistry &commands = s.commands();
     EditorPaneInputs editor;
-    editor.titleController = &s.titleController();
-    editor.bodyController = &s.bodyController();
+    editor.titleController = &s.services().editorController().titleController();
+    editor.bodyController = &s.services().editorController().contentController();
     editor.canEdit = selected && selected->nodeType != BookNodeType::folder;
-    editor.currentVersionLocked = s.currentVersionLocked();
-    editor.saved = s.saved();
-    editor.saving = s.saving();
-    editor.metrics = s.currentTextMetrics();
-    editor.versions = s.versions();
-    editor.comments = s.versionComments();
-    editor.currentVersionId = s.currentVersionId();
+    editor.currentVersionLocked = s.services().projectSession().currentVersionLocked();
+    editor.saved = s.services().editorController().isSaved();
+    editor.saving = s.services().editorController().isSaving();
+    editor.metrics = EditorSaveService::calculateMetrics(s.services().editorController().contentController().text());
+    editor.versions = s.services().projectSession().versions();
+    editor.comments = s.services().projectSession().comments();
+    editor.currentVersionId = s.services().projectSession().currentVersionId();
     editor.focusMode = s.focusMode();
     editor.lineHeight = s.editorLineHeight();
     editor.paragraphSpacing = s.editorParagraphSpacing();
     editor.textScale = s.editorTextScale();
-    editor.canGoToPreviousNode = s.canGoToPreviousNode();
-    editor.canGoToNextNode = s.canGoToNextNode();
+    editor.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
+    editor.canGoToNextNode = s.services().navigationCommands().canGoNext();
     editor.goToPreviousNode = commands.callback(QString::fromLatin1(workspace_commands::previousNode));
     editor.goToNextNode = commands.callback(QString::fromLatin1(workspace_commands::nextNode));
     editor.toggleFocusMode = commands.callback(workspace_menus::commandId(WorkspaceMenuAction::toggleFocusMode));
@@ -409,27 +432,32 @@ void ZembraHome::refreshEditorPane()
             state->run(state->setEditorTextScale(v));
     };
     if (selected)
-        editor.showOnIdeaMap = action([](ZembraHomeState &st) { return st.showSelectedNodeOnIdeaMap(); });
+        editor.showOnIdeaMap = [state]() {
+            if (!state)
+                return;
+            if (const std::optional<qint64> nodeId = state->services().projectSession().selectedNodeId())
+                state->windowContext().switchMode(QStringLiteral("ideaMap"), {.nodeId = *nodeId});
+        };
     if (AddToCollectionCommand::availableFor(selected))
         editor.addToCollection = [this, state]() {
             if (state)
                 AddToCollectionCommand(state->windowContext()).run(this);
         };
-    editor.isPinnedNode = selected && s.pinnedNodeId() == selected->id;
+    editor.isPinnedNode = selected && s.navigation().pinnedNodeId() == selected->id;
 
     // The inspector.
     EditorInspectorInputs inspector;
-    inspector.versions = s.versions();
-    inspector.currentVersionId = s.currentVersionId();
-    inspector.comments = s.versionComments();
-    inspector.planningItems = s.selectedNodePlanningItems();
+    inspector.versions = s.services().projectSession().versions();
+    inspector.currentVersionId = s.services().projectSession().currentVersionId();
+    inspector.comments = s.services().projectSession().comments();
+    inspector.planningItems = s.services().projectSession().linkedPlanningItems();
     inspector.close = [state]() {
         if (state)
             state->setInspectorVisible(false);
     };
     inspector.openPlanningItem = [state](const PlanningItem &item) {
         if (state)
-            state->openPlanningItemFromWorkspace(item);
+            state->windowContext().openPlanningItem(item);
     };
     fillEditorCommands(editor, inspector);
     _editorPane->refresh(editor);
@@ -445,8 +473,8 @@ void ZembraHome::refreshBody()
     body.focusMode = s.focusMode();
     body.modes = &s.modes();
     body.mode = s.workspaceModeId();
-    body.bookOpen = s.project() != nullptr;
-    body.selectedNode = s.selectedNode();
+    body.bookOpen = s.services().projectSession().project() != nullptr;
+    body.selectedNode = s.services().projectSession().selectedNode();
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
@@ -488,9 +516,9 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
                 runGuarded(owner, (section.data()->*operation)());
         };
     };
-    const std::optional<BookNode> selected = s.selectedNode();
+    const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
     editor.visualEditorKey = &s.editorSection().visualEditor();
-    editor.images = s.repository<ProjectImagesRepository>();
+    editor.images = s.services().projectSession().repository<ProjectImagesRepository>();
     editor.applyTextFormat = [section](TextFormatAction action) {
         if (section)
             section->applyTextFormat(action);
@@ -517,7 +545,7 @@ void ZembraHome::fillInspectorCommands(EditorInspectorInputs &inspector)
     ZembraHomeState &s = *_state;
     QPointer<EditorSectionController> section(&s.editorSection());
     QPointer<ZembraHomeState> state(_state);
-    const std::optional<BookNode> selected = s.selectedNode();
+    const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
     inspector.tab = s.inspectorTab();
     inspector.setTab = [state](EditorInspectorTab tab) {
         if (state)
@@ -578,22 +606,22 @@ void ZembraHome::refreshLibraryPane()
     QPointer<StructureController> tree(&s.structure());
     LibraryPaneInputs library;
     library.recentProjects = s.recentProjects();
-    library.projectPath = s.projectPath();
-    library.nodes = s.nodes();
-    library.selectedNodeId = s.selectedNodeId();
-    library.selectedNode = s.selectedNode();
+    library.projectPath = s.services().projectSession().projectPath();
+    library.nodes = s.services().projectSession().nodes();
+    library.selectedNodeId = s.services().projectSession().selectedNodeId();
+    library.selectedNode = s.services().projectSession().selectedNode();
     library.collapsedNodeIds = s.structure().collapsedNodeIds();
     library.searchText = s.structure().searchText();
     library.setSearchText = [tree](const QString &text) {
         if (tree)
             tree->setSearchText(text);
     };
-    library.searchHits = s.projectSession().searchHits();
+    library.searchHits = s.services().projectSession().searchHits();
     library.prompts = s.environment().prompts;
     library.selectNode = [state](qint64 nodeId) {
         const QPointer<ZembraHomeState> owner = state;
         if (owner)
-            runGuarded(owner, owner->selectNode(nodeId));
+            runGuarded(owner, owner->navigation().selectNode(nodeId));
     };
     library.toggleNodeCollapsed = [tree](qint64 nodeId) {
         if (tree)
@@ -602,7 +630,7 @@ void ZembraHome::refreshLibraryPane()
     library.openLibraryProject = [state](const LibraryProject &project) {
         const QPointer<ZembraHomeState> owner = state;
         if (owner)
-            runGuarded(owner, owner->openExternalProjectPath(project.filePath));
+            runGuarded(owner, owner->navigation().openExternalProjectPath(project.filePath));
     };
     library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
         if (!state)
@@ -666,7 +694,7 @@ void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
     library.toggleSelectedNodePageBreak = plain(&StructureController::toggleSelectedNodePageBreak);
     library.importManuscriptSubtree = command(&StructureController::importManuscriptSubtree);
     library.showSelectedNodePreview = action([](ZembraHomeState &st) {
-        return st.exportCommands().showPreview(st.selectedNodeId());
+        return st.exportCommands().showPreview(st.services().projectSession().selectedNodeId());
     });
     library.deleteSelectedNode = command(&StructureController::deleteSelectedNode);
     library.runSearch = plain(&StructureController::runSearch);
@@ -675,26 +703,26 @@ void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
 void ZembraHome::updatePinnedPane()
 {
     ZembraHomeState &s = *_state;
-    const std::optional<qint64> pinned = s.pinnedNodeId();
-    const bool show = s.project() && pinned && s.selectedNodeId() != pinned;
+    const std::optional<qint64> pinned = s.navigation().pinnedNodeId();
+    const bool show = s.services().projectSession().project() && pinned && s.services().projectSession().selectedNodeId() != pinned;
     if (!show) {
         delete _pinnedPane;
         return;
     }
     QPointer<ZembraHomeState> state(_state);
-    PinnedChapterPaneInputs inputs{s.repository<ProjectDraftRepository>(),
+    PinnedChapterPaneInputs inputs{s.services().projectSession().repository<ProjectDraftRepository>(),
                                    *pinned,
                                    s.editorLineHeight(),
                                    s.editorParagraphSpacing(),
                                    s.editorTextScale(),
                                    [state]() {
                                        if (state)
-                                           state->setPinnedNode(std::nullopt);
+                                           state->navigation().setPinnedNode(std::nullopt);
                                    },
                                    {},
-                                   &s.pinnedPaneKey()};
+                                   &s.navigation().pinnedPaneKey()};
     if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
-        && sameProject(_pinnedPane->inputs().database, s.project())) {
+        && sameProject(_pinnedPane->inputs().database, s.services().projectSession().project())) {
         _pinnedPane->setInputs(inputs);
         return;
     }
@@ -704,7 +732,7 @@ void ZembraHome::updatePinnedPane()
 
 void ZembraHome::checkSectionShown()
 {
-    if (_sectionShownReported || _state->loadingLibrary() || !_state->selectionIsTextNode())
+    if (_sectionShownReported || _state->loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
         return;
     _sectionShownReported = true;
     // The section is on screen and the text field takes the keyboard: the

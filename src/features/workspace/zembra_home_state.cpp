@@ -37,6 +37,7 @@
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/planning/planning_mode_controller.h"
 #include "features/workspace/home_window_context.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
@@ -88,6 +89,7 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     createServices();
     _menus->connectBridge(_inputs.documentBridge);
     _menus->connectPlatformMenus(_inputs.platformMenus);
+    _updates.setService(_inputs.updateService);
     registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
 }
 
@@ -107,8 +109,8 @@ void ZembraHomeState::createServices()
     options.exportAssets = _environment.exportAssets;
     options.autosave = [self]() -> QCoro::Task<> {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
-            if (state)
-                co_await state->saveCurrentNode(false);
+            if (state && state->_navigation)
+                co_await state->_navigation->saveCurrentNode(false);
         }(self);
     };
     _services = std::make_unique<WorkspaceServices>(std::move(options));
@@ -119,19 +121,28 @@ void ZembraHomeState::createServices()
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _editorFlushes.add(&_services->editorController(), [self]() {
-        if (!self || self->editorController().isSaved() || self->editorController().isDisposed())
+        if (!self)
             return;
-        const EditorSaveResult result = self->editorSaveService().save();
+        EditorController &editor = self->_services->editorController();
+        if (editor.isSaved() || editor.isDisposed())
+            return;
+        const EditorSaveResult result = self->_services->editorSaveService().save();
         if (result.status == EditorSaveStatus::failed)
             throw StateError(result.error.value_or(QString()));
     });
     _editorFlushes.add(this, [self]() {
-        if (!self || !self->_pinnedPaneKey.isAttached())
+        if (!self || !self->_navigation->pinnedPaneKey().isAttached())
             return;
         auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
-        self->run(savePinned(self->_pinnedPaneKey));
+        self->run(savePinned(self->_navigation->pinnedPaneKey()));
     });
     _context = std::make_unique<HomeWindowContext>(*this);
+    _navigation = std::make_unique<WorkspaceNavigationController>(
+        WorkspaceNavigationController::Services{_services->projectSession(), _services->editorController(),
+                                                _services->editorSaveService(), _services->navigationCommands(),
+                                                _services->projectLibrary()},
+        _environment.prompts, *_context);
+    connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::redraw);
     _editorSection = std::make_unique<EditorSectionController>(
         EditorSectionController::Services{_services->projectSession(), _services->editorController(),
                                           _services->versionCommands(), _services->commentCommands()},
@@ -175,7 +186,7 @@ void ZembraHomeState::registerCommands()
     workspace_menus::add(_commands, A::newProject, task([project] { return project->createProject(); }));
     workspace_menus::add(_commands, A::openProject, task([project] { return project->openProjectFromDialog(); }));
     workspace_menus::add(_commands, A::openDemoBooks, task([project] { return project->showDemoBookPicker(); }));
-    workspace_menus::add(_commands, A::save, task([this] { return saveCurrentNode(true); }));
+    workspace_menus::add(_commands, A::save, task([this] { return _navigation->saveCurrentNode(true); }));
     workspace_menus::add(_commands, A::exportMarkdown, task([exports] { return exports->exportProject(true); }));
     workspace_menus::add(_commands, A::exportText, task([exports] { return exports->exportProject(false); }));
     const std::pair<A, ManuscriptExportFormat> publications[] = {
@@ -205,8 +216,8 @@ void ZembraHomeState::registerCommands()
         }));
     add(workspace_commands::showFullBookPreview, uiKey("Full book preview"),
         task([exports] { return exports->showFullBookPreview(); }));
-    add(workspace_commands::previousNode, uiKey("Previous structure item"), task([this] { return goToAdjacentNode(-1); }));
-    add(workspace_commands::nextNode, uiKey("Next structure item"), task([this] { return goToAdjacentNode(1); }));
+    add(workspace_commands::previousNode, uiKey("Previous structure item"), task([this] { return _navigation->goToAdjacentNode(-1); }));
+    add(workspace_commands::nextNode, uiKey("Next structure item"), task([this] { return _navigation->goToAdjacentNode(1); }));
 }
 
 void ZembraHomeState::start()
@@ -215,8 +226,8 @@ void ZembraHomeState::start()
         return;
     _started = true;
     run(initializeWorkspace());
-    run(checkForUpdates());
-    connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(checkForUpdates()); });
+    run(_updates.checkForUpdates());
+    connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(_updates.checkForUpdates()); });
     connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::redraw);
     _updates.startTimer();
 }
@@ -234,19 +245,20 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     _menus->connectBridge(inputs.documentBridge);
     _menus->connectPlatformMenus(inputs.platformMenus);
     _inputs = std::move(inputs);
+    _updates.setService(_inputs.updateService);
     const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath);
     // Every new hand-over is a request, the same path as an earlier one too
     // (the user may have opened another book since); only the book that is
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
-    if (path && handedOver && path != projectPath())
-        run(openExternalProjectPath(*path));
+    if (path && handedOver && path != _services->projectSession().projectPath())
+        run(_navigation->openExternalProjectPath(*path));
     redraw();
 }
 
 void ZembraHomeState::applicationActivated()
 {
-    run(checkForUpdates());
+    run(_updates.checkForUpdates());
 }
 
 void ZembraHomeState::teardown()
@@ -288,135 +300,6 @@ void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
     }(std::move(task), self, what);
 }
 
-// ---- services --------------------------------------------------------------
-
-LibraryDatabase &ZembraHomeState::library() { return _services->library(); }
-AiSettingsStore &ZembraHomeState::aiSettingsStore() { return _services->aiSettingsStore(); }
-ProjectSessionController &ZembraHomeState::projectSession() { return _services->projectSession(); }
-EditorVersionCommands &ZembraHomeState::versionCommands() { return _services->versionCommands(); }
-EditorCommentCommands &ZembraHomeState::commentCommands() { return _services->commentCommands(); }
-EditorController &ZembraHomeState::editorController() { return _services->editorController(); }
-EditorSaveService &ZembraHomeState::editorSaveService() { return _services->editorSaveService(); }
-WorkspaceNavigationCommands &ZembraHomeState::navigationCommands() { return _services->navigationCommands(); }
-BookStructureCommands &ZembraHomeState::structureCommands() { return _services->structureCommands(); }
-WorkspaceProjectLibrary &ZembraHomeState::projectLibrary() { return _services->projectLibrary(); }
-ManuscriptExportService &ZembraHomeState::exportService() { return _services->exportService(); }
-BackgroundJobs &ZembraHomeState::backgroundJobs() { return _services->backgroundJobs(); }
-ManuscriptExportCommands &ZembraHomeState::manuscriptExportCommands() { return _services->manuscriptExportCommands(); }
-
-// ---- derived values --------------------------------------------------------
-
-std::shared_ptr<ProjectFileRepository> ZembraHomeState::project() const
-{
-    return _services->projectSession().project();
-}
-
-std::optional<QString> ZembraHomeState::projectPath() const
-{
-    return _services->projectSession().projectPath();
-}
-
-std::optional<ProjectMetadata> ZembraHomeState::metadata() const
-{
-    return _services->projectSession().metadata();
-}
-
-const std::vector<BookNode> &ZembraHomeState::nodes() const
-{
-    return _services->projectSession().nodes();
-}
-
-std::optional<BookNode> ZembraHomeState::selectedNode() const
-{
-    return _services->projectSession().selectedNode();
-}
-
-std::optional<qint64> ZembraHomeState::selectedNodeId() const
-{
-    return _services->projectSession().selectedNodeId();
-}
-
-const std::vector<NodeVersion> &ZembraHomeState::versions() const
-{
-    return _services->projectSession().versions();
-}
-
-std::optional<NodeVersion> ZembraHomeState::currentVersion() const
-{
-    return _services->projectSession().currentVersion();
-}
-
-std::optional<qint64> ZembraHomeState::currentVersionId() const
-{
-    return _services->projectSession().currentVersionId();
-}
-
-bool ZembraHomeState::currentVersionLocked() const
-{
-    const std::optional<NodeVersion> version = _services->projectSession().currentVersion();
-    return version && version->locked;
-}
-
-const std::vector<VersionComment> &ZembraHomeState::versionComments() const
-{
-    return _services->projectSession().comments();
-}
-
-const std::vector<PlanningItem> &ZembraHomeState::selectedNodePlanningItems() const
-{
-    return _services->projectSession().linkedPlanningItems();
-}
-
-EditorTextModel &ZembraHomeState::titleController()
-{
-    return _services->editorController().titleController();
-}
-
-EditorTextModel &ZembraHomeState::bodyController()
-{
-    return _services->editorController().contentController();
-}
-
-bool ZembraHomeState::saving() const
-{
-    return _services->editorController().isSaving();
-}
-
-bool ZembraHomeState::saved() const
-{
-    return _services->editorController().isSaved();
-}
-
-EditorTextMetrics ZembraHomeState::currentTextMetrics() const
-{
-    return EditorSaveService::calculateMetrics(_services->editorController().contentController().text());
-}
-
-bool ZembraHomeState::canGoToPreviousNode() const
-{
-    return _services->navigationCommands().selectedNodeIndex() > 0;
-}
-
-bool ZembraHomeState::canGoToNextNode() const
-{
-    return _services->navigationCommands().canGoNext();
-}
-
-bool ZembraHomeState::selectionIsTextNode() const
-{
-    const std::optional<BookNode> node = selectedNode();
-    return node && node->nodeType != BookNodeType::folder && _services->projectSession().currentVersionId().has_value();
-}
-
-QString ZembraHomeState::windowTitle() const
-{
-    if (const std::optional<BookNode> node = selectedNode())
-        return node->title;
-    if (const std::optional<ProjectMetadata> meta = metadata())
-        return meta->title;
-    return QStringLiteral("Zembra");
-}
-
 workspace_menus::MenuRules ZembraHomeState::menuRules() const
 {
     workspace_menus::MenuRules rules;
@@ -425,8 +308,8 @@ workspace_menus::MenuRules ZembraHomeState::menuRules() const
     rules.focusMode = _focusMode;
     if (!rules.projectOpen)
         return rules;
-    const std::optional<BookNode> node = selectedNode();
-    const std::optional<NodeVersion> version = currentVersion();
+    const std::optional<BookNode> node = _services->projectSession().selectedNode();
+    const std::optional<NodeVersion> version = _services->projectSession().currentVersion();
     rules.canSave = node && node->nodeType != BookNodeType::folder && version && !version->locked
         && !_services->editorController().isSaving();
     return rules;
@@ -444,7 +327,7 @@ QCoro::Task<> ZembraHomeState::initializeWorkspace()
     if (!self)
         co_return;
     if (const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath)) {
-        co_await openProjectPath(*path);
+        co_await _navigation->openProjectPath(*path);
         if (!self)
             co_return;
         // The guide is never offered after a start with a document.
@@ -528,10 +411,8 @@ QCoro::Task<> ZembraHomeState::openFirstRunGuide()
 void ZembraHomeState::onProjectSessionChanged()
 {
     _menus->syncMenuState();
-    if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
-        _pinnedNodeId.reset();
-        _pinnedProjectPath.reset();
-    }
+    if (_navigation)
+        _navigation->dropStalePin();
     // The panes draw again on the session's own signals.
     if (_context)
         emit _context->projectChanged();
@@ -543,214 +424,6 @@ void ZembraHomeState::onEditorStateChanged()
 }
 
 // ---- selection and callbacks -----------------------------------------------
-
-QCoro::Task<bool> ZembraHomeState::savePinnedSection()
-{
-    const std::optional<bool> saved = co_await _pinnedPaneKey.saveIfNeeded();
-    co_return saved.value_or(true);
-}
-
-QCoro::Task<> ZembraHomeState::selectNode(qint64 nodeId, bool markSaved)
-{
-    QPointer<ZembraHomeState> self(this);
-    if (!co_await savePinnedSection()) {
-        if (self)
-            showMessage(QStringLiteral("Pinned section could not be saved"));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    try {
-        // Named, not a temporary: a temporary argument of an awaited call is
-        // not destroyed reliably by every compiler.
-        AsyncDecision confirm = [self]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            co_return co_await self->confirmLeaveUnsaved();
-        };
-        const WorkspaceNavigationResult result =
-            co_await _services->navigationCommands().selectNode(nodeId, std::move(confirm), markSaved);
-        if (!self)
-            co_return;
-        if (result.status == WorkspaceNavigationStatus::unavailable) {
-            showMessage(QStringLiteral("Chapter version could not be loaded"));
-            co_return;
-        }
-        applyNavigationResult(result);
-    } catch (...) {
-        qWarning("Selecting a node failed: %s", qPrintable(currentErrorText()));
-        if (self)
-            showMessage(QStringLiteral("Chapter version could not be loaded"));
-    }
-}
-
-void ZembraHomeState::applyNavigationResult(const WorkspaceNavigationResult &result)
-{
-    if (result.status != WorkspaceNavigationStatus::completed)
-        return;
-    applyEditorText(result.version ? result.version->content : QString(),
-                    result.node ? result.node->title : QString());
-}
-
-void ZembraHomeState::applyEditorText(const QString &content, const QString &title)
-{
-    _services->editorController().load(title, content);
-}
-
-QCoro::Task<> ZembraHomeState::openNodeFromWorkspace(qint64 nodeId)
-{
-    QPointer<ZembraHomeState> self(this);
-    if (selectedNodeId() != nodeId)
-        co_await selectNode(nodeId);
-    if (self && selectedNodeId() == nodeId)
-        showModeDirectly(EditorModeController::modeId());
-}
-
-QCoro::Task<> ZembraHomeState::refreshWorkspaceNodes()
-{
-    if (!_services->projectSession().hasProject())
-        co_return;
-    _services->projectSession().refreshNodes();
-    if (_pinnedNodeId && !_services->projectSession().findNode(*_pinnedNodeId)) {
-        _pinnedNodeId.reset();
-        _pinnedProjectPath.reset();
-    }
-    if (selectedNodeId() && _services->editorController().isSaved()) {
-        _services->projectSession().refreshProject();
-        const std::optional<BookNode> node = selectedNode();
-        const std::optional<NodeVersion> version = currentVersion();
-        if (node && version)
-            applyEditorText(version->content, node->title);
-    }
-    redraw();
-    co_return;
-}
-
-QCoro::Task<> ZembraHomeState::refreshSelectedNodePlanningItems()
-{
-    _services->projectSession().refreshPlanningItems();
-    co_return;
-}
-
-void ZembraHomeState::openPlanningItemFromWorkspace(const PlanningItem &item)
-{
-    showModeDirectly(PlanningModeController::modeIdFor(item.type), {.planningItemId = item.id});
-}
-
-QCoro::Task<> ZembraHomeState::showPlanningItemOnIdeaMap(PlanningItem item)
-{
-    co_await switchMode(QStringLiteral("ideaMap"), {.planningItemId = item.id});
-}
-
-QCoro::Task<> ZembraHomeState::showSelectedNodeOnIdeaMap()
-{
-    const std::optional<qint64> nodeId = selectedNodeId();
-    if (!nodeId)
-        co_return;
-    co_await switchMode(QStringLiteral("ideaMap"), {.nodeId = *nodeId});
-}
-
-QCoro::Task<> ZembraHomeState::goToAdjacentNode(int step)
-{
-    QPointer<ZembraHomeState> self(this);
-    if (!co_await savePinnedSection()) {
-        if (self)
-            showMessage(QStringLiteral("Pinned section could not be saved"));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    AsyncDecision save = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_await self->saveCurrentNode(false);
-        co_return self && self->_services->editorController().isSaved();
-    };
-    const WorkspaceNavigationResult result =
-        co_await _services->navigationCommands().selectAdjacent(step, _services->editorController().isSaved(), std::move(save));
-    if (!self)
-        co_return;
-    if (result.status == WorkspaceNavigationStatus::saveFailed) {
-        showMessage(QStringLiteral("Save the current section before navigating"));
-        co_return;
-    }
-    applyNavigationResult(result);
-}
-
-QCoro::Task<std::optional<UnsavedChangesChoice>> ZembraHomeState::askUnsavedChanges()
-{
-    if (!_environment.prompts)
-        co_return std::nullopt;
-    std::vector<PromptAction> actions;
-    actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
-    const std::optional<int> choice = co_await _environment.prompts->choose(
-        QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
-        std::move(actions));
-    if (!choice)
-        co_return std::nullopt;
-    switch (*choice) {
-    case 0: co_return UnsavedChangesChoice::discard;
-    case 2: co_return UnsavedChangesChoice::save;
-    default: co_return UnsavedChangesChoice::cancel;
-    }
-}
-
-QCoro::Task<bool> ZembraHomeState::confirmLeaveUnsaved()
-{
-    QPointer<ZembraHomeState> self(this);
-    if (!co_await savePinnedSection()) {
-        if (self)
-            showMessage(QStringLiteral("Pinned section could not be saved"));
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    UnsavedChangesPrompt ask = [self]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
-        if (!self)
-            co_return std::nullopt;
-        co_return co_await self->askUnsavedChanges();
-    };
-    std::function<QCoro::Task<>()> save = [self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->saveCurrentNode(true);
-    };
-    co_return co_await zembra::confirmLeaveUnsaved(_services->editorController(), std::move(ask), std::move(save));
-}
-
-QCoro::Task<> ZembraHomeState::saveCurrentNode(bool showFeedback)
-{
-    const EditorSaveResult result = _services->editorSaveService().save();
-    switch (result.status) {
-    case EditorSaveStatus::saved:
-        if (showFeedback)
-            showMessage(QStringLiteral("Saved"));
-        maybeCreateAutomaticBackup();
-        break;
-    case EditorSaveStatus::unavailable:
-        if (showFeedback)
-            showMessage(QStringLiteral("Open or create a project first"));
-        break;
-    case EditorSaveStatus::locked:
-        if (showFeedback)
-            showMessage(QStringLiteral("This version is locked"));
-        break;
-    case EditorSaveStatus::failed:
-        if (showFeedback)
-            showMessage(UiText("Save failed: ") + result.error.value_or(QString()));
-        break;
-    case EditorSaveStatus::alreadySaving:
-    case EditorSaveStatus::superseded:
-        break;
-    }
-    co_return;
-}
-
-void ZembraHomeState::maybeCreateAutomaticBackup()
-{
-    _services->projectLibrary().createAutomaticBackup();
-}
 
 void ZembraHomeState::showMessage(const UiText &text)
 {
@@ -772,62 +445,13 @@ void ZembraHomeState::setRecentProjects(std::vector<LibraryProject> projects)
     redraw();
 }
 
-void ZembraHomeState::enterEditorMode()
-{
-    showModeDirectly(EditorModeController::modeId());
-}
-
-QCoro::Task<> ZembraHomeState::openExternalProjectPath(QString path)
-{
-    QPointer<ZembraHomeState> self(this);
-    if (!co_await confirmLeaveUnsaved())
-        co_return;
-    if (self)
-        co_await openProjectPath(path);
-}
-
-QCoro::Task<> ZembraHomeState::openProjectPath(QString path)
-{
-    const WorkspaceLibraryResult result = _services->projectLibrary().openProject(path);
-    handleProjectLibraryResult(result, QStringLiteral("Project could not be opened"),
-                               QStringLiteral("Project opened"));
-    co_return;
-}
-
-void ZembraHomeState::handleProjectLibraryResult(const WorkspaceLibraryResult &result,
-                                                 const QString &failureMessage, const QString &successMessage)
-{
-    switch (result.status) {
-    case WorkspaceLibraryStatus::completed:
-        applyProjectLibraryState(result);
-        showMessage(successMessage);
-        break;
-    case WorkspaceLibraryStatus::unavailable:
-    case WorkspaceLibraryStatus::saveFailed:
-        showMessage(failureMessage);
-        break;
-    case WorkspaceLibraryStatus::fileNotFound:
-        showMessage(QStringLiteral("Project file was not found"));
-        break;
-    case WorkspaceLibraryStatus::fileAlreadyExists:
-        showMessage(QStringLiteral("Choose a new project file; this file already exists"));
-        break;
-    case WorkspaceLibraryStatus::failed:
-        showMessage(uiText(failureMessage) + QStringLiteral(": ") + result.error.value_or(QString()));
-        break;
-    }
-}
-
 void ZembraHomeState::applyProjectLibraryState(const WorkspaceLibraryResult &result)
 {
     _structure->setSearchText(QString());
-    applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
+    _navigation->applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
     // Jumps asked for in the previous book are void.
     emit _context->projectReplaced();
-    if (_pinnedProjectPath != projectPath()) {
-        _pinnedNodeId.reset();
-        _pinnedProjectPath.reset();
-    }
+    _navigation->dropStalePin();
     _recentProjects = result.projects;
     _loadingLibrary = false;
     redraw();
@@ -848,18 +472,8 @@ QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeReque
     // The editor keeps the selected section's text in every mode, so its
     // text and the pinned section are saved before any other mode shows.
     if (modeId != EditorModeController::modeId()) {
-        if (!co_await savePinnedSection()) {
-            if (self)
-                showMessage(QStringLiteral("Pinned section could not be saved"));
+        if (!co_await _navigation->saveBeforeLeavingEditor() || !self)
             co_return false;
-        }
-        if (!self)
-            co_return false;
-        if (!_services->editorController().isSaved()) {
-            co_await saveCurrentNode(false);
-            if (!self || !_services->editorController().isSaved())
-                co_return false;
-        }
     }
     if (modeId != _workspaceModeId) {
         WorkspaceModeController *current = _modes.find(_workspaceModeId);
@@ -903,11 +517,8 @@ QCoro::Task<> ZembraHomeState::toggleFocusMode()
         co_return;
     }
     QPointer<ZembraHomeState> self(this);
-    if (!_focusMode && !co_await savePinnedSection()) {
-        if (self)
-            showMessage(QStringLiteral("Pinned section could not be saved"));
+    if (!_focusMode && !co_await _navigation->savePinnedSection())
         co_return;
-    }
     if (!self)
         co_return;
     _focusMode = !_focusMode;
@@ -990,49 +601,23 @@ QCoro::Task<> ZembraHomeState::setEditorTextScale(double value)
 
 QCoro::Task<> ZembraHomeState::setWritingMood(WritingMood mood)
 {
-    const std::shared_ptr<ProjectStructureRepository> database = repository<ProjectStructureRepository>();
+    ProjectSessionController &session = _services->projectSession();
+    const std::shared_ptr<ProjectStructureRepository> database = session.repository<ProjectStructureRepository>();
     if (!database)
         co_return;
-    const std::optional<ProjectMetadata> meta = metadata();
+    const std::optional<ProjectMetadata> &meta = session.metadata();
     if (meta && meta->writingMood == mood)
         co_return;
     try {
         database->updateMetadata(MetadataChanges{std::nullopt, mood});
-        if (_services->projectSession().isCurrentProject(database))
-            _services->projectSession().refreshProject();
+        if (session.isCurrentProject(database))
+            session.refreshProject();
     } catch (...) {
         showMessage(UiText("Writing atmosphere could not be saved: ") + currentErrorText());
     }
 }
 
-void ZembraHomeState::setPinnedNode(std::optional<qint64> nodeId)
-{
-    _pinnedNodeId = nodeId;
-    _pinnedProjectPath = nodeId ? projectPath() : std::nullopt;
-    if (!_pinnedProjectPath)
-        _pinnedNodeId.reset();
-    redraw();
-}
-
 // ---- updates ---------------------------------------------------------------
-
-QCoro::Task<> ZembraHomeState::checkForUpdates()
-{
-    _updates.setService(_inputs.updateService);
-    co_await _updates.checkForUpdates();
-}
-
-void ZembraHomeState::dismissAvailableUpdate()
-{
-    _updates.dismiss();
-}
-
-QCoro::Task<> ZembraHomeState::openAvailableUpdate()
-{
-    if (!_updates.open())
-        showMessage(QStringLiteral("Update link could not be opened"));
-    co_return;
-}
 
 QCoro::Task<std::vector<LibraryProject>> ZembraHomeState::forgetLibraryProject(LibraryProject project)
 {
@@ -1066,7 +651,7 @@ void ZembraHomeState::showCommentsPane()
 
 void ZembraHomeState::toggleCommentsVisible()
 {
-    if (!currentVersionId())
+    if (!_services->projectSession().currentVersionId())
         return;
     if (_inspectorVisible && _inspectorTab == EditorInspectorTab::comments) {
         setInspectorVisible(false);

@@ -59,6 +59,7 @@ class EditorSectionController;
 class SettingsController;
 class StructureController;
 class WorkspaceMenuController;
+class WorkspaceNavigationController;
 class HomeWindowContext;
 class WorkspaceWindowContext;
 class PlatformMenuClient;
@@ -187,25 +188,15 @@ public:
     // session and the library. Runs once.
     void teardown();
 
-    // ---- services ----
+    // ---- services and controllers ----
     WorkspaceServices &services() { return *_services; }
-    LibraryDatabase &library();
-    AiSettingsStore &aiSettingsStore();
-    ProjectSessionController &projectSession();
-    EditorVersionCommands &versionCommands();
-    EditorCommentCommands &commentCommands();
-    EditorController &editorController();
-    EditorSaveService &editorSaveService();
-    WorkspaceNavigationCommands &navigationCommands();
-    BookStructureCommands &structureCommands();
-    WorkspaceProjectLibrary &projectLibrary();
-    ManuscriptExportService &exportService();
-    ManuscriptExportCommands &manuscriptExportCommands();
-    BackgroundJobs &backgroundJobs();
     // The project commands (new, open, demo books, recent, import, backups,
     // trash) and the export, check and preview commands the menus call.
     WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
     WorkspaceExportCommands &exportCommands() { return *_workspaceExportCommands; }
+    // The selected section, its saving and the pinned section.
+    WorkspaceNavigationController &navigation() { return *_navigation; }
+    UpdateOfferController &updates() { return _updates; }
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
@@ -223,44 +214,8 @@ public:
     double editorLineHeight() const { return _editorLineHeight; }
     double editorParagraphSpacing() const { return _editorParagraphSpacing; }
     double editorTextScale() const { return _editorTextScale; }
-    std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
-    const std::optional<QString> &pinnedProjectPath() const { return _pinnedProjectPath; }
     const std::vector<LibraryProject> &recentProjects() const { return _recentProjects; }
-    const std::optional<WorkspaceUpdateOffer> &availableUpdate() const { return _updates.availableUpdate(); }
-    bool checkingForUpdates() const { return _updates.checking(); }
-    WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
     EditorInspectorTab inspectorTab() const { return _inspectorTab; }
-
-    // ---- derived values ----
-    // The open project as its file, and under the interface of one area.
-    std::shared_ptr<ProjectFileRepository> project() const;
-    template<typename Repository>
-    std::shared_ptr<Repository> repository() const
-    {
-        return projectRepository<Repository>(project());
-    }
-    std::optional<QString> projectPath() const;
-    std::optional<ProjectMetadata> metadata() const;
-    const std::vector<BookNode> &nodes() const;
-    std::optional<BookNode> selectedNode() const;
-    std::optional<qint64> selectedNodeId() const;
-    const std::vector<NodeVersion> &versions() const;
-    std::optional<NodeVersion> currentVersion() const;
-    std::optional<qint64> currentVersionId() const;
-    bool currentVersionLocked() const;
-    const std::vector<VersionComment> &versionComments() const;
-    const std::vector<PlanningItem> &selectedNodePlanningItems() const;
-    EditorTextModel &titleController();
-    EditorTextModel &bodyController();
-    bool saving() const;
-    bool saved() const;
-    EditorTextMetrics currentTextMetrics() const;
-    bool canGoToPreviousNode() const;
-    bool canGoToNextNode() const;
-    // The selection is a text-bearing node (no folder) with a version to edit.
-    bool selectionIsTextNode() const;
-    // The title the app bar shows: the section, else the book, else "Zembra".
-    QString windowTitle() const;
 
     // ---- start-up ----
     QCoro::Task<> initializeWorkspace();
@@ -268,34 +223,14 @@ public:
     QCoro::Task<> loadEditorPreferences();
     QCoro::Task<> openFirstRunGuide();
 
-    // ---- selection and callbacks ----
-    QCoro::Task<> selectNode(qint64 nodeId, bool markSaved = false);
-    void applyNavigationResult(const WorkspaceNavigationResult &result);
-    void applyEditorText(const QString &content, const QString &title);
-    QCoro::Task<> openNodeFromWorkspace(qint64 nodeId);
-    QCoro::Task<> refreshWorkspaceNodes();
-    QCoro::Task<> refreshSelectedNodePlanningItems();
-    void openPlanningItemFromWorkspace(const PlanningItem &item);
-    QCoro::Task<> showPlanningItemOnIdeaMap(PlanningItem item);
-    QCoro::Task<> showSelectedNodeOnIdeaMap();
-    QCoro::Task<> goToAdjacentNode(int step);
-    QCoro::Task<bool> confirmLeaveUnsaved();
-    QCoro::Task<> saveCurrentNode(bool showFeedback = true);
-    void maybeCreateAutomaticBackup();
     void showMessage(const UiText &text);
     // A message already put together from translated parts.
     void showTranslatedMessage(const QString &text);
     void setRecentProjects(std::vector<LibraryProject> projects);
-    // Shows the editor without the steps of leaving the current mode.
-    void enterEditorMode();
     void redrawWindow() { redraw(); }
-    QCoro::Task<> openExternalProjectPath(QString path);
-    QCoro::Task<> openProjectPath(QString path);
-    void handleProjectLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
-                                    const QString &successMessage);
+    // Shows a mode without the steps of leaving the current one.
+    void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
     void applyProjectLibraryState(const WorkspaceLibraryResult &result);
-    // The pinned pane's save; true without a pinned pane.
-    QCoro::Task<bool> savePinnedSection();
 
     // ---- modes and layout ----
     QCoro::Task<> setWorkspaceMode(WorkspaceMode target);
@@ -315,8 +250,6 @@ public:
     QCoro::Task<> setEditorParagraphSpacing(double value);
     QCoro::Task<> setEditorTextScale(double value);
     QCoro::Task<> setWritingMood(WritingMood mood);
-    // Pins the section (a later command sets this; tests use it).
-    void setPinnedNode(std::optional<qint64> nodeId);
 
     // ---- the selected section's versions, comments, formatting and links ----
     EditorSectionController &editorSection() { return *_editorSection; }
@@ -329,11 +262,6 @@ public:
     StructureController &structure() { return *_structure; }
     // Removes a book from the recent list; answers the list shown afterwards.
     QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project);
-
-    // ---- updates ----
-    QCoro::Task<> checkForUpdates();
-    void dismissAvailableUpdate();
-    QCoro::Task<> openAvailableUpdate();
 
     // ---- menus ----
     // The window's commands; the menus, the app bar and the shortcuts run
@@ -367,9 +295,6 @@ private:
     void onEditorStateChanged();
     QCoro::Task<> setEditorNumber(double value, const double *accepted, std::size_t count, double *field,
                                   QString key);
-    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
-    // Shows a mode without the steps of leaving the current one.
-    void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
     void registerCommands();
 
     ZembraHomeInputs _inputs;
@@ -384,9 +309,9 @@ private:
     std::unique_ptr<SettingsController> _settings;
     std::unique_ptr<StructureController> _structure;
     std::unique_ptr<WorkspaceMenuController> _menus;
+    std::unique_ptr<WorkspaceNavigationController> _navigation;
 
     EditorFlushRegistry _editorFlushes;
-    WorkspaceSaveHandle _pinnedPaneKey;
     EditorInspectorTab _inspectorTab = EditorInspectorTab::versions;
     std::vector<LibraryProject> _recentProjects;
     bool _loadingLibrary = true;
@@ -398,8 +323,6 @@ private:
     double _editorParagraphSpacing;
     double _editorTextScale;
     double _pinnedPaneWidth;
-    std::optional<qint64> _pinnedNodeId;
-    std::optional<QString> _pinnedProjectPath;
     QString _workspaceModeId;
     UpdateOfferController _updates;
     CommandRegistry _commands;

@@ -15,6 +15,12 @@
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
 #include "support/fake_platform.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,7 +113,7 @@ protected:
 
     static qint64 nodeId(ZembraHome &home, const QString &title)
     {
-        for (const BookNode &node : home.state().nodes()) {
+        for (const BookNode &node : home.state().services().projectSession().nodes()) {
             if (node.title == title)
                 return node.id;
         }
@@ -149,7 +155,7 @@ protected:
     {
         ASSERT_NE(autosave, nullptr);
         ASSERT_TRUE(autosave->fire());
-        ASSERT_TRUE(waitUntil([&] { return home.state().saved(); }));
+        ASSERT_TRUE(waitUntil([&] { return home.state().services().editorController().isSaved(); }));
         settle();
     }
 
@@ -178,7 +184,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
 
     // Select a chapter.
     const qint64 two = nodeId(*home, QStringLiteral("Two"));
-    awaitTask(state.selectNode(two));
+    awaitTask(state.navigation().selectNode(two));
     settle();
     ASSERT_EQ(body->toPlainText(), QStringLiteral("Text of Two"));
 
@@ -186,14 +192,14 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     body->setFocus();
     body->moveCursor(QTextCursor::End);
     QTest::keyClicks(body, QStringLiteral(" more"));
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Text of Two more"));
-    EXPECT_FALSE(state.saved());
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Text of Two more"));
+    EXPECT_FALSE(state.services().editorController().isSaved());
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Text of Two more"));
 
     // A new version from the toolbar holds what the editor shows.
     click(navigationButton(*home, "EditorNewVersion"));
-    ASSERT_TRUE(waitUntil([&] { return state.versions().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().versions().size() == 2; }));
     EXPECT_TRUE(messages.contains(QStringLiteral("New version created")));
     {
         auto db = reopen(QStringLiteral("Flow"));
@@ -204,7 +210,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     QTest::keyClicks(body, QStringLiteral(" again"));
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Text of Two more again"));
-    const qint64 newer = *state.currentVersionId();
+    const qint64 newer = *state.services().projectSession().currentVersionId();
 
     // Compare the two versions and make the older one current.
     editorPrompts.comparison = [newer](const std::vector<NodeVersion> &versions) {
@@ -216,7 +222,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
         return std::optional<VersionComparisonAction>();
     };
     click(navigationButton(*home, "EditorCompareVersions"));
-    ASSERT_TRUE(waitUntil([&] { return state.currentVersionId() != newer; }));
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().currentVersionId() != newer; }));
     EXPECT_EQ(editorPrompts.comparedCurrent, newer);
     EXPECT_EQ(editorPrompts.comparedVersions.size(), 2u);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Text of Two more"));
@@ -225,25 +231,25 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
 
     // Lock it: the file records the lock and typing is reverted.
     click(navigationButton(*home, "EditorToggleLock"));
-    ASSERT_TRUE(waitUntil([&] { return state.currentVersionLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().currentVersionLocked(); }));
     EXPECT_TRUE(reopen(QStringLiteral("Flow"))->getCurrentVersion(two)->locked);
     EXPECT_TRUE(body->isReadOnly());
     QTest::keyClicks(body, QStringLiteral("xyz"));
-    state.bodyController().setText(QStringLiteral("changed behind the field"));
+    state.services().editorController().contentController().setText(QStringLiteral("changed behind the field"));
     settle();
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Text of Two more"));
-    EXPECT_TRUE(state.saved());
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Text of Two more"));
+    EXPECT_TRUE(state.services().editorController().isSaved());
     EXPECT_FALSE(autosave->isActive());
     EXPECT_FALSE(formattingButton(*home, "FormatBold")->isEnabled());
     click(navigationButton(*home, "EditorToggleLock"));
-    ASSERT_TRUE(waitUntil([&] { return !state.currentVersionLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.services().projectSession().currentVersionLocked(); }));
     EXPECT_FALSE(reopen(QStringLiteral("Flow"))->getCurrentVersion(two)->locked);
 
     // Comment on a selection ("more", selected backwards).
     editorPrompts.texts.push_back(QStringLiteral("  Say more here  "));
     selectInBody(*home, 16, 12);
     click(formattingButton(*home, "CommentOnSelection"));
-    ASSERT_TRUE(waitUntil([&] { return state.versionComments().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().comments().size() == 1; }));
     EXPECT_EQ(editorPrompts.lastQuote, QStringLiteral("more"));
     EXPECT_TRUE(state.inspectorVisible());
     EXPECT_EQ(state.inspectorTab(), EditorInspectorTab::comments);
@@ -272,13 +278,13 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     auto *anchor = home->inspector()->findChild<QToolButton *>(QStringLiteral("CommentAnchor"));
     click(anchor);
     EXPECT_EQ(body->textCursor().selectedText(), QStringLiteral("more"));
-    EXPECT_EQ(state.bodyController().selection().start(), 19);
+    EXPECT_EQ(state.services().editorController().contentController().selection().start(), 19);
 
     // A formatting action from the bar, then the same action on the stored
     // text without the visual editor.
     selectInBody(*home, 0, 5);
     click(formattingButton(*home, "FormatBold"));
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("**Intro**. Text of Two more"));
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("**Intro**. Text of Two more"));
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
               QStringLiteral("**Intro**. Text of Two more"));
@@ -288,10 +294,10 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
     settle();
     ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
-    const int more = int(state.bodyController().text().indexOf(QStringLiteral("more")));
-    state.bodyController().setSelection({more + 4, more}); // made backwards
+    const int more = int(state.services().editorController().contentController().text().indexOf(QStringLiteral("more")));
+    state.services().editorController().contentController().setSelection({more + 4, more}); // made backwards
     state.editorSection().applyTextFormat(TextFormatAction::bold);
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("**Intro**. Text of Two **more**"));
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("**Intro**. Text of Two **more**"));
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
               QStringLiteral("**Intro**. Text of Two **more**"));
@@ -302,20 +308,20 @@ TEST_F(EditorModeTest, DeletingAVersionBacksTheProjectUpFirstAndTheLastVersionIs
     const QString path = makeBook(QStringLiteral("Delete"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    const qint64 one = *state.selectedNodeId();
+    const qint64 one = *state.services().projectSession().selectedNodeId();
     const int openedBackups = backupsWithReason(path, QStringLiteral("opened"));
 
     // The only version stays, and no backup is made for nothing.
-    awaitTask(state.editorSection().deleteVersion(*state.currentVersion()));
+    awaitTask(state.editorSection().deleteVersion(*state.services().projectSession().currentVersion()));
     EXPECT_TRUE(messages.contains(QStringLiteral("A chapter must keep at least one version")));
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 0);
 
     awaitTask(state.editorSection().createVersionFromCurrent());
-    ASSERT_EQ(state.versions().size(), 2u);
+    ASSERT_EQ(state.services().projectSession().versions().size(), 2u);
     // Unsaved words are saved before the backup is taken.
-    state.bodyController().setText(QStringLiteral("Typed before deleting"));
-    const NodeVersion older = state.versions().back();
-    ASSERT_NE(older.id, *state.currentVersionId());
+    state.services().editorController().contentController().setText(QStringLiteral("Typed before deleting"));
+    const NodeVersion older = state.services().projectSession().versions().back();
+    ASSERT_NE(older.id, *state.services().projectSession().currentVersionId());
     awaitTask(state.editorSection().deleteVersion(older));
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 1);
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("opened")), openedBackups);
@@ -334,18 +340,18 @@ TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAC
     EXPECT_FALSE(editorPrompts.asked.contains(QStringLiteral("compare")));
 
     awaitTask(state.editorSection().createVersionFromCurrent());
-    const qint64 current = *state.currentVersionId();
+    const qint64 current = *state.services().projectSession().currentVersionId();
     // While the dialog is open the other version is deleted elsewhere.
     editorPrompts.comparison = [&](const std::vector<NodeVersion> &versions) {
         NodeVersion other = versions.back().id == current ? versions.front() : versions.back();
-        state.projectSession().deleteVersion(other.id);
+        state.services().projectSession().deleteVersion(other.id);
         return std::optional<VersionComparisonAction>(
             VersionComparisonAction{VersionComparisonActionType::createVersion, other});
     };
     awaitTask(state.editorSection().compareVersions());
     EXPECT_TRUE(messages.contains(QStringLiteral("The version changed in the meantime; nothing was done")));
-    EXPECT_EQ(state.versions().size(), 1u);
-    EXPECT_EQ(state.currentVersionId(), current);
+    EXPECT_EQ(state.services().projectSession().versions().size(), 1u);
+    EXPECT_EQ(state.services().projectSession().currentVersionId(), current);
 }
 
 TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
@@ -353,7 +359,7 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
     const QString path = makeBook(QStringLiteral("Anchors"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    EditorTextModel &body = state.bodyController();
+    EditorTextModel &body = state.services().editorController().contentController();
     const QString text = body.text(); // "Text of One"
 
     const struct {
@@ -374,12 +380,12 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
         EXPECT_EQ(editorPrompts.lastQuote, c.quote);
     }
     // A blank body adds nothing.
-    const std::size_t before = state.versionComments().size();
+    const std::size_t before = state.services().projectSession().comments().size();
     editorPrompts.texts.push_back(QStringLiteral("   "));
     awaitTask(state.editorSection().addVersionComment());
-    EXPECT_EQ(state.versionComments().size(), before);
+    EXPECT_EQ(state.services().projectSession().comments().size(), before);
 
-    VersionComment beyond = state.versionComments().front();
+    VersionComment beyond = state.services().projectSession().comments().front();
     beyond.anchorStart = 5;
     beyond.anchorEnd = text.size() + 3;
     state.editorSection().selectVersionCommentAnchor(beyond);
@@ -405,13 +411,13 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     EXPECT_TRUE(messages.contains(QStringLiteral("Current section copied as text")));
 
     clipboard.text = QStringLiteral("kept");
-    state.titleController().setText(QStringLiteral("  "));
-    state.bodyController().setText(QStringLiteral(" \n "));
+    state.services().editorController().titleController().setText(QStringLiteral("  "));
+    state.services().editorController().contentController().setText(QStringLiteral(" \n "));
     state.editorSection().copyCurrentSectionAsText();
     EXPECT_TRUE(messages.contains(QStringLiteral("Nothing to copy")));
     EXPECT_EQ(clipboard.text, QStringLiteral("kept"));
 
-    state.bodyController().setText(QStringLiteral("Before"));
+    state.services().editorController().contentController().setText(QStringLiteral("Before"));
     BookImageAsset image;
     image.id = 7;
     image.name = QStringLiteral("Map");
@@ -419,29 +425,29 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     // On screen the visual editor inserts the image block.
     ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
     awaitTask(state.editorSection().insertProjectImage());
-    EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
+    EXPECT_TRUE(state.services().editorController().contentController().text().contains(QStringLiteral("zembra-image:7")));
     // Without it the reference goes into the stored text on its own paragraph.
-    awaitTask(state.saveCurrentNode(false));
+    awaitTask(state.navigation().saveCurrentNode(false));
     awaitTask(state.setWorkspaceMode(WorkspaceMode::notes));
     settle();
     ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
-    state.bodyController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));
+    state.services().editorController().contentController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));
     awaitTask(state.editorSection().insertProjectImage());
-    EXPECT_TRUE(state.bodyController().text().startsWith(QStringLiteral("Before\n\n")));
-    EXPECT_TRUE(state.bodyController().text().contains(QStringLiteral("zembra-image:7")));
-    EXPECT_EQ(state.bodyController().selection(),
-              TextSelection::collapsed(int(state.bodyController().text().size())));
+    EXPECT_TRUE(state.services().editorController().contentController().text().startsWith(QStringLiteral("Before\n\n")));
+    EXPECT_TRUE(state.services().editorController().contentController().text().contains(QStringLiteral("zembra-image:7")));
+    EXPECT_EQ(state.services().editorController().contentController().selection(),
+              TextSelection::collapsed(int(state.services().editorController().contentController().text().size())));
 
     // A locked version takes no image and no formatting, and asks nothing.
-    awaitTask(state.saveCurrentNode(false));
+    awaitTask(state.navigation().saveCurrentNode(false));
     awaitTask(state.editorSection().toggleCurrentVersionLock());
-    ASSERT_TRUE(state.currentVersionLocked());
-    const QString locked = state.bodyController().text();
+    ASSERT_TRUE(state.services().projectSession().currentVersionLocked());
+    const QString locked = state.services().editorController().contentController().text();
     editorPrompts.asked.clear();
     awaitTask(state.editorSection().insertProjectImage());
     state.editorSection().applyTextFormat(TextFormatAction::heading);
     EXPECT_TRUE(editorPrompts.asked.isEmpty());
-    EXPECT_EQ(state.bodyController().text(), locked);
+    EXPECT_EQ(state.services().editorController().contentController().text(), locked);
 }
 
 TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
@@ -453,10 +459,10 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
     QObject owner;
     std::vector<TextFormatAction> received;
     state.editorSection().visualEditor().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
-    const QString before = state.bodyController().text();
+    const QString before = state.services().editorController().contentController().text();
     click(formattingButton(*home, "FormatItalic"));
     EXPECT_EQ(received, std::vector<TextFormatAction>{TextFormatAction::italic});
-    EXPECT_EQ(state.bodyController().text(), before);
+    EXPECT_EQ(state.services().editorController().contentController().text(), before);
     // Another editor detaching leaves this one in place.
     state.editorSection().visualEditor().detach(home->editorPane()->bodyField());
     EXPECT_TRUE(state.editorSection().visualEditor().isAttached());
@@ -467,10 +473,10 @@ TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditor
     const QString path = makeBook(QStringLiteral("Versions"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    const qint64 one = *state.selectedNodeId();
+    const qint64 one = *state.services().projectSession().selectedNodeId();
     awaitTask(state.editorSection().createVersionFromCurrent());
-    const NodeVersion current = *state.currentVersion();
-    const NodeVersion other = state.versions().back();
+    const NodeVersion current = *state.services().projectSession().currentVersion();
+    const NodeVersion other = state.services().projectSession().versions().back();
     ASSERT_NE(other.id, current.id);
 
     // The same label or blanks change nothing and say nothing.
@@ -487,24 +493,24 @@ TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditor
               QStringLiteral("Second pass"));
 
     // Locking another version never saves the editor's words.
-    state.bodyController().setText(QStringLiteral("Unsaved words"));
+    state.services().editorController().contentController().setText(QStringLiteral("Unsaved words"));
     awaitTask(state.editorSection().toggleVersionLock(other));
-    EXPECT_FALSE(state.saved());
+    EXPECT_FALSE(state.services().editorController().isSaved());
     auto db = files.open(QStringLiteral("Versions"), clock);
     EXPECT_TRUE(db->getVersion(other.id)->locked);
     EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Text of One"));
     // Locking the current one saves them first.
     awaitTask(state.editorSection().toggleCurrentVersionLock());
-    EXPECT_TRUE(state.saved());
-    EXPECT_TRUE(state.currentVersionLocked());
+    EXPECT_TRUE(state.services().editorController().isSaved());
+    EXPECT_TRUE(state.services().projectSession().currentVersionLocked());
     EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getCurrentVersion(one)->content,
               QStringLiteral("Unsaved words"));
 
     // A duplicate becomes current and the editor shows it.
-    awaitTask(state.editorSection().duplicateVersion(*state.currentVersion()));
-    EXPECT_EQ(state.versions().size(), 3u);
-    EXPECT_FALSE(state.currentVersionLocked());
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Unsaved words"));
+    awaitTask(state.editorSection().duplicateVersion(*state.services().projectSession().currentVersion()));
+    EXPECT_EQ(state.services().projectSession().versions().size(), 3u);
+    EXPECT_FALSE(state.services().projectSession().currentVersionLocked());
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Unsaved words"));
 }
 
 TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
@@ -524,8 +530,8 @@ TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
     }
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    const qint64 one = *state.selectedNodeId();
-    ASSERT_EQ(state.selectedNodePlanningItems().size(), 2u);
+    const qint64 one = *state.services().projectSession().selectedNodeId();
+    ASSERT_EQ(state.services().projectSession().linkedPlanningItems().size(), 2u);
 
     editorPrompts.links = std::set<qint64>{ben};
     awaitTask(state.editorSection().managePlanningLinks(PlanningItemType::character));
@@ -533,11 +539,11 @@ TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
     EXPECT_EQ(editorPrompts.offeredLinks, (std::set<qint64>{ann}));
     auto db = files.open(QStringLiteral("Links"), clock);
     EXPECT_EQ(db->listPlanningItemIdsForNode(one), (std::set<qint64>{ben, harbour}));
-    EXPECT_EQ(state.selectedNodePlanningItems().size(), 2u);
+    EXPECT_EQ(state.services().projectSession().linkedPlanningItems().size(), 2u);
 
     // Cancelling changes nothing; removing one link leaves the rest.
     editorPrompts.links.reset();
     awaitTask(state.editorSection().managePlanningLinks(PlanningItemType::character));
-    state.editorSection().removePlanningLink(state.selectedNodePlanningItems().front());
+    state.editorSection().removePlanningLink(state.services().projectSession().linkedPlanningItems().front());
     EXPECT_EQ(files.open(QStringLiteral("Links"), clock)->listPlanningItemIdsForNode(one).size(), 1u);
 }

@@ -8,6 +8,12 @@
 #include "jobs/background_jobs.h"
 #include "support/measured_child.h"
 #include "support/stall_watch.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QProgressBar>
 #include <QThreadPool>
@@ -76,7 +82,7 @@ TEST_F(WindowExportTest, APdfExportShowsHowFarItGotWhileTheWindowKeepsAnswering)
 
     // What the bar shows while the export runs, as the user would see it.
     std::vector<int> shown;
-    QObject::connect(&home->state().backgroundJobs(), &BackgroundJobs::progressChanged, bar, [&](int) {
+    QObject::connect(&home->state().services().backgroundJobs(), &BackgroundJobs::progressChanged, bar, [&](int) {
         if (bar->isVisible() && bar->maximum() > 0)
             shown.push_back(bar->value());
     });

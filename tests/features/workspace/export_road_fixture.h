@@ -6,6 +6,12 @@
 
 #include "features/workspace/workspace_dialogs.h"
 #include "support/fake_platform.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <functional>
 
@@ -116,7 +122,7 @@ protected:
     std::unique_ptr<ZembraHomeState> openRoad(const QString &path)
     {
         auto state = startRoad({.initialProjectPath = path});
-        EXPECT_TRUE(waitUntil([&] { return state->selectedNode().has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return state->services().projectSession().selectedNode().has_value(); }));
         messages.clear();
         return state;
     }

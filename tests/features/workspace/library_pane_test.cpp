@@ -18,6 +18,12 @@
 #include "l10n/icon_button.h"
 #include "support/fake_platform.h"
 #include "l10n/tooltip.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -100,7 +106,7 @@ protected:
         home->resize(1200, 800);
         home->show();
         EXPECT_TRUE(waitUntil([&] { return !home->state().loadingLibrary(); }));
-        awaitTask(home->state().openProjectPath(files.pathOf(QStringLiteral("tree"))));
+        awaitTask(home->state().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
         settle();
         return home;
     }
@@ -227,11 +233,11 @@ TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHo
     EXPECT_EQ(model->parent(model->indexOfNode(ids[QStringLiteral("A2")])), model->indexOfNode(ids[QStringLiteral("C")]));
 
     // Trash and restore pass through the same model.
-    home->state().projectSession().trashNode(ids[QStringLiteral("C")]);
+    home->state().services().projectSession().trashNode(ids[QStringLiteral("C")]);
     settle();
     EXPECT_FALSE(model->indexOfNode(ids[QStringLiteral("A2")]).isValid());
-    home->state().projectSession().database()->restoreNode(ids[QStringLiteral("C")]);
-    home->state().projectSession().refreshNodes();
+    home->state().services().projectSession().database()->restoreNode(ids[QStringLiteral("C")]);
+    home->state().services().projectSession().refreshNodes();
     settle();
     EXPECT_TRUE(model->indexOfNode(ids[QStringLiteral("A2")]).isValid());
 }
@@ -264,7 +270,7 @@ TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
 {
     auto home = openWindow();
     expandAll(*home);
-    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
     settle();
     StructureTreeView *view = tree(*home);
     BookStructurePane *pane = home->libraryPane()->structurePane();
@@ -311,7 +317,7 @@ TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
 TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButtons)
 {
     auto home = openWindow();
-    awaitTask(home->state().selectNode(ids[QStringLiteral("C")]));
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("C")]));
     settle();
     BookStructurePane *pane = home->libraryPane()->structurePane();
     for (const char *name : {"structure-export-menu", "structure-preview", "structure-include-in-export",
@@ -334,7 +340,7 @@ TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButton
 TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
 {
     auto home = openWindow();
-    awaitTask(home->state().selectNode(ids[QStringLiteral("B1")]));
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("B1")]));
     settle();
     BookStructurePane *pane = home->libraryPane()->structurePane();
 
@@ -342,7 +348,7 @@ TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
     QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-add-child")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return storedTree().contains(QStringLiteral("B1(Scene X)")); }));
     EXPECT_EQ(structurePrompts.asked, QStringList{QStringLiteral("New subchapter/subchapter")});
-    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Scene X"));
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Scene X"));
 
     // The root menu's first entry creates a top-level item; the AI and copy
     // entries wait for their dialogs.
@@ -381,7 +387,7 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
     home.show();
     ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary(); }));
     settle();
-    if (home.state().projectSession().database())
+    if (home.state().services().projectSession().database())
         GTEST_SKIP() << "the first-run guide opened a book";
     LibraryPane *library = home.libraryPane();
     BookStructurePane *pane = library->structurePane();
@@ -403,8 +409,8 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
 {
     const QString other = makeBook(QStringLiteral("other"));
     auto home = openWindow();
-    awaitTask(home->state().openProjectPath(other));
-    awaitTask(home->state().openProjectPath(files.pathOf(QStringLiteral("tree"))));
+    awaitTask(home->state().navigation().openProjectPath(other));
+    awaitTask(home->state().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
     settle();
     LibraryPane *library = home->libraryPane();
     ASSERT_EQ(home->state().recentProjects().size(), 2u);
@@ -434,7 +440,7 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     EXPECT_TRUE(dialog->removingIds().isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("Book removed from recent"));
     EXPECT_EQ(home->state().recentProjects().size(), 1u);
-    EXPECT_EQ(home->state().projectPath(), files.pathOf(QStringLiteral("tree")));
+    EXPECT_EQ(home->state().services().projectSession().projectPath(), files.pathOf(QStringLiteral("tree")));
     LibraryDatabase check(libraryFolder.libraryPath());
     EXPECT_EQ(check.listProjects().size(), 1u);
 
@@ -468,15 +474,15 @@ TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
     QListWidgetItem *hit = library->hitList()->item(0);
     QTest::mouseClick(library->hitList()->viewport(), Qt::LeftButton, {},
                       library->hitList()->visualItemRect(hit).center());
-    ASSERT_TRUE(waitUntil([&] { return home->state().selectedNodeId() == ids[QStringLiteral("B1")]; }));
+    ASSERT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNodeId() == ids[QStringLiteral("B1")]; }));
 }
 
 TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpensTheChosenItem)
 {
     auto home = openWindow();
-    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
-    home->state().bodyController().setText(QStringLiteral("one typed"));
-    ASSERT_FALSE(home->state().saved());
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    home->state().services().editorController().contentController().setText(QStringLiteral("one typed"));
+    ASSERT_FALSE(home->state().services().editorController().isSaved());
     structurePrompts.replaceWith = [this](ProjectSearchRepository &project) {
         // The typed text reached the file before the dialog opened.
         EXPECT_EQ(storedContent(QStringLiteral("tree"), QStringLiteral("A1")), QStringLiteral("one typed"));
@@ -488,16 +494,16 @@ TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpens
     structurePrompts.result = FindReplaceResult{true, ids[QStringLiteral("B1")]};
     awaitTask(home->state().structure().showFindReplace());
     EXPECT_EQ(structurePrompts.findReplaceOpened, 1);
-    EXPECT_EQ(home->state().selectedNodeId(), ids[QStringLiteral("B1")]);
-    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
-    EXPECT_EQ(home->state().bodyController().text(), QStringLiteral("uno typed"));
+    EXPECT_EQ(home->state().services().projectSession().selectedNodeId(), ids[QStringLiteral("B1")]);
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    EXPECT_EQ(home->state().services().editorController().contentController().text(), QStringLiteral("uno typed"));
 }
 
 TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
 {
     auto home = openWindow();
     expandAll(*home);
-    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
     const QString source = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("storm.md"));
     {
         QFile file(source);
@@ -511,8 +517,8 @@ TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
     ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() && messages.last().startsWith(QStringLiteral("Imported")); }));
     EXPECT_EQ(messages.last(), QStringLiteral("Imported 4 structure items"));
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1) C"));
-    EXPECT_EQ(home->state().selectedNode()->title, QStringLiteral("Storm"));
-    EXPECT_EQ(home->state().currentVersion()->label, QStringLiteral("Imported draft"));
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Storm"));
+    EXPECT_EQ(home->state().services().projectSession().currentVersion()->label, QStringLiteral("Imported draft"));
 
     // A file that cannot be read says so and creates nothing.
     filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};
@@ -524,7 +530,7 @@ TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
 {
     auto home = openWindow();
     expandAll(*home);
-    awaitTask(home->state().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
     const QString target = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("a1.md"));
     filePanels.saveAnswers = {target};
     // The item goes out through the export road: its check is reviewed and

@@ -6,6 +6,12 @@
 #include "features/editor/editor_text_model.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_export_commands.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,7 +62,7 @@ protected:
 
     std::optional<qint64> nodeId(ZembraHomeState &state, const QString &title)
     {
-        for (const BookNode &node : state.nodes())
+        for (const BookNode &node : state.services().projectSession().nodes())
             if (node.title == title)
                 return node.id;
         return std::nullopt;
@@ -80,10 +86,10 @@ TEST_F(ExportCommandsTest, TheRoadChecksOpensAFindingAndExportsEveryFormat)
     EXPECT_FALSE(dialogs.reviewedBeforeExport.front());
     const ManuscriptIssue *issue = findIssue(dialogs.reviews.front(), QStringLiteral("utilize"));
     ASSERT_TRUE(issue);
-    ASSERT_TRUE(waitUntil([&] { return state->selectedNodeId() == nodeId(*state, QStringLiteral("Middle")); }));
+    ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().selectedNodeId() == nodeId(*state, QStringLiteral("Middle")); }));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
-    const TextSelection selection = state->bodyController().selection();
-    EXPECT_EQ(state->bodyController().text().mid(selection.start(), selection.end() - selection.start()),
+    const TextSelection selection = state->services().editorController().contentController().selection();
+    EXPECT_EQ(state->services().editorController().contentController().text().mid(selection.start(), selection.end() - selection.start()),
               QStringLiteral("utilize"));
     EXPECT_FALSE(state->exportCommands().pendingManuscriptIssue());
 
@@ -183,7 +189,7 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
     // the destination, and nothing written.
     const QString other = makeBook(QStringLiteral("Other"));
     dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
-        awaitTask(state->openProjectPath(other));
+        awaitTask(state->navigation().openProjectPath(other));
         return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
     };
     panels.saveAnswers = {outPath(QStringLiteral("stale"))};
@@ -195,8 +201,8 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
     const std::optional<qint64> one = nodeId(*state, QStringLiteral("One"));
     ASSERT_TRUE(one);
     dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
-        state->projectSession().database()->trashNode(*one);
-        awaitTask(state->refreshWorkspaceNodes());
+        state->services().projectSession().database()->trashNode(*one);
+        state->navigation().refreshNodes();
         return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
     };
     panels.saveAnswers = {outPath(QStringLiteral("gone"))};
@@ -234,20 +240,20 @@ TEST_F(ExportCommandsTest, SuggestedNamesComeFromTheItemOrTheBookAndAreSafe)
 TEST_F(ExportCommandsTest, AnExportSavesTheTypedTextFirstAndTheCheckSeesIt)
 {
     auto state = openRoad(makeCheckedBook());
-    state->bodyController().setText(QStringLiteral("We utilize everything now."));
-    ASSERT_FALSE(state->saved());
+    state->services().editorController().contentController().setText(QStringLiteral("We utilize everything now."));
+    ASSERT_FALSE(state->services().editorController().isSaved());
     awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
-    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(state->services().editorController().isSaved());
     ASSERT_EQ(dialogs.reviews.size(), 1u);
     const ManuscriptIssue *issue = findIssue(dialogs.reviews.front(), QStringLiteral("utilize"));
     ASSERT_TRUE(issue);
-    EXPECT_EQ(issue->nodeId, state->selectedNodeId());
+    EXPECT_EQ(issue->nodeId, state->services().projectSession().selectedNodeId());
     EXPECT_TRUE(dialogs.reviewedBeforeExport.front());
 
     // A check without saving first leaves typed text alone.
-    state->bodyController().setText(QStringLiteral("Nothing to see."));
+    state->services().editorController().contentController().setText(QStringLiteral("Nothing to see."));
     awaitTask(state->exportCommands().showManuscriptCheck(false, std::nullopt, false));
-    EXPECT_FALSE(state->saved());
+    EXPECT_FALSE(state->services().editorController().isSaved());
     EXPECT_TRUE(findIssue(dialogs.reviews.back(), QStringLiteral("utilize")));
 }
 
@@ -261,22 +267,22 @@ TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheChecke
     };
     awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("Suggestion applied")); }));
-    EXPECT_EQ(state->selectedNodeId(), middle);
-    EXPECT_EQ(state->bodyController().text(), QStringLiteral("They use the map. Then they walk **on** together."));
-    const TextSelection selection = state->bodyController().selection();
-    EXPECT_EQ(state->bodyController().text().mid(selection.start(), selection.end() - selection.start()),
+    EXPECT_EQ(state->services().projectSession().selectedNodeId(), middle);
+    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("They use the map. Then they walk **on** together."));
+    const TextSelection selection = state->services().editorController().contentController().selection();
+    EXPECT_EQ(state->services().editorController().contentController().text().mid(selection.start(), selection.end() - selection.start()),
               QStringLiteral("use"));
-    EXPECT_FALSE(state->saved());
+    EXPECT_FALSE(state->services().editorController().isSaved());
     EXPECT_TRUE(dialogs.templateFormats.empty());
 
     // The text edited after the check: the issue is not opened.
-    awaitTask(state->saveCurrentNode(false));
-    ASSERT_TRUE(state->saved());
+    awaitTask(state->navigation().saveCurrentNode(false));
+    ASSERT_TRUE(state->services().editorController().isSaved());
     messages.clear();
     dialogs.review = [&](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
         ManuscriptIssue issue;
         issue.nodeId = middle;
-        issue.versionId = state->currentVersionId();
+        issue.versionId = state->services().projectSession().currentVersionId();
         issue.offset = 5;
         issue.length = 7;
         issue.matchedText = QStringLiteral("utilize");
@@ -292,16 +298,16 @@ TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheChecke
 TEST_F(ExportCommandsTest, ThePreviewOpensOnStoredTextOnly)
 {
     auto state = openRoad(makeCheckedBook());
-    state->bodyController().setText(QStringLiteral("Fresh words."));
+    state->services().editorController().contentController().setText(QStringLiteral("Fresh words."));
     awaitTask(state->exportCommands().showFullBookPreview());
-    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(state->services().editorController().isSaved());
     const qint64 middle = *nodeId(*state, QStringLiteral("Middle"));
     awaitTask(state->exportCommands().showPreview(middle));
     EXPECT_EQ(dialogs.previews, (std::vector<std::optional<qint64>>{std::nullopt, middle}));
     // The preview's builds count only while its project is open.
     ASSERT_TRUE(dialogs.previewCurrent);
     EXPECT_TRUE(dialogs.previewCurrent());
-    awaitTask(state->openProjectPath(makeBook(QStringLiteral("Another"))));
+    awaitTask(state->navigation().openProjectPath(makeBook(QStringLiteral("Another"))));
     EXPECT_FALSE(dialogs.previewCurrent());
 }
 
@@ -309,8 +315,8 @@ TEST_F(ExportCommandsTest, ASectionThatCannotBeSavedStopsTheExportAndThePreview)
 {
     auto state = openRoad(makeCheckedBook());
     // Locked behind the session's back: the store refuses the save.
-    state->projectSession().database()->setVersionLocked(true, *state->currentVersionId());
-    state->bodyController().setText(QStringLiteral("Typed and not storable."));
+    state->services().projectSession().database()->setVersionLocked(true, *state->services().projectSession().currentVersionId());
+    state->services().editorController().contentController().setText(QStringLiteral("Typed and not storable."));
     dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
     dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::manuscript; };
     panels.saveAnswers = {outPath(QStringLiteral("never"))};

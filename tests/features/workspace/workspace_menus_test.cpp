@@ -19,6 +19,12 @@
 #include "platform/platform_menu.h"
 
 #include "data/util/errors.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QPointer>
 #include <QTest>
@@ -140,7 +146,7 @@ protected:
 
 std::optional<qint64> nodeNamed(ZembraHomeState &state, const QString &title)
 {
-    for (const BookNode &node : state.nodes()) {
+    for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.title == title)
             return node.id;
     }
@@ -187,13 +193,13 @@ TEST_F(WorkspaceMenusTest, EveryItemFollowsItsEnabledRuleInEverySituationAndLang
         hooks.install(state->commands());
         std::array<std::vector<PlatformMenuItem>, 4> situations;
         situations[0] = state->menus().buildMenus();
-        awaitTask(state->openProjectPath(path));
-        state->projectSession().refreshProject(true);
-        ASSERT_FALSE(state->selectedNodeId());
+        awaitTask(state->navigation().openProjectPath(path));
+        state->services().projectSession().refreshProject(true);
+        ASSERT_FALSE(state->services().projectSession().selectedNodeId());
         situations[1] = state->menus().buildMenus();
-        awaitTask(state->selectNode(*nodeNamed(*state, QStringLiteral("Two"))));
+        awaitTask(state->navigation().selectNode(*nodeNamed(*state, QStringLiteral("Two"))));
         situations[2] = state->menus().buildMenus();
-        state->projectSession().setVersionLocked(true, *state->currentVersionId());
+        state->services().projectSession().setVersionLocked(true, *state->services().projectSession().currentVersionId());
         situations[3] = state->menus().buildMenus();
 
         for (const auto &row : table) {
@@ -245,7 +251,7 @@ TEST_F(WorkspaceMenusTest, TheWindowsOwnCommandsAreEnabled)
 {
     const QString path = makeBook(QStringLiteral("Waiting"));
     auto state = startMenuState();
-    awaitTask(state->openProjectPath(path));
+    awaitTask(state->navigation().openProjectPath(path));
     const std::vector<PlatformMenuItem> bar = state->menus().buildMenus();
     using A = WorkspaceMenuAction;
     // The project, export and find-and-replace commands are the state's own.
@@ -261,7 +267,7 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
 {
     const QString path = makeBook(QStringLiteral("Structure"));
     auto state = startMenuState();
-    awaitTask(state->openProjectPath(path));
+    awaitTask(state->navigation().openProjectPath(path));
     awaitTask(state->setWorkspaceMode(WorkspaceMode::collections));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
     state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
@@ -435,12 +441,12 @@ TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChang
     EXPECT_EQ(entries[0].checked, false);
     EXPECT_EQ(entries[1].checked, true);
     EXPECT_TRUE(applied.empty());
-    EXPECT_EQ(state->library().getPreference(u"app.language"_s), std::nullopt);
+    EXPECT_EQ(state->services().library().getPreference(u"app.language"_s), std::nullopt);
 
     settings.answers = {u"system"_s};
     awaitTask(state->settings().showApplicationLanguageSettings());
     EXPECT_EQ(applied, std::vector<AppLanguage>{AppLanguage::system});
-    EXPECT_EQ(state->library().getPreference(u"app.language"_s), u"system"_s);
+    EXPECT_EQ(state->services().library().getPreference(u"app.language"_s), u"system"_s);
 
     // A failure is reported, never ignored.
     failApply = true;
@@ -466,14 +472,14 @@ TEST_F(WorkspaceMenusTest, AppearanceIsStoredAndAppliedOnlyWhenItChanges)
     awaitTask(state->settings().showAppearanceSettings());
     EXPECT_EQ(settings.appearanceShownWith, (AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest}));
     EXPECT_TRUE(applied.empty());
-    EXPECT_EQ(state->library().getPreference(u"appearance.theme_mode"_s), std::nullopt);
+    EXPECT_EQ(state->services().library().getPreference(u"appearance.theme_mode"_s), std::nullopt);
 
     settings.appearance = AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy};
     awaitTask(state->settings().showAppearanceSettings());
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], (AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy}));
-    EXPECT_EQ(state->library().getPreference(u"appearance.theme_mode"_s), u"light"_s);
-    EXPECT_EQ(state->library().getPreference(u"appearance.theme_palette"_s), u"burgundy"_s);
+    EXPECT_EQ(state->services().library().getPreference(u"appearance.theme_mode"_s), u"light"_s);
+    EXPECT_EQ(state->services().library().getPreference(u"appearance.theme_palette"_s), u"burgundy"_s);
 
     settings.appearance.reset();
     awaitTask(state->settings().showAppearanceSettings());
@@ -511,7 +517,7 @@ TEST_F(WorkspaceMenusTest, TheTextLanguageFollowsThePrefixOfTheProjectsCode)
         messages.clear();
         settings.shown.clear();
         auto state = startMenuState();
-        awaitTask(state->openProjectPath(files.pathOf(name)));
+        awaitTask(state->navigation().openProjectPath(files.pathOf(name)));
         settings.answers = {u"text"_s, QString::fromLatin1(c.answer)};
         awaitTask(state->settings().showLanguageSettings());
         ASSERT_EQ(settings.shown.size(), 2u) << c.code;
@@ -519,7 +525,7 @@ TEST_F(WorkspaceMenusTest, TheTextLanguageFollowsThePrefixOfTheProjectsCode)
         EXPECT_TRUE(settings.shown[0][1].enabled);
         EXPECT_EQ(settings.shown[1][0].checked, c.checked[0]) << c.code;
         EXPECT_EQ(settings.shown[1][1].checked, c.checked[1]) << c.code;
-        EXPECT_EQ(state->metadata()->languageCode, QString::fromLatin1(c.stored)) << c.code;
+        EXPECT_EQ(state->services().projectSession().metadata()->languageCode, QString::fromLatin1(c.stored)) << c.code;
         EXPECT_EQ(messages.contains(u"Text language changed"_s), QString::fromLatin1(c.stored) != c.code) << c.code;
         state->teardown();
     }
@@ -603,9 +609,9 @@ TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
     state->settings().setAiSettingsDialog([&]() -> QCoro::Task<> {
         ++dialogs;
         if (dialogAddsKey) {
-            AiSettings stored = co_await s->aiSettingsStore().load();
+            AiSettings stored = co_await s->services().aiSettingsStore().load();
             stored.apiKey = u"sk-test"_s;
-            co_await s->aiSettingsStore().save(stored);
+            co_await s->services().aiSettingsStore().save(stored);
         }
     });
 

@@ -17,6 +17,12 @@
 #include "l10n/icon_button.h"
 #include "ui_kit/component_placeholder.h"
 #include "ui_kit/workspace_empty_state.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QStackedWidget>
 #include <QTest>
@@ -233,7 +239,7 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     ZembraHome home({.initialProjectPath = path, .updateService = &updates}, environment());
     home.resize(1200, 800);
     home.show();
-    ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary() && home.state().projectPath(); }));
+    ASSERT_TRUE(waitUntil([&] { return !home.state().loadingLibrary() && home.state().services().projectSession().projectPath(); }));
     auto &mode = static_cast<TestMode &>(home.state().modes().add(std::make_unique<TestMode>()));
     home.state().redrawWindow();
     settle();

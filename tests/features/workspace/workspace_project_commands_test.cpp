@@ -5,6 +5,12 @@
 #include "features/editor/editor_text_model.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_project_commands.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,17 +43,17 @@ TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExten
     dialogs.textAnswers = {QStringLiteral("   ")};
     awaitTask(state->projectCommands().createProject());
     EXPECT_TRUE(panels.suggestedNames.isEmpty());
-    EXPECT_FALSE(state->projectSession().database());
+    EXPECT_FALSE(state->services().projectSession().database());
 
     dialogs.textAnswers = {QStringLiteral(" My: Novel ")};
     panels.saveAnswers = {outPath(QStringLiteral("novel"))};
     awaitTask(state->projectCommands().createProject());
     EXPECT_EQ(dialogs.asked.back(), QStringLiteral("New book:Untitled book"));
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("My_Novel.zembra")});
-    EXPECT_EQ(state->projectPath(), outPath(QStringLiteral("novel.zembra")));
+    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("novel.zembra")));
     EXPECT_EQ(messages.back(), QStringLiteral("Project created"));
-    ASSERT_EQ(state->nodes().size(), 1u);
-    EXPECT_EQ(state->nodes().front().title, QStringLiteral("Chapter 1"));
+    ASSERT_EQ(state->services().projectSession().nodes().size(), 1u);
+    EXPECT_EQ(state->services().projectSession().nodes().front().title, QStringLiteral("Chapter 1"));
 
     // An article collection at a path already in use: refused, the open
     // project stays.
@@ -57,14 +63,14 @@ TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExten
     awaitTask(state->projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
     EXPECT_EQ(dialogs.asked.back(), QStringLiteral("New article collection:Untitled article collection"));
     EXPECT_EQ(messages.back(), QStringLiteral("Choose a new project file; this file already exists"));
-    EXPECT_EQ(state->projectPath(), outPath(QStringLiteral("novel.zembra")));
+    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("novel.zembra")));
 
     dialogs.textAnswers = {QStringLiteral("Essays")};
     panels.saveAnswers = {outPath(QStringLiteral("essays"))};
     awaitTask(state->projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
-    ASSERT_EQ(state->nodes().size(), 2u);
-    EXPECT_EQ(state->nodes().at(1).title, QStringLiteral("Article 2"));
-    EXPECT_EQ(state->metadata()->writingMood, WritingMood::articles);
+    ASSERT_EQ(state->services().projectSession().nodes().size(), 2u);
+    EXPECT_EQ(state->services().projectSession().nodes().at(1).title, QStringLiteral("Article 2"));
+    EXPECT_EQ(state->services().projectSession().metadata()->writingMood, WritingMood::articles);
 }
 
 TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
@@ -77,11 +83,11 @@ TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
     state.reset();
     messages.clear();
     state = openRoad(path);
-    state->bodyController().setText(QStringLiteral("Typed before the backup."));
+    state->services().editorController().contentController().setText(QStringLiteral("Typed before the backup."));
     awaitTask(state->projectCommands().backupProject());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Backup created: Backed_"))) << messages.front().toStdString();
-    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("manual")), 1);
 }
 
@@ -101,9 +107,9 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
         co_return true;
     };
     awaitTask(state->projectCommands().showTrash());
-    EXPECT_EQ(state->nodes().size(), 2u);
-    ASSERT_TRUE(state->selectedNode());
-    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("Two"));
+    EXPECT_EQ(state->services().projectSession().nodes().size(), 2u);
+    ASSERT_TRUE(state->services().projectSession().selectedNode());
+    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("Two"));
     const auto backups = backupsOf(path);
     ASSERT_EQ(backups.size(), before + 1);
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_permanent_delete")), 1);
@@ -128,7 +134,7 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
     };
     awaitTask(state->projectCommands().showTrash());
     EXPECT_EQ(refusal, QStringLiteral("Permanent deletion was cancelled because backup failed."));
-    EXPECT_EQ(state->nodes().size(), 2u);
+    EXPECT_EQ(state->services().projectSession().nodes().size(), 2u);
 }
 
 TEST_F(ProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
@@ -151,8 +157,8 @@ TEST_F(ProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
     awaitTask(state->projectCommands().showBackupManager());
     EXPECT_EQ(dialogs.backupManagerShown, 2);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Project restored from backup")});
-    ASSERT_TRUE(state->selectedNode());
-    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
+    ASSERT_TRUE(state->services().projectSession().selectedNode());
+    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
 }
 
 TEST_F(ProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCanBeForgotten)
@@ -162,7 +168,7 @@ TEST_F(ProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCan
     panels.saveAnswers = {outPath(QStringLiteral("gift"))};
     awaitTask(state->projectCommands().showDemoBookPicker());
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("gift_of_the_magi.zembra")});
-    EXPECT_EQ(state->projectPath(), outPath(QStringLiteral("gift.zembra")));
+    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("gift.zembra")));
     EXPECT_EQ(messages.back(), QStringLiteral("Project opened"));
     ASSERT_FALSE(state->recentProjects().empty());
 
@@ -187,7 +193,7 @@ TEST_F(ProjectCommandsTest, AManuscriptIsImportedAsANewProject)
     panels.saveAnswers = {outPath(QStringLiteral("tale"))};
     awaitTask(state->projectCommands().importManuscript());
     EXPECT_EQ(messages.back(), QStringLiteral("Manuscript imported"));
-    EXPECT_EQ(state->projectPath(), outPath(QStringLiteral("tale.zembra")));
+    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("tale.zembra")));
 
     const QString bad = outPath(QStringLiteral("bad.docx"));
     QFile badFile(bad);

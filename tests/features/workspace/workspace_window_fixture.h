@@ -11,6 +11,12 @@
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
 #include "support/event_wait.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QDir>
 #include <QStringList>
@@ -139,7 +145,7 @@ protected:
                          [this](const QString &text) { messages << text; });
         home->resize(size);
         home->show();
-        EXPECT_TRUE(waitUntil([&] { return home->state().selectedNode().has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNode().has_value(); }));
         settle();
         return home;
     }

@@ -11,6 +11,12 @@
 #include "features/structure/structure_controller.h"
 #include "session/project_session_controller.h"
 #include "l10n/app_localizations.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +29,7 @@ namespace {
 
 std::optional<qint64> nodeIdByTitle(ZembraHomeState &state, const QString &title)
 {
-    for (const BookNode &node : state.nodes()) {
+    for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.title == title)
             return node.id;
     }
@@ -46,11 +52,11 @@ TEST_F(WorkspaceWindowTest, AStartWithALaunchPathOpensItsFirstSectionAndRecordsT
     ASSERT_TRUE(waitUntil([&] { return projectLibrary->calls.contains(QStringLiteral("handled")); }));
 
     EXPECT_EQ(projectLibrary->calls, (QStringList{QStringLiteral("open:Launch.zembra"), QStringLiteral("handled")}));
-    ASSERT_TRUE(state->selectedNode());
-    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
-    EXPECT_EQ(state->bodyController().text(), QStringLiteral("Text of One"));
-    EXPECT_EQ(state->titleController().text(), QStringLiteral("One"));
-    EXPECT_TRUE(state->saved());
+    ASSERT_TRUE(state->services().projectSession().selectedNode());
+    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("Text of One"));
+    EXPECT_EQ(state->services().editorController().titleController().text(), QStringLiteral("One"));
+    EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_TRUE(messages.contains(QStringLiteral("Project opened")));
     // Every opened project gets its "opened" backup.
     EXPECT_EQ(backupsOf(path), 1);
@@ -61,7 +67,7 @@ TEST_F(WorkspaceWindowTest, ALaunchPathThatCannotBeOpenedStillRecordsTheGuideAnd
     auto state = startState({.initialProjectPath = QDir(libraryFolder.path()).filePath(QStringLiteral("gone.zembra"))});
     ASSERT_TRUE(waitUntil([&] { return projectLibrary->calls.contains(QStringLiteral("handled")); }));
 
-    EXPECT_FALSE(state->projectSession().database());
+    EXPECT_FALSE(state->services().projectSession().database());
     EXPECT_TRUE(messages.contains(QStringLiteral("Project file was not found")));
     for (const QString &call : projectLibrary->calls)
         EXPECT_FALSE(call.startsWith(QStringLiteral("guide:"))) << call.toStdString();
@@ -103,11 +109,11 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
     };
     ZembraHomeState state({.updateService = &updates}, env);
     state.start();
-    ASSERT_TRUE(waitUntil([&] { return state.selectedNode().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().selectedNode().has_value(); }));
 
     EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:ru_RU")));
-    EXPECT_EQ(state.selectedNode()->title, QStringLiteral("Welcome"));
-    EXPECT_EQ(state.bodyController().text(), QStringLiteral("Text of Welcome"));
+    EXPECT_EQ(state.services().projectSession().selectedNode()->title, QStringLiteral("Welcome"));
+    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Text of Welcome"));
     EXPECT_FALSE(state.loadingLibrary());
     // The opened guide is now a known project.
     ASSERT_EQ(state.recentProjects().size(), 1u);
@@ -127,7 +133,7 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
     EXPECT_FALSE(state.loadingLibrary());
-    EXPECT_FALSE(state.projectSession().database());
+    EXPECT_FALSE(state.services().projectSession().database());
 }
 
 TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
@@ -179,14 +185,14 @@ TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComing
 {
     const QString path = makeBook(QStringLiteral("Modes"));
     auto state = startState({.initialProjectPath = path});
-    ASSERT_TRUE(state->selectedNode());
-    state->bodyController().setText(QStringLiteral("A new first line"));
-    ASSERT_FALSE(state->saved());
+    ASSERT_TRUE(state->services().projectSession().selectedNode());
+    state->services().editorController().contentController().setText(QStringLiteral("A new first line"));
+    ASSERT_FALSE(state->services().editorController().isSaved());
     messages.clear();
 
     awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
-    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_EQ(storedContent(QStringLiteral("Modes"), QStringLiteral("One")), QStringLiteral("A new first line"));
     // The successful save asked for an automatic backup.
@@ -194,10 +200,10 @@ TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComing
 
     // The editor keeps the section's text in every mode; going back to the
     // editor runs no save.
-    state->bodyController().setText(QStringLiteral("Typed on the board"));
+    state->services().editorController().contentController().setText(QStringLiteral("Typed on the board"));
     awaitTask(state->setWorkspaceMode(WorkspaceMode::editor));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
-    EXPECT_FALSE(state->saved());
+    EXPECT_FALSE(state->services().editorController().isSaved());
 }
 
 TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPackageCannotBeSaved)
@@ -207,12 +213,12 @@ TEST_F(WorkspaceWindowTest, AModeSwitchIsRefusedWhenTheEditorOrThePublishingPack
 
     // While another save runs the edit stays unsaved: the switch stays in
     // the editor, silently.
-    state->bodyController().setText(QStringLiteral("not saved yet"));
-    ASSERT_TRUE(state->editorController().beginSave());
+    state->services().editorController().contentController().setText(QStringLiteral("not saved yet"));
+    ASSERT_TRUE(state->services().editorController().beginSave());
     awaitTask(state->setWorkspaceMode(WorkspaceMode::publishing));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_TRUE(messages.empty() || !messages.contains(QStringLiteral("Saved")));
-    state->editorController().abortSave();
+    state->services().editorController().abortSave();
 
     // The publishing package refusing to save keeps the publishing mode; its
     // consent lets the switch go on.
@@ -240,16 +246,16 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     const QString path = makeBook(QStringLiteral("Pinned"));
     auto state = startState({.initialProjectPath = path});
     QObject pane;
-    state->pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
+    state->navigation().pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
     messages.clear();
 
     awaitTask(state->setWorkspaceMode(WorkspaceMode::ideaMap));
     awaitTask(state->toggleFocusMode());
-    awaitTask(state->selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
+    awaitTask(state->navigation().selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
 
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_FALSE(state->focusMode());
-    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
     EXPECT_EQ(messages.count(QStringLiteral("Pinned section could not be saved")), 3);
 }
 
@@ -268,16 +274,16 @@ TEST_F(WorkspaceWindowTest, TheLeaveCheckAnswersByTheChoice)
         {"save", 2, true, true},
     };
     auto state = startState({.initialProjectPath = path});
-    EXPECT_TRUE(awaitTask(state->confirmLeaveUnsaved())); // clean: nobody asked
+    EXPECT_TRUE(awaitTask(state->navigation().confirmLeaveUnsaved())); // clean: nobody asked
     EXPECT_TRUE(prompts.asked.isEmpty());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString text = QStringLiteral("Draft for ") + QString::fromLatin1(c.name);
-        state->bodyController().setText(text);
+        state->services().editorController().contentController().setText(text);
         prompts.answers = {c.answer};
-        EXPECT_EQ(awaitTask(state->confirmLeaveUnsaved()), c.expected);
+        EXPECT_EQ(awaitTask(state->navigation().confirmLeaveUnsaved()), c.expected);
         EXPECT_EQ(storedContent(QStringLiteral("Leave"), QStringLiteral("One")) == text, c.storedAfter);
-        state->editorController().discardChanges();
+        state->services().editorController().discardChanges();
     }
     EXPECT_EQ(prompts.asked.count(QStringLiteral("Unsaved changes")), 4);
 }
@@ -289,24 +295,24 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     EXPECT_FALSE(state->menuRules().projectOpen);
     EXPECT_FALSE(state->menuRules().canSave);
 
-    awaitTask(state->openProjectPath(path));
+    awaitTask(state->navigation().openProjectPath(path));
     EXPECT_TRUE(state->menuRules().projectOpen);
-    EXPECT_TRUE(state->saved());
+    EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_TRUE(state->menuRules().canSave); // a clean editor can save too
 
-    ASSERT_TRUE(state->editorController().beginSave());
+    ASSERT_TRUE(state->services().editorController().beginSave());
     EXPECT_FALSE(state->menuRules().canSave);
-    state->editorController().abortSave();
+    state->services().editorController().abortSave();
 
-    state->projectSession().setVersionLocked(true, *state->currentVersionId());
+    state->services().projectSession().setVersionLocked(true, *state->services().projectSession().currentVersionId());
     EXPECT_FALSE(state->menuRules().canSave);
 
-    auto db = state->projectSession().database();
+    auto db = state->services().projectSession().database();
     CreateNodeOptions folder;
     const qint64 folderId = db->createNode(QStringLiteral("Folder"), BookNodeType::folder, folder);
-    state->projectSession().refreshNodes();
-    awaitTask(state->selectNode(folderId));
-    EXPECT_EQ(state->selectedNodeId(), folderId);
+    state->services().projectSession().refreshNodes();
+    awaitTask(state->navigation().selectNode(folderId));
+    EXPECT_EQ(state->services().projectSession().selectedNodeId(), folderId);
     EXPECT_FALSE(state->menuRules().canSave);
 }
 
@@ -321,12 +327,12 @@ TEST_F(WorkspaceWindowTest, AnotherProjectCollapsesEveryParentWhileAReloadKeepsT
 
     EXPECT_EQ(state->structure().collapsedNodeIds(), QSet<qint64>{part});
     state->structure().toggleNodeCollapsed(part);
-    state->projectSession().refreshProject();
+    state->services().projectSession().refreshProject();
     EXPECT_TRUE(state->structure().collapsedNodeIds().isEmpty());
 
-    awaitTask(state->openProjectPath(other));
+    awaitTask(state->navigation().openProjectPath(other));
     EXPECT_TRUE(state->structure().collapsedNodeIds().isEmpty());
-    awaitTask(state->openProjectPath(files.pathOf(QStringLiteral("Tree"))));
+    awaitTask(state->navigation().openProjectPath(files.pathOf(QStringLiteral("Tree"))));
     EXPECT_EQ(state->structure().collapsedNodeIds(), QSet<qint64>{part});
 }
 
@@ -337,18 +343,17 @@ TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProje
     auto state = startState({.initialProjectPath = path});
     const qint64 two = *nodeIdByTitle(*state, QStringLiteral("Two"));
 
-    state->setPinnedNode(two);
-    awaitTask(state->openProjectPath(path)); // the same file again keeps it
-    EXPECT_EQ(state->pinnedNodeId(), two);
+    state->navigation().setPinnedNode(two);
+    awaitTask(state->navigation().openProjectPath(path)); // the same file again keeps it
+    EXPECT_EQ(state->navigation().pinnedNodeId(), two);
 
-    state->projectSession().database()->trashNode(two);
-    awaitTask(state->refreshWorkspaceNodes());
-    EXPECT_EQ(state->pinnedNodeId(), std::nullopt);
-    EXPECT_EQ(state->pinnedProjectPath(), std::nullopt);
+    state->services().projectSession().database()->trashNode(two);
+    state->navigation().refreshNodes();
+    EXPECT_EQ(state->navigation().pinnedNodeId(), std::nullopt);
 
-    state->setPinnedNode(*nodeIdByTitle(*state, QStringLiteral("Three")));
-    awaitTask(state->openProjectPath(other));
-    EXPECT_EQ(state->pinnedNodeId(), std::nullopt);
+    state->navigation().setPinnedNode(*nodeIdByTitle(*state, QStringLiteral("Three")));
+    awaitTask(state->navigation().openProjectPath(other));
+    EXPECT_EQ(state->navigation().pinnedNodeId(), std::nullopt);
 }
 
 TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorOnlyWhenSelected)
@@ -360,23 +365,23 @@ TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorO
 
     // The selected node: the mode changes, the editor is not reloaded.
     awaitTask(state->setWorkspaceMode(WorkspaceMode::board));
-    state->bodyController().setText(QStringLiteral("kept as typed"));
-    awaitTask(state->openNodeFromWorkspace(one));
+    state->services().editorController().contentController().setText(QStringLiteral("kept as typed"));
+    awaitTask(state->navigation().openNode(one));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
-    EXPECT_EQ(state->bodyController().text(), QStringLiteral("kept as typed"));
+    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("kept as typed"));
 
     // Another node whose leave check is cancelled: mode and node stay.
     awaitTask(state->setWorkspaceMode(WorkspaceMode::board)); // saves the text
-    state->bodyController().setText(QStringLiteral("unsaved on the board"));
+    state->services().editorController().contentController().setText(QStringLiteral("unsaved on the board"));
     prompts.answers = {1};
-    awaitTask(state->openNodeFromWorkspace(two));
+    awaitTask(state->navigation().openNode(two));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
-    EXPECT_EQ(state->selectedNodeId(), one);
+    EXPECT_EQ(state->services().projectSession().selectedNodeId(), one);
 
     prompts.answers = {2};
-    awaitTask(state->openNodeFromWorkspace(two));
+    awaitTask(state->navigation().openNode(two));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
-    EXPECT_EQ(state->selectedNodeId(), two);
+    EXPECT_EQ(state->services().projectSession().selectedNodeId(), two);
     EXPECT_EQ(storedContent(QStringLiteral("Open"), QStringLiteral("One")), QStringLiteral("unsaved on the board"));
 }
 
@@ -391,31 +396,31 @@ TEST_F(WorkspaceWindowTest, PlanningItemsOpenTheirModeDirectlyAndTheIdeaMapOnlyA
                  {PlanningItemType::location, WorkspaceMode::locations},
                  {PlanningItemType::plotThread, WorkspaceMode::plot},
                  {PlanningItemType::note, WorkspaceMode::notes}};
-    state->bodyController().setText(QStringLiteral("left unsaved"));
+    state->services().editorController().contentController().setText(QStringLiteral("left unsaved"));
     for (const auto &m : modes) {
         PlanningItem item;
         item.id = 40 + int(m.type);
         item.type = m.type;
-        state->openPlanningItemFromWorkspace(item);
+        state->windowContext().openPlanningItem(item);
         EXPECT_EQ(state->workspaceMode(), m.mode);
         auto *planning = state->modes().find<PlanningModeController>(enumName(m.mode));
         ASSERT_TRUE(planning);
         EXPECT_EQ(planning->itemIdToShow(), item.id);
     }
-    EXPECT_FALSE(state->saved()); // no save on the way
+    EXPECT_FALSE(state->services().editorController().isSaved()); // no save on the way
 
     // The idea map needs the text saved; while another save runs it is not.
-    ASSERT_TRUE(state->editorController().beginSave());
+    ASSERT_TRUE(state->services().editorController().beginSave());
     PlanningItem hero;
     hero.id = 7;
     auto *ideaMap = state->modes().find<IdeaMapModeController>(u"ideaMap"_s);
     ASSERT_TRUE(ideaMap);
-    awaitTask(state->showPlanningItemOnIdeaMap(hero));
+    awaitTask(state->switchMode(u"ideaMap"_s, {.planningItemId = hero.id}));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::notes);
     EXPECT_EQ(ideaMap->focusTarget(), std::nullopt);
 
-    state->editorController().abortSave();
-    awaitTask(state->showPlanningItemOnIdeaMap(hero));
+    state->services().editorController().abortSave();
+    awaitTask(state->switchMode(u"ideaMap"_s, {.planningItemId = hero.id}));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::ideaMap);
     EXPECT_EQ(ideaMap->focusTarget(), (IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 7}));
     ideaMap->focusHandled();
@@ -429,22 +434,22 @@ TEST_F(WorkspaceWindowTest, AutosavesShowNothingAndMakeAtMostOneAutomaticBackupI
     ASSERT_EQ(backupsOf(path), 1); // "opened"
     messages.clear();
 
-    state->bodyController().setText(QStringLiteral("first"));
+    state->services().editorController().contentController().setText(QStringLiteral("first"));
     ASSERT_TRUE(autosave->fire());
-    ASSERT_TRUE(waitUntil([&] { return state->saved(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->services().editorController().isSaved(); }));
     clock.advance(60 * 1000);
-    state->bodyController().setText(QStringLiteral("second"));
+    state->services().editorController().contentController().setText(QStringLiteral("second"));
     ASSERT_TRUE(autosave->fire());
-    ASSERT_TRUE(waitUntil([&] { return state->saved(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->services().editorController().isSaved(); }));
 
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
     EXPECT_EQ(projectLibrary->backupRequests, 2);
     EXPECT_EQ(backupsOf(path), 1); // the opened backup is less than 300 s old
 
     clock.advance(300 * 1000);
-    state->bodyController().setText(QStringLiteral("third"));
+    state->services().editorController().contentController().setText(QStringLiteral("third"));
     ASSERT_TRUE(autosave->fire());
-    ASSERT_TRUE(waitUntil([&] { return state->saved(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->services().editorController().isSaved(); }));
     EXPECT_EQ(backupsOf(path), 2);
     EXPECT_EQ(storedContent(QStringLiteral("Autosave"), QStringLiteral("One")), QStringLiteral("third"));
 }
@@ -453,13 +458,13 @@ TEST_F(WorkspaceWindowTest, SaveFeedbackNamesTheOutcomeInTheInterfaceLanguage)
 {
     const QString path = makeBook(QStringLiteral("Feedback"));
     auto state = startState();
-    awaitTask(state->saveCurrentNode(true));
-    awaitTask(state->openProjectPath(path));
-    state->projectSession().setVersionLocked(true, *state->currentVersionId());
-    awaitTask(state->saveCurrentNode(true));
-    state->projectSession().setVersionLocked(false, *state->currentVersionId());
+    awaitTask(state->navigation().saveCurrentNode(true));
+    awaitTask(state->navigation().openProjectPath(path));
+    state->services().projectSession().setVersionLocked(true, *state->services().projectSession().currentVersionId());
+    awaitTask(state->navigation().saveCurrentNode(true));
+    state->services().projectSession().setVersionLocked(false, *state->services().projectSession().currentVersionId());
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
-    awaitTask(state->saveCurrentNode(true));
+    awaitTask(state->navigation().saveCurrentNode(true));
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
 
     ASSERT_GE(messages.size(), 3);
@@ -472,29 +477,28 @@ TEST_F(WorkspaceWindowTest, ADismissedReleaseStaysHiddenUntilAnotherBuildIsOffer
 {
     updates.offer = WorkspaceUpdateOffer{QStringLiteral("0.14.0"), 30};
     auto state = startState();
-    ASSERT_TRUE(waitUntil([&] { return state->availableUpdate().has_value(); }));
-    state->dismissAvailableUpdate();
-    EXPECT_EQ(state->availableUpdate(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return state->updates().availableUpdate().has_value(); }));
+    state->updates().dismiss();
+    EXPECT_EQ(state->updates().availableUpdate(), std::nullopt);
 
-    awaitTask(state->checkForUpdates());
-    EXPECT_EQ(state->availableUpdate(), std::nullopt);
+    awaitTask(state->updates().checkForUpdates());
+    EXPECT_EQ(state->updates().availableUpdate(), std::nullopt);
     updates.offer = WorkspaceUpdateOffer{QStringLiteral("0.14.0"), 31};
-    awaitTask(state->checkForUpdates());
-    EXPECT_EQ(state->availableUpdate(), updates.offer);
+    awaitTask(state->updates().checkForUpdates());
+    EXPECT_EQ(state->updates().availableUpdate(), updates.offer);
 
     updates.opens = false;
-    awaitTask(state->openAvailableUpdate());
-    EXPECT_TRUE(messages.contains(QStringLiteral("Update link could not be opened")));
+    EXPECT_FALSE(state->updates().open());
     updates.offer.reset();
-    awaitTask(state->checkForUpdates());
-    EXPECT_EQ(state->availableUpdate(), std::nullopt);
+    awaitTask(state->updates().checkForUpdates());
+    EXPECT_EQ(state->updates().availableUpdate(), std::nullopt);
 }
 
 TEST_F(WorkspaceWindowTest, TeardownWritesTypedTextBeforeTheProjectCloses)
 {
     const QString path = makeBook(QStringLiteral("Close"));
     auto state = startState({.initialProjectPath = path});
-    state->bodyController().setText(QStringLiteral("Typed just before closing"));
+    state->services().editorController().contentController().setText(QStringLiteral("Typed just before closing"));
     state.reset();
     EXPECT_EQ(storedContent(QStringLiteral("Close"), QStringLiteral("One")), QStringLiteral("Typed just before closing"));
 }
@@ -513,16 +517,16 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     state->editorFlushes().add(&beside, [] { throw StateError(QStringLiteral("disk full")); });
     state->editorFlushes().add(&beside, [&] { flushed << QStringLiteral("beside"); });
     gone.reset();
-    state->bodyController().setText(QStringLiteral("Typed before the logout"));
+    state->services().editorController().contentController().setText(QStringLiteral("Typed before the logout"));
     ASSERT_TRUE(autosave->isActive());
 
     EXPECT_EQ(state->saveOpenEditors(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
     EXPECT_EQ(storedContent(QStringLiteral("Flush"), QStringLiteral("One")), QStringLiteral("Typed before the logout"));
-    EXPECT_TRUE(state->editorController().isSaved());
+    EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_FALSE(autosave->isActive());
     // The window goes on: a second request with nothing unsaved writes nothing.
-    EXPECT_TRUE(state->projectSession().hasProject());
+    EXPECT_TRUE(state->services().projectSession().hasProject());
     flushed.clear();
     EXPECT_EQ(state->saveOpenEditors(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
@@ -533,7 +537,7 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedBu
     const QString first = makeBook(QStringLiteral("First"));
     const QString second = makeBook(QStringLiteral("Second"));
     auto state = startState({.initialProjectPath = first, .projectPathSerial = 1});
-    ASSERT_EQ(state->projectPath(), first);
+    ASSERT_EQ(state->services().projectSession().projectPath(), first);
     projectLibrary->calls.clear();
 
     // The same hand-over again while the book is open: nothing to do.
@@ -541,27 +545,27 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedBu
     settle();
     EXPECT_TRUE(projectLibrary->calls.isEmpty()) << projectLibrary->calls.join(u',').toStdString();
 
-    awaitTask(state->openProjectPath(second));
+    awaitTask(state->navigation().openProjectPath(second));
     state->updateInputs({.initialProjectPath = first, .projectPathSerial = 3, .updateService = &updates});
-    ASSERT_TRUE(waitUntil([&] { return state->projectPath() == first; }));
+    ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().projectPath() == first; }));
 }
 
 TEST_F(WorkspaceWindowTest, StepsToTheNextSectionSaveSilentlyAndReportWhenTheyCannot)
 {
     const QString path = makeBook(QStringLiteral("Steps"));
     auto state = startState({.initialProjectPath = path});
-    EXPECT_FALSE(state->canGoToPreviousNode());
-    EXPECT_TRUE(state->canGoToNextNode());
+    EXPECT_FALSE(state->services().navigationCommands().canGoPrevious());
+    EXPECT_TRUE(state->services().navigationCommands().canGoNext());
 
-    state->bodyController().setText(QStringLiteral("saved on the way"));
-    awaitTask(state->goToAdjacentNode(1));
-    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("Two"));
-    EXPECT_EQ(state->bodyController().text(), QStringLiteral("Text of Two"));
+    state->services().editorController().contentController().setText(QStringLiteral("saved on the way"));
+    awaitTask(state->navigation().goToAdjacentNode(1));
+    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("Two"));
+    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("Text of Two"));
     EXPECT_EQ(storedContent(QStringLiteral("Steps"), QStringLiteral("One")), QStringLiteral("saved on the way"));
     EXPECT_TRUE(prompts.asked.isEmpty());
 
-    awaitTask(state->goToAdjacentNode(-1));
-    awaitTask(state->goToAdjacentNode(-1)); // nothing before the first: unchanged
-    EXPECT_EQ(state->selectedNode()->title, QStringLiteral("One"));
-    EXPECT_EQ(state->bodyController().text(), QStringLiteral("saved on the way"));
+    awaitTask(state->navigation().goToAdjacentNode(-1));
+    awaitTask(state->navigation().goToAdjacentNode(-1)); // nothing before the first: unchanged
+    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("saved on the way"));
 }

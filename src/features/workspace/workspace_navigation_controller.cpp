@@ -1,0 +1,262 @@
+#include "features/workspace/workspace_navigation_controller.h"
+
+#include "data/util/error_text.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_save_service.h"
+#include "jobs/await_guard.h"
+#include "l10n/app_localizations.h"
+#include "session/project_session_controller.h"
+#include "ui_kit/workspace_prompts.h"
+
+namespace zembra {
+
+WorkspaceNavigationController::WorkspaceNavigationController(Services services, WorkspacePrompts *prompts,
+                                                             NavigationWindow &window, QObject *parent)
+    : QObject(parent)
+    , _services(services)
+    , _prompts(prompts)
+    , _window(window)
+{
+}
+
+// ---- the selected section ----------------------------------------------------
+
+QCoro::Task<> WorkspaceNavigationController::selectNode(qint64 nodeId, bool markSaved)
+{
+    const AwaitGuard alive(this);
+    if (!co_await savePinnedSection() || !alive)
+        co_return;
+    try {
+        // Named, not a temporary: a temporary argument of an awaited call is
+        // not destroyed reliably by every compiler.
+        AsyncDecision confirm = [alive]() -> QCoro::Task<bool> {
+            if (!alive)
+                co_return false;
+            co_return co_await alive->confirmLeaveUnsaved();
+        };
+        const WorkspaceNavigationResult result =
+            co_await _services.navigation.selectNode(nodeId, std::move(confirm), markSaved);
+        if (!alive)
+            co_return;
+        if (result.status == WorkspaceNavigationStatus::unavailable) {
+            _window.showMessage(QStringLiteral("Chapter version could not be loaded"));
+            co_return;
+        }
+        applyNavigationResult(result);
+    } catch (...) {
+        qWarning("Selecting a node failed: %s", qPrintable(currentErrorText()));
+        if (alive)
+            _window.showMessage(QStringLiteral("Chapter version could not be loaded"));
+    }
+}
+
+QCoro::Task<> WorkspaceNavigationController::openNode(qint64 nodeId)
+{
+    const AwaitGuard alive(this);
+    if (_services.session.selectedNodeId() != nodeId)
+        co_await selectNode(nodeId);
+    if (alive && _services.session.selectedNodeId() == nodeId)
+        _window.showEditor();
+}
+
+QCoro::Task<> WorkspaceNavigationController::goToAdjacentNode(int step)
+{
+    const AwaitGuard alive(this);
+    if (!co_await savePinnedSection() || !alive)
+        co_return;
+    AsyncDecision save = [alive]() -> QCoro::Task<bool> {
+        if (!alive)
+            co_return false;
+        co_await alive->saveCurrentNode(false);
+        co_return alive && alive->_services.editor.isSaved();
+    };
+    const WorkspaceNavigationResult result =
+        co_await _services.navigation.selectAdjacent(step, _services.editor.isSaved(), std::move(save));
+    if (!alive)
+        co_return;
+    if (result.status == WorkspaceNavigationStatus::saveFailed) {
+        _window.showMessage(QStringLiteral("Save the current section before navigating"));
+        co_return;
+    }
+    applyNavigationResult(result);
+}
+
+void WorkspaceNavigationController::applyNavigationResult(const WorkspaceNavigationResult &result)
+{
+    if (result.status != WorkspaceNavigationStatus::completed)
+        return;
+    _services.editor.load(result.node ? result.node->title : QString(),
+                          result.version ? result.version->content : QString());
+}
+
+void WorkspaceNavigationController::refreshNodes()
+{
+    ProjectSessionController &session = _services.session;
+    if (!session.hasProject())
+        return;
+    session.refreshNodes();
+    dropStalePin();
+    if (session.selectedNodeId() && _services.editor.isSaved()) {
+        session.refreshProject();
+        const std::optional<BookNode> node = session.selectedNode();
+        const std::optional<NodeVersion> version = session.currentVersion();
+        if (node && version)
+            _services.editor.load(node->title, version->content);
+    }
+    emit changed();
+}
+
+// ---- saving --------------------------------------------------------------------
+
+QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
+{
+    const EditorSaveResult result = _services.saves.save();
+    switch (result.status) {
+    case EditorSaveStatus::saved:
+        if (showFeedback)
+            _window.showMessage(QStringLiteral("Saved"));
+        _services.library.createAutomaticBackup();
+        break;
+    case EditorSaveStatus::unavailable:
+        if (showFeedback)
+            _window.showMessage(QStringLiteral("Open or create a project first"));
+        break;
+    case EditorSaveStatus::locked:
+        if (showFeedback)
+            _window.showMessage(QStringLiteral("This version is locked"));
+        break;
+    case EditorSaveStatus::failed:
+        if (showFeedback)
+            _window.showMessage(UiText("Save failed: ") + result.error.value_or(QString()));
+        break;
+    case EditorSaveStatus::alreadySaving:
+    case EditorSaveStatus::superseded:
+        break;
+    }
+    co_return;
+}
+
+QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::askUnsavedChanges()
+{
+    if (!_prompts)
+        co_return std::nullopt;
+    std::vector<PromptAction> actions;
+    actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
+    const std::optional<int> choice = co_await _prompts->choose(
+        QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
+        std::move(actions));
+    if (!choice)
+        co_return std::nullopt;
+    switch (*choice) {
+    case 0: co_return UnsavedChangesChoice::discard;
+    case 2: co_return UnsavedChangesChoice::save;
+    default: co_return UnsavedChangesChoice::cancel;
+    }
+}
+
+QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
+{
+    const AwaitGuard alive(this);
+    if (!co_await savePinnedSection() || !alive)
+        co_return false;
+    UnsavedChangesPrompt ask = [alive]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+        if (!alive)
+            co_return std::nullopt;
+        co_return co_await alive->askUnsavedChanges();
+    };
+    std::function<QCoro::Task<>()> save = [alive]() -> QCoro::Task<> {
+        if (alive)
+            co_await alive->saveCurrentNode(true);
+    };
+    co_return co_await zembra::confirmLeaveUnsaved(_services.editor, std::move(ask), std::move(save));
+}
+
+QCoro::Task<bool> WorkspaceNavigationController::saveBeforeLeavingEditor()
+{
+    const AwaitGuard alive(this);
+    if (!co_await savePinnedSection() || !alive)
+        co_return false;
+    if (!_services.editor.isSaved()) {
+        co_await saveCurrentNode(false);
+        if (!alive || !_services.editor.isSaved())
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> WorkspaceNavigationController::savePinnedSection()
+{
+    const AwaitGuard alive(this);
+    const std::optional<bool> saved = co_await _pinnedPaneKey.saveIfNeeded();
+    if (saved.value_or(true))
+        co_return true;
+    if (alive)
+        _window.showMessage(QStringLiteral("Pinned section could not be saved"));
+    co_return false;
+}
+
+// ---- the pinned section --------------------------------------------------------
+
+void WorkspaceNavigationController::setPinnedNode(std::optional<qint64> nodeId)
+{
+    _pinnedNodeId = nodeId;
+    _pinnedProjectPath = nodeId ? _services.session.projectPath() : std::nullopt;
+    if (!_pinnedProjectPath)
+        _pinnedNodeId.reset();
+    emit changed();
+}
+
+void WorkspaceNavigationController::dropStalePin()
+{
+    const bool gone = _pinnedNodeId && !_services.session.findNode(*_pinnedNodeId);
+    if (gone || _pinnedProjectPath != _services.session.projectPath()) {
+        _pinnedNodeId.reset();
+        _pinnedProjectPath.reset();
+    }
+}
+
+// ---- project files -------------------------------------------------------------
+
+QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString path)
+{
+    const AwaitGuard alive(this);
+    if (!co_await confirmLeaveUnsaved())
+        co_return;
+    if (alive)
+        co_await openProjectPath(path);
+}
+
+QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)
+{
+    const WorkspaceLibraryResult result = _services.library.openProject(path);
+    showLibraryResult(result, QStringLiteral("Project could not be opened"), QStringLiteral("Project opened"));
+    co_return;
+}
+
+void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResult &result,
+                                                      const QString &failureMessage, const QString &successMessage)
+{
+    switch (result.status) {
+    case WorkspaceLibraryStatus::completed:
+        _window.applyLibraryResult(result);
+        _window.showMessage(successMessage);
+        break;
+    case WorkspaceLibraryStatus::unavailable:
+    case WorkspaceLibraryStatus::saveFailed:
+        _window.showMessage(failureMessage);
+        break;
+    case WorkspaceLibraryStatus::fileNotFound:
+        _window.showMessage(QStringLiteral("Project file was not found"));
+        break;
+    case WorkspaceLibraryStatus::fileAlreadyExists:
+        _window.showMessage(QStringLiteral("Choose a new project file; this file already exists"));
+        break;
+    case WorkspaceLibraryStatus::failed:
+        _window.showMessage(uiText(failureMessage) + QStringLiteral(": ") + result.error.value_or(QString()));
+        break;
+    }
+}
+
+} // namespace zembra

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "features/editor/unsaved_changes_check.h"
+#include "features/workspace/workspace_project_library.h"
+#include "l10n/ui_text.h"
+#include "session/workspace_navigation_commands.h"
+#include "session/workspace_save_handle.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zembra {
+
+class EditorController;
+class EditorSaveService;
+class ProjectSessionController;
+class WorkspacePrompts;
+
+// What moving between sections needs of the window around it.
+class NavigationWindow
+{
+public:
+    virtual ~NavigationWindow() = default;
+
+    virtual void showMessage(const UiText &text) = 0;
+    // Shows the editor without the steps of leaving the current mode.
+    virtual void showEditor() = 0;
+    // Puts a project the library put into the session into the window.
+    virtual void applyLibraryResult(const WorkspaceLibraryResult &result) = 0;
+};
+
+// Which section the window edits and when its text is written: selecting a
+// section or the next one in reading order, saving the editor's text, asking
+// about unsaved text before it is left, the pinned section beside the editor
+// and opening a project file. Every road that leaves the section saves the
+// pinned section first.
+class WorkspaceNavigationController : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        ProjectSessionController &session;
+        EditorController &editor;
+        EditorSaveService &saves;
+        WorkspaceNavigationCommands &navigation;
+        WorkspaceProjectLibrary &library;
+    };
+
+    WorkspaceNavigationController(Services services, WorkspacePrompts *prompts, NavigationWindow &window,
+                                  QObject *parent = nullptr);
+
+    // ---- the selected section ----
+    QCoro::Task<> selectNode(qint64 nodeId, bool markSaved = false);
+    // Selects the section and shows the editor.
+    QCoro::Task<> openNode(qint64 nodeId);
+    // The previous (-1) or the next (1) section in reading order; the text
+    // is saved first.
+    QCoro::Task<> goToAdjacentNode(int step);
+    // Loads the section a navigation selected into the editor.
+    void applyNavigationResult(const WorkspaceNavigationResult &result);
+    // Reloads the tree after a screen changed it, and the editor's text when
+    // it holds nothing unsaved.
+    void refreshNodes();
+
+    // ---- saving ----
+    QCoro::Task<> saveCurrentNode(bool showFeedback = true);
+    // True when the section may be left: the pinned section saved and the
+    // editor's unsaved text saved or discarded as the user chose.
+    QCoro::Task<bool> confirmLeaveUnsaved();
+    // Before another mode shows: the pinned section and the editor's text
+    // are written without a question. True when both are stored.
+    QCoro::Task<bool> saveBeforeLeavingEditor();
+    // The pinned pane's save; true without a pinned pane. A failure is told.
+    QCoro::Task<bool> savePinnedSection();
+
+    // ---- the pinned section ----
+    std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
+    WorkspaceSaveHandle &pinnedPaneKey() { return _pinnedPaneKey; }
+    void setPinnedNode(std::optional<qint64> nodeId);
+    // Unpins a section that is gone from the book, or one of another book.
+    void dropStalePin();
+
+    // ---- project files ----
+    // Opens a project handed over from outside, after the unsaved question.
+    QCoro::Task<> openExternalProjectPath(QString path);
+    QCoro::Task<> openProjectPath(QString path);
+    // Puts the outcome of a project library road into the window and tells
+    // the user, with the given messages.
+    void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
+                           const QString &successMessage);
+
+signals:
+    // The pinned section changed.
+    void changed();
+
+private:
+    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
+
+    Services _services;
+    WorkspacePrompts *_prompts;
+    NavigationWindow &_window;
+    WorkspaceSaveHandle _pinnedPaneKey;
+    std::optional<qint64> _pinnedNodeId;
+    std::optional<QString> _pinnedProjectPath;
+};
+
+} // namespace zembra
