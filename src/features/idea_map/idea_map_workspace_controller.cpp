@@ -126,6 +126,9 @@ QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
         co_return;
     const quint64 serial = ++m_serial;
     const AwaitGuard current(this, [this, serial] { return m_serial == serial; });
+    // The modes outlast a switch; only their picks on the old board go.
+    const bool connecting = m_board.connectMode();
+    const bool selecting = m_board.selectMode();
     // Until the board's content arrives nothing of the old one may be
     // undone or acted on.
     m_state = State::loading;
@@ -137,6 +140,9 @@ QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
             co_return;
         m_board.setImages(content.images);
         m_board.show(boardId, std::move(content.content));
+        if (connecting)
+            m_board.setConnectMode(true);
+        m_board.setSelectMode(selecting);
         setState(State::ready);
         m_board.fitCards();
     } catch (...) {

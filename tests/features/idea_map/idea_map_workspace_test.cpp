@@ -228,10 +228,17 @@ TEST_F(IdeaMapWorkspaceTest, BoardsAreCreatedMadeDefaultAndDeletedWithConfirmati
     EXPECT_EQ(controller().boards().front().id, second);
     EXPECT_EQ(toolbar().boardMenu()->currentIndex(), 0);
 
-    // The board menu switches; a refused confirmation keeps the board.
+    // The board menu switches, and the modes outlast it; a refused
+    // confirmation keeps the board.
+    press("ideaMapSelectMode");
+    press("ideaMapConnectMode");
+    press("ideaMapSelectMode");
     toolbar().boardMenu()->activated(1);
     EXPECT_EQ(boardId(), first);
     EXPECT_EQ(board().cards().size(), 1u);
+    EXPECT_TRUE(board().connectMode());
+    EXPECT_TRUE(board().selectMode());
+    EXPECT_TRUE(toolbar().button(QStringLiteral("ideaMapConnectMode"))->isSelected());
     prompts.confirmations = {false, true};
     entry(toolbar().settingsMenu(), QStringLiteral("delete"))->trigger();
     EXPECT_EQ(db->listIdeaMapBoards().size(), 2u);
