@@ -461,6 +461,10 @@ TEST_F(IdeaMapWorkspaceTest, ALateReadOfAnotherBoardIsDropped)
     auto other = controller().switchBoard(quick);
     ASSERT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
     emit gate.opened();
+    // The awaited signal resumes the slow read from the event loop.
+    for (int i = 0; i < 100 && !switching.isReady(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(switching.isReady());
     EXPECT_EQ(boardId(), quick);
     ASSERT_EQ(board().cards().size(), 1u);
     EXPECT_EQ(board().cards().front().title, QStringLiteral("Quick card"));
