@@ -43,13 +43,17 @@ IdeaMapBoardController::IdeaMapBoardController(ProjectIdeaMapRepository &databas
 
 void IdeaMapBoardController::load(qint64 boardId)
 {
-    std::vector<IdeaMapCard> cards = m_database.listIdeaMapCards(boardId);
-    std::vector<IdeaMapConnection> connections = m_database.listIdeaMapConnections(boardId);
-    std::vector<IdeaMapGroup> groups = m_database.listIdeaMapGroups(boardId);
+    IdeaMapSnapshot content{m_database.listIdeaMapCards(boardId), m_database.listIdeaMapConnections(boardId),
+                            m_database.listIdeaMapGroups(boardId)};
+    show(boardId, std::move(content));
+}
+
+void IdeaMapBoardController::show(qint64 boardId, IdeaMapSnapshot content)
+{
     m_boardId = boardId;
-    m_cards = std::move(cards);
-    m_connections = std::move(connections);
-    m_groups = std::move(groups);
+    m_cards = std::move(content.cards);
+    m_connections = std::move(content.connections);
+    m_groups = std::move(content.groups);
     m_selectedCardIds.clear();
     m_selectedGroupId.reset();
     m_selectionStart.reset();

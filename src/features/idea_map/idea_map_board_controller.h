@@ -2,6 +2,7 @@
 
 #include "data/records/idea_map_records.h"
 #include "data/records/image_records.h"
+#include "features/idea_map/idea_map_arrange.h"
 #include "features/idea_map/idea_map_canvas_geometry.h"
 #include "features/idea_map/idea_map_card_rules.h"
 #include "features/idea_map/idea_map_reference.h"
@@ -58,6 +59,8 @@ public:
     // Shows a board from the store: empties the selection, the modes' picks
     // and the undo history. Throws what the store throws.
     void load(qint64 boardId);
+    // Shows a board's content read elsewhere, as load does.
+    void show(qint64 boardId, IdeaMapSnapshot content);
     // Reads the current board's lists again; answers false (and keeps what
     // was shown) when the store fails.
     bool reloadMap();
@@ -150,6 +153,48 @@ public:
     void editConnection(qint64 connectionId);
     // A reference dropped at a canvas point: asks the owner to add its card.
     void dropReference(const IdeaMapReference &reference, const QPointF &canvasPoint);
+
+    // ---- workspace commands (toolbar and inspector) ----
+    // Steps of the inspector's size controls; a step adds, then clamps.
+    static constexpr double kCardSizeStep = 16;
+    static constexpr double kGroupSizeStep = 32;
+    // A new image card.
+    static constexpr double kImageCardWidth = 260;
+    static constexpr double kImageCardHeight = 220;
+    static constexpr qint64 kImageCardColor = 0xFFF1F1F1;
+    // The visible centre keeps a new note this far from the canvas's left
+    // and top edges, and its right and bottom edges this far from the canvas's.
+    static constexpr double kCentreMargin = 80;
+    static constexpr double kCentreEndMargin = 40;
+    // Focusing a card keeps the zoom within this range.
+    static constexpr double kFocusMinScale = 0.6;
+    static constexpr double kFocusMaxScale = 1.4;
+
+    // Whether any of the cards is a note (what structure items are made of).
+    bool anyNoteCard(const std::vector<qint64> &cardIds) const;
+    // The viewport's centre on the canvas, kept where a new note fits.
+    QPointF visibleCenter() const;
+    // Asks for a title; a group centred on the visible centre becomes the
+    // selected group.
+    void createGroup();
+    void createImageCard(const BookImageAsset &image);
+    // The inspector's size steps and palette: changes the card in place
+    // (no reload) and writes the given values.
+    void updateCardPresentation(qint64 cardId, std::optional<double> width, std::optional<double> height,
+                                std::optional<qint64> colorValue);
+    // The group inspector's size steps and palette; reads the board back.
+    void updateGroupPresentation(qint64 groupId, const IdeaMapGroupChanges &changes);
+    // None removes the card's image.
+    void setCardImage(qint64 cardId, std::optional<qint64> imageId);
+    void arrangeSelection(IdeaMapLayoutAction action);
+    void autoLayout();
+    // Expands the collapsed groups that hide the card (no undo step).
+    void expandGroupsContaining(qint64 cardId);
+    // Selects only the card, shows every card and centres it at the current
+    // zoom kept within the focus range. The search field is the caller's.
+    void focusCard(qint64 cardId);
+    // Adds a card for a project item, selected alone; answers its id.
+    std::optional<qint64> addReferenceCard(const IdeaMapReference &reference, const QPointF &topLeft);
 
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }

@@ -3,15 +3,23 @@
 #include "features/idea_map/idea_map_workspace.h"
 #include "jobs/await_guard.h"
 
-#include <QPointer>
 #include "data/store/repositories/project_idea_map_repository.h"
+#include "data/store/repositories/project_images_repository.h"
+#include "data/store/repositories/project_planning_repository.h"
+#include "features/media/image_picker_dialog.h"
 #include "l10n/app_localizations.h"
+
+#include <QPointer>
 
 namespace zembra {
 
-IdeaMapModeController::IdeaMapModeController(WorkspaceWindowContext &context)
+IdeaMapModeController::IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels,
+                                             MediaPrompts *mediaPrompts, IdeaMapPrompts *prompts)
     : BookModeController(context, {QStringLiteral("ideaMap"), QString::fromUtf8(uiKey("Idea map")), QStringLiteral("hub"),
                                    QStringLiteral("hub"), QString::fromUtf8(uiKey("Open a book to use the idea map"))})
+    , _panels(panels)
+    , _mediaPrompts(mediaPrompts)
+    , _prompts(prompts)
 {
 }
 
@@ -40,13 +48,26 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
 {
     WorkspaceWindowContext &ctx = context();
     const AwaitGuard self(this);
-    static_cast<IdeaMapWorkspace *>(screen)->setInputs(
-        {ctx.repository<ProjectIdeaMapRepository>(), ctx.nodes(), [&ctx](qint64 nodeId) { ctx.openNode(nodeId); },
-         [&ctx]() { ctx.refreshNodes(); }, [&ctx](const PlanningItem &item) { ctx.openPlanningItem(item); },
-         _focusTarget, [self]() {
-             if (self)
-                 self->focusHandled();
-         }});
+    auto *workspace = static_cast<IdeaMapWorkspace *>(screen);
+    std::function<std::optional<BookImageAsset>()> pickImage;
+    if (_panels && _mediaPrompts) {
+        pickImage = [&ctx, workspace, panels = _panels, mediaPrompts = _mediaPrompts]() -> std::optional<BookImageAsset> {
+            const auto images = ctx.repository<ProjectImagesRepository>();
+            if (!images)
+                return std::nullopt;
+            return showBookImagePicker(workspace, *images, *panels, *mediaPrompts,
+                                       [&ctx](const QString &text) { ctx.showMessage(text); });
+        };
+    }
+    workspace->setInputs({ctx.repository<ProjectIdeaMapRepository>(), ctx.nodes(),
+                          [&ctx](qint64 nodeId) { ctx.openNode(nodeId); }, [&ctx]() { ctx.refreshNodes(); },
+                          [&ctx](const PlanningItem &item) { ctx.openPlanningItem(item); }, _focusTarget,
+                          [self]() {
+                              if (self)
+                                  self->focusHandled();
+                          },
+                          ctx.repository<ProjectPlanningRepository>(), _prompts, std::move(pickImage),
+                          [&ctx](const UiText &text) { ctx.showMessage(text.translated()); }});
 }
 
 } // namespace zembra

@@ -3,16 +3,24 @@
 #include "features/idea_map/idea_map_focus_target.h"
 #include "ui_kit/book_mode_controller.h"
 
+#include <memory>
 #include <optional>
 
 namespace zembra {
+
+class FilePanels;
+class IdeaMapPrompts;
+class MediaPrompts;
 
 // The idea map mode. A jump with a section or a planning item becomes the
 // card the map reveals; the map reports when it has.
 class IdeaMapModeController : public BookModeController
 {
 public:
-    explicit IdeaMapModeController(WorkspaceWindowContext &context);
+    // Without panels and media prompts the map offers no image to pick;
+    // without prompts it shows the real dialogs.
+    explicit IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels = nullptr,
+                                   MediaPrompts *mediaPrompts = nullptr, IdeaMapPrompts *prompts = nullptr);
 
     // The card the map is to reveal, until it reports it revealed.
     const std::optional<IdeaMapFocusTarget> &focusTarget() const { return _focusTarget; }
@@ -25,6 +33,9 @@ protected:
     void refreshScreen(QWidget *screen) override;
 
 private:
+    FilePanels *_panels;
+    MediaPrompts *_mediaPrompts;
+    IdeaMapPrompts *_prompts;
     std::optional<IdeaMapFocusTarget> _focusTarget;
 };
 

@@ -1,5 +1,7 @@
 #include "features/idea_map/idea_map_reference.h"
 
+#include "features/idea_map/idea_map_card_rules.h"
+
 #include <QMimeData>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +15,46 @@ constexpr const char *kBookNode = "bookNode";
 constexpr const char *kPlanningItem = "planningItem";
 
 } // namespace
+
+namespace {
+
+// The icon a card of the item would show.
+QString iconFor(IdeaMapCardKind kind, qint64 id, IdeaMapReferences references)
+{
+    IdeaMapCard card;
+    card.kind = kind;
+    (kind == IdeaMapCardKind::bookNode ? card.bookNodeId : card.planningItemId) = id;
+    return idea_map_rules::cardIcon(card, references);
+}
+
+} // namespace
+
+IdeaMapReference ideaMapReferenceForNode(const BookNode &node)
+{
+    const qint64 color = node.nodeType == BookNodeType::scene ? 0xFFFFE8CC : 0xFFDCEEF4;
+    return {IdeaMapCardKind::bookNode, node.id, node.title, node.summary.value_or(QString()), color,
+            iconFor(IdeaMapCardKind::bookNode, node.id, IdeaMapReferences::from({node}, {}))};
+}
+
+IdeaMapReference ideaMapReferenceForPlanningItem(const PlanningItem &item)
+{
+    qint64 color = 0xFFFFF2B8;
+    switch (item.type) {
+    case PlanningItemType::character:
+        color = 0xFFDFF2E1;
+        break;
+    case PlanningItemType::location:
+        color = 0xFFE4E0F5;
+        break;
+    case PlanningItemType::plotThread:
+        color = 0xFFFFE1D8;
+        break;
+    case PlanningItemType::note:
+        break;
+    }
+    return {IdeaMapCardKind::planningItem, item.id, item.name, item.summary.value_or(QString()), color,
+            iconFor(IdeaMapCardKind::planningItem, item.id, IdeaMapReferences::from({}, {item}))};
+}
 
 QByteArray encodeIdeaMapReference(const IdeaMapReference &reference)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/records/idea_map_records.h"
+#include "data/records/planning_records.h"
+#include "data/records/records.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +25,11 @@ struct IdeaMapReference
 
     bool operator==(const IdeaMapReference &) const = default;
 };
+
+// What a card for a node or a planning item starts with: its title, summary,
+// the colour of its type and the icon of its type.
+IdeaMapReference ideaMapReferenceForNode(const BookNode &node);
+IdeaMapReference ideaMapReferenceForPlanningItem(const PlanningItem &item);
 
 // The drag between the project items panel and the canvas carries one
 // reference as a small JSON object under this MIME type.

@@ -1,18 +1,31 @@
 #pragma once
 
+#include "data/records/image_records.h"
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
-#include "ui_kit/component_placeholder.h"
 #include "features/idea_map/idea_map_focus_target.h"
+#include "l10n/ui_text.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <vector>
+
+class QStackedWidget;
 
 namespace zembra {
 
+class IconButton;
+class IdeaMapCanvas;
+class IdeaMapInspector;
+class IdeaMapPrompts;
+class IdeaMapToolbar;
+class IdeaMapWorkspaceController;
 class ProjectIdeaMapRepository;
+class ProjectPlanningRepository;
 
 struct IdeaMapWorkspaceInputs
 {
@@ -23,28 +36,57 @@ struct IdeaMapWorkspaceInputs
     std::function<void(const PlanningItem &)> openPlanningItem;
     std::optional<IdeaMapFocusTarget> focusTarget;
     std::function<void()> focusHandled;
+    // The project's planning items (the cards that show them, the reveal).
+    std::shared_ptr<ProjectPlanningRepository> planning;
+    // The map's questions; none: the real dialogs.
+    IdeaMapPrompts *prompts = nullptr;
+    // Asks for an image of the project (none: cancelled).
+    std::function<std::optional<BookImageAsset>()> pickImage;
+    std::function<void(const UiText &)> showMessage;
 };
 
-// The idea map: boards of cards, groups and connections.
-class IdeaMapWorkspace : public InputsPlaceholder<IdeaMapWorkspaceInputs>
+// The idea map mode's screen: while the map is read a progress indicator,
+// after a failed read a "Retry" button, and then the toolbar above the
+// canvas with the inspector at its right. It is made when the mode is shown
+// and dropped when the user leaves it, so each visit reads the project
+// afresh; another project (another database) starts from scratch.
+class IdeaMapWorkspace : public QWidget
 {
+    Q_OBJECT
 public:
-    explicit IdeaMapWorkspace(IdeaMapWorkspaceInputs inputs, QWidget *parent = nullptr)
-        : InputsPlaceholder(QStringLiteral("IdeaMapWorkspace"), std::move(inputs), parent)
-    {
-        setDetails(describe());
-    }
+    explicit IdeaMapWorkspace(IdeaMapWorkspaceInputs inputs, QWidget *parent = nullptr);
+    ~IdeaMapWorkspace() override;
 
-protected:
-    QStringList describe() const override
-    {
-        if (!inputs().focusTarget)
-            return {};
-        return {QStringLiteral("focus: %1 %2")
-                    .arg(inputs().focusTarget->kind == IdeaMapCardKind::bookNode ? QStringLiteral("node")
-                                                                                 : QStringLiteral("planning item"))
-                    .arg(inputs().focusTarget->id)};
-    }
+    const IdeaMapWorkspaceInputs &inputs() const { return m_inputs; }
+    // The window's inputs as they are now.
+    void setInputs(IdeaMapWorkspaceInputs inputs);
+
+    // None before a project is given.
+    IdeaMapWorkspaceController *controller() const { return m_controller.get(); }
+    IdeaMapToolbar *toolbar() const { return m_toolbar; }
+    IdeaMapInspector *inspector() const { return m_inspector; }
+    IdeaMapCanvas *canvas() const { return m_canvas; }
+    bool inspectorVisible() const { return m_inspectorVisible; }
+    void setInspectorVisible(bool visible);
+
+private:
+    void build();
+    void showState();
+    void redraw();
+    void run(QCoro::Task<> task);
+    void focusAfterLayout(qint64 cardId);
+
+    IdeaMapWorkspaceInputs m_inputs;
+    std::unique_ptr<IdeaMapPrompts> m_ownPrompts;
+    std::unique_ptr<IdeaMapWorkspaceController> m_controller;
+    QStackedWidget *m_pages = nullptr;
+    QPointer<QWidget> m_ready;
+    IdeaMapToolbar *m_toolbar = nullptr;
+    IdeaMapInspector *m_inspector = nullptr;
+    IdeaMapCanvas *m_canvas = nullptr;
+    QWidget *m_inspectorPanel = nullptr;
+    IconButton *m_showInspector = nullptr;
+    bool m_inspectorVisible = true;
 };
 
 } // namespace zembra

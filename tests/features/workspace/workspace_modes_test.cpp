@@ -165,14 +165,13 @@ TEST_F(WorkspaceModes, JumpsBecomeTheIdeaMapsFocusAndThePlanningSelectionUntilAn
         EXPECT_EQ(locations.itemIdToShow(), c.preselected);
     }
 
-    // The map shows the card it is asked for and reports it handled.
+    // The map is given the request, reveals it as it loads and reports it
+    // handled (an item that does not exist adds nothing).
     ideaMap.createWidget(&parent);
     auto *map = dynamic_cast<IdeaMapWorkspace *>(ideaMap.content());
     ASSERT_TRUE(map);
-    EXPECT_EQ(map->inputs().focusTarget, ideaMap.focusTarget());
-    map->inputs().focusHandled();
+    EXPECT_EQ(map->inputs().focusTarget, (IdeaMapFocusTarget{IdeaMapCardKind::planningItem, 9}));
     EXPECT_EQ(ideaMap.focusTarget(), std::nullopt);
-    EXPECT_EQ(map->inputs().focusTarget, std::nullopt);
 
     // The screens' moves go to the window.
     map->inputs().openNode(3);

@@ -1,0 +1,213 @@
+// The board's commands that the workspace's toolbar and inspector reach:
+// groups and image cards, presentation changes, arrange and auto layout,
+// and what revealing a card needs.
+#include "features/idea_map/idea_map_board_controller.h"
+
+#include "data/store/repositories/project_idea_map_repository.h"
+#include "features/idea_map/idea_map_auto_layout.h"
+#include "features/idea_map/idea_map_prompts.h"
+#include "l10n/app_localizations.h"
+
+#include <algorithm>
+#include <set>
+
+namespace zembra {
+
+namespace {
+
+std::set<qint64> idSet(const std::vector<qint64> &ids)
+{
+    return {ids.begin(), ids.end()};
+}
+
+} // namespace
+
+bool IdeaMapBoardController::anyNoteCard(const std::vector<qint64> &cardIds) const
+{
+    return std::any_of(cardIds.begin(), cardIds.end(), [this](qint64 id) {
+        const IdeaMapCard *c = card(id);
+        return c && c->kind == IdeaMapCardKind::note;
+    });
+}
+
+QPointF IdeaMapBoardController::visibleCenter() const
+{
+    const QSizeF viewport = m_view.viewportSize();
+    const QPointF c = m_view.toCanvas(QPointF(viewport.width() / 2, viewport.height() / 2));
+    const QSizeF canvas = m_scene.canvasSize();
+    // Bounds written out so that a small canvas never inverts the range.
+    const double maxX = std::max(kCentreMargin, canvas.width() - kNoteWidth - kCentreEndMargin);
+    const double maxY = std::max(kCentreMargin, canvas.height() - kNoteHeight - kCentreEndMargin);
+    return {std::clamp(c.x(), kCentreMargin, maxX), std::clamp(c.y(), kCentreMargin, maxY)};
+}
+
+void IdeaMapBoardController::createGroup()
+{
+    const std::optional<qint64> board = m_boardId;
+    const auto title = m_prompts.askName(QString::fromUtf8(uiKey("New group")), QString());
+    if (!board || !title || title->isEmpty() || m_boardId != board)
+        return;
+    rememberState();
+    const QPointF c = visibleCenter();
+    const QSizeF canvas = m_scene.canvasSize();
+    const double x = std::clamp(c.x() - kDefaultIdeaMapGroupWidth / 2, 0.0,
+                                std::max(0.0, canvas.width() - kDefaultIdeaMapGroupWidth));
+    const double y = std::clamp(c.y() - kDefaultIdeaMapGroupHeight / 2, 0.0,
+                                std::max(0.0, canvas.height() - kDefaultIdeaMapGroupHeight));
+    qint64 id = 0;
+    if (!write([&] { id = m_database.createIdeaMapGroup(*board, *title, x, y); }))
+        return;
+    reloadMap();
+    m_selectedGroupId = id;
+    emit changed();
+}
+
+void IdeaMapBoardController::createImageCard(const BookImageAsset &image)
+{
+    const std::optional<qint64> board = m_boardId;
+    if (!board)
+        return;
+    rememberState();
+    const QPointF at = visibleCenter();
+    const QString body = image.caption && !image.caption->isEmpty() ? *image.caption : image.altText.value_or(QString());
+    qint64 id = 0;
+    if (!write([&] {
+            id = m_database.createIdeaMapCard(*board, IdeaMapCardKind::note, image.name, body, at.x(), at.y(),
+                                              kImageCardWidth, kImageCardHeight, std::nullopt, image.id,
+                                              kImageCardColor);
+        }))
+        return;
+    reloadMap();
+    selectOnly(id);
+    emit changed();
+}
+
+void IdeaMapBoardController::updateCardPresentation(qint64 cardId, std::optional<double> width,
+                                                    std::optional<double> height, std::optional<qint64> colorValue)
+{
+    const auto found = std::find_if(m_cards.begin(), m_cards.end(), [cardId](const IdeaMapCard &c) { return c.id == cardId; });
+    if (found == m_cards.end())
+        return;
+    rememberState();
+    *found = found->copyWith(std::nullopt, std::nullopt, width, height, colorValue);
+    contentChanged();
+    write([&] { m_database.updateIdeaMapCard(cardId, {.width = width, .height = height, .colorValue = colorValue}); });
+}
+
+void IdeaMapBoardController::updateGroupPresentation(qint64 groupId, const IdeaMapGroupChanges &changes)
+{
+    if (!group(groupId))
+        return;
+    rememberState();
+    if (write([&] { m_database.updateIdeaMapGroup(groupId, changes); }))
+        reloadMap();
+}
+
+void IdeaMapBoardController::setCardImage(qint64 cardId, std::optional<qint64> imageId)
+{
+    const IdeaMapCard *changed = card(cardId);
+    // Removing needs an image to remove.
+    if (!changed || (!imageId && !changed->imageId))
+        return;
+    rememberState();
+    if (write([&] { m_database.setIdeaMapCardImage(cardId, imageId); }))
+        reloadMap();
+}
+
+void IdeaMapBoardController::arrangeSelection(IdeaMapLayoutAction action)
+{
+    const IdeaMapLayout layout =
+        IdeaMapArrange::arrange(action, IdeaMapArrange::selectedCards(m_cards, idSet(m_selectedCardIds)));
+    if (layout.empty())
+        return;
+    rememberState();
+    m_cards = IdeaMapArrange::withPositions(m_cards, layout);
+    contentChanged();
+    write([&] {
+        for (const auto &[id, position] : layout)
+            m_database.updateIdeaMapCard(id, {.x = position.x, .y = position.y});
+    });
+}
+
+void IdeaMapBoardController::autoLayout()
+{
+    std::vector<IdeaMapCard> visible;
+    visible.reserve(size_t(m_scene.visibleCount()));
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        if (m_scene.isVisible(int(i)))
+            visible.push_back(m_cards[i]);
+    }
+    const IdeaMapAutoLayoutPlan plan =
+        IdeaMapArrange::autoLayoutPlan(m_cards, visible, idSet(m_selectedCardIds), m_groups, m_selectedGroupId);
+    if (plan.cards.empty())
+        return;
+    rememberState();
+    const IdeaMapLayout layout = IdeaMapAutoLayout::arrange(plan.cards, m_connections, plan.originX, plan.originY);
+    m_cards = IdeaMapArrange::withPositions(m_cards, layout);
+    contentChanged();
+    if (write([&] {
+            for (const auto &[id, position] : layout)
+                m_database.updateIdeaMapCard(id, {.x = position.x, .y = position.y});
+        }))
+        fitCards();
+}
+
+void IdeaMapBoardController::expandGroupsContaining(qint64 cardId)
+{
+    const IdeaMapCard *shown = card(cardId);
+    if (!shown)
+        return;
+    std::vector<qint64> expanded;
+    for (const IdeaMapGroup &g : m_groups) {
+        if (g.collapsed && idea_map_rules::groupContains(g, *shown))
+            expanded.push_back(g.id);
+    }
+    if (expanded.empty())
+        return;
+    if (write([&] {
+            for (qint64 id : expanded)
+                m_database.updateIdeaMapGroup(id, {.collapsed = false});
+        }))
+        reloadMap();
+}
+
+void IdeaMapBoardController::focusCard(qint64 cardId)
+{
+    m_searchQuery.clear();
+    m_filter = IdeaMapFilter::all;
+    selectOnly(cardId);
+    m_selectedGroupId.reset();
+    contentChanged();
+    const QSizeF viewport = m_view.viewportSize();
+    const IdeaMapCard *focused = card(cardId);
+    if (!focused || !(viewport.width() > 0) || !(viewport.height() > 0))
+        return;
+    const double scale = std::clamp(m_view.scale(), kFocusMinScale, kFocusMaxScale);
+    const QPointF translation =
+        QPointF(viewport.width() / 2, viewport.height() / 2) - idea_map_rules::cardCentre(*focused) * scale;
+    changeView([&](IdeaMapViewState &view) { view.setTransform(translation, scale); });
+}
+
+std::optional<qint64> IdeaMapBoardController::addReferenceCard(const IdeaMapReference &reference, const QPointF &topLeft)
+{
+    const std::optional<qint64> board = m_boardId;
+    if (!board)
+        return std::nullopt;
+    rememberState();
+    const QSizeF canvas = m_scene.canvasSize();
+    const double x = std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth));
+    const double y = std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight));
+    qint64 id = 0;
+    if (!write([&] {
+            id = m_database.createIdeaMapCard(*board, reference.kind, reference.title, reference.body, x, y,
+                                              kNoteWidth, kNoteHeight, reference.referenceId, std::nullopt,
+                                              reference.colorValue);
+        }))
+        return std::nullopt;
+    reloadMap();
+    selectOnly(id);
+    emit changed();
+    return id;
+}
+
+} // namespace zembra

@@ -1,0 +1,272 @@
+#include "features/idea_map/idea_map_workspace.h"
+
+#include "data/util/error_text.h"
+#include "features/idea_map/dialog_idea_map_prompts.h"
+#include "features/idea_map/idea_map_canvas.h"
+#include "features/idea_map/idea_map_inspector.h"
+#include "features/idea_map/idea_map_toolbar.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "theme/app_theme.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+enum Page { loadingPage, failedPage, readyPage, noProjectPage };
+
+constexpr int kProgressWidth = 160;
+
+QFrame *line(Qt::Orientation orientation)
+{
+    auto *frame = new QFrame;
+    frame->setFrameShape(QFrame::NoFrame);
+    if (orientation == Qt::Horizontal)
+        frame->setFixedHeight(1);
+    else
+        frame->setFixedWidth(1);
+    setThemeBackground(frame, ColorRole::outlineVariant);
+    return frame;
+}
+
+QWidget *centred(QWidget *child)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    layout->addWidget(child, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+IdeaMapWorkspace::IdeaMapWorkspace(IdeaMapWorkspaceInputs inputs, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("IdeaMapWorkspace"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget;
+    layout->addWidget(m_pages);
+
+    auto *progress = new QProgressBar;
+    progress->setObjectName(QStringLiteral("ideaMapLoading"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(kProgressWidth);
+    m_pages->addWidget(centred(progress));
+    auto *retry = new LocalizedButton(QStringLiteral("Retry"), ButtonKind::filled);
+    retry->setObjectName(QStringLiteral("ideaMapRetry"));
+    retry->setIconName(QStringLiteral("refresh"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            run(m_controller->load());
+    });
+    m_pages->addWidget(centred(retry));
+    m_pages->addWidget(new QWidget);
+    m_pages->addWidget(new QWidget);
+    m_pages->setCurrentIndex(noProjectPage);
+    setInputs(std::move(inputs));
+}
+
+IdeaMapWorkspace::~IdeaMapWorkspace()
+{
+    // The widgets that draw the board go before the board.
+    delete m_pages->widget(readyPage);
+}
+
+void IdeaMapWorkspace::setInputs(IdeaMapWorkspaceInputs inputs)
+{
+    const bool otherProject = inputs.database != m_inputs.database;
+    m_inputs = std::move(inputs);
+    if (otherProject) {
+        build();
+        if (!m_controller)
+            return;
+        m_controller->setNodes(m_inputs.nodes);
+        m_controller->requestFocus(m_inputs.focusTarget, m_inputs.focusHandled);
+        run(m_controller->load());
+        return;
+    }
+    if (!m_controller)
+        return;
+    m_controller->setNodes(m_inputs.nodes);
+    m_controller->requestFocus(m_inputs.focusTarget, m_inputs.focusHandled);
+}
+
+void IdeaMapWorkspace::run(QCoro::Task<> task)
+{
+    [](QPointer<IdeaMapWorkspace> self, QCoro::Task<> running) -> QCoro::Task<> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            const QString error = currentErrorText();
+            if (self && self->m_inputs.showMessage)
+                self->m_inputs.showMessage(UiText(uiKey("Idea map could not be saved: ")) + error);
+        }
+    }(this, std::move(task));
+}
+
+void IdeaMapWorkspace::build()
+{
+    // The old board's widgets go before its controller.
+    if (QWidget *old = m_pages->widget(readyPage)) {
+        m_pages->removeWidget(old);
+        delete old;
+    }
+    m_toolbar = nullptr;
+    m_inspector = nullptr;
+    m_canvas = nullptr;
+    m_controller.reset();
+    auto *ready = new QWidget;
+    m_pages->insertWidget(readyPage, ready);
+    m_ready = ready;
+    if (!m_inputs.database) {
+        m_pages->setCurrentIndex(noProjectPage);
+        return;
+    }
+
+    IdeaMapPrompts *prompts = m_inputs.prompts;
+    if (!prompts) {
+        auto dialogs = std::make_unique<DialogIdeaMapPrompts>();
+        dialogs->setParent(this);
+        m_ownPrompts = std::move(dialogs);
+        prompts = m_ownPrompts.get();
+    }
+    m_controller = std::make_unique<IdeaMapWorkspaceController>(*m_inputs.database, m_inputs.planning.get(), *prompts);
+    IdeaMapWorkspaceController &controller = *m_controller;
+    IdeaMapBoardController &board = controller.board();
+    controller.setImagePicker(m_inputs.pickImage);
+
+    const auto openReference = [this](const IdeaMapCard &card) {
+        if (card.kind == IdeaMapCardKind::bookNode && card.bookNodeId) {
+            if (m_inputs.openNode)
+                m_inputs.openNode(*card.bookNodeId);
+        } else if (card.kind == IdeaMapCardKind::planningItem && card.planningItemId && m_controller) {
+            for (const PlanningItem &item : m_controller->planningItems()) {
+                if (item.id == *card.planningItemId && m_inputs.openPlanningItem) {
+                    m_inputs.openPlanningItem(item);
+                    break;
+                }
+            }
+        }
+    };
+
+    auto *column = new QVBoxLayout(ready);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    IdeaMapToolbar::Actions toolbarActions;
+    toolbarActions.run = [this](QCoro::Task<> task) { run(std::move(task)); };
+    m_toolbar = new IdeaMapToolbar(controller, std::move(toolbarActions));
+    column->addWidget(m_toolbar);
+    column->addWidget(line(Qt::Horizontal));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    column->addLayout(row, 1);
+
+    auto *area = new QWidget;
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_canvas = new IdeaMapCanvas(board);
+    grid->addWidget(m_canvas, 0, 0);
+    m_showInspector = new IconButton(QStringLiteral("keyboard_double_arrow_left"), QStringLiteral("Show card inspector"),
+                                     [this] { setInspectorVisible(true); });
+    m_showInspector->setObjectName(QStringLiteral("ideaMapShowInspector"));
+    m_showInspector->setVariant(IconButtonVariant::filledTonal);
+    grid->addWidget(m_showInspector, 0, 0, Qt::AlignTop | Qt::AlignRight);
+    row->addWidget(area, 1);
+
+    m_inspectorPanel = new QWidget;
+    auto *panelRow = new QHBoxLayout(m_inspectorPanel);
+    panelRow->setContentsMargins(0, 0, 0, 0);
+    panelRow->setSpacing(0);
+    panelRow->addWidget(line(Qt::Vertical));
+    IdeaMapInspector::Actions inspectorActions;
+    inspectorActions.hide = [this] { setInspectorVisible(false); };
+    inspectorActions.openNode = [this](qint64 nodeId) {
+        if (m_inputs.openNode)
+            m_inputs.openNode(nodeId);
+    };
+    inspectorActions.openReference = openReference;
+    m_inspector = new IdeaMapInspector(controller, std::move(inspectorActions));
+    panelRow->addWidget(m_inspector);
+    row->addWidget(m_inspectorPanel);
+    setInspectorVisible(m_inspectorVisible);
+
+    connect(&controller, &IdeaMapWorkspaceController::changed, this, [this] {
+        showState();
+        redraw();
+    });
+    connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapWorkspace::redraw);
+    connect(&board, &IdeaMapBoardController::viewChanged, m_toolbar, &IdeaMapToolbar::refresh);
+    connect(&board, &IdeaMapBoardController::openReferenceRequested, this, openReference);
+    connect(&controller, &IdeaMapWorkspaceController::messageRequested, this, [this](const UiText &text) {
+        if (m_inputs.showMessage)
+            m_inputs.showMessage(text);
+    });
+    connect(&controller, &IdeaMapWorkspaceController::cardFocused, this, [this](qint64 cardId) {
+        m_toolbar->searchField()->clear();
+        focusAfterLayout(cardId);
+    });
+    showState();
+}
+
+void IdeaMapWorkspace::showState()
+{
+    if (!m_controller)
+        return;
+    switch (m_controller->state()) {
+    case IdeaMapWorkspaceController::State::loading:
+        m_pages->setCurrentIndex(loadingPage);
+        break;
+    case IdeaMapWorkspaceController::State::failed:
+        m_pages->setCurrentIndex(failedPage);
+        break;
+    case IdeaMapWorkspaceController::State::ready:
+        if (m_pages->currentIndex() != readyPage) {
+            m_pages->setCurrentIndex(readyPage);
+            m_canvas->setFocus();
+        }
+        break;
+    }
+}
+
+void IdeaMapWorkspace::redraw()
+{
+    if (m_toolbar)
+        m_toolbar->refresh();
+    if (m_inspector && m_inspectorVisible)
+        m_inspector->refresh();
+}
+
+void IdeaMapWorkspace::setInspectorVisible(bool visible)
+{
+    m_inspectorVisible = visible;
+    if (m_inspectorPanel)
+        m_inspectorPanel->setVisible(visible);
+    if (m_showInspector)
+        m_showInspector->setVisible(!visible);
+    if (visible && m_inspector)
+        m_inspector->refresh();
+}
+
+void IdeaMapWorkspace::focusAfterLayout(qint64 cardId)
+{
+    // The viewport's size is known only once the ready page is laid out.
+    QTimer::singleShot(0, this, [this, cardId] {
+        if (m_controller && m_controller->board().card(cardId))
+            m_controller->board().focusCard(cardId);
+    });
+}
+
+} // namespace zembra

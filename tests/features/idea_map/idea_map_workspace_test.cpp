@@ -1,0 +1,612 @@
+// The idea map workspace on a real project file: loading and its failure,
+// boards, the toolbar's rules, the inspector's commands, arrange with undo,
+// and revealing an item another screen asked for.
+#include "features/idea_map/idea_map_canvas.h"
+#include "features/idea_map/idea_map_inspector.h"
+#include "features/idea_map/idea_map_toolbar.h"
+#include "features/idea_map/idea_map_workspace.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "idea_map_canvas_harness.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <qcoro/qcorosignal.h>
+
+using namespace zembra;
+using namespace zembra::testing;
+
+namespace {
+
+// A project whose board list can be made to fail, for the failed state.
+class FlakyProjectDatabase : public FailingProjectDatabase
+{
+public:
+    using FailingProjectDatabase::FailingProjectDatabase;
+    int failBoardLists = 0;
+
+    std::vector<IdeaMapBoard> listIdeaMapBoards() override
+    {
+        if (failBoardLists > 0) {
+            --failBoardLists;
+            throw std::runtime_error("disk unreadable");
+        }
+        return FailingProjectDatabase::listIdeaMapBoards();
+    }
+};
+
+// Holds a board's read until the test lets it through.
+class Gate : public QObject
+{
+    Q_OBJECT
+signals:
+    void opened();
+};
+
+class IdeaMapWorkspaceTest : public ::testing::Test
+{
+protected:
+    static constexpr QSize kSize{1400, 800};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = std::make_shared<FlakyProjectDatabase>(dir.filePath(QStringLiteral("book.zembra")));
+        qint64 clock = 1700000000000;
+        db->setClock([clock]() mutable { return clock += 1000; });
+    }
+
+    void TearDown() override { workspace.reset(); }
+
+    IdeaMapWorkspaceInputs inputs()
+    {
+        IdeaMapWorkspaceInputs in;
+        in.database = db;
+        in.planning = db;
+        in.nodes = db->listNodes();
+        in.prompts = &prompts;
+        in.openNode = [this](qint64 id) { opened.push_back(id); };
+        in.focusHandled = [this] { ++handled; };
+        in.showMessage = [this](const UiText &text) { messages.push_back(text.english()); };
+        return in;
+    }
+
+    // Shows the workspace as the window would, laid out at a fixed size.
+    void open(std::optional<IdeaMapFocusTarget> focus = std::nullopt)
+    {
+        IdeaMapWorkspaceInputs in = inputs();
+        in.focusTarget = focus;
+        workspace = std::make_unique<IdeaMapWorkspace>(std::move(in));
+        workspace->resize(kSize);
+        workspace->show();
+        QApplication::processEvents();
+    }
+
+    IdeaMapWorkspaceController &controller() { return *workspace->controller(); }
+    IdeaMapBoardController &board() { return controller().board(); }
+    IdeaMapToolbar &toolbar() { return *workspace->toolbar(); }
+    qint64 boardId() { return *board().boardId(); }
+
+    qint64 note(const QString &title, double x, double y, double width = 232, double height = 132)
+    {
+        return db->createIdeaMapCard(db->getOrCreateIdeaMapBoard().id, IdeaMapCardKind::note, title, QString(), x, y,
+                                     width, height);
+    }
+
+    // The enabled state of a toolbar button or menu button.
+    bool enabled(const char *name) { return toolbar().button(QString::fromLatin1(name))->isEnabled(); }
+    void press(const char *name)
+    {
+        IconButton *button = toolbar().button(QString::fromLatin1(name));
+        ASSERT_TRUE(button->isEnabled()) << name;
+        button->click();
+    }
+    // The inspector's shown widget with that object name.
+    template<typename T = QWidget>
+    T *inInspector(const QString &name)
+    {
+        for (T *widget : workspace->inspector()->findChildren<T *>(name)) {
+            if (widget->isVisibleTo(workspace->inspector()))
+                return widget;
+        }
+        return nullptr;
+    }
+    // The inspector's control with that object name, clicked.
+    void inspectorClick(const QString &name)
+    {
+        auto *button = inInspector<QAbstractButton>(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        button->click();
+    }
+    QString inspectorText(const QString &name)
+    {
+        auto *label = inInspector<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+    // The menu's entries by their English text (or value), with enabled state.
+    static std::vector<std::pair<QString, bool>> entries(QMenu *menu)
+    {
+        std::vector<std::pair<QString, bool>> all;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator())
+                all.emplace_back(action->data().toString(), action->isEnabled());
+        }
+        return all;
+    }
+    static QAction *entry(QMenu *menu, const QString &value)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->data().toString() == value)
+                return action;
+        }
+        ADD_FAILURE() << "no entry " << value.toStdString();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<FlakyProjectDatabase> db;
+    ScriptedIdeaMapPrompts prompts;
+    std::unique_ptr<IdeaMapWorkspace> workspace;
+    std::vector<qint64> opened;
+    std::vector<QString> messages;
+    int handled = 0;
+};
+
+} // namespace
+
+TEST_F(IdeaMapWorkspaceTest, TheFirstLoadMakesTheDefaultBoardAndOneBoardCannotBeDeleted)
+{
+    open();
+    ASSERT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
+    const std::vector<IdeaMapBoard> boards = db->listIdeaMapBoards();
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_EQ(boards.front().title, QStringLiteral("Idea map"));
+    EXPECT_TRUE(boards.front().isDefault);
+    EXPECT_EQ(board().boardId(), boards.front().id);
+    EXPECT_EQ(toolbar().boardMenu()->currentText(), QStringLiteral("Idea map"));
+    // Rename, no "Make default" for the only (default) board, and a disabled delete.
+    EXPECT_EQ(entries(toolbar().settingsMenu()),
+              (std::vector<std::pair<QString, bool>>{{QStringLiteral("rename"), true}, {QStringLiteral("delete"), false}}));
+    EXPECT_EQ(toolbar().counterText(), QStringLiteral("0/0"));
+    // The commands that need cards, a selection or history wait for them.
+    for (const char *name : {"ideaMapUndo", "ideaMapRedo", "ideaMapCopy", "ideaMapDuplicate", "ideaMapRemoveSelected",
+                             "ideaMapStructureItems", "ideaMapArrange", "ideaMapAutoArrange", "ideaMapConnections",
+                             "ideaMapAddBranch"})
+        EXPECT_FALSE(enabled(name)) << name;
+    for (const char *name : {"ideaMapAddNote", "ideaMapAddGroup", "ideaMapPaste", "ideaMapNewBoard", "ideaMapSettings"})
+        EXPECT_TRUE(enabled(name)) << name;
+    EXPECT_TRUE(inInspector(QStringLiteral("ideaMapInspectorEmpty")));
+}
+
+TEST_F(IdeaMapWorkspaceTest, AFailedLoadOffersRetryWhichLoadsAgain)
+{
+    db->failBoardLists = 1;
+    open();
+    EXPECT_EQ(controller().state(), IdeaMapWorkspaceController::State::failed);
+    auto *retry = workspace->findChild<QPushButton *>(QStringLiteral("ideaMapRetry"));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_FALSE(toolbar().isVisible());
+    retry->click();
+    EXPECT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
+    EXPECT_TRUE(toolbar().isVisible());
+    EXPECT_FALSE(retry->isVisible());
+}
+
+TEST_F(IdeaMapWorkspaceTest, BoardsAreCreatedMadeDefaultAndDeletedWithConfirmation)
+{
+    note(QStringLiteral("On the default board"), 100, 100);
+    open();
+    const qint64 first = boardId();
+    prompts.names = {QStringLiteral("Subplots")};
+    press("ideaMapNewBoard");
+    const qint64 second = boardId();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(board().cards().empty());
+    EXPECT_FALSE(controller().currentBoard()->isDefault);
+    ASSERT_EQ(toolbar().boardMenu()->count(), 2);
+    EXPECT_EQ(toolbar().boardMenu()->itemText(1), QStringLiteral("Subplots"));
+    EXPECT_EQ(toolbar().boardMenu()->currentIndex(), 1);
+    EXPECT_EQ(entries(toolbar().settingsMenu()),
+              (std::vector<std::pair<QString, bool>>{
+                  {QStringLiteral("rename"), true}, {QStringLiteral("default"), true}, {QStringLiteral("delete"), true}}));
+
+    // Renaming to the same title (blanks trimmed by the dialog) changes nothing.
+    prompts.names = {QStringLiteral("Subplots")};
+    entry(toolbar().settingsMenu(), QStringLiteral("rename"))->trigger();
+    EXPECT_EQ(db->listIdeaMapBoards().at(1).title, QStringLiteral("Subplots"));
+
+    entry(toolbar().settingsMenu(), QStringLiteral("default"))->trigger();
+    EXPECT_TRUE(controller().currentBoard()->isDefault);
+    EXPECT_EQ(controller().boards().front().id, second);
+    EXPECT_EQ(toolbar().boardMenu()->currentIndex(), 0);
+
+    // The board menu switches, and the modes outlast it; a refused
+    // confirmation keeps the board.
+    press("ideaMapSelectMode");
+    press("ideaMapConnectMode");
+    press("ideaMapSelectMode");
+    toolbar().boardMenu()->activated(1);
+    EXPECT_EQ(boardId(), first);
+    EXPECT_EQ(board().cards().size(), 1u);
+    EXPECT_TRUE(board().connectMode());
+    EXPECT_TRUE(board().selectMode());
+    EXPECT_TRUE(toolbar().button(QStringLiteral("ideaMapConnectMode"))->isSelected());
+    prompts.confirmations = {false, true};
+    entry(toolbar().settingsMenu(), QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(db->listIdeaMapBoards().size(), 2u);
+    entry(toolbar().settingsMenu(), QStringLiteral("delete"))->trigger();
+    ASSERT_EQ(db->listIdeaMapBoards().size(), 1u);
+    EXPECT_EQ(boardId(), second);
+    EXPECT_FALSE(entries(toolbar().settingsMenu()).back().second);
+}
+
+TEST_F(IdeaMapWorkspaceTest, DeletingTheDefaultOfThreeShowsTheMostRecentlyUpdatedOther)
+{
+    open();
+    const qint64 original = boardId();
+    const qint64 older = db->createIdeaMapBoard(QStringLiteral("Older")).id;
+    const qint64 newer = db->createIdeaMapBoard(QStringLiteral("Newer")).id;
+    workspace.reset();
+    open();
+    ASSERT_EQ(boardId(), original);
+    prompts.confirmations = {true};
+    entry(toolbar().settingsMenu(), QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(boardId(), newer);
+    EXPECT_TRUE(controller().currentBoard()->isDefault);
+    EXPECT_EQ(controller().boards().size(), 2u);
+    EXPECT_NE(controller().boards().back().id, newer);
+    EXPECT_EQ(controller().boards().back().id, older);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheInspectorsSizeStepsClampAndStillWrite)
+{
+    const qint64 card = note(QStringLiteral("Wide"), 100, 100, 552, 96);
+    const qint64 group = db->createIdeaMapGroup(db->getOrCreateIdeaMapBoard().id, QStringLiteral("Act"), 900, 600, 290, 170);
+    open();
+    board().selectCard(card, false);
+    const struct {
+        const char *button;
+        double width;
+        double height;
+    } cardSteps[] = {
+        {"ideaMapIncreaseWidth", 560, 96},
+        {"ideaMapIncreaseWidth", 560, 96}, // stays, but takes an undo step and writes
+        {"ideaMapDecreaseHeight", 560, 88},
+        {"ideaMapDecreaseHeight", 560, 88},
+        {"ideaMapIncreaseHeight", 560, 104},
+    };
+    size_t undoSteps = 0;
+    for (const auto &step : cardSteps) {
+        SCOPED_TRACE(step.button);
+        inspectorClick(QString::fromLatin1(step.button));
+        const IdeaMapCard stored = find(db->listIdeaMapCards(boardId()), card);
+        EXPECT_EQ(stored.width, step.width);
+        EXPECT_EQ(stored.height, step.height);
+        EXPECT_EQ(inspectorText(QStringLiteral("ideaMapValueWidth")), QString::number(step.width));
+        EXPECT_TRUE(board().canUndo());
+        ++undoSteps;
+    }
+    // The palette colour the card already has is written again all the same.
+    inspectorClick(QStringLiteral("idea-map-color-4294963896"));
+    EXPECT_EQ(find(db->listIdeaMapCards(boardId()), card).colorValue, 0xFFFFF2B8);
+    for (size_t i = 0; i <= undoSteps; ++i)
+        board().undo();
+    EXPECT_EQ(find(db->listIdeaMapCards(boardId()), card).width, 552);
+    EXPECT_FALSE(board().canUndo());
+
+    board().tapBackground();
+    board().selectGroup(group);
+    const struct {
+        const char *button;
+        double width;
+        double height;
+    } groupSteps[] = {
+        {"ideaMapDecreaseWidth", 280, 170}, // 290 - 32 clamps to 280, not 258
+        {"ideaMapDecreaseWidth", 280, 170},
+        {"ideaMapDecreaseHeight", 280, 160},
+        {"ideaMapIncreaseWidth", 312, 160},
+    };
+    for (const auto &step : groupSteps) {
+        SCOPED_TRACE(step.button);
+        inspectorClick(QString::fromLatin1(step.button));
+        const IdeaMapGroup stored = find(db->listIdeaMapGroups(boardId()), group);
+        EXPECT_EQ(stored.width, step.width);
+        EXPECT_EQ(stored.height, step.height);
+    }
+    inspectorClick(QStringLiteral("idea-map-color-864447155")); // 0x33866AB3
+    EXPECT_EQ(find(db->listIdeaMapGroups(boardId()), group).colorValue, 0x33866AB3);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheInspectorFollowsTheSelection)
+{
+    const qint64 a = note(QStringLiteral("Harbour"), 100, 100);
+    const qint64 b = db->createIdeaMapCard(db->getOrCreateIdeaMapBoard().id, IdeaMapCardKind::bookNode, QStringLiteral("Ch"),
+                                           QString(), 400, 100, 232, 132,
+                                           db->createNode(QStringLiteral("Chapter one"), BookNodeType::chapter));
+    const qint64 group = db->createIdeaMapGroup(db->getOrCreateIdeaMapBoard().id, QStringLiteral("Act"), 50, 50);
+    open();
+    const auto has = [this](const char *name) {
+        return inInspector(QString::fromLatin1(name)) != nullptr;
+    };
+    board().selectCard(a, false);
+    EXPECT_TRUE(has("ideaMapEditNote"));
+    EXPECT_FALSE(has("ideaMapOpenInEditor"));
+    EXPECT_EQ(inspectorText(QStringLiteral("ideaMapInspectorTitle")), QStringLiteral("Harbour"));
+    board().selectCard(b, false);
+    EXPECT_FALSE(has("ideaMapEditNote"));
+    inspectorClick(QStringLiteral("ideaMapOpenInEditor"));
+    EXPECT_EQ(opened, std::vector<qint64>{*find(db->listIdeaMapCards(boardId()), b).bookNodeId});
+    EXPECT_EQ(inspectorText(QStringLiteral("ideaMapInspectorTitle")), QStringLiteral("Chapter one"));
+
+    board().selectCard(a, true);
+    auto *count = inInspector<LocalizedText>(QStringLiteral("ideaMapSelectionCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->englishText(), QStringLiteral("2 cards selected"));
+    EXPECT_TRUE(enabled("ideaMapArrange"));
+
+    board().tapBackground();
+    board().selectGroup(group);
+    auto *members = inInspector<LocalizedText>(QStringLiteral("ideaMapGroupCount"));
+    ASSERT_TRUE(members);
+    EXPECT_EQ(members->englishText(), QStringLiteral("2 cards in group"));
+    inspectorClick(QStringLiteral("ideaMapToggleGroup"));
+    EXPECT_TRUE(find(db->listIdeaMapGroups(boardId()), group).collapsed);
+    // Collapsed, the group's cards are hidden: the counter says so.
+    EXPECT_EQ(toolbar().counterText(), QStringLiteral("0/2"));
+    inspectorClick(QStringLiteral("ideaMapDeleteGroup"));
+    EXPECT_TRUE(db->listIdeaMapGroups(boardId()).empty());
+    EXPECT_EQ(toolbar().counterText(), QStringLiteral("2/2"));
+    EXPECT_TRUE(has("ideaMapInspectorEmpty"));
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheCounterAndTheZoomButtonsFollowFilterSearchAndScale)
+{
+    note(QStringLiteral("Harbour"), 100, 100);
+    note(QStringLiteral("Storm"), 400, 100);
+    open();
+    EXPECT_EQ(toolbar().counterText(), QStringLiteral("2/2"));
+    toolbar().searchField()->setText(QStringLiteral("  storm "));
+    EXPECT_EQ(board().searchQuery(), QStringLiteral("storm"));
+    EXPECT_EQ(toolbar().counterText(), QStringLiteral("1/2"));
+    entry(toolbar().filterMenu(), QStringLiteral("Images"))->trigger();
+    EXPECT_EQ(toolbar().counterText(), QStringLiteral("0/2"));
+    EXPECT_TRUE(toolbar().button(QStringLiteral("ideaMapFilter"))->isSelected());
+    EXPECT_TRUE(entry(toolbar().filterMenu(), QStringLiteral("Images"))->isChecked());
+
+    const struct {
+        double scale;
+        QString label;
+        bool zoomOut;
+        bool zoomIn;
+    } zooms[] = {
+        {1.234, QStringLiteral("123%"), true, true},
+        {0.25, QStringLiteral("25%"), false, true},
+        {4, QStringLiteral("400%"), true, false},
+    };
+    for (const auto &z : zooms) {
+        SCOPED_TRACE(z.scale);
+        board().changeView([&](IdeaMapViewState &view) { view.setTransform({}, z.scale); });
+        EXPECT_EQ(toolbar().zoomText(), z.label);
+        EXPECT_EQ(enabled("ideaMapZoomOut"), z.zoomOut);
+        EXPECT_EQ(enabled("ideaMapZoomIn"), z.zoomIn);
+    }
+    press("ideaMapZoomOut");
+    EXPECT_EQ(toolbar().zoomText(), QStringLiteral("320%"));
+}
+
+TEST_F(IdeaMapWorkspaceTest, UndoOfAnArrangeRestoresEveryPositionInTheFile)
+{
+    const qint64 a = note(QStringLiteral("A"), 500, 300);
+    const qint64 b = note(QStringLiteral("B"), 100, 120, 260, 132);
+    const qint64 c = note(QStringLiteral("C"), 300, 700, 232, 220);
+    open();
+    const std::vector<IdeaMapCard> before = db->listIdeaMapCards(boardId());
+    board().selectCard(b, false);
+    board().selectCard(a, true);
+    board().selectCard(c, true);
+    entry(toolbar().arrangeMenu(), QStringLiteral("Stack vertically"))->trigger();
+    // The anchor is the first selected card in card order: A.
+    EXPECT_EQ(find(db->listIdeaMapCards(boardId()), b).y, 300 + 132 + 12);
+    EXPECT_EQ(find(db->listIdeaMapCards(boardId()), c).y, 300 + 132 + 12 + 132 + 12);
+    EXPECT_EQ(find(db->listIdeaMapCards(boardId()), c).x, 500);
+    press("ideaMapUndo");
+    EXPECT_EQ(db->listIdeaMapCards(boardId()), before);
+
+    press("ideaMapAutoArrange");
+    EXPECT_NE(db->listIdeaMapCards(boardId()), before);
+    press("ideaMapUndo");
+    EXPECT_EQ(db->listIdeaMapCards(boardId()), before);
+    press("ideaMapRedo");
+    EXPECT_EQ(find(db->listIdeaMapCards(boardId()), a).x, 100);
+}
+
+TEST_F(IdeaMapWorkspaceTest, AFailedWriteIsReportedAndTheStoredValueShown)
+{
+    const qint64 card = note(QStringLiteral("Wide"), 100, 100, 300, 132);
+    open();
+    board().selectCard(card, false);
+    db->failCardUpdate = 1;
+    inspectorClick(QStringLiteral("ideaMapIncreaseWidth"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), QStringLiteral("Idea map could not be saved: disk full"));
+    EXPECT_EQ(board().card(card)->width, 300);
+    EXPECT_EQ(inspectorText(QStringLiteral("ideaMapValueWidth")), QStringLiteral("300"));
+}
+
+TEST_F(IdeaMapWorkspaceTest, ALateReadOfAnotherBoardIsDropped)
+{
+    note(QStringLiteral("Default card"), 100, 100);
+    const qint64 slow = db->createIdeaMapBoard(QStringLiteral("Slow")).id;
+    db->createIdeaMapCard(slow, IdeaMapCardKind::note, QStringLiteral("Slow card"), QString(), 0, 0, 232, 132);
+    const qint64 quick = db->createIdeaMapBoard(QStringLiteral("Quick")).id;
+    db->createIdeaMapCard(quick, IdeaMapCardKind::note, QStringLiteral("Quick card"), QString(), 0, 0, 232, 132);
+    open();
+    Gate gate;
+    controller().setBoardReader([this, &gate, slow](qint64 id) -> QCoro::Task<IdeaMapBoardContent> {
+        if (id == slow)
+            co_await qCoro(&gate, &Gate::opened);
+        co_return IdeaMapBoardContent{{db->listIdeaMapCards(id), db->listIdeaMapConnections(id), db->listIdeaMapGroups(id)},
+                                      {}};
+    });
+    auto switching = controller().switchBoard(slow);
+    EXPECT_EQ(controller().state(), IdeaMapWorkspaceController::State::loading);
+    auto other = controller().switchBoard(quick);
+    ASSERT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
+    emit gate.opened();
+    // The awaited signal resumes the slow read from the event loop.
+    for (int i = 0; i < 100 && !switching.isReady(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(switching.isReady());
+    EXPECT_EQ(boardId(), quick);
+    ASSERT_EQ(board().cards().size(), 1u);
+    EXPECT_EQ(board().cards().front().title, QStringLiteral("Quick card"));
+    EXPECT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
+}
+
+TEST_F(IdeaMapWorkspaceTest, ARequestRevealsTheCardOnItsBoardBehindACollapsedGroup)
+{
+    const qint64 node = db->createNode(QStringLiteral("The storm"), BookNodeType::chapter);
+    const qint64 other = db->createIdeaMapBoard(QStringLiteral("Other")).id;
+    const qint64 card = db->createIdeaMapCard(other, IdeaMapCardKind::bookNode, QString(), QString(), 1000, 800, 232,
+                                              132, node);
+    const qint64 group = db->createIdeaMapGroup(other, QStringLiteral("Folded"), 900, 700);
+    db->updateIdeaMapGroup(group, {.collapsed = true});
+    open();
+    board().changeView([](IdeaMapViewState &view) { view.setTransform({}, 2.0); });
+    workspace->setInputs([&] {
+        IdeaMapWorkspaceInputs in = inputs();
+        in.focusTarget = IdeaMapFocusTarget{IdeaMapCardKind::bookNode, node};
+        return in;
+    }());
+    EXPECT_EQ(boardId(), other);
+    EXPECT_FALSE(find(db->listIdeaMapGroups(other), group).collapsed);
+    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{card});
+    EXPECT_EQ(handled, 1);
+    QApplication::processEvents();
+    // Centred at the zoom of the moment, kept within 1.4.
+    EXPECT_DOUBLE_EQ(board().view().scale(), 1.4);
+    const QSizeF viewport = board().view().viewportSize();
+    ASSERT_GT(viewport.width(), 0);
+    const QPointF centre = board().view().toViewport(QPointF(1000 + 116, 800 + 66));
+    EXPECT_NEAR(centre.x(), viewport.width() / 2, 0.01);
+    EXPECT_NEAR(centre.y(), viewport.height() / 2, 0.01);
+}
+
+TEST_F(IdeaMapWorkspaceTest, ARequestForAnItemOnNoBoardAddsItsCardWhichUndoRemoves)
+{
+    const qint64 item = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Anna"),
+                                               QStringLiteral("Keeper of the lighthouse"), std::nullopt);
+    // A request while the map loads is answered by the load.
+    open(IdeaMapFocusTarget{IdeaMapCardKind::planningItem, item});
+    ASSERT_EQ(board().cards().size(), 1u);
+    const IdeaMapCard added = board().cards().front();
+    EXPECT_EQ(added.kind, IdeaMapCardKind::planningItem);
+    EXPECT_EQ(added.planningItemId, item);
+    EXPECT_EQ(added.title, QStringLiteral("Anna"));
+    EXPECT_EQ(added.colorValue, 0xFFDFF2E1);
+    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{added.id});
+    EXPECT_EQ(handled, 1);
+    // The same item asked for again is found, not added twice.
+    workspace->setInputs(inputs());
+    workspace->setInputs([&] {
+        IdeaMapWorkspaceInputs in = inputs();
+        in.focusTarget = IdeaMapFocusTarget{IdeaMapCardKind::planningItem, item};
+        return in;
+    }());
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+    EXPECT_EQ(handled, 2);
+    press("ideaMapUndo");
+    EXPECT_TRUE(db->listIdeaMapCards(boardId()).empty());
+}
+
+TEST_F(IdeaMapWorkspaceTest, ANewNoteLandsAtTheVisibleCentreKeptOnTheCanvas)
+{
+    open();
+    const QSizeF canvas = board().canvasSize();
+    const QSizeF viewport = board().view().viewportSize();
+    ASSERT_GT(viewport.width(), 0);
+    const struct {
+        const char *name;
+        QPointF translation;
+        double scale;
+        QPointF expected;
+    } cases[] = {
+        {"panned far to the bottom right", {-100000, -100000}, 2, {canvas.width() - 272, canvas.height() - 172}},
+        {"panned far to the top left", {100000, 100000}, 0.5, {80, 80}},
+        {"centre in the open", {viewport.width() / 2 - 500, viewport.height() / 2 - 350}, 0.5, {1000, 700}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        board().changeView([&](IdeaMapViewState &view) { view.setTransform(c.translation, c.scale); });
+        prompts.notes = {IdeaNoteDraft{QStringLiteral("Idea"), QString()}};
+        press("ideaMapAddNote");
+        const IdeaMapCard added = find(db->listIdeaMapCards(boardId()), board().selectedCardIds().at(0));
+        EXPECT_NEAR(added.x, c.expected.x(), 1e-9);
+        EXPECT_NEAR(added.y, c.expected.y(), 1e-9);
+        EXPECT_EQ(added.width, 232);
+        EXPECT_EQ(added.colorValue, 0xFFFFF2B8);
+    }
+    // A cancelled or empty note adds nothing and takes no undo step.
+    const size_t cards = board().cards().size();
+    prompts.notes = {std::nullopt, IdeaNoteDraft{QString(), QStringLiteral("body only")}};
+    press("ideaMapAddNote");
+    press("ideaMapAddNote");
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), cards);
+}
+
+TEST_F(IdeaMapWorkspaceTest, ARevealOnTheShownBoardKeepsTheZoomWithinItsRange)
+{
+    const qint64 node = db->createNode(QStringLiteral("The storm"), BookNodeType::chapter);
+    const qint64 card = db->createIdeaMapCard(db->getOrCreateIdeaMapBoard().id, IdeaMapCardKind::bookNode, QString(),
+                                              QString(), 600, 400, 232, 132, node);
+    open();
+    toolbar().searchField()->setText(QStringLiteral("nothing matches"));
+    for (const auto &[zoom, shown] : {std::pair{2.0, 1.4}, std::pair{0.3, 0.6}, std::pair{1.0, 1.0}}) {
+        SCOPED_TRACE(zoom);
+        board().changeView([zoom](IdeaMapViewState &view) { view.setTransform({}, zoom); });
+        workspace->setInputs(inputs());
+        IdeaMapWorkspaceInputs in = inputs();
+        in.focusTarget = IdeaMapFocusTarget{IdeaMapCardKind::bookNode, node};
+        workspace->setInputs(std::move(in));
+        QApplication::processEvents();
+        EXPECT_DOUBLE_EQ(board().view().scale(), shown);
+        EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{card});
+        EXPECT_TRUE(toolbar().searchField()->text().isEmpty());
+        EXPECT_EQ(board().filter(), IdeaMapFilter::all);
+        const QPointF centre = board().view().toViewport(QPointF(600 + 116, 400 + 66));
+        EXPECT_NEAR(centre.x(), board().view().viewportSize().width() / 2, 0.01);
+    }
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheConnectionsMenuNamesBothEndsAndEditsTheChosenOne)
+{
+    const qint64 board0 = db->getOrCreateIdeaMapBoard().id;
+    const qint64 a = note(QStringLiteral("Harbour"), 100, 100);
+    const qint64 b = note(QStringLiteral("Storm"), 400, 100);
+    db->createIdeaMapConnection(board0, a, b, QStringLiteral("  leads to "), true);
+    db->createIdeaMapConnection(board0, b, a, QString(), false);
+    open();
+    EXPECT_TRUE(enabled("ideaMapConnections"));
+    toolbar().fillConnectionsMenu();
+    std::vector<QString> texts;
+    for (const auto &[text, on] : entries(toolbar().connectionsMenu()))
+        texts.push_back(text);
+    // The store keeps an undirected connection from its smaller card id.
+    EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Harbour -> Storm - leads to"),
+                                           QStringLiteral("Harbour -- Storm")}));
+    prompts.connections = {IdeaConnectionDraft{QStringLiteral("ends"), true, false}};
+    toolbar().connectionsMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(db->listIdeaMapConnections(board0).at(1).label, QStringLiteral("ends"));
+    EXPECT_TRUE(db->listIdeaMapConnections(board0).at(1).directed);
+}
+
+#include "idea_map_workspace_test.moc"

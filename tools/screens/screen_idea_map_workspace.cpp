@@ -1,0 +1,173 @@
+// The idea map workspace on a board of forty cards with a group and
+// connections: one card selected (the card inspector), several selected,
+// the group selected (the group inspector), nothing selected, the failed
+// state, and the board menu and the board settings opened.
+#include "features/idea_map/dialog_idea_map_prompts.h"
+#include "features/idea_map/idea_map_toolbar.h"
+#include "features/idea_map/idea_map_workspace.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "sample_media_project.h"
+#include "screen_registry.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace zembra::screens {
+
+namespace {
+
+enum class Selected { card, cards, group, nothing };
+
+struct SampleBoard
+{
+    std::shared_ptr<ProjectDatabase> project;
+    std::vector<qint64> cards;
+    qint64 pictureCard = 0;
+    qint64 group = 0;
+};
+
+SampleBoard sampleBoard(const ScreenContext &context)
+{
+    const bool ru = context.russian;
+    const auto s = [ru](const char *english, const char *russian) {
+        return ru ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+    };
+    SampleBoard sample;
+    sample.project = sampleMediaProject(context.workDir, ru);
+    ProjectDatabase &db = *sample.project;
+    const qint64 board = db.getOrCreateIdeaMapBoard().id;
+    db.createIdeaMapBoard(s("Subplots", "Побочные линии"));
+    db.createIdeaMapBoard(s("Research for the harbour chapters", "Материалы к главам о гавани"));
+    const std::vector<BookImageAsset> images = db.listImages();
+    const std::array<const char *, 8> english{"Arrival", "The ferry", "Letters", "Storm", "The keeper", "Dawn",
+                                              "Harbour", "Secrets"};
+    const std::array<const char *, 8> russian{"Прибытие", "Паром", "Письма", "Шторм", "Смотритель", "Рассвет",
+                                              "Гавань", "Тайны"};
+    const std::array<qint64, 5> colours{0xFFFFF2B8, 0xFFDCEEF4, 0xFFDFF2E1, 0xFFE4E0F5, 0xFFFFE1D8};
+    sample.group = db.createIdeaMapGroup(board, s("Act one: the harbour", "Акт первый: гавань"), 40, 40, 820, 420);
+    for (int i = 0; i < 40; ++i) {
+        const int column = i % 8;
+        const int row = i / 8;
+        const QString title = (ru ? QString::fromUtf8(russian[size_t(i % 8)]) : QString::fromUtf8(english[size_t(i % 8)]))
+                              + QStringLiteral(" %1").arg(row + 1);
+        sample.cards.push_back(db.createIdeaMapCard(
+            board, IdeaMapCardKind::note, title,
+            i % 3 == 0 ? s("Something the reader must notice here.", "Здесь читатель должен кое-что заметить.") : QString(),
+            80 + column * 270, 100 + row * 190, 232, 132, std::nullopt, std::nullopt, colours[size_t(i % 5)]));
+    }
+    sample.pictureCard = db.createIdeaMapCard(board, IdeaMapCardKind::note, images.at(1).name,
+                                              s("Seen from the ferry", "Вид с парома"), 2300, 140, 260, 220,
+                                              std::nullopt, images.at(1).id, 0xFFF1F1F1);
+    for (size_t i = 0; i + 1 < sample.cards.size(); i += 3)
+        db.createIdeaMapConnection(board, sample.cards[i], sample.cards[i + 1],
+                                   i % 2 ? QString() : s("leads to", "ведёт к"), true);
+    return sample;
+}
+
+IdeaMapWorkspace *workspaceFor(const SampleBoard &sample)
+{
+    static DialogIdeaMapPrompts prompts;
+    IdeaMapWorkspaceInputs in;
+    in.database = sample.project;
+    in.planning = sample.project;
+    in.nodes = sample.project->listNodes();
+    in.prompts = &prompts;
+    auto *workspace = new IdeaMapWorkspace(std::move(in));
+    keepAlive(workspace, sample.project);
+    return workspace;
+}
+
+template<Selected selected>
+QWidget *buildWorkspace(const ScreenContext &context)
+{
+    const SampleBoard sample = sampleBoard(context);
+    IdeaMapWorkspace *workspace = workspaceFor(sample);
+    IdeaMapBoardController &board = workspace->controller()->board();
+    switch (selected) {
+    case Selected::card:
+        board.selectCard(sample.pictureCard, false);
+        break;
+    case Selected::cards:
+        for (size_t i = 0; i < 4; ++i)
+            board.selectCard(sample.cards[i], i > 0);
+        break;
+    case Selected::group:
+        board.selectGroup(sample.group);
+        break;
+    case Selected::nothing:
+        break;
+    }
+    board.changeView([](IdeaMapViewState &view) { view.setTransform(QPointF(-20, -10), 0.62); });
+    return workspace;
+}
+
+QWidget *buildFailed(const ScreenContext &context)
+{
+    // A project file that cannot be read as one: the load fails.
+    IdeaMapWorkspace *workspace = workspaceFor(sampleBoard(context));
+    workspace->controller()->setBoardReader([](qint64) -> QCoro::Task<IdeaMapBoardContent> {
+        throw std::runtime_error("unreadable");
+        co_return IdeaMapBoardContent{};
+    });
+    [](IdeaMapWorkspaceController *controller) -> QCoro::Task<> { co_await controller->load(); }(workspace->controller());
+    return workspace;
+}
+
+// The workspace with a list of its own opened under the toolbar.
+QWidget *withOpenList(IdeaMapWorkspace *workspace, QWidget *list, int left)
+{
+    auto *page = new QWidget;
+    auto *grid = new QVBoxLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    workspace->setParent(page);
+    grid->addWidget(workspace);
+    list->setParent(page, Qt::Widget);
+    list->setAttribute(Qt::WA_DontShowOnScreen, false);
+    list->move(left, IdeaMapToolbar::kHeight);
+    list->resize(list->sizeHint().expandedTo(QSize(260, 0)));
+    list->show();
+    list->raise();
+    return page;
+}
+
+QWidget *buildBoardMenu(const ScreenContext &context)
+{
+    auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::nothing>(context));
+    QComboBox *boards = workspace->toolbar()->boardMenu();
+    QAbstractItemView *view = boards->view();
+    view->setMinimumWidth(300);
+    view->setFixedHeight(view->sizeHintForRow(0) * boards->count() + 8);
+    return withOpenList(workspace, view, 36);
+}
+
+QWidget *buildSettingsMenu(const ScreenContext &context)
+{
+    auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::nothing>(context));
+    return withOpenList(workspace, workspace->toolbar()->settingsMenu(), 200);
+}
+
+QWidget *buildArrangeMenu(const ScreenContext &context)
+{
+    auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::cards>(context));
+    return withOpenList(workspace, workspace->toolbar()->arrangeMenu(), 560);
+}
+
+const QSize kSize{1440, 860};
+
+const RegisterScreen cardScreen{{QStringLiteral("idea_map_workspace"), kSize, &buildWorkspace<Selected::card>}};
+const RegisterScreen cardsScreen{
+    {QStringLiteral("idea_map_workspace_selection"), kSize, &buildWorkspace<Selected::cards>}};
+const RegisterScreen groupScreen{{QStringLiteral("idea_map_workspace_group"), kSize, &buildWorkspace<Selected::group>}};
+const RegisterScreen nothingScreen{
+    {QStringLiteral("idea_map_workspace_nothing"), kSize, &buildWorkspace<Selected::nothing>}};
+const RegisterScreen failedScreen{{QStringLiteral("idea_map_workspace_failed"), {900, 500}, &buildFailed}};
+const RegisterScreen boardMenuScreen{{QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu}};
+const RegisterScreen settingsMenuScreen{{QStringLiteral("idea_map_board_settings"), kSize, &buildSettingsMenu}};
+const RegisterScreen arrangeMenuScreen{{QStringLiteral("idea_map_arrange_menu"), kSize, &buildArrangeMenu}};
+
+} // namespace
+
+} // namespace zembra::screens
