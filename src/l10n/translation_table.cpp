@@ -634,7 +634,6 @@ const TranslationRow rows[] = {
     {"Locked version", "Заблокированная версия"},
     {"sections", "разделов"},
     {"words", "слов"},
-    {"tokens", "токенов"},
     // Text formatting, find and replace
     {"Bold", "Полужирный"},
     {"Italic", "Курсив"},

@@ -79,11 +79,13 @@ std::shared_ptr<ProjectDatabase> sampleAnalyticsBook(const ScreenContext &contex
         const AiAudienceSource source = AiAudienceAnalysisService::prepareSource(*db);
         AiAudienceAnalysisResult result;
         result.report.summary = ru ? QStringLiteral("Камерная история о шторме.") : QStringLiteral("A quiet storm.");
+        result.report.positioning = ru ? QStringLiteral("Для читателей камерной прозы.")
+                                       : QStringLiteral("For readers of quiet literary fiction.");
         result.totalTokens = 12840;
         reports.save(AiAnalysisKind::audience, AudienceDocumentKind::fiction, QString(), QString(), result,
                      AiSettings(), source);
         result.totalTokens.reset();
-        reports.save(AiAnalysisKind::authorshipSignals, AudienceDocumentKind::fiction, QString(), QString(), result,
+        reports.save(AiAnalysisKind::basicReview, AudienceDocumentKind::fiction, QString(), QString(), result,
                      AiSettings(), source);
     }
     return db;

@@ -76,14 +76,13 @@ QWidget *reportCard(const AiAudienceReport &report)
     facts->setSpacing(4);
     addFact(facts, QStringLiteral("schedule"), UiText::verbatim(formatReportDate(report.createdAt)));
     addFact(facts, QStringLiteral("description"),
-            UiText::verbatim(QString::number(report.sourceWordCount) + QStringLiteral(" ")) + UiText("words"));
+            UiText(QString::number(report.sourceWordCount) + QStringLiteral(" words")));
     if (report.totalTokens)
         addFact(facts, QStringLiteral("data_usage"),
-                UiText::verbatim(QString::number(*report.totalTokens) + QStringLiteral(" ")) + UiText("tokens"));
+                UiText(QString::number(*report.totalTokens) + QStringLiteral(" tokens")));
     facts->addStretch(1);
     texts->addLayout(facts);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral("chevron_right"), 24, ColorRole::onSurfaceVariant));
     return card;
 }
 
@@ -148,6 +147,7 @@ AiAudienceWorkspace::AiAudienceWorkspace(AiAudienceWorkspaceInputs inputs, QWidg
     toolbar->setContentsMargins(padding, padding / 2, padding, padding / 2);
     auto *title = new LocalizedText(UiText("Saved reports"));
     applyTextStyle(title, AppTextStyle::titleMedium);
+    toolbar->setSpacing(8);
     toolbar->addWidget(title);
     _count = new LocalizedText;
     _count->setObjectName(QStringLiteral("aiReportCount"));

@@ -118,8 +118,9 @@ QFrame *cardFrame(const QString &objectName)
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                             .arg(objectName, themeColor(ColorRole::surfaceContainerLowest).name(),
+    // ".QFrame": the frame itself, not the labels (frames too) inside it.
+    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                             .arg(themeColor(ColorRole::surfaceContainerLowest).name(),
                                   themeColor(ColorRole::outline).name()));
     return frame;
 }
