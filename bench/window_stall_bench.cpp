@@ -7,6 +7,7 @@
 // progress bar showed.
 #include "book_generator.h"
 #include "bench_timing.h"
+#include "settled_window.h"
 
 #include "features/workspace/workspace_dialogs.h"
 #include "features/workspace/workspace_export_commands.h"
@@ -113,17 +114,8 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
     environment.libraryFolder = library.path();
     environment.dialogs = &dialogs;
     environment.filePanels = &panels;
-    ZembraHome home({.initialProjectPath = project().db->path()}, std::move(environment));
-    home.resize(1280, 800);
-    home.show();
-    while (!home.state().services().projectSession().projectPath() || home.state().startup().loadingLibrary())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    // The user starts the work from a window that has been drawn: the first
-    // paint and the redraw after the opening are not part of it.
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const std::unique_ptr<ZembraHome> window = bench::openSettledWindow(project().db->path(), std::move(environment));
+    ZembraHome &home = *window;
 
     Measured measured;
     QObject::connect(&home.state().services().backgroundJobs(), &BackgroundJobs::progressChanged, &home,

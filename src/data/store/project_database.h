@@ -262,6 +262,8 @@ public:
     std::optional<SqlRow> getAudienceReportRow(qint64 id) override;
     qint64 insertAudienceReport(const AudienceReportRowValues &values) override;
     void deleteAudienceReport(qint64 id) override;
+    qint64 createReportNote(const QString &title, std::optional<qint64> parentId, const QString &summary,
+                            const QString &content, const QString &label, const QString &changeNote) override;
 
     // ===== Whole-book counts for the analytics =====
     std::map<qint64, qint64> countVersionsByNode() override;

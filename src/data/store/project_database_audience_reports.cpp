@@ -33,4 +33,21 @@ void ProjectDatabase::deleteAudienceReport(qint64 id)
     sql::execute(database(), "DELETE FROM ai_audience_reports WHERE id = ?", id);
 }
 
+qint64 ProjectDatabase::createReportNote(const QString &title, std::optional<qint64> parentId, const QString &summary,
+                                         const QString &content, const QString &label, const QString &changeNote)
+{
+    return sql::inTransaction(database(), [&] {
+        CreateNodeOptions node;
+        node.parentId = parentId;
+        node.summary = summary;
+        node.includeInExport = false;
+        const qint64 noteId = createNode(title, BookNodeType::note, node);
+        CreateVersionOptions version;
+        version.changeNote = changeNote;
+        version.source = VersionSource::ai;
+        createVersion(content, label, noteId, version);
+        return noteId;
+    });
+}
+
 } // namespace zembra

@@ -1,7 +1,6 @@
 #include "features/analytics/analytics_mode_controller.h"
 
 #include "features/analytics/book_analytics_workspace.h"
-#include "data/store/repositories/project_manuscript_repository.h"
 #include "l10n/app_localizations.h"
 
 namespace zembra {
@@ -11,7 +10,7 @@ namespace {
 BookAnalyticsWorkspaceInputs inputsFrom(WorkspaceWindowContext &context)
 {
     const std::optional<BookNode> selected = context.selectedNode();
-    return {context.repository<ProjectManuscriptRepository>(), [&context](qint64 nodeId) { context.openNode(nodeId); },
+    return {context.project(), [&context](qint64 nodeId) { context.openNode(nodeId); },
             selected ? std::optional(selected->id) : std::nullopt, [&context]() { context.refreshNodes(); }};
 }
 

@@ -1,31 +1,95 @@
 #pragma once
 
-#include "ui_kit/component_placeholder.h"
+#include "data/analytics/book_analytics_records.h"
+#include "jobs/background_jobs.h"
+
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QProgressBar;
+class QStackedWidget;
+class QTabBar;
+
 namespace zembra {
 
-class ProjectManuscriptRepository;
+class IconButton;
+class LocalizedText;
+class ProjectFileRepository;
 
 struct BookAnalyticsWorkspaceInputs
 {
-    std::shared_ptr<ProjectManuscriptRepository> database;
+    // The open book; the analysis reads its file on a connection of its own.
+    std::shared_ptr<ProjectFileRepository> project;
     std::function<void(qint64 nodeId)> openNode;
     std::optional<qint64> selectedNodeId;
     std::function<void()> refreshNodes;
 };
 
-// The book's counts, readability and findings.
-class BookAnalyticsWorkspace : public InputsPlaceholder<BookAnalyticsWorkspaceInputs>
+// The screen of the analytics mode: the book's counts, text analysis,
+// sections, story links and findings on report tabs, beside the AI analysis
+// tab. The analysis runs as a background job on the book's file when the
+// screen is made, on refresh and after the calculation settings change; only
+// the newest analysis of the book still shown may change the screen.
+class BookAnalyticsWorkspace : public QWidget
 {
+    Q_OBJECT
+
 public:
-    explicit BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inputs, QWidget *parent = nullptr)
-        : InputsPlaceholder(QStringLiteral("BookAnalyticsWorkspace"), std::move(inputs), parent)
-    {
-    }
+    enum Tab { overviewTab, textTab, structureTab, storyTab, checksTab, aiTab, tabCount };
+
+    explicit BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inputs, QWidget *parent = nullptr);
+    ~BookAnalyticsWorkspace() override;
+
+    const BookAnalyticsWorkspaceInputs &inputs() const { return _inputs; }
+    // Another book starts a new analysis; other inputs are passed on.
+    void setInputs(BookAnalyticsWorkspaceInputs inputs);
+
+    // Runs the analysis with the current settings.
+    void load();
+    // Shows the calculation settings dialog; new settings analyse again.
+    void editSettings();
+    // Stores the settings and analyses again.
+    void applySettings(const BookAnalyticsSettings &settings);
+
+    bool loading() const { return _loading; }
+    const std::optional<QString> &error() const { return _error; }
+    const std::optional<BookAnalyticsReport> &report() const { return _report; }
+    const BookAnalyticsSettings &settings() const { return _settings; }
+    int currentTab() const;
+    void selectTab(int tab);
+    // The page of a tab, none before the first report.
+    QWidget *page(int tab) const;
+
+signals:
+    // An analysis ended and its outcome is shown (report or error).
+    void loadSettled();
+
+private:
+    QCoro::Task<> analyse(int generation);
+    void showState();
+    void showReport();
+    void retranslateTabs();
+
+    BookAnalyticsWorkspaceInputs _inputs;
+    BookAnalyticsSettings _settings;
+    std::optional<BookAnalyticsReport> _report;
+    std::optional<QString> _error;
+    bool _loading = true;
+    int _generation = 0;
+
+    IconButton *_settingsButton = nullptr;
+    IconButton *_refreshButton = nullptr;
+    QTabBar *_tabs = nullptr;
+    QStackedWidget *_body = nullptr;
+    QProgressBar *_progress = nullptr;
+    LocalizedText *_errorText = nullptr;
+    QStackedWidget *_pages = nullptr;
+    // Last, so it goes first: an analysis still running when the screen
+    // closes is dropped.
+    BackgroundJobs _jobs;
 };
 
 } // namespace zembra

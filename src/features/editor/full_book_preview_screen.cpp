@@ -12,6 +12,7 @@
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/number_format.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -93,22 +94,12 @@ std::shared_ptr<const ManuscriptDocument> firstBatchOf(const ManuscriptDocument 
 
 QString PreviewStatisticsToolbar::formatInteger(qint64 value)
 {
-    const bool negative = value < 0;
-    QString digits = QString::number(negative ? -value : value);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u' ');
-    return negative ? QStringLiteral("-") + digits : digits;
+    return formatGroupedInteger(value);
 }
 
 QString PreviewStatisticsToolbar::formatReadingTime(qint64 minutes)
 {
-    if (minutes < 60)
-        return QString::number(minutes) + QStringLiteral(" min");
-    const qint64 hours = minutes / 60;
-    const qint64 rest = minutes % 60;
-    if (rest == 0)
-        return QString::number(hours) + QStringLiteral(" h");
-    return QString::number(hours) + QStringLiteral(" h ") + QString::number(rest) + QStringLiteral(" min");
+    return zembra::formatReadingTime(minutes);
 }
 
 PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &statistics, QWidget *parent)

@@ -43,6 +43,11 @@ public:
     virtual qint64 insertAudienceReport(const AudienceReportRowValues &values) = 0;
     // An unknown id deletes nothing.
     virtual void deleteAudienceReport(qint64 id) = 0;
+    // A note made from a report: the node (a note, never exported, the last
+    // child of its parent or at the top level) and its first version, of
+    // source ai, written together in one transaction. Answers the node's id.
+    virtual qint64 createReportNote(const QString &title, std::optional<qint64> parentId, const QString &summary,
+                                    const QString &content, const QString &label, const QString &changeNote) = 0;
 };
 
 } // namespace zembra

@@ -1,0 +1,700 @@
+#include "features/analytics/analytics_report_pages.h"
+
+#include "l10n/icon_button.h"
+#include "l10n/localized_text.h"
+#include "l10n/tooltip.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+#include "ui_kit/chip_flow_layout.h"
+#include "ui_kit/number_format.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zembra::analytics_pages {
+
+namespace {
+
+constexpr int pagePadding = 16;
+constexpr int cardWidth = 190;
+constexpr int cardHeight = 104;
+constexpr int cardGap = 10;
+constexpr int summaryWidth = 154;
+constexpr int panelWidth = 340;
+constexpr int panelMinHeight = 200;
+constexpr int panelGap = 12;
+constexpr int countColumn = 36;
+constexpr int dividerIndent = 56;
+constexpr int emptyIconSize = 52;
+constexpr int rowIconSize = 24;
+
+QColor themeColor(ColorRole role)
+{
+    return ThemeScope::instance().theme().color(role);
+}
+
+QLabel *iconLabel(const QString &name, int size, const QColor &color)
+{
+    auto *label = new QLabel;
+    label->setPixmap(app_icons::pixmap(name, size, color, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// A label of one line, cut with an ellipsis to its width.
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QString text) : _full(std::move(text))
+    {
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(QString());
+        QLabel::setText(_full);
+    }
+    QString fullText() const { return _full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        QLabel::setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _full;
+};
+
+QWidget *divider(int indent = 0)
+{
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(indent, 0, 0, 0);
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    setThemeBackground(line, ColorRole::outlineVariant);
+    row->addWidget(line);
+    return holder;
+}
+
+// A scrolling column of the page; answers the column's layout.
+QVBoxLayout *scrollingColumn(QScrollArea *&area, const QString &objectName)
+{
+    area = new QScrollArea;
+    area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    column->setSpacing(16);
+    area->setWidget(content);
+    return column;
+}
+
+QWidget *wrappingRow(int gap, ChipFlowLayout *&flow)
+{
+    auto *row = new QWidget;
+    flow = new ChipFlowLayout(gap, row);
+    return row;
+}
+
+QWidget *heading(const char *english)
+{
+    auto *label = new LocalizedText(UiText(english));
+    applyTextStyle(label, AppTextStyle::titleMedium);
+    return label;
+}
+
+QFrame *cardFrame(const QString &objectName)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(objectName);
+    // ".QFrame": the frame itself, not the labels (frames too) inside it.
+    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                             .arg(themeColor(ColorRole::surfaceContainerLowest).name(),
+                                  themeColor(ColorRole::outline).name()));
+    return frame;
+}
+
+QWidget *metricCard(const QString &icon, const QString &label, const QString &value, const QString &caption = {})
+{
+    QFrame *card = cardFrame(metricCardName(label));
+    card->setFixedSize(cardWidth, cardHeight);
+    card->setProperty("value", value);
+    card->setProperty("caption", caption);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    column->addWidget(iconLabel(icon, rowIconSize, themeColor(ColorRole::primary)));
+    column->addStretch(1);
+    auto *valueText = new ElidedLabel(value);
+    valueText->setObjectName(QStringLiteral("metricValue"));
+    applyTextStyle(valueText, AppTextStyle::titleLarge);
+    QFont bold = valueText->font();
+    bold.setBold(true);
+    valueText->setFont(bold);
+    column->addWidget(valueText);
+    auto *labelText = new ElidedLabel(label);
+    applyTextStyle(labelText, AppTextStyle::bodySmall);
+    column->addWidget(labelText);
+    if (!caption.isEmpty())
+        Tooltip::attach(card, caption);
+    return card;
+}
+
+struct Tint
+{
+    const char *label;
+    QColor color;
+    const char *icon;
+};
+
+Tint severityTint(ManuscriptIssueSeverity severity)
+{
+    switch (severity) {
+    case ManuscriptIssueSeverity::error:
+        return {"Errors", QColor(0xB3, 0x3A, 0x3A), "error"};
+    case ManuscriptIssueSeverity::warning:
+        return {"Warnings", QColor(0x9A, 0x6B, 0x16), "warning"};
+    case ManuscriptIssueSeverity::info:
+        break;
+    }
+    return {"Notes", QColor(0x52, 0x6F, 0xA4), "info"};
+}
+
+Tint statusTint(BookNodeStatus status)
+{
+    switch (status) {
+    case BookNodeStatus::planned:
+        return {"Planned", QColor(0x64, 0x72, 0x7A), "event_note"};
+    case BookNodeStatus::drafting:
+        return {"Drafting", QColor(0x2F, 0x6F, 0x73), "edit_note"};
+    case BookNodeStatus::needsRevision:
+        return {"Needs revision", QColor(0x9A, 0x6B, 0x16), "rate_review"};
+    case BookNodeStatus::ready:
+        return {"Ready", QColor(0x4E, 0x76, 0x51), "task_alt"};
+    case BookNodeStatus::hidden:
+        break;
+    }
+    return {"Hidden", QColor(0x9A, 0x4F, 0x55), "visibility_off"};
+}
+
+QString rgba(QColor color, double opacity)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(opacity, 0, 'f', 2);
+}
+
+// A severity count (bordered, bold) or a status count.
+QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &objectName)
+{
+    auto *box = new QFrame;
+    box->setObjectName(objectName);
+    box->setProperty("count", count);
+    box->setFixedWidth(summaryWidth);
+    const QString border =
+        bordered ? QStringLiteral("border: 1px solid %1;").arg(rgba(tint.color, 0.35)) : QStringLiteral("border: none;");
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; %3 border-radius: 8px; }")
+                           .arg(objectName, rgba(tint.color, 0.08), border));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), 20, tint.color));
+    auto *label = new LocalizedText(UiText(tint.label));
+    label->setElided(true);
+    row->addWidget(label, 1);
+    auto *number = new QLabel(QString::number(count));
+    QFont font = number->font();
+    font.setBold(bordered);
+    number->setFont(font);
+    number->setStyleSheet(QStringLiteral("color: %1;").arg(tint.color.name()));
+    row->addWidget(number);
+    return box;
+}
+
+QWidget *noIssuesLine(const char *english, const QString &objectName)
+{
+    auto *line = new QWidget;
+    line->setObjectName(objectName);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(iconLabel(QStringLiteral("check_circle"), 20, themeColor(ColorRole::primary)));
+    row->addWidget(new LocalizedText(UiText(english)), 1);
+    return line;
+}
+
+// The page shown when there is nothing to list; its text stays in English.
+QWidget *emptyState(const QString &icon, const QString &text, const QString &objectName)
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    auto *column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(iconLabel(icon, emptyIconSize, themeColor(ColorRole::primary)), 0, Qt::AlignHCenter);
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("analyticsEmptyText"));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addStretch(1);
+    return page;
+}
+
+// A list row that opens a node when clicked (when it has one).
+class OpenableRow : public QWidget
+{
+public:
+    explicit OpenableRow(std::function<void()> open) : _open(std::move(open))
+    {
+        if (_open)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (_open && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            _open();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> _open;
+};
+
+QWidget *openButton(const std::function<void()> &open)
+{
+    auto *button = new IconButton(QStringLiteral("chevron_right"), QStringLiteral("Open in editor"), open);
+    button->setObjectName(QStringLiteral("analyticsOpenInEditor"));
+    return button;
+}
+
+// Rows of a long list, added a few at a time on the event loop so that a
+// book with thousands of sections or findings never holds up the window:
+// each turn adds rows for at most rowBudgetMs.
+constexpr int rowBudgetMs = 8;
+
+class RowFeeder : public QObject
+{
+public:
+    using AddRow = std::function<void(QVBoxLayout *rows, std::size_t index)>;
+
+    RowFeeder(QWidget *list, QVBoxLayout *rows, std::size_t count, AddRow add)
+        : QObject(list), _rows(rows), _count(count), _add(std::move(add))
+    {
+        list->setProperty("rowCount", qsizetype(count));
+        list->setProperty("rowsAdded", qsizetype(0));
+        // Each list starts on a turn of its own, after the page is laid out.
+        QTimer::singleShot(0, this, [this]() { step(); });
+    }
+
+private:
+    void step()
+    {
+        QElapsedTimer spent;
+        spent.start();
+        // The first turn fills the first screen at once.
+        while (_next < _count && (spent.elapsed() < rowBudgetMs || _next == 0))
+            _add(_rows, _next++);
+        _rows->parentWidget()->setProperty("rowsAdded", qsizetype(_next));
+        if (_next < _count)
+            QTimer::singleShot(0, this, [this]() { step(); });
+    }
+
+    QVBoxLayout *_rows;
+    std::size_t _count;
+    std::size_t _next = 0;
+    AddRow _add;
+};
+
+// A list that fills itself with count rows.
+QWidget *fedList(const QString &objectName, std::size_t count, RowFeeder::AddRow add)
+{
+    auto *list = new QWidget;
+    list->setObjectName(objectName);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    new RowFeeder(list, rows, count, std::move(add));
+    return list;
+}
+
+QString categoryLabel(BookAnalyticsCategory category)
+{
+    switch (category) {
+    case BookAnalyticsCategory::structure:
+        return QStringLiteral("Structure");
+    case BookAnalyticsCategory::text:
+        return QStringLiteral("Text");
+    case BookAnalyticsCategory::story:
+        return QStringLiteral("Story");
+    case BookAnalyticsCategory::versions:
+        return QStringLiteral("Versions");
+    case BookAnalyticsCategory::exportCheck:
+        break;
+    }
+    return QStringLiteral("Export");
+}
+
+QWidget *findingTile(const BookAnalyticsFinding &finding, const OpenNode &openNode)
+{
+    std::function<void()> open;
+    if (finding.nodeId)
+        open = [openNode, id = *finding.nodeId]() { openNode(id); };
+    auto *tile = new OpenableRow(open);
+    tile->setObjectName(QStringLiteral("analyticsFinding"));
+    tile->setProperty("message", finding.message);
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(16);
+    const Tint tint = severityTint(finding.severity);
+    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), rowIconSize, tint.color));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *message = new QLabel(finding.message);
+    message->setWordWrap(true);
+    applyTextStyle(message, AppTextStyle::bodyLarge);
+    texts->addWidget(message);
+    QString subtitle = categoryLabel(finding.category);
+    if (finding.nodeTitle && !finding.nodeTitle->isEmpty())
+        subtitle += QStringLiteral(" · ") + *finding.nodeTitle;
+    auto *subtitleText = new QLabel(subtitle);
+    subtitleText->setObjectName(QStringLiteral("analyticsFindingSubtitle"));
+    applyTextStyle(subtitleText, AppTextStyle::bodyMedium);
+    setThemeForeground(subtitleText, ColorRole::onSurfaceVariant);
+    texts->addWidget(subtitleText);
+    row->addLayout(texts, 1);
+    if (open)
+        row->addWidget(openButton(open));
+    return tile;
+}
+
+void addFindings(QVBoxLayout *column, const std::vector<BookAnalyticsFinding> &findings,
+                 BookAnalyticsCategory category, const OpenNode &openNode, const char *none,
+                 const QString &noneName)
+{
+    auto picked = std::make_shared<std::vector<BookAnalyticsFinding>>();
+    for (const BookAnalyticsFinding &finding : findings)
+        if (finding.category == category)
+            picked->push_back(finding);
+    if (picked->empty()) {
+        column->addWidget(noIssuesLine(none, noneName));
+        return;
+    }
+    column->addWidget(fedList(QStringLiteral("analyticsFindingList"), picked->size(),
+                              [picked, openNode](QVBoxLayout *rows, std::size_t index) {
+                                  rows->addWidget(findingTile((*picked)[index], openNode));
+                              }));
+}
+
+QWidget *frequencyPanel(const QString &objectName, const QString &title, const QString &icon,
+                        const std::vector<BookTextFrequency> &entries, const QString &emptyText, bool shares)
+{
+    QFrame *panel = cardFrame(objectName);
+    panel->setFixedWidth(panelWidth);
+    panel->setMinimumHeight(panelMinHeight);
+    panel->setProperty("entries", qsizetype(entries.size()));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 12, 14, 10);
+    header->setSpacing(8);
+    header->addWidget(iconLabel(icon, 20, themeColor(ColorRole::primary)));
+    auto *titleText = new QLabel(title);
+    QFont bold = titleText->font();
+    bold.setBold(true);
+    titleText->setFont(bold);
+    header->addWidget(titleText, 1);
+    column->addLayout(header);
+    column->addWidget(divider());
+    if (entries.empty()) {
+        auto *empty = new QLabel(emptyText);
+        empty->setWordWrap(true);
+        empty->setContentsMargins(14, 10, 14, 0);
+        setThemeForeground(empty, ColorRole::onSurfaceVariant);
+        column->addWidget(empty);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const BookTextFrequency &entry = entries[i];
+        if (i > 0)
+            column->addWidget(divider(14));
+        auto *line = new QWidget;
+        line->setObjectName(QStringLiteral("analyticsFrequencyRow"));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(14, 5, 14, 5);
+        row->addWidget(new ElidedLabel(entry.text), 1);
+        if (shares) {
+            auto *share = new QLabel(QString::number(entry.share * 100, 'f', 1) + QStringLiteral("%"));
+            setThemeForeground(share, ColorRole::onSurfaceVariant);
+            row->addWidget(share);
+        }
+        auto *count = new QLabel(QString::number(entry.count));
+        QFont font = count->font();
+        font.setBold(true);
+        count->setFont(font);
+        count->setFixedWidth(countColumn);
+        count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(count);
+        column->addWidget(line);
+    }
+    column->addStretch(1);
+    return panel;
+}
+
+QString nodeTypeIcon(BookNodeType type)
+{
+    switch (type) {
+    case BookNodeType::book:
+        return QStringLiteral("book");
+    case BookNodeType::folder:
+    case BookNodeType::part:
+        return QStringLiteral("folder");
+    case BookNodeType::introduction:
+        return QStringLiteral("subject");
+    case BookNodeType::authorNote:
+        return QStringLiteral("history_edu");
+    case BookNodeType::section:
+        return QStringLiteral("segment");
+    case BookNodeType::chapter:
+        return QStringLiteral("description");
+    case BookNodeType::subchapter:
+        return QStringLiteral("notes");
+    case BookNodeType::scene:
+        return QStringLiteral("movie");
+    case BookNodeType::note:
+        return QStringLiteral("sticky_note_2");
+    case BookNodeType::appendix:
+        break;
+    }
+    return QStringLiteral("attach_file");
+}
+
+QWidget *sectionRow(const BookNodeAnalytics &section, const OpenNode &openNode)
+{
+    const std::function<void()> open = [openNode, id = section.nodeId]() { openNode(id); };
+    auto *line = new OpenableRow(open);
+    line->setObjectName(QStringLiteral("analyticsSection"));
+    line->setProperty("nodeId", section.nodeId);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(16);
+    row->addWidget(iconLabel(nodeTypeIcon(section.type), rowIconSize, themeColor(ColorRole::onSurfaceVariant)));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new ElidedLabel(section.title);
+    applyTextStyle(title, AppTextStyle::bodyLarge);
+    texts->addWidget(title);
+    auto *figures = new QLabel(formatGroupedInteger(section.words) + QStringLiteral(" words · ") +
+                               formatGroupedInteger(section.characters) + QStringLiteral(" characters · ") +
+                               QString::number(section.versionCount) + QStringLiteral(" versions · ") +
+                               QString::number(section.linkCount) + QStringLiteral(" links"));
+    figures->setObjectName(QStringLiteral("analyticsSectionFigures"));
+    applyTextStyle(figures, AppTextStyle::bodyMedium);
+    setThemeForeground(figures, ColorRole::onSurfaceVariant);
+    texts->addWidget(figures);
+    row->addLayout(texts, 1);
+    if (section.openComments > 0) {
+        auto *comments = new QWidget;
+        comments->setObjectName(QStringLiteral("analyticsCommentBadge"));
+        comments->setProperty("count", section.openComments);
+        auto *badgeRow = new QHBoxLayout(comments);
+        badgeRow->setContentsMargins(0, 0, 0, 0);
+        badgeRow->setSpacing(2);
+        badgeRow->addWidget(iconLabel(QStringLiteral("comment"), 20, themeColor(ColorRole::onSurfaceVariant)));
+        auto *badge = new QLabel(QString::number(section.openComments));
+        badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 4px;")
+                                 .arg(themeColor(ColorRole::error).name(), themeColor(ColorRole::onError).name()));
+        applyTextStyle(badge, AppTextStyle::labelSmall);
+        badgeRow->addWidget(badge, 0, Qt::AlignTop);
+        row->addWidget(comments);
+    }
+    row->addWidget(openButton(open));
+    return line;
+}
+
+QString pages(qint64 count)
+{
+    return QString::number(count) + QStringLiteral(" pages");
+}
+
+} // namespace
+
+QString metricCardName(const QString &label)
+{
+    return QStringLiteral("analyticsMetric:") + label;
+}
+
+QWidget *overview(const BookAnalyticsReport &report)
+{
+    QScrollArea *area = nullptr;
+    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsOverviewPage"));
+    ChipFlowLayout *cards = nullptr;
+    column->addWidget(wrappingRow(cardGap, cards));
+    const BookAnalyticsSettings &settings = report.settings;
+    cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Words"), formatGroupedInteger(report.words)));
+    cards->addWidget(metricCard(QStringLiteral("text_fields"), QStringLiteral("Characters with spaces"),
+                                formatGroupedInteger(report.characters)));
+    cards->addWidget(metricCard(QStringLiteral("auto_stories"), QStringLiteral("Author sheets"),
+                                QString::number(report.authorSheets, 'f', 2),
+                                QStringLiteral("40,000 characters with spaces per author sheet")));
+    cards->addWidget(metricCard(QStringLiteral("description"), QStringLiteral("Standard pages"),
+                                QString::number(report.standardPages, 'f', 1),
+                                QStringLiteral("1,800 characters per standard manuscript page")));
+    cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"), pages(report.a4Pages),
+                                QString::number(settings.a4CharactersPerPage) + QStringLiteral(" characters per page")));
+    cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"), pages(report.a5Pages),
+                                QString::number(settings.a5CharactersPerPage) + QStringLiteral(" characters per page")));
+    cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
+                                formatReadingTime(report.readingMinutes),
+                                QString::number(settings.wordsPerMinute) + QStringLiteral(" words per minute")));
+    cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),
+                                QString::number(report.openComments)));
+
+    column->addWidget(heading("Checks"));
+    ChipFlowLayout *severities = nullptr;
+    column->addWidget(wrappingRow(cardGap, severities));
+    for (const ManuscriptIssueSeverity severity :
+         {ManuscriptIssueSeverity::error, ManuscriptIssueSeverity::warning, ManuscriptIssueSeverity::info})
+        severities->addWidget(countBox(severityTint(severity), report.count(severity), true,
+                                       QStringLiteral("analyticsSeverity_") + enumName(severity)));
+
+    column->addWidget(heading("Manuscript status"));
+    ChipFlowLayout *statuses = nullptr;
+    column->addWidget(wrappingRow(cardGap, statuses));
+    for (const BookNodeStatus status : {BookNodeStatus::planned, BookNodeStatus::drafting,
+                                        BookNodeStatus::needsRevision, BookNodeStatus::ready, BookNodeStatus::hidden}) {
+        const auto found = report.statusCounts.find(status);
+        statuses->addWidget(countBox(statusTint(status), found == report.statusCounts.end() ? 0 : found->second, false,
+                                     QStringLiteral("analyticsStatus_") + enumName(status)));
+    }
+
+    auto *line = new QLabel(formatGroupedInteger(report.paragraphs) + QStringLiteral(" paragraphs · ") +
+                            formatGroupedInteger(report.sentences) + QStringLiteral(" sentences · ") +
+                            formatGroupedInteger(report.charactersWithoutSpaces) +
+                            QStringLiteral(" characters without spaces"));
+    line->setObjectName(QStringLiteral("analyticsCountsLine"));
+    line->setWordWrap(true);
+    setThemeForeground(line, ColorRole::onSurfaceVariant);
+    column->addWidget(line);
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *text(const BookAnalyticsReport &report, const OpenNode &openNode)
+{
+    const BookTextAnalytics &analysis = report.text;
+    QScrollArea *area = nullptr;
+    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsTextPage"));
+    ChipFlowLayout *cards = nullptr;
+    column->addWidget(wrappingRow(cardGap, cards));
+    cards->addWidget(metricCard(QStringLiteral("short_text"), QStringLiteral("Average sentence"),
+                                QString::number(analysis.averageSentenceWords, 'f', 1) + QStringLiteral(" w")));
+    cards->addWidget(metricCard(QStringLiteral("subject"), QStringLiteral("Average paragraph"),
+                                QString::number(analysis.averageParagraphWords, 'f', 1) + QStringLiteral(" w")));
+    cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Long sentences"),
+                                QString::number(analysis.longSentences), QStringLiteral("Sentences over 35 words")));
+    cards->addWidget(metricCard(QStringLiteral("segment"), QStringLiteral("Long paragraphs"),
+                                QString::number(analysis.longParagraphs),
+                                QStringLiteral("Paragraphs over 120 words")));
+    cards->addWidget(metricCard(QStringLiteral("forum"), QStringLiteral("Dialogue share"),
+                                QString::number(analysis.dialogueShare * 100, 'f', 1) + QStringLiteral("%"),
+                                QStringLiteral("Estimated from paragraphs beginning with dialogue")));
+    cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
+                                QString::number(analysis.readability, 'f', 0),
+                                QStringLiteral("Approximate Flesch-style score: ") +
+                                    readabilityLabel(analysis.readability)));
+
+    ChipFlowLayout *panels = nullptr;
+    column->addWidget(wrappingRow(panelGap, panels));
+    panels->addWidget(frequencyPanel(QStringLiteral("analyticsFrequentWords"), QStringLiteral("Frequent words"),
+                                     QStringLiteral("text_fields"), analysis.frequentWords,
+                                     QStringLiteral("No words repeated at least three times"), true));
+    panels->addWidget(frequencyPanel(QStringLiteral("analyticsRepeatedPhrases"), QStringLiteral("Repeated phrases"),
+                                     QStringLiteral("link"), analysis.repeatedPhrases,
+                                     QStringLiteral("No two-word phrases repeated at least three times"), false));
+    panels->addWidget(frequencyPanel(QStringLiteral("analyticsFillerWords"), QStringLiteral("Possible filler words"),
+                                     QStringLiteral("auto_awesome"), analysis.fillerWords,
+                                     QStringLiteral("No possible filler words found"), true));
+
+    column->addWidget(heading("Text checks"));
+    addFindings(column, report.findings, BookAnalyticsCategory::text, openNode, "No text issues found",
+                QStringLiteral("analyticsNoTextIssues"));
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *structure(const BookAnalyticsReport &report, const OpenNode &openNode)
+{
+    if (report.sections.empty())
+        return emptyState(QStringLiteral("account_tree"), QStringLiteral("No manuscript sections"),
+                          QStringLiteral("analyticsNoSections"));
+    QScrollArea *area = nullptr;
+    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsStructurePage"));
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
+    auto sections = std::make_shared<std::vector<BookNodeAnalytics>>(report.sections);
+    column->addWidget(fedList(QStringLiteral("analyticsSectionList"), sections->size(),
+                              [sections, openNode](QVBoxLayout *rows, std::size_t index) {
+                                  if (index > 0)
+                                      rows->addWidget(divider(dividerIndent));
+                                  rows->addWidget(sectionRow((*sections)[index], openNode));
+                              }));
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *story(const BookAnalyticsReport &report, const OpenNode &openNode)
+{
+    QScrollArea *area = nullptr;
+    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsStoryPage"));
+    ChipFlowLayout *cards = nullptr;
+    column->addWidget(wrappingRow(cardGap, cards));
+    cards->addWidget(metricCard(QStringLiteral("people_alt"), QStringLiteral("Linked characters"),
+                                QString::number(report.linkedCharacterCount) + QStringLiteral(" / ") +
+                                    QString::number(report.characterCount)));
+    cards->addWidget(metricCard(QStringLiteral("timeline"), QStringLiteral("Linked plot threads"),
+                                QString::number(report.linkedPlotThreadCount) + QStringLiteral(" / ") +
+                                    QString::number(report.plotThreadCount)));
+    cards->addWidget(metricCard(QStringLiteral("task_alt"), QStringLiteral("Included sections"),
+                                QString::number(report.includedNodes)));
+    column->addWidget(heading("Story checks"));
+    addFindings(column, report.findings, BookAnalyticsCategory::story, openNode, "No story-link issues found",
+                QStringLiteral("analyticsNoStoryIssues"));
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *findings(const std::vector<BookAnalyticsFinding> &findings, const OpenNode &openNode)
+{
+    if (findings.empty())
+        return emptyState(QStringLiteral("check_circle"), QStringLiteral("No issues found"),
+                          QStringLiteral("analyticsNoFindings"));
+    QScrollArea *area = nullptr;
+    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsChecksPage"));
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
+    auto all = std::make_shared<std::vector<BookAnalyticsFinding>>(findings);
+    column->addWidget(fedList(QStringLiteral("analyticsFindingList"), all->size(),
+                              [all, openNode](QVBoxLayout *rows, std::size_t index) {
+                                  if (index > 0)
+                                      rows->addWidget(divider(dividerIndent));
+                                  rows->addWidget(findingTile((*all)[index], openNode));
+                              }));
+    column->addStretch(1);
+    return area;
+}
+
+} // namespace zembra::analytics_pages

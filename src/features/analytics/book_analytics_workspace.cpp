@@ -1,0 +1,276 @@
+#include "features/analytics/book_analytics_workspace.h"
+
+#include "data/analytics/book_analytics_service.h"
+#include "data/store/repositories/project_file_repository.h"
+#include "features/analytics/ai_audience_workspace.h"
+#include "features/analytics/analytics_report_pages.h"
+#include "features/analytics/analytics_settings_dialog.h"
+#include "jobs/job_progress_bar.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
+#include "session/project_repositories.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace zembra {
+
+namespace {
+
+constexpr int barPadding = 16;
+constexpr int progressWidth = 200;
+constexpr int errorGap = 12;
+
+enum BodyPage { loadingPage, errorPage, reportPage };
+
+struct TabLook
+{
+    const char *icon;
+    const char *label;
+    // The report tabs keep their English labels in every language.
+    bool translated;
+};
+
+constexpr TabLook tabLooks[BookAnalyticsWorkspace::tabCount] = {
+    {"dashboard", "Overview", false},    {"text_fields", "Text", false},  {"account_tree", "Structure", false},
+    {"menu_book", "Story", false},       {"checklist", "Checks", false}, {"people", uiKey("AI analysis"), true},
+};
+
+} // namespace
+
+BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("BookAnalyticsWorkspace"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(barPadding, barPadding / 2, barPadding / 2, 0);
+    auto *title = new LocalizedText(UiText("Book analysis"));
+    title->setObjectName(QStringLiteral("analyticsTitle"));
+    applyTextStyle(title, AppTextStyle::titleLarge);
+    bar->addWidget(title, 1);
+    _settingsButton =
+        new IconButton(QStringLiteral("tune"), QStringLiteral("Calculation settings"), [this]() { editSettings(); });
+    _settingsButton->setObjectName(QStringLiteral("analyticsSettings"));
+    bar->addWidget(_settingsButton);
+    _refreshButton = new IconButton(QStringLiteral("refresh"), QStringLiteral("Refresh analysis"), [this]() { load(); });
+    _refreshButton->setObjectName(QStringLiteral("analyticsRefresh"));
+    bar->addWidget(_refreshButton);
+    column->addLayout(bar);
+
+    _tabs = new QTabBar;
+    _tabs->setObjectName(QStringLiteral("analyticsTabs"));
+    _tabs->setExpanding(false);
+    _tabs->setUsesScrollButtons(true);
+    _tabs->setDrawBase(false);
+    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+    for (const TabLook &look : tabLooks)
+        _tabs->addTab(app_icons::icon(QString::fromLatin1(look.icon), iconColor), QString());
+    retranslateTabs();
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &BookAnalyticsWorkspace::retranslateTabs);
+    auto *tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(barPadding / 2, 0, barPadding, 0);
+    tabRow->addWidget(_tabs);
+    tabRow->addStretch(1);
+    column->addLayout(tabRow);
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    setThemeBackground(line, ColorRole::outlineVariant);
+    column->addWidget(line);
+
+    _body = new QStackedWidget;
+    _body->setObjectName(QStringLiteral("analyticsBody"));
+    auto *waiting = new QWidget;
+    auto *waitingLayout = new QVBoxLayout(waiting);
+    _progress = new QProgressBar;
+    _progress->setObjectName(QStringLiteral("analyticsProgress"));
+    _progress->setTextVisible(false);
+    _progress->setFixedWidth(progressWidth);
+    followJobProgress(_progress, _jobs);
+    waitingLayout->addWidget(_progress, 0, Qt::AlignCenter);
+    _body->insertWidget(loadingPage, waiting);
+
+    auto *failed = new QWidget;
+    failed->setObjectName(QStringLiteral("analyticsErrorState"));
+    auto *failedLayout = new QVBoxLayout(failed);
+    failedLayout->setSpacing(errorGap);
+    failedLayout->addStretch(1);
+    // The error is shown as it comes.
+    auto *errorText = new QLabel;
+    errorText->setObjectName(QStringLiteral("analyticsError"));
+    errorText->setWordWrap(true);
+    errorText->setAlignment(Qt::AlignCenter);
+    setThemeForeground(errorText, ColorRole::error);
+    failedLayout->addWidget(errorText);
+    auto *retry = new LocalizedButton(UiText("Try again"), ButtonKind::filled);
+    retry->setObjectName(QStringLiteral("analyticsTryAgain"));
+    retry->setIconName(QStringLiteral("refresh"));
+    connect(retry, &QPushButton::clicked, this, [this]() { load(); });
+    failedLayout->addWidget(retry, 0, Qt::AlignHCenter);
+    failedLayout->addStretch(1);
+    _body->insertWidget(errorPage, failed);
+
+    _pages = new QStackedWidget;
+    _pages->setObjectName(QStringLiteral("analyticsPages"));
+    _body->insertWidget(reportPage, _pages);
+    column->addWidget(_body, 1);
+    connect(_tabs, &QTabBar::currentChanged, _pages, [this](int tab) {
+        if (tab >= 0 && tab < _pages->count())
+            _pages->setCurrentIndex(tab);
+    });
+
+    load();
+}
+
+BookAnalyticsWorkspace::~BookAnalyticsWorkspace() = default;
+
+void BookAnalyticsWorkspace::setInputs(BookAnalyticsWorkspaceInputs inputs)
+{
+    const bool otherBook = !_inputs.project || !inputs.project || _inputs.project->path() != inputs.project->path();
+    _inputs = std::move(inputs);
+    if (auto *audience = qobject_cast<AiAudienceWorkspace *>(page(aiTab)))
+        audience->setInputs({_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes});
+    if (otherBook)
+        load();
+}
+
+void BookAnalyticsWorkspace::load()
+{
+    const int generation = ++_generation;
+    _loading = true;
+    _error.reset();
+    showState();
+    // Nobody awaits the analysis; only while it is the newest of a screen
+    // that still shows its book does it change anything.
+    QCoro::Task<> running = analyse(generation);
+}
+
+QCoro::Task<> BookAnalyticsWorkspace::analyse(int generation)
+{
+    const std::shared_ptr<ProjectFileRepository> project = _inputs.project;
+    std::function<bool()> current = [this, generation, project]() {
+        return generation == _generation && sameProject(project, _inputs.project);
+    };
+    const AwaitGuard stillCurrent(this, current);
+    if (!project) {
+        _loading = false;
+        _error = QStringLiteral("No project is open");
+        showState();
+        emit loadSettled();
+        co_return;
+    }
+    const BookAnalyticsSettings settings = _settings;
+    // The work reads the book on the job's own read-only connection.
+    auto work = [settings](auto &database) { return BookAnalyticsService::analyze(database, settings); };
+    BackgroundJobResult<BookAnalyticsReport> result = co_await _jobs.run(project->path(), std::move(work), current);
+    if (!stillCurrent || result.status == BackgroundJobStatus::dropped)
+        co_return;
+    _loading = false;
+    if (result.status == BackgroundJobStatus::failed) {
+        _error = result.error;
+    } else {
+        _report = std::move(*result.value);
+        showReport();
+    }
+    showState();
+    emit loadSettled();
+}
+
+void BookAnalyticsWorkspace::showState()
+{
+    _settingsButton->setEnabled(!_loading);
+    _refreshButton->setEnabled(!_loading);
+    if (_loading) {
+        _body->setCurrentIndex(loadingPage);
+    } else if (_error) {
+        findChild<QLabel *>(QStringLiteral("analyticsError"))->setText(*_error);
+        _body->setCurrentIndex(errorPage);
+    } else {
+        _body->setCurrentIndex(reportPage);
+    }
+}
+
+void BookAnalyticsWorkspace::showReport()
+{
+    const int shownTab = currentTab();
+    // The AI tab keeps its state across analyses of the same book.
+    QWidget *audience = page(aiTab);
+    while (_pages->count() > 0) {
+        QWidget *old = _pages->widget(0);
+        _pages->removeWidget(old);
+        if (old != audience)
+            old->deleteLater();
+    }
+    const BookAnalyticsReport &report = *_report;
+    const analytics_pages::OpenNode openNode = [this](qint64 nodeId) {
+        if (_inputs.openNode)
+            _inputs.openNode(nodeId);
+    };
+    _pages->insertWidget(overviewTab, analytics_pages::overview(report));
+    _pages->insertWidget(textTab, analytics_pages::text(report, openNode));
+    _pages->insertWidget(structureTab, analytics_pages::structure(report, openNode));
+    _pages->insertWidget(storyTab, analytics_pages::story(report, openNode));
+    _pages->insertWidget(checksTab, analytics_pages::findings(report.findings, openNode));
+    if (!audience)
+        audience = new AiAudienceWorkspace(
+            {_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes});
+    _pages->insertWidget(aiTab, audience);
+    _pages->setCurrentIndex(shownTab);
+}
+
+int BookAnalyticsWorkspace::currentTab() const
+{
+    return std::max(0, _tabs->currentIndex());
+}
+
+void BookAnalyticsWorkspace::selectTab(int tab)
+{
+    _tabs->setCurrentIndex(tab);
+}
+
+QWidget *BookAnalyticsWorkspace::page(int tab) const
+{
+    return tab < _pages->count() ? _pages->widget(tab) : nullptr;
+}
+
+void BookAnalyticsWorkspace::editSettings()
+{
+    if (_loading)
+        return;
+    auto *dialog = new AnalyticsSettingsDialog(_settings, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog]() {
+        if (dialog->chosenSettings())
+            applySettings(*dialog->chosenSettings());
+    });
+    dialog->open();
+}
+
+void BookAnalyticsWorkspace::applySettings(const BookAnalyticsSettings &settings)
+{
+    _settings = settings;
+    load();
+}
+
+void BookAnalyticsWorkspace::retranslateTabs()
+{
+    for (int tab = 0; tab < tabCount; ++tab) {
+        const QString label = QString::fromUtf8(tabLooks[tab].label);
+        _tabs->setTabText(tab, tabLooks[tab].translated ? uiText(label) : label);
+    }
+}
+
+} // namespace zembra

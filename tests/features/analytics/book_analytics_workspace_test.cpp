@@ -1,0 +1,304 @@
+// The analytics workspace on a real project file: the tabs show the engine's
+// figures, the settings dialog recalculates, a failing analysis offers "Try
+// again", and an analysis of a book no longer shown is dropped.
+#include "data/analytics/book_analytics_service.h"
+#include "feature_fixture.h"
+#include "features/analytics/ai_audience_workspace.h"
+#include "features/analytics/analytics_report_pages.h"
+#include "features/analytics/analytics_settings_dialog.h"
+#include "features/analytics/book_analytics_workspace.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "support/event_wait.h"
+#include "ui_kit/number_format.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+QString words(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QStringLiteral("word");
+    return list.join(u' ') + u'.';
+}
+
+class BookAnalyticsWorkspaceTest : public ::testing::Test
+{
+protected:
+    // A chapter of two words with two open comments, a scene of 221 words
+    // linked to one of two characters.
+    void SetUp() override
+    {
+        db = files.create(QStringLiteral("book"));
+        chapterId = addNode(*db, QStringLiteral("Opening"), BookNodeType::chapter, std::nullopt,
+                            QStringLiteral("One. Two."));
+        sceneId = addNode(*db, QStringLiteral("Meeting"), BookNodeType::scene, chapterId, words(221));
+        const qint64 version = db->getCurrentVersion(chapterId)->id;
+        db->createVersionComment(version, QStringLiteral("First"));
+        db->createVersionComment(version, QStringLiteral("Second"));
+        const qint64 anna = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Anna"), std::nullopt);
+        db->createPlanningItem(PlanningItemType::character, QStringLiteral("Boris"), std::nullopt);
+        db->setPlanningItemLinked(sceneId, anna, true);
+    }
+
+    BookAnalyticsWorkspace &open(std::shared_ptr<ProjectFileRepository> project)
+    {
+        workspace = std::make_unique<BookAnalyticsWorkspace>(BookAnalyticsWorkspaceInputs{
+            std::move(project), [this](qint64 id) { opened.push_back(id); }, std::nullopt, [] {}});
+        workspace->resize(1100, 800);
+        workspace->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(workspace.get()));
+        return *workspace;
+    }
+    bool settled() const
+    {
+        return waitUntil([this] { return !workspace->loading(); }, 20000);
+    }
+    QString metric(int tab, const QString &label, const char *property = "value") const
+    {
+        const QWidget *card = workspace->page(tab)->findChild<QWidget *>(analytics_pages::metricCardName(label));
+        return card ? card->property(property).toString() : QStringLiteral("<no card>");
+    }
+    // The rows of a fed list, once all are added.
+    int fedRows(int tab, const char *listName) const
+    {
+        const QWidget *list = workspace->page(tab)->findChild<QWidget *>(QString::fromLatin1(listName));
+        if (!list)
+            return 0;
+        waitUntil([list] { return list->property("rowsAdded") == list->property("rowCount"); });
+        return list->property("rowCount").toInt();
+    }
+
+    ProjectFiles files;
+    std::shared_ptr<ProjectDatabase> db;
+    qint64 chapterId = 0;
+    qint64 sceneId = 0;
+    std::unique_ptr<BookAnalyticsWorkspace> workspace;
+    std::vector<qint64> opened;
+};
+
+TEST_F(BookAnalyticsWorkspaceTest, eachTabShowsTheEngineFigures)
+{
+    open(db);
+    EXPECT_TRUE(workspace->loading());
+    ASSERT_TRUE(settled());
+    ASSERT_FALSE(workspace->error()) << workspace->error()->toStdString();
+    const BookAnalyticsReport expected = BookAnalyticsService::analyze(*db);
+    ASSERT_TRUE(workspace->report());
+    EXPECT_EQ(workspace->report()->words, 223);
+    EXPECT_EQ(workspace->report()->findings, expected.findings);
+
+    // Overview.
+    using T = BookAnalyticsWorkspace;
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Words")), QStringLiteral("223"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Characters with spaces")),
+              formatGroupedInteger(expected.characters));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time")), QStringLiteral("2 min"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time"), "caption"), QStringLiteral("220 words per minute"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A4")), QStringLiteral("1 pages"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Author sheets")),
+              QString::number(expected.authorSheets, 'f', 2));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Open comments")), QStringLiteral("2"));
+    const auto countOf = [this](const char *name) {
+        return workspace->page(T::overviewTab)->findChild<QWidget *>(QString::fromLatin1(name))->property("count");
+    };
+    EXPECT_EQ(countOf("analyticsSeverity_warning").toLongLong(), expected.count(ManuscriptIssueSeverity::warning));
+    EXPECT_EQ(countOf("analyticsSeverity_info").toLongLong(), expected.count(ManuscriptIssueSeverity::info));
+    EXPECT_EQ(countOf("analyticsStatus_drafting").toLongLong(), expected.statusCounts.at(BookNodeStatus::drafting));
+
+    // Text.
+    EXPECT_EQ(metric(T::textTab, QStringLiteral("Readability")),
+              QString::number(expected.text.readability, 'f', 0));
+    EXPECT_EQ(metric(T::textTab, QStringLiteral("Readability"), "caption"),
+              QStringLiteral("Approximate Flesch-style score: ") + readabilityLabel(expected.text.readability));
+    EXPECT_EQ(workspace->page(T::textTab)->findChild<QWidget *>(QStringLiteral("analyticsFrequentWords"))
+                  ->property("entries")
+                  .toInt(),
+              int(expected.text.frequentWords.size()));
+
+    // Structure: the chapter's badge holds its two comments; the scene has none.
+    EXPECT_EQ(fedRows(T::structureTab, "analyticsSectionList"), 2);
+    const auto badges = workspace->page(T::structureTab)->findChildren<QWidget *>(QStringLiteral("analyticsCommentBadge"));
+    ASSERT_EQ(badges.size(), 1);
+    EXPECT_EQ(badges[0]->property("count").toInt(), 2);
+
+    // Story: one of two characters is linked.
+    EXPECT_EQ(metric(T::storyTab, QStringLiteral("Linked characters")), QStringLiteral("1 / 2"));
+
+    // Checks: every finding, in order; a finding about the whole book cannot
+    // be opened, one about a section opens it.
+    EXPECT_EQ(fedRows(T::checksTab, "analyticsFindingList"), int(expected.findings.size()));
+    workspace->selectTab(T::checksTab);
+    const auto tiles = workspace->page(T::checksTab)->findChildren<QWidget *>(QStringLiteral("analyticsFinding"));
+    ASSERT_EQ(tiles.size(), qsizetype(expected.findings.size()));
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        const BookAnalyticsFinding &finding = expected.findings[std::size_t(i)];
+        SCOPED_TRACE(finding.message.toStdString());
+        EXPECT_EQ(tiles[i]->property("message").toString(), finding.message);
+        auto *button = tiles[i]->findChild<IconButton *>(QStringLiteral("analyticsOpenInEditor"));
+        EXPECT_EQ(button != nullptr, finding.nodeId.has_value());
+        if (button) {
+            opened.clear();
+            button->click();
+            EXPECT_EQ(opened, std::vector<qint64>{*finding.nodeId});
+        }
+    }
+}
+
+TEST(AnalyticsPagesTest, aReportWithoutFindingsSaysSoOnEveryPage)
+{
+    const BookAnalyticsReport report;
+    const analytics_pages::OpenNode none = [](qint64) {};
+    const std::unique_ptr<QWidget> checks(analytics_pages::findings(report.findings, none));
+    EXPECT_EQ(checks->objectName(), QStringLiteral("analyticsNoFindings"));
+    const std::unique_ptr<QWidget> structure(analytics_pages::structure(report, none));
+    EXPECT_EQ(structure->objectName(), QStringLiteral("analyticsNoSections"));
+    const std::unique_ptr<QWidget> text(analytics_pages::text(report, none));
+    EXPECT_TRUE(text->findChild<QWidget *>(QStringLiteral("analyticsNoTextIssues")));
+    const std::unique_ptr<QWidget> story(analytics_pages::story(report, none));
+    EXPECT_TRUE(story->findChild<QWidget *>(QStringLiteral("analyticsNoStoryIssues")));
+    const std::unique_ptr<QWidget> overview(analytics_pages::overview(report));
+    for (const char *severity : {"analyticsSeverity_error", "analyticsSeverity_warning", "analyticsSeverity_info"})
+        EXPECT_EQ(overview->findChild<QWidget *>(QString::fromLatin1(severity))->property("count").toInt(), 0);
+}
+
+TEST_F(BookAnalyticsWorkspaceTest, theAiTabListsTheBooksSavedReports)
+{
+    open(db);
+    ASSERT_TRUE(settled());
+    auto *audience = qobject_cast<AiAudienceWorkspace *>(workspace->page(BookAnalyticsWorkspace::aiTab));
+    ASSERT_TRUE(audience);
+    ASSERT_TRUE(waitUntil([audience] { return !audience->loading(); }));
+    EXPECT_FALSE(audience->loadError());
+    EXPECT_TRUE(audience->findChild<QWidget *>(QStringLiteral("aiReportsEmpty"))->isVisibleTo(audience));
+}
+
+TEST(AnalyticsFormats, integersAndReadingTimesAreTheSameInEnglishAndRussian)
+{
+    const struct {
+        qint64 value;
+        const char *integer;
+        const char *readingTime;
+    } cases[] = {
+        {0, "0", "0 min"},           {59, "59", "59 min"},           {60, "60", "1 h"},
+        {135, "135", "2 h 15 min"},  {999, "999", "16 h 39 min"},    {1000, "1 000", "16 h 40 min"},
+        {1234567, "1 234 567", "20576 h 7 min"},
+    };
+    for (const char *language : {"en", "ru"}) {
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language)));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(c.value));
+            EXPECT_EQ(formatGroupedInteger(c.value), QString::fromUtf8(c.integer));
+            EXPECT_EQ(formatReadingTime(c.value), QString::fromUtf8(c.readingTime));
+        }
+    }
+    LocalizationScope::instance().setLocalizations(AppLocalizations());
+}
+
+TEST(AnalyticsSettingsDialogTest, positiveIntegersOnlyAreAccepted)
+{
+    const struct {
+        const char *text;
+        std::optional<qint64> value;
+    } cases[] = {
+        {"300", 300},         {"  300  ", 300},      {"+7", 7},           {"0x10", 16},
+        {"1", 1},             {"0", std::nullopt},   {"-5", std::nullopt}, {"12.5", std::nullopt},
+        {"", std::nullopt},   {"abc", std::nullopt}, {"0x", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"-0x10", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(AnalyticsSettingsDialog::positiveInt(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+TEST_F(BookAnalyticsWorkspaceTest, newSettingsRecalculateAndInvalidOnesKeepTheDialogOpen)
+{
+    open(db);
+    ASSERT_TRUE(settled());
+    workspace->editSettings();
+    auto *dialog = workspace->findChild<AnalyticsSettingsDialog *>();
+    ASSERT_TRUE(dialog);
+    auto field = [dialog](const char *name) { return dialog->findChild<QLineEdit *>(QString::fromLatin1(name)); };
+    EXPECT_EQ(field("analyticsReadingSpeed")->text(), QStringLiteral("220"));
+    EXPECT_EQ(field("analyticsA4Density")->text(), QStringLiteral("3000"));
+    EXPECT_EQ(field("analyticsA5Density")->text(), QStringLiteral("1800"));
+    auto *recalculate = dialog->findChild<QPushButton *>(QStringLiteral("analyticsSettingsRecalculate"));
+    for (const char *invalid : {"0", "-5", "12.5", ""}) {
+        SCOPED_TRACE(invalid);
+        field("analyticsA5Density")->setText(QString::fromUtf8(invalid));
+        recalculate->click();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->chosenSettings());
+    }
+    field("analyticsReadingSpeed")->setText(QStringLiteral("250"));
+    field("analyticsA4Density")->setText(QStringLiteral("2800"));
+    field("analyticsA5Density")->setText(QStringLiteral(" 1500 "));
+    recalculate->click();
+    EXPECT_TRUE(workspace->loading());
+    ASSERT_TRUE(settled());
+    using T = BookAnalyticsWorkspace;
+    EXPECT_EQ(workspace->settings().wordsPerMinute, 250);
+    EXPECT_EQ(workspace->settings().a5CharactersPerPage, 1500);
+    EXPECT_EQ(workspace->settings().charactersPerAuthorSheet, 40000);
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time"), "caption"), QStringLiteral("250 words per minute"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A4"), "caption"),
+              QStringLiteral("2800 characters per page"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A5"), "caption"),
+              QStringLiteral("1500 characters per page"));
+}
+
+TEST_F(BookAnalyticsWorkspaceTest, aFailingAnalysisOffersTryAgain)
+{
+    ProjectFiles others;
+    const QString path = others.pathOf(QStringLiteral("broken"));
+    {
+        QFile garbage(path);
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("this is not a project");
+    }
+    open(std::make_shared<ProjectDatabase>(path));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(workspace->error());
+    auto *text = workspace->findChild<QLabel *>(QStringLiteral("analyticsError"));
+    EXPECT_TRUE(text->isVisibleTo(workspace.get()));
+    EXPECT_EQ(text->text(), *workspace->error());
+
+    // The file becomes a project; "Try again" shows the tabs.
+    ASSERT_TRUE(QFile::remove(path));
+    others.create(QStringLiteral("broken"));
+    workspace->findChild<QPushButton *>(QStringLiteral("analyticsTryAgain"))->click();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(workspace->error());
+    EXPECT_TRUE(workspace->report());
+    EXPECT_TRUE(workspace->findChild<QWidget *>(QStringLiteral("analyticsPages"))->isVisibleTo(workspace.get()));
+}
+
+TEST_F(BookAnalyticsWorkspaceTest, theAnalysisOfABookNoLongerShownIsDropped)
+{
+    ProjectFiles others;
+    auto small = others.create(QStringLiteral("small"));
+    addNode(*small, QStringLiteral("Only"), BookNodeType::chapter, std::nullopt, QStringLiteral("Just three words."));
+    open(db);
+    int settledCount = 0;
+    QObject::connect(workspace.get(), &BookAnalyticsWorkspace::loadSettled, [&settledCount] { ++settledCount; });
+    // Another book replaces the one being analysed.
+    workspace->setInputs({small, [](qint64) {}, std::nullopt, [] {}});
+    ASSERT_TRUE(settled());
+    settle();
+    EXPECT_EQ(settledCount, 1);
+    ASSERT_TRUE(workspace->report());
+    EXPECT_EQ(workspace->report()->words, 3);
+}
+
+} // namespace
