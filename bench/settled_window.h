@@ -22,7 +22,7 @@ inline std::unique_ptr<ZembraHome> openSettledWindow(const QString &projectPath,
                                              std::move(environment));
     home->resize(1280, 800);
     home->show();
-    while (!home->state().services().projectSession().projectPath() || home->state().startup().loadingLibrary())
+    while (!home->state().services().projectSession().projectPath() || home->state().controllers().startup().loadingLibrary())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     QElapsedTimer settling;
     settling.start();

@@ -156,7 +156,7 @@ void BM_PdfExportFromWindow(benchmark::State &state)
     const QString path = QDir(out.path()).filePath(QStringLiteral("book.pdf"));
     report(
         state,
-        [](ZembraHomeState &window) { return window.exportCommands().exportPublication(ManuscriptExportFormat::pdf); },
+        [](ZembraHomeState &window) { return window.controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf); },
         path);
     if (!QFile::exists(path))
         state.SkipWithError("no PDF was written");
@@ -166,7 +166,7 @@ BENCHMARK(BM_PdfExportFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_CheckFromWindow(benchmark::State &state)
 {
     report(state, [](ZembraHomeState &window) -> QCoro::Task<> {
-        co_await window.exportCommands().showManuscriptCheck();
+        co_await window.controllers().exportCommands().showManuscriptCheck();
     });
 }
 BENCHMARK(BM_CheckFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -213,7 +213,7 @@ TEST(ZembraAppStart, APathHandedOverDuringTheSlidesIsOpenedOnceTheWorkspaceShows
     ASSERT_TRUE(waitUntil([&] { return app.home() && app.home()->state().services().projectSession().projectPath() == first; }));
 
     // Another book opened in between: the same path handed over again opens.
-    awaitTask(app.home()->state().navigation().openProjectPath(second));
+    awaitTask(app.home()->state().controllers().navigation().openProjectPath(second));
     ASSERT_EQ(app.home()->state().services().projectSession().projectPath(), second);
     handOver(first);
     EXPECT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == first; }));

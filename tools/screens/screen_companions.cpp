@@ -72,11 +72,11 @@ QWidget *buildPinnedWorkspace(const ScreenContext &context)
             chapters.push_back(node.id);
     }
     // The second chapter pinned while the first is written.
-    state.run(state.navigation().selectNode(chapters.at(1)));
+    state.run(state.controllers().navigation().selectNode(chapters.at(1)));
     settle();
-    state.run(state.companions().togglePinnedCurrentNode());
+    state.run(state.controllers().companions().togglePinnedCurrentNode());
     settle();
-    state.run(state.navigation().selectNode(chapters.at(0)));
+    state.run(state.controllers().navigation().selectNode(chapters.at(0)));
     settle();
     return home;
 }

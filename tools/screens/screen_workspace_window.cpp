@@ -85,7 +85,7 @@ QWidget *buildWorkspace(const ScreenContext &context)
     const std::vector<BookNode> nodes = home->state().services().projectSession().nodes();
     for (const BookNode &node : nodes) {
         if (node.nodeType == BookNodeType::chapter) {
-            home->state().run(home->state().navigation().selectNode(node.id));
+            home->state().run(home->state().controllers().navigation().selectNode(node.id));
             break;
         }
     }

@@ -27,15 +27,15 @@ HomeAiCommands::HomeAiCommands(ZembraHomeState &state, AiPrompts &prompts)
                                     services.versionCommands(), *_workflow, prompts, state.environment().clipboard},
         *this);
     _branches = std::make_unique<AiBranchCommands>(
-        AiBranchCommands::Services{services.projectSession(), state.structure(), prompts}, *this);
+        AiBranchCommands::Services{services.projectSession(), state.controllers().structure(), prompts}, *this);
 
     QPointer<HomeAiCommands> self(this);
     AiSettingsStore *store = &services.aiSettingsStore();
-    state.settings().setAiSettingsDialog([self, store]() -> QCoro::Task<> {
+    state.controllers().settings().setAiSettingsDialog([self, store]() -> QCoro::Task<> {
         if (self)
             co_await self->_prompts.editSettings(*store);
     });
-    state.structure().setBranchActions([self](RootNodeCreationAction action) -> QCoro::Task<> {
+    state.controllers().structure().setBranchActions([self](RootNodeCreationAction action) -> QCoro::Task<> {
         if (self)
             co_await self->_branches->run(action);
     });
@@ -45,7 +45,7 @@ HomeAiCommands::~HomeAiCommands() = default;
 
 QCoro::Task<> HomeAiCommands::saveSilently()
 {
-    co_await _state.navigation().saveCurrentNode(false);
+    co_await _state.controllers().navigation().saveCurrentNode(false);
 }
 
 QString HomeAiCommands::bodyText() const
@@ -61,7 +61,7 @@ std::pair<int, int> HomeAiCommands::bodySelection() const
 
 double HomeAiCommands::textScale() const
 {
-    return _state.display().textScale();
+    return _state.controllers().display().textScale();
 }
 
 void HomeAiCommands::applyEditorText(const QString &content, const QString &title)
@@ -71,7 +71,7 @@ void HomeAiCommands::applyEditorText(const QString &content, const QString &titl
 
 QCoro::Task<> HomeAiCommands::refreshWorkspaceNodes()
 {
-    _state.navigation().refreshNodes();
+    _state.controllers().navigation().refreshNodes();
     co_return;
 }
 
@@ -93,17 +93,17 @@ void HomeAiCommands::showMessage(const UiText &text)
 
 QCoro::Task<bool> HomeAiCommands::confirmLeaveUnsaved()
 {
-    co_return co_await _state.navigation().confirmLeaveUnsaved();
+    co_return co_await _state.controllers().navigation().confirmLeaveUnsaved();
 }
 
 QCoro::Task<std::optional<AiSettings>> HomeAiCommands::resolveAiSettings()
 {
-    co_return co_await _state.settings().resolveAiSettings();
+    co_return co_await _state.controllers().settings().resolveAiSettings();
 }
 
 QCoro::Task<> HomeAiCommands::selectNode(qint64 nodeId, bool markSaved)
 {
-    co_await _state.navigation().selectNode(nodeId, markSaved);
+    co_await _state.controllers().navigation().selectNode(nodeId, markSaved);
 }
 
 } // namespace zembra

@@ -36,7 +36,7 @@ std::optional<BookNode> HomeWindowContext::selectedNode() const
 
 void HomeWindowContext::openNode(qint64 nodeId)
 {
-    _state.run(_state.navigation().openNode(nodeId));
+    _state.run(_state.controllers().navigation().openNode(nodeId));
 }
 
 void HomeWindowContext::openPlanningItem(const PlanningItem &item)
@@ -62,7 +62,7 @@ void HomeWindowContext::refreshNodes()
     _state.run([](WorkspaceNavigationController &navigation) -> QCoro::Task<> {
         navigation.refreshNodes();
         co_return;
-    }(_state.navigation()));
+    }(_state.controllers().navigation()));
 }
 
 void HomeWindowContext::refreshPlanning()
@@ -80,12 +80,12 @@ void HomeWindowContext::showMessage(const QString &text)
 
 QCoro::Task<> HomeWindowContext::saveSection(bool showFeedback)
 {
-    return _state.navigation().saveCurrentNode(showFeedback);
+    return _state.controllers().navigation().saveCurrentNode(showFeedback);
 }
 
 QCoro::Task<bool> HomeWindowContext::confirmLeaveUnsaved()
 {
-    return _state.navigation().confirmLeaveUnsaved();
+    return _state.controllers().navigation().confirmLeaveUnsaved();
 }
 
 QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCoro::Task<bool>()> save)
@@ -107,7 +107,7 @@ void HomeWindowContext::showComments()
 
 double HomeWindowContext::textScale() const
 {
-    return _state.display().textScale();
+    return _state.controllers().display().textScale();
 }
 
 void HomeWindowContext::showMessage(const UiText &text)
@@ -151,12 +151,12 @@ void HomeWindowContext::runCommand(QCoro::Task<> task)
 
 QCoro::Task<> HomeWindowContext::selectNode(qint64 nodeId, bool markSaved)
 {
-    return _state.navigation().selectNode(nodeId, markSaved);
+    return _state.controllers().navigation().selectNode(nodeId, markSaved);
 }
 
 void HomeWindowContext::applyNavigation(const WorkspaceNavigationResult &result)
 {
-    _state.navigation().applyNavigationResult(result);
+    _state.controllers().navigation().applyNavigationResult(result);
 }
 
 void HomeWindowContext::createAutomaticBackup()
@@ -168,7 +168,7 @@ QCoro::Task<> HomeWindowContext::exportNode(StructureExportFormat format, BookNo
 {
     // One item of the tree goes out through the same road as the book: its
     // check, its template and its destination.
-    WorkspaceExportCommands &exports = _state.exportCommands();
+    WorkspaceExportCommands &exports = _state.controllers().exportCommands();
     switch (format) {
     case StructureExportFormat::markdown:
         co_await exports.exportProject(true, node.title, node.id);
@@ -195,7 +195,7 @@ workspace_menus::MenuRules HomeWindowContext::menuRules() const
 
 bool HomeWindowContext::showsLoader() const
 {
-    return _state.startup().loadingLibrary();
+    return _state.controllers().startup().loadingLibrary();
 }
 
 void HomeWindowContext::unhandledHostCommand(const QString &name)
@@ -206,33 +206,33 @@ void HomeWindowContext::unhandledHostCommand(const QString &name)
 
 QCoro::Task<> HomeWindowContext::openProjectPath(QString path)
 {
-    return _state.navigation().openProjectPath(std::move(path));
+    return _state.controllers().navigation().openProjectPath(std::move(path));
 }
 
 void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
                                           const QString &successMessage)
 {
-    _state.navigation().showLibraryResult(result, failureMessage, successMessage);
+    _state.controllers().navigation().showLibraryResult(result, failureMessage, successMessage);
 }
 
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
 {
-    _state.structure().setSearchText(QString());
-    _state.navigation().applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
+    _state.controllers().structure().setSearchText(QString());
+    _state.controllers().navigation().applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
     // Jumps asked for in the previous book are void.
     emit projectReplaced();
-    _state.navigation().dropStalePin();
-    _state.startup().finishLoading(result.projects);
+    _state.controllers().navigation().dropStalePin();
+    _state.controllers().startup().finishLoading(result.projects);
 }
 
 const std::vector<LibraryProject> &HomeWindowContext::recentProjects() const
 {
-    return _state.startup().recentProjects();
+    return _state.controllers().startup().recentProjects();
 }
 
 void HomeWindowContext::setRecentProjects(std::vector<LibraryProject> projects)
 {
-    _state.startup().setRecentProjects(std::move(projects));
+    _state.controllers().startup().setRecentProjects(std::move(projects));
 }
 
 void HomeWindowContext::showTranslatedMessage(const QString &text)
@@ -245,7 +245,7 @@ void HomeWindowContext::showTranslatedMessage(const QString &text)
 QCoro::Task<bool> HomeWindowContext::saveCompanions()
 {
     QPointer<ZembraHomeState> state(&_state);
-    const bool saved = co_await _state.companions().saveCompanions();
+    const bool saved = co_await _state.controllers().companions().saveCompanions();
     if (!saved && state)
         state->showMessage(QStringLiteral("Pinned section could not be saved"));
     co_return saved;
@@ -253,24 +253,24 @@ QCoro::Task<bool> HomeWindowContext::saveCompanions()
 
 std::optional<qint64> HomeWindowContext::pinnedNodeId() const
 {
-    return _state.navigation().pinnedNodeId();
+    return _state.controllers().navigation().pinnedNodeId();
 }
 
 void HomeWindowContext::setPinnedNode(std::optional<qint64> nodeId)
 {
     if (nodeId)
         _state.panes().setInspectorVisible(false);
-    _state.navigation().setPinnedNode(nodeId);
+    _state.controllers().navigation().setPinnedNode(nodeId);
 }
 
 CompanionEditorPreferences HomeWindowContext::editorPreferences() const
 {
-    return {_state.display().lineHeight(), _state.display().paragraphSpacing(), _state.display().textScale()};
+    return {_state.controllers().display().lineHeight(), _state.controllers().display().paragraphSpacing(), _state.controllers().display().textScale()};
 }
 
 void HomeWindowContext::setEditorTextScale(double value)
 {
-    _state.display().setTextScale(value);
+    _state.controllers().display().setTextScale(value);
 }
 
 void HomeWindowContext::reloadEditorFromSession()

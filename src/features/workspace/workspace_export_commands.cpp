@@ -160,7 +160,7 @@ QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(Manuscr
     case ManuscriptExportStatus::checked: break;
     case ManuscriptExportStatus::openIssue:
         if (result.nodeId) {
-            co_await _state.navigation().selectNode(*result.nodeId, true);
+            co_await _state.controllers().navigation().selectNode(*result.nodeId, true);
             if (self)
                 openPendingManuscriptIssue();
         }
@@ -227,7 +227,7 @@ QCoro::Task<> WorkspaceExportCommands::showPreview(std::optional<qint64> rootNod
     if (!_state.services().projectSession().hasProject())
         co_return;
     if (!_state.services().editorController().isSaved()) {
-        co_await _state.navigation().saveCurrentNode(false);
+        co_await _state.controllers().navigation().saveCurrentNode(false);
         if (!self || !_state.services().editorController().isSaved())
             co_return;
     }

@@ -277,7 +277,7 @@ void ZembraHome::queueRefresh(int parts)
 
 void ZembraHome::refreshNow(int parts)
 {
-    _pages->setCurrentWidget(_state->startup().loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
+    _pages->setCurrentWidget(_state->controllers().startup().loadingLibrary() ? static_cast<QWidget *>(_loader) : _workspacePage);
     // The stack raises the page it shows; the message bar stays above it, so
     // a message shown while the library loaded is still seen.
     _messageBar->raise();
@@ -378,9 +378,9 @@ void ZembraHome::refreshMenus()
 {
     // The App's menu bar in the host, and the window's own shortcuts while
     // the host does not carry them.
-    _state->menus().syncPlatformMenus();
+    _state->controllers().menus().syncPlatformMenus();
     for (QShortcut *shortcut : std::as_const(_menuShortcuts))
-        shortcut->setEnabled(!_state->menus().hostShowsMenus());
+        shortcut->setEnabled(!_state->controllers().menus().hostShowsMenus());
 }
 
 void ZembraHome::refreshBanner()
@@ -427,9 +427,9 @@ void ZembraHome::refreshEditorPane()
     editor.comments = s.services().projectSession().comments();
     editor.currentVersionId = s.services().projectSession().currentVersionId();
     editor.focusMode = s.panes().focusMode();
-    editor.lineHeight = s.display().lineHeight();
-    editor.paragraphSpacing = s.display().paragraphSpacing();
-    editor.textScale = s.display().textScale();
+    editor.lineHeight = s.controllers().display().lineHeight();
+    editor.paragraphSpacing = s.controllers().display().paragraphSpacing();
+    editor.textScale = s.controllers().display().textScale();
     editor.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
     editor.canGoToNextNode = s.services().navigationCommands().canGoNext();
     editor.goToPreviousNode = commands.callback(QString::fromLatin1(workspace_commands::previousNode));
@@ -441,15 +441,15 @@ void ZembraHome::refreshEditorPane()
     };
     editor.setLineHeight = [state](double v) {
         if (state)
-            state->display().setLineHeight(v);
+            state->controllers().display().setLineHeight(v);
     };
     editor.setParagraphSpacing = [state](double v) {
         if (state)
-            state->display().setParagraphSpacing(v);
+            state->controllers().display().setParagraphSpacing(v);
     };
     editor.setTextScale = [state](double v) {
         if (state)
-            state->display().setTextScale(v);
+            state->controllers().display().setTextScale(v);
     };
     if (selected)
         editor.showOnIdeaMap = [state]() {
@@ -463,12 +463,12 @@ void ZembraHome::refreshEditorPane()
             if (state)
                 AddToCollectionCommand(state->windowContext()).run(this);
         };
-    editor.isPinnedNode = selected && s.navigation().pinnedNodeId() == selected->id;
+    editor.isPinnedNode = selected && s.controllers().navigation().pinnedNodeId() == selected->id;
     if (CompanionCommands::canPin(selected))
-        editor.togglePinned = action([](ZembraHomeState &st) { return st.companions().togglePinnedCurrentNode(); });
+        editor.togglePinned = action([](ZembraHomeState &st) { return st.controllers().companions().togglePinnedCurrentNode(); });
     if (s.services().projectSession().hasProject() && CompanionCommands::canOpenContinuous(selected))
         editor.openContinuousEditor = action([id = selected->id](ZembraHomeState &st) {
-            return st.companions().showContinuousEditor(id);
+            return st.controllers().companions().showContinuousEditor(id);
         });
 
     // The inspector.
@@ -533,7 +533,7 @@ void ZembraHome::refreshBody()
 void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector)
 {
     ZembraHomeState &s = *_state;
-    QPointer<EditorSectionController> section(&s.editorSection());
+    QPointer<EditorSectionController> section(&s.controllers().editorSection());
     QPointer<ZembraHomeState> state(_state);
     // A command of the section's controller, run from a screen's callback.
     const auto command = [section, state](QCoro::Task<> (EditorSectionController::*operation)()) {
@@ -544,7 +544,7 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
         };
     };
     const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
-    editor.visualEditorKey = &s.editorSection().visualEditor();
+    editor.visualEditorKey = &s.controllers().editorSection().visualEditor();
     editor.images = s.services().projectSession().repository<ProjectImagesRepository>();
     editor.applyTextFormat = [section](TextFormatAction action) {
         if (section)
@@ -568,11 +568,11 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
         editor.checkSection = action([root = selected->id](ZembraHomeState &st) {
             return [](WorkspaceExportCommands *exports, qint64 id) -> QCoro::Task<> {
                 co_await exports->showManuscriptCheck(false, id);
-            }(&st.exportCommands(), root);
+            }(&st.controllers().exportCommands(), root);
         });
     }
     // The section's AI commands, offered for a text section with a version.
-    if (HomeAiCommands *ai = s.ai(); ai && ai->section().available()) {
+    if (HomeAiCommands *ai = s.controllers().ai(); ai && ai->section().available()) {
         QPointer<AiSectionCommands> commands(&ai->section());
         const auto aiCommand = [commands, state](QCoro::Task<> (AiSectionCommands::*operation)()) {
             return [commands, state, operation]() {
@@ -592,7 +592,7 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
 void ZembraHome::fillInspectorCommands(EditorInspectorInputs &inspector)
 {
     ZembraHomeState &s = *_state;
-    QPointer<EditorSectionController> section(&s.editorSection());
+    QPointer<EditorSectionController> section(&s.controllers().editorSection());
     QPointer<ZembraHomeState> state(_state);
     const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
     inspector.tab = s.panes().inspectorTab();
@@ -652,15 +652,15 @@ void ZembraHome::refreshLibraryPane()
 {
     ZembraHomeState &s = *_state;
     QPointer<ZembraHomeState> state(_state);
-    QPointer<StructureController> tree(&s.structure());
+    QPointer<StructureController> tree(&s.controllers().structure());
     LibraryPaneInputs library;
-    library.recentProjects = s.startup().recentProjects();
+    library.recentProjects = s.controllers().startup().recentProjects();
     library.projectPath = s.services().projectSession().projectPath();
     library.nodes = s.services().projectSession().nodes();
     library.selectedNodeId = s.services().projectSession().selectedNodeId();
     library.selectedNode = s.services().projectSession().selectedNode();
-    library.collapsedNodeIds = s.structure().collapsedNodeIds();
-    library.searchText = s.structure().searchText();
+    library.collapsedNodeIds = s.controllers().structure().collapsedNodeIds();
+    library.searchText = s.controllers().structure().searchText();
     library.setSearchText = [tree](const QString &text) {
         if (tree)
             tree->setSearchText(text);
@@ -670,7 +670,7 @@ void ZembraHome::refreshLibraryPane()
     library.selectNode = [state](qint64 nodeId) {
         const QPointer<ZembraHomeState> owner = state;
         if (owner)
-            runGuarded(owner, owner->navigation().selectNode(nodeId));
+            runGuarded(owner, owner->controllers().navigation().selectNode(nodeId));
     };
     library.toggleNodeCollapsed = [tree](qint64 nodeId) {
         if (tree)
@@ -679,12 +679,12 @@ void ZembraHome::refreshLibraryPane()
     library.openLibraryProject = [state](const LibraryProject &project) {
         const QPointer<ZembraHomeState> owner = state;
         if (owner)
-            runGuarded(owner, owner->navigation().openExternalProjectPath(project.filePath));
+            runGuarded(owner, owner->controllers().navigation().openExternalProjectPath(project.filePath));
     };
     library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
         if (!state)
             co_return std::vector<LibraryProject>{};
-        co_return co_await state->projectCommands().forgetLibraryProject(std::move(project));
+        co_return co_await state->controllers().projectCommands().forgetLibraryProject(std::move(project));
     };
     fillStructureCommands(library);
     _libraryPane->refresh(library);
@@ -693,7 +693,7 @@ void ZembraHome::refreshLibraryPane()
 void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
 {
     QPointer<ZembraHomeState> state(_state);
-    QPointer<StructureController> tree(&_state->structure());
+    QPointer<StructureController> tree(&_state->controllers().structure());
     // A command of the tree's controller; nothing of the callback is read
     // after the call, which may have replaced it.
     const auto command = [tree, state](QCoro::Task<> (StructureController::*operation)()) {
@@ -743,7 +743,7 @@ void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
     library.toggleSelectedNodePageBreak = plain(&StructureController::toggleSelectedNodePageBreak);
     library.importManuscriptSubtree = command(&StructureController::importManuscriptSubtree);
     library.showSelectedNodePreview = action([](ZembraHomeState &st) {
-        return st.exportCommands().showPreview(st.services().projectSession().selectedNodeId());
+        return st.controllers().exportCommands().showPreview(st.services().projectSession().selectedNodeId());
     });
     library.deleteSelectedNode = command(&StructureController::deleteSelectedNode);
     library.runSearch = plain(&StructureController::runSearch);
@@ -752,7 +752,7 @@ void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
 void ZembraHome::updatePinnedPane()
 {
     ZembraHomeState &s = *_state;
-    const std::optional<qint64> pinned = s.navigation().pinnedNodeId();
+    const std::optional<qint64> pinned = s.controllers().navigation().pinnedNodeId();
     const bool show = s.services().projectSession().project() && pinned && s.services().projectSession().selectedNodeId() != pinned;
     if (!show) {
         delete _pinnedPane;
@@ -762,16 +762,16 @@ void ZembraHome::updatePinnedPane()
     PinnedChapterPaneInputs inputs;
     inputs.database = s.services().projectSession().project();
     inputs.nodeId = *pinned;
-    inputs.lineHeight = s.display().lineHeight();
-    inputs.paragraphSpacing = s.display().paragraphSpacing();
-    inputs.textScale = s.display().textScale();
-    inputs.close = action([](ZembraHomeState &st) { return st.companions().closePinnedEditor(); });
+    inputs.lineHeight = s.controllers().display().lineHeight();
+    inputs.paragraphSpacing = s.controllers().display().paragraphSpacing();
+    inputs.textScale = s.controllers().display().textScale();
+    inputs.close = action([](ZembraHomeState &st) { return st.controllers().companions().closePinnedEditor(); });
     inputs.saved = [state]() {
         if (state)
-            state->companions().onPinnedEditorSaved();
+            state->controllers().companions().onPinnedEditorSaved();
     };
-    inputs.key = &s.navigation().pinnedPaneKey();
-    inputs.reloadSerial = s.companions().reloadSerial();
+    inputs.key = &s.controllers().navigation().pinnedPaneKey();
+    inputs.reloadSerial = s.controllers().companions().reloadSerial();
     if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
         && sameProject(_pinnedPane->inputs().database, s.services().projectSession().project())) {
         _pinnedPane->setInputs(inputs);
@@ -783,7 +783,7 @@ void ZembraHome::updatePinnedPane()
 
 void ZembraHome::checkSectionShown()
 {
-    if (_sectionShownReported || _state->startup().loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
+    if (_sectionShownReported || _state->controllers().startup().loadingLibrary() || !selectionIsTextNode(_state->services().projectSession()))
         return;
     _sectionShownReported = true;
     // The section is on screen and the text field takes the keyboard: the

@@ -83,8 +83,8 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     , _workspaceModeId(EditorModeController::modeId())
 {
     createServices();
-    _menus->connectBridge(_inputs.documentBridge);
-    _menus->connectPlatformMenus(_inputs.platformMenus);
+    _controllers._menus->connectBridge(_inputs.documentBridge);
+    _controllers._menus->connectPlatformMenus(_inputs.platformMenus);
     _updates.setService(_inputs.updateService);
     connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
     registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
@@ -106,21 +106,22 @@ void ZembraHomeState::createServices()
     options.exportAssets = _environment.exportAssets;
     options.autosave = [self]() -> QCoro::Task<> {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
-            if (state && state->_navigation)
-                co_await state->_navigation->saveCurrentNode(false);
+            if (state && state->_controllers._navigation)
+                co_await state->_controllers._navigation->saveCurrentNode(false);
         }(self);
     };
     _services = std::make_unique<WorkspaceServices>(std::move(options));
     // The host's menu state follows the book and the editor; the panes draw
     // again on the session's own signals.
     connect(&_services->projectSession(), &ProjectSessionController::changed, this, [this]() {
-        _menus->syncMenuState();
-        if (_navigation)
-            _navigation->dropStalePin();
+        _controllers._menus->syncMenuState();
+        if (_controllers._navigation)
+            _controllers._navigation->dropStalePin();
         if (_context)
             emit _context->projectChanged();
     });
-    connect(&_services->editorController(), &EditorController::changed, this, [this]() { _menus->syncMenuState(); });
+    connect(&_services->editorController(), &EditorController::changed, this,
+            [this]() { _controllers._menus->syncMenuState(); });
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _editorFlushes.add(&_services->editorController(), [self]() {
@@ -134,58 +135,59 @@ void ZembraHomeState::createServices()
             throw StateError(result.error.value_or(QString()));
     });
     _editorFlushes.add(this, [self]() {
-        if (!self || !self->_navigation->pinnedPaneKey().isAttached())
+        if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())
             return;
         auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
-        self->run(savePinned(self->_navigation->pinnedPaneKey()));
+        self->run(savePinned(self->_controllers._navigation->pinnedPaneKey()));
     });
     _context = std::make_unique<HomeWindowContext>(*this);
-    _navigation = std::make_unique<WorkspaceNavigationController>(
+    _controllers._navigation = std::make_unique<WorkspaceNavigationController>(
         WorkspaceNavigationController::Services{_services->projectSession(), _services->editorController(),
                                                 _services->editorSaveService(), _services->navigationCommands(),
                                                 _services->projectLibrary()},
         _environment.prompts, *_context);
-    connect(_navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::changed);
-    _display = std::make_unique<EditorDisplayPreferences>(_services->library(), *_context);
-    connect(_display.get(), &EditorDisplayPreferences::changed, this, &ZembraHomeState::changed);
-    _editorSection = std::make_unique<EditorSectionController>(
+    connect(_controllers._navigation.get(), &WorkspaceNavigationController::changed, this, &ZembraHomeState::changed);
+    _controllers._display = std::make_unique<EditorDisplayPreferences>(_services->library(), *_context);
+    connect(_controllers._display.get(), &EditorDisplayPreferences::changed, this, &ZembraHomeState::changed);
+    _controllers._editorSection = std::make_unique<EditorSectionController>(
         EditorSectionController::Services{_services->projectSession(), _services->editorController(),
                                           _services->versionCommands(), _services->commentCommands()},
         EditorSectionController::Prompts{_environment.editorPrompts, _environment.prompts, _environment.clipboard},
         *_context);
     makeCompanions({});
-    _settings = std::make_unique<SettingsController>(
+    _controllers._settings = std::make_unique<SettingsController>(
         SettingsController::Services{_services->library(), _services->aiSettingsStore(), _services->projectSession()},
         _environment.settingsPrompts, *_context);
-    _structure = std::make_unique<StructureController>(
+    _controllers._structure = std::make_unique<StructureController>(
         StructureController::Services{_services->projectSession(), _services->structureCommands(),
                                       _services->editorController()},
         StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
         *_context);
-    connect(_structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);
+    connect(_controllers._structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);
     if (_environment.aiPrompts)
-        _ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
+        _controllers._ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
     if (!_environment.goalsPrompts)
-        _ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>();
-    _goals = std::make_unique<WritingGoalsController>(
-        _environment.goalsPrompts ? *_environment.goalsPrompts : *_ownGoalsPrompts, *_context);
-    _menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
-    connect(_menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::changed);
-    _workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
+        _controllers._ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>();
+    _controllers._goals = std::make_unique<WritingGoalsController>(
+        _environment.goalsPrompts ? *_environment.goalsPrompts : *_controllers._ownGoalsPrompts, *_context);
+    _controllers._menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
+    connect(_controllers._menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::changed);
+    _controllers._workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
         WorkspaceProjectCommands::Services{_services->projectSession(), _services->projectLibrary(),
                                            _services->navigationCommands(), _services->editorController()},
         WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
-    _workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
-    _startup = std::make_unique<WorkspaceStartup>(
-        WorkspaceStartup::Services{_services->projectLibrary(), *_navigation, *_workspaceProjectCommands, *_display},
+    _controllers._workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
+    _controllers._startup = std::make_unique<WorkspaceStartup>(
+        WorkspaceStartup::Services{_services->projectLibrary(), *_controllers._navigation,
+                                   *_controllers._workspaceProjectCommands, *_controllers._display},
         *_context);
-    connect(_startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::changed);
+    connect(_controllers._startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::changed);
     registerCommands();
     // "Add as a project branch" of the import command is the tree's import.
-    _workspaceProjectCommands->importManuscriptSubtree = [self]() {
+    _controllers._workspaceProjectCommands->importManuscriptSubtree = [self]() {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
             if (state)
-                co_await state->structure().importManuscriptSubtree();
+                co_await state->controllers().structure().importManuscriptSubtree();
         }(self);
     };
 }
@@ -197,11 +199,11 @@ void ZembraHomeState::setContinuousEditorPage(std::function<QCoro::Task<int>(Con
 
 void ZembraHomeState::makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show)
 {
-    _companions = std::make_unique<CompanionCommands>(
+    _controllers._companions = std::make_unique<CompanionCommands>(
         CompanionCommands::Services{_services->projectSession(), _services->editorController(),
-                                    _navigation->pinnedPaneKey(), _editorFlushes},
+                                    _controllers._navigation->pinnedPaneKey(), _editorFlushes},
         *_context, std::move(show));
-    connect(_companions.get(), &CompanionCommands::changed, this, &ZembraHomeState::changed);
+    connect(_controllers._companions.get(), &CompanionCommands::changed, this, &ZembraHomeState::changed);
 }
 
 void ZembraHomeState::registerCommands()
@@ -210,14 +212,14 @@ void ZembraHomeState::registerCommands()
     // Each command runs its operation without waiting for it; the command
     // objects live as long as this state.
     const auto task = [this](auto make) { return [this, make]() { run(make()); }; };
-    WorkspaceProjectCommands *project = _workspaceProjectCommands.get();
-    WorkspaceExportCommands *exports = _workspaceExportCommands.get();
-    _settings->registerCommands(_commands);
-    _goals->registerCommands(_commands);
+    WorkspaceProjectCommands *project = _controllers._workspaceProjectCommands.get();
+    WorkspaceExportCommands *exports = _controllers._workspaceExportCommands.get();
+    _controllers._settings->registerCommands(_commands);
+    _controllers._goals->registerCommands(_commands);
     workspace_menus::add(_commands, A::newProject, task([project] { return project->createProject(); }));
     workspace_menus::add(_commands, A::openProject, task([project] { return project->openProjectFromDialog(); }));
     workspace_menus::add(_commands, A::openDemoBooks, task([project] { return project->showDemoBookPicker(); }));
-    workspace_menus::add(_commands, A::save, task([this] { return _navigation->saveCurrentNode(true); }));
+    workspace_menus::add(_commands, A::save, task([this] { return _controllers._navigation->saveCurrentNode(true); }));
     workspace_menus::add(_commands, A::exportMarkdown, task([exports] { return exports->exportProject(true); }));
     workspace_menus::add(_commands, A::exportText, task([exports] { return exports->exportProject(false); }));
     const std::pair<A, ManuscriptExportFormat> publications[] = {
@@ -226,8 +228,8 @@ void ZembraHomeState::registerCommands()
         {A::exportPdf, ManuscriptExportFormat::pdf}};
     for (const auto &[action, format] : publications)
         workspace_menus::add(_commands, action, task([exports, format] { return exports->exportPublication(format); }));
-    _menus->registerEditCommands();
-    workspace_menus::add(_commands, A::findReplace, task([this] { return _structure->showFindReplace(); }));
+    _controllers._menus->registerEditCommands();
+    workspace_menus::add(_commands, A::findReplace, task([this] { return _controllers._structure->showFindReplace(); }));
     workspace_menus::add(_commands, A::toggleStructure, [this] { _panes.toggleStructurePanel(); });
     workspace_menus::add(_commands, A::toggleFocusMode, task([this] { return toggleFocusMode(); }));
 
@@ -247,8 +249,8 @@ void ZembraHomeState::registerCommands()
         }));
     add(workspace_commands::showFullBookPreview, uiKey("Full book preview"),
         task([exports] { return exports->showFullBookPreview(); }));
-    add(workspace_commands::previousNode, uiKey("Previous structure item"), task([this] { return _navigation->goToAdjacentNode(-1); }));
-    add(workspace_commands::nextNode, uiKey("Next structure item"), task([this] { return _navigation->goToAdjacentNode(1); }));
+    add(workspace_commands::previousNode, uiKey("Previous structure item"), task([this] { return _controllers._navigation->goToAdjacentNode(-1); }));
+    add(workspace_commands::nextNode, uiKey("Next structure item"), task([this] { return _controllers._navigation->goToAdjacentNode(1); }));
 }
 
 void ZembraHomeState::start()
@@ -256,7 +258,7 @@ void ZembraHomeState::start()
     if (_started)
         return;
     _started = true;
-    run(_startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
+    run(_controllers._startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
                        _environment.systemLocale}));
     run(_updates.checkForUpdates());
     connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(_updates.checkForUpdates()); });
@@ -266,16 +268,16 @@ void ZembraHomeState::start()
 
 void ZembraHomeState::afterFirstFrame()
 {
-    _menus->handleMenuCommand();
-    _menus->syncMenuState();
+    _controllers._menus->handleMenuCommand();
+    _controllers._menus->syncMenuState();
 }
 
 void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
 {
     const std::optional<QString> previousPath = trimmedPath(_inputs.initialProjectPath);
     const qint64 previousSerial = _inputs.projectPathSerial;
-    _menus->connectBridge(inputs.documentBridge);
-    _menus->connectPlatformMenus(inputs.platformMenus);
+    _controllers._menus->connectBridge(inputs.documentBridge);
+    _controllers._menus->connectPlatformMenus(inputs.platformMenus);
     _inputs = std::move(inputs);
     _updates.setService(_inputs.updateService);
     const std::optional<QString> path = trimmedPath(_inputs.initialProjectPath);
@@ -284,7 +286,7 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver && path != _services->projectSession().projectPath())
-        run(_navigation->openExternalProjectPath(*path));
+        run(_controllers._navigation->openExternalProjectPath(*path));
     emit changed();
 }
 
@@ -296,7 +298,7 @@ void ZembraHomeState::teardown()
     // Typed text is never lost: whatever the editors hold unsaved is written
     // before the project is closed.
     _editorFlushes.flushAll();
-    _menus->connectBridge(nullptr);
+    _controllers._menus->connectBridge(nullptr);
     _updates.stop();
     if (_services) {
         disconnect(&_services->editorController(), nullptr, this, nullptr);
@@ -354,7 +356,7 @@ QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeReque
     // The editor keeps the selected section's text in every mode, so its
     // text and the pinned section are saved before any other mode shows.
     if (modeId != EditorModeController::modeId()) {
-        if (!co_await _navigation->saveBeforeLeavingEditor() || !self)
+        if (!co_await _controllers._navigation->saveBeforeLeavingEditor() || !self)
             co_return false;
     }
     if (modeId != _workspaceModeId) {
@@ -399,7 +401,7 @@ QCoro::Task<> ZembraHomeState::toggleFocusMode()
         co_return;
     }
     QPointer<ZembraHomeState> self(this);
-    if (!_panes.focusMode() && !co_await _navigation->savePinnedSection())
+    if (!_panes.focusMode() && !co_await _controllers._navigation->savePinnedSection())
         co_return;
     if (!self)
         co_return;

@@ -18,6 +18,7 @@
 #include "session/project_repositories.h"
 #include "session/structure_drop.h"
 #include "features/settings/settings_prompts.h"
+#include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/update/update_offer_controller.h"
 #include "features/workspace/workspace_mode.h"
@@ -198,17 +199,10 @@ public:
 
     // ---- services and controllers ----
     WorkspaceServices &services() { return *_services; }
-    // The project commands (new, open, demo books, recent, import, backups,
-    // trash) and the export, check and preview commands the menus call.
-    WorkspaceProjectCommands &projectCommands() { return *_workspaceProjectCommands; }
-    WorkspaceExportCommands &exportCommands() { return *_workspaceExportCommands; }
-    // The selected section, its saving and the pinned section.
-    WorkspaceNavigationController &navigation() { return *_navigation; }
+    // The window's controllers (project, export, editor, structure, menus,
+    // navigation, settings, AI, display, start-up).
+    WorkspaceControllers &controllers() { return _controllers; }
     UpdateOfferController &updates() { return _updates; }
-    // The library's loading, the recent books and the start's opening.
-    WorkspaceStartup &startup() { return *_startup; }
-    // The editors' line height, paragraph spacing and text scale.
-    EditorDisplayPreferences &display() { return *_display; }
     const ZembraHomeInputs &inputs() const { return _inputs; }
 
     // ---- window state ----
@@ -232,19 +226,10 @@ public:
     QCoro::Task<> toggleFocusMode();
     QCoro::Task<> setWritingMood(WritingMood mood);
 
-    // ---- the selected section's versions, comments, formatting and links ----
-    EditorSectionController &editorSection() { return *_editorSection; }
-    // Pinning a section, closing it, the continuous editor.
-    CompanionCommands &companions() { return *_companions; }
-
-    // ---- structure (the library pane's callbacks) ----
-    StructureController &structure() { return *_structure; }
-
     // ---- menus ----
     // The window's commands; the menus, the app bar and the shortcuts run
     // them. A command that is not registered shows disabled.
     CommandRegistry &commands() { return _commands; }
-    WorkspaceMenuController &menus() { return *_menus; }
     // How the continuous editor is shown; a maximised modal dialog when not
     // set (tests script it).
     void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
@@ -252,10 +237,6 @@ public:
     // first two are the menu state the host is told).
     workspace_menus::MenuRules menuRules() const;
 
-    // ---- settings ----
-    SettingsController &settings() { return *_settings; }
-    // The AI commands; none without their dialogs.
-    HomeAiCommands *ai() { return _ai.get(); }
     // Teardown has begun: nothing is shown any more.
     bool tornDown() const { return _tornDown; }
 
@@ -281,19 +262,9 @@ private:
     std::unique_ptr<WorkspaceServices> _services;
     std::unique_ptr<HomeWindowContext> _context;
     WorkspaceModeRegistry _modes;
-    std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
-    std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
-    std::unique_ptr<EditorSectionController> _editorSection;
-    std::unique_ptr<CompanionCommands> _companions;
-    std::unique_ptr<SettingsController> _settings;
-    std::unique_ptr<WritingGoalsPrompts> _ownGoalsPrompts;
-    std::unique_ptr<WritingGoalsController> _goals;
-    std::unique_ptr<StructureController> _structure;
-    std::unique_ptr<WorkspaceMenuController> _menus;
-    std::unique_ptr<WorkspaceNavigationController> _navigation;
-    std::unique_ptr<HomeAiCommands> _ai;
-    std::unique_ptr<EditorDisplayPreferences> _display;
-    std::unique_ptr<WorkspaceStartup> _startup;
+    // Destroyed before the services, the context and the modes, after the
+    // flush registry, the panes and the command registry they point at.
+    WorkspaceControllers _controllers;
 
     EditorFlushRegistry _editorFlushes;
     WorkspacePanes _panes;

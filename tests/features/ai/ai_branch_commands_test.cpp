@@ -65,7 +65,7 @@ protected:
 TEST_F(AiBranchCommandsTest, TheTreeOffersTheBranchActionsOnceTheAiCommandsExist)
 {
     auto home = startHome(makeBook(QStringLiteral("Offer")));
-    StructureController &tree = home->state().structure();
+    StructureController &tree = home->state().controllers().structure();
     for (const RootNodeCreationAction action :
          {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
           RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle})
@@ -84,14 +84,14 @@ TEST_F(AiBranchCommandsTest, AnArticleLandsAsACollapsedSelectedBranchWithItsNote
                                      {{"key", "b"}, {"parent_key", "a"}, {"type", "section"},
                                       {"title", "Waves"}, {"summary", nullptr}, {"content", "Waves."}}}}}));
 
-    awaitTask(home->state().structure().createRootNode(RootNodeCreationAction::generateArticle));
+    awaitTask(home->state().controllers().structure().createRootNode(RootNodeCreationAction::generateArticle));
 
     EXPECT_EQ(ai.asked, (QStringList{QStringLiteral("article en"), QStringLiteral("progress Generating article")}));
     EXPECT_EQ(ai.shownSettings->model, QStringLiteral("gpt-stored"));
     const std::optional<BookNode> made = root(*home, QStringLiteral("The Sea"));
     ASSERT_TRUE(made);
     EXPECT_EQ(home->state().services().projectSession().selectedNodeId(), made->id);
-    EXPECT_TRUE(home->state().structure().collapsedNodeIds().contains(made->id));
+    EXPECT_TRUE(home->state().controllers().structure().collapsedNodeIds().contains(made->id));
     EXPECT_EQ(home->state().services().projectSession().currentVersion()->changeNote, QStringLiteral("AI generated article [gpt-5.6-luna, default]"));
     EXPECT_EQ(home->state().services().projectSession().currentVersion()->source, VersionSource::ai);
     EXPECT_EQ(messages.last(), QStringLiteral("AI article created"));
@@ -108,7 +108,7 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
         addNode(*db, QStringLiteral("Scene"), BookNodeType::scene, chapter, QStringLiteral("Scene text"));
     }
     state.services().projectSession().refreshNodes();
-    awaitTask(state.navigation().selectNode(chapter));
+    awaitTask(state.controllers().navigation().selectNode(chapter));
     // The keys the service sends are those of the captured branch.
     Json nodes = Json::array();
     {
@@ -122,7 +122,7 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
     ai.translation = AiBranchTranslationRequest{QStringLiteral("German"), QStringLiteral("gpt-6-astra"),
                                                 AiReasoningEffort::xhigh};
 
-    awaitTask(state.structure().createRootNode(RootNodeCreationAction::translateSelected));
+    awaitTask(state.controllers().structure().createRootNode(RootNodeCreationAction::translateSelected));
 
     EXPECT_EQ(ai.asked, (QStringList{QStringLiteral("translation en Chapter"),
                                      QStringLiteral("progress Translating branch")}));
@@ -141,7 +141,7 @@ TEST_F(AiBranchCommandsTest, ACopyNeedsASelectionAndLandsUnderItsNewTitle)
     auto home = startHome(makeBook(QStringLiteral("Copy"), {QStringLiteral("Intro")}));
     ai.copyTitle = QStringLiteral("Intro again");
 
-    awaitTask(home->state().structure().createRootNode(RootNodeCreationAction::duplicateSelected));
+    awaitTask(home->state().controllers().structure().createRootNode(RootNodeCreationAction::duplicateSelected));
 
     EXPECT_EQ(ai.asked, QStringList{QStringLiteral("copy Intro")});
     ASSERT_TRUE(root(*home, QStringLiteral("Intro again")));
@@ -157,7 +157,7 @@ TEST_F(AiBranchCommandsTest, AFailedTaskClosedByTheUserWritesNothing)
                                             QStringLiteral("gpt-stored"), AiReasoningEffort::low};
     server.respondJson(answer(Json{{"nodes", Json::array()}}));
 
-    awaitTask(home->state().structure().createRootNode(RootNodeCreationAction::generateArticle));
+    awaitTask(home->state().controllers().structure().createRootNode(RootNodeCreationAction::generateArticle));
 
     ASSERT_EQ(ai.failures.size(), 1);
     EXPECT_EQ(home->state().services().projectSession().nodes().size(), before);

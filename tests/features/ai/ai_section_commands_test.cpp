@@ -67,11 +67,11 @@ protected:
         return 0;
     }
 
-    static AiSectionCommands &commands(ZembraHome &home) { return home.state().ai()->section(); }
+    static AiSectionCommands &commands(ZembraHome &home) { return home.state().controllers().ai()->section(); }
 
     void select(ZembraHome &home, const QString &title)
     {
-        awaitTask(home.state().navigation().selectNode(nodeId(home, title)));
+        awaitTask(home.state().controllers().navigation().selectNode(nodeId(home, title)));
         settle();
     }
 
@@ -115,7 +115,7 @@ TEST_F(AiSectionCommandsTest, RevisionOfASelectionSendsOnlyItAndSplicesTheAnswer
     auto home = startHome(makeBook(QStringLiteral("Splice"), {QStringLiteral("One")}));
     ZembraHomeState &state = home->state();
     state.services().editorController().contentController().setText(QStringLiteral("Alpha beta gamma delta"));
-    awaitTask(state.navigation().saveCurrentNode(false));
+    awaitTask(state.controllers().navigation().saveCurrentNode(false));
     // "gamma delta" selected backwards, the end beyond the text.
     state.services().editorController().contentController().setSelection({99, 11});
     ai.revision->scope = AiRevisionScope::selection;

@@ -31,13 +31,13 @@ TEST_F(WorkspaceWindowTest, PinnedAndMainEditorsKeepEveryTypedWordInItsOwnNodeTh
     ZembraHomeState &state = home->state();
     const qint64 one = idOf(state, QStringLiteral("One"));
 
-    awaitTask(state.companions().togglePinnedCurrentNode());
-    EXPECT_EQ(state.navigation().pinnedNodeId(), one);
+    awaitTask(state.controllers().companions().togglePinnedCurrentNode());
+    EXPECT_EQ(state.controllers().navigation().pinnedNodeId(), one);
     settle();
     // The selected node is pinned: the pane stays hidden.
     EXPECT_EQ(home->findChild<PinnedChapterPane *>(), nullptr);
 
-    awaitTask(state.navigation().goToAdjacentNode(1));
+    awaitTask(state.controllers().navigation().goToAdjacentNode(1));
     settle();
     auto *pane = home->findChild<PinnedChapterPane *>();
     ASSERT_NE(pane, nullptr);
@@ -46,7 +46,7 @@ TEST_F(WorkspaceWindowTest, PinnedAndMainEditorsKeepEveryTypedWordInItsOwnNodeTh
     state.services().editorController().contentController().setText(QStringLiteral("Main words"));
 
     // Moving on saves both editors first.
-    awaitTask(state.navigation().goToAdjacentNode(1));
+    awaitTask(state.controllers().navigation().goToAdjacentNode(1));
     settle();
     EXPECT_EQ(storedContent(QStringLiteral("Pin"), QStringLiteral("One")), QStringLiteral("Pinned words"));
     EXPECT_EQ(storedContent(QStringLiteral("Pin"), QStringLiteral("Two")), QStringLiteral("Main words"));
@@ -67,10 +67,10 @@ TEST_F(WorkspaceWindowTest, PinningTheSameNodeAgainClosesThePaneAndFoldersAreNev
 {
     const QString path = makeBook(QStringLiteral("Toggle"));
     auto state = startState({.initialProjectPath = path});
-    awaitTask(state->companions().togglePinnedCurrentNode());
-    EXPECT_TRUE(state->navigation().pinnedNodeId().has_value());
-    awaitTask(state->companions().togglePinnedCurrentNode());
-    EXPECT_FALSE(state->navigation().pinnedNodeId().has_value());
+    awaitTask(state->controllers().companions().togglePinnedCurrentNode());
+    EXPECT_TRUE(state->controllers().navigation().pinnedNodeId().has_value());
+    awaitTask(state->controllers().companions().togglePinnedCurrentNode());
+    EXPECT_FALSE(state->controllers().navigation().pinnedNodeId().has_value());
     BookNode folder;
     folder.nodeType = BookNodeType::folder;
     EXPECT_FALSE(CompanionCommands::canPin(folder));
@@ -90,7 +90,7 @@ TEST_F(WorkspaceWindowTest, ContinuousEditorChangesReachTheMainEditorAndQuitting
         screen.requestClose();
         co_return screen.result();
     });
-    awaitTask(state->companions().showContinuousEditor(one));
+    awaitTask(state->controllers().companions().showContinuousEditor(one));
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("Written on the page"));
     EXPECT_TRUE(state->services().editorController().isSaved());
 
@@ -102,7 +102,7 @@ TEST_F(WorkspaceWindowTest, ContinuousEditorChangesReachTheMainEditorAndQuitting
         window->teardown();
         co_return 0;
     });
-    awaitTask(state->companions().showContinuousEditor(two));
+    awaitTask(state->controllers().companions().showContinuousEditor(two));
     state.reset();
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")), QStringLiteral("Typed before quitting"));
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("One")), QStringLiteral("Written on the page"));

@@ -184,7 +184,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
 
     // Select a chapter.
     const qint64 two = nodeId(*home, QStringLiteral("Two"));
-    awaitTask(state.navigation().selectNode(two));
+    awaitTask(state.controllers().navigation().selectNode(two));
     settle();
     ASSERT_EQ(body->toPlainText(), QStringLiteral("Text of Two"));
 
@@ -290,13 +290,13 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
               QStringLiteral("**Intro**. Text of Two more"));
     // Off screen (another workspace mode) the visual editor is out of reach
     // and the same action works on the stored text.
-    ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
+    ASSERT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
     awaitTask(state.switchMode(enumName(WorkspaceMode::notes)));
     settle();
-    ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
+    ASSERT_FALSE(state.controllers().editorSection().visualEditor().isAttached());
     const int more = int(state.services().editorController().contentController().text().indexOf(QStringLiteral("more")));
     state.services().editorController().contentController().setSelection({more + 4, more}); // made backwards
-    state.editorSection().applyTextFormat(TextFormatAction::bold);
+    state.controllers().editorSection().applyTextFormat(TextFormatAction::bold);
     EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("**Intro**. Text of Two **more**"));
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
@@ -312,17 +312,17 @@ TEST_F(EditorModeTest, DeletingAVersionBacksTheProjectUpFirstAndTheLastVersionIs
     const int openedBackups = backupsWithReason(path, QStringLiteral("opened"));
 
     // The only version stays, and no backup is made for nothing.
-    awaitTask(state.editorSection().deleteVersion(*state.services().projectSession().currentVersion()));
+    awaitTask(state.controllers().editorSection().deleteVersion(*state.services().projectSession().currentVersion()));
     EXPECT_TRUE(messages.contains(QStringLiteral("A chapter must keep at least one version")));
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 0);
 
-    awaitTask(state.editorSection().createVersionFromCurrent());
+    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
     ASSERT_EQ(state.services().projectSession().versions().size(), 2u);
     // Unsaved words are saved before the backup is taken.
     state.services().editorController().contentController().setText(QStringLiteral("Typed before deleting"));
     const NodeVersion older = state.services().projectSession().versions().back();
     ASSERT_NE(older.id, *state.services().projectSession().currentVersionId());
-    awaitTask(state.editorSection().deleteVersion(older));
+    awaitTask(state.controllers().editorSection().deleteVersion(older));
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 1);
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("opened")), openedBackups);
     auto db = files.open(QStringLiteral("Delete"), clock);
@@ -335,11 +335,11 @@ TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAC
     const QString path = makeBook(QStringLiteral("Stale"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    awaitTask(state.editorSection().compareVersions());
+    awaitTask(state.controllers().editorSection().compareVersions());
     EXPECT_TRUE(messages.contains(QStringLiteral("Create at least two versions first")));
     EXPECT_FALSE(editorPrompts.asked.contains(QStringLiteral("compare")));
 
-    awaitTask(state.editorSection().createVersionFromCurrent());
+    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
     const qint64 current = *state.services().projectSession().currentVersionId();
     // While the dialog is open the other version is deleted elsewhere.
     editorPrompts.comparison = [&](const std::vector<NodeVersion> &versions) {
@@ -348,7 +348,7 @@ TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAC
         return std::optional<VersionComparisonAction>(
             VersionComparisonAction{VersionComparisonActionType::createVersion, other});
     };
-    awaitTask(state.editorSection().compareVersions());
+    awaitTask(state.controllers().editorSection().compareVersions());
     EXPECT_TRUE(messages.contains(QStringLiteral("The version changed in the meantime; nothing was done")));
     EXPECT_EQ(state.services().projectSession().versions().size(), 1u);
     EXPECT_EQ(state.services().projectSession().currentVersionId(), current);
@@ -376,19 +376,19 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
         SCOPED_TRACE(c.name);
         editorPrompts.texts.push_back(QStringLiteral("note"));
         body.setSelection(c.selection);
-        awaitTask(state.editorSection().addVersionComment());
+        awaitTask(state.controllers().editorSection().addVersionComment());
         EXPECT_EQ(editorPrompts.lastQuote, c.quote);
     }
     // A blank body adds nothing.
     const std::size_t before = state.services().projectSession().comments().size();
     editorPrompts.texts.push_back(QStringLiteral("   "));
-    awaitTask(state.editorSection().addVersionComment());
+    awaitTask(state.controllers().editorSection().addVersionComment());
     EXPECT_EQ(state.services().projectSession().comments().size(), before);
 
     VersionComment beyond = state.services().projectSession().comments().front();
     beyond.anchorStart = 5;
     beyond.anchorEnd = text.size() + 3;
-    state.editorSection().selectVersionCommentAnchor(beyond);
+    state.controllers().editorSection().selectVersionCommentAnchor(beyond);
     EXPECT_TRUE(messages.contains(QStringLiteral("The quoted text has changed and is no longer anchored")));
 
     // Show or hide comments toggles the inspector on its comments tab.
@@ -406,14 +406,14 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
 
-    state.editorSection().copyCurrentSectionAsText();
+    state.controllers().editorSection().copyCurrentSectionAsText();
     EXPECT_EQ(clipboard.text, QStringLiteral("One\n\nText of One"));
     EXPECT_TRUE(messages.contains(QStringLiteral("Current section copied as text")));
 
     clipboard.text = QStringLiteral("kept");
     state.services().editorController().titleController().setText(QStringLiteral("  "));
     state.services().editorController().contentController().setText(QStringLiteral(" \n "));
-    state.editorSection().copyCurrentSectionAsText();
+    state.controllers().editorSection().copyCurrentSectionAsText();
     EXPECT_TRUE(messages.contains(QStringLiteral("Nothing to copy")));
     EXPECT_EQ(clipboard.text, QStringLiteral("kept"));
 
@@ -423,29 +423,29 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
     image.name = QStringLiteral("Map");
     editorPrompts.image = image;
     // On screen the visual editor inserts the image block.
-    ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
-    awaitTask(state.editorSection().insertProjectImage());
+    ASSERT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
+    awaitTask(state.controllers().editorSection().insertProjectImage());
     EXPECT_TRUE(state.services().editorController().contentController().text().contains(QStringLiteral("zembra-image:7")));
     // Without it the reference goes into the stored text on its own paragraph.
-    awaitTask(state.navigation().saveCurrentNode(false));
+    awaitTask(state.controllers().navigation().saveCurrentNode(false));
     awaitTask(state.switchMode(enumName(WorkspaceMode::notes)));
     settle();
-    ASSERT_FALSE(state.editorSection().visualEditor().isAttached());
+    ASSERT_FALSE(state.controllers().editorSection().visualEditor().isAttached());
     state.services().editorController().contentController().setValue(QStringLiteral("Before"), TextSelection::collapsed(6));
-    awaitTask(state.editorSection().insertProjectImage());
+    awaitTask(state.controllers().editorSection().insertProjectImage());
     EXPECT_TRUE(state.services().editorController().contentController().text().startsWith(QStringLiteral("Before\n\n")));
     EXPECT_TRUE(state.services().editorController().contentController().text().contains(QStringLiteral("zembra-image:7")));
     EXPECT_EQ(state.services().editorController().contentController().selection(),
               TextSelection::collapsed(int(state.services().editorController().contentController().text().size())));
 
     // A locked version takes no image and no formatting, and asks nothing.
-    awaitTask(state.navigation().saveCurrentNode(false));
-    awaitTask(state.editorSection().toggleCurrentVersionLock());
+    awaitTask(state.controllers().navigation().saveCurrentNode(false));
+    awaitTask(state.controllers().editorSection().toggleCurrentVersionLock());
     ASSERT_TRUE(state.services().projectSession().currentVersionLocked());
     const QString locked = state.services().editorController().contentController().text();
     editorPrompts.asked.clear();
-    awaitTask(state.editorSection().insertProjectImage());
-    state.editorSection().applyTextFormat(TextFormatAction::heading);
+    awaitTask(state.controllers().editorSection().insertProjectImage());
+    state.controllers().editorSection().applyTextFormat(TextFormatAction::heading);
     EXPECT_TRUE(editorPrompts.asked.isEmpty());
     EXPECT_EQ(state.services().editorController().contentController().text(), locked);
 }
@@ -455,17 +455,17 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
     const QString path = makeBook(QStringLiteral("Visual"));
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
-    ASSERT_TRUE(state.editorSection().visualEditor().isAttached());
+    ASSERT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
     QObject owner;
     std::vector<TextFormatAction> received;
-    state.editorSection().visualEditor().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
+    state.controllers().editorSection().visualEditor().attach(&owner, [&](TextFormatAction action) { received.push_back(action); }, {});
     const QString before = state.services().editorController().contentController().text();
     click(formattingButton(*home, "FormatItalic"));
     EXPECT_EQ(received, std::vector<TextFormatAction>{TextFormatAction::italic});
     EXPECT_EQ(state.services().editorController().contentController().text(), before);
     // Another editor detaching leaves this one in place.
-    state.editorSection().visualEditor().detach(home->editorPane()->bodyField());
-    EXPECT_TRUE(state.editorSection().visualEditor().isAttached());
+    state.controllers().editorSection().visualEditor().detach(home->editorPane()->bodyField());
+    EXPECT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
 }
 
 TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditorAsTheyShould)
@@ -474,7 +474,7 @@ TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditor
     auto home = startHome(path);
     ZembraHomeState &state = home->state();
     const qint64 one = *state.services().projectSession().selectedNodeId();
-    awaitTask(state.editorSection().createVersionFromCurrent());
+    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
     const NodeVersion current = *state.services().projectSession().currentVersion();
     const NodeVersion other = state.services().projectSession().versions().back();
     ASSERT_NE(other.id, current.id);
@@ -483,31 +483,31 @@ TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditor
     const QStringList before = messages;
     for (const QString &answer : {current.label, QStringLiteral("   ")}) {
         editorPrompts.texts.push_back(answer);
-        awaitTask(state.editorSection().renameVersion(current));
+        awaitTask(state.controllers().editorSection().renameVersion(current));
     }
     EXPECT_EQ(messages, before);
     EXPECT_EQ(editorPrompts.lastInitialValue, current.label);
     editorPrompts.texts.push_back(QStringLiteral("  Second pass "));
-    awaitTask(state.editorSection().renameVersion(current));
+    awaitTask(state.controllers().editorSection().renameVersion(current));
     EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getVersion(current.id)->label,
               QStringLiteral("Second pass"));
 
     // Locking another version never saves the editor's words.
     state.services().editorController().contentController().setText(QStringLiteral("Unsaved words"));
-    awaitTask(state.editorSection().toggleVersionLock(other));
+    awaitTask(state.controllers().editorSection().toggleVersionLock(other));
     EXPECT_FALSE(state.services().editorController().isSaved());
     auto db = files.open(QStringLiteral("Versions"), clock);
     EXPECT_TRUE(db->getVersion(other.id)->locked);
     EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Text of One"));
     // Locking the current one saves them first.
-    awaitTask(state.editorSection().toggleCurrentVersionLock());
+    awaitTask(state.controllers().editorSection().toggleCurrentVersionLock());
     EXPECT_TRUE(state.services().editorController().isSaved());
     EXPECT_TRUE(state.services().projectSession().currentVersionLocked());
     EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getCurrentVersion(one)->content,
               QStringLiteral("Unsaved words"));
 
     // A duplicate becomes current and the editor shows it.
-    awaitTask(state.editorSection().duplicateVersion(*state.services().projectSession().currentVersion()));
+    awaitTask(state.controllers().editorSection().duplicateVersion(*state.services().projectSession().currentVersion()));
     EXPECT_EQ(state.services().projectSession().versions().size(), 3u);
     EXPECT_FALSE(state.services().projectSession().currentVersionLocked());
     EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Unsaved words"));
@@ -534,7 +534,7 @@ TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
     ASSERT_EQ(state.services().projectSession().linkedPlanningItems().size(), 2u);
 
     editorPrompts.links = std::set<qint64>{ben};
-    awaitTask(state.editorSection().managePlanningLinks(PlanningItemType::character));
+    awaitTask(state.controllers().editorSection().managePlanningLinks(PlanningItemType::character));
     EXPECT_EQ(editorPrompts.offeredItems.size(), 2u);
     EXPECT_EQ(editorPrompts.offeredLinks, (std::set<qint64>{ann}));
     auto db = files.open(QStringLiteral("Links"), clock);
@@ -543,7 +543,7 @@ TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
 
     // Cancelling changes nothing; removing one link leaves the rest.
     editorPrompts.links.reset();
-    awaitTask(state.editorSection().managePlanningLinks(PlanningItemType::character));
-    state.editorSection().removePlanningLink(state.services().projectSession().linkedPlanningItems().front());
+    awaitTask(state.controllers().editorSection().managePlanningLinks(PlanningItemType::character));
+    state.controllers().editorSection().removePlanningLink(state.services().projectSession().linkedPlanningItems().front());
     EXPECT_EQ(files.open(QStringLiteral("Links"), clock)->listPlanningItemIdsForNode(one).size(), 1u);
 }

@@ -87,7 +87,7 @@ TEST_F(WindowExportTest, APdfExportShowsHowFarItGotWhileTheWindowKeepsAnswering)
             shown.push_back(bar->value());
     });
     StallWatch watch;
-    QCoro::Task<> running = home->state().exportCommands().exportPublication(ManuscriptExportFormat::pdf);
+    QCoro::Task<> running = home->state().controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf);
     ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 60'000));
     const qint64 longestGap = watch.longestGapMs();
 
@@ -118,7 +118,7 @@ TEST_F(WindowExportTest, ClosingTheWindowDuringAnExportStopsItAndWritesNothing)
     auto home = openWindow(makeLongBook(QStringLiteral("Closing"), 6, 20), fonts);
     const QString out = outPath(QStringLiteral("closing.pdf"));
     panels.saveAnswers = {out};
-    QCoro::Task<> running = home->state().exportCommands().exportPublication(ManuscriptExportFormat::pdf);
+    QCoro::Task<> running = home->state().controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf);
     ASSERT_TRUE(waitUntil([&] { return loading.load(); }));
 
     // The book is read: the bar shows the first stretch of the export.

@@ -116,7 +116,7 @@ protected:
         QObject::connect(state.get(), &ZembraHomeState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
-        EXPECT_TRUE(waitUntil([&] { return !state->startup().loadingLibrary(); }));
+        EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();
         return state;
     }

@@ -107,8 +107,8 @@ protected:
                          [this](const QString &text) { messages << text; });
         home->resize(1200, 800);
         home->show();
-        EXPECT_TRUE(waitUntil([&] { return !home->state().startup().loadingLibrary(); }));
-        awaitTask(home->state().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
+        EXPECT_TRUE(waitUntil([&] { return !home->state().controllers().startup().loadingLibrary(); }));
+        awaitTask(home->state().controllers().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
         settle();
         return home;
     }
@@ -168,8 +168,8 @@ protected:
 
     void expandAll(ZembraHome &home)
     {
-        for (const qint64 id : home.state().structure().collapsedNodeIds())
-            home.state().structure().toggleNodeCollapsed(id);
+        for (const qint64 id : home.state().controllers().structure().collapsedNodeIds())
+            home.state().controllers().structure().toggleNodeCollapsed(id);
         settle();
     }
 
@@ -197,7 +197,7 @@ TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHo
     QAbstractItemModelTester tester(tree(*home)->structureModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2) B(B1) C"));
     // A newly opened book shows every parent collapsed.
-    EXPECT_TRUE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_TRUE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
     expandAll(*home);
 
     // Across parents, before a row.
@@ -209,11 +209,11 @@ TEST_F(LibraryPaneTest, DropsBeforeInsideAndAfterRowsAndAcrossParentsAsTheFileHo
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2 B1) B C"));
 
     // Inside a collapsed row: it becomes the last child and the row opens.
-    home->state().structure().toggleNodeCollapsed(ids[QStringLiteral("C")]);
-    ASSERT_TRUE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
+    home->state().controllers().structure().toggleNodeCollapsed(ids[QStringLiteral("C")]);
+    ASSERT_TRUE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
     drop(*home, QStringLiteral("A2"), QStringLiteral("C"), StructureDropZone::inside);
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) B1) B C(A2)"));
-    EXPECT_FALSE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
+    EXPECT_FALSE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("C")]));
     EXPECT_TRUE(tree(*home)->isExpanded(tree(*home)->structureModel()->indexOfNode(ids[QStringLiteral("C")])));
 
     // After a top-level row: a top-level item.
@@ -258,12 +258,12 @@ TEST_F(LibraryPaneTest, CollapsingHidesEveryDescendantAndExpandingRestoresThem)
     // The tree's own expander goes through the window's collapsed set.
     view->collapse(a);
     settle();
-    EXPECT_TRUE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_TRUE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
     EXPECT_FALSE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
     EXPECT_FALSE(view->visualRect(a1).isValid());
     view->expand(a);
     settle();
-    EXPECT_FALSE(home->state().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
+    EXPECT_FALSE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("A")]));
     EXPECT_TRUE(view->isExpanded(a1));
     EXPECT_TRUE(view->visualRect(model->indexOfNode(ids[QStringLiteral("A1a")])).isValid());
 }
@@ -272,7 +272,7 @@ TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
 {
     auto home = openWindow();
     expandAll(*home);
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
     settle();
     StructureTreeView *view = tree(*home);
     BookStructurePane *pane = home->libraryPane()->structurePane();
@@ -320,7 +320,7 @@ TEST_F(LibraryPaneTest, StatusChipMenuAndStateButtonsChangeTheSelectedItem)
 TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButtons)
 {
     auto home = openWindow();
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("C")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("C")]));
     settle();
     BookStructurePane *pane = home->libraryPane()->structurePane();
     for (const char *name : {"structure-export-menu", "structure-preview", "structure-include-in-export",
@@ -335,7 +335,7 @@ TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButton
     EXPECT_EQ(Tooltip::englishMessage(pane->findChild<IconButton *>(QStringLiteral("structure-preview"))),
               QStringLiteral("Folders cannot be previewed"));
     // The window refuses the export with its message as well.
-    awaitTask(home->state().structure().exportSelectedNode(StructureExportFormat::docx));
+    awaitTask(home->state().controllers().structure().exportSelectedNode(StructureExportFormat::docx));
     EXPECT_EQ(messages.last(), QStringLiteral("Folders are for organization and cannot be exported"));
     EXPECT_TRUE(pane->findChild<IconButton *>(QStringLiteral("structure-delete"))->isEnabled());
 }
@@ -343,7 +343,7 @@ TEST_F(LibraryPaneTest, AFolderOrNoteSelectedDisablesPreviewExportAndStateButton
 TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
 {
     auto home = openWindow();
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("B1")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("B1")]));
     settle();
     BookStructurePane *pane = home->libraryPane()->structurePane();
 
@@ -388,7 +388,7 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
     QObject::connect(&home.state(), &ZembraHomeState::messageShown, [this](const QString &text) { messages << text; });
     home.resize(1200, 800);
     home.show();
-    ASSERT_TRUE(waitUntil([&] { return !home.state().startup().loadingLibrary(); }));
+    ASSERT_TRUE(waitUntil([&] { return !home.state().controllers().startup().loadingLibrary(); }));
     settle();
     if (home.state().services().projectSession().database())
         GTEST_SKIP() << "the first-run guide opened a book";
@@ -412,11 +412,11 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
 {
     const QString other = makeBook(QStringLiteral("other"));
     auto home = openWindow();
-    awaitTask(home->state().navigation().openProjectPath(other));
-    awaitTask(home->state().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
+    awaitTask(home->state().controllers().navigation().openProjectPath(other));
+    awaitTask(home->state().controllers().navigation().openProjectPath(files.pathOf(QStringLiteral("tree"))));
     settle();
     LibraryPane *library = home->libraryPane();
-    ASSERT_EQ(home->state().startup().recentProjects().size(), 2u);
+    ASSERT_EQ(home->state().controllers().startup().recentProjects().size(), 2u);
     EXPECT_EQ(library->currentBookButton()->shownTitle(), QStringLiteral("tree"));
 
     QTest::mouseClick(library->currentBookButton(), Qt::LeftButton);
@@ -442,7 +442,7 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     ASSERT_TRUE(waitUntil([&] { return dialog->projects().size() == 1u; }));
     EXPECT_TRUE(dialog->removingIds().isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("Book removed from recent"));
-    EXPECT_EQ(home->state().startup().recentProjects().size(), 1u);
+    EXPECT_EQ(home->state().controllers().startup().recentProjects().size(), 1u);
     EXPECT_EQ(home->state().services().projectSession().projectPath(), files.pathOf(QStringLiteral("tree")));
     LibraryDatabase check(libraryFolder.libraryPath());
     EXPECT_EQ(check.listProjects().size(), 1u);
@@ -460,7 +460,7 @@ TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
     ASSERT_TRUE(library->searchField()->isEnabled());
     EXPECT_FALSE(library->hitList()->isVisible());
     QTest::keyClicks(library->searchField(), QStringLiteral("t"));
-    EXPECT_EQ(home->state().structure().searchText(), QStringLiteral("t"));
+    EXPECT_EQ(home->state().controllers().structure().searchText(), QStringLiteral("t"));
     QTest::keyClick(library->searchField(), Qt::Key_Return);
     settle();
     // "two" and "three" (and every title with a t) are hits.
@@ -483,7 +483,7 @@ TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
 TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpensTheChosenItem)
 {
     auto home = openWindow();
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
     home->state().services().editorController().contentController().setText(QStringLiteral("one typed"));
     ASSERT_FALSE(home->state().services().editorController().isSaved());
     structurePrompts.replaceWith = [this](ProjectSearchRepository &project) {
@@ -495,10 +495,10 @@ TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpens
         project.replaceProjectText(QStringLiteral("one"), QStringLiteral("uno"), true, versions);
     };
     structurePrompts.result = FindReplaceResult{true, ids[QStringLiteral("B1")]};
-    awaitTask(home->state().structure().showFindReplace());
+    awaitTask(home->state().controllers().structure().showFindReplace());
     EXPECT_EQ(structurePrompts.findReplaceOpened, 1);
     EXPECT_EQ(home->state().services().projectSession().selectedNodeId(), ids[QStringLiteral("B1")]);
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
     EXPECT_EQ(home->state().services().editorController().contentController().text(), QStringLiteral("uno typed"));
 }
 
@@ -506,7 +506,7 @@ TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
 {
     auto home = openWindow();
     expandAll(*home);
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
     const QString source = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("storm.md"));
     {
         QFile file(source);
@@ -525,7 +525,7 @@ TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
 
     // A file that cannot be read says so and creates nothing.
     filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};
-    awaitTask(home->state().structure().importManuscriptSubtree());
+    awaitTask(home->state().controllers().structure().importManuscriptSubtree());
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Chapter could not be read: "))) << qPrintable(messages.last());
 }
 
@@ -533,14 +533,14 @@ TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
 {
     auto home = openWindow();
     expandAll(*home);
-    awaitTask(home->state().navigation().selectNode(ids[QStringLiteral("A1")]));
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
     const QString target = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("a1.md"));
     filePanels.saveAnswers = {target};
     // The item goes out through the export road: its check is reviewed and
     // let through, and a publication format asks for its template.
     dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
     dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::classic; };
-    awaitTask(home->state().structure().exportSelectedNode(StructureExportFormat::markdown));
+    awaitTask(home->state().controllers().structure().exportSelectedNode(StructureExportFormat::markdown));
     ASSERT_EQ(dialogs.reviews.size(), 1u);
     EXPECT_EQ(filePanels.suggestedNames, QStringList{QStringLiteral("A1.md")});
     EXPECT_EQ(messages.last(), QStringLiteral("Exported to ") + target);
@@ -553,6 +553,6 @@ TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)
 
     // A cancelled panel writes nothing and says nothing.
     messages.clear();
-    awaitTask(home->state().structure().exportSelectedNode(StructureExportFormat::docx));
+    awaitTask(home->state().controllers().structure().exportSelectedNode(StructureExportFormat::docx));
     EXPECT_TRUE(messages.isEmpty());
 }

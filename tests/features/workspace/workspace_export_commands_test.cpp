@@ -81,7 +81,7 @@ TEST_F(ExportCommandsTest, TheRoadChecksOpensAFindingAndExportsEveryFormat)
             return std::nullopt;
         return openAnswer(*issue);
     };
-    EXPECT_FALSE(awaitTask(state->exportCommands().showManuscriptCheck()));
+    EXPECT_FALSE(awaitTask(state->controllers().exportCommands().showManuscriptCheck()));
     ASSERT_EQ(dialogs.reviews.size(), 1u);
     EXPECT_FALSE(dialogs.reviewedBeforeExport.front());
     const ManuscriptIssue *issue = findIssue(dialogs.reviews.front(), QStringLiteral("utilize"));
@@ -91,7 +91,7 @@ TEST_F(ExportCommandsTest, TheRoadChecksOpensAFindingAndExportsEveryFormat)
     const TextSelection selection = state->services().editorController().contentController().selection();
     EXPECT_EQ(state->services().editorController().contentController().text().mid(selection.start(), selection.end() - selection.start()),
               QStringLiteral("utilize"));
-    EXPECT_FALSE(state->exportCommands().pendingManuscriptIssue());
+    EXPECT_FALSE(state->controllers().exportCommands().pendingManuscriptIssue());
 
     // Now go on with every export.
     dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
@@ -103,11 +103,11 @@ TEST_F(ExportCommandsTest, TheRoadChecksOpensAFindingAndExportsEveryFormat)
     const QString text = outPath(QStringLiteral("road-plain"));
     panels.saveAnswers = {docx, epub, pdf, markdown, text};
 
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::epub));
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
-    awaitTask(state->exportCommands().exportProject(true));
-    awaitTask(state->exportCommands().exportProject(false));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::epub));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf));
+    awaitTask(state->controllers().exportCommands().exportProject(true));
+    awaitTask(state->controllers().exportCommands().exportProject(false));
 
     EXPECT_EQ(panels.suggestedNames,
               (QStringList{QStringLiteral("The_Road_Book.docx"), QStringLiteral("The_Road_Book.epub"),
@@ -153,16 +153,16 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
 {
     {
         auto state = startRoad();
-        awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+        awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
         EXPECT_EQ(messages, QStringList{QStringLiteral("Open or create a project first")});
         EXPECT_TRUE(dialogs.reviews.empty());
-        EXPECT_FALSE(awaitTask(state->exportCommands().showManuscriptCheck()));
+        EXPECT_FALSE(awaitTask(state->controllers().exportCommands().showManuscriptCheck()));
     }
     messages.clear();
 
     auto state = openRoad(makeCheckedBook());
     const auto exportDocx = [&] {
-        awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+        awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
     };
     // The review dismissed, "Back to editor", the template cancelled, the
     // save panel cancelled: nothing is shown and nothing written.
@@ -189,7 +189,7 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
     // the destination, and nothing written.
     const QString other = makeBook(QStringLiteral("Other"));
     dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
-        awaitTask(state->navigation().openProjectPath(other));
+        awaitTask(state->controllers().navigation().openProjectPath(other));
         return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
     };
     panels.saveAnswers = {outPath(QStringLiteral("stale"))};
@@ -202,12 +202,12 @@ TEST_F(ExportCommandsTest, EachEndOfTheRoadShowsItsMessageAndWritesNothingButOnC
     ASSERT_TRUE(one);
     dialogs.chooseTemplate = [&](ManuscriptExportFormat) {
         state->services().projectSession().database()->trashNode(*one);
-        state->navigation().refreshNodes();
+        state->controllers().navigation().refreshNodes();
         return std::optional<ManuscriptTemplate>(ManuscriptTemplate::manuscript);
     };
     panels.saveAnswers = {outPath(QStringLiteral("gone"))};
     messages.clear();
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx, QStringLiteral("One"), *one));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx, QStringLiteral("One"), *one));
     EXPECT_EQ(messages, QStringList{QStringLiteral("The open project changed; start the export again")});
     EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("gone.docx"))));
 }
@@ -225,10 +225,10 @@ TEST_F(ExportCommandsTest, SuggestedNamesComeFromTheItemOrTheBookAndAreSafe)
     dialogs.review = [](const ManuscriptCheckReport &) { return ManuscriptCheckResult{true, {}, {}, {}}; };
     dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::compact; };
 
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf));
     const qint64 part = *nodeId(*state, QStringLiteral("Part 1: The End?"));
-    awaitTask(state->exportCommands().exportProject(true, QStringLiteral("Part 1: The End?"), part));
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::epub, QStringLiteral("  "),
+    awaitTask(state->controllers().exportCommands().exportProject(true, QStringLiteral("Part 1: The End?"), part));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::epub, QStringLiteral("  "),
                                                         *nodeId(*state, QStringLiteral("  "))));
     EXPECT_EQ(panels.suggestedNames,
               (QStringList{QStringLiteral("untitled_book.pdf"), QStringLiteral("Part_1_The_End.md"),
@@ -242,7 +242,7 @@ TEST_F(ExportCommandsTest, AnExportSavesTheTypedTextFirstAndTheCheckSeesIt)
     auto state = openRoad(makeCheckedBook());
     state->services().editorController().contentController().setText(QStringLiteral("We utilize everything now."));
     ASSERT_FALSE(state->services().editorController().isSaved());
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
     EXPECT_TRUE(state->services().editorController().isSaved());
     ASSERT_EQ(dialogs.reviews.size(), 1u);
     const ManuscriptIssue *issue = findIssue(dialogs.reviews.front(), QStringLiteral("utilize"));
@@ -252,7 +252,7 @@ TEST_F(ExportCommandsTest, AnExportSavesTheTypedTextFirstAndTheCheckSeesIt)
 
     // A check without saving first leaves typed text alone.
     state->services().editorController().contentController().setText(QStringLiteral("Nothing to see."));
-    awaitTask(state->exportCommands().showManuscriptCheck(false, std::nullopt, false));
+    awaitTask(state->controllers().exportCommands().showManuscriptCheck(false, std::nullopt, false));
     EXPECT_FALSE(state->services().editorController().isSaved());
     EXPECT_TRUE(findIssue(dialogs.reviews.back(), QStringLiteral("utilize")));
 }
@@ -265,7 +265,7 @@ TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheChecke
         const ManuscriptIssue *issue = findIssue(report, QStringLiteral("utilize"));
         return issue ? std::optional(openAnswer(*issue, QStringLiteral("use"))) : std::nullopt;
     };
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::pdf));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf));
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("Suggestion applied")); }));
     EXPECT_EQ(state->services().projectSession().selectedNodeId(), middle);
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("They use the map. Then they walk **on** together."));
@@ -276,7 +276,7 @@ TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheChecke
     EXPECT_TRUE(dialogs.templateFormats.empty());
 
     // The text edited after the check: the issue is not opened.
-    awaitTask(state->navigation().saveCurrentNode(false));
+    awaitTask(state->controllers().navigation().saveCurrentNode(false));
     ASSERT_TRUE(state->services().editorController().isSaved());
     messages.clear();
     dialogs.review = [&](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
@@ -290,7 +290,7 @@ TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheChecke
         (void)report;
         return openAnswer(issue);
     };
-    EXPECT_FALSE(awaitTask(state->exportCommands().showManuscriptCheck()));
+    EXPECT_FALSE(awaitTask(state->controllers().exportCommands().showManuscriptCheck()));
     ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("The text changed; run the manuscript check again")});
 }
@@ -299,15 +299,15 @@ TEST_F(ExportCommandsTest, ThePreviewOpensOnStoredTextOnly)
 {
     auto state = openRoad(makeCheckedBook());
     state->services().editorController().contentController().setText(QStringLiteral("Fresh words."));
-    awaitTask(state->exportCommands().showFullBookPreview());
+    awaitTask(state->controllers().exportCommands().showFullBookPreview());
     EXPECT_TRUE(state->services().editorController().isSaved());
     const qint64 middle = *nodeId(*state, QStringLiteral("Middle"));
-    awaitTask(state->exportCommands().showPreview(middle));
+    awaitTask(state->controllers().exportCommands().showPreview(middle));
     EXPECT_EQ(dialogs.previews, (std::vector<std::optional<qint64>>{std::nullopt, middle}));
     // The preview's builds count only while its project is open.
     ASSERT_TRUE(dialogs.previewCurrent);
     EXPECT_TRUE(dialogs.previewCurrent());
-    awaitTask(state->navigation().openProjectPath(makeBook(QStringLiteral("Another"))));
+    awaitTask(state->controllers().navigation().openProjectPath(makeBook(QStringLiteral("Another"))));
     EXPECT_FALSE(dialogs.previewCurrent());
 }
 
@@ -321,11 +321,11 @@ TEST_F(ExportCommandsTest, ASectionThatCannotBeSavedStopsTheExportAndThePreview)
     dialogs.chooseTemplate = [](ManuscriptExportFormat) { return ManuscriptTemplate::manuscript; };
     panels.saveAnswers = {outPath(QStringLiteral("never"))};
 
-    awaitTask(state->exportCommands().exportPublication(ManuscriptExportFormat::docx));
+    awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
     EXPECT_EQ(messages, QStringList{QStringLiteral("Export was cancelled because the chapter was not saved")});
     EXPECT_TRUE(dialogs.reviews.empty());
     EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("never.docx"))));
 
-    awaitTask(state->exportCommands().showFullBookPreview());
+    awaitTask(state->controllers().exportCommands().showFullBookPreview());
     EXPECT_TRUE(dialogs.previews.empty());
 }

@@ -137,7 +137,7 @@ protected:
         QObject::connect(state.get(), &ZembraHomeState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
-        EXPECT_TRUE(waitUntil([&] { return !state->startup().loadingLibrary(); }));
+        EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();
         return state;
     }
@@ -194,15 +194,15 @@ TEST_F(WorkspaceMenusTest, EveryItemFollowsItsEnabledRuleInEverySituationAndLang
         auto state = startMenuState();
         hooks.install(state->commands());
         std::array<std::vector<PlatformMenuItem>, 4> situations;
-        situations[0] = state->menus().buildMenus();
-        awaitTask(state->navigation().openProjectPath(path));
+        situations[0] = state->controllers().menus().buildMenus();
+        awaitTask(state->controllers().navigation().openProjectPath(path));
         state->services().projectSession().refreshProject(true);
         ASSERT_FALSE(state->services().projectSession().selectedNodeId());
-        situations[1] = state->menus().buildMenus();
-        awaitTask(state->navigation().selectNode(*nodeNamed(*state, QStringLiteral("Two"))));
-        situations[2] = state->menus().buildMenus();
+        situations[1] = state->controllers().menus().buildMenus();
+        awaitTask(state->controllers().navigation().selectNode(*nodeNamed(*state, QStringLiteral("Two"))));
+        situations[2] = state->controllers().menus().buildMenus();
         state->services().projectSession().setVersionLocked(true, *state->services().projectSession().currentVersionId());
-        situations[3] = state->menus().buildMenus();
+        situations[3] = state->controllers().menus().buildMenus();
 
         for (const auto &row : table) {
             for (std::size_t i = 0; i < 4; ++i) {
@@ -220,7 +220,7 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
 {
     auto state = startMenuState();
     LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s));
-    const std::vector<PlatformMenuItem> bar = state->menus().buildMenus();
+    const std::vector<PlatformMenuItem> bar = state->controllers().menus().buildMenus();
     QStringList titles;
     for (const PlatformMenuItem &menu : bar)
         titles << menu.label;
@@ -240,11 +240,11 @@ TEST_F(WorkspaceMenusTest, LabelsFollowTheInterfaceLanguageExceptTheNamesKeptAsT
 
     // English shows plain "Edit"; the View menu's labels follow the state.
     LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
-    EXPECT_TRUE(submenuNamed(state->menus().buildMenus(), u"Edit"_s));
-    EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
+    EXPECT_TRUE(submenuNamed(state->controllers().menus().buildMenus(), u"Edit"_s));
+    EXPECT_EQ(workspace_menus::find(state->controllers().menus().buildMenus(), A::toggleStructure)->label, u"Hide Structure"_s);
     state->panes().toggleStructurePanel();
-    EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
-    EXPECT_EQ(workspace_menus::find(state->menus().buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
+    EXPECT_EQ(workspace_menus::find(state->controllers().menus().buildMenus(), A::toggleStructure)->label, u"Show Structure"_s);
+    EXPECT_EQ(workspace_menus::find(state->controllers().menus().buildMenus(), A::toggleFocusMode)->label, u"Focus mode"_s);
 }
 
 // The window registers every command its menus need, so with a book open
@@ -253,8 +253,8 @@ TEST_F(WorkspaceMenusTest, TheWindowsOwnCommandsAreEnabled)
 {
     const QString path = makeBook(QStringLiteral("Waiting"));
     auto state = startMenuState();
-    awaitTask(state->navigation().openProjectPath(path));
-    const std::vector<PlatformMenuItem> bar = state->menus().buildMenus();
+    awaitTask(state->controllers().navigation().openProjectPath(path));
+    const std::vector<PlatformMenuItem> bar = state->controllers().menus().buildMenus();
     using A = WorkspaceMenuAction;
     // The project, export and find-and-replace commands are the state's own.
     for (const A action : {A::settings, A::save, A::undo, A::toggleStructure, A::toggleFocusMode, A::whatsNew,
@@ -269,12 +269,12 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
 {
     const QString path = makeBook(QStringLiteral("Structure"));
     auto state = startMenuState();
-    awaitTask(state->navigation().openProjectPath(path));
+    awaitTask(state->controllers().navigation().openProjectPath(path));
     awaitTask(state->switchMode(enumName(WorkspaceMode::collections)));
     ASSERT_EQ(state->workspaceMode(), WorkspaceMode::collections);
-    state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
+    state->controllers().menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
     EXPECT_FALSE(state->panes().structurePanelVisible());
-    state->menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
+    state->controllers().menus().runMenuAction(WorkspaceMenuAction::toggleStructure);
     EXPECT_TRUE(state->panes().structurePanelVisible());
 }
 
@@ -309,7 +309,7 @@ TEST_F(WorkspaceMenusTest, EachHostCommandRunsItsActionExactlyOnce)
     // the first frame) run nothing again.
     send(u"openFile"_s, QDir(libraryFolder.path()).filePath(u"elsewhere.zembra"_s));
     state->afterFirstFrame();
-    state->menus().handleMenuCommand();
+    state->controllers().menus().handleMenuCommand();
     settle();
     EXPECT_EQ(hooks.ran.size(), commands.size());
 
@@ -361,12 +361,12 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
     PlatformMenuClient menus(&appSide);
 
     auto state = startMenuState({.platformMenus = &menus});
-    state->menus().syncPlatformMenus();
-    ASSERT_TRUE(waitUntil([&] { return state->menus().hostShowsMenus(); }));
+    state->controllers().menus().syncPlatformMenus();
+    ASSERT_TRUE(waitUntil([&] { return state->controllers().menus().hostShowsMenus(); }));
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(published.back(), state->menus().buildMenus());
+    EXPECT_EQ(published.back(), state->controllers().menus().buildMenus());
     // Nothing changed: nothing is sent again.
-    state->menus().syncPlatformMenus();
+    state->controllers().menus().syncPlatformMenus();
     settle();
     EXPECT_EQ(published.size(), 1u);
 
@@ -378,7 +378,7 @@ TEST_F(WorkspaceMenusTest, ThePublishedMenuBarRunsTheChosenItem)
     EXPECT_EQ(settings.asked, QStringList{u"What's new"_s});
 
     state->panes().toggleStructurePanel();
-    state->menus().syncPlatformMenus();
+    state->controllers().menus().syncPlatformMenus();
     ASSERT_TRUE(waitUntil([&] { return published.size() == 2; }));
     EXPECT_EQ(workspace_menus::find(published.back(), WorkspaceMenuAction::toggleStructure)->label,
               u"Show Structure"_s);
@@ -393,11 +393,11 @@ TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
     first.setSingleShot(true);
     settings.gate = &first;
     settings.answers = {u"appearance"_s};
-    state->run(state->settings().showApplicationSettings());
+    state->run(state->controllers().settings().showApplicationSettings());
     settle();
-    EXPECT_TRUE(state->settings().settingsDialogOpen());
-    state->run(state->settings().showApplicationSettings());
-    state->menus().runMenuAction(WorkspaceMenuAction::settings);
+    EXPECT_TRUE(state->controllers().settings().settingsDialogOpen());
+    state->run(state->controllers().settings().showApplicationSettings());
+    state->controllers().menus().runMenuAction(WorkspaceMenuAction::settings);
     settle();
     EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
 
@@ -408,18 +408,18 @@ TEST_F(WorkspaceMenusTest, ASecondSettingsRequestWhileOneIsOpenDoesNothing)
     first.start(0);
     ASSERT_TRUE(waitUntil([&] { return settings.asked.size() == 2; }));
     EXPECT_EQ(settings.asked.at(1), u"Appearance"_s);
-    state->run(state->settings().showApplicationSettings());
+    state->run(state->controllers().settings().showApplicationSettings());
     settle();
     EXPECT_EQ(settings.asked.size(), 2);
     second.start(0);
-    ASSERT_TRUE(waitUntil([&] { return !state->settings().settingsDialogOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state->controllers().settings().settingsDialogOpen(); }));
     settings.gate.clear();
 
     // The AI entry waits for the AI settings dialog.
     settings.answers = {std::nullopt};
-    awaitTask(state->settings().showApplicationSettings());
+    awaitTask(state->controllers().settings().showApplicationSettings());
     EXPECT_FALSE(settings.shown.back().at(2).enabled);
-    EXPECT_FALSE(state->settings().settingsDialogOpen());
+    EXPECT_FALSE(state->controllers().settings().settingsDialogOpen());
 }
 
 TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChanges)
@@ -436,7 +436,7 @@ TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChang
     auto state = startMenuState(std::move(inputs));
 
     settings.answers = {u"english"_s};
-    awaitTask(state->settings().showApplicationLanguageSettings());
+    awaitTask(state->controllers().settings().showApplicationLanguageSettings());
     const std::vector<SettingsChoiceEntry> &entries = settings.shown.back();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].label, u"System default"_s);
@@ -446,14 +446,14 @@ TEST_F(WorkspaceMenusTest, TheInterfaceLanguageIsStoredAndAppliedOnlyWhenItChang
     EXPECT_EQ(state->services().library().getPreference(u"app.language"_s), std::nullopt);
 
     settings.answers = {u"system"_s};
-    awaitTask(state->settings().showApplicationLanguageSettings());
+    awaitTask(state->controllers().settings().showApplicationLanguageSettings());
     EXPECT_EQ(applied, std::vector<AppLanguage>{AppLanguage::system});
     EXPECT_EQ(state->services().library().getPreference(u"app.language"_s), u"system"_s);
 
     // A failure is reported, never ignored.
     failApply = true;
     settings.answers = {u"russian"_s};
-    awaitTask(state->settings().showApplicationLanguageSettings());
+    awaitTask(state->controllers().settings().showApplicationLanguageSettings());
     EXPECT_EQ(messages.constLast(), u"Language preference could not be saved: Broken root"_s);
 }
 
@@ -471,25 +471,25 @@ TEST_F(WorkspaceMenusTest, AppearanceIsStoredAndAppliedOnlyWhenItChanges)
     auto state = startMenuState(std::move(inputs));
 
     settings.appearance = AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest};
-    awaitTask(state->settings().showAppearanceSettings());
+    awaitTask(state->controllers().settings().showAppearanceSettings());
     EXPECT_EQ(settings.appearanceShownWith, (AppThemeSettings{AppThemeMode::dark, AppThemePalette::forest}));
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(state->services().library().getPreference(u"appearance.theme_mode"_s), std::nullopt);
 
     settings.appearance = AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy};
-    awaitTask(state->settings().showAppearanceSettings());
+    awaitTask(state->controllers().settings().showAppearanceSettings());
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0], (AppThemeSettings{AppThemeMode::light, AppThemePalette::burgundy}));
     EXPECT_EQ(state->services().library().getPreference(u"appearance.theme_mode"_s), u"light"_s);
     EXPECT_EQ(state->services().library().getPreference(u"appearance.theme_palette"_s), u"burgundy"_s);
 
     settings.appearance.reset();
-    awaitTask(state->settings().showAppearanceSettings());
+    awaitTask(state->controllers().settings().showAppearanceSettings());
     EXPECT_EQ(applied.size(), 1u);
 
     failApply = true;
     settings.appearance = AppThemeSettings{AppThemeMode::system, AppThemePalette::ink};
-    awaitTask(state->settings().showAppearanceSettings());
+    awaitTask(state->controllers().settings().showAppearanceSettings());
     EXPECT_EQ(messages.constLast(), u"Appearance preference could not be saved: Broken theme"_s);
 }
 
@@ -519,9 +519,9 @@ TEST_F(WorkspaceMenusTest, TheTextLanguageFollowsThePrefixOfTheProjectsCode)
         messages.clear();
         settings.shown.clear();
         auto state = startMenuState();
-        awaitTask(state->navigation().openProjectPath(files.pathOf(name)));
+        awaitTask(state->controllers().navigation().openProjectPath(files.pathOf(name)));
         settings.answers = {u"text"_s, QString::fromLatin1(c.answer)};
-        awaitTask(state->settings().showLanguageSettings());
+        awaitTask(state->controllers().settings().showLanguageSettings());
         ASSERT_EQ(settings.shown.size(), 2u) << c.code;
         EXPECT_EQ(settings.shown[0][1].subtitle, QString::fromLatin1(c.shown)) << c.code;
         EXPECT_TRUE(settings.shown[0][1].enabled);
@@ -537,7 +537,7 @@ TEST_F(WorkspaceMenusTest, WithoutAProjectTheTextLanguageEntryIsDisabled)
 {
     auto state = startMenuState();
     settings.answers = {u"text"_s};
-    awaitTask(state->settings().showLanguageSettings());
+    awaitTask(state->controllers().settings().showLanguageSettings());
     ASSERT_EQ(settings.shown.size(), 1u);
     EXPECT_FALSE(settings.shown[0][1].enabled);
     EXPECT_EQ(settings.shown[0][1].subtitle, u"Open a book first"_s);
@@ -584,7 +584,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     EXPECT_EQ(hooks.ran, QStringList{u"new"_s});
 
     // Refused by the host: the window's own Ctrl+comma opens the settings.
-    ASSERT_FALSE(home.state().menus().hostShowsMenus());
+    ASSERT_FALSE(home.state().controllers().menus().hostShowsMenus());
     home.activateWindow();
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
     settle();
@@ -593,7 +593,7 @@ TEST_F(WorkspaceMenusTest, TheWindowWiresTheAppBarTheMenuBarAndTheSettingsShortc
     // Carried by the host's menu bar: the window leaves the key to it.
     hostAccepts = true;
     home.state().panes().toggleStructurePanel();
-    ASSERT_TRUE(waitUntil([&] { return home.state().menus().hostShowsMenus(); }));
+    ASSERT_TRUE(waitUntil([&] { return home.state().controllers().menus().hostShowsMenus(); }));
     settle();
     QTest::keyClick(home.appBar(), Qt::Key_Comma, Qt::ControlModifier);
     settle();
@@ -608,7 +608,7 @@ TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
     int dialogs = 0;
     bool dialogAddsKey = false;
     ZembraHomeState *s = state.get();
-    state->settings().setAiSettingsDialog([&]() -> QCoro::Task<> {
+    state->controllers().settings().setAiSettingsDialog([&]() -> QCoro::Task<> {
         ++dialogs;
         if (dialogAddsKey) {
             AiSettings stored = co_await s->services().aiSettingsStore().load();
@@ -619,17 +619,17 @@ TEST_F(WorkspaceMenusTest, AiSettingsAreResolvedWithOneChanceToFixThem)
 
     // An empty key: the dialog opens once, and closing it without a key
     // ends the action with the message.
-    EXPECT_FALSE(awaitTask(state->settings().resolveAiSettings()));
+    EXPECT_FALSE(awaitTask(state->controllers().settings().resolveAiSettings()));
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(messages.constLast(), u"Configure GPT before using an AI structure action"_s);
 
     dialogAddsKey = true;
-    const std::optional<AiSettings> fixed = awaitTask(state->settings().resolveAiSettings());
+    const std::optional<AiSettings> fixed = awaitTask(state->controllers().settings().resolveAiSettings());
     ASSERT_TRUE(fixed);
     EXPECT_EQ(fixed->apiKey, u"sk-test"_s);
     EXPECT_EQ(dialogs, 2);
 
     // Usable settings need no dialog.
-    EXPECT_TRUE(awaitTask(state->settings().resolveAiSettings()));
+    EXPECT_TRUE(awaitTask(state->controllers().settings().resolveAiSettings()));
     EXPECT_EQ(dialogs, 2);
 }

@@ -241,7 +241,7 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     ZembraHome home({.initialProjectPath = path, .updateService = &updates}, environment());
     home.resize(1200, 800);
     home.show();
-    ASSERT_TRUE(waitUntil([&] { return !home.state().startup().loadingLibrary() && home.state().services().projectSession().projectPath(); }));
+    ASSERT_TRUE(waitUntil([&] { return !home.state().controllers().startup().loadingLibrary() && home.state().services().projectSession().projectPath(); }));
     auto &mode = static_cast<TestMode &>(home.state().modes().add(std::make_unique<TestMode>()));
     emit home.state().changed();
     settle();

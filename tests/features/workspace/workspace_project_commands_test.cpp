@@ -43,13 +43,13 @@ TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExten
     auto state = startRoad();
     // A blank title creates nothing and says nothing.
     dialogs.textAnswers = {QStringLiteral("   ")};
-    awaitTask(state->projectCommands().createProject());
+    awaitTask(state->controllers().projectCommands().createProject());
     EXPECT_TRUE(panels.suggestedNames.isEmpty());
     EXPECT_FALSE(state->services().projectSession().database());
 
     dialogs.textAnswers = {QStringLiteral(" My: Novel ")};
     panels.saveAnswers = {outPath(QStringLiteral("novel"))};
-    awaitTask(state->projectCommands().createProject());
+    awaitTask(state->controllers().projectCommands().createProject());
     EXPECT_EQ(dialogs.asked.back(), QStringLiteral("New book:Untitled book"));
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("My_Novel.zembra")});
     EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("novel.zembra")));
@@ -62,14 +62,14 @@ TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExten
     dialogs.textAnswers = {QStringLiteral("Essays")};
     panels.saveAnswers = {outPath(QStringLiteral("novel.ZEMBRA"))};
     QFile::copy(outPath(QStringLiteral("novel.zembra")), outPath(QStringLiteral("novel.ZEMBRA")));
-    awaitTask(state->projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
+    awaitTask(state->controllers().projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
     EXPECT_EQ(dialogs.asked.back(), QStringLiteral("New article collection:Untitled article collection"));
     EXPECT_EQ(messages.back(), QStringLiteral("Choose a new project file; this file already exists"));
     EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("novel.zembra")));
 
     dialogs.textAnswers = {QStringLiteral("Essays")};
     panels.saveAnswers = {outPath(QStringLiteral("essays"))};
-    awaitTask(state->projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
+    awaitTask(state->controllers().projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
     ASSERT_EQ(state->services().projectSession().nodes().size(), 2u);
     EXPECT_EQ(state->services().projectSession().nodes().at(1).title, QStringLiteral("Article 2"));
     EXPECT_EQ(state->services().projectSession().metadata()->writingMood, WritingMood::articles);
@@ -78,7 +78,7 @@ TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExten
 TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
 {
     auto state = startRoad();
-    awaitTask(state->projectCommands().backupProject());
+    awaitTask(state->controllers().projectCommands().backupProject());
     EXPECT_EQ(messages.back(), QStringLiteral("Open a project first"));
 
     const QString path = makeBook(QStringLiteral("Backed"));
@@ -86,7 +86,7 @@ TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
     messages.clear();
     state = openRoad(path);
     state->services().editorController().contentController().setText(QStringLiteral("Typed before the backup."));
-    awaitTask(state->projectCommands().backupProject());
+    awaitTask(state->controllers().projectCommands().backupProject());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Backup created: Backed_"))) << messages.front().toStdString();
     EXPECT_TRUE(state->services().editorController().isSaved());
@@ -108,7 +108,7 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
         db->deleteNode(first);
         co_return true;
     };
-    awaitTask(state->projectCommands().showTrash());
+    awaitTask(state->controllers().projectCommands().showTrash());
     EXPECT_EQ(state->services().projectSession().nodes().size(), 2u);
     ASSERT_TRUE(state->services().projectSession().selectedNode());
     EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("Two"));
@@ -134,7 +134,7 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
         }
         co_return false;
     };
-    awaitTask(state->projectCommands().showTrash());
+    awaitTask(state->controllers().projectCommands().showTrash());
     EXPECT_EQ(refusal, QStringLiteral("Permanent deletion was cancelled because backup failed."));
     EXPECT_EQ(state->services().projectSession().nodes().size(), 2u);
 }
@@ -145,7 +145,7 @@ TEST_F(ProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
     auto state = openRoad(path);
     // Closing without a restore changes nothing.
     dialogs.backupManager = [](ProjectDatabase &, ProjectBackupService &) { return std::optional<bool>(false); };
-    awaitTask(state->projectCommands().showBackupManager());
+    awaitTask(state->controllers().projectCommands().showBackupManager());
     EXPECT_TRUE(messages.isEmpty());
 
     dialogs.backupManager = [](ProjectDatabase &db, ProjectBackupService &backups) {
@@ -156,7 +156,7 @@ TEST_F(ProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
         backups.restoreBackup(backup.path, db);
         return std::optional<bool>(true);
     };
-    awaitTask(state->projectCommands().showBackupManager());
+    awaitTask(state->controllers().projectCommands().showBackupManager());
     EXPECT_EQ(dialogs.backupManagerShown, 2);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Project restored from backup")});
     ASSERT_TRUE(state->services().projectSession().selectedNode());
@@ -168,16 +168,16 @@ TEST_F(ProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCan
     auto state = startRoad();
     dialogs.demo = BundledDemo::giftOfMagi;
     panels.saveAnswers = {outPath(QStringLiteral("gift"))};
-    awaitTask(state->projectCommands().showDemoBookPicker());
+    awaitTask(state->controllers().projectCommands().showDemoBookPicker());
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("gift_of_the_magi.zembra")});
     EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("gift.zembra")));
     EXPECT_EQ(messages.back(), QStringLiteral("Project opened"));
-    ASSERT_FALSE(state->startup().recentProjects().empty());
+    ASSERT_FALSE(state->controllers().startup().recentProjects().empty());
 
     const std::vector<LibraryProject> left =
-        awaitTask(state->projectCommands().forgetLibraryProject(state->startup().recentProjects().front()));
+        awaitTask(state->controllers().projectCommands().forgetLibraryProject(state->controllers().startup().recentProjects().front()));
     EXPECT_TRUE(left.empty());
-    EXPECT_TRUE(state->startup().recentProjects().empty());
+    EXPECT_TRUE(state->controllers().startup().recentProjects().empty());
     EXPECT_EQ(messages.back(), QStringLiteral("Book removed from recent"));
     EXPECT_TRUE(QFileInfo::exists(outPath(QStringLiteral("gift.zembra"))));
 }
@@ -193,7 +193,7 @@ TEST_F(ProjectCommandsTest, AManuscriptIsImportedAsANewProject)
     dialogs.importTarget = ManuscriptImportTarget::newProject;
     panels.openAnswers = {source};
     panels.saveAnswers = {outPath(QStringLiteral("tale"))};
-    awaitTask(state->projectCommands().importManuscript());
+    awaitTask(state->controllers().projectCommands().importManuscript());
     EXPECT_EQ(messages.back(), QStringLiteral("Manuscript imported"));
     EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("tale.zembra")));
 
@@ -203,6 +203,6 @@ TEST_F(ProjectCommandsTest, AManuscriptIsImportedAsANewProject)
     badFile.write("not a zip");
     badFile.close();
     panels.openAnswers = {bad};
-    awaitTask(state->projectCommands().importManuscript());
+    awaitTask(state->controllers().projectCommands().importManuscript());
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("Manuscript could not be imported: ")));
 }

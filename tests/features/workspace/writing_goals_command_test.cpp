@@ -39,7 +39,7 @@ protected:
         env.goalsPrompts = &goals;
         auto state = std::make_unique<ZembraHomeState>(std::move(inputs), std::move(env));
         state->start();
-        EXPECT_TRUE(waitUntil([&] { return !state->startup().loadingLibrary(); }));
+        EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();
         return state;
     }

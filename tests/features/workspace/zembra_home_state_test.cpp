@@ -116,9 +116,9 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
     EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:ru_RU")));
     EXPECT_EQ(state.services().projectSession().selectedNode()->title, QStringLiteral("Welcome"));
     EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Text of Welcome"));
-    EXPECT_FALSE(state.startup().loadingLibrary());
+    EXPECT_FALSE(state.controllers().startup().loadingLibrary());
     // The opened guide is now a known project.
-    ASSERT_EQ(state.startup().recentProjects().size(), 1u);
+    ASSERT_EQ(state.controllers().startup().recentProjects().size(), 1u);
 }
 
 TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
@@ -134,7 +134,7 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
     QObject::connect(&state, &ZembraHomeState::messageShown, [this](const QString &t) { messages << t; });
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
-    EXPECT_FALSE(state.startup().loadingLibrary());
+    EXPECT_FALSE(state.controllers().startup().loadingLibrary());
     EXPECT_FALSE(state.services().projectSession().database());
 }
 
@@ -162,25 +162,25 @@ TEST_F(WorkspaceWindowTest, StoredEditorPreferencesAreTakenOnlyWhenAccepted)
             library.setPreference(QStringLiteral("editor.text_scale"), QString::fromLatin1(c.scale));
         }
         auto state = startState();
-        EXPECT_DOUBLE_EQ(state->display().lineHeight(), c.expectedLineHeight);
-        EXPECT_DOUBLE_EQ(state->display().paragraphSpacing(), c.expectedSpacing);
-        EXPECT_DOUBLE_EQ(state->display().textScale(), c.expectedScale);
+        EXPECT_DOUBLE_EQ(state->controllers().display().lineHeight(), c.expectedLineHeight);
+        EXPECT_DOUBLE_EQ(state->controllers().display().paragraphSpacing(), c.expectedSpacing);
+        EXPECT_DOUBLE_EQ(state->controllers().display().textScale(), c.expectedScale);
     }
 }
 
 TEST_F(WorkspaceWindowTest, DisplaySettersStoreOnlyAcceptedValuesInTheirShortestForm)
 {
     auto state = startState();
-    state->display().setTextScale(1.3);
-    state->display().setLineHeight(2.0);
-    state->display().setParagraphSpacing(18);
+    state->controllers().display().setTextScale(1.3);
+    state->controllers().display().setLineHeight(2.0);
+    state->controllers().display().setParagraphSpacing(18);
 
     LibraryDatabase library(libraryFolder.libraryPath());
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.text_scale")), std::nullopt);
-    EXPECT_DOUBLE_EQ(state->display().textScale(), 1.0);
+    EXPECT_DOUBLE_EQ(state->controllers().display().textScale(), 1.0);
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.line_height")), QStringLiteral("2.0"));
     EXPECT_EQ(library.getPreference(QStringLiteral("editor.paragraph_spacing")), QStringLiteral("18.0"));
-    EXPECT_DOUBLE_EQ(state->display().lineHeight(), 2.0);
+    EXPECT_DOUBLE_EQ(state->controllers().display().lineHeight(), 2.0);
 }
 
 TEST_F(WorkspaceWindowTest, LeavingTheEditorSavesThePendingEditSilentlyAndComingBackSavesNothing)
@@ -248,12 +248,12 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     const QString path = makeBook(QStringLiteral("Pinned"));
     auto state = startState({.initialProjectPath = path});
     QObject pane;
-    state->navigation().pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
+    state->controllers().navigation().pinnedPaneKey().attach(&pane, []() -> QCoro::Task<bool> { co_return false; });
     messages.clear();
 
     awaitTask(state->switchMode(enumName(WorkspaceMode::ideaMap)));
     awaitTask(state->toggleFocusMode());
-    awaitTask(state->navigation().selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
+    awaitTask(state->controllers().navigation().selectNode(*nodeIdByTitle(*state, QStringLiteral("Two"))));
 
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_FALSE(state->panes().focusMode());
@@ -276,14 +276,14 @@ TEST_F(WorkspaceWindowTest, TheLeaveCheckAnswersByTheChoice)
         {"save", 2, true, true},
     };
     auto state = startState({.initialProjectPath = path});
-    EXPECT_TRUE(awaitTask(state->navigation().confirmLeaveUnsaved())); // clean: nobody asked
+    EXPECT_TRUE(awaitTask(state->controllers().navigation().confirmLeaveUnsaved())); // clean: nobody asked
     EXPECT_TRUE(prompts.asked.isEmpty());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString text = QStringLiteral("Draft for ") + QString::fromLatin1(c.name);
         state->services().editorController().contentController().setText(text);
         prompts.answers = {c.answer};
-        EXPECT_EQ(awaitTask(state->navigation().confirmLeaveUnsaved()), c.expected);
+        EXPECT_EQ(awaitTask(state->controllers().navigation().confirmLeaveUnsaved()), c.expected);
         EXPECT_EQ(storedContent(QStringLiteral("Leave"), QStringLiteral("One")) == text, c.storedAfter);
         state->services().editorController().discardChanges();
     }
@@ -297,7 +297,7 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     EXPECT_FALSE(state->menuRules().projectOpen);
     EXPECT_FALSE(state->menuRules().canSave);
 
-    awaitTask(state->navigation().openProjectPath(path));
+    awaitTask(state->controllers().navigation().openProjectPath(path));
     EXPECT_TRUE(state->menuRules().projectOpen);
     EXPECT_TRUE(state->services().editorController().isSaved());
     EXPECT_TRUE(state->menuRules().canSave); // a clean editor can save too
@@ -313,7 +313,7 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     CreateNodeOptions folder;
     const qint64 folderId = db->createNode(QStringLiteral("Folder"), BookNodeType::folder, folder);
     state->services().projectSession().refreshNodes();
-    awaitTask(state->navigation().selectNode(folderId));
+    awaitTask(state->controllers().navigation().selectNode(folderId));
     EXPECT_EQ(state->services().projectSession().selectedNodeId(), folderId);
     EXPECT_FALSE(state->menuRules().canSave);
 }
@@ -327,15 +327,15 @@ TEST_F(WorkspaceWindowTest, AnotherProjectCollapsesEveryParentWhileAReloadKeepsT
     const QString other = makeBook(QStringLiteral("Flat"));
     auto state = startState({.initialProjectPath = files.pathOf(QStringLiteral("Tree"))});
 
-    EXPECT_EQ(state->structure().collapsedNodeIds(), QSet<qint64>{part});
-    state->structure().toggleNodeCollapsed(part);
+    EXPECT_EQ(state->controllers().structure().collapsedNodeIds(), QSet<qint64>{part});
+    state->controllers().structure().toggleNodeCollapsed(part);
     state->services().projectSession().refreshProject();
-    EXPECT_TRUE(state->structure().collapsedNodeIds().isEmpty());
+    EXPECT_TRUE(state->controllers().structure().collapsedNodeIds().isEmpty());
 
-    awaitTask(state->navigation().openProjectPath(other));
-    EXPECT_TRUE(state->structure().collapsedNodeIds().isEmpty());
-    awaitTask(state->navigation().openProjectPath(files.pathOf(QStringLiteral("Tree"))));
-    EXPECT_EQ(state->structure().collapsedNodeIds(), QSet<qint64>{part});
+    awaitTask(state->controllers().navigation().openProjectPath(other));
+    EXPECT_TRUE(state->controllers().structure().collapsedNodeIds().isEmpty());
+    awaitTask(state->controllers().navigation().openProjectPath(files.pathOf(QStringLiteral("Tree"))));
+    EXPECT_EQ(state->controllers().structure().collapsedNodeIds(), QSet<qint64>{part});
 }
 
 TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProjectOpens)
@@ -345,17 +345,17 @@ TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProje
     auto state = startState({.initialProjectPath = path});
     const qint64 two = *nodeIdByTitle(*state, QStringLiteral("Two"));
 
-    state->navigation().setPinnedNode(two);
-    awaitTask(state->navigation().openProjectPath(path)); // the same file again keeps it
-    EXPECT_EQ(state->navigation().pinnedNodeId(), two);
+    state->controllers().navigation().setPinnedNode(two);
+    awaitTask(state->controllers().navigation().openProjectPath(path)); // the same file again keeps it
+    EXPECT_EQ(state->controllers().navigation().pinnedNodeId(), two);
 
     state->services().projectSession().database()->trashNode(two);
-    state->navigation().refreshNodes();
-    EXPECT_EQ(state->navigation().pinnedNodeId(), std::nullopt);
+    state->controllers().navigation().refreshNodes();
+    EXPECT_EQ(state->controllers().navigation().pinnedNodeId(), std::nullopt);
 
-    state->navigation().setPinnedNode(*nodeIdByTitle(*state, QStringLiteral("Three")));
-    awaitTask(state->navigation().openProjectPath(other));
-    EXPECT_EQ(state->navigation().pinnedNodeId(), std::nullopt);
+    state->controllers().navigation().setPinnedNode(*nodeIdByTitle(*state, QStringLiteral("Three")));
+    awaitTask(state->controllers().navigation().openProjectPath(other));
+    EXPECT_EQ(state->controllers().navigation().pinnedNodeId(), std::nullopt);
 }
 
 TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorOnlyWhenSelected)
@@ -368,7 +368,7 @@ TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorO
     // The selected node: the mode changes, the editor is not reloaded.
     awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
     state->services().editorController().contentController().setText(QStringLiteral("kept as typed"));
-    awaitTask(state->navigation().openNode(one));
+    awaitTask(state->controllers().navigation().openNode(one));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("kept as typed"));
 
@@ -376,12 +376,12 @@ TEST_F(WorkspaceWindowTest, OpeningANodeFromAnotherWorkspaceSwitchesToTheEditorO
     awaitTask(state->switchMode(enumName(WorkspaceMode::board))); // saves the text
     state->services().editorController().contentController().setText(QStringLiteral("unsaved on the board"));
     prompts.answers = {1};
-    awaitTask(state->navigation().openNode(two));
+    awaitTask(state->controllers().navigation().openNode(two));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
     EXPECT_EQ(state->services().projectSession().selectedNodeId(), one);
 
     prompts.answers = {2};
-    awaitTask(state->navigation().openNode(two));
+    awaitTask(state->controllers().navigation().openNode(two));
     EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
     EXPECT_EQ(state->services().projectSession().selectedNodeId(), two);
     EXPECT_EQ(storedContent(QStringLiteral("Open"), QStringLiteral("One")), QStringLiteral("unsaved on the board"));
@@ -460,13 +460,13 @@ TEST_F(WorkspaceWindowTest, SaveFeedbackNamesTheOutcomeInTheInterfaceLanguage)
 {
     const QString path = makeBook(QStringLiteral("Feedback"));
     auto state = startState();
-    awaitTask(state->navigation().saveCurrentNode(true));
-    awaitTask(state->navigation().openProjectPath(path));
+    awaitTask(state->controllers().navigation().saveCurrentNode(true));
+    awaitTask(state->controllers().navigation().openProjectPath(path));
     state->services().projectSession().setVersionLocked(true, *state->services().projectSession().currentVersionId());
-    awaitTask(state->navigation().saveCurrentNode(true));
+    awaitTask(state->controllers().navigation().saveCurrentNode(true));
     state->services().projectSession().setVersionLocked(false, *state->services().projectSession().currentVersionId());
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
-    awaitTask(state->navigation().saveCurrentNode(true));
+    awaitTask(state->controllers().navigation().saveCurrentNode(true));
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
 
     ASSERT_GE(messages.size(), 3);
@@ -547,7 +547,7 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedBu
     settle();
     EXPECT_TRUE(projectLibrary->calls.isEmpty()) << projectLibrary->calls.join(u',').toStdString();
 
-    awaitTask(state->navigation().openProjectPath(second));
+    awaitTask(state->controllers().navigation().openProjectPath(second));
     state->updateInputs({.initialProjectPath = first, .projectPathSerial = 3, .updateService = &updates});
     ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().projectPath() == first; }));
 }
@@ -560,14 +560,14 @@ TEST_F(WorkspaceWindowTest, StepsToTheNextSectionSaveSilentlyAndReportWhenTheyCa
     EXPECT_TRUE(state->services().navigationCommands().canGoNext());
 
     state->services().editorController().contentController().setText(QStringLiteral("saved on the way"));
-    awaitTask(state->navigation().goToAdjacentNode(1));
+    awaitTask(state->controllers().navigation().goToAdjacentNode(1));
     EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("Two"));
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("Text of Two"));
     EXPECT_EQ(storedContent(QStringLiteral("Steps"), QStringLiteral("One")), QStringLiteral("saved on the way"));
     EXPECT_TRUE(prompts.asked.isEmpty());
 
-    awaitTask(state->navigation().goToAdjacentNode(-1));
-    awaitTask(state->navigation().goToAdjacentNode(-1)); // nothing before the first: unchanged
+    awaitTask(state->controllers().navigation().goToAdjacentNode(-1));
+    awaitTask(state->controllers().navigation().goToAdjacentNode(-1)); // nothing before the first: unchanged
     EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
     EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("saved on the way"));
 }
