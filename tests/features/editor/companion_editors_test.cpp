@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace zembra::test {
 namespace {
@@ -161,6 +162,27 @@ TEST_F(CompanionEditorsTest, ContinuousEditorClosesOnlyAfterEverySectionIsSaved)
     EXPECT_EQ(other->getCurrentVersion(second)->content, QStringLiteral("Long"));
     EXPECT_EQ(other->getCurrentVersion(locked)->content, QStringLiteral("Kept"));
     EXPECT_EQ(other->getCurrentVersion(part)->content, QStringLiteral("Intro"));
+}
+
+// Keys typed into a section's editor reach its session and are saved on close.
+TEST_F(CompanionEditorsTest, ContinuousEditorKeepsWhatIsTypedIntoASection)
+{
+    const qint64 part = addNode(*db, QStringLiteral("Part"), BookNodeType::part, std::nullopt, QStringLiteral("Intro"));
+    const qint64 chapter = addNode(*db, QStringLiteral("Chapter"), BookNodeType::chapter, part, QStringLiteral("Start"));
+    ContinuousEditorScreen screen(continuous(part));
+    screen.resize(900, 700);
+    screen.show();
+    settle();
+    ContinuousSection &section = *screen.sectionOf(chapter);
+    ASSERT_TRUE(section.block && section.block->isBuilt());
+    ManuscriptVisualEditor *editor = section.block->editorField();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" typed"));
+    EXPECT_EQ(section.editor->contentController().text(), QStringLiteral("Start typed"));
+    screen.requestClose();
+    EXPECT_EQ(current(*db, chapter)->content, QStringLiteral("Start typed"));
 }
 
 TEST_F(CompanionEditorsTest, ContinuousEditorStaysOpenWhenASaveFails)
