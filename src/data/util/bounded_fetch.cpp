@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
+#include <coroutine>
 #include <memory>
 
 namespace zembra {
@@ -28,6 +29,23 @@ void abortLater(QNetworkReply *reply)
 {
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
+
+// Resumes the waiting call from the event loop. A reply announces its end
+// from inside its own code (abort() emits finished before it returns), and a
+// caller that is handed the result there may well delete the reply's network
+// manager, and with it the reply, under that still running code. The queued
+// resumption goes with the anchor when the waiting frame is destroyed first.
+struct NextEventLoopTurn
+{
+    QObject *anchor;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QMetaObject::invokeMethod(anchor, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
 
 } // namespace
 
@@ -61,6 +79,8 @@ QCoro::Task<BoundedFetchResult> fetchBounded(QNetworkReply *startedReply, Bounde
     if (!raw->isFinished())
         co_await raw;
     deadline.stop();
+    QObject anchor;
+    co_await NextEventLoopTurn{&anchor};
 
     BoundedFetchResult result;
     if (timedOut) {

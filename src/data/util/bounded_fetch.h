@@ -34,7 +34,9 @@ struct BoundedFetchResult
 // The exchange is aborted as soon as the announced or received size passes
 // maxBytes, and when it is still running at the deadline: a server that
 // trickles bytes runs out of time as well. The reply is deleted on return,
-// or with the waiting call's frame when that is destroyed first.
+// or with the waiting call's frame when that is destroyed first. The call
+// returns from the event loop, never from inside the reply's own signals, so
+// the caller may drop the reply's network manager as soon as it has returned.
 QCoro::Task<BoundedFetchResult> fetchBounded(QNetworkReply *startedReply, BoundedFetchLimits limits);
 
 } // namespace zembra

@@ -7,11 +7,7 @@
 #include "features/editor/editor_save_service.h"
 #include "jobs/await_guard.h"
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <algorithm>
-#include <memory>
 
 namespace zembra {
 
@@ -41,21 +37,15 @@ QString AiRevisionWorkflow::changeNote(const AiRevisionRequest &request)
 QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instructions, QString sectionTitle,
                                         QString sourceText)
 {
-    // The client goes once the event loop has delivered what its last reply
-    // still had queued (an aborted reply's notices come after the call ends).
-    const std::shared_ptr<OpenAiService> service = std::make_shared<OpenAiService>();
-    const auto release = [service]() {
-        service->close();
-        QTimer::singleShot(0, qApp, [service]() {});
-    };
+    OpenAiService service;
     QString revised;
     try {
-        revised = co_await service->reviseText(settings, instructions, sectionTitle, sourceText);
+        revised = co_await service.reviseText(settings, instructions, sectionTitle, sourceText);
     } catch (...) {
-        release();
+        service.close();
         throw;
     }
-    release();
+    service.close();
     co_return revised;
 }
 

@@ -140,6 +140,23 @@ TEST_F(AiSettingsDialogTest, TestConnectionUsesTheTypedValuesAndSavesNothing)
     EXPECT_EQ(credentials->entries, saved);
 }
 
+// A server that never answers: the test runs out of time, and the dialog can
+// go at once without the aborted request touching anything already gone.
+TEST_F(AiSettingsDialogTest, ATestConnectionThatTimesOutLeavesTheDialogFreeToClose)
+{
+    server.stayQuiet();
+    auto dialog = open();
+    dialog->timeoutField()->setText(QStringLiteral("5"));
+    click(dialog->testButton());
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 15000));
+    EXPECT_FALSE(dialog->statusIsSuccess());
+    EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("5 seconds"))) << dialog->statusText().toStdString();
+    dialog.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(credentials->entries, saved);
+}
+
 TEST_F(AiSettingsDialogTest, SaveStoresTheFieldsAndCloses)
 {
     auto dialog = open();
