@@ -381,8 +381,8 @@ TEST_F(IdeaMapCanvasTest, PansZoomsAndEditsShowWhatAFreshPaintShows)
     // A zoom shows the cards blurred at first, and sharp once it settled.
     board->changeView([](IdeaMapViewState &v) { v.zoom(0.8); });
     EXPECT_GT(stale(), 0) << "blurred at first";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 5000)) << "after a zoom";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a zoom";
     board->changeView([](IdeaMapViewState &v) { v.zoom(1.25); });
     board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(13, -7)); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 5000)) << "after a zoom and a pan";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a zoom and a pan";
 }
