@@ -3,7 +3,7 @@
 #include "data/util/error_text.h"
 #include "features/idea_map/dialog_idea_map_prompts.h"
 #include "features/idea_map/idea_map_canvas.h"
-#include "features/idea_map/idea_map_inspector.h"
+#include "features/idea_map/idea_map_details_panel.h"
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "l10n/app_localizations.h"

@@ -2,7 +2,7 @@
 // boards, the toolbar's rules, the inspector's commands, arrange with undo,
 // and revealing an item another screen asked for.
 #include "features/idea_map/idea_map_canvas.h"
-#include "features/idea_map/idea_map_inspector.h"
+#include "features/idea_map/idea_map_details_panel.h"
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"

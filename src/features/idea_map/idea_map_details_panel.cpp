@@ -1,4 +1,4 @@
-#include "features/idea_map/idea_map_inspector.h"
+#include "features/idea_map/idea_map_details_panel.h"
 
 #include "data/util/ecma_whitespace.h"
 #include "features/idea_map/idea_map_card_rules.h"
