@@ -1,5 +1,7 @@
 #include "app/zembra_app.h"
 
+#include "app/theme_cross_fade.h"
+
 #include "data/library/library_database.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/zembra_home.h"
@@ -144,7 +146,11 @@ void ZembraApp::applyLanguage()
 void ZembraApp::applyTheme()
 {
     const Brightness brightness = brightnessForMode(_themeSettings.mode, ThemeScope::instance().systemBrightness());
-    ThemeScope::instance().setTheme(AppTheme::build(_themeSettings.palette, brightness));
+    const AppTheme theme = AppTheme::build(_themeSettings.palette, brightness);
+    // The old look fades out over the new one; the new one is in force at once.
+    if (!(theme == ThemeScope::instance().theme()))
+        ThemeCrossFade::begin(this);
+    ThemeScope::instance().setTheme(theme);
 }
 
 QString ZembraApp::menuLanguageCode(AppLanguage language, const QLocale &systemLocale)
