@@ -23,6 +23,9 @@ ZembraApp::ZembraApp(Config config, QWidget *parent)
 {
     setObjectName(QStringLiteral("ZembraApp"));
     setWindowTitle(QStringLiteral("Zembra"));
+    // Whatever a screen leaves unpainted shows the theme's surface, never
+    // the colour of the host view the root is placed in.
+    setThemeBackground(this, ColorRole::surface);
     _pages = new QStackedLayout(this);
     _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
     _pages->addWidget(_loader);

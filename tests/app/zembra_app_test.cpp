@@ -36,11 +36,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -214,6 +216,46 @@ TEST(ZembraAppTheme, ANewThemeIsInForceAtOnceAndItsFadeLetsEveryClickThrough)
 
     app.reset();
     ThemeScope::instance().setTheme(before);
+    setDatabaseFolderOverride(QString());
+}
+
+TEST(ZembraAppTheme, NothingOfTheHostsBackgroundShowsThroughTheWindow)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    {
+        LibraryDatabase library;
+        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
+                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    }
+    // The host view paints a dark navy of its own behind the App's root.
+    const QColor hostColour(7, 20, 38);
+    class HostView : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(7, 20, 38)); }
+    } host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ZembraApp::Config config;
+    auto *app = new ZembraApp(config);
+    layout->addWidget(app);
+    host.resize(1200, 800);
+    host.show();
+    app->start();
+    ASSERT_TRUE(waitUntil([&] { return app->home() != nullptr; }));
+    settle();
+    const QImage shown = host.grab().toImage();
+    int hostPixels = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, y) == hostColour)
+                ++hostPixels;
+        }
+    }
+    EXPECT_EQ(hostPixels, 0);
+    delete app;
     setDatabaseFolderOverride(QString());
 }
 

@@ -173,8 +173,8 @@ TEST_F(WelcomeScreenTest, TheArtworkAndTitleStandAtTheSamePlaceOnEverySlide)
         QApplication::processEvents();
         std::vector<QPoint> titles;
         std::vector<QPoint> artworks;
-        for (int page = 0; page < 4; ++page) {
-            screen->setCurrentPage(page);
+        for (std::size_t page = 0; page < 4; ++page) {
+            screen->setCurrentPage(int(page));
             QApplication::processEvents();
             // The shown slide's own title and artwork, in the screen's coordinates.
             auto *slide = screen->findChild<QWidget *>(QStringLiteral("WelcomeSlide_") + welcomeOnboardingSlides()[page].id);
@@ -184,7 +184,7 @@ TEST_F(WelcomeScreenTest, TheArtworkAndTitleStandAtTheSamePlaceOnEverySlide)
             titles.push_back(title->mapTo(screen.get(), QPoint(0, 0)));
             artworks.push_back(artwork->mapTo(screen.get(), QPoint(0, 0)));
         }
-        for (int page = 1; page < 4; ++page) {
+        for (std::size_t page = 1; page < 4; ++page) {
             EXPECT_EQ(titles[page], titles[0]) << "page " << page;
             EXPECT_EQ(artworks[page], artworks[0]) << "page " << page;
         }

@@ -50,9 +50,9 @@ namespace {
 std::vector<BookNode> twoChapters()
 {
     std::vector<BookNode> nodes(2);
-    for (int i = 0; i < 2; ++i) {
-        nodes[i].id = i + 1;
-        nodes[i].position = i;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].id = qint64(i) + 1;
+        nodes[i].position = qint64(i);
         nodes[i].title = QStringLiteral("Chapter %1").arg(i + 1);
     }
     return nodes;
