@@ -14,6 +14,8 @@ namespace zembra {
 // it), so nothing waits for the fade.
 class ThemeCrossFade : public QWidget
 {
+    Q_OBJECT
+
 public:
     static constexpr int durationMs = 200;
 

@@ -246,15 +246,23 @@ TEST(ZembraAppTheme, NothingOfTheHostsBackgroundShowsThroughTheWindow)
     app->start();
     ASSERT_TRUE(waitUntil([&] { return app->home() != nullptr; }));
     settle();
-    const QImage shown = host.grab().toImage();
-    int hostPixels = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixelColor(x, y) == hostColour)
-                ++hostPixels;
+    const AppTheme before = ThemeScope::instance().theme();
+    for (const AppThemePalette palette : {AppThemePalette::classic, AppThemePalette::ink, AppThemePalette::forest,
+                                          AppThemePalette::burgundy, AppThemePalette::graphite}) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            ThemeScope::instance().setTheme(AppTheme::build(palette, brightness));
+            settle();
+            const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int hostPixels = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+                for (int x = 0; x < shown.width(); ++x)
+                    hostPixels += line[x] == hostColour.rgb() ? 1 : 0;
+            }
+            EXPECT_EQ(hostPixels, 0) << int(palette) << (brightness == Brightness::dark ? " dark" : " light");
         }
     }
-    EXPECT_EQ(hostPixels, 0);
+    ThemeScope::instance().setTheme(before);
     delete app;
     setDatabaseFolderOverride(QString());
 }
