@@ -43,7 +43,10 @@ ThemeCrossFade::ThemeCrossFade(QWidget *root, QPixmap picture)
         _opacity = value.toDouble();
         update();
     });
-    connect(_animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    connect(_animation, &QVariantAnimation::finished, this, [this]() {
+        hide();
+        deleteLater();
+    });
     show();
     raise();
     _animation->start();

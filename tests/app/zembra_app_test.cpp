@@ -211,7 +211,7 @@ TEST(ZembraAppTheme, ANewThemeIsInForceAtOnceAndItsFadeLetsEveryClickThrough)
     EXPECT_EQ(welcome->currentPage(), 1);
 
     // At the end the fade is gone and the window shows the new surface.
-    EXPECT_TRUE(waitUntil([&] { return fade.isNull(); }, int(2000 * kSanitizerTimeFactor)));
+    EXPECT_TRUE(waitUntil([&] { return fade.isNull() || fade->isHidden(); }, int(2000 * kSanitizerTimeFactor)));
     EXPECT_EQ(app->grab().toImage().pixelColor(2, 2), wanted.color(ColorRole::surface));
 
     app.reset();
