@@ -108,7 +108,13 @@ TEST(StructureTreeView, ADropStripGrowsWhileHoveredAndShrinksWhenLeft)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QMimeData mime;
     mime.setData(StructureTreeModel::nodeIdMimeType(), QByteArray("1"));
+    bool entered = false;
     const auto dragTo = [&](QPoint at) {
+        if (!entered) {
+            QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view.viewport(), &enter);
+            entered = true;
+        }
         QDragMoveEvent move(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view.viewport(), &move);
     };
