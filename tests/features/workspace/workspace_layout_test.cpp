@@ -188,8 +188,9 @@ TEST_F(WorkspaceBodyLayout, AFloatingPaneIsInPlaceAtOnceAndRisesToItsElevation)
     ASSERT_NE(rise, nullptr);
     EXPECT_EQ(rise->duration(), EditorWorkspaceShell::raiseDurationMs);
     // Only the shadow is on its way (unless a slow machine let it arrive).
-    if (rise->state() == QAbstractAnimation::Running)
+    if (rise->state() == QAbstractAnimation::Running) {
         EXPECT_LT(shadow->blurRadius(), 2.0 * workspace_geometry::floatingElevation);
+    }
     // Clicks go to the pane while it rises.
     EXPECT_EQ(body.childAt(inBody(inspector).center()), inspector);
 
