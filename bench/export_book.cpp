@@ -38,8 +38,10 @@ BookImageAsset sampleImage(qint64 id, const char *format, int width, int height,
 }
 
 // Every block and run kind the stored text knows, with the awkward cases:
-// deep lists, short table rows, links of every kind, characters XML cannot
-// carry, an image the book lacks, a WebP picture and a blank title.
+// deep lists, short table rows, a five-column table of long cells, links of
+// every kind, characters XML cannot carry, an image the book lacks, a WebP
+// picture, pictures of 1 by 1 and 300 pixels (shown at their own size, never
+// enlarged) and a blank title.
 ManuscriptDocument sampler()
 {
     ManuscriptDocument document;
@@ -51,8 +53,18 @@ ManuscriptDocument sampler()
     BookImageAsset wide = sampleImage(2, "PNG", 2400, 600, QStringLiteral("image/png"));
     wide.caption = QStringLiteral("A wide drawing");
     BookImageAsset webp = sampleImage(3, "WEBP", 300, 300, QStringLiteral("image/webp"));
+    // The smallest GIF there is: one transparent pixel.
+    BookImageAsset dot;
+    dot.id = 4;
+    dot.name = QStringLiteral("Dot");
+    dot.mimeType = QStringLiteral("image/gif");
+    dot.data = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    dot.width = 1;
+    dot.height = 1;
+    BookImageAsset small = sampleImage(5, "PNG", 300, 200, QStringLiteral("image/png"));
+    small.caption = QStringLiteral("300 by 200 pixels");
     document.cover = cover;
-    document.images = {{1, cover}, {2, wide}, {3, webp}};
+    document.images = {{1, cover}, {2, wide}, {3, webp}, {4, dot}, {5, small}};
     const QString text = QStringLiteral(
         "Plain, **bold**, *italic*, ***both***, ~~struck~~, `code`, "
         "<!-- zembra-color:#C62828 -->red<!-- /zembra-color --> and "
@@ -72,6 +84,11 @@ ManuscriptDocument sampler()
         "---\n\n"
         "> [!IMPORTANT]\n> Remember this.\n\n"
         "| Left | Centre | Right |\n|:--|:-:|--:|\n| 1 | [two](https://example.com/2) |\n| a | b | c |\n\n"
+        "| Character | Role | First seen | Chapters | Notes |\n|---|---|---|--:|---|\n"
+        "| Margarethe Vandersloot-Pemberton | The harbour master's stubborn daughter | The Harbour at Dawn "
+        "| 1, 4, 7 | Keeps the old map and never lends it to anybody |\n"
+        "| Tom | Fisherman | The Nets | 2 | Short |\n\n"
+        "![](zembra-image:4)\n\n![](zembra-image:5)\n\n"
         "![Wide alt](zembra-image:2)\n\n![](zembra-image:3 \"WebP, carried as PNG\")\n\n![](zembra-image:99)\n\n"
         "The end.");
     document.sections = {
@@ -144,7 +161,7 @@ int main(int argc, char **argv)
 
         const ManuscriptDocument sample = sampler();
         const auto &paths = ManuscriptExportService::fontAssetPaths();
-        std::array<QByteArray, 4> fonts;
+        std::array<QByteArray, ManuscriptExportService::fontCount> fonts;
         for (size_t face = 0; face < fonts.size(); ++face)
             fonts[face] = ManuscriptExportService::loadResourceAsset(paths[face]);
         for (const ManuscriptTemplate manuscriptTemplate :
@@ -153,10 +170,10 @@ int main(int argc, char **argv)
             if (!writeFile(base + QStringLiteral(".docx"), ManuscriptExchange::exportDocx(sample, manuscriptTemplate))
                 || !writeFile(base + QStringLiteral(".epub"), ManuscriptExchange::exportEpub(sample, manuscriptTemplate))
                 || !writeFile(base + QStringLiteral(".pdf"),
-                              ManuscriptExchange::exportPdf(sample, fonts[0], fonts[1], fonts[2], fonts[3],
+                              ManuscriptExchange::exportPdf(sample, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4],
                                                             manuscriptTemplate))
                 || !writeFile(base + QStringLiteral("-a5.pdf"),
-                              ManuscriptExchange::exportPdf(sample, fonts[0], fonts[1], fonts[2], fonts[3],
+                              ManuscriptExchange::exportPdf(sample, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4],
                                                             manuscriptTemplate, ManuscriptPageSize::a5)))
                 return 1;
         }

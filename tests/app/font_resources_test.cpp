@@ -9,7 +9,7 @@ TEST(FontResources, everyFaceLoads)
     // them here links the library into this program.
     Q_INIT_RESOURCE(fonts);
     for (const char *name : {"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSans-Italic.ttf",
-                             "NotoSans-BoldItalic.ttf", "MaterialIcons-Regular.ttf"}) {
+                             "NotoSans-BoldItalic.ttf", "NotoSansSymbols2-Regular.ttf", "MaterialIcons-Regular.ttf"}) {
         const QString path = QStringLiteral(":/fonts/") + QString::fromLatin1(name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
