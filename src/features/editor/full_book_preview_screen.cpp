@@ -307,7 +307,7 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     emptyLayout->addStretch(1);
     _body->addWidget(emptyPage);
 
-    // The pages, with a spinner over them until the page shown is drawn.
+    // The pages, with a spinner over them until the first one is drawn.
     auto *viewerPage = new QWidget;
     auto *viewerLayout = new QGridLayout(viewerPage);
     viewerLayout->setContentsMargins(0, 0, 0, 0);
@@ -553,7 +553,9 @@ bool FullBookPreviewScreen::pageShown() const
 
 void FullBookPreviewScreen::showPageState()
 {
-    _pageSpinner->setVisible(!(viewerReady() && !_viewer->pageImage(_page - 1).isNull()));
+    // Only a document's first picture is waited for under the spinner; pages
+    // scrolled to later are white for the moment they take.
+    _pageSpinner->setVisible(!(viewerReady() && _viewer->anyPageDrawn()));
 }
 
 void FullBookPreviewScreen::failBuild(int generation, const QString &error)

@@ -81,7 +81,8 @@ public:
     int pageCount() const { return _pageCount; }
     bool viewerReady() const { return _pageCount > 0; }
     // The page shown has its picture at the size it is drawn, at the screen's
-    // pixel ratio; until then a spinner stands over the pages.
+    // pixel ratio. Until a document's first picture arrives a spinner stands
+    // over its pages.
     bool pageShown() const;
     const PreviewPageView *viewer() const { return _viewer; }
     int buildGeneration() const { return _buildGeneration; }

@@ -58,6 +58,8 @@ public:
     QImage pageImage(int page) const { return _images.value(page); }
     // Whether the page's picture has the pixels it needs now.
     bool pageSharp(int page) const;
+    // Whether any page of the document has its picture yet.
+    bool anyPageDrawn() const { return !_images.isEmpty(); }
 
 signals:
     void documentReady(int pageCount);
