@@ -114,8 +114,8 @@ void BM_ExportPdf(benchmark::State &state)
 {
     Book &b = book();
     for (auto _ : state) {
-        const QByteArray bytes = ManuscriptExchange::exportPdf(b.document, b.fonts[0], b.fonts[1], b.fonts[2], b.fonts[3], b.fonts[4],
-                                                               ManuscriptTemplate::manuscript);
+        const QByteArray bytes = ManuscriptExchange::exportPdf(b.document, b.fonts[0], b.fonts[1], b.fonts[2], b.fonts[3],
+                                                               b.fonts[4], ManuscriptTemplate::manuscript);
         state.counters["MB"] = double(bytes.size()) / 1e6;
     }
     reportMemory(state);
