@@ -182,7 +182,10 @@ QSize PreviewPageView::pixelSize(int page) const
 {
     const QRect rect = pageRect(page);
     const qreal ratio = viewport()->devicePixelRatioF();
-    return QSize(qRound(rect.width() * ratio), qRound(rect.height() * ratio));
+    const qreal width = rect.width() * ratio;
+    const qreal height = rect.height() * ratio;
+    const qreal shrink = width * height > maxPagePixels ? std::sqrt(maxPagePixels / (width * height)) : 1.0;
+    return QSize(qRound(width * shrink), qRound(height * shrink));
 }
 
 bool PreviewPageView::pageSharp(int page) const

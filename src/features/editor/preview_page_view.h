@@ -27,7 +27,10 @@ public:
     static constexpr qreal zoomStep = 1.25;
     // Logical pixels per PDF point.
     static constexpr qreal minScale = 0.25;
-    static constexpr qreal maxScale = 5.0;
+    static constexpr qreal maxScale = 4.0;
+    // A page's picture has at most this many pixels (64 MB); a page zoomed
+    // beyond it is drawn from a picture scaled up.
+    static constexpr qreal maxPagePixels = 16'000'000;
 
     PreviewPageView(int margin, QColor background, QWidget *parent = nullptr);
     ~PreviewPageView() override;
@@ -52,7 +55,8 @@ public:
 
     // Where a page is drawn, in the viewport's coordinates.
     QRect pageRect(int page) const;
-    // The pixels a page needs at its drawn size and the view's pixel ratio.
+    // The pixels a page needs at its drawn size and the view's pixel ratio
+    // (within the most a picture may have).
     QSize pixelSize(int page) const;
     // The picture of a page held now, null when none.
     QImage pageImage(int page) const { return _images.value(page); }
