@@ -116,9 +116,13 @@ void IdeaMapCanvas::boardChanged()
 {
     const std::optional<qint64> shown = m_board.boardId();
     if (shown != m_shownBoardId) {
-        // Another board: none of its cards has a picture yet.
-        if (m_shownBoardId && shown && !m_painter.refreshLimit())
-            m_painter.setRefreshLimit(kSharpenNsPerFrame);
+        // Another board in place of one painted in this view: none of its
+        // cards has a picture yet.
+        if (m_paintedBoardId && m_paintedBoardId == m_shownBoardId && shown && m_paintedSize == size()) {
+            m_newBoard = true;
+            if (!m_painter.refreshLimit())
+                m_painter.setRefreshLimit(kSharpenNsPerFrame);
+        }
         m_shownBoardId = shown;
     }
     redrawBoard();
@@ -134,10 +138,12 @@ void IdeaMapCanvas::sharpenSome()
     const QRectF shown = transform.inverted().mapRect(QRectF(rect()));
     for (const QRectF &area : m_painter.sharpen(m_board, m_colors, scale, shown, kSharpenNsPerFrame))
         updateCanvasRect(area);
-    if (m_painter.hasUnsharpCards())
+    if (m_painter.hasUnsharpCards()) {
         m_sharpen.start();
-    else
+    } else {
         m_painter.setRefreshLimit(std::nullopt);
+        m_newBoard = false;
+    }
 }
 
 void IdeaMapCanvas::guarded(const std::function<void()> &handler)
@@ -251,6 +257,13 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
     const QTransform transform = m_board.view().transform();
     const QTransform inverse = transform.inverted();
     const double scale = m_board.view().matrixScale() * devicePixelRatioF();
+    // Cards never drawn show plain on another board, at the bare borders of
+    // a zoom and while sharpening; the whole view painted while a zoom runs
+    // (nothing to scale yet) shows them in full.
+    m_painter.setDeferNewCards(m_newBoard
+                               || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && area == rect())));
+    m_paintedBoardId = m_board.boardId();
+    m_paintedSize = size();
     m_painter.beginFrame();
     IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
         painter.setClipRect(band);
@@ -268,6 +281,7 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
             m_sharpen.start();
     } else {
         m_painter.setRefreshLimit(std::nullopt);
+        m_newBoard = false;
     }
 }
 

@@ -86,6 +86,11 @@ private:
     QTimer m_zoomSettle;
     QTimer m_sharpen;
     std::optional<qint64> m_shownBoardId;
+    // The board last painted, and the size of the view then.
+    std::optional<qint64> m_paintedBoardId;
+    QSize m_paintedSize;
+    // Another board is shown and its cards are still being drawn in full.
+    bool m_newBoard = false;
     IdeaMapColors m_colors;
     std::unique_ptr<IdeaMapSelectTool> m_selectTool;
     std::unique_ptr<IdeaMapConnectTool> m_connectTool;

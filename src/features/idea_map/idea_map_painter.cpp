@@ -523,7 +523,7 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
     const bool sameLook = drawn && picture.look == look;
     // A changed look is drawn at once; a picture missing or of another
     // scale only while the refresh limit allows.
-    if ((drawn && !sameLook) || (picture.scale != scale && !keepsScaledPicture())) {
+    if ((drawn && !sameLook) || (picture.scale != scale && !keepsScaledPicture()) || (!drawn && !m_deferNew)) {
         QElapsedTimer timer;
         timer.start();
         drawPicture(picture, std::move(look), card, board, colors, scale);

@@ -89,12 +89,16 @@ public:
     // While a zoom runs or a board is shown for the first time, a card whose
     // look is unchanged is not drawn again at once: it keeps the picture
     // drawn at an earlier scale, scaled to the new one, or, never drawn
-    // before, shows as its plain shape (shadow, colour and frame). Zero
+    // before, shows as its plain shape (shadow, colour and frame) when new
+    // cards are deferred (below). Zero
     // draws no such picture, a limit draws them for that long per frame,
     // none draws every one at once. A card whose look changed is always
     // drawn at once.
     void setRefreshLimit(std::optional<qint64> nanosecondsPerFrame) { m_refreshLimit = nanosecondsPerFrame; }
     std::optional<qint64> refreshLimit() const { return m_refreshLimit; }
+    // Whether the limit also holds back cards never drawn (shown plain);
+    // without it they are drawn at once.
+    void setDeferNewCards(bool defer) { m_deferNew = defer; }
     // Whether a card was last shown scaled or as its plain shape.
     bool hasUnsharpCards() const { return !m_unsharp.empty(); }
     // Draws the pictures of such cards inside the shown canvas area for
@@ -210,6 +214,7 @@ private:
     quint64 m_frame = 0;
     std::optional<qint64> m_refreshLimit;
     qint64 m_refreshSpent = 0;
+    bool m_deferNew = false;
     // Cards shown from a picture of another scale or as their plain shape.
     std::unordered_set<qint64> m_unsharp;
 };
