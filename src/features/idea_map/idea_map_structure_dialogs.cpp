@@ -60,7 +60,7 @@ QLabel *countLine(const QString &text)
     return label;
 }
 
-LocalizedButton *createButton(QDialog &dialog)
+LocalizedButton *createAction(QDialog &dialog)
 {
     auto *create = new LocalizedButton(UiText(uiKey("Create")), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapStructureCreate"));
@@ -145,7 +145,7 @@ IdeaMapStructureConversionDialog::IdeaMapStructureConversionDialog(qsizetype cou
     layout->addWidget(idea_map_dialog::labelled(uiKey("Parent"), m_parent));
     QHBoxLayout *actions = idea_map_dialog::actionRow();
     actions->addWidget(idea_map_dialog::cancelButton(*this, "ideaMapStructureCancel"));
-    actions->addWidget(createButton(*this));
+    actions->addWidget(createAction(*this));
     layout->addLayout(actions);
 }
 
@@ -180,7 +180,7 @@ IdeaMapGroupStructureDialog::IdeaMapGroupStructureDialog(qsizetype count, const 
     layout->addWidget(idea_map_dialog::labelled(uiKey("Parent"), m_parent));
     QHBoxLayout *actions = idea_map_dialog::actionRow();
     actions->addWidget(idea_map_dialog::cancelButton(*this, "ideaMapStructureCancel"));
-    m_create = createButton(*this);
+    m_create = createAction(*this);
     actions->addWidget(m_create);
     layout->addLayout(actions);
     const auto follow = [this] { m_create->setEnabled(!ecma::trim(m_title->text()).isEmpty()); };

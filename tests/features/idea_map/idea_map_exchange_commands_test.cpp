@@ -5,6 +5,7 @@
 #include "features/idea_map/idea_map_exchange_commands.h"
 #include "features/idea_map/idea_map_picture.h"
 #include "features/idea_map/idea_map_structure_commands.h"
+#include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "idea_map_canvas_harness.h"
@@ -112,8 +113,9 @@ public:
     }
 
     qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, const QString &title, const QString &body, double x,
-                             double y, double width, double height, std::optional<qint64> referenceId,
-                             std::optional<qint64> imageId, qint64 colorValue) override
+                             double y, double width, double height, std::optional<qint64> referenceId = std::nullopt,
+                             std::optional<qint64> imageId = std::nullopt,
+                             qint64 colorValue = kDefaultIdeaMapCardColor) override
     {
         if (failCardCreate > 0 && --failCardCreate == 0)
             throw std::runtime_error("disk full");
@@ -226,7 +228,7 @@ TEST_F(IdeaMapExchangeCommandsTest, PastedCardsLand32DownAndRightWithTheirConnec
     ASSERT_TRUE(clipboard.text.startsWith(QStringLiteral("ZEMBRA_IDEA_MAP\n{\"format\":\"zembra-idea-map-v1\",\"cards\":[")))
         << clipboard.text.toStdString();
 
-    controller().switchBoard(other);
+    auto switching = controller().switchBoard(other);
     ASSERT_EQ(board().boardId(), other);
     exchange().pasteCards();
     const StoredBoard pasted = stored(other);
@@ -276,17 +278,18 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
 {
     const qint64 chapter = db->createNode(QStringLiteral("Chapter One"), BookNodeType::chapter);
     const qint64 reference = db->createIdeaMapCard(boardId, IdeaMapCardKind::bookNode, QStringLiteral("Chapter One"),
-                                                   QStringLiteral("Summary"), 3000, -100 + 100, 232, 132, chapter);
+                                                   QStringLiteral("Summary"), 3000, 0, 232, 132, chapter);
     open();
     board().selectCard(reference, false);
     exchange().duplicateSelection();
     std::vector<IdeaMapCard> cards = db->listIdeaMapCards(boardId);
     ASSERT_EQ(cards.size(), 2u);
-    // A reference's copy is a note; the canvas's right edge stops it.
+    // A reference's copy is a note with the card's own texts.
     EXPECT_EQ(cards[1].kind, IdeaMapCardKind::note);
+    EXPECT_EQ(cards[1].bookNodeId, std::nullopt);
     EXPECT_EQ(cards[1].title, QStringLiteral("Chapter One"));
-    EXPECT_EQ(cards[1].x, board().canvasSize().width() - 232);
-    EXPECT_EQ(cards[1].y, 32);
+    EXPECT_EQ(cards[1].body, QStringLiteral("Summary"));
+    EXPECT_EQ(QPointF(cards[1].x, cards[1].y), QPointF(3032, 32));
     EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{cards[1].id});
 
     const struct
@@ -541,8 +544,9 @@ TEST(IdeaMapPicture, TheRatioKeepsThePictureWithinSixteenMillionPixels)
     };
     for (const auto &test : cases) {
         EXPECT_EQ(idea_map_picture::pictureSize(test.canvas), test.picture) << test.canvas.width();
-        if (test.picture)
+        if (test.picture) {
             EXPECT_LE(double(test.picture->width()) * test.picture->height(), idea_map_picture::kMaxPixels);
+        }
     }
     EXPECT_NEAR(idea_map_picture::pixelRatio({8000, 4000}), 0.7071, 1e-4);
     EXPECT_EQ(IdeaMapExchangeCommands::suggestedFileName(QStringLiteral("Plot: Act 1"), QStringLiteral("json")),
