@@ -164,8 +164,10 @@ void IdeaMapWorkspace::build()
                                      m_inputs.structure.get(),
                                      m_inputs.versions.get(),
                                      [this] {
-                                         if (m_inputs.refreshNodes)
-                                             m_inputs.refreshNodes();
+                                         // The window answers with new inputs, which replace
+                                         // this callback while it runs: call a copy.
+                                         if (const std::function<void()> refresh = m_inputs.refreshNodes)
+                                             refresh();
                                      },
                                      [this](const UiText &text) {
                                          if (m_inputs.showMessage)
