@@ -353,6 +353,7 @@ const TranslationRow rows[] = {
     {"Export map data", "Экспортировать данные карты"},
     {"Idea map exported", "Карта идей экспортирована"},
     {"Export failed", "Не удалось экспортировать"},
+    {"The map is too large for a picture.", "Карта слишком велика для изображения."},
     {"Create structure items from selected notes", "Создать элементы структуры из выбранных заметок"},
     {"Create structure item from note", "Создать элемент структуры из заметки"},
     {"Create structure items", "Создать элементы структуры"},

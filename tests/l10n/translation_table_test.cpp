@@ -52,6 +52,7 @@ const std::map<QString, std::vector<int>> textArguments{
     {QStringLiteral("askText"), {0, 1, 3}},
     {QStringLiteral("chooseEntry"), {0}},
     {QStringLiteral("PromptAction"), {0}},
+    {QStringLiteral("ai_dialog::cancelAndConfirm"), {3}},
 };
 
 // The questions of the dialogs are often built in a variable first: for these

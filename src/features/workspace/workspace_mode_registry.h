@@ -9,6 +9,7 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
+class RichClipboard;
 class WorkspaceWindowContext;
 
 // The workspace modes in rail order. A new mode is one controller and one
@@ -35,6 +36,7 @@ struct BuiltInModeServices
 {
     FilePanels *filePanels = nullptr;
     MediaPrompts *mediaPrompts = nullptr;
+    RichClipboard *clipboard = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,
