@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <benchmark/benchmark.h>
 
@@ -130,10 +131,33 @@ void BM_TypeIntoContinuousEditor200Sections(benchmark::State &state)
         skipWith(state, "the second section's editor did not take the keyboard: " + editorState(*screen, section));
         return;
     }
-    // Type in the middle of the section's text.
+    // Type in the middle of a paragraph near the middle of the section (the
+    // generated scene break sits about there, and its line takes no text).
+    QTextBlock block = editor->document()->findBlock(editor->document()->characterCount() / 2);
+    while (block.isValid() && block.length() < 40)
+        block = block.next();
+    if (!block.isValid()) {
+        skipWith(state, QStringLiteral("the section has no paragraph to type into"));
+        return;
+    }
     QTextCursor cursor(editor->document());
-    cursor.setPosition(editor->document()->characterCount() / 2);
+    cursor.setPosition(block.position() + block.length() / 2);
     editor->setTextCursor(cursor);
+    // The first key writes the section back in the editor's own form of the
+    // stored text, which may be shorter than the generated text it was given;
+    // from then on every key adds one character.
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        const QString before = section.editor->contentController().text();
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        QApplication::processEvents();
+        if (section.editor->contentController().text() == before) {
+            skipWith(state, "the draft was not updated: " + editorState(*screen, section));
+            return;
+        }
+    }
     const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog ");
     std::vector<double> times;
     std::vector<double> rounds;

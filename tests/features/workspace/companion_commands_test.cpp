@@ -125,9 +125,15 @@ TEST_F(WorkspaceWindowTest, TypedWordsOfBothEditorsSurviveSwitchesARestoredBacku
     settle();
     ASSERT_EQ(dialogs.backupManagerShown, 1);
     EXPECT_EQ(messages.last(), QStringLiteral("Project restored from backup"));
+    // The restored book opens at its first section, the pinned one: the
+    // pane stays hidden while its node is in the main editor.
+    EXPECT_EQ(selectedTitle(), QStringLiteral("One"));
+    EXPECT_EQ(pane(), nullptr);
+    EXPECT_EQ(state.controllers().navigation().pinnedNodeId(), idOf(state, QStringLiteral("One")));
+    awaitTask(state.controllers().navigation().selectNode(idOf(state, QStringLiteral("Three"))));
+    settle();
     ASSERT_EQ(selectedTitle(), QStringLiteral("Three"));
     ASSERT_NE(pane(), nullptr);
-    EXPECT_EQ(state.controllers().navigation().pinnedNodeId(), idOf(state, QStringLiteral("One")));
 
     // Both editors show the restored text and go on taking keys.
     typeAtEnd(pane(), QStringLiteral(" pinned third"));
