@@ -141,8 +141,11 @@ void IdeaMapCanvas::sharpenSome()
     if (m_painter.hasUnsharpCards()) {
         m_sharpen.start();
     } else {
+        // The slices repaint only the cards they finished; one paint of the
+        // whole view at the end leaves no edge of an earlier picture behind.
         m_painter.setRefreshLimit(std::nullopt);
         m_newBoard = false;
+        redrawBoard();
     }
 }
 
