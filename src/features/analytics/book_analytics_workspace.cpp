@@ -142,7 +142,7 @@ void BookAnalyticsWorkspace::setInputs(BookAnalyticsWorkspaceInputs inputs)
     const bool otherBook = !_inputs.project || !inputs.project || _inputs.project->path() != inputs.project->path();
     _inputs = std::move(inputs);
     if (auto *audience = qobject_cast<AiAudienceWorkspace *>(page(aiTab)))
-        audience->setInputs({_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes});
+        audience->setInputs(audienceInputs());
     if (otherBook)
         load();
 }
@@ -225,10 +225,14 @@ void BookAnalyticsWorkspace::showReport()
     _pages->insertWidget(storyTab, analytics_pages::story(report, openNode));
     _pages->insertWidget(checksTab, analytics_pages::findings(report.findings, openNode));
     if (!audience)
-        audience = new AiAudienceWorkspace(
-            {_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes});
+        audience = new AiAudienceWorkspace(audienceInputs());
     _pages->insertWidget(aiTab, audience);
     _pages->setCurrentIndex(shownTab);
+}
+
+AiAudienceWorkspaceInputs BookAnalyticsWorkspace::audienceInputs() const
+{
+    return {_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes, _inputs.audience};
 }
 
 int BookAnalyticsWorkspace::currentTab() const

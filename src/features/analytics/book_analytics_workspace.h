@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/analytics/book_analytics_records.h"
+#include "features/analytics/ai_audience_workspace.h"
 #include "jobs/background_jobs.h"
 
 #include <QWidget>
@@ -26,6 +27,8 @@ struct BookAnalyticsWorkspaceInputs
     std::function<void(qint64 nodeId)> openNode;
     std::optional<qint64> selectedNodeId;
     std::function<void()> refreshNodes;
+    // Handed on to the AI tab.
+    AiAudienceServices audience;
 };
 
 // The screen of the analytics mode: the book's counts, text analysis,
@@ -72,6 +75,7 @@ private:
     void showState();
     void showReport();
     void retranslateTabs();
+    AiAudienceWorkspaceInputs audienceInputs() const;
 
     BookAnalyticsWorkspaceInputs _inputs;
     BookAnalyticsSettings _settings;

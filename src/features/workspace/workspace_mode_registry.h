@@ -7,6 +7,7 @@
 
 namespace zembra {
 
+class AiSettingsStore;
 class FilePanels;
 class MediaPrompts;
 class WorkspaceWindowContext;
@@ -35,6 +36,7 @@ struct BuiltInModeServices
 {
     FilePanels *filePanels = nullptr;
     MediaPrompts *mediaPrompts = nullptr;
+    AiSettingsStore *aiSettings = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,

@@ -87,7 +87,8 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     _controllers._menus->connectPlatformMenus(_inputs.platformMenus);
     _updates.setService(_inputs.updateService);
     connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
-    registerBuiltInModes(_modes, *_context, {_environment.filePanels, _environment.mediaPrompts});
+    registerBuiltInModes(_modes, *_context,
+                         {_environment.filePanels, _environment.mediaPrompts, &_services->aiSettingsStore()});
 }
 
 ZembraHomeState::~ZembraHomeState()
