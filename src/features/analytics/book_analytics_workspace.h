@@ -74,6 +74,9 @@ private:
     QCoro::Task<> analyse(int generation);
     void showState();
     void showReport();
+    // The page of a tab, built now if it was still waiting for its turn.
+    QWidget *buildPage(int tab) const;
+    void buildPendingPages(int round);
     void retranslateTabs();
     AiAudienceWorkspaceInputs audienceInputs() const;
 
@@ -83,6 +86,8 @@ private:
     std::optional<QString> _error;
     bool _loading = true;
     int _generation = 0;
+    // The report whose pages are being built; a newer one stops the turns.
+    int _pageRound = 0;
 
     IconButton *_settingsButton = nullptr;
     IconButton *_refreshButton = nullptr;
