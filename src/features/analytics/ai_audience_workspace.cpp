@@ -167,9 +167,12 @@ QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Pr
             continue;
         if (progress)
             progress(QStringLiteral("%1 / %2 - %3").arg(i + 1).arg(count).arg(run->labels[kind]));
-        AiAudienceAnalysisResult result =
-            co_await analysisService.analyze(run->settings, kind, run->request.documentKind,
-                                             run->request.intendedAudience, run->request.market, *run->source);
+        // Named, not temporaries: an exception out of the await must not
+        // meet temporaries of the await's own expression.
+        QCoro::Task<AiAudienceAnalysisResult> request =
+            analysisService.analyze(run->settings, kind, run->request.documentKind, run->request.intendedAudience,
+                                    run->request.market, *run->source);
+        AiAudienceAnalysisResult result = co_await request;
         run->results.emplace(kind, std::move(result));
     }
 }
@@ -514,8 +517,11 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
         run->labels[kind] = uiText(label(kind));
     run->jobs = &_jobs;
     run->showing = stillHere;
-    const bool completed =
-        co_await prompts().runAnalysis([run](AudiencePrompts::Progress progress) { return analyseKinds(run, progress); });
+    const AudiencePrompts::RunTask task = [run](AudiencePrompts::Progress progress) {
+        return analyseKinds(run, std::move(progress));
+    };
+    QCoro::Task<bool> running = prompts().runAnalysis(task);
+    const bool completed = co_await running;
 
     int saved = 0;
     std::optional<QString> failure;

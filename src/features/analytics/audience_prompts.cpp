@@ -51,10 +51,12 @@ QCoro::Task<bool> AudienceDialogPrompts::runAnalysis(RunTask task)
     AiTaskProgressDialog dialog(
         QStringLiteral("Analyzing manuscript"),
         [task, shown]() -> QCoro::Task<> {
-            co_await task([shown](const QString &text) {
+            const Progress progress = [shown](const QString &text) {
                 if (*shown)
                     (*shown)->setProgressText(text);
-            });
+            };
+            QCoro::Task<> attempt = task(progress);
+            co_await attempt;
         },
         _parent);
     *shown = &dialog;
