@@ -33,7 +33,7 @@ struct Book
 
     bench::GeneratedProject project;
     ManuscriptDocument document;
-    std::array<QByteArray, 4> fonts;
+    std::array<QByteArray, ManuscriptExportService::fontCount> fonts;
 };
 
 Book &book()
@@ -115,7 +115,7 @@ void BM_ExportPdf(benchmark::State &state)
     Book &b = book();
     for (auto _ : state) {
         const QByteArray bytes = ManuscriptExchange::exportPdf(b.document, b.fonts[0], b.fonts[1], b.fonts[2], b.fonts[3],
-                                                               ManuscriptTemplate::manuscript);
+                                                               b.fonts[4], ManuscriptTemplate::manuscript);
         state.counters["MB"] = double(bytes.size()) / 1e6;
     }
     reportMemory(state);

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 using namespace zembra;
 
@@ -93,24 +94,47 @@ TenBoards &tenBoards()
     return *map;
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Switches round the boards; each switch timed from the choice to the new
-// board painted.
+// board painted, on the clock and in processor time of the interface thread
+// (on a busy machine the clock also counts the time it waited for a
+// processor). A board shown for the first time shows its cards as plain
+// shapes first and draws them in full over the next frames: the time until
+// every card in view is drawn in full is counted on its own ("sharp_").
 void timeSwitches(benchmark::State &state)
 {
     TenBoards &map = tenBoards();
     IdeaMapWorkspaceController &controller = *map.workspace->controller();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
+    std::vector<double> sharpTimes;
     for (auto _ : state) {
         const qint64 board = map.boards[size_t(map.next++) % map.boards.size()];
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuMs();
         auto switching = controller.switchBoard(board);
         map.workspace->repaint();
+        cpuTimes.push_back(threadCpuMs() - cpu);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (controller.board().boardId() != board || controller.board().cards().size() != size_t(kColumns * kRows))
             state.SkipWithError("the board was not shown");
+        while (map.workspace->canvas()->painter().hasUnsharpCards() && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        sharpTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     bench::reportPercentiles(state, times);
+    state.counters["cpu_p50_ms"] = bench::percentile(cpuTimes, 0.50);
+    state.counters["cpu_p95_ms"] = bench::percentile(cpuTimes, 0.95);
+    state.counters["cpu_max_ms"] = bench::percentile(cpuTimes, 1.0);
+    state.counters["sharp_p50_ms"] = bench::percentile(sharpTimes, 0.50);
+    state.counters["sharp_p95_ms"] = bench::percentile(sharpTimes, 0.95);
 }
 
 // Each of the nine other boards shown for the first time: the painter lays

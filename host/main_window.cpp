@@ -1,11 +1,33 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 
 namespace zembra {
+
+namespace {
+
+// The host view paints its colour itself rather than through its palette: a
+// palette set on a widget passes to every child, and the App's screens would
+// take the host's dark background as their window colour instead of the
+// theme's.
+class HostView : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), MainWindow::backgroundColor);
+    }
+};
+
+} // namespace
 
 const QString MainWindow::frameAutosaveName = QStringLiteral("ZembraMainWindow");
 const QColor MainWindow::backgroundColor = QColor(7, 20, 38);
@@ -15,12 +37,8 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Zembra"));
 
-    m_hostView = new QWidget(this);
+    m_hostView = new HostView(this);
     m_hostView->setObjectName(QStringLiteral("ZembraHostView"));
-    QPalette palette = m_hostView->palette();
-    palette.setColor(QPalette::Window, backgroundColor);
-    m_hostView->setPalette(palette);
-    m_hostView->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(m_hostView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

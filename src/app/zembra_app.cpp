@@ -1,5 +1,7 @@
 #include "app/zembra_app.h"
 
+#include "app/theme_cross_fade.h"
+
 #include "data/library/library_database.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/zembra_home.h"
@@ -21,6 +23,9 @@ ZembraApp::ZembraApp(Config config, QWidget *parent)
 {
     setObjectName(QStringLiteral("ZembraApp"));
     setWindowTitle(QStringLiteral("Zembra"));
+    // Whatever a screen leaves unpainted shows the theme's surface, never
+    // the colour of the host view the root is placed in.
+    setThemeBackground(this, ColorRole::surface);
     _pages = new QStackedLayout(this);
     _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
     _pages->addWidget(_loader);
@@ -144,7 +149,11 @@ void ZembraApp::applyLanguage()
 void ZembraApp::applyTheme()
 {
     const Brightness brightness = brightnessForMode(_themeSettings.mode, ThemeScope::instance().systemBrightness());
-    ThemeScope::instance().setTheme(AppTheme::build(_themeSettings.palette, brightness));
+    const AppTheme theme = AppTheme::build(_themeSettings.palette, brightness);
+    // The old look fades out over the new one; the new one is in force at once.
+    if (!(theme == ThemeScope::instance().theme()))
+        ThemeCrossFade::begin(this);
+    ThemeScope::instance().setTheme(theme);
 }
 
 QString ZembraApp::menuLanguageCode(AppLanguage language, const QLocale &systemLocale)

@@ -284,6 +284,26 @@ double contrastRatio(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor readableOn(const QColor &color, const QColor &background, double minimumRatio)
+{
+    if (contrastRatio(color, background) >= minimumRatio)
+        return color;
+    // Keep the hue and saturation; move the lightness away from the
+    // background's until the ratio is reached (black or white at the end).
+    const bool lighten = relativeLuminance(background) <= 0.18;
+    const float hue = std::max(0.0f, color.hslHueF()); // -1 for a grey
+    const float saturation = color.hslSaturationF();
+    float lightness = color.lightnessF();
+    constexpr float step = 0.01f;
+    while (lighten ? lightness < 1.0f : lightness > 0.0f) {
+        lightness = std::clamp(lighten ? lightness + step : lightness - step, 0.0f, 1.0f);
+        const QColor candidate = QColor::fromHslF(hue, saturation, lightness);
+        if (contrastRatio(candidate, background) >= minimumRatio)
+            return candidate;
+    }
+    return lighten ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 double AppTheme::surfaceOpacity(ColorRole role, Brightness brightness)
 {
     const bool light = brightness == Brightness::light;

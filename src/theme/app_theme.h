@@ -106,6 +106,11 @@ Brightness systemBrightness();
 QColor compositeOver(const QColor &color, double opacity, const QColor &base);
 // WCAG contrast ratio of two opaque colours (1 to 21).
 double contrastRatio(const QColor &a, const QColor &b);
+// The colour itself when it reaches the ratio on the opaque background,
+// else the same hue made lighter (on a dark background) or darker (on a
+// light one) until it does. For colours chosen by the user and stored with
+// the text: they are drawn readable and stored unchanged.
+QColor readableOn(const QColor &color, const QColor &background, double minimumRatio = 4.5);
 
 // The application-wide holder of the theme in force. setTheme() applies it to
 // the application (Fusion style, palette, style sheet, tooltip timing) and

@@ -5,7 +5,9 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace zembra {
@@ -72,6 +74,31 @@ WorkspaceErrorState::WorkspaceErrorState(const QString &message, std::function<v
     column->addWidget(button, 0, Qt::AlignHCenter);
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(1);
+}
+
+QWidget *workspaceLoadingPage(const QString &barObjectName)
+{
+    constexpr int barWidth = 160;
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *bar = new QProgressBar;
+    bar->setObjectName(barObjectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(barWidth);
+    layout->addWidget(bar, 0, Qt::AlignCenter);
+    return page;
+}
+
+QHBoxLayout *workspaceAppBar(const QString &englishTitle, const QString &titleObjectName, int leftPadding)
+{
+    auto *appBar = new QHBoxLayout;
+    appBar->setContentsMargins(leftPadding, 8, 8, 8);
+    auto *title = new LocalizedText(englishTitle);
+    title->setObjectName(titleObjectName);
+    applyTextStyle(title, AppTextStyle::titleLarge);
+    appBar->addWidget(title, 1);
+    return appBar;
 }
 
 } // namespace zembra

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 namespace zembra {
 
 // The centred icon and message a screen shows when it has nothing to show.
@@ -34,5 +36,12 @@ public:
 
     WorkspaceErrorState(const QString &message, std::function<void()> retry, QWidget *parent = nullptr);
 };
+
+// The page a screen shows while it loads: an indeterminate bar, centred.
+QWidget *workspaceLoadingPage(const QString &barObjectName = {});
+
+// A screen's app bar: its translated title in the large title style, filling
+// the row; the caller adds the bar's buttons after it.
+QHBoxLayout *workspaceAppBar(const QString &englishTitle, const QString &titleObjectName, int leftPadding);
 
 } // namespace zembra

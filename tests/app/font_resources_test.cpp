@@ -8,8 +8,8 @@ TEST(FontResources, everyFaceLoads)
     // The resources register themselves when the App library loads; naming
     // them here links the library into this program.
     Q_INIT_RESOURCE(fonts);
-    for (const char *name : {"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSans-Italic.ttf",
-                             "NotoSans-BoldItalic.ttf", "MaterialIcons-Regular.ttf"}) {
+    for (const char *name : {"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSans-Italic.ttf", "NotoSans-BoldItalic.ttf",
+                             "NotoSansSymbols2-Regular.ttf", "MaterialIcons-Regular.ttf"}) {
         const QString path = QStringLiteral(":/fonts/") + QString::fromLatin1(name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;

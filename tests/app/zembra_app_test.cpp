@@ -1,6 +1,7 @@
 // The whole App on the offscreen platform with a library folder of its own:
 // the first start from the welcome slides to writing in the user guide.
 #include "app/zembra_app.h"
+#include "app/theme_cross_fade.h"
 
 #include "data/library/database_location.h"
 #include "data/library/library_database.h"
@@ -23,6 +24,8 @@
 #include "platform/method_channel.h"
 #include "ui_kit/message_bar.h"
 #include "support/event_wait.h"
+#include "support/sanitizer_time.h"
+#include "theme/app_theme.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
@@ -33,9 +36,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -163,6 +170,100 @@ TEST(ZembraAppStart, StoredAppearanceAndLanguageAreAppliedAndTheMenusAreToldTheL
         EXPECT_EQ(app.welcomeScreen(), nullptr);
     }
     EXPECT_EQ(ZembraApp::menuLanguageCode(AppLanguage::system, QLocale(QStringLiteral("iw_IL"))), QStringLiteral("he"));
+    setDatabaseFolderOverride(QString());
+}
+
+TEST(ZembraAppTheme, ANewThemeIsInForceAtOnceAndItsFadeLetsEveryClickThrough)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    const AppTheme before = ThemeScope::instance().theme();
+    ZembraApp::Config config;
+    auto app = std::make_unique<ZembraApp>(config);
+    app->resize(1000, 700);
+    app->show();
+    app->start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.get()));
+    auto *welcome = qobject_cast<WelcomeOnboardingScreen *>(app->welcomeScreen());
+    ASSERT_TRUE(welcome);
+
+    AppThemeSettings dark;
+    dark.mode = AppThemeMode::dark;
+    dark.palette = AppThemePalette::burgundy;
+    app->setThemeSettings(dark);
+    // The new colours are the application's at once; the old look only
+    // fades over them.
+    const AppTheme wanted = AppTheme::build(AppThemePalette::burgundy, Brightness::dark);
+    EXPECT_EQ(ThemeScope::instance().theme(), wanted);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), wanted.color(ColorRole::surface));
+    QPointer<ThemeCrossFade> fade = app->findChild<ThemeCrossFade *>();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->animation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fade->animation()->duration(), 200);
+    EXPECT_EQ(fade->geometry(), app->rect());
+
+    // A click during the fade reaches the button under it.
+    auto *next = welcome->findChild<LocalizedButton *>(QStringLiteral("WelcomeNext"));
+    const QPoint point = next->mapTo(app.get(), next->rect().center());
+    QWidget *hit = app->childAt(point);
+    EXPECT_TRUE(hit == next || next->isAncestorOf(hit));
+    QTest::mouseClick(app->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_EQ(welcome->currentPage(), 1);
+
+    // At the end the fade is gone and the window shows the new surface.
+    EXPECT_TRUE(waitUntil([&] { return fade.isNull() || fade->isHidden(); }, int(2000 * kSanitizerTimeFactor)));
+    EXPECT_EQ(app->grab().toImage().pixelColor(2, 2), wanted.color(ColorRole::surface));
+
+    app.reset();
+    ThemeScope::instance().setTheme(before);
+    setDatabaseFolderOverride(QString());
+}
+
+TEST(ZembraAppTheme, NothingOfTheHostsBackgroundShowsThroughTheWindow)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    {
+        LibraryDatabase library;
+        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
+                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    }
+    // The host view paints a dark navy of its own behind the App's root.
+    const QColor hostColour(7, 20, 38);
+    class HostView : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(7, 20, 38)); }
+    } host;
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ZembraApp::Config config;
+    auto *app = new ZembraApp(config);
+    layout->addWidget(app);
+    host.resize(1200, 800);
+    host.show();
+    app->start();
+    ASSERT_TRUE(waitUntil([&] { return app->home() != nullptr; }));
+    settle();
+    const AppTheme before = ThemeScope::instance().theme();
+    for (const AppThemePalette palette : {AppThemePalette::classic, AppThemePalette::ink, AppThemePalette::forest,
+                                          AppThemePalette::burgundy, AppThemePalette::graphite}) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            ThemeScope::instance().setTheme(AppTheme::build(palette, brightness));
+            settle();
+            const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int hostPixels = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+                for (int x = 0; x < shown.width(); ++x)
+                    hostPixels += line[x] == hostColour.rgb() ? 1 : 0;
+            }
+            EXPECT_EQ(hostPixels, 0) << int(palette) << (brightness == Brightness::dark ? " dark" : " light");
+        }
+    }
+    ThemeScope::instance().setTheme(before);
+    delete app;
     setDatabaseFolderOverride(QString());
 }
 

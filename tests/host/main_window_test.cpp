@@ -45,12 +45,36 @@ TEST(MainWindowFrame, CannotBeSmallerThanTheMinimum)
     EXPECT_GE(window.height(), 600);
 }
 
-TEST(MainWindowFrame, ShowsTheHostBackgroundBeforeTheApp)
+TEST(MainWindowFrame, ShowsTheHostBackgroundBeforeTheAppAndLeavesTheAppItsOwnColours)
 {
     auto settings = test::useTemporarySettings();
     MainWindow window;
-    EXPECT_EQ(window.hostView()->palette().color(QPalette::Window), QColor(7, 20, 38));
-    EXPECT_TRUE(window.hostView()->autoFillBackground());
+    window.resize(900, 650);
+    window.show();
+    test::settle();
+    const auto centrePixel = [](QWidget *widget) {
+        return widget->grab().toImage().pixelColor(widget->width() / 2, widget->height() / 2);
+    };
+    EXPECT_EQ(centrePixel(window.hostView()), QColor(7, 20, 38));
+
+    // The App's screens draw in the application's palette: the host's dark
+    // colour must not become their window colour (it showed as dark frames
+    // and bars around the panes of every light theme).
+    const QPalette original = QApplication::palette();
+    QPalette appPalette = original;
+    const QColor light(0xF8, 0xFA, 0xF9);
+    appPalette.setColor(QPalette::Window, light);
+    QApplication::setPalette(appPalette);
+    auto *content = new QWidget;
+    auto *pane = new QWidget(content);
+    pane->setAutoFillBackground(true);
+    pane->setGeometry(0, 0, 200, 100);
+    window.setAppContent(content);
+    test::settle();
+    EXPECT_EQ(content->palette().color(QPalette::Window), light);
+    EXPECT_EQ(pane->palette().color(QPalette::Window), light);
+    EXPECT_EQ(centrePixel(pane), light);
+    QApplication::setPalette(original);
 }
 
 using test::HostTest;

@@ -52,6 +52,7 @@ const std::map<QString, std::vector<int>> textArguments{
     {QStringLiteral("askText"), {0, 1, 3}},
     {QStringLiteral("chooseEntry"), {0}},
     {QStringLiteral("PromptAction"), {0}},
+    {QStringLiteral("ai_dialog::cancelAndConfirm"), {3}},
 };
 
 // The questions of the dialogs are often built in a variable first: for these
@@ -264,7 +265,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1129u);
+    EXPECT_EQ(table.size(), 1131u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);

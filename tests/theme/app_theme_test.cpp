@@ -206,6 +206,39 @@ TEST(AppTheme, contrastRatioFollowsTheWcagFormula)
     EXPECT_NEAR(contrastRatio(hex("#767676"), Qt::white), 4.54, 0.01);
 }
 
+TEST(AppTheme, coloursTheUserChoseAreDrawnReadableOnEverySurfaceOfEveryScheme)
+{
+    const auto hueDistance = [](const QColor &a, const QColor &b) {
+        const int d = std::abs(a.hslHue() - b.hslHue()) % 360;
+        return std::min(d, 360 - d);
+    };
+    // The text colours of the editor's colour dialog, among them a dark red
+    // that reads 2.7:1 on a dark surface and a near-black that cannot be
+    // seen on one at all.
+    const char *const chosen[] = {"#1E2D2F", "#B42318", "#176B73", "#3758A6", "#7A4D9C", "#8A5A14", "#FFF0A6"};
+    for (AppThemePalette palette : allPalettes) {
+        for (Brightness brightness : bothBrightnesses) {
+            const AppTheme theme = AppTheme::build(palette, brightness);
+            for (ColorRole surface : {ColorRole::surface, ColorRole::surfaceContainerLowest,
+                                      ColorRole::surfaceContainer, ColorRole::surfaceContainerHighest}) {
+                for (const char *code : chosen) {
+                    const QColor drawn = readableOn(hex(code), theme.color(surface));
+                    EXPECT_GE(contrastRatio(drawn, theme.color(surface)), 4.5)
+                        << describe(palette, brightness).toStdString() << " " << colorRoleName(surface) << " "
+                        << code;
+                    // A colour that reads already is drawn as it is.
+                    if (contrastRatio(hex(code), theme.color(surface)) >= 4.5) {
+                        EXPECT_EQ(drawn, hex(code));
+                    } else if (hex(code).hslSaturationF() > 0.2f) {
+                        // The same colour, lighter or darker.
+                        EXPECT_LE(hueDistance(drawn, hex(code)), 4) << code;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(AppTheme, everySeedHasBothGeneratedSchemes)
 {
     for (AppThemePalette palette : allPalettes) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
@@ -24,6 +25,8 @@ namespace {
 constexpr AppThemePalette allPalettes[] = {AppThemePalette::classic, AppThemePalette::ink,
                                            AppThemePalette::forest, AppThemePalette::burgundy,
                                            AppThemePalette::graphite};
+
+constexpr qint64 readyBoundMs = 30000;
 
 bool render(const ScreenRecipe &screen, const ScreenContext &context, const QString &file)
 {
@@ -44,6 +47,18 @@ bool render(const ScreenRecipe &screen, const ScreenContext &context, const QStr
     }
     widget->resize(size);
     QApplication::processEvents();
+    if (screen.ready) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!screen.ready(widget.get())) {
+            if (waited.elapsed() > readyBoundMs) {
+                QTextStream(stderr) << file << ": not ready after " << readyBoundMs << " ms\n";
+                return false;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QApplication::processEvents();
+    }
     return widget->grab().save(file, "PNG");
 }
 

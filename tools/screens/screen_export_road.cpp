@@ -180,8 +180,16 @@ const RegisterScreen checkScreen{{QStringLiteral("manuscript_check"), {1200, 760
 const RegisterScreen checkNarrowScreen{{QStringLiteral("manuscript_check_narrow"), {900, 760}, &buildCheckDialogNarrow}};
 const RegisterScreen checkEmptyScreen{{QStringLiteral("manuscript_check_empty"), {900, 560}, &buildCheckDialogEmpty}};
 const RegisterScreen templateScreen{{QStringLiteral("export_template_dialog"), {620, 0}, &buildTemplateDialog}};
-const RegisterScreen previewA4Screen{{QStringLiteral("full_book_preview_a4"), {1200, 860}, &buildPreviewA4}};
-const RegisterScreen previewA5Screen{{QStringLiteral("full_book_preview_a5"), {1200, 860}, &buildPreviewA5}};
+// The picture waits for the page shown to be drawn at its final size.
+bool previewPageShown(QWidget *widget)
+{
+    return static_cast<FullBookPreviewScreen *>(widget)->pageShown();
+}
+
+const RegisterScreen previewA4Screen{
+    {QStringLiteral("full_book_preview_a4"), {1200, 860}, &buildPreviewA4, false, &previewPageShown}};
+const RegisterScreen previewA5Screen{
+    {QStringLiteral("full_book_preview_a5"), {1200, 860}, &buildPreviewA5, false, &previewPageShown}};
 const RegisterScreen trashScreen{{QStringLiteral("trash_dialog"), {680, 0}, &buildTrashDialog}};
 const RegisterScreen backupScreen{{QStringLiteral("backup_history_dialog"), {680, 0}, &buildBackupDialog}};
 const RegisterScreen demoScreen{{QStringLiteral("demo_book_picker"), {380, 0}, &buildDemoPicker}};

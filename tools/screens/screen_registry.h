@@ -29,6 +29,10 @@ struct ScreenRecipe {
     std::function<QWidget *(const ScreenContext &)> build;
     // Render in all five palettes; otherwise in the default palette only.
     bool allPalettes = false;
+    // Asked at the final size before the picture is taken, for a screen that
+    // finishes drawing later (pages rendered in the background): the picture
+    // waits until it answers true, for at most half a minute.
+    std::function<bool(QWidget *)> ready = {};
 };
 
 const std::vector<ScreenRecipe> &registeredScreens();

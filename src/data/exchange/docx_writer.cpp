@@ -254,6 +254,7 @@ private:
     void writeFormattedParagraph(const QList<ManuscriptTextRun> &runs, const ParagraphOptions &options,
                                  bool boldRuns = false)
     {
+        m_tableLast = false;
         m_xml.start(QStringLiteral("w:p"));
         if (options.style || options.pageBreakBefore || options.alignment || options.leftIndent) {
             m_xml.start(QStringLiteral("w:pPr"));
@@ -358,6 +359,10 @@ private:
         const int columns = table.columnCount();
         if (table.rows.isEmpty() || columns == 0)
             return;
+        // Word and LibreOffice join two tables with nothing between them into
+        // one, on the first one's grid: an empty paragraph keeps them apart.
+        if (m_tableLast)
+            writeParagraph(QString(), {});
         m_xml.start(QStringLiteral("w:tbl"));
         m_xml.start(QStringLiteral("w:tblPr"));
         m_xml.start(QStringLiteral("w:tblBorders"));
@@ -406,6 +411,7 @@ private:
             m_xml.end(); // tr
         }
         m_xml.end(); // tbl
+        m_tableLast = true;
     }
 
     void writePicture(const ExportImage &image, const BookImageAsset &asset, int counter,
@@ -418,6 +424,7 @@ private:
         const QString cy = QString::number(qint64(std::round(height / 96 * kEmuPerInch * scale)));
         const QString id = QString::number(counter);
 
+        m_tableLast = false;
         m_xml.start(QStringLiteral("w:p"));
         m_xml.start(QStringLiteral("w:pPr"));
         m_xml.empty(QStringLiteral("w:jc"));
@@ -486,6 +493,8 @@ private:
     XmlBuilder m_xml;
     LinkRelationships m_links;
     int m_counter = 1;
+    // The body's last element so far is a table.
+    bool m_tableLast = false;
 };
 
 QByteArray contentTypesXml(const ExportImageSet &images)

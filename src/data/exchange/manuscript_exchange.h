@@ -28,9 +28,12 @@ public:
 
     static QByteArray exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
     static QByteArray exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
+    // The four Noto Sans faces set the text; the symbol face draws the
+    // characters they lack (list bullets among them) and is embedded with them.
     static QByteArray exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
                                 const QByteArray &boldFont, const QByteArray &italicFont,
-                                const QByteArray &boldItalicFont, ManuscriptTemplate manuscriptTemplate,
+                                const QByteArray &boldItalicFont, const QByteArray &symbolFont,
+                                ManuscriptTemplate manuscriptTemplate,
                                 ManuscriptPageSize pageSize = ManuscriptPageSize::a4,
                                 const WorkProgress &progress = {});
 };

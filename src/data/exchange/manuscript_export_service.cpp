@@ -11,13 +11,14 @@
 
 namespace zembra {
 
-const std::array<QString, 4> &ManuscriptExportService::fontAssetPaths()
+const std::array<QString, ManuscriptExportService::fontCount> &ManuscriptExportService::fontAssetPaths()
 {
-    static const std::array<QString, 4> paths{
+    static const std::array<QString, fontCount> paths{
         QStringLiteral("assets/fonts/NotoSans-Regular.ttf"),
         QStringLiteral("assets/fonts/NotoSans-Bold.ttf"),
         QStringLiteral("assets/fonts/NotoSans-Italic.ttf"),
         QStringLiteral("assets/fonts/NotoSans-BoldItalic.ttf"),
+        QStringLiteral("assets/fonts/NotoSansSymbols2-Regular.ttf"),
     };
     return paths;
 }
@@ -50,11 +51,11 @@ QString ManuscriptExportService::exportPublication(const QString &path, Manuscri
     QByteArray bytes;
     switch (format) {
     case ManuscriptExportFormat::pdf: {
-        std::array<QByteArray, 4> fonts;
+        std::array<QByteArray, fontCount> fonts;
         for (size_t face = 0; face < fonts.size(); ++face)
             fonts[face] = m_assetLoader(fontAssetPaths()[face]);
-        bytes = ManuscriptExchange::exportPdf(document, fonts[0], fonts[1], fonts[2], fonts[3], manuscriptTemplate,
-                                              ManuscriptPageSize::a4, progress.part(read, built));
+        bytes = ManuscriptExchange::exportPdf(document, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4],
+                                              manuscriptTemplate, ManuscriptPageSize::a4, progress.part(read, built));
         break;
     }
     case ManuscriptExportFormat::epub:

@@ -34,8 +34,9 @@ public:
     using AssetLoader = std::function<QByteArray(const QString &assetPath)>;
 
     // The PDF faces, in the order the PDF writer takes them: regular, bold,
-    // italic, bold italic.
-    static const std::array<QString, 4> &fontAssetPaths();
+    // italic, bold italic, symbols.
+    static constexpr std::size_t fontCount = 5;
+    static const std::array<QString, fontCount> &fontAssetPaths();
 
     // Reads "assets/<path>" from the application's resources (":/<path>", the
     // fonts being compiled in as ":/fonts/...").

@@ -107,20 +107,24 @@ Qt::Alignment qtAlignment(ManuscriptTextAlignment alignment)
     return Qt::AlignLeft;
 }
 
-// The four faces registered with the font database for the length of one
-// export, under the family name their bytes declare.
+// The faces registered with the font database for the length of one export,
+// under the family names their bytes declare: the four text faces, then the
+// symbol face that draws what the text faces lack (the list bullets "◦" and
+// "▪" among others), so that no character is left to whatever fonts the
+// machine has.
 class RegisteredFaces
 {
 public:
-    RegisteredFaces(const std::array<const QByteArray *, 4> &faces)
+    RegisteredFaces(const std::array<const QByteArray *, 5> &faces)
     {
         for (const QByteArray *bytes : faces) {
             const int id = QFontDatabase::addApplicationFontFromData(*bytes);
             if (id < 0)
                 throw FormatError(QStringLiteral("The PDF fonts could not be loaded."));
             m_ids.push_back(id);
-            if (m_family.isEmpty())
-                m_family = QFontDatabase::applicationFontFamilies(id).value(0);
+            const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
+            if (!m_families.contains(family))
+                m_families.push_back(family);
         }
     }
     ~RegisteredFaces()
@@ -131,11 +135,12 @@ public:
     RegisteredFaces(const RegisteredFaces &) = delete;
     RegisteredFaces &operator=(const RegisteredFaces &) = delete;
 
-    const QString &family() const { return m_family; }
+    // The text family first, then the symbol family it falls back on.
+    const QStringList &families() const { return m_families; }
 
 private:
     std::vector<int> m_ids;
-    QString m_family;
+    QStringList m_families;
 };
 
 // The writer's 72 dots per inch for measuring text, so that text can be laid
@@ -167,7 +172,7 @@ protected:
 class FaceSet
 {
 public:
-    explicit FaceSet(const QString &family) : m_family(family) {}
+    explicit FaceSet(const QStringList &families) : m_families(families) {}
     FaceSet(const FaceSet &) = delete;
     FaceSet &operator=(const FaceSet &) = delete;
 
@@ -191,7 +196,8 @@ private:
             if (known.face == face && known.size == size)
                 return known;
         }
-        QFont font(m_family);
+        QFont font;
+        font.setFamilies(m_families);
         font.setPointSizeF(size);
         font.setBold(face == bold || face == boldItalic);
         font.setItalic(face == italic || face == boldItalic);
@@ -206,7 +212,7 @@ private:
         return m_entries.emplace_back(Entry{face, size, QFont(font, &m_metrics), format});
     }
 
-    QString m_family;
+    QStringList m_families;
     PointMetrics m_metrics;
     std::deque<Entry> m_entries;
 };
@@ -317,9 +323,9 @@ struct PreparedSection
 class SectionPreparer
 {
 public:
-    SectionPreparer(const ManuscriptDocument &document, const QString &family, const PdfTemplateSettings &settings,
+    SectionPreparer(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
                     const PageGeometry &page)
-        : m_document(document), m_faces(family), m_settings(settings), m_page(page)
+        : m_document(document), m_faces(families), m_settings(settings), m_page(page)
     {
     }
 
@@ -580,7 +586,7 @@ public:
     PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &faces,
                   const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QIODevice *out, QThreadPool &pool,
                   const WorkProgress &progress)
-        : m_document(document), m_family(faces.family()), m_faces(faces.family()), m_settings(settings),
+        : m_document(document), m_families(faces.families()), m_faces(faces.families()), m_settings(settings),
           m_writer(out), m_pool(pool), m_progress(progress)
     {
         m_writer.setResolution(72);
@@ -622,7 +628,7 @@ public:
         if (m_document.cover) {
             m_cover = later([this] {
                 QSize original;
-                QImage image = SectionPreparer(m_document, m_family, m_settings, m_page).cover(*m_document.cover, &original);
+                QImage image = SectionPreparer(m_document, m_families, m_settings, m_page).cover(*m_document.cover, &original);
                 return std::pair(std::move(image), original);
             });
         }
@@ -632,7 +638,7 @@ public:
             for (; next < m_document.sections.size() && m_pending.size() < lookahead; ++next) {
                 const ManuscriptSection &section = m_document.sections[next];
                 m_pending.push_back(later([this, &section] {
-                    return SectionPreparer(m_document, m_family, m_settings, m_page).prepare(section);
+                    return SectionPreparer(m_document, m_families, m_settings, m_page).prepare(section);
                 }));
             }
         };
@@ -994,7 +1000,7 @@ private:
     }
 
     const ManuscriptDocument &m_document;
-    const QString m_family;
+    const QStringList m_families;
     FaceSet m_faces; // the painting thread's own, for page numbers
     const PdfTemplateSettings &m_settings;
     QPdfWriter m_writer;
@@ -1029,10 +1035,11 @@ void adviseHugePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype siz
 
 QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
                                          const QByteArray &boldFont, const QByteArray &italicFont,
-                                         const QByteArray &boldItalicFont, ManuscriptTemplate manuscriptTemplate,
-                                         ManuscriptPageSize pageSize, const WorkProgress &progress)
+                                         const QByteArray &boldItalicFont, const QByteArray &symbolFont,
+                                         ManuscriptTemplate manuscriptTemplate, ManuscriptPageSize pageSize,
+                                         const WorkProgress &progress)
 {
-    const RegisteredFaces faces({&regularFont, &boldFont, &italicFont, &boldItalicFont});
+    const RegisteredFaces faces({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
     // The PDF writer appends to one byte array page by page; reserved for about
     // the final size, a long book is not reallocated and copied as it grows.
     qsizetype expected = 1 << 20;

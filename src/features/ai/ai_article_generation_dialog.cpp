@@ -59,14 +59,7 @@ AiArticleGenerationDialog::AiArticleGenerationDialog(const AiSettings &settings,
 
     auto *row = new QHBoxLayout();
     row->setSpacing(12);
-    _languageBox = new QComboBox(this);
-    _languageBox->setObjectName(QStringLiteral("article-language"));
-    fillArticleLanguages(_languageBox, _language);
-    connect(_languageBox, &QComboBox::activated, this, [this](int index) {
-        const QString chosen = _languageBox->itemData(index).toString();
-        if (!chosen.isEmpty())
-            _language = chosen;
-    });
+    _languageBox = articleLanguageBox(QStringLiteral("article-language"), &_language, this);
     _words = new QLineEdit(QStringLiteral("1500"), this);
     _words->setObjectName(QStringLiteral("article-word-count"));
     _words->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), _words));
@@ -80,15 +73,8 @@ AiArticleGenerationDialog::AiArticleGenerationDialog(const AiSettings &settings,
     ai_dialog::bindRequestSettings(_settingsFields, _settings, &_model, &_reasoningEffort);
     column->addWidget(_settingsFields);
 
-    QHBoxLayout *buttons = ai_dialog::actions(column);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
-    cancel->setObjectName(QStringLiteral("article-cancel"));
-    _generate = new LocalizedButton(QStringLiteral("Generate article"), ButtonKind::filled, this);
-    _generate->setObjectName(QStringLiteral("generate-article"));
-    _generate->setIconName(QStringLiteral("auto_awesome"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(_generate);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    _generate = ai_dialog::cancelAndConfirm(this, column, QStringLiteral("article-cancel"), "Generate article", QStringLiteral("generate-article"),
+                                     QStringLiteral("auto_awesome"));
     connect(_generate, &QPushButton::clicked, this, &AiArticleGenerationDialog::generate);
     redraw();
     _topic->setFocus(Qt::OtherFocusReason);

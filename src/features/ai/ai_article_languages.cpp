@@ -22,4 +22,17 @@ void fillArticleLanguages(QComboBox *box, const QString &selected)
     box->setMaxVisibleItems(std::max(1, menuMaxHeight / std::max(1, box->fontMetrics().height() + 8)));
 }
 
+QComboBox *articleLanguageBox(const QString &objectName, QString *language, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    fillArticleLanguages(box, *language);
+    QObject::connect(box, &QComboBox::activated, parent, [box, language](int index) {
+        const QString chosen = box->itemData(index).toString();
+        if (!chosen.isEmpty())
+            *language = chosen;
+    });
+    return box;
+}
+
 } // namespace zembra

@@ -5,6 +5,7 @@
 #include <array>
 
 class QComboBox;
+class QWidget;
 
 namespace zembra {
 
@@ -17,5 +18,7 @@ inline constexpr std::array<const char *, 20> articleLanguages{
 
 // Fills a drop-down with the languages and selects the given one.
 void fillArticleLanguages(QComboBox *box, const QString &selected);
+// A drop-down of the languages showing *language; a choice is written back to it.
+QComboBox *articleLanguageBox(const QString &objectName, QString *language, QWidget *parent);
 
 } // namespace zembra

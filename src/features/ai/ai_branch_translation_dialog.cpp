@@ -30,29 +30,15 @@ AiBranchTranslationDialog::AiBranchTranslationDialog(const AiSettings &settings,
     applyTextStyle(title, AppTextStyle::titleMedium);
     column->addWidget(title);
     column->addSpacing(4);
-    _languageBox = new QComboBox(this);
-    _languageBox->setObjectName(QStringLiteral("translation-language"));
-    fillArticleLanguages(_languageBox, _language);
-    connect(_languageBox, &QComboBox::activated, this, [this](int index) {
-        const QString chosen = _languageBox->itemData(index).toString();
-        if (!chosen.isEmpty())
-            _language = chosen;
-    });
+    _languageBox = articleLanguageBox(QStringLiteral("translation-language"), &_language, this);
     column->addWidget(labelledField("Target language", _languageBox));
     column->addSpacing(4);
     _settingsFields = new AiTaskSettingsFields({}, this);
     ai_dialog::bindRequestSettings(_settingsFields, _settings, &_model, &_reasoningEffort);
     column->addWidget(_settingsFields);
 
-    QHBoxLayout *buttons = ai_dialog::actions(column);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
-    cancel->setObjectName(QStringLiteral("translation-cancel"));
-    _translate = new LocalizedButton(QStringLiteral("Translate"), ButtonKind::filled, this);
-    _translate->setObjectName(QStringLiteral("translate-branch"));
-    _translate->setIconName(QStringLiteral("translate"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(_translate);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    _translate = ai_dialog::cancelAndConfirm(this, column, QStringLiteral("translation-cancel"), "Translate", QStringLiteral("translate-branch"),
+                                     QStringLiteral("translate"));
     connect(_translate, &QPushButton::clicked, this, &AiBranchTranslationDialog::translate);
 }
 

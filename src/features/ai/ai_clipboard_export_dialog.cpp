@@ -121,15 +121,8 @@ AiClipboardExportDialog::AiClipboardExportDialog(bool canIncludeChildren, QWidge
         "Zembra markers let the returned text create new versions without overwriting the current ones.", body));
     column->addStretch(1);
 
-    QHBoxLayout *buttons = ai_dialog::actions(outer);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
-    cancel->setObjectName(QStringLiteral("ai-export-cancel"));
-    _copy = new LocalizedButton(QStringLiteral("Copy for ChatGPT"), ButtonKind::filled, this);
-    _copy->setObjectName(QStringLiteral("ai-export-copy"));
-    _copy->setIconName(QStringLiteral("content_copy"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(_copy);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    _copy = ai_dialog::cancelAndConfirm(this, outer, QStringLiteral("ai-export-cancel"), "Copy for ChatGPT", QStringLiteral("ai-export-copy"),
+                                     QStringLiteral("content_copy"));
     connect(_copy, &QPushButton::clicked, this, &AiClipboardExportDialog::copy);
     redraw();
 }

@@ -65,15 +65,8 @@ AiClipboardImportDialog::AiClipboardImportDialog(const QString &initialText, QWi
     statusRow->addWidget(_status, 1);
     column->addLayout(statusRow);
 
-    QHBoxLayout *buttons = ai_dialog::actions(column);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
-    cancel->setObjectName(QStringLiteral("ai-import-cancel"));
-    _import = new LocalizedButton(QStringLiteral("Create AI version"), ButtonKind::filled, this);
-    _import->setObjectName(QStringLiteral("ai-import-create"));
-    _import->setIconName(QStringLiteral("add"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(_import);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    _import = ai_dialog::cancelAndConfirm(this, column, QStringLiteral("ai-import-cancel"), "Create AI version", QStringLiteral("ai-import-create"),
+                                     QStringLiteral("add"));
     connect(_import, &QPushButton::clicked, this, &AiClipboardImportDialog::import);
     connect(_field, &QPlainTextEdit::textChanged, this, &AiClipboardImportDialog::redraw);
     redraw();

@@ -162,4 +162,19 @@ QHBoxLayout *actions(QVBoxLayout *column)
     return row;
 }
 
+LocalizedButton *cancelAndConfirm(QDialog *dialog, QVBoxLayout *column, const QString &cancelId,
+                                  const char *confirmEnglish, const QString &confirmId, const QString &iconName)
+{
+    QHBoxLayout *row = actions(column);
+    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, dialog);
+    cancel->setObjectName(cancelId);
+    auto *confirm = new LocalizedButton(QString::fromUtf8(confirmEnglish), ButtonKind::filled, dialog);
+    confirm->setObjectName(confirmId);
+    confirm->setIconName(iconName);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return confirm;
+}
+
 } // namespace zembra::ai_dialog

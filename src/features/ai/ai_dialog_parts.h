@@ -47,6 +47,10 @@ void bindRequestSettings(AiTaskSettingsFields *fields, const AiSettings &setting
                          AiReasoningEffort *effort, std::function<void()> changed = {});
 // A right-aligned row for the dialog's buttons.
 QHBoxLayout *actions(QVBoxLayout *column);
+// The usual row of a request dialog: "Cancel" (rejecting the dialog) and a
+// filled confirming button with its icon, which is returned.
+LocalizedButton *cancelAndConfirm(QDialog *dialog, QVBoxLayout *column, const QString &cancelId,
+                                  const char *confirmEnglish, const QString &confirmId, const QString &iconName);
 
 } // namespace ai_dialog
 

@@ -120,15 +120,8 @@ AiRevisionDialog::AiRevisionDialog(int chapterWords, const AiSettings &settings,
     column->addWidget(_custom);
     column->addStretch(1);
 
-    QHBoxLayout *buttons = ai_dialog::actions(outer);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
-    cancel->setObjectName(QStringLiteral("ai-revision-cancel"));
-    _generate = new LocalizedButton(QStringLiteral("Generate revision"), ButtonKind::filled, this);
-    _generate->setObjectName(QStringLiteral("generate-ai-revision"));
-    _generate->setIconName(QStringLiteral("auto_awesome"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(_generate);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    _generate = ai_dialog::cancelAndConfirm(this, outer, QStringLiteral("ai-revision-cancel"), "Generate revision", QStringLiteral("generate-ai-revision"),
+                                     QStringLiteral("auto_awesome"));
     connect(_generate, &QPushButton::clicked, this, &AiRevisionDialog::generate);
     redraw();
 }

@@ -21,16 +21,9 @@ CopyBranchDialog::CopyBranchDialog(const QString &title, QWidget *parent)
     _field = new QLineEdit(uiText(QStringLiteral("Copy of")) + QStringLiteral(" ") + title, this);
     _field->setObjectName(QStringLiteral("copy-branch-title"));
     column->addWidget(labelledField("New root title", _field));
-    QHBoxLayout *buttons = ai_dialog::actions(column);
-    auto *cancel = new LocalizedButton(QStringLiteral("Cancel"), ButtonKind::text, this);
-    cancel->setObjectName(QStringLiteral("copy-branch-cancel"));
-    _create = new LocalizedButton(QStringLiteral("Create copy"), ButtonKind::filled, this);
-    _create->setObjectName(QStringLiteral("copy-branch-create"));
-    _create->setIconName(QStringLiteral("content_copy"));
+    _create = ai_dialog::cancelAndConfirm(this, column, QStringLiteral("copy-branch-cancel"), "Create copy", QStringLiteral("copy-branch-create"),
+                                     QStringLiteral("content_copy"));
     _create->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(_create);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_create, &QPushButton::clicked, this, &CopyBranchDialog::create);
     connect(_field, &QLineEdit::returnPressed, this, &CopyBranchDialog::create);
     _field->setFocus(Qt::OtherFocusReason);

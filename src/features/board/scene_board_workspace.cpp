@@ -11,6 +11,7 @@
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/workspace_empty_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,6 @@ namespace {
 enum Page { loadingPage, errorPage, boardPage };
 constexpr int appBarPadding = 16;
 constexpr int toolbarPadding = 12;
-constexpr int progressWidth = 160;
 
 QWidget *divider()
 {
@@ -53,12 +53,8 @@ SceneBoardWorkspace::SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, Scene
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *appBar = new QHBoxLayout;
-    appBar->setContentsMargins(appBarPadding, 8, 8, 8);
-    auto *title = new LocalizedText(QStringLiteral("Manuscript board"));
-    title->setObjectName(QStringLiteral("sceneBoardTitle"));
-    applyTextStyle(title, AppTextStyle::titleLarge);
-    appBar->addWidget(title, 1);
+    QHBoxLayout *appBar =
+        workspaceAppBar(QStringLiteral("Manuscript board"), QStringLiteral("sceneBoardTitle"), appBarPadding);
     _refresh = new IconButton(QStringLiteral("refresh"), QStringLiteral("Refresh"), [this]() { load(); });
     _refresh->setObjectName(QStringLiteral("sceneBoardRefresh"));
     appBar->addWidget(_refresh);
@@ -67,14 +63,7 @@ SceneBoardWorkspace::SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, Scene
 
     _pages = new QStackedWidget;
     _pages->setObjectName(QStringLiteral("sceneBoardPages"));
-    auto *loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(progressWidth);
-    loadingLayout->addWidget(bar, 0, Qt::AlignCenter);
-    _pages->insertWidget(loadingPage, loading);
+    _pages->insertWidget(loadingPage, workspaceLoadingPage());
 
     auto *failed = new QWidget;
     auto *failedLayout = new QVBoxLayout(failed);

@@ -28,7 +28,6 @@ namespace {
 constexpr int headerPadding = 16;
 constexpr int headerIconSize = 24;
 constexpr int compactPadding = 12;
-constexpr int progressWidth = 160;
 
 enum BodyPage { bodyErrorPage, bodyMainPage };
 enum ListPage { listRowsPage, listEmptyPage };
@@ -44,19 +43,6 @@ QWidget *divider(Qt::Orientation orientation)
         line->setFixedWidth(1);
     setThemeBackground(line, ColorRole::outlineVariant);
     return line;
-}
-
-QWidget *busyIndicator()
-{
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    auto *bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("collectionsLoading"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(progressWidth);
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    return holder;
 }
 
 QString errorText(const std::exception &error)
@@ -151,7 +137,7 @@ CollectionsWorkspace::CollectionsWorkspace(ProjectCollectionsRepository &collect
     // The selected collection.
     _panePages = new QStackedWidget;
     _panePages->setObjectName(QStringLiteral("collectionsPane"));
-    _panePages->insertWidget(paneLoadingPage, busyIndicator());
+    _panePages->insertWidget(paneLoadingPage, workspaceLoadingPage(QStringLiteral("collectionsLoading")));
     auto *noSelection = new WorkspaceEmptyState(QStringLiteral("bookmarks"),
                                                 QStringLiteral("Create a collection or saved search"));
     noSelection->setObjectName(QStringLiteral("collectionsPaneEmpty"));

@@ -456,6 +456,9 @@ EditorInspector::EditorInspector(EditorInspectorInputs inputs, QWidget *parent)
     _contentLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_contentLayout, 1);
     rebuild();
+    // The tiles and panes take the theme's colours when they are made: a
+    // new theme makes them again, or a light pane stays in a dark window.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &EditorInspector::rebuild);
 }
 
 IconButton *EditorInspector::tabButton(EditorInspectorTab tab) const

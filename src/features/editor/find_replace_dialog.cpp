@@ -9,6 +9,7 @@
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/labelled_field.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,7 +73,8 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     bar->addWidget(title, 1);
     column->addLayout(bar);
 
-    // Fields, chip and the Find button.
+    // Fields, chip and the Find button: each field's label stays above it
+    // once it is filled, and every control of the row has one height.
     auto *fields = new QHBoxLayout();
     fields->setContentsMargins(16, 8, 16, 12);
     fields->setSpacing(12);
@@ -92,10 +94,16 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     _findButton = new LocalizedButton(QStringLiteral("Find"), ButtonKind::filled, this);
     _findButton->setObjectName(QStringLiteral("FindButton"));
     _findButton->setIconName(QStringLiteral("search"));
-    fields->addWidget(_findField);
-    fields->addWidget(_replaceField);
-    fields->addWidget(_matchCase);
-    fields->addWidget(_findButton);
+    for (QWidget *control : std::initializer_list<QWidget *>{_findField, _replaceField, _matchCase, _findButton})
+        control->setFixedHeight(controlHeight);
+    QWidget *findLabelled = labelledField("Find", _findField);
+    findLabelled->setObjectName(QStringLiteral("FindFieldLabelled"));
+    QWidget *replaceLabelled = labelledField("Replace with", _replaceField);
+    replaceLabelled->setObjectName(QStringLiteral("ReplaceFieldLabelled"));
+    fields->addWidget(findLabelled, 0, Qt::AlignBottom);
+    fields->addWidget(replaceLabelled, 0, Qt::AlignBottom);
+    fields->addWidget(_matchCase, 0, Qt::AlignBottom);
+    fields->addWidget(_findButton, 0, Qt::AlignBottom);
     fields->addStretch(1);
     column->addLayout(fields);
     // Enter in the find field finds. No button of the dialog is a default

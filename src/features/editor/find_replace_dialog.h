@@ -41,6 +41,9 @@ class FindReplaceDialog : public QDialog
     Q_OBJECT
 
 public:
+    // The height of every control in the row of fields.
+    static constexpr int controlHeight = 40;
+
     // The project is shared so that it stays alive while the dialog is open.
     FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> project, WorkspacePrompts *prompts,
                       QWidget *parent = nullptr);

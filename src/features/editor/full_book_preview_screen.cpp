@@ -1,5 +1,7 @@
 #include "features/editor/full_book_preview_screen.h"
 
+#include "features/editor/preview_page_view.h"
+
 #include "data/analytics/book_analytics_service.h"
 #include "data/exchange/manuscript_exchange.h"
 #include "data/store/repositories/project_manuscript_repository.h"
@@ -14,15 +16,12 @@
 #include "theme/app_theme.h"
 #include "ui_kit/number_format.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -37,9 +36,6 @@ namespace {
 
 constexpr int statisticMaxWidth = 280;
 constexpr int barPadding = 12;
-constexpr qreal zoomStep = 1.25;
-constexpr qreal minZoom = 0.25;
-constexpr qreal maxZoom = 4.0;
 // The dark grey behind the pages.
 const QColor pageBackground(0x50, 0x55, 0x57);
 
@@ -247,7 +243,17 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     _pageSizeName->setObjectName(QStringLiteral("previewPageSizeName"));
     toolRow->addWidget(_pageSizeName);
     toolRow->addStretch(1);
-    layout->addWidget(tools);
+    // The row scrolls sideways when the screen is narrower than it.
+    auto *toolScroller = new QScrollArea;
+    toolScroller->setObjectName(QStringLiteral("previewTools"));
+    toolScroller->setFrameShape(QFrame::NoFrame);
+    toolScroller->setWidgetResizable(true);
+    toolScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolScroller->setWidget(tools);
+    toolScroller->viewport()->setAutoFillBackground(false);
+    tools->setAutoFillBackground(false);
+    toolScroller->setFixedHeight(tools->sizeHint().height());
+    layout->addWidget(toolScroller);
 
     _statisticsHolder = new QWidget;
     _statisticsLayout = new QVBoxLayout(_statisticsHolder);
@@ -301,42 +307,56 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     emptyLayout->addStretch(1);
     _body->addWidget(emptyPage);
 
-    _viewer = new QPdfView;
+    // The pages, with a spinner over them until the first one is drawn.
+    auto *viewerPage = new QWidget;
+    auto *viewerLayout = new QGridLayout(viewerPage);
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    _viewer = new PreviewPageView(pageMargin, pageBackground);
     _viewer->setObjectName(QStringLiteral("previewViewer"));
-    _viewer->setPageMode(QPdfView::PageMode::MultiPage);
-    _viewer->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    _viewer->setDocumentMargins(QMargins(pageMargin, pageMargin, pageMargin, pageMargin));
-    _viewer->setPageSpacing(pageMargin);
-    _viewer->setStyleSheet(QStringLiteral("QPdfView { background: %1; }").arg(pageBackground.name()));
-    QPalette palette = _viewer->viewport()->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Dark, QPalette::Mid})
-        palette.setColor(role, pageBackground);
-    _viewer->setPalette(palette);
-    _viewer->viewport()->setPalette(palette);
-    _viewer->viewport()->setAutoFillBackground(true);
-    connect(_viewer->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this](int page) {
+    connect(_viewer, &PreviewPageView::currentPageChanged, this, [this](int page) {
         if (_pageCount > 0 && page >= 0) {
             _page = page + 1;
             redraw();
         }
     });
-    _body->addWidget(_viewer);
+    connect(_viewer, &PreviewPageView::documentReady, this, &FullBookPreviewScreen::onDocumentReady);
+    connect(_viewer, &PreviewPageView::documentFailed, this,
+            [this](const QString &error) { failBuild(_buildGeneration, error); });
+    connect(_viewer, &PreviewPageView::pageImageReady, this, &FullBookPreviewScreen::showPageState);
+    viewerLayout->addWidget(_viewer, 0, 0);
+    _pageSpinner = new QWidget;
+    _pageSpinner->setObjectName(QStringLiteral("previewPageSpinner"));
+    _pageSpinner->setAutoFillBackground(true);
+    QPalette spinnerPalette = _pageSpinner->palette();
+    spinnerPalette.setColor(QPalette::Window, pageBackground);
+    _pageSpinner->setPalette(spinnerPalette);
+    auto *pageSpinnerLayout = new QVBoxLayout(_pageSpinner);
+    auto *pageProgress = new QProgressBar;
+    pageProgress->setRange(0, 0);
+    pageProgress->setTextVisible(false);
+    pageProgress->setMaximumWidth(240);
+    pageSpinnerLayout->addStretch(1);
+    pageSpinnerLayout->addWidget(pageProgress, 0, Qt::AlignHCenter);
+    pageSpinnerLayout->addStretch(1);
+    viewerLayout->addWidget(_pageSpinner, 0, 0);
+    _body->addWidget(viewerPage);
     layout->addWidget(_body, 1);
 
     redraw();
+    // Most of the window it is opened over, so that a page can be read
+    // (without a window manager nothing maximises it).
+    if (parent) {
+        const QSize window = parent->window()->size();
+        resize(QSize(qRound(window.width() * shareOfWindow), qRound(window.height() * shareOfWindow))
+                   .expandedTo(minimumSizeHint()));
+    }
     buildPreview();
 }
 
 FullBookPreviewScreen::~FullBookPreviewScreen()
 {
-    // The viewer lets go of the document before it goes, and the document goes
-    // here, not among the children of the half-destroyed widget: closing it
-    // reports a status change, which must reach nothing of this screen.
-    _viewer->setDocument(nullptr);
-    if (_document)
-        _document->disconnect(this);
-    delete _document;
-    _document = nullptr;
+    // The viewer's signals must reach nothing of a half-destroyed screen.
+    _viewer->disconnect(this);
 }
 
 QString FullBookPreviewScreen::documentName() const
@@ -372,7 +392,7 @@ namespace {
 struct ReadBook
 {
     std::shared_ptr<const ManuscriptDocument> document;
-    std::array<QByteArray, 4> fonts;
+    std::array<QByteArray, ManuscriptExportService::fontCount> fonts;
 };
 
 // A layout and, for the whole book, its figures.
@@ -424,7 +444,7 @@ QCoro::Task<> FullBookPreviewScreen::build(int generation)
     if (!arrived(stillNewest, readBook, fail))
         co_return;
     const std::shared_ptr<const ManuscriptDocument> document = readBook.value->document;
-    const std::array<QByteArray, 4> faces = readBook.value->fonts;
+    const std::array<QByteArray, ManuscriptExportService::fontCount> faces = readBook.value->fonts;
     _fonts = faces;
     _title = document->title.isEmpty() ? QStringLiteral("Full book preview") : document->title;
 
@@ -434,7 +454,7 @@ QCoro::Task<> FullBookPreviewScreen::build(int generation)
     const ManuscriptPageSize pageSize = _pageSize;
     const auto layOut = [faces, manuscriptTemplate, pageSize](const ManuscriptDocument &laid,
                                                               const WorkProgress &progress) {
-        return ManuscriptExchange::exportPdf(laid, faces[0], faces[1], faces[2], faces[3], manuscriptTemplate,
+        return ManuscriptExchange::exportPdf(laid, faces[0], faces[1], faces[2], faces[3], faces[4], manuscriptTemplate,
                                              pageSize, progress);
     };
     qsizetype length = 0;
@@ -492,20 +512,8 @@ void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes,
     _pageCount = 0;
 
     // Every applied build replaces the viewer's document.
-    _viewer->setDocument(nullptr);
-    delete _document;
-    delete _buffer;
-    _buffer = new QBuffer(this);
-    _buffer->setData(_pdfBytes);
-    _buffer->open(QIODevice::ReadOnly);
-    _document = new QPdfDocument(this);
-    _document->setObjectName(documentName());
     _pageToKeep = keepPage;
-    connect(_document, &QPdfDocument::statusChanged, this, &FullBookPreviewScreen::onDocumentStatus);
-    _document->load(_buffer);
-    _viewer->setDocument(_document);
-    if (_document->status() == QPdfDocument::Status::Ready)
-        onDocumentStatus();
+    _viewer->setDocument(_pdfBytes, documentName());
 
     if (_statisticsLayout->count() == 0 && _statistics) {
         _statisticsLayout->addWidget([] {
@@ -525,17 +533,29 @@ void FullBookPreviewScreen::applyBuild(int generation, QByteArray bytes,
     emit buildSettled();
 }
 
-void FullBookPreviewScreen::onDocumentStatus()
+void FullBookPreviewScreen::onDocumentReady(int pageCount)
 {
-    if (!_document || _document->status() != QPdfDocument::Status::Ready || _pageCount > 0)
+    if (_loading || pageCount <= 0)
         return;
-    _pageCount = _document->pageCount();
+    _pageCount = pageCount;
     _page = 1;
     if (_pageToKeep > 1 && _pageToKeep <= _pageCount) {
         _page = _pageToKeep;
-        _viewer->pageNavigator()->jump(_page - 1, QPointF(), _viewer->zoomFactor());
+        _viewer->goToPage(_page - 1);
     }
     redraw();
+}
+
+bool FullBookPreviewScreen::pageShown() const
+{
+    return !_loading && !_error && viewerReady() && _viewer->pageSharp(_page - 1);
+}
+
+void FullBookPreviewScreen::showPageState()
+{
+    // Only a document's first picture is waited for under the spinner; pages
+    // scrolled to later are white for the moment they take.
+    _pageSpinner->setVisible(!(viewerReady() && _viewer->anyPageDrawn()));
 }
 
 void FullBookPreviewScreen::failBuild(int generation, const QString &error)
@@ -569,21 +589,19 @@ void FullBookPreviewScreen::goToPage(int page)
 {
     if (!viewerReady() || page < 1 || page > _pageCount)
         return;
-    _viewer->pageNavigator()->jump(page - 1, QPointF(), _viewer->zoomFactor());
+    _viewer->goToPage(page - 1);
     _page = page;
     redraw();
 }
 
 void FullBookPreviewScreen::zoomIn()
 {
-    _viewer->setZoomMode(QPdfView::ZoomMode::Custom);
-    _viewer->setZoomFactor(std::min(maxZoom, _viewer->zoomFactor() * zoomStep));
+    _viewer->zoomIn();
 }
 
 void FullBookPreviewScreen::zoomOut()
 {
-    _viewer->setZoomMode(QPdfView::ZoomMode::Custom);
-    _viewer->setZoomFactor(std::max(minZoom, _viewer->zoomFactor() / zoomStep));
+    _viewer->zoomOut();
 }
 
 void FullBookPreviewScreen::redraw()
@@ -611,6 +629,7 @@ void FullBookPreviewScreen::redraw()
         _body->setCurrentIndex(2);
     else
         _body->setCurrentIndex(3);
+    showPageState();
 }
 
 } // namespace zembra

@@ -11,10 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QBuffer;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -24,6 +21,7 @@ namespace zembra {
 class IconButton;
 class LocalizedButton;
 class LocalizedText;
+class PreviewPageView;
 
 // The seven figures under the preview's tool row.
 class PreviewStatisticsToolbar : public QWidget
@@ -51,6 +49,9 @@ class FullBookPreviewScreen : public QDialog
 
 public:
     static constexpr int pageMargin = 20;
+    // Opened over a window, the screen takes this share of its width and
+    // height (a window manager that maximises it makes it the whole screen).
+    static constexpr double shareOfWindow = 0.9;
     // A book longer than this many UTF-16 units of text is first shown from
     // its opening sections up to this length.
     static constexpr qsizetype firstBatchCharacters = 60'000;
@@ -79,6 +80,11 @@ public:
     int page() const { return _page; }
     int pageCount() const { return _pageCount; }
     bool viewerReady() const { return _pageCount > 0; }
+    // The page shown has its picture at the size it is drawn, at the screen's
+    // pixel ratio. Until a document's first picture arrives a spinner stands
+    // over its pages.
+    bool pageShown() const;
+    const PreviewPageView *viewer() const { return _viewer; }
     int buildGeneration() const { return _buildGeneration; }
     int documentVersion() const { return _documentVersion; }
     ManuscriptTemplate manuscriptTemplate() const { return _template; }
@@ -97,14 +103,15 @@ private:
     QCoro::Task<> build(int generation);
     void applyBuild(int generation, QByteArray bytes, std::optional<ManuscriptStatistics> statistics, bool final);
     void failBuild(int generation, const QString &error);
-    void onDocumentStatus();
+    void onDocumentReady(int pageCount);
+    void showPageState();
     void redraw();
 
     QString _projectPath;
     std::optional<qint64> _rootNodeId;
     ManuscriptExportService::AssetLoader _loadAsset;
     std::function<bool()> _isCurrent;
-    std::optional<std::array<QByteArray, 4>> _fonts;
+    std::optional<std::array<QByteArray, ManuscriptExportService::fontCount>> _fonts;
     ManuscriptTemplate _template = ManuscriptTemplate::manuscript;
     ManuscriptPageSize _pageSize = ManuscriptPageSize::a4;
     QByteArray _pdfBytes;
@@ -135,9 +142,8 @@ private:
     QVBoxLayout *_statisticsLayout = nullptr;
     QStackedWidget *_body = nullptr;
     QLabel *_errorText = nullptr;
-    QPdfView *_viewer = nullptr;
-    QPdfDocument *_document = nullptr;
-    QBuffer *_buffer = nullptr;
+    PreviewPageView *_viewer = nullptr;
+    QWidget *_pageSpinner = nullptr;
     // Last, so it goes first: the jobs of a screen that closes stop.
     BackgroundJobs _jobs;
 };

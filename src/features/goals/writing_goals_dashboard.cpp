@@ -10,6 +10,7 @@
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/workspace_empty_state.h"
 #include "ui_kit/message_bar.h"
 
 #include <QDateTime>
@@ -30,7 +31,6 @@ enum Page { loadingPage, errorPage, tabsPage };
 constexpr int pageMargin = 24;
 constexpr int tileGap = 12;
 constexpr int chartGap = 28;
-constexpr int progressWidth = 160;
 
 QString wordsText(qint64 words)
 {
@@ -53,12 +53,8 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *appBar = new QHBoxLayout;
-    appBar->setContentsMargins(pageMargin, 8, 8, 8);
-    auto *title = new LocalizedText(QStringLiteral("Writing goals"));
-    title->setObjectName(QStringLiteral("writingGoalsTitle"));
-    applyTextStyle(title, AppTextStyle::titleLarge);
-    appBar->addWidget(title, 1);
+    QHBoxLayout *appBar =
+        workspaceAppBar(QStringLiteral("Writing goals"), QStringLiteral("writingGoalsTitle"), pageMargin);
     _edit = new IconButton(QStringLiteral("tune"), QStringLiteral("Edit goal"), [this]() { editGoal(); });
     _edit->setObjectName(QStringLiteral("writingGoalsEdit"));
     appBar->addWidget(_edit);
@@ -68,14 +64,7 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     column->addLayout(appBar);
 
     _pages = new QStackedWidget;
-    auto *loading = new QWidget;
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(progressWidth);
-    loadingLayout->addWidget(bar, 0, Qt::AlignCenter);
-    _pages->insertWidget(loadingPage, loading);
+    _pages->insertWidget(loadingPage, workspaceLoadingPage());
     _errorText = new QLabel;
     _errorText->setObjectName(QStringLiteral("writingGoalsError"));
     _errorText->setAlignment(Qt::AlignCenter);

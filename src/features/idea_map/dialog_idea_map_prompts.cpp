@@ -2,6 +2,9 @@
 
 #include "features/idea_map/idea_connection_dialog.h"
 #include "features/idea_map/idea_map_dialog_parts.h"
+#include "features/idea_map/idea_map_import_dialog.h"
+#include "features/idea_map/idea_map_reference_dialog.h"
+#include "features/idea_map/idea_map_structure_dialogs.h"
 #include "features/idea_map/idea_map_name_dialog.h"
 #include "features/idea_map/idea_note_dialog.h"
 #include "l10n/app_localizations.h"
@@ -69,6 +72,50 @@ bool DialogIdeaMapPrompts::confirm(const QString &englishTitle, const QString &e
     cancel->setDefault(true);
     cancel->setFocus();
     return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<IdeaMapImportMode> DialogIdeaMapPrompts::importMode(const IdeaMapImportAnalysis &analysis)
+{
+    IdeaMapImportDialog dialog(analysis, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.mode();
+}
+
+std::optional<qint64> DialogIdeaMapPrompts::structureBranchRoot(const std::vector<BookNode> &nodes)
+{
+    IdeaMapStructureBranchDialog dialog(nodes, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
+std::optional<StructureConversionDraft> DialogIdeaMapPrompts::structureConversion(qsizetype count,
+                                                                                  const std::vector<BookNode> &nodes)
+{
+    IdeaMapStructureConversionDialog dialog(count, nodes, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.draft();
+}
+
+std::optional<GroupStructureDraft> DialogIdeaMapPrompts::groupStructure(qsizetype count, const QString &groupTitle,
+                                                                        const std::vector<BookNode> &nodes)
+{
+    IdeaMapGroupStructureDialog dialog(count, groupTitle, nodes, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.draft();
+}
+
+std::optional<IdeaMapReference> DialogIdeaMapPrompts::chooseReference(const std::vector<BookNode> &nodes,
+                                                                      const std::vector<PlanningItem> &items,
+                                                                      const IdeaMapOnMapSet &onMap)
+{
+    IdeaMapReferenceDialog dialog(nodes, items, onMap, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
 }
 
 } // namespace zembra

@@ -18,6 +18,15 @@ public:
     std::optional<IdeaNoteDraft> noteDraft(const std::optional<IdeaMapCard> &card) override;
     std::optional<IdeaConnectionDraft> connectionDraft(const std::optional<IdeaMapConnection> &connection) override;
     bool confirm(const QString &englishTitle, const QString &englishMessage, const QString &englishConfirm) override;
+    std::optional<IdeaMapImportMode> importMode(const IdeaMapImportAnalysis &analysis) override;
+    std::optional<qint64> structureBranchRoot(const std::vector<BookNode> &nodes) override;
+    std::optional<StructureConversionDraft> structureConversion(qsizetype count,
+                                                                const std::vector<BookNode> &nodes) override;
+    std::optional<GroupStructureDraft> groupStructure(qsizetype count, const QString &groupTitle,
+                                                      const std::vector<BookNode> &nodes) override;
+    std::optional<IdeaMapReference> chooseReference(const std::vector<BookNode> &nodes,
+                                                    const std::vector<PlanningItem> &items,
+                                                    const IdeaMapOnMapSet &onMap) override;
 
 private:
     QPointer<QWidget> m_parent;

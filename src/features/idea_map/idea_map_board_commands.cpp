@@ -22,6 +22,17 @@ std::set<qint64> idSet(const std::vector<qint64> &ids)
 
 } // namespace
 
+void IdeaMapBoardController::selectCards(const std::vector<qint64> &cardIds)
+{
+    m_selectedCardIds.clear();
+    for (qint64 id : cardIds) {
+        if (card(id) && std::find(m_selectedCardIds.begin(), m_selectedCardIds.end(), id) == m_selectedCardIds.end())
+            m_selectedCardIds.push_back(id);
+    }
+    m_selectedGroupId.reset();
+    emit changed();
+}
+
 bool IdeaMapBoardController::anyNoteCard(const std::vector<qint64> &cardIds) const
 {
     return std::any_of(cardIds.begin(), cardIds.end(), [this](qint64 id) {

@@ -196,6 +196,15 @@ public:
     // Adds a card for a project item, selected alone; answers its id.
     std::optional<qint64> addReferenceCard(const IdeaMapReference &reference, const QPointF &topLeft);
 
+    // ---- what the exchange and structure commands build on ----
+    // Records the board as it is now as one undo step.
+    void rememberState();
+    // Runs writes in one transaction; on failure reads the board back and
+    // reports the error. Answers whether the writes stayed.
+    bool write(const std::function<void()> &steps);
+    // Makes these cards (those on the board) the selection.
+    void selectCards(const std::vector<qint64> &cardIds);
+
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }
     void undo();
@@ -218,12 +227,8 @@ signals:
 
 private:
     IdeaMapSnapshot snapshot() const;
-    void rememberState();
     // The lists changed: derive the scene again and redraw.
     void contentChanged();
-    // Runs writes in one transaction; on failure reads the board back and
-    // reports the error. Answers whether the writes stayed.
-    bool write(const std::function<void()> &steps);
     void applySnapshot(const IdeaMapSnapshot &restored);
     double dragScale() const;
     void selectOnly(qint64 cardId);

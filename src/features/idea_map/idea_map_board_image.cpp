@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 namespace zembra {
 
@@ -47,6 +48,11 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
         m_pixmap = QPixmap(device);
         m_pixmap.setDevicePixelRatio(devicePixelRatio);
         m_valid = false;
+        // Its memory is touched now, with the whole image to paint anyway,
+        // rather than at the first step of a zoom (opaque, as the board is).
+        m_spare = QPixmap(device);
+        m_spare.setDevicePixelRatio(devicePixelRatio);
+        m_spare.fill(Qt::black);
     }
     const QRect viewport(QPoint(0, 0), size);
     QRegion fresh = m_stale;
@@ -71,9 +77,13 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
                    && m_transform.type() <= QTransform::TxScale) {
             // Where the old view's pixels land in the new one.
             const QTransform relative = m_transform.inverted() * transform;
-            QPixmap scaled(device);
-            scaled.setDevicePixelRatio(devicePixelRatio);
-            QPainter painter(&scaled);
+            // Into the spare image, kept between steps: a fresh one of this
+            // size costs more in new memory pages than the scaling itself.
+            if (m_spare.size() != device || m_spare.devicePixelRatio() != devicePixelRatio) {
+                m_spare = QPixmap(device);
+                m_spare.setDevicePixelRatio(devicePixelRatio);
+            }
+            QPainter painter(&m_spare);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             forEachBand(viewport, [&](const QRect &band) {
                 painter.setClipRect(band);
@@ -82,7 +92,7 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
                 painter.resetTransform();
             });
             painter.end();
-            m_pixmap = scaled;
+            std::swap(m_pixmap, m_spare);
             // The borders it leaves bare, in whole pixels inside it.
             const QRectF landed = relative.mapRect(QRectF(viewport));
             const QRect covered(QPoint(int(std::ceil(landed.left())), int(std::ceil(landed.top()))),

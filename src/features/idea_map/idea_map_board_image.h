@@ -43,6 +43,8 @@ public:
 
 private:
     QPixmap m_pixmap;
+    // The image a zoom step scales the last one into.
+    QPixmap m_spare;
     QTransform m_transform;
     QRegion m_stale;
     bool m_valid = false;

@@ -24,8 +24,10 @@ namespace {
 
 // While the view zooms, the board's last image is shown scaled; this long
 // after the last step the board is painted again, its cards from the
-// pictures drawn at the scale before, scaled, and these are drawn sharp at
-// most this much of each frame at a time, so no frame takes long.
+// pictures drawn at the scale before, scaled (or as plain shapes when never
+// drawn), and these are drawn sharp at most this much of each frame at a
+// time, so no frame takes long. A board shown for the first time after
+// another is sharpened the same way.
 constexpr int kZoomSettleMs = 150;
 constexpr qint64 kSharpenNsPerFrame = 4'000'000;
 
@@ -70,7 +72,8 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_minimap = new IdeaMapMinimap(board, this);
     m_minimap->setVisible(board.minimapVisible());
-    connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapCanvas::redrawBoard);
+    m_shownBoardId = board.boardId();
+    connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapCanvas::boardChanged);
     connect(&board, &IdeaMapBoardController::viewChanged, this, [this] {
         m_minimap->setVisible(m_board.minimapVisible());
         if (m_board.view().matrixScale() != m_zoomScale) {
@@ -89,7 +92,7 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     });
     m_sharpen.setSingleShot(true);
     m_sharpen.setInterval(0);
-    connect(&m_sharpen, &QTimer::timeout, this, &IdeaMapCanvas::redrawBoard);
+    connect(&m_sharpen, &QTimer::timeout, this, &IdeaMapCanvas::sharpenSome);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IdeaMapCanvas::themeChanged);
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapCanvas::redrawBoard);
 }
@@ -107,6 +110,40 @@ void IdeaMapCanvas::redrawBoard()
 {
     m_boardImage.invalidate();
     update();
+}
+
+void IdeaMapCanvas::boardChanged()
+{
+    const std::optional<qint64> shown = m_board.boardId();
+    if (shown != m_shownBoardId) {
+        // Another board in place of one painted in this view: none of its
+        // cards has a picture yet.
+        if (m_paintedBoardId && m_paintedBoardId == m_shownBoardId && shown && m_paintedSize == size()) {
+            m_newBoard = true;
+            if (!m_painter.refreshLimit())
+                m_painter.setRefreshLimit(kSharpenNsPerFrame);
+        }
+        m_shownBoardId = shown;
+    }
+    redrawBoard();
+}
+
+void IdeaMapCanvas::sharpenSome()
+{
+    // A zoom that runs again sharpens once it settled.
+    if (m_zoomSettle.isActive())
+        return;
+    const QTransform transform = m_board.view().transform();
+    const double scale = m_board.view().matrixScale() * devicePixelRatioF();
+    const QRectF shown = transform.inverted().mapRect(QRectF(rect()));
+    for (const QRectF &area : m_painter.sharpen(m_board, m_colors, scale, shown, kSharpenNsPerFrame))
+        updateCanvasRect(area);
+    if (m_painter.hasUnsharpCards()) {
+        m_sharpen.start();
+    } else {
+        m_painter.setRefreshLimit(std::nullopt);
+        m_newBoard = false;
+    }
 }
 
 void IdeaMapCanvas::guarded(const std::function<void()> &handler)
@@ -220,6 +257,13 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
     const QTransform transform = m_board.view().transform();
     const QTransform inverse = transform.inverted();
     const double scale = m_board.view().matrixScale() * devicePixelRatioF();
+    // Cards never drawn show plain on another board, at the bare borders of
+    // a zoom and while sharpening; the whole view painted while a zoom runs
+    // (nothing to scale yet) shows them in full.
+    m_painter.setDeferNewCards(m_newBoard
+                               || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && area == rect())));
+    m_paintedBoardId = m_board.boardId();
+    m_paintedSize = size();
     m_painter.beginFrame();
     IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
         painter.setClipRect(band);
@@ -231,11 +275,14 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
     m_painter.endFrame(m_board, inverse.mapRect(QRectF(rect())));
     if (m_zoomSettle.isActive())
         return;
-    // Cards still blurred from the zoom are drawn sharp over the next frames.
-    if (m_painter.frameShowedScaledPictures())
-        m_sharpen.start();
-    else
+    // Cards still blurred or plain are drawn sharp over the next frames.
+    if (m_painter.hasUnsharpCards()) {
+        if (!m_sharpen.isActive())
+            m_sharpen.start();
+    } else {
         m_painter.setRefreshLimit(std::nullopt);
+        m_newBoard = false;
+    }
 }
 
 void IdeaMapCanvas::placeMinimap()

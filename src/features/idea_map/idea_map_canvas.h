@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zembra {
 
@@ -69,6 +70,11 @@ private:
     void themeChanged();
     // The board's content changed: its image is painted again.
     void redrawBoard();
+    // The board or its content changed; another board's cards are first shown
+    // as plain shapes and drawn in full over the next frames.
+    void boardChanged();
+    // Draws some of the cards shown scaled or plain in full and paints them.
+    void sharpenSome();
     void paintBoard(QPainter &painter, const QRect &area);
 
     IdeaMapBoardController &m_board;
@@ -79,6 +85,12 @@ private:
     double m_zoomScale = 1;
     QTimer m_zoomSettle;
     QTimer m_sharpen;
+    std::optional<qint64> m_shownBoardId;
+    // The board last painted, and the size of the view then.
+    std::optional<qint64> m_paintedBoardId;
+    QSize m_paintedSize;
+    // Another board is shown and its cards are still being drawn in full.
+    bool m_newBoard = false;
     IdeaMapColors m_colors;
     std::unique_ptr<IdeaMapSelectTool> m_selectTool;
     std::unique_ptr<IdeaMapConnectTool> m_connectTool;

@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace zembra {
 
@@ -31,9 +32,13 @@ IdeaMapMinimap::IdeaMapMinimap(IdeaMapBoardController &board, QWidget *parent) :
     setObjectName(QStringLiteral("idea-map-minimap"));
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    connect(&board, &IdeaMapBoardController::changed, this, qOverload<>(&QWidget::update));
+    const auto redraw = [this] {
+        m_content = QPixmap();
+        update();
+    };
+    connect(&board, &IdeaMapBoardController::changed, this, redraw);
     connect(&board, &IdeaMapBoardController::viewChanged, this, qOverload<>(&QWidget::update));
-    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, qOverload<>(&QWidget::update));
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, redraw);
 }
 
 QSize IdeaMapMinimap::sizeHint() const
@@ -41,10 +46,9 @@ QSize IdeaMapMinimap::sizeHint() const
     return {kAreaWidth + 2 * kPadding, kAreaHeight + 2 * kPadding};
 }
 
-void IdeaMapMinimap::paintEvent(QPaintEvent *)
+void IdeaMapMinimap::drawContent(QPainter &painter)
 {
     const AppTheme &theme = ThemeScope::instance().theme();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(theme.color(ColorRole::outlineVariant), 1));
     painter.setBrush(opaqueAt(theme.color(ColorRole::surface), kPanelOpacity));
@@ -65,6 +69,25 @@ void IdeaMapMinimap::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(IdeaMapCanvasGeometry::toMinimap(IdeaMapCanvasGeometry::cardRect(cards[i]), canvas), 1,
                                 1);
     }
+}
+
+void IdeaMapMinimap::paintEvent(QPaintEvent *)
+{
+    const double ratio = devicePixelRatioF();
+    const QSize device(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_content.size() != device || m_content.devicePixelRatio() != ratio) {
+        m_content = QPixmap(device);
+        m_content.setDevicePixelRatio(ratio);
+        m_content.fill(Qt::transparent);
+        QPainter content(&m_content);
+        drawContent(content);
+    }
+    const AppTheme &theme = ThemeScope::instance().theme();
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_content);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(kPadding, kPadding);
+    const QSizeF canvas = m_board.canvasSize();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(theme.color(ColorRole::primary), kViewStroke));
     painter.drawRect(IdeaMapCanvasGeometry::toMinimap(m_board.view().visibleRect(), canvas));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace zembra {
@@ -28,7 +29,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The panel with the groups and cards; the part in view is drawn over it.
+    void drawContent(QPainter &painter);
+
     IdeaMapBoardController &m_board;
+    // The panel as last drawn, kept until the board or the theme changes:
+    // the canvas repaints under the minimap far more often than either.
+    QPixmap m_content;
 };
 
 } // namespace zembra

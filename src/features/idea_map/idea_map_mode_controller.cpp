@@ -6,6 +6,8 @@
 #include "data/store/repositories/project_idea_map_repository.h"
 #include "data/store/repositories/project_images_repository.h"
 #include "data/store/repositories/project_planning_repository.h"
+#include "data/store/repositories/project_structure_repository.h"
+#include "data/store/repositories/project_version_repository.h"
 #include "features/media/image_picker_dialog.h"
 #include "l10n/app_localizations.h"
 
@@ -14,12 +16,14 @@
 namespace zembra {
 
 IdeaMapModeController::IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels,
-                                             MediaPrompts *mediaPrompts, IdeaMapPrompts *prompts)
+                                             MediaPrompts *mediaPrompts, IdeaMapPrompts *prompts,
+                                             RichClipboard *clipboard)
     : BookModeController(context, {QStringLiteral("ideaMap"), QString::fromUtf8(uiKey("Idea map")), QStringLiteral("hub"),
                                    QStringLiteral("hub"), QString::fromUtf8(uiKey("Open a book to use the idea map"))})
     , _panels(panels)
     , _mediaPrompts(mediaPrompts)
     , _prompts(prompts)
+    , _clipboard(clipboard)
 {
 }
 
@@ -59,15 +63,26 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
                                        [&ctx](const QString &text) { ctx.showMessage(text); });
         };
     }
-    workspace->setInputs({ctx.repository<ProjectIdeaMapRepository>(), ctx.nodes(),
-                          [&ctx](qint64 nodeId) { ctx.openNode(nodeId); }, [&ctx]() { ctx.refreshNodes(); },
-                          [&ctx](const PlanningItem &item) { ctx.openPlanningItem(item); }, _focusTarget,
-                          [self]() {
-                              if (self)
-                                  self->focusHandled();
-                          },
-                          ctx.repository<ProjectPlanningRepository>(), _prompts, std::move(pickImage),
-                          [&ctx](const UiText &text) { ctx.showMessage(text.translated()); }});
+    IdeaMapWorkspaceInputs inputs;
+    inputs.database = ctx.repository<ProjectIdeaMapRepository>();
+    inputs.nodes = ctx.nodes();
+    inputs.openNode = [&ctx](qint64 nodeId) { ctx.openNode(nodeId); };
+    inputs.refreshNodes = [&ctx]() { ctx.refreshNodes(); };
+    inputs.openPlanningItem = [&ctx](const PlanningItem &item) { ctx.openPlanningItem(item); };
+    inputs.focusTarget = _focusTarget;
+    inputs.focusHandled = [self]() {
+        if (self)
+            self->focusHandled();
+    };
+    inputs.planning = ctx.repository<ProjectPlanningRepository>();
+    inputs.prompts = _prompts;
+    inputs.pickImage = std::move(pickImage);
+    inputs.showMessage = [&ctx](const UiText &text) { ctx.showMessage(text.translated()); };
+    inputs.structure = ctx.repository<ProjectStructureRepository>();
+    inputs.versions = ctx.repository<ProjectVersionRepository>();
+    inputs.filePanels = _panels;
+    inputs.clipboard = _clipboard;
+    workspace->setInputs(std::move(inputs));
 }
 
 } // namespace zembra

@@ -11,6 +11,7 @@ namespace zembra {
 class FilePanels;
 class IdeaMapPrompts;
 class MediaPrompts;
+class RichClipboard;
 
 // The idea map mode. A jump with a section or a planning item becomes the
 // card the map reveals; the map reports when it has.
@@ -20,7 +21,8 @@ public:
     // Without panels and media prompts the map offers no image to pick;
     // without prompts it shows the real dialogs.
     explicit IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels = nullptr,
-                                   MediaPrompts *mediaPrompts = nullptr, IdeaMapPrompts *prompts = nullptr);
+                                   MediaPrompts *mediaPrompts = nullptr, IdeaMapPrompts *prompts = nullptr,
+                                   RichClipboard *clipboard = nullptr);
 
     // The card the map is to reveal, until it reports it revealed.
     const std::optional<IdeaMapFocusTarget> &focusTarget() const { return _focusTarget; }
@@ -36,6 +38,7 @@ private:
     FilePanels *_panels;
     MediaPrompts *_mediaPrompts;
     IdeaMapPrompts *_prompts;
+    RichClipboard *_clipboard;
     std::optional<IdeaMapFocusTarget> _focusTarget;
 };
 

@@ -181,6 +181,7 @@ void IdeaMapPainter::clearCaches()
     m_icons.clear();
     m_cardPictures.clear();
     m_cardPicturePixels = 0;
+    m_unsharp.clear();
     m_fontsReady = false;
 }
 
@@ -228,7 +229,6 @@ void IdeaMapPainter::beginFrame()
 {
     ++m_frame;
     m_refreshSpent = 0;
-    m_frameScaled = false;
 }
 
 void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &shown)
@@ -473,55 +473,113 @@ bool IdeaMapPainter::keepsScaledPicture()
     return m_refreshLimit && m_refreshSpent >= *m_refreshLimit;
 }
 
+IdeaMapPainter::CardLook IdeaMapPainter::cardLook(const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                                   const IdeaMapColors &colors)
+{
+    const IdeaMapReferences &references = board.references();
+    return {idea_map_rules::cardTitle(card, references),
+            idea_map_rules::cardBody(card, references),
+            idea_map_rules::cardIcon(card, references),
+            card.width,
+            card.height,
+            card.colorValue,
+            card.imageId.value_or(-1),
+            card.imageId && board.thumbnail(*card.imageId),
+            int(board.isSelected(card.id)) + 2 * int(board.connectSourceCardId() == card.id)
+                + 4 * int(board.connectMode()),
+            colors.shadow.rgba(),
+            colors.outlineVariant.rgba()};
+}
+
+void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const IdeaMapCard &card,
+                                 const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale)
+{
+    const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
+                                                                         kCardPictureMargin, kCardPictureMargin);
+    m_cardPicturePixels -= qint64(picture.pixmap.width()) * picture.pixmap.height();
+    const QSize device(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
+    picture.pixmap = QPixmap(device);
+    picture.pixmap.fill(Qt::transparent);
+    QPainter cardPainter(&picture.pixmap);
+    cardPainter.setRenderHint(QPainter::Antialiasing);
+    cardPainter.setRenderHint(QPainter::TextAntialiasing);
+    cardPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+    cardPainter.scale(scale, scale);
+    cardPainter.translate(-bounds.topLeft());
+    drawCard(cardPainter, card, board, colors, scale);
+    cardPainter.end();
+    picture.look = std::move(look);
+    picture.scale = scale;
+    m_cardPicturePixels += qint64(device.width()) * device.height();
+}
+
 void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                                const IdeaMapColors &colors, double scale)
 {
-    const IdeaMapReferences &references = board.references();
-    CardLook look{idea_map_rules::cardTitle(card, references),
-                  idea_map_rules::cardBody(card, references),
-                  idea_map_rules::cardIcon(card, references),
-                  card.width,
-                  card.height,
-                  card.colorValue,
-                  card.imageId.value_or(-1),
-                  card.imageId && board.thumbnail(*card.imageId),
-                  int(board.isSelected(card.id)) + 2 * int(board.connectSourceCardId() == card.id)
-                      + 4 * int(board.connectMode()),
-                  colors.shadow.rgba(),
-                  colors.outlineVariant.rgba()};
+    CardLook look = cardLook(card, board, colors);
     CardPicture &picture = m_cardPictures[card.id];
     picture.frame = m_frame;
-    const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
-                                                                         kCardPictureMargin, kCardPictureMargin);
-    const bool sameLook = !picture.pixmap.isNull() && picture.look == look;
-    if (!sameLook || (picture.scale != scale && !keepsScaledPicture())) {
+    const bool drawn = !picture.pixmap.isNull();
+    const bool sameLook = drawn && picture.look == look;
+    // A changed look is drawn at once; a picture missing or of another
+    // scale only while the refresh limit allows.
+    if ((drawn && !sameLook) || (picture.scale != scale && !keepsScaledPicture()) || (!drawn && !m_deferNew)) {
         QElapsedTimer timer;
         timer.start();
-        m_cardPicturePixels -= qint64(picture.pixmap.width()) * picture.pixmap.height();
-        const QSize device(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
-        picture.pixmap = QPixmap(device);
-        picture.pixmap.fill(Qt::transparent);
-        QPainter cardPainter(&picture.pixmap);
-        cardPainter.setRenderHint(QPainter::Antialiasing);
-        cardPainter.setRenderHint(QPainter::TextAntialiasing);
-        cardPainter.setRenderHint(QPainter::SmoothPixmapTransform);
-        cardPainter.scale(scale, scale);
-        cardPainter.translate(-bounds.topLeft());
-        drawCard(cardPainter, card, board, colors, scale);
-        cardPainter.end();
-        picture.look = std::move(look);
-        picture.scale = scale;
-        m_cardPicturePixels += qint64(device.width()) * device.height();
-        if (sameLook)
+        drawPicture(picture, std::move(look), card, board, colors, scale);
+        if (!drawn || sameLook)
             m_refreshSpent += timer.nsecsElapsed();
     }
+    if (picture.pixmap.isNull()) {
+        // Never drawn, and no time left in this frame: the plain card.
+        m_unsharp.insert(card.id);
+        painter.save();
+        drawCardSurface(painter, card, board, colors);
+        drawCardFrame(painter, card, board, colors);
+        painter.restore();
+        return;
+    }
     const bool exact = picture.scale == scale;
-    m_frameScaled = m_frameScaled || !exact;
+    if (exact)
+        m_unsharp.erase(card.id);
+    else
+        m_unsharp.insert(card.id);
+    const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
+                                                                         kCardPictureMargin, kCardPictureMargin);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
     painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / picture.scale), picture.pixmap,
                        QRectF(picture.pixmap.rect()));
     painter.restore();
+}
+
+std::vector<QRectF> IdeaMapPainter::sharpen(const IdeaMapBoardController &board, const IdeaMapColors &colors,
+                                            double scale, const QRectF &shown, qint64 nanoseconds)
+{
+    std::vector<QRectF> sharpened;
+    if (m_unsharp.empty())
+        return sharpened;
+    QElapsedTimer timer;
+    timer.start();
+    const IdeaMapScene &scene = board.scene();
+    const std::vector<IdeaMapCard> &cards = board.cards();
+    std::unordered_set<qint64> stillShown;
+    for (int index : scene.cardsIn(shown)) {
+        const IdeaMapCard &card = cards[size_t(index)];
+        if (!scene.isVisible(index) || !m_unsharp.contains(card.id))
+            continue;
+        if (timer.nsecsElapsed() >= nanoseconds) {
+            stillShown.insert(card.id);
+            continue;
+        }
+        CardPicture &picture = m_cardPictures[card.id];
+        picture.frame = m_frame;
+        drawPicture(picture, cardLook(card, board, colors), card, board, colors, scale);
+        sharpened.push_back(IdeaMapCanvasGeometry::cardRect(card).adjusted(
+            -kCardPictureMargin, -kCardPictureMargin, kCardPictureMargin, kCardPictureMargin));
+    }
+    m_unsharp = std::move(stillShown);
+    return sharpened;
 }
 
 void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
@@ -530,17 +588,8 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
     const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
     const QColor fill = idea_map_rules::argbColor(card.colorValue);
     const bool selected = board.isSelected(card.id);
-    const bool source = board.connectSourceCardId() == card.id;
     const QColor foreground = idea_map_rules::readableForeground(fill);
-
-    // A flat shadow that grows with the elevation: raised cards lift more.
-    const double elevation = (selected || source) ? 6 : 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(colors.shadow, kShadowOpacity * (selected || source ? 1.0 : 0.6)));
-    painter.drawRoundedRect(rect.translated(0, elevation / 2).adjusted(-elevation / 4, 0, elevation / 4, elevation / 4),
-                            kCardRadius, kCardRadius);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect, kCardRadius, kCardRadius);
+    drawCardSurface(painter, card, board, colors);
 
     const CardText &text = cardText(card, board);
     const QPointF origin = rect.topLeft();
@@ -592,7 +641,31 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
         painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
                            icon(QStringLiteral("drag_handle"), int(kCardResizeIconSize), foreground, scale));
     }
+    drawCardFrame(painter, card, board, colors);
+}
 
+void IdeaMapPainter::drawCardSurface(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                     const IdeaMapColors &colors)
+{
+    const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
+    const bool raised = board.isSelected(card.id) || board.connectSourceCardId() == card.id;
+    // A flat shadow that grows with the elevation: raised cards lift more.
+    const double elevation = raised ? 6 : 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(colors.shadow, kShadowOpacity * (raised ? 1.0 : 0.6)));
+    painter.drawRoundedRect(rect.translated(0, elevation / 2).adjusted(-elevation / 4, 0, elevation / 4, elevation / 4),
+                            kCardRadius, kCardRadius);
+    painter.setBrush(idea_map_rules::argbColor(card.colorValue));
+    painter.drawRoundedRect(rect, kCardRadius, kCardRadius);
+}
+
+void IdeaMapPainter::drawCardFrame(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                   const IdeaMapColors &colors)
+{
+    const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
+    const QColor fill = idea_map_rules::argbColor(card.colorValue);
+    const bool selected = board.isSelected(card.id);
+    const bool source = board.connectSourceCardId() == card.id;
     const double frameWidth = (selected || source) ? 3 : 1;
     const QColor frame = source     ? idea_map_rules::selectionColor(fill, colors.scheme, true)
                          : selected ? idea_map_rules::selectionColor(fill, colors.scheme)

@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QPainter;
@@ -80,18 +81,32 @@ public:
                const IdeaMapColors &colors, double scale);
 
     // One frame of the screen may paint its area in several calls. Between
-    // these, the time spent drawing card pictures again for a new scale is
-    // counted against the refresh limit; at the end, the pictures of cards
-    // outside the shown canvas area are dropped once they take more than
-    // their budget.
+    // these, the time spent drawing card pictures is counted against the
+    // refresh limit; at the end, the pictures of cards outside the shown
+    // canvas area are dropped once they take more than their budget.
     void beginFrame();
     void endFrame(const IdeaMapBoardController &board, const QRectF &shown);
-    // While a zoom runs, cards keep the pictures drawn at an earlier scale,
-    // scaled to the new one: zero draws none again, a limit draws pictures
-    // again for that long per frame, none draws every one at once.
+    // While a zoom runs or a board is shown for the first time, a card whose
+    // look is unchanged is not drawn again at once: it keeps the picture
+    // drawn at an earlier scale, scaled to the new one, or, never drawn
+    // before, shows as its plain shape (shadow, colour and frame) when new
+    // cards are deferred (below). Zero
+    // draws no such picture, a limit draws them for that long per frame,
+    // none draws every one at once. A card whose look changed is always
+    // drawn at once.
     void setRefreshLimit(std::optional<qint64> nanosecondsPerFrame) { m_refreshLimit = nanosecondsPerFrame; }
-    // Whether the last frame showed a card from a picture of another scale.
-    bool frameShowedScaledPictures() const { return m_frameScaled; }
+    std::optional<qint64> refreshLimit() const { return m_refreshLimit; }
+    // Whether the limit also holds back cards never drawn (shown plain);
+    // without it they are drawn at once.
+    void setDeferNewCards(bool defer) { m_deferNew = defer; }
+    // Whether a card was last shown scaled or as its plain shape.
+    bool hasUnsharpCards() const { return !m_unsharp.empty(); }
+    // Draws the pictures of such cards inside the shown canvas area for
+    // about the given time, top of the list first, without painting them;
+    // answers the canvas areas to paint again. Cards no longer shown are
+    // forgotten.
+    std::vector<QRectF> sharpen(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                                const QRectF &shown, qint64 nanoseconds);
 
     // Drops everything cached (a theme or language change).
     void clearCaches();
@@ -166,6 +181,16 @@ private:
                    const IdeaMapColors &colors, double scale);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                   const IdeaMapColors &colors, double scale);
+    // The card's shadow and surface, and its frame: all of it that shows
+    // without its content.
+    static void drawCardSurface(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                const IdeaMapColors &colors);
+    static void drawCardFrame(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                              const IdeaMapColors &colors);
+    static CardLook cardLook(const IdeaMapCard &card, const IdeaMapBoardController &board, const IdeaMapColors &colors);
+    // Draws the card's picture at the scale given.
+    void drawPicture(CardPicture &picture, CardLook look, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                     const IdeaMapColors &colors, double scale);
     const LabelText &labelText(const QString &label);
     const GroupHeaderText &groupHeaderText(const IdeaMapGroup &group, int cardCount, double titleRoom);
     // Whether a picture drawn at another scale is to be shown scaled.
@@ -189,7 +214,9 @@ private:
     quint64 m_frame = 0;
     std::optional<qint64> m_refreshLimit;
     qint64 m_refreshSpent = 0;
-    bool m_frameScaled = false;
+    bool m_deferNew = false;
+    // Cards shown from a picture of another scale or as their plain shape.
+    std::unordered_set<qint64> m_unsharp;
 };
 
 } // namespace zembra

@@ -4,6 +4,9 @@
 #include "features/idea_map/dialog_idea_map_prompts.h"
 #include "features/idea_map/idea_map_canvas.h"
 #include "features/idea_map/idea_map_details_panel.h"
+#include "features/idea_map/idea_map_exchange_commands.h"
+#include "features/idea_map/idea_map_project_items_panel.h"
+#include "features/idea_map/idea_map_structure_commands.h"
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "l10n/app_localizations.h"
@@ -127,6 +130,11 @@ void IdeaMapWorkspace::build()
     m_toolbar = nullptr;
     m_inspector = nullptr;
     m_canvas = nullptr;
+    m_projectItems = nullptr;
+    m_projectItemsPanel = nullptr;
+    m_showProjectItems = nullptr;
+    m_exchange.reset();
+    m_structure.reset();
     m_controller.reset();
     auto *ready = new QWidget;
     m_pages->insertWidget(readyPage, ready);
@@ -147,6 +155,30 @@ void IdeaMapWorkspace::build()
     IdeaMapWorkspaceController &controller = *m_controller;
     IdeaMapBoardController &board = controller.board();
     controller.setImagePicker(m_inputs.pickImage);
+    const auto commandContext = [&] {
+        return IdeaMapCommandContext{controller,
+                                     *m_inputs.database,
+                                     *prompts,
+                                     m_inputs.filePanels,
+                                     m_inputs.clipboard,
+                                     m_inputs.structure.get(),
+                                     m_inputs.versions.get(),
+                                     [this] {
+                                         // The window answers with new inputs, which replace
+                                         // this callback while it runs: call a copy.
+                                         if (const std::function<void()> refresh = m_inputs.refreshNodes)
+                                             refresh();
+                                     },
+                                     [this](const UiText &text) {
+                                         if (m_inputs.showMessage)
+                                             m_inputs.showMessage(text);
+                                     }};
+    };
+    m_exchange = std::make_unique<IdeaMapExchangeCommands>(commandContext());
+    m_structure = std::make_unique<IdeaMapStructureCommands>(commandContext());
+    IdeaMapExchangeCommands &exchange = *m_exchange;
+    IdeaMapStructureCommands &structure = *m_structure;
+    const bool structureWritable = m_inputs.structure && m_inputs.versions;
 
     const auto openReference = [this](const IdeaMapCard &card) {
         if (card.kind == IdeaMapCardKind::bookNode && card.bookNodeId) {
@@ -167,6 +199,15 @@ void IdeaMapWorkspace::build()
     column->setSpacing(0);
     IdeaMapToolbar::Actions toolbarActions;
     toolbarActions.run = [this](QCoro::Task<> task) { run(std::move(task)); };
+    toolbarActions.addProjectItem = [&structure] { structure.chooseReference(); };
+    toolbarActions.addStructureBranch = [&structure] { structure.addStructureBranch(); };
+    if (structureWritable)
+        toolbarActions.createStructureItems = [&structure] { structure.convertSelectionToStructure(); };
+    if (m_inputs.filePanels) {
+        toolbarActions.exportPng = [&exchange] { exchange.exportMap(IdeaMapExportAction::png); };
+        toolbarActions.exportData = [&exchange] { exchange.exportMap(IdeaMapExportAction::json); };
+        toolbarActions.importMap = [this, &exchange] { run(exchange.importMap()); };
+    }
     m_toolbar = new IdeaMapToolbar(controller, std::move(toolbarActions));
     column->addWidget(m_toolbar);
     column->addWidget(line(Qt::Horizontal));
@@ -177,8 +218,28 @@ void IdeaMapWorkspace::build()
     auto *area = new QWidget;
     auto *grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
+    m_projectItemsPanel = new QWidget;
+    auto *itemsRow = new QHBoxLayout(m_projectItemsPanel);
+    itemsRow->setContentsMargins(0, 0, 0, 0);
+    itemsRow->setSpacing(0);
+    IdeaMapProjectItemsPanel::Actions itemsActions;
+    itemsActions.add = [this, &structure](const IdeaMapReference &reference) {
+        if (m_controller)
+            structure.addReferenceAt(reference, m_controller->board().visibleCenter());
+    };
+    itemsActions.close = [this] { setProjectItemsVisible(false); };
+    m_projectItems = new IdeaMapProjectItemsPanel(std::move(itemsActions));
+    itemsRow->addWidget(m_projectItems);
+    itemsRow->addWidget(line(Qt::Vertical));
+    row->addWidget(m_projectItemsPanel);
+
     m_canvas = new IdeaMapCanvas(board);
     grid->addWidget(m_canvas, 0, 0);
+    m_showProjectItems = new IconButton(QStringLiteral("keyboard_double_arrow_right"),
+                                        QStringLiteral("Show project items"), [this] { setProjectItemsVisible(true); });
+    m_showProjectItems->setObjectName(QStringLiteral("ideaMapShowProjectItems"));
+    m_showProjectItems->setVariant(IconButtonVariant::filledTonal);
+    grid->addWidget(m_showProjectItems, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     m_showInspector = new IconButton(QStringLiteral("keyboard_double_arrow_left"), QStringLiteral("Show card inspector"),
                                      [this] { setInspectorVisible(true); });
     m_showInspector->setObjectName(QStringLiteral("ideaMapShowInspector"));
@@ -198,10 +259,18 @@ void IdeaMapWorkspace::build()
             m_inputs.openNode(nodeId);
     };
     inspectorActions.openReference = openReference;
+    if (structureWritable) {
+        inspectorActions.createStructureItems = [&structure] { structure.convertSelectionToStructure(); };
+        inspectorActions.createChapter = [&structure](const IdeaMapCard &card) { structure.createChapterFromCard(card); };
+        inspectorActions.createStructureFromGroup = [&structure](const IdeaMapGroup &group) {
+            structure.createStructureFromGroup(group);
+        };
+    }
     m_inspector = new IdeaMapInspector(controller, std::move(inspectorActions));
     panelRow->addWidget(m_inspector);
     row->addWidget(m_inspectorPanel);
     setInspectorVisible(m_inspectorVisible);
+    setProjectItemsVisible(m_projectItemsVisible);
 
     connect(&controller, &IdeaMapWorkspaceController::changed, this, [this] {
         showState();
@@ -210,6 +279,18 @@ void IdeaMapWorkspace::build()
     connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapWorkspace::redraw);
     connect(&board, &IdeaMapBoardController::viewChanged, m_toolbar, &IdeaMapToolbar::refresh);
     connect(&board, &IdeaMapBoardController::openReferenceRequested, this, openReference);
+    connect(&board, &IdeaMapBoardController::copyRequested, &exchange, &IdeaMapExchangeCommands::copySelection);
+    connect(&board, &IdeaMapBoardController::pasteRequested, &exchange, &IdeaMapExchangeCommands::pasteCards);
+    connect(&board, &IdeaMapBoardController::duplicateRequested, &exchange,
+            &IdeaMapExchangeCommands::duplicateSelection);
+    if (structureWritable)
+        connect(&board, &IdeaMapBoardController::createChapterRequested, &structure,
+                &IdeaMapStructureCommands::createChapterFromCard);
+    connect(&board, &IdeaMapBoardController::referenceDropped, &structure,
+            [&structure](const IdeaMapReference &reference, const QPointF &topLeft) {
+                structure.addReferenceAt(reference, topLeft);
+            });
+    connect(&structure, &IdeaMapStructureCommands::cardFocused, this, [this] { m_toolbar->searchField()->clear(); });
     connect(&controller, &IdeaMapWorkspaceController::messageRequested, this, [this](const UiText &text) {
         if (m_inputs.showMessage)
             m_inputs.showMessage(text);
@@ -247,6 +328,20 @@ void IdeaMapWorkspace::redraw()
         m_toolbar->refresh();
     if (m_inspector && m_inspectorVisible)
         m_inspector->refresh();
+    if (m_projectItems && m_projectItemsVisible && m_structure && m_controller)
+        m_projectItems->setContent(m_structure->untrashedNodes(), m_controller->planningItems(),
+                                   m_structure->onMapSet());
+}
+
+void IdeaMapWorkspace::setProjectItemsVisible(bool visible)
+{
+    m_projectItemsVisible = visible;
+    if (m_projectItemsPanel)
+        m_projectItemsPanel->setVisible(visible);
+    if (m_showProjectItems)
+        m_showProjectItems->setVisible(!visible);
+    if (visible)
+        redraw();
 }
 
 void IdeaMapWorkspace::setInspectorVisible(bool visible)

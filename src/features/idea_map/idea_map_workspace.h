@@ -18,14 +18,21 @@ class QStackedWidget;
 
 namespace zembra {
 
+class FilePanels;
 class IconButton;
 class IdeaMapCanvas;
+class IdeaMapExchangeCommands;
+class IdeaMapProjectItemsPanel;
+class IdeaMapStructureCommands;
 class IdeaMapInspector;
 class IdeaMapPrompts;
 class IdeaMapToolbar;
 class IdeaMapWorkspaceController;
 class ProjectIdeaMapRepository;
 class ProjectPlanningRepository;
+class ProjectStructureRepository;
+class ProjectVersionRepository;
+class RichClipboard;
 
 struct IdeaMapWorkspaceInputs
 {
@@ -43,6 +50,14 @@ struct IdeaMapWorkspaceInputs
     // Asks for an image of the project (none: cancelled).
     std::function<std::optional<BookImageAsset>()> pickImage;
     std::function<void(const UiText &)> showMessage;
+    // The book's structure and versions in the same project (structure from
+    // the map); without them those commands do nothing.
+    std::shared_ptr<ProjectStructureRepository> structure;
+    std::shared_ptr<ProjectVersionRepository> versions;
+    // The file panels of the picture and exchange file; none: no export or import.
+    FilePanels *filePanels = nullptr;
+    // The system clipboard; none: no copy and paste.
+    RichClipboard *clipboard = nullptr;
 };
 
 // The idea map mode's screen: while the map is read a progress indicator,
@@ -66,6 +81,11 @@ public:
     IdeaMapToolbar *toolbar() const { return m_toolbar; }
     IdeaMapInspector *inspector() const { return m_inspector; }
     IdeaMapCanvas *canvas() const { return m_canvas; }
+    IdeaMapExchangeCommands *exchangeCommands() const { return m_exchange.get(); }
+    IdeaMapStructureCommands *structureCommands() const { return m_structure.get(); }
+    IdeaMapProjectItemsPanel *projectItems() const { return m_projectItems; }
+    bool projectItemsVisible() const { return m_projectItemsVisible; }
+    void setProjectItemsVisible(bool visible);
     bool inspectorVisible() const { return m_inspectorVisible; }
     void setInspectorVisible(bool visible);
 
@@ -79,6 +99,9 @@ private:
     IdeaMapWorkspaceInputs m_inputs;
     std::unique_ptr<IdeaMapPrompts> m_ownPrompts;
     std::unique_ptr<IdeaMapWorkspaceController> m_controller;
+    // They work on the controller, so they go before it.
+    std::unique_ptr<IdeaMapExchangeCommands> m_exchange;
+    std::unique_ptr<IdeaMapStructureCommands> m_structure;
     QStackedWidget *m_pages = nullptr;
     QPointer<QWidget> m_ready;
     IdeaMapToolbar *m_toolbar = nullptr;
@@ -87,6 +110,10 @@ private:
     QWidget *m_inspectorPanel = nullptr;
     IconButton *m_showInspector = nullptr;
     bool m_inspectorVisible = true;
+    IdeaMapProjectItemsPanel *m_projectItems = nullptr;
+    QWidget *m_projectItemsPanel = nullptr;
+    IconButton *m_showProjectItems = nullptr;
+    bool m_projectItemsVisible = true;
 };
 
 } // namespace zembra

@@ -220,6 +220,14 @@ void IdeaMapWorkspaceController::readBoards()
     emit changed();
 }
 
+void IdeaMapWorkspaceController::reloadBoards()
+{
+    std::vector<IdeaMapBoard> boards = m_database.listIdeaMapBoards();
+    m_board.setImages(m_database.listImages());
+    m_boards = std::move(boards);
+    emit changed();
+}
+
 void IdeaMapWorkspaceController::storeFailed()
 {
     emit messageRequested(UiText(uiKey("Idea map could not be saved: ")) + currentErrorText());

@@ -67,6 +67,10 @@ public:
     // Shows another board: empties selection and undo, reads it, fits it.
     QCoro::Task<> switchBoard(qint64 boardId);
 
+    // Reads the boards and the images again after others wrote them.
+    // Throws what the store throws.
+    void reloadBoards();
+
     QCoro::Task<> createBoard();
     void renameBoard();
     void setDefaultBoard();

@@ -120,10 +120,14 @@ void writing(QPainter &p, const AppTheme &theme)
 
 void revisions(QPainter &p, const AppTheme &theme)
 {
-    revisionPage(p, QRectF(90, 22, 130, 140), QStringLiteral("history"), theme.color(ColorRole::error), theme);
-    revisionPage(p, QRectF(240, 30, 130, 140), QStringLiteral("verified"), revisionGreen, theme);
-    const QRectF compare(204, 70, 52, 52);
-    roundedRect(p, compare, 12, theme.color(ColorRole::primaryContainer));
+    // The older page at the back, the newer one over its right part, and
+    // the compare tile on the overlap between them.
+    const auto [older, newer] = WelcomeOnboardingArtwork::revisionPages();
+    revisionPage(p, older, QStringLiteral("history"), theme.color(ColorRole::error), theme);
+    revisionPage(p, newer, QStringLiteral("verified"), revisionGreen, theme);
+    const double overlapCentre = (newer.left() + older.right()) / 2;
+    const QRectF compare(overlapCentre - 26, 66, 52, 52);
+    roundedRect(p, compare, 12, theme.color(ColorRole::primaryContainer), theme.color(ColorRole::surface));
     icon(p, QStringLiteral("compare_arrows"), compare.center(), 28, theme.color(ColorRole::onPrimaryContainer));
 }
 
@@ -147,6 +151,11 @@ void WelcomeOnboardingArtwork::setBandHeight(int height)
     _bandHeight = height;
     setFixedHeight(height);
     updateGeometry();
+}
+
+std::pair<QRectF, QRectF> WelcomeOnboardingArtwork::revisionPages()
+{
+    return {QRectF(118, 16, 130, 140), QRectF(212, 28, 130, 140)};
 }
 
 double WelcomeOnboardingArtwork::scaleFor(QSize space)

@@ -2,7 +2,10 @@
 
 #include "features/onboarding/welcome_onboarding_service.h"
 
+#include <QRectF>
 #include <QWidget>
+
+#include <utility>
 
 namespace zembra {
 
@@ -21,6 +24,9 @@ public:
     void setBandHeight(int height);
     // The canvas's scale for a space of this size: at most 1.
     static double scaleFor(QSize space);
+    // The two pages of the revisions artwork on the canvas, older and newer:
+    // the newer one lies over the older one's right part.
+    static std::pair<QRectF, QRectF> revisionPages();
 
     QSize sizeHint() const override;
 

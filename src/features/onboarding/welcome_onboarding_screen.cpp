@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zembra {
@@ -145,6 +146,7 @@ WelcomeOnboardingScreen::WelcomeOnboardingScreen(WelcomeOnboardingScreenInputs i
     _stackedColumn = new QVBoxLayout();
     _stackedColumn->setSpacing(stackedButtonGap);
     _navigationColumn->addLayout(_stackedColumn);
+    _navigationColumn->addStretch(1);
     _back = new IconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), nullptr, _navigation);
     _back->setObjectName(QStringLiteral("WelcomeBack"));
     _marks = new WelcomePageMarks(int(_inputs.slides.size()), _navigation);
@@ -198,12 +200,12 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     auto *title = new LocalizedText(slide.title, box);
     _titles.push_back(title);
     title->setObjectName(QStringLiteral("WelcomeSlideTitle"));
-    title->setAlignment(Qt::AlignCenter);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     title->setWordWrap(true);
     column->addWidget(title);
     auto *body = new LocalizedText(slide.body, box);
     body->setObjectName(QStringLiteral("WelcomeSlideBody"));
-    body->setAlignment(Qt::AlignCenter);
+    body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     body->setWordWrap(true);
     _bodies.push_back(body);
     applyTextStyle(body, AppTextStyle::bodyLarge);
@@ -232,21 +234,35 @@ void WelcomeOnboardingScreen::placePages()
 {
     const QSize page = _viewport->size();
     const bool compact = page.width() < compactWidth || page.height() < compactHeight;
+    // Every body gets the height of the longest one, so that the artwork
+    // and the title stand at the same place on every slide.
+    const int boxWidth = std::min(slideMaxWidth, std::max(0, page.width() - 48));
+    const int bodyWidth = std::min(bodyMaxWidth, boxWidth);
+    int bodyHeight = 0;
+    for (const QLabel *body : _bodies) {
+        const QRect wrapped = body->fontMetrics().boundingRect(QRect(0, 0, bodyWidth, 100000),
+                                                               Qt::TextWordWrap | Qt::AlignHCenter, body->text());
+        bodyHeight = std::max(bodyHeight, wrapped.height() + 4);
+    }
+    // The same for the titles, which may wrap on one slide and not another.
+    QFont titleFont = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
+    titleFont.setBold(true);
+    int titleHeight = 0;
+    for (const QLabel *title : _titles) {
+        const QRect wrapped = QFontMetrics(titleFont).boundingRect(QRect(0, 0, boxWidth, 100000),
+                                                                   Qt::TextWordWrap | Qt::AlignHCenter, title->text());
+        titleHeight = std::max(titleHeight, wrapped.height() + 4);
+    }
     for (std::size_t i = 0; i < _pages.size(); ++i) {
         _pages[i]->setGeometry(int(std::lround((double(i) - _offset) * page.width())), 0, page.width(), page.height());
         _artworks[i]->setBandHeight(compact ? compactArtworkBand : artworkBand);
-        QFont font = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
-        font.setBold(true);
-        if (_titles[i]->font() != font)
-            _titles[i]->setFont(font);
+        if (_titles[i]->font() != titleFont)
+            _titles[i]->setFont(titleFont);
+        _titles[i]->setFixedHeight(titleHeight);
         // Wrapped labels ask for little width: the slide takes what there is.
-        const int boxWidth = std::min(slideMaxWidth, std::max(0, page.width() - 48));
         _boxes[i]->setFixedWidth(boxWidth);
-        const int bodyWidth = std::min(bodyMaxWidth, boxWidth);
         _bodies[i]->setFixedWidth(bodyWidth);
-        const QRect wrapped = _bodies[i]->fontMetrics().boundingRect(
-            QRect(0, 0, bodyWidth, 100000), Qt::TextWordWrap | Qt::AlignHCenter, _bodies[i]->text());
-        _bodies[i]->setFixedHeight(wrapped.height() + 4);
+        _bodies[i]->setFixedHeight(bodyHeight);
     }
     _marks->setPosition(_offset);
 }
@@ -256,6 +272,13 @@ void WelcomeOnboardingScreen::layOutNavigation()
     const bool lastWithActions = _page == int(_inputs.slides.size()) - 1 && _inputs.onAction;
     const bool stacked = _navigation->width() < stackedButtonsBelowWidth;
     _stacked = stacked;
+    // The bar is as high on every slide as on the last one, or the slides
+    // above it would move up when the buttons stack below its row.
+    const QMargins margins = _navigationColumn->contentsMargins();
+    const int rowHeight = std::max({_next->sizeHint().height(), _back->sizeHint().height(), _marks->height()});
+    const int stackedHeight = margins.top() + rowHeight + 2 * (stackedButtonGap + stackedButtonHeight) + margins.bottom();
+    _navigation->setMinimumHeight(stacked && _inputs.onAction ? std::max(navigationMinHeight, stackedHeight)
+                                                              : navigationMinHeight);
     // Take everything out, then put it back in the order of this width.
     for (QLayout *layout : {static_cast<QLayout *>(_navigationRow), static_cast<QLayout *>(_stackedColumn)}) {
         while (QLayoutItem *item = layout->takeAt(0))

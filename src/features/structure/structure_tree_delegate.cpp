@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace {
@@ -34,7 +36,35 @@ QColor withAlpha(QColor color, double opacity)
     return color;
 }
 
+// The colour a part of the way from a to b.
+QColor mixed(const QColor &a, const QColor &b, double t)
+{
+    if (t <= 0.0)
+        return a;
+    if (t >= 1.0)
+        return b;
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
 } // namespace
+
+double StructureTreeDelegate::selectionWeight(qint64 nodeId) const
+{
+    if (_selectedNodeId == nodeId)
+        return _fadingNodeId ? _fadeProgress : 1.0;
+    if (_fadingNodeId == nodeId)
+        return 1.0 - _fadeProgress;
+    return 0.0;
+}
+
+QRectF StructureTreeDelegate::stripRect(const QRect &itemRect, StructureDropZone zone, double shown)
+{
+    const double height = stripRestHeight + (stripHoverHeight - stripRestHeight) * std::clamp(shown, 0.0, 1.0);
+    const double top = zone == StructureDropZone::after ? itemRect.top() + itemRect.height() - height : itemRect.top();
+    return QRectF(itemRect.left(), top, itemRect.width() - 4, height);
+}
 
 StructureTreeDelegate::StructureTreeDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -120,12 +150,14 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const AppTheme &theme = ThemeScope::instance().theme();
     const bool dark = theme.brightness() == Brightness::dark;
     const bool selected = _selectedNodeId == node->id;
+    const double weight = selectionWeight(node->id);
     const bool note = isNote(*node);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    const QColor base = theme.color(selected ? ColorRole::secondaryContainer : ColorRole::surfaceContainerLowest);
+    const QColor base = mixed(theme.color(ColorRole::surfaceContainerLowest),
+                              theme.color(ColorRole::secondaryContainer), weight);
     const QColor cardColor = note ? compositeOver(kNoteAmber, dark ? 0.12 : 0.2, base) : base;
     const QRect card = cardRect(option.rect);
     QPainterPath cardPath;
@@ -136,27 +168,30 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     if (hoverInside) {
         painter->setPen(QPen(theme.color(ColorRole::primary), 2));
         painter->drawPath(cardPath);
-    } else if (selected && note) {
-        painter->setPen(QPen(withAlpha(theme.color(ColorRole::primary), 0.62), 1.5));
+    } else if (weight > 0.0 && note) {
+        painter->setPen(QPen(withAlpha(theme.color(ColorRole::primary), 0.62 * weight), 1.5));
         painter->drawPath(cardPath);
     }
-    if (_hover && _hover->targetNodeId == node->id && _hover->zone != StructureDropZone::inside) {
-        // The strip a drop before or after lands on.
-        const int y = _hover->zone == StructureDropZone::before ? option.rect.top() : option.rect.bottom() - 3;
-        QPainterPath strip;
-        strip.addRoundedRect(QRectF(option.rect.left(), y, option.rect.width() - 4, 4), 2, 2);
-        painter->fillPath(strip, theme.color(ColorRole::primary));
+    for (const StructureDropStrip &strip : _strips) {
+        // The strip a drop before or after lands on, growing while it is hovered.
+        if (strip.nodeId != node->id || strip.shown <= 0.0)
+            continue;
+        const QRectF bar = stripRect(option.rect, strip.zone, strip.shown);
+        QPainterPath path;
+        const double radius = std::min(double(cardRadius), bar.height() / 2);
+        path.addRoundedRect(bar, radius, radius);
+        painter->fillPath(path, withAlpha(theme.color(ColorRole::primary), std::min(1.0, strip.shown)));
     }
 
     const QColor onSelected = theme.color(ColorRole::onSecondaryContainer);
-    QColor typeColor = theme.color(ColorRole::primary);
+    QColor typeColor = mixed(theme.color(ColorRole::primary), onSelected, weight);
     QColor titleColor = theme.color(ColorRole::onSurface);
-    QColor markerColor = theme.color(ColorRole::onSurfaceVariant);
+    QColor markerColor = mixed(theme.color(ColorRole::onSurfaceVariant), onSelected, weight);
     if (note) {
         typeColor = dark ? QColor(0xFF, 0xD8, 0x73) : QColor(0x8A, 0x67, 0x16);
         markerColor = compositeOver(theme.color(ColorRole::onSurface), 0.72, cardColor);
-    } else if (selected) {
-        typeColor = titleColor = markerColor = onSelected;
+    } else {
+        titleColor = mixed(titleColor, onSelected, weight);
     }
 
     int left = card.left() + kPadding;
@@ -182,7 +217,7 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     }
     if (hasStatusChip(*node)) {
         const QRect chip = chipRect(option.rect, *node);
-        const QColor fallback = selected ? onSelected : theme.color(ColorRole::onSurfaceVariant);
+        const QColor fallback = mixed(theme.color(ColorRole::onSurfaceVariant), onSelected, weight);
         const QColor color = bookNodeStatusForeground(node->status, base, fallback);
         QPainterPath chipPath;
         chipPath.addRoundedRect(QRectF(chip), 6, 6);

@@ -15,6 +15,9 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace zembra {
 
@@ -35,13 +38,47 @@ std::optional<qint64> draggedId(const QMimeData *mime)
     return id;
 }
 
+bool sameHover(const std::optional<StructureDropHover> &a, const std::optional<StructureDropHover> &b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->targetNodeId == b->targetNodeId && a->zone == b->zone));
+}
+
+QVariantAnimation *makeAnimation(QObject *parent, int durationMs)
+{
+    auto *animation = new QVariantAnimation(parent);
+    animation->setDuration(durationMs);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    return animation;
+}
+
 } // namespace
 
 StructureTreeView::StructureTreeView(QWidget *parent)
     : QTreeView(parent)
     , _model(new StructureTreeModel(this))
     , _delegate(new StructureTreeDelegate(this))
+    , _stripIn(makeAnimation(this, stripDurationMs))
+    , _stripOut(makeAnimation(this, stripDurationMs))
+    , _selectionFade(makeAnimation(this, colourDurationMs))
 {
+    _stripIn->setObjectName(QStringLiteral("DropStripAnimation"));
+    _selectionFade->setObjectName(QStringLiteral("RowColourAnimation"));
+    connect(_stripIn, &QVariantAnimation::valueChanged, this, &StructureTreeView::showStrips);
+    connect(_stripOut, &QVariantAnimation::valueChanged, this, &StructureTreeView::showStrips);
+    connect(_stripOut, &QVariantAnimation::finished, this, [this]() {
+        _shrinkingStrip.reset();
+        showStrips();
+    });
+    connect(_selectionFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _delegate->setSelectionFade(_fadingNodeId, value.toDouble());
+        viewport()->update();
+    });
+    connect(_selectionFade, &QVariantAnimation::finished, this, [this]() {
+        _fadingNodeId.reset();
+        _delegate->setSelectionFade(std::nullopt, 1.0);
+        viewport()->update();
+    });
     setObjectName(QStringLiteral("StructureTree"));
     setModel(_model);
     setItemDelegate(_delegate);
@@ -90,6 +127,13 @@ void StructureTreeView::setState(const std::vector<BookNode> &nodes, const QSet<
     const int scrolled = verticalScrollBar()->value();
     _model->setNodes(nodes);
     _collapsed = collapsedNodeIds;
+    if (selectedNodeId != _selectedNodeId && isVisible()) {
+        // The row left fades out of its selected colours as the new one fades in.
+        _fadingNodeId = _selectedNodeId;
+        _selectionFade->stop();
+        _delegate->setSelectionFade(_fadingNodeId, 0.0);
+        _selectionFade->start();
+    }
     _selectedNodeId = selectedNodeId;
     _delegate->setSelectedNodeId(selectedNodeId);
     applyExpansion();
@@ -235,12 +279,43 @@ std::optional<StructureDropHover> StructureTreeView::dropAt(const QMimeData *mim
 
 void StructureTreeView::setHover(std::optional<StructureDropHover> hover)
 {
-    const bool same = hover.has_value() == _hover.has_value()
-                      && (!hover || (hover->targetNodeId == _hover->targetNodeId && hover->zone == _hover->zone));
-    if (same)
+    if (sameHover(hover, _hover))
         return;
     _hover = hover;
     _delegate->setDropHover(hover);
+    std::optional<StructureDropHover> strip = hover;
+    if (strip && strip->zone == StructureDropZone::inside)
+        strip.reset();
+    if (!sameHover(strip, _growingStrip)) {
+        if (_growingStrip) {
+            // The strip left shrinks from where it had grown to.
+            const double from = _stripIn->state() == QAbstractAnimation::Running ? _stripIn->currentValue().toDouble()
+                                                                                  : 1.0;
+            _stripOut->stop();
+            _shrinkingStrip = _growingStrip;
+            _stripOut->setStartValue(from);
+            _stripOut->setEndValue(0.0);
+            _stripOut->setDuration(std::max(1, int(stripDurationMs * from)));
+            _stripOut->start();
+        }
+        _stripIn->stop();
+        _growingStrip = strip;
+        if (strip)
+            _stripIn->start();
+    }
+    showStrips();
+}
+
+void StructureTreeView::showStrips()
+{
+    std::vector<StructureDropStrip> strips;
+    if (_shrinkingStrip && _stripOut->state() == QAbstractAnimation::Running)
+        strips.push_back({_shrinkingStrip->targetNodeId, _shrinkingStrip->zone, _stripOut->currentValue().toDouble()});
+    if (_growingStrip) {
+        const double shown = _stripIn->state() == QAbstractAnimation::Running ? _stripIn->currentValue().toDouble() : 1.0;
+        strips.push_back({_growingStrip->targetNodeId, _growingStrip->zone, shown});
+    }
+    _delegate->setDropStrips(std::move(strips));
     viewport()->update();
 }
 

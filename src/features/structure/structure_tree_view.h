@@ -11,6 +11,7 @@
 #include <optional>
 
 class QMenu;
+class QVariantAnimation;
 
 namespace zembra {
 
@@ -47,6 +48,14 @@ public:
     const std::optional<StructureDropHover> &dropHover() const { return _hover; }
     // The rectangle of a node's row in viewport coordinates.
     QRect rowRect(qint64 nodeId) const;
+    StructureTreeDelegate *rowDelegate() const { return _delegate; }
+    // The drop strips grow and shrink in stripDurationMs, a row's colours
+    // follow the selection in colourDurationMs; the state they show is
+    // applied at once, only the drawing follows.
+    static constexpr int stripDurationMs = 120;
+    static constexpr int colourDurationMs = 200;
+    QVariantAnimation *stripAnimation() const { return _stripIn; }
+    QVariantAnimation *selectionAnimation() const { return _selectionFade; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -64,6 +73,7 @@ private:
     // The drop a drag at the position would make; none when refused.
     std::optional<StructureDropHover> dropAt(const QMimeData *mime, const QPoint &pos) const;
     void setHover(std::optional<StructureDropHover> hover);
+    void showStrips();
     void applyExpansion();
 
     StructureTreeModel *_model;
@@ -72,6 +82,13 @@ private:
     QSet<qint64> _collapsed;
     std::optional<qint64> _selectedNodeId;
     std::optional<StructureDropHover> _hover;
+    // The strip hovered now grows; the one left shrinks from where it was.
+    QVariantAnimation *_stripIn;
+    QVariantAnimation *_stripOut;
+    std::optional<StructureDropHover> _growingStrip;
+    std::optional<StructureDropHover> _shrinkingStrip;
+    QVariantAnimation *_selectionFade;
+    std::optional<qint64> _fadingNodeId;
     QMenu *_statusMenu = nullptr;
     bool _pressOnHandle = false;
     bool _applying = false;

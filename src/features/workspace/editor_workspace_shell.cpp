@@ -5,21 +5,36 @@
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QVariantAnimation>
 
 namespace zembra {
 
 namespace {
 
-// A floating pane casts a shadow; a docked one does not.
+// A floating pane casts a shadow; a docked one does not. The pane is at its
+// place at once; only its shadow grows to the full elevation.
 void setRaised(QWidget *pane, bool raised)
 {
     auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(pane->graphicsEffect());
     if (raised && !shadow) {
         shadow = new QGraphicsDropShadowEffect(pane);
-        shadow->setBlurRadius(2.0 * workspace_geometry::floatingElevation);
-        shadow->setOffset(0, workspace_geometry::floatingElevation / 3.0);
+        shadow->setObjectName(QStringLiteral("FloatingPaneShadow"));
         shadow->setColor(QColor(0, 0, 0, 90));
+        auto *rise = new QVariantAnimation(shadow);
+        rise->setObjectName(QStringLiteral("FloatingPaneRise"));
+        rise->setDuration(EditorWorkspaceShell::raiseDurationMs);
+        rise->setStartValue(0.0);
+        rise->setEndValue(double(workspace_geometry::floatingElevation));
+        rise->setEasingCurve(QEasingCurve::OutCubic);
+        const auto elevate = [shadow](const QVariant &value) {
+            const double elevation = value.toDouble();
+            shadow->setBlurRadius(2.0 * elevation);
+            shadow->setOffset(0, elevation / 3.0);
+        };
+        elevate(0.0);
+        QObject::connect(rise, &QVariantAnimation::valueChanged, shadow, elevate);
         pane->setGraphicsEffect(shadow);
+        rise->start();
     } else if (!raised && shadow) {
         pane->setGraphicsEffect(nullptr);
     }

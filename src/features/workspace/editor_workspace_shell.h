@@ -28,6 +28,9 @@ struct EditorWorkspaceShellInputs
 class EditorWorkspaceShell : public QWidget
 {
 public:
+    // A pane that starts to float rises to its elevation in this time.
+    static constexpr int raiseDurationMs = 200;
+
     explicit EditorWorkspaceShell(QWidget *parent = nullptr);
 
     void setInputs(EditorWorkspaceShellInputs inputs);

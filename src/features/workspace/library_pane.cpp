@@ -1,5 +1,7 @@
 #include "features/workspace/library_pane.h"
 
+#include "data/text/manuscript_formatting.h"
+#include "data/util/ecma_whitespace.h"
 #include "features/structure/book_structure_pane.h"
 #include "features/workspace/recent_projects_dialog.h"
 #include "jobs/await_guard.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr int kIconSize = 20;
 
 // One hit of the manuscript search: its title and preview on one line each.
-QWidget *hitRow(const SearchHit &hit, QWidget *parent)
+QWidget *hitRow(const SearchHit &hit, const QString &query, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -45,7 +47,7 @@ QWidget *hitRow(const SearchHit &hit, QWidget *parent)
     setThemeForeground(preview, ColorRole::onSurfaceVariant);
     // Elided to the pane's width when the row is laid out.
     title->setText(hit.nodeTitle);
-    preview->setText(QString(hit.preview).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    preview->setText(LibraryPane::hitContext(hit.preview, query));
     title->setMinimumWidth(10);
     preview->setMinimumWidth(10);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -57,6 +59,30 @@ QWidget *hitRow(const SearchHit &hit, QWidget *parent)
 }
 
 } // namespace
+
+QString LibraryPane::hitContext(const QString &storedPreview, const QString &query)
+{
+    QString line;
+    bool inSpace = false;
+    for (const QChar c : ManuscriptFormatting::toPlainText(storedPreview)) {
+        if (ecma::isWhiteSpace(c)) {
+            inSpace = !line.isEmpty();
+            continue;
+        }
+        if (inSpace)
+            line.append(u' ');
+        inSpace = false;
+        line.append(c);
+    }
+    const QString wanted = ecma::trim(query);
+    const qsizetype at = wanted.isEmpty() ? -1 : line.indexOf(wanted, 0, Qt::CaseInsensitive);
+    if (at <= hitContextLead)
+        return line;
+    qsizetype start = at - hitContextLead;
+    if (line.at(start).isLowSurrogate())
+        --start;
+    return QStringLiteral("\u2026") + line.mid(start);
+}
 
 CurrentBookButton::CurrentBookButton(QWidget *parent)
     : QAbstractButton(parent)
@@ -251,7 +277,7 @@ void LibraryPane::rebuild()
             auto *item = new QListWidgetItem(_hits);
             item->setData(Qt::UserRole, hit.nodeId);
             item->setSizeHint(QSize(0, hitHeight));
-            _hits->setItemWidget(item, hitRow(hit, _hits));
+            _hits->setItemWidget(item, hitRow(hit, in.searchText, _hits));
         }
     }
     const int hitCount = int(in.searchHits.size());

@@ -91,6 +91,13 @@ public:
     static constexpr int margin = 10;
     static constexpr int hitHeight = 54;
     static constexpr int hitListMaxHeight = 118;
+    // The characters a hit's line keeps before the first match.
+    static constexpr int hitContextLead = 24;
+
+    // A hit's preview as its one line shows it: plain text on one line,
+    // starting shortly before the first match of the query when the match
+    // would otherwise lie beyond the line's end.
+    static QString hitContext(const QString &storedPreview, const QString &query);
 
     explicit LibraryPane(LibraryPaneInputs inputs, QWidget *parent = nullptr);
 

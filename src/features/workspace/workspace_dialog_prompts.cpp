@@ -15,43 +15,53 @@ WorkspaceDialogPrompts::WorkspaceDialogPrompts(QWidget *window)
 {
 }
 
-QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiText text,
-                                                               std::vector<PromptAction> actions)
+QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiText &title, const UiText &text,
+                                                   const std::vector<PromptAction> &actions,
+                                                   std::optional<int> &chosen)
 {
-    if (!_window)
-        co_return std::nullopt;
-    QDialog dialog(_window);
-    dialog.setObjectName(QStringLiteral("WorkspacePromptDialog"));
-    dialog.setModal(true);
-    auto *column = new QVBoxLayout(&dialog);
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("WorkspacePromptDialog"));
+    dialog->setModal(true);
+    auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 16);
-    auto *heading = new LocalizedText(title, &dialog);
+    auto *heading = new LocalizedText(title, dialog);
     applyTextStyle(heading, AppTextStyle::headlineSmall);
     column->addWidget(heading);
-    auto *body = new LocalizedText(text, &dialog);
+    auto *body = new LocalizedText(text, dialog);
     body->setWordWrap(true);
     column->addWidget(body);
     column->addSpacing(16);
     auto *row = new QHBoxLayout();
     row->addStretch(1);
-    std::optional<int> chosen;
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const PromptAction &action = actions[i];
         auto *button = new LocalizedButton(action.label, action.kind == PromptActionKind::filled ? ButtonKind::filled
                                                                                                  : ButtonKind::text,
-                                           &dialog);
+                                           dialog);
         button->setObjectName(QStringLiteral("PromptAction_") + action.label.english());
         if (!action.icon.isEmpty())
             button->setIconName(action.icon);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, i]() {
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, &chosen, i]() {
             chosen = int(i);
-            dialog.accept();
+            dialog->accept();
         });
         row->addWidget(button);
     }
     column->addLayout(row);
-    // Escape or closing the dialog answers nothing.
-    dialog.exec();
+    return dialog;
+}
+
+QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiText text,
+                                                               std::vector<PromptAction> actions)
+{
+    if (!_window)
+        co_return std::nullopt;
+    std::optional<int> chosen;
+    // Escape or closing the dialog answers nothing. The window may close
+    // while the dialog is open, and the dialog with it.
+    QPointer<QDialog> dialog = createChoiceDialog(_window, title, text, actions, chosen);
+    dialog->exec();
+    delete dialog;
     co_return chosen;
 }
 

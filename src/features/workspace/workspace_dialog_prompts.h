@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QDialog;
+
 namespace zembra {
 
 // The window's modal questions as real dialogs over the given window.
@@ -14,6 +16,10 @@ public:
     explicit WorkspaceDialogPrompts(QWidget *window);
 
     QCoro::Task<std::optional<int>> choose(UiText title, UiText text, std::vector<PromptAction> actions) override;
+    // The question as a dialog that writes the index of the chosen action
+    // into `chosen` (which must outlive it) and closes.
+    static QDialog *createChoiceDialog(QWidget *parent, const UiText &title, const UiText &text,
+                                       const std::vector<PromptAction> &actions, std::optional<int> &chosen);
 
 private:
     QPointer<QWidget> _window;

@@ -10,6 +10,7 @@ namespace zembra {
 class AiSettingsStore;
 class FilePanels;
 class MediaPrompts;
+class RichClipboard;
 class WorkspaceWindowContext;
 
 // The workspace modes in rail order. A new mode is one controller and one
@@ -36,6 +37,7 @@ struct BuiltInModeServices
 {
     FilePanels *filePanels = nullptr;
     MediaPrompts *mediaPrompts = nullptr;
+    RichClipboard *clipboard = nullptr;
     AiSettingsStore *aiSettings = nullptr;
 };
 

@@ -391,6 +391,28 @@ TEST(DocxWriterTest, WideTablesNarrowTheirEqualColumnsToTheTextWidth)
     }
 }
 
+TEST(DocxWriterTest, TablesInARowStaySeparateTables)
+{
+    // Word and LibreOffice join adjacent tables into one; only tables that
+    // touch get an empty paragraph between them.
+    const QString first = QStringLiteral("| A | B |\n|--|--|\n| 1 | 2 |");
+    const QString second = QStringLiteral("| C | D | E |\n|--|--|--|\n| 3 | 4 | 5 |");
+    const std::pair<QString, QStringList> cases[] = {
+        {first + QStringLiteral("\n\n") + second, {"w:tbl", "w:p", "w:tbl", "w:sectPr"}},
+        {first + QStringLiteral("\n\nBetween\n\n") + second, {"w:tbl", "w:p", "w:tbl", "w:sectPr"}},
+        {QStringLiteral("Before\n\n") + first + QStringLiteral("\n\nAfter"), {"w:p", "w:tbl", "w:p", "w:sectPr"}},
+    };
+    for (const auto &[markdown, expected] : cases) {
+        const DocxPackage package = exportDocx(documentWith({section(QStringLiteral("T"), markdown, 1, false, false)}));
+        EXPECT_EQ(package.body().childNames(), expected) << markdown.toStdString();
+    }
+    // What keeps touching tables apart is empty.
+    const DocxPackage touching =
+        exportDocx(documentWith({section(QStringLiteral("T"), first + QStringLiteral("\n\n") + second, 1, false, false)}));
+    for (const XmlElement *text : touching.body().children.at(1).all(QStringLiteral("w:t")))
+        EXPECT_TRUE(text->text.isEmpty());
+}
+
 TEST(DocxWriterTest, PicturesScaleIntoTheFrameAndKeepTheCounter)
 {
     ManuscriptDocument document = documentWith({section(

@@ -75,10 +75,12 @@ QByteArray exportPdf(const ManuscriptDocument &document, ManuscriptTemplate manu
                      std::optional<ManuscriptPageSize> pageSize = std::nullopt)
 {
     static const QByteArray regular = font("NotoSans-Regular.ttf"), boldFace = font("NotoSans-Bold.ttf"),
-                            italicFace = font("NotoSans-Italic.ttf"), boldItalic = font("NotoSans-BoldItalic.ttf");
+                            italicFace = font("NotoSans-Italic.ttf"), boldItalic = font("NotoSans-BoldItalic.ttf"),
+                            symbols = font("NotoSansSymbols2-Regular.ttf");
     if (pageSize)
-        return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, manuscriptTemplate, *pageSize);
-    return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, manuscriptTemplate);
+        return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, symbols,
+                                             manuscriptTemplate, *pageSize);
+    return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, symbols, manuscriptTemplate);
 }
 
 ManuscriptDocument documentWith(std::vector<ManuscriptSection> sections)
@@ -239,6 +241,37 @@ TEST(PdfWriterTest, ListMarkersLinksAndBlocks)
     // plain text.
     EXPECT_TRUE(reader.bytes().contains("/URI (https://example.com/a%20b)"));
     EXPECT_EQ(reader.bytes().count("/Subtype /Link"), 1);
+}
+
+// The fonts a PDF names, without the six-letter prefix of a subset.
+QStringList baseFonts(const QByteArray &bytes)
+{
+    static const QRegularExpression name(QStringLiteral("/BaseFont\\s*/(?:[A-Z]{6}\\+)?([^\\s/<>\\[\\]()]+)"));
+    QStringList names;
+    for (auto it = name.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+        const QString found = it.next().captured(1);
+        if (!names.contains(found))
+            names << found;
+    }
+    return names;
+}
+
+TEST(PdfWriterTest, ListBulletsComeFromTheEmbeddedFacesOnly)
+{
+    // Noto Sans has "•" but neither "◦" nor "▪": without a face of its own
+    // for them, each machine drew them from whatever font it had.
+    const QByteArray bytes = exportPdf(documentWith({section(
+        QStringLiteral("T"), QStringLiteral("- zero\n  - one\n    - two\n\nBold **◦ ▪** and *italic ◦*"))}));
+    PdfReader reader(bytes);
+    const QString text = reader.text(0);
+    for (const QString &bullet : {QStringLiteral("\u2022"), QStringLiteral("\u25E6"), QStringLiteral("\u25AA")})
+        EXPECT_TRUE(text.contains(bullet)) << bullet.toStdString();
+    const QStringList fonts = baseFonts(bytes);
+    EXPECT_TRUE(fonts.contains(QStringLiteral("NotoSansSymbols2-Regular"))) << fonts.join(u' ').toStdString();
+    for (const QString &font : fonts)
+        EXPECT_TRUE(font.startsWith(QStringLiteral("NotoSans-")) || font == QStringLiteral("NotoSansSymbols2-Regular"))
+            << font.toStdString();
+    EXPECT_EQ(bytes.count("/FontFile2"), bytes.count("/Type /FontDescriptor"));
 }
 
 TEST(PdfWriterTest, ImagesScaleAndMissingOnesLeaveNoGap)
@@ -408,7 +441,7 @@ TEST(PdfWriterTest, FacesAreEmbeddedAndInformationSet)
     expectError<FormatError>(
         [] {
             ManuscriptExchange::exportPdf(ManuscriptDocument{}, QByteArray("no font"), QByteArray(), QByteArray(),
-                                          QByteArray(), ManuscriptTemplate::manuscript);
+                                          QByteArray(), QByteArray(), ManuscriptTemplate::manuscript);
         },
         QStringLiteral("The PDF fonts could not be loaded."));
 }

@@ -11,7 +11,9 @@
 #include "features/editor/planning_links_picker_dialog.h"
 #include "ui_kit/workspace_empty_state.h"
 #include "l10n/icon_button.h"
+#include "theme/app_theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -422,6 +424,37 @@ TEST(EditorInspector, ActionsAreOfferedExactlyWhenTheWindowGivesTheirCallbacks)
                                        EditorInspectorTab::links})
             EXPECT_TRUE(inspector.tabButton(tab)->isEnabled());
     }
+}
+
+TEST(EditorInspector, TheCommentsPaneTakesANewThemeAndItsButtonStaysReadable)
+{
+    // Built in the light theme, shown after a switch to dark: the pane's
+    // surface follows, so "Add comment" reads on it in every palette.
+    const AppTheme before = ThemeScope::instance().theme();
+    for (const AppThemePalette palette : {AppThemePalette::classic, AppThemePalette::ink, AppThemePalette::forest,
+                                          AppThemePalette::burgundy, AppThemePalette::graphite}) {
+        for (const auto &[from, to] : {std::pair{Brightness::light, Brightness::dark},
+                                       std::pair{Brightness::dark, Brightness::light}}) {
+            SCOPED_TRACE(int(palette));
+            ThemeScope::instance().setTheme(AppTheme::build(palette, from));
+            EditorInspectorInputs in;
+            in.tab = EditorInspectorTab::comments;
+            in.addVersionComment = [] {};
+            EditorInspector inspector(in);
+            inspector.resize(340, 500);
+            inspector.show();
+            QApplication::processEvents();
+            ThemeScope::instance().setTheme(AppTheme::build(palette, to));
+            QApplication::processEvents();
+            auto *pane = inspector.findChild<QWidget *>(QStringLiteral("VersionCommentsPane"));
+            ASSERT_NE(pane, nullptr);
+            const QColor surface = pane->grab().toImage().pixelColor(pane->width() / 2, 3);
+            const AppTheme &theme = ThemeScope::instance().theme();
+            EXPECT_EQ(surface, theme.color(ColorRole::surfaceContainerLowest));
+            EXPECT_GE(contrastRatio(theme.color(ColorRole::primary), surface), 4.5);
+        }
+    }
+    ThemeScope::instance().setTheme(before);
 }
 
 TEST(PlanningLinksPicker, SearchesNamesAndSummariesAndAnswersTheTickedIds)

@@ -119,6 +119,38 @@ TEST_F(FindReplaceTest, EnterInTheShownDialogFindsAndLeavesMatchCaseAlone)
     EXPECT_EQ(text(words), QStringLiteral("Word, word and WORD"));
 }
 
+TEST_F(FindReplaceTest, FilledFieldsKeepTheirLabelsAndTheRowHasOneControlHeight)
+{
+    FindReplaceDialog dialog(db, &prompts);
+    dialog.resize(1200, 800);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.findField(), QStringLiteral("word"));
+    QTest::keyClicks(dialog.replaceField(), QStringLiteral("term"));
+    const auto inDialog = [&](QWidget *widget) { return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()); };
+    for (QLineEdit *field : {dialog.findField(), dialog.replaceField()}) {
+        // The label names the field above it while the field holds text.
+        auto *label = qobject_cast<QLabel *>(field->parentWidget()->findChildren<QLabel *>().value(0));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->buddy(), field);
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_LE(inDialog(label).bottom(), inDialog(field).top());
+    }
+    EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("FindFieldLabelled"))->findChild<QLabel *>()->text(),
+              QStringLiteral("Find"));
+    EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("ReplaceFieldLabelled"))->findChild<QLabel *>()->text(),
+              QStringLiteral("Replace with"));
+    const QRect find = inDialog(dialog.findField());
+    for (QWidget *control : std::initializer_list<QWidget *>{dialog.replaceField(), dialog.matchCaseChip(),
+                                                             dialog.findButton()}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_EQ(control->height(), FindReplaceDialog::controlHeight);
+        EXPECT_EQ(inDialog(control).top(), find.top());
+    }
+    EXPECT_EQ(find.height(), FindReplaceDialog::controlHeight);
+}
+
 TEST_F(FindReplaceTest, LockedVersionsAreListedButNeverTickedOrChanged)
 {
     const qint64 open = add(QStringLiteral("Open"), QStringLiteral("the cat"));

@@ -1,10 +1,12 @@
 #include "feature_fixture.h"
 
 #include "features/editor/full_book_preview_screen.h"
+#include "features/editor/preview_page_view.h"
 #include "support/event_wait.h"
 #include "support/sanitizer_time.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -144,4 +146,72 @@ TEST_F(FullBookPreviewTest, ALongBookShowsAFirstBatchThenTheWholeBookOnTheSamePa
     // The whole book keeps the page the reader had turned to.
     EXPECT_EQ(screen.page(), 2);
     EXPECT_EQ(screen.documentVersion(), 2);
+}
+
+// The pages are rendered for the size they are drawn at and the screen's
+// pixel ratio: never a smaller picture scaled up. (CTest also runs this at a
+// pixel ratio of two.)
+TEST_F(FullBookPreviewTest, PageImagesFollowTheViewsSizeAndPixelRatio)
+{
+    FullBookPreviewScreen screen(db->path(), std::nullopt);
+    screen.resize(1000, 800);
+    screen.show();
+    const PreviewPageView *view = screen.viewer();
+    auto *spinner = screen.findChild<QWidget *>(QStringLiteral("previewPageSpinner"));
+    ASSERT_TRUE(spinner);
+    // Measured, but with no picture yet: the spinner covers the blank pages.
+    bool spinnerShownWhenReady = false;
+    QObject::connect(view, &PreviewPageView::documentReady,
+                     [&] { spinnerShownWhenReady = spinner->isVisible() && view->pageImage(0).isNull(); });
+    ASSERT_TRUE(waitUntil([&] { return screen.pageShown(); }, layoutBoundMs));
+    EXPECT_TRUE(spinnerShownWhenReady);
+    EXPECT_FALSE(spinner->isVisible());
+
+    const qreal ratio = view->viewport()->devicePixelRatioF();
+    const auto expectSharp = [&](int page) {
+        const QRect rect = view->pageRect(page);
+        const QImage image = view->pageImage(page);
+        EXPECT_EQ(image.size(), QSize(qRound(rect.width() * ratio), qRound(rect.height() * ratio)))
+            << "pixel ratio " << ratio;
+        EXPECT_EQ(image.devicePixelRatio(), ratio);
+    };
+    // Fit-width: the page spans the view's width but for the margins, in the
+    // proportions of an A4 page.
+    const QRect first = view->pageRect(0);
+    EXPECT_EQ(first.width(), view->viewport()->width() - 2 * FullBookPreviewScreen::pageMargin);
+    EXPECT_NEAR(double(first.height()) / first.width(), 841.89 / 595.28, 0.01);
+    expectSharp(0);
+
+    // A zoom step renders again, larger.
+    screen.zoomIn();
+    EXPECT_FALSE(screen.pageShown());
+    ASSERT_TRUE(waitUntil([&] { return screen.pageShown(); }, layoutBoundMs));
+    EXPECT_NEAR(view->pageRect(0).width(), first.width() * PreviewPageView::zoomStep, 1.0);
+    expectSharp(0);
+
+    // Turning to a later page draws that one too.
+    screen.goToPage(3);
+    ASSERT_TRUE(waitUntil([&] { return screen.pageShown(); }, layoutBoundMs));
+    EXPECT_EQ(screen.page(), 3);
+    EXPECT_EQ(view->pageRect(2).top(), FullBookPreviewScreen::pageMargin);
+    expectSharp(2);
+}
+
+TEST_F(FullBookPreviewTest, OpensOverMostOfItsWindowWithTheWholeToolRowInSight)
+{
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    FullBookPreviewScreen screen(db->path(), std::nullopt, &ManuscriptExportService::loadResourceAsset, &window);
+    screen.show();
+    ASSERT_TRUE(settled(screen));
+    settle();
+    EXPECT_GE(screen.width(), int(1280 * FullBookPreviewScreen::shareOfWindow));
+    EXPECT_GE(screen.height(), int(800 * FullBookPreviewScreen::shareOfWindow));
+    for (const char *name : {"previewPrevious", "previewPosition", "previewNext", "previewZoomIn", "previewPageSizeName"}) {
+        auto *widget = screen.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(widget) << name;
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << name;
+        EXPECT_TRUE(screen.rect().contains(QRect(widget->mapTo(&screen, QPoint()), widget->size()))) << name;
+    }
 }

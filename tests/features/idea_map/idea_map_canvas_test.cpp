@@ -385,4 +385,16 @@ TEST_F(IdeaMapCanvasTest, PansZoomsAndEditsShowWhatAFreshPaintShows)
     board->changeView([](IdeaMapViewState &v) { v.zoom(1.25); });
     board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(13, -7)); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a zoom and a pan";
+
+    // Another board's cards may show as plain shapes at first; they are
+    // drawn in full over the next frames.
+    const qint64 other = db->createIdeaMapBoard(QStringLiteral("Second")).id;
+    for (int i = 0; i < 40; ++i)
+        db->createIdeaMapCard(other, IdeaMapCardKind::note, QStringLiteral("Lantern %1").arg(i),
+                              QStringLiteral("A body of a few words that wraps over two lines or more."),
+                              40 + (i % 8) * 250, 40 + (i / 8) * 170, 232, 132);
+    board->load(other);
+    shown();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a switch to another board";
+    EXPECT_FALSE(canvas->painter().hasUnsharpCards());
 }

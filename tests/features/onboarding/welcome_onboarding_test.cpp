@@ -1,6 +1,7 @@
 #include "../workspace/workspace_window_fixture.h"
 
 #include "data/library/library_database.h"
+#include "features/onboarding/welcome_onboarding_artwork.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "l10n/localized_button.h"
@@ -161,4 +162,42 @@ TEST_F(WelcomeScreenTest, TheCreateButtonsStackBelowANavigationBarNarrowerThan90
             EXPECT_LT(collection->x(), book->x()); // "Create a book" at the right end
         }
     }
+}
+
+TEST_F(WelcomeScreenTest, TheArtworkAndTitleStandAtTheSamePlaceOnEverySlide)
+{
+    auto screen = makeScreen(true);
+    for (const QSize size : {QSize(1200, 800), QSize(860, 700), QSize(700, 560)}) {
+        SCOPED_TRACE(size.width());
+        screen->resize(size);
+        QApplication::processEvents();
+        std::vector<QPoint> titles;
+        std::vector<QPoint> artworks;
+        for (std::size_t page = 0; page < 4; ++page) {
+            screen->setCurrentPage(int(page));
+            QApplication::processEvents();
+            // The shown slide's own title and artwork, in the screen's coordinates.
+            auto *slide = screen->findChild<QWidget *>(QStringLiteral("WelcomeSlide_") + welcomeOnboardingSlides()[page].id);
+            ASSERT_NE(slide, nullptr);
+            auto *title = slide->findChild<QWidget *>(QStringLiteral("WelcomeSlideTitle"));
+            auto *artwork = slide->findChild<QWidget *>(QStringLiteral("WelcomeOnboardingArtwork"));
+            titles.push_back(title->mapTo(screen.get(), QPoint(0, 0)));
+            artworks.push_back(artwork->mapTo(screen.get(), QPoint(0, 0)));
+        }
+        for (std::size_t page = 1; page < 4; ++page) {
+            EXPECT_EQ(titles[page], titles[0]) << "page " << page;
+            EXPECT_EQ(artworks[page], artworks[0]) << "page " << page;
+        }
+    }
+}
+
+TEST(WelcomeOnboardingArtwork, TheRevisionPagesOverlapTheNewerInFrontAtTheRight)
+{
+    const auto [older, newer] = WelcomeOnboardingArtwork::revisionPages();
+    EXPECT_TRUE(older.intersects(newer));
+    EXPECT_GT(newer.left(), older.left());
+    EXPECT_GT(newer.top(), older.top());
+    EXPECT_LE(newer.right(), WelcomeOnboardingArtwork::canvasWidth);
+    // Together they stand in the middle of the canvas.
+    EXPECT_NEAR((older.left() + newer.right()) / 2, WelcomeOnboardingArtwork::canvasWidth / 2.0, 1.0);
 }

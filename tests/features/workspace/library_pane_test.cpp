@@ -453,6 +453,24 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     EXPECT_FALSE(library->recentProjectsDialog());
 }
 
+TEST(LibraryPaneHits, AHitsLineShowsItsMatchInPlainText)
+{
+    const QString opening = QStringLiteral("<!-- zembra-align:center -->The wind came **in** from the west\n\n"
+                                           "before dawn, and by noon the storm had come.");
+    const QString line = LibraryPane::hitContext(opening, QStringLiteral(" Storm "));
+    // Markers and line breaks are gone; the line starts shortly before the match.
+    EXPECT_FALSE(line.contains(QLatin1String("<!--")));
+    EXPECT_FALSE(line.contains(QLatin1String("**")));
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(line.startsWith(QChar(0x2026)));
+    EXPECT_EQ(line.indexOf(QLatin1String("storm")), 1 + LibraryPane::hitContextLead);
+    EXPECT_TRUE(line.endsWith(QLatin1String("the storm had come.")));
+    // A match near the start, or none (a title hit), keeps the opening.
+    EXPECT_EQ(LibraryPane::hitContext(opening, QStringLiteral("wind")),
+              QStringLiteral("The wind came in from the west before dawn, and by noon the storm had come."));
+    EXPECT_EQ(LibraryPane::hitContext(opening, QStringLiteral("harbour")), LibraryPane::hitContext(opening, QString()));
+}
+
 TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
 {
     auto home = openWindow();

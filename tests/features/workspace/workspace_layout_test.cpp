@@ -3,8 +3,12 @@
 #include "features/workspace/workspace_rail.h"
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/zembra_workspace_body.h"
+#include "support/event_wait.h"
+#include "support/sanitizer_time.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -163,6 +167,42 @@ TEST_F(WorkspaceBodyLayout, TheInspectorDocksOnAWideWindowAndFloatsBesideAPinned
     EXPECT_EQ(inBody(inspector), QRect(364 + 660, 0, 340, 800));
     EXPECT_EQ(inBody(pinned), QRect(364 + 540, 0, 460, 800));
     EXPECT_TRUE(body.shell()->pinnedHandle()->isVisible());
+}
+
+TEST_F(WorkspaceBodyLayout, AFloatingPaneIsInPlaceAtOnceAndRisesToItsElevation)
+{
+    body.resize(1364, 800); // the shell gets 1000: the inspector docks
+    body.setInputs(inputs(false, true));
+    body.show();
+    QApplication::processEvents();
+    EXPECT_EQ(inspector->graphicsEffect(), nullptr);
+
+    // Narrower: the inspector floats, at its place and size at once.
+    body.resize(1100, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(inBody(inspector), QRect(364 + 736 - 340, 0, 340, 800));
+    EXPECT_TRUE(inspector->isVisible());
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(inspector->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    auto *rise = shadow->findChild<QVariantAnimation *>(QStringLiteral("FloatingPaneRise"));
+    ASSERT_NE(rise, nullptr);
+    EXPECT_EQ(rise->duration(), EditorWorkspaceShell::raiseDurationMs);
+    // Only the shadow is on its way (unless a slow machine let it arrive).
+    if (rise->state() == QAbstractAnimation::Running) {
+        EXPECT_LT(shadow->blurRadius(), 2.0 * workspace_geometry::floatingElevation);
+    }
+    // Clicks go to the pane while it rises.
+    EXPECT_EQ(body.childAt(inBody(inspector).center()), inspector);
+
+    ASSERT_TRUE(test::waitUntil([&] { return rise->state() == QAbstractAnimation::Stopped; },
+                                int(2000 * test::kSanitizerTimeFactor)));
+    EXPECT_DOUBLE_EQ(shadow->blurRadius(), 2.0 * workspace_geometry::floatingElevation);
+    EXPECT_DOUBLE_EQ(shadow->yOffset(), workspace_geometry::floatingElevation / 3.0);
+
+    // Docked again, it casts no shadow.
+    body.resize(1364, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(inspector->graphicsEffect(), nullptr);
 }
 
 TEST_F(WorkspaceBodyLayout, FocusModeShowsTheEditorAloneOrAnEmptyAreaForAFolder)

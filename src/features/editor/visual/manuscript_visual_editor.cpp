@@ -72,12 +72,17 @@ protected:
                 format.setFontUnderline(true);
                 format.setForeground(_look.link);
             }
+            // A chosen colour is drawn readable on what it stands on (the
+            // highlight, else the editor); the stored colour never changes.
             const QString color = attributes.value(keys::color).toString();
-            if (ZembraRichDocumentCodec::isHexColor(color))
-                format.setForeground(QColor(ecma::trim(color)));
             const QString background = attributes.value(keys::background).toString();
-            if (ZembraRichDocumentCodec::isHexColor(background)) {
-                format.setBackground(QColor(ecma::trim(background)));
+            const bool highlighted = ZembraRichDocumentCodec::isHexColor(background);
+            const QColor behind = highlighted ? QColor(ecma::trim(background)) : _look.background;
+            if (ZembraRichDocumentCodec::isHexColor(color))
+                format.setForeground(behind.isValid() ? readableOn(QColor(ecma::trim(color)), behind)
+                                                      : QColor(ecma::trim(color)));
+            if (highlighted) {
+                format.setBackground(behind);
                 if (!ZembraRichDocumentCodec::isHexColor(color))
                     format.setForeground(QColor(QStringLiteral("#1E2D2F")));
             }
@@ -401,6 +406,7 @@ RichTextLook ManuscriptVisualEditor::look() const
     look.lineHeight = _inputs.lineHeight;
     look.paragraphSpacing = _inputs.paragraphSpacing;
     look.text = theme.color(ColorRole::onSurface);
+    look.background = theme.color(_inputs.framed ? ColorRole::surfaceContainerLowest : ColorRole::surface);
     look.muted = theme.color(ColorRole::onSurfaceVariant);
     look.link = theme.color(ColorRole::primary);
     look.codeBackground = theme.color(ColorRole::surfaceContainerHigh);

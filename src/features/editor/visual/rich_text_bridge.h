@@ -21,6 +21,8 @@ struct RichTextLook
     double lineHeight = 1.5;
     double paragraphSpacing = 12;
     QColor text;
+    // What the text stands on: colours the user chose are drawn readable on it.
+    QColor background;
     QColor muted;
     QColor link;
     QColor codeBackground;

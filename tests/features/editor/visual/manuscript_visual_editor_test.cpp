@@ -5,11 +5,13 @@
 #include "features/editor/rich/zembra_rich_document_codec.h"
 #include "features/editor/visual/block_embed_views.h"
 #include "features/editor/visual/rich_text_bridge.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextLayout>
 
 using namespace zembra;
 using zembra::test::VisualEditorRig;
@@ -245,6 +247,43 @@ TEST(ManuscriptVisualEditor, defaultColorRemovesTheColourAndCancelChangesNothing
     rig.dialogs.color = QString();
     rig.editor->chooseTextColor();
     EXPECT_EQ(rig.stored(), "a b");
+}
+
+TEST(ManuscriptVisualEditor, chosenColoursAreDrawnReadableInEveryThemeAndStoredUnchanged)
+{
+    // The text colours the colour dialog offers, stored with the text.
+    const char *const offered[] = {"#1E2D2F", "#B42318", "#176B73", "#3758A6", "#7A4D9C", "#8A5A14"};
+    const AppTheme before = ThemeScope::instance().theme();
+    for (const AppThemePalette palette : {AppThemePalette::classic, AppThemePalette::ink, AppThemePalette::forest,
+                                           AppThemePalette::burgundy, AppThemePalette::graphite}) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            ThemeScope::instance().setTheme(AppTheme::build(palette, brightness));
+            // The editor stands framed on the lowest surface.
+            const QColor surface = ThemeScope::instance().theme().color(ColorRole::surfaceContainerLowest);
+            for (const char *code : offered) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                                 .arg(int(palette))
+                                 .arg(brightness == Brightness::dark ? "dark" : "light", QLatin1String(code))
+                                 .toStdString());
+                const QString stored = QStringLiteral("<!-- zembra-color:%1 -->coloured<!-- /zembra-color --> plain")
+                                           .arg(QLatin1String(code));
+                VisualEditorRig rig(stored);
+                const QTextBlock block = rig.editor->document()->firstBlock();
+                QColor drawn;
+                for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+                    if (range.start == 0 && range.format.hasProperty(QTextFormat::ForegroundBrush))
+                        drawn = range.format.foreground().color();
+                }
+                ASSERT_TRUE(drawn.isValid());
+                EXPECT_GE(contrastRatio(drawn, surface), 4.5) << drawn.name().toStdString();
+                // Typing and saving keep the colour the user chose.
+                rig.caretAtEnd();
+                QTest::keyClicks(rig.editor.get(), QStringLiteral("!"));
+                EXPECT_EQ(rig.stored(), stored + QStringLiteral("!"));
+            }
+        }
+    }
+    ThemeScope::instance().setTheme(before);
 }
 
 TEST(ManuscriptVisualEditor, linkReplacesTheSelectedWordWithTheTrimmedAddress)

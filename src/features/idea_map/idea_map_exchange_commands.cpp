@@ -1,0 +1,489 @@
+#include "features/idea_map/idea_map_exchange_commands.h"
+
+#include "data/exchange/manuscript_export_service.h"
+#include "data/store/repositories/project_idea_map_repository.h"
+#include "data/store/repositories/project_structure_repository.h"
+#include "data/util/ecma_whitespace.h"
+#include "data/util/error_text.h"
+#include "data/util/errors.h"
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_painter.h"
+#include "features/idea_map/idea_map_picture.h"
+#include "features/idea_map/idea_map_prompts.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "jobs/await_guard.h"
+#include "l10n/app_localizations.h"
+#include "platform/file_panels.h"
+#include "platform/rich_clipboard.h"
+#include "theme/app_theme.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+namespace zembra {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The clipboard names the project it was copied from, so that image ids are
+// kept only where they mean the same image.
+constexpr const char *kProjectKey = "project";
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString text(const Json &value)
+{
+    return QString::fromStdString(value.get<std::string>());
+}
+
+// One card of the clipboard text, checked before anything is written.
+struct ClipboardCard
+{
+    qint64 id = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    QString title;
+    QString body;
+    qint64 colorValue = 0;
+    std::optional<qint64> imageId;
+};
+
+struct ClipboardConnection
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    bool directed = true;
+    QString label;
+};
+
+bool isInteger(const Json &value)
+{
+    return value.is_number_integer();
+}
+
+std::optional<double> number(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number())
+        return std::nullopt;
+    const double value = found->get<double>();
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+std::optional<ClipboardCard> clipboardCard(const Json &element)
+{
+    if (!element.is_object())
+        return std::nullopt;
+    const auto id = element.find("id");
+    const auto title = element.find("title");
+    const auto body = element.find("body");
+    const auto color = element.find("colorValue");
+    const auto x = number(element, "x");
+    const auto y = number(element, "y");
+    const auto width = number(element, "width");
+    const auto height = number(element, "height");
+    if (id == element.end() || !isInteger(*id) || title == element.end() || !title->is_string()
+        || body == element.end() || !body->is_string() || color == element.end() || !isInteger(*color) || !x || !y
+        || !width || !height)
+        return std::nullopt;
+    ClipboardCard card{id->get<qint64>(), *x, *y, *width, *height, text(*title), text(*body), color->get<qint64>(), {}};
+    if (const auto image = element.find("imageId"); image != element.end() && !image->is_null()) {
+        if (!isInteger(*image))
+            return std::nullopt;
+        card.imageId = image->get<qint64>();
+    }
+    return card;
+}
+
+std::optional<ClipboardConnection> clipboardConnection(const Json &element)
+{
+    if (!element.is_object())
+        return std::nullopt;
+    const auto from = element.find("from");
+    const auto to = element.find("to");
+    const auto directed = element.find("directed");
+    const auto label = element.find("label");
+    if (from == element.end() || !isInteger(*from) || to == element.end() || !isInteger(*to)
+        || directed == element.end() || !directed->is_boolean() || label == element.end() || !label->is_string())
+        return std::nullopt;
+    return ClipboardConnection{from->get<qint64>(), to->get<qint64>(), directed->get<bool>(), text(*label)};
+}
+
+// x + offset kept on the canvas; a card wider than the canvas goes to its edge.
+double shifted(double value, double offset, double size, double canvas)
+{
+    return std::clamp(value + offset, 0.0, std::max(0.0, canvas - size));
+}
+
+} // namespace
+
+IdeaMapExchangeCommands::IdeaMapExchangeCommands(IdeaMapCommandContext context, QObject *parent)
+    : QObject(parent), m_context(std::move(context))
+{
+}
+
+IdeaMapBoardController &IdeaMapExchangeCommands::board() const
+{
+    return m_context.workspace.board();
+}
+
+void IdeaMapExchangeCommands::show(const UiText &message) const
+{
+    if (m_context.showMessage)
+        m_context.showMessage(message);
+}
+
+QString IdeaMapExchangeCommands::suggestedFileName(const QString &boardTitle, const QString &extension)
+{
+    QString name = ManuscriptExportService::safeFileName(boardTitle);
+    if (name.isEmpty())
+        name = QStringLiteral("untitled_book");
+    return name + QStringLiteral("_idea_map.") + extension;
+}
+
+// ---------------------------------------------------------------- export
+
+void IdeaMapExchangeCommands::exportMap(IdeaMapExportAction action)
+{
+    const IdeaMapBoard *current = m_context.workspace.currentBoard();
+    if (!current || !m_context.panels || m_context.workspace.state() != IdeaMapWorkspaceController::State::ready)
+        return;
+    const IdeaMapBoard shown = *current;
+    const AwaitGuard alive(this);
+    try {
+        QByteArray bytes;
+        QString extension;
+        if (action == IdeaMapExportAction::png) {
+            if (!idea_map_picture::pictureSize(board().canvasSize())) {
+                show(UiText(uiKey("Export failed")) + QStringLiteral(": ")
+                     + UiText(uiKey("The map is too large for a picture.")));
+                return;
+            }
+            bytes = idea_map_picture::renderPng(board(), IdeaMapColors::from(ThemeScope::instance().theme()));
+            if (bytes.isEmpty())
+                return;
+            extension = QStringLiteral("png");
+        } else {
+            std::map<qint64, BookImageAsset> images;
+            std::set<qint64> used;
+            for (const IdeaMapCard &card : board().cards()) {
+                if (card.imageId)
+                    used.insert(*card.imageId);
+            }
+            if (!used.empty()) {
+                for (BookImageAsset &image : m_context.database.listImages()) {
+                    if (used.count(image.id))
+                        images.emplace(image.id, std::move(image));
+                }
+            }
+            bytes = m_exchange.exportJson(shown, board().cards(), board().connections(), board().groups(), images,
+                                          m_context.workspace.nodes(), m_context.workspace.planningItems());
+            extension = QStringLiteral("json");
+        }
+        const std::optional<QString> path = m_context.panels->chooseFileToSave(
+            uiText(QStringLiteral("Export idea map")), suggestedFileName(shown.title, extension),
+            FileType{extension.toUpper(), {extension}});
+        if (!alive || !path)
+            return;
+        // Through a temporary file renamed into place: a failure never
+        // leaves half a picture where a file was.
+        m_context.panels->writeFile(*path, bytes);
+        show(UiText(uiKey("Idea map exported")));
+    } catch (...) {
+        const QString error = currentErrorText();
+        if (alive)
+            show(UiText(uiKey("Export failed")) + QStringLiteral(": ") + error);
+    }
+}
+
+// ---------------------------------------------------------------- import
+
+QCoro::Task<> IdeaMapExchangeCommands::importMap()
+{
+    if (!m_context.panels)
+        co_return;
+    const AwaitGuard alive(this);
+    const std::optional<QString> path = m_context.panels->chooseFileToOpen(
+        uiText(QStringLiteral("Import idea map")), {FileType{QStringLiteral("Zembra idea map"), {QStringLiteral("json")}}});
+    const std::optional<qint64> boardId = alive ? board().boardId() : std::nullopt;
+    if (!alive || !path || !boardId)
+        co_return;
+    std::optional<IdeaMapImportResult> result;
+    try {
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw StateError(QStringLiteral("The file could not be read."));
+        // One byte past the bound is enough for the reader to refuse it.
+        const QByteArray bytes = file.read(IdeaMapExchangeService::kMaxFileBytes + 1);
+        file.close();
+        const std::vector<BookNode> nodes = m_context.workspace.nodes();
+        const std::vector<PlanningItem> items = m_context.workspace.planningItems();
+        const IdeaMapImportAnalysis analysis = m_exchange.analyze(bytes, nodes, items);
+        const std::optional<IdeaMapImportMode> mode = m_context.prompts.importMode(analysis);
+        if (!alive || !mode || board().boardId() != boardId)
+            co_return;
+        if (*mode != IdeaMapImportMode::newBoard)
+            board().rememberState();
+        result = m_exchange.importJson(bytes, *mode, nodes, items, m_context.database, *boardId);
+        m_context.workspace.reloadBoards();
+    } catch (...) {
+        const QString error = currentErrorText();
+        if (alive) {
+            board().reloadMap();
+            show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + error);
+        }
+        co_return;
+    }
+    if (result->boardId == board().boardId()) {
+        board().reloadMap();
+        board().fitCards();
+    } else {
+        co_await m_context.workspace.switchBoard(result->boardId);
+        if (!alive)
+            co_return;
+    }
+    show(UiText::verbatim(uiTemplate(QStringLiteral("Imported {cards} cards, {groups} groups"),
+                                     {{QStringLiteral("{cards}"), QString::number(result->importedCards)},
+                                      {QStringLiteral("{groups}"), QString::number(result->importedGroups)}})));
+}
+
+// ---------------------------------------------------------------- clipboard
+
+std::optional<QString> IdeaMapExchangeCommands::projectUuid() const
+{
+    if (!m_context.structure)
+        return std::nullopt;
+    try {
+        if (const std::optional<ProjectMetadata> metadata = m_context.structure->getMetadata())
+            return metadata->projectUuid;
+    } catch (...) {
+        qWarning("The project's metadata could not be read: %s", qPrintable(currentErrorText()));
+    }
+    return std::nullopt;
+}
+
+QString IdeaMapExchangeCommands::clipboardText() const
+{
+    const IdeaMapBoardController &shown = board();
+    std::set<qint64> copied;
+    Json cards = Json::array();
+    for (const IdeaMapCard &card : shown.cards()) {
+        if (!shown.isSelected(card.id))
+            continue;
+        copied.insert(card.id);
+        Json object;
+        object["id"] = card.id;
+        object["x"] = double(card.x);
+        object["y"] = double(card.y);
+        object["width"] = double(card.width);
+        object["height"] = double(card.height);
+        object["title"] = utf8(card.title);
+        object["body"] = utf8(card.body);
+        object["colorValue"] = card.colorValue;
+        object["imageId"] = card.imageId ? Json(*card.imageId) : Json(nullptr);
+        cards.push_back(std::move(object));
+    }
+    if (copied.empty())
+        return {};
+    Json connections = Json::array();
+    for (const IdeaMapConnection &connection : shown.connections()) {
+        if (!copied.count(connection.fromCardId) || !copied.count(connection.toCardId))
+            continue;
+        Json object;
+        object["from"] = connection.fromCardId;
+        object["to"] = connection.toCardId;
+        object["directed"] = connection.directed;
+        object["label"] = utf8(connection.label);
+        connections.push_back(std::move(object));
+    }
+    Json root;
+    root["format"] = kClipboardFormat;
+    root["cards"] = std::move(cards);
+    root["connections"] = std::move(connections);
+    if (const std::optional<QString> uuid = projectUuid())
+        root[kProjectKey] = utf8(*uuid);
+    return QString::fromLatin1(kClipboardMarker) + u'\n' + QString::fromStdString(root.dump());
+}
+
+void IdeaMapExchangeCommands::copySelection()
+{
+    if (!m_context.clipboard)
+        return;
+    const QString copied = clipboardText();
+    if (!copied.isEmpty())
+        m_context.clipboard->setText(copied);
+}
+
+void IdeaMapExchangeCommands::pasteCards()
+{
+    if (!m_context.clipboard || !board().boardId())
+        return;
+    const QString pasted = m_context.clipboard->plainText();
+    if (ecma::trim(pasted).isEmpty())
+        return;
+    const QString marker = QString::fromLatin1(kClipboardMarker) + u'\n';
+    if (pasted.startsWith(marker))
+        pasteMarkedText(pasted.mid(marker.size()));
+    else
+        pasteNote(pasted);
+}
+
+void IdeaMapExchangeCommands::pasteMarkedText(const QString &jsonText)
+{
+    const std::string utf8Text = jsonText.toStdString();
+    const Json root = Json::parse(utf8Text, nullptr, false);
+    if (!root.is_object())
+        return;
+    const auto format = root.find("format");
+    const auto cardList = root.find("cards");
+    if (format == root.end() || !format->is_string() || format->get<std::string>() != kClipboardFormat
+        || cardList == root.end() || !cardList->is_array() || cardList->empty())
+        return;
+    // Everything is read before anything is written: a malformed element
+    // pastes nothing rather than part of the cards.
+    std::vector<ClipboardCard> cards;
+    for (const Json &element : *cardList) {
+        std::optional<ClipboardCard> card = clipboardCard(element);
+        if (!card)
+            return;
+        cards.push_back(std::move(*card));
+    }
+    std::vector<ClipboardConnection> connections;
+    if (const auto list = root.find("connections"); list != root.end() && !list->is_null()) {
+        if (!list->is_array())
+            return;
+        for (const Json &element : *list) {
+            std::optional<ClipboardConnection> connection = clipboardConnection(element);
+            if (!connection)
+                return;
+            connections.push_back(std::move(*connection));
+        }
+    }
+    // Image ids mean something only in the project they were copied from,
+    // and there only while the image exists.
+    std::set<qint64> images;
+    const auto source = root.find(kProjectKey);
+    const std::optional<QString> here = projectUuid();
+    const bool sameProject = source != root.end() && source->is_string() && here && text(*source) == *here;
+    if (sameProject && std::any_of(cards.begin(), cards.end(), [](const ClipboardCard &c) { return bool(c.imageId); })) {
+        try {
+            for (const BookImageAsset &image : m_context.database.listImages())
+                images.insert(image.id);
+        } catch (...) {
+            qWarning("The project's images could not be read: %s", qPrintable(currentErrorText()));
+        }
+    }
+
+    IdeaMapBoardController &target = board();
+    const qint64 boardId = *target.boardId();
+    const QSizeF canvas = target.canvasSize();
+    target.rememberState();
+    std::vector<qint64> created;
+    const bool stored = target.write([&] {
+        created.clear();
+        std::map<qint64, qint64> newIds;
+        for (const ClipboardCard &card : cards) {
+            const std::optional<qint64> image =
+                card.imageId && images.count(*card.imageId) ? card.imageId : std::nullopt;
+            const qint64 id = m_context.database.createIdeaMapCard(
+                boardId, IdeaMapCardKind::note, card.title, card.body,
+                shifted(card.x, kPasteOffset, card.width, canvas.width()),
+                shifted(card.y, kPasteOffset, card.height, canvas.height()), card.width, card.height, std::nullopt,
+                image, card.colorValue);
+            newIds[card.id] = id;
+            created.push_back(id);
+        }
+        for (const ClipboardConnection &connection : connections) {
+            const auto from = newIds.find(connection.from);
+            const auto to = newIds.find(connection.to);
+            if (from == newIds.end() || to == newIds.end())
+                continue;
+            m_context.database.createIdeaMapConnection(boardId, from->second, to->second, connection.label,
+                                                       connection.directed);
+        }
+    });
+    if (!stored)
+        return;
+    target.reloadMap();
+    target.selectCards(created);
+}
+
+void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
+{
+    IdeaMapBoardController &target = board();
+    const qint64 boardId = *target.boardId();
+    QStringList lines = ecma::trim(pasted).split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    const QString title = lines.takeFirst();
+    const QString body = lines.join(u'\n');
+    const QPointF at = target.visibleCenter();
+    target.rememberState();
+    qint64 id = 0;
+    if (!target.write([&] {
+            id = m_context.database.createIdeaMapCard(boardId, IdeaMapCardKind::note, title, body, at.x(), at.y(),
+                                                      IdeaMapBoardController::kNoteWidth,
+                                                      IdeaMapBoardController::kNoteHeight, std::nullopt,
+                                                      std::nullopt, IdeaMapBoardController::kNoteColor);
+        }))
+        return;
+    target.reloadMap();
+    target.selectCards({id});
+}
+
+void IdeaMapExchangeCommands::duplicateSelection()
+{
+    IdeaMapBoardController &target = board();
+    if (!target.boardId())
+        return;
+    const qint64 boardId = *target.boardId();
+    std::vector<IdeaMapCard> originals;
+    for (const IdeaMapCard &card : target.cards()) {
+        if (target.isSelected(card.id))
+            originals.push_back(card);
+    }
+    if (originals.empty())
+        return;
+    const std::vector<IdeaMapConnection> connections = target.connections();
+    const QSizeF canvas = target.canvasSize();
+    target.rememberState();
+    std::vector<qint64> created;
+    const bool stored = target.write([&] {
+        created.clear();
+        std::map<qint64, qint64> copies;
+        for (const IdeaMapCard &card : originals) {
+            const qint64 id = m_context.database.createIdeaMapCard(
+                boardId, IdeaMapCardKind::note, card.title, card.body,
+                shifted(card.x, kPasteOffset, card.width, canvas.width()),
+                shifted(card.y, kPasteOffset, card.height, canvas.height()), card.width, card.height, std::nullopt,
+                card.imageId, card.colorValue);
+            copies[card.id] = id;
+            created.push_back(id);
+        }
+        for (const IdeaMapConnection &connection : connections) {
+            const auto from = copies.find(connection.fromCardId);
+            const auto to = copies.find(connection.toCardId);
+            if (from != copies.end() && to != copies.end())
+                m_context.database.createIdeaMapConnection(boardId, from->second, to->second, connection.label,
+                                                           connection.directed);
+        }
+    });
+    if (!stored)
+        return;
+    target.reloadMap();
+    target.selectCards(created);
+}
+
+} // namespace zembra

@@ -1,0 +1,90 @@
+#include "features/idea_map/idea_map_import_dialog.h"
+
+#include "features/idea_map/idea_map_dialog_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localized_button.h"
+#include "theme/app_theme.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace zembra {
+
+namespace {
+
+QLabel *line(const QString &text, const char *objectName)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    applyTextStyle(label, AppTextStyle::bodyMedium);
+    return label;
+}
+
+} // namespace
+
+IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, QWidget *parent) : QDialog(parent)
+{
+    QBoxLayout *layout = idea_map_dialog::frame(*this, "ideaMapImportDialog", UiText(uiKey("Import idea map")));
+    setFixedWidth(kWidth);
+    QLabel *title = line(analysis.title, "ideaMapImportTitle");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    const auto number = [](qint64 value) { return QString::number(value); };
+    layout->addWidget(line(uiTemplate(QStringLiteral("{cards} cards, {groups} groups, {links} connections"),
+                                      {{QStringLiteral("{cards}"), number(analysis.cards)},
+                                       {QStringLiteral("{groups}"), number(analysis.groups)},
+                                       {QStringLiteral("{links}"), number(analysis.connections)}}),
+                           "ideaMapImportCounts"));
+    layout->addWidget(line(uiTemplate(QStringLiteral("{images} images, {resolved} references resolved"),
+                                      {{QStringLiteral("{images}"), number(analysis.images)},
+                                       {QStringLiteral("{resolved}"), number(analysis.resolved)}}),
+                           "ideaMapImportReferences"));
+    if (analysis.unresolved >= 1) {
+        QLabel *unresolved = line(uiTemplate(QStringLiteral("{count} unresolved references will become notes"),
+                                             {{QStringLiteral("{count}"), number(analysis.unresolved)}}),
+                                  "ideaMapImportUnresolved");
+        setThemeForeground(unresolved, ColorRole::error);
+        layout->addWidget(unresolved);
+    }
+
+    m_modes = new QButtonGroup(this);
+    const struct
+    {
+        IdeaMapImportMode mode;
+        const char *english;
+        const char *name;
+    } choices[] = {{IdeaMapImportMode::newBoard, uiKey("Import as a new board"), "ideaMapImportNewBoard"},
+                   {IdeaMapImportMode::merge, uiKey("Merge with current board"), "ideaMapImportMerge"},
+                   {IdeaMapImportMode::replace, uiKey("Replace current board"), "ideaMapImportReplace"}};
+    for (const auto &choice : choices) {
+        auto *radio = new QRadioButton(uiText(QString::fromUtf8(choice.english)));
+        radio->setObjectName(QString::fromLatin1(choice.name));
+        applyTextStyle(radio, AppTextStyle::bodyMedium);
+        m_modes->addButton(radio, int(choice.mode));
+        layout->addWidget(radio);
+    }
+    m_modes->button(int(IdeaMapImportMode::newBoard))->setChecked(true);
+
+    QHBoxLayout *actions = idea_map_dialog::actionRow();
+    actions->addWidget(idea_map_dialog::cancelButton(*this, "ideaMapImportCancel"));
+    auto *import = new LocalizedButton(UiText(uiKey("Import")), ButtonKind::filled);
+    import->setObjectName(QStringLiteral("ideaMapImportAccept"));
+    import->setIconName(QStringLiteral("file_download"));
+    connect(import, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(import);
+    layout->addLayout(actions);
+    import->setDefault(true);
+}
+
+IdeaMapImportMode IdeaMapImportDialog::mode() const
+{
+    return IdeaMapImportMode(m_modes->checkedId());
+}
+
+} // namespace zembra

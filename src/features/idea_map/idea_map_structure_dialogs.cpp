@@ -1,0 +1,197 @@
+#include "features/idea_map/idea_map_structure_dialogs.h"
+
+#include "data/util/ecma_whitespace.h"
+#include "features/idea_map/idea_map_dialog_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localized_button.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace zembra {
+
+namespace {
+
+constexpr int kParentChars = 60;
+constexpr int kIconSize = 18;
+
+void addTypes(QComboBox *box, std::initializer_list<BookNodeType> types, BookNodeType first)
+{
+    for (BookNodeType type : types) {
+        box->addItem(ideaMapNodeTypeLabel(type), int(type));
+        if (type == first)
+            box->setCurrentIndex(box->count() - 1);
+    }
+}
+
+QComboBox *parentChoice(const std::vector<BookNode> &nodes)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(QStringLiteral("ideaMapStructureParent"));
+    box->addItem(uiText(QStringLiteral("Top level")), QVariant());
+    for (const BookNode &node : nodes) {
+        // Long titles are cut; the list shows one line each.
+        QString title = node.title.simplified();
+        if (title.size() > kParentChars)
+            title = title.left(kParentChars) + QChar(0x2026);
+        box->addItem(title, QVariant::fromValue(node.id));
+    }
+    return box;
+}
+
+std::optional<qint64> parentOf(const QComboBox *box)
+{
+    const QVariant data = box->currentData();
+    return data.isValid() ? std::optional(data.toLongLong()) : std::nullopt;
+}
+
+QLabel *countLine(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("ideaMapStructureCount"));
+    label->setWordWrap(true);
+    applyTextStyle(label, AppTextStyle::bodyMedium);
+    setThemeForeground(label, ColorRole::onSurfaceVariant);
+    return label;
+}
+
+LocalizedButton *createAction(QDialog &dialog)
+{
+    auto *create = new LocalizedButton(UiText(uiKey("Create")), ButtonKind::filled);
+    create->setObjectName(QStringLiteral("ideaMapStructureCreate"));
+    QObject::connect(create, &QPushButton::clicked, &dialog, &QDialog::accept);
+    return create;
+}
+
+} // namespace
+
+QString ideaMapNodeTypeLabel(BookNodeType type)
+{
+    switch (type) {
+    case BookNodeType::book:
+        return uiText(QStringLiteral("Book"));
+    case BookNodeType::folder:
+        return uiText(QStringLiteral("Folder"));
+    case BookNodeType::part:
+        return uiText(QStringLiteral("Part"));
+    case BookNodeType::introduction:
+        return uiText(QStringLiteral("Introduction"));
+    case BookNodeType::authorNote:
+        return uiText(QStringLiteral("Author note"));
+    case BookNodeType::section:
+        return uiText(QStringLiteral("Section"));
+    case BookNodeType::chapter:
+        return uiText(QStringLiteral("Chapter"));
+    case BookNodeType::subchapter:
+        return uiText(QStringLiteral("Subchapter"));
+    case BookNodeType::scene:
+        return uiText(QStringLiteral("Scene"));
+    case BookNodeType::note:
+        return uiText(QStringLiteral("Note"));
+    case BookNodeType::appendix:
+        return uiText(QStringLiteral("Appendix"));
+    }
+    return {};
+}
+
+IdeaMapStructureBranchDialog::IdeaMapStructureBranchDialog(const std::vector<BookNode> &nodes, QWidget *parent)
+    : QDialog(parent)
+{
+    QBoxLayout *layout =
+        idea_map_dialog::frame(*this, "ideaMapStructureBranchDialog", UiText(uiKey("Add structure branch to map")));
+    auto *list = new QListWidget;
+    list->setObjectName(QStringLiteral("ideaMapStructureBranchList"));
+    list->setFixedSize(kListSize);
+    list->setIconSize(QSize(kIconSize, kIconSize));
+    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::primary);
+    for (const BookNode &node : nodes) {
+        auto *item = new QListWidgetItem(app_icons::icon(u"account_tree", iconColor),
+                                         node.title + QStringLiteral("  \u00B7  ") + ideaMapNodeTypeLabel(node.nodeType));
+        item->setData(Qt::UserRole, QVariant::fromValue(node.id));
+        list->addItem(item);
+    }
+    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        m_chosen = item->data(Qt::UserRole).toLongLong();
+        accept();
+    });
+    layout->addWidget(list);
+    QHBoxLayout *actions = idea_map_dialog::actionRow();
+    actions->addWidget(idea_map_dialog::cancelButton(*this, "ideaMapStructureBranchCancel"));
+    layout->addLayout(actions);
+}
+
+IdeaMapStructureConversionDialog::IdeaMapStructureConversionDialog(qsizetype count, const std::vector<BookNode> &nodes,
+                                                                   QWidget *parent)
+    : QDialog(parent)
+{
+    QBoxLayout *layout =
+        idea_map_dialog::frame(*this, "ideaMapStructureConversionDialog", UiText(uiKey("Create structure items")));
+    setFixedWidth(kWidth);
+    layout->addWidget(countLine(uiTemplate(QStringLiteral("Selected notes will become structure items: {count}"),
+                                           {{QStringLiteral("{count}"), QString::number(count)}})));
+    m_type = new QComboBox;
+    m_type->setObjectName(QStringLiteral("ideaMapStructureType"));
+    addTypes(m_type,
+             {BookNodeType::part, BookNodeType::section, BookNodeType::chapter, BookNodeType::subchapter,
+              BookNodeType::scene, BookNodeType::note},
+             BookNodeType::chapter);
+    layout->addWidget(idea_map_dialog::labelled(uiKey("Type"), m_type));
+    m_parent = parentChoice(nodes);
+    layout->addWidget(idea_map_dialog::labelled(uiKey("Parent"), m_parent));
+    QHBoxLayout *actions = idea_map_dialog::actionRow();
+    actions->addWidget(idea_map_dialog::cancelButton(*this, "ideaMapStructureCancel"));
+    actions->addWidget(createAction(*this));
+    layout->addLayout(actions);
+}
+
+StructureConversionDraft IdeaMapStructureConversionDialog::draft() const
+{
+    return {BookNodeType(m_type->currentData().toInt()), parentOf(m_parent)};
+}
+
+IdeaMapGroupStructureDialog::IdeaMapGroupStructureDialog(qsizetype count, const QString &groupTitle,
+                                                         const std::vector<BookNode> &nodes, QWidget *parent)
+    : QDialog(parent)
+{
+    QBoxLayout *layout =
+        idea_map_dialog::frame(*this, "ideaMapGroupStructureDialog", UiText(uiKey("Create structure from group")));
+    setFixedWidth(kWidth);
+    layout->addWidget(countLine(uiTemplate(QStringLiteral("{count} notes will be created in visual order"),
+                                           {{QStringLiteral("{count}"), QString::number(count)}})));
+    m_title = new QLineEdit(groupTitle);
+    m_title->setObjectName(QStringLiteral("ideaMapGroupStructureTitle"));
+    layout->addWidget(idea_map_dialog::labelled(uiKey("Title"), m_title));
+    m_container = new QComboBox;
+    m_container->setObjectName(QStringLiteral("ideaMapGroupStructureContainer"));
+    addTypes(m_container, {BookNodeType::part, BookNodeType::section, BookNodeType::chapter, BookNodeType::folder},
+             BookNodeType::section);
+    layout->addWidget(idea_map_dialog::labelled(uiKey("Container type"), m_container));
+    m_items = new QComboBox;
+    m_items->setObjectName(QStringLiteral("ideaMapGroupStructureItems"));
+    addTypes(m_items, {BookNodeType::chapter, BookNodeType::subchapter, BookNodeType::scene, BookNodeType::note},
+             BookNodeType::chapter);
+    layout->addWidget(idea_map_dialog::labelled(uiKey("Item type"), m_items));
+    m_parent = parentChoice(nodes);
+    layout->addWidget(idea_map_dialog::labelled(uiKey("Parent"), m_parent));
+    QHBoxLayout *actions = idea_map_dialog::actionRow();
+    actions->addWidget(idea_map_dialog::cancelButton(*this, "ideaMapStructureCancel"));
+    m_create = createAction(*this);
+    actions->addWidget(m_create);
+    layout->addLayout(actions);
+    const auto follow = [this] { m_create->setEnabled(!ecma::trim(m_title->text()).isEmpty()); };
+    connect(m_title, &QLineEdit::textChanged, this, follow);
+    follow();
+}
+
+GroupStructureDraft IdeaMapGroupStructureDialog::draft() const
+{
+    return {ecma::trim(m_title->text()), BookNodeType(m_container->currentData().toInt()),
+            BookNodeType(m_items->currentData().toInt()), parentOf(m_parent)};
+}
+
+} // namespace zembra

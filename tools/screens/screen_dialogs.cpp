@@ -1,0 +1,319 @@
+// The small dialogs and menus of the editor mode (questions, the new-item
+// dialog, the comment and version dialogs, the visual editor's dialogs, the
+// structure pane's menus) and the window in focus mode, without a book and
+// at its narrowest.
+#include "screen_registry.h"
+#include "sample_media_project.h"
+
+#include "data/store/project_database.h"
+#include "features/editor/comment_body_dialog.h"
+#include "features/editor/visual/visual_editor_dialogs.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/structure/node_draft_dialog.h"
+#include "features/structure/structure_tree_delegate.h"
+#include "features/structure/structure_tree_view.h"
+#include "features/workspace/workspace_dialog_prompts.h"
+#include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "session/project_session_controller.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <memory>
+
+using namespace zembra;
+using namespace zembra::screens;
+
+namespace {
+
+QString pick(const ScreenContext &context, const char *english, const char *russian)
+{
+    return context.russian ? QString::fromUtf8(russian) : QString::fromUtf8(english);
+}
+
+// A question as the window asks it; the answer goes nowhere.
+QWidget *question(const UiText &title, const UiText &text, std::vector<PromptAction> actions)
+{
+    static std::optional<int> ignored;
+    return WorkspaceDialogPrompts::createChoiceDialog(nullptr, title, text, actions, ignored);
+}
+
+QWidget *buildUnsavedChanges(const ScreenContext &)
+{
+    return question(QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
+                    {{QStringLiteral("Discard"), PromptActionKind::text, QString()},
+                     {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+                     {QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")}});
+}
+
+QWidget *buildMoveToTrash(const ScreenContext &context)
+{
+    const UiText text = UiText("Move \"") + pick(context, "Chapter 2. The letter", "Глава 2. Письмо")
+                        + UiText("\" and its children to trash?");
+    return question(QStringLiteral("Move to trash"), text,
+                    {{QStringLiteral("Cancel")},
+                     {QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")}});
+}
+
+QWidget *buildDeleteComment(const ScreenContext &)
+{
+    return question(QStringLiteral("Delete comment"), QStringLiteral("Delete this editorial comment?"),
+                    {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+                     {QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")}});
+}
+
+QWidget *buildNodeDraft(const ScreenContext &context)
+{
+    return new NodeDraftDialog(pick(context, "Chapter 4", "Глава 4"), BookNodeType::chapter);
+}
+
+QWidget *buildRenameVersion(const ScreenContext &context)
+{
+    return new TextPromptDialog(QStringLiteral("Rename version"), QStringLiteral("Version label"),
+                                pick(context, "Draft 2, after the editor's notes", "Черновик 2, после правки"));
+}
+
+QString quoted(const ScreenContext &context)
+{
+    return pick(context, "The keeper climbed the stairs again, counting each step as his father had taught him.",
+                "Смотритель снова поднялся по лестнице, считая ступени, как учил его отец.");
+}
+
+QWidget *buildNewComment(const ScreenContext &context)
+{
+    return new CommentBodyDialog(quoted(context), QString());
+}
+
+QWidget *buildEditComment(const ScreenContext &context)
+{
+    return new CommentBodyDialog(quoted(context), pick(context, "Check how many steps the tower has: 112 in chapter 1.",
+                                                       "Сколько ступеней в башне? В главе 1 их 112."));
+}
+
+QWidget *buildColor(bool highlight)
+{
+    static std::optional<QString> ignored;
+    return QtVisualEditorDialogs::createColorDialog(nullptr, highlight, ignored);
+}
+
+QWidget *buildLink(const ScreenContext &context)
+{
+    static std::optional<VisualEditorLink> ignored;
+    return QtVisualEditorDialogs::createLinkDialog(nullptr, pick(context, "lighthouse history", "история маяка"),
+                                                   ignored);
+}
+
+QWidget *buildTable(const ScreenContext &context)
+{
+    static std::optional<ManuscriptTable> ignored;
+    const auto cell = [](const QString &text) { return ManuscriptTableCell{{ManuscriptTextRun{text}}}; };
+    ManuscriptTable table;
+    table.rows = {{cell(pick(context, "Ship", "Судно")), cell(pick(context, "Arrived", "Прибыло")),
+                   cell(pick(context, "Crew", "Экипаж"))},
+                  {cell(QStringLiteral("Marianne")), cell(pick(context, "12 March", "12 марта")), cell(QStringLiteral("14"))},
+                  {cell(QStringLiteral("North Star")), cell(pick(context, "2 April", "2 апреля")), cell(QStringLiteral("9"))}};
+    table.columnAlignments = {std::nullopt, std::nullopt, ManuscriptTextAlignment::right};
+    return QtVisualEditorDialogs::createTableDialog(nullptr, table, ignored);
+}
+
+QWidget *buildImportant(const ScreenContext &context)
+{
+    static std::optional<QString> ignored;
+    return QtVisualEditorDialogs::createImportantDialog(
+        nullptr, QStringLiteral("Insert"),
+        pick(context, "The lamp must be lit before sunset, whatever the weather.",
+             "Лампу зажигают до заката, в любую погоду."),
+        ignored);
+}
+
+// A small book for the structure pane: a part with chapters, a folder and
+// a note.
+std::shared_ptr<ProjectDatabase> structureBook(const ScreenContext &context)
+{
+    auto db = std::make_shared<ProjectDatabase>(QDir(context.workDir).filePath(QStringLiteral("menus.zembra")));
+    db->initializeProject(pick(context, "The Lighthouse Keeper", "Смотритель маяка"), context.russian ? "ru" : "en");
+    const qint64 part = db->createNode(pick(context, "Part One", "Часть первая"), BookNodeType::part, {});
+    const char *const english[] = {"Chapter 1. The storm", "Chapter 2. The letter", "Chapter 3. The island"};
+    const char *const russian[] = {"Глава 1. Шторм", "Глава 2. Письмо", "Глава 3. Остров"};
+    for (int i = 0; i < 3; ++i) {
+        CreateNodeOptions options;
+        options.parentId = part;
+        db->createNode(pick(context, english[i], russian[i]), BookNodeType::chapter, options);
+    }
+    db->createNode(pick(context, "Research", "Материалы"), BookNodeType::folder, {});
+    db->createNode(pick(context, "Ideas for the ending", "Идеи для финала"), BookNodeType::note, {});
+    return db;
+}
+
+constexpr int kPaneWidth = 340;
+
+// The structure pane with the second chapter selected, and one of its menus
+// drawn open where it pops up.
+QWidget *structureWithMenu(const ScreenContext &context, int which)
+{
+    auto db = structureBook(context);
+    BookStructurePaneInputs in;
+    in.projectPath = db->path();
+    in.nodes = db->listNodes();
+    for (const BookNode &node : in.nodes) {
+        if (node.nodeType == BookNodeType::chapter && node.title.contains(QLatin1Char('2'))) {
+            in.selectedNodeId = node.id;
+            in.selectedNode = node;
+        }
+    }
+    in.select = [](const BookNode &) {};
+    in.toggleCollapsed = [](const BookNode &) {};
+    in.move = [](qint64, qint64, StructureDropZone) {};
+    in.changeStatus = [](const BookNode &, BookNodeStatus) {};
+    in.rootAction = [](RootNodeCreationAction) {};
+    in.addChild = []() {};
+    in.exportSelected = [](StructureExportFormat) {};
+    in.preview = []() {};
+    in.toggleIncludeInExport = []() {};
+    in.toggleTitleInExport = []() {};
+    in.toggleStartOnNewPage = []() {};
+    in.deleteSelected = []() {};
+    in.import = []() {};
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("MenuPage"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    setThemeBackground(page, ColorRole::surface);
+    auto *pane = new BookStructurePane(in, page);
+    pane->setGeometry(0, 0, kPaneWidth, 560);
+    // Laid out once, so that the rows and buttons have their places.
+    page->resize(kPaneWidth + 260, 560);
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    QApplication::processEvents();
+
+    QMenu *menu = nullptr;
+    QPoint at;
+    if (which == 0) {
+        menu = pane->rootMenu();
+        auto *button = pane->findChild<QWidget *>(QStringLiteral("root-creation-menu"));
+        at = button ? button->mapTo(page, QPoint(0, button->height())) : QPoint(12, 48);
+    } else if (which == 1) {
+        menu = pane->exportMenu();
+        auto *button = pane->findChild<QWidget *>(QStringLiteral("structure-export-menu"));
+        at = button ? button->mapTo(page, QPoint(0, button->height())) : QPoint(120, 48);
+    } else {
+        // A click on the selected row's status chip opens its menu.
+        StructureTreeView *tree = pane->tree();
+        const QRect row = tree->rowRect(*in.selectedNodeId);
+        const QRect chip = StructureTreeDelegate::chipRect(row, *in.selectedNode);
+        QMouseEvent press(QEvent::MouseButtonPress, chip.center(), tree->viewport()->mapToGlobal(chip.center()),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &press);
+        menu = tree->statusMenu();
+        at = tree->viewport()->mapTo(page, chip.bottomLeft());
+    }
+    if (menu) {
+        menu->hide();
+        menu->setParent(page, Qt::Widget);
+        menu->setAttribute(Qt::WA_DontShowOnScreen, false);
+        menu->adjustSize();
+        menu->move(at);
+        menu->show();
+        menu->raise();
+    }
+    page->hide();
+    keepAlive(page, db);
+    return page;
+}
+
+// A short book with a folder, in the rendering's language.
+QString writeBook(const ScreenContext &context)
+{
+    const QString path = QDir(context.workDir).filePath(QStringLiteral("window.zembra"));
+    ProjectDatabase db(path);
+    db.initializeProject(pick(context, "The Lighthouse Keeper", "Смотритель маяка"),
+                         context.russian ? QStringLiteral("ru") : QStringLiteral("en"), WritingMood::novel);
+    const qint64 part = db.createNode(pick(context, "Part One", "Часть первая"), BookNodeType::part, {});
+    CreateNodeOptions options;
+    options.parentId = part;
+    const qint64 chapter = db.createNode(pick(context, "The Storm", "Шторм"), BookNodeType::chapter, options);
+    db.createVersion(pick(context,
+                          "The wind came in from the west before dawn, and by noon the sea had turned the grey of "
+                          "old pewter.\n\nThe keeper climbed to the gallery and stood at the rail for a long time, "
+                          "counting the waves.",
+                          "Ветер пришёл с запада ещё до рассвета, и к полудню море стало серым, как старое олово.\n\n"
+                          "Смотритель поднялся на галерею и долго стоял у перил, считая волны."),
+                     QStringLiteral("Draft 1"), chapter);
+    db.createNode(pick(context, "Research", "Материалы"), BookNodeType::folder, {});
+    db.close();
+    return path;
+}
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+
+enum class WindowState { focus, folder, noBook, chapter };
+
+QWidget *buildWindow(const ScreenContext &context, WindowState state)
+{
+    ZembraHomeInputs inputs;
+    if (state != WindowState::noBook)
+        inputs.initialProjectPath = writeBook(context);
+    ZembraHomeEnvironment environment;
+    environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
+    auto *home = new ZembraHome(std::move(inputs), std::move(environment));
+    settle();
+    if (state == WindowState::noBook)
+        return home;
+    const BookNodeType wanted = state == WindowState::folder ? BookNodeType::folder : BookNodeType::chapter;
+    for (const BookNode &node : home->state().services().projectSession().nodes()) {
+        if (node.nodeType == wanted) {
+            home->state().run(home->state().controllers().navigation().selectNode(node.id));
+            break;
+        }
+    }
+    settle();
+    if (state == WindowState::focus) {
+        home->state().run(home->state().toggleFocusMode());
+        settle();
+    }
+    return home;
+}
+
+const RegisterScreen unsavedScreen{{QStringLiteral("unsaved_changes_dialog"), {480, 0}, &buildUnsavedChanges}};
+const RegisterScreen trashScreen{{QStringLiteral("move_to_trash_dialog"), {480, 0}, &buildMoveToTrash}};
+const RegisterScreen deleteCommentScreen{{QStringLiteral("delete_comment_dialog"), {480, 0}, &buildDeleteComment}};
+const RegisterScreen nodeDraftScreen{{QStringLiteral("new_item_dialog"), {480, 0}, &buildNodeDraft}};
+const RegisterScreen renameVersionScreen{{QStringLiteral("rename_version_dialog"), {420, 0}, &buildRenameVersion}};
+const RegisterScreen newCommentScreen{{QStringLiteral("new_comment_dialog"), {460, 0}, &buildNewComment}};
+const RegisterScreen editCommentScreen{{QStringLiteral("edit_comment_dialog"), {460, 0}, &buildEditComment}};
+const RegisterScreen colorScreen{{QStringLiteral("text_color_dialog"), {300, 0}, [](const ScreenContext &) {
+                                      return buildColor(false);
+                                  }}};
+const RegisterScreen highlightScreen{{QStringLiteral("highlight_color_dialog"), {300, 0}, [](const ScreenContext &) {
+                                          return buildColor(true);
+                                      }}};
+const RegisterScreen linkScreen{{QStringLiteral("link_dialog"), {480, 0}, &buildLink}};
+const RegisterScreen tableScreen{{QStringLiteral("table_dialog"), {640, 420}, &buildTable}};
+const RegisterScreen importantScreen{{QStringLiteral("important_block_dialog"), {520, 0}, &buildImportant}};
+const RegisterScreen rootMenuScreen{{QStringLiteral("structure_root_menu"), {kPaneWidth + 260, 560},
+                                     [](const ScreenContext &c) { return structureWithMenu(c, 0); }}};
+const RegisterScreen exportMenuScreen{{QStringLiteral("structure_export_menu"), {kPaneWidth + 260, 560},
+                                       [](const ScreenContext &c) { return structureWithMenu(c, 1); }}};
+const RegisterScreen statusMenuScreen{{QStringLiteral("structure_status_menu"), {kPaneWidth + 260, 560},
+                                       [](const ScreenContext &c) { return structureWithMenu(c, 2); }}};
+const RegisterScreen focusScreen{{QStringLiteral("workspace_focus_1400x900"), {1400, 900},
+                                  [](const ScreenContext &c) { return buildWindow(c, WindowState::focus); }}};
+const RegisterScreen folderScreen{{QStringLiteral("workspace_folder_1200x800"), {1200, 800},
+                                   [](const ScreenContext &c) { return buildWindow(c, WindowState::folder); }}};
+const RegisterScreen noBookScreen{{QStringLiteral("workspace_no_book_1200x800"), {1200, 800},
+                                   [](const ScreenContext &c) { return buildWindow(c, WindowState::noBook); }}};
+const RegisterScreen narrowScreen{{QStringLiteral("workspace_800x600"), {800, 600},
+                                   [](const ScreenContext &c) { return buildWindow(c, WindowState::chapter); }}};
+
+} // namespace
