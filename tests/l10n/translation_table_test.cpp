@@ -24,7 +24,7 @@ namespace {
 const QSet<QString> keptEnglish{
     QStringLiteral("DOCX"),      QStringLiteral("EPUB"),
     QStringLiteral("PDF"),       QStringLiteral("Destination"),
-    QStringLiteral("Insert"),    QStringLiteral("Search manuscript"),
+    QStringLiteral("Search manuscript"),
     QStringLiteral("Translate"), QStringLiteral("tokens"),
     QStringLiteral("Describe the beat, reveal, conflict, or change."),
 };

@@ -96,7 +96,10 @@ protected:
         AiSettings settings;
         settings.endpoint = server.url();
         settings.model = QStringLiteral("gpt-stored");
-        settings.apiKey = QStringLiteral("sk-audience-test");
+        // The client hides every run of eight characters of the key in the
+        // answer, so the key shares no such run with the report's field names
+        // (a key holding "audience" would turn "primary_audience" into a mask).
+        settings.apiKey = QStringLiteral("sk-Zq7rT2vK9mW4");
         settings.timeoutSeconds = 5;
         awaitTask(settingsStore.save(settings));
         AudienceRunRequest request;
@@ -213,7 +216,7 @@ protected:
     int refreshed = 0;
 };
 
-TEST_F(AiAudienceRunTest, DISABLED_ARunSavesOneReportPerKindInOrderAndARetryAsksOnlyTheMissingKinds)
+TEST_F(AiAudienceRunTest, ARunSavesOneReportPerKindInOrderAndARetryAsksOnlyTheMissingKinds)
 {
     AiAudienceWorkspace &tab = open();
     EXPECT_TRUE(tab.reports().empty());
@@ -257,7 +260,7 @@ TEST_F(AiAudienceRunTest, DISABLED_ARunSavesOneReportPerKindInOrderAndARetryAsks
     EXPECT_EQ(prompts.asked->settings.model, QStringLiteral("gpt-stored"));
 }
 
-TEST_F(AiAudienceRunTest, DISABLED_CloseAfterAFailureSavesNothingOfTheRun)
+TEST_F(AiAudienceRunTest, CloseAfterAFailureSavesNothingOfTheRun)
 {
     AiAudienceWorkspace &tab = open();
     prompts.request->kinds = {AiAnalysisKind::basicReview, AiAnalysisKind::audience};
@@ -287,12 +290,12 @@ TEST_F(AiAudienceRunTest, UnusableSettingsOpenTheSettingsDialogAndStopWithoutThe
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(AiAudienceRunTest, DISABLED_TheOpenedReportMakesNotesInTheTreeExportsAndIsDeletedAfterTheConfirmation)
+TEST_F(AiAudienceRunTest, TheOpenedReportMakesNotesInTheTreeExportsAndIsDeletedAfterTheConfirmation)
 {
     AiAudienceWorkspace &tab = open();
     server.respondJson(answer());
     awaitTask(tab.runAnalysis(), 20000);
-    ASSERT_EQ(tab.reports().size(), 1u);
+    ASSERT_EQ(tab.reports().size(), 1u) << prompts.failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(messages.last(), QStringLiteral("AI report saved"));
     const AiAudienceReport report = tab.reports().front();
 
@@ -340,7 +343,10 @@ TEST_F(AiAudienceRunTest, DISABLED_TheOpenedReportMakesNotesInTheTreeExportsAndI
     QString pdfText;
     for (int page = 0; page < pdf.pageCount(); ++page)
         pdfText += pdf.getAllText(page).text();
-    EXPECT_TRUE(pdfText.contains(QStringLiteral("harbour story"))) << pdfText.toStdString();
+    // Qt PDF hands the first page's text back in pieces of a few glyphs, one
+    // per line and without the spaces, so only the letters are compared.
+    pdfText.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(pdfText.contains(QStringLiteral("Acalmharbourstory."))) << pdfText.toStdString();
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/exports/harbour.pdf"))});
     EXPECT_EQ(messages.last(), QStringLiteral("PDF report exported"));
     // A cancelled panel says nothing.
@@ -362,12 +368,12 @@ TEST_F(AiAudienceRunTest, DISABLED_TheOpenedReportMakesNotesInTheTreeExportsAndI
     EXPECT_TRUE(tab.reports().empty());
 }
 
-TEST_F(AiAudienceRunTest, DISABLED_AReportIsOutdatedOnceItsManuscriptChangedAndTheSectionOpensAfterThePreviewCloses)
+TEST_F(AiAudienceRunTest, AReportIsOutdatedOnceItsManuscriptChangedAndTheSectionOpensAfterThePreviewCloses)
 {
     AiAudienceWorkspace &tab = open();
     server.respondJson(answer());
     awaitTask(tab.runAnalysis(), 20000);
-    ASSERT_EQ(tab.reports().size(), 1u);
+    ASSERT_EQ(tab.reports().size(), 1u) << prompts.failures.join(QLatin1Char('\n')).toStdString();
     db->createVersion(QStringLiteral("The boats never came."), QStringLiteral("Draft 2"), chapterId);
 
     AudienceReportPreview &preview = openPreview(tab.reports().front());
