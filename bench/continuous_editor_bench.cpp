@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <benchmark/benchmark.h>
 
@@ -81,22 +82,85 @@ BENCHMARK(BM_OpenContinuousEditor200Sections)->UseManualTime()->Iterations(10)->
 void BM_OpenContinuousEditor5Sections(benchmark::State &state) { openPart(state, 4); }
 BENCHMARK(BM_OpenContinuousEditor5Sections)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// Gives the section's editor the keyboard as a click would. The page builds
+// a section's editor on the event loop and its layout shows the new widgets
+// only on a later turn, and keys reach an editor only while it is shown,
+// focused and in the active window: until then the events are lost.
+ManuscriptVisualEditor *focusSection(ContinuousEditorScreen &screen, ContinuousSection &section)
+{
+    screen.activateWindow();
+    for (int turn = 0; turn < 100; ++turn) {
+        QApplication::processEvents();
+        ManuscriptVisualEditor *editor = section.block ? section.block->editorField() : nullptr;
+        if (!editor || !editor->isVisible())
+            continue;
+        if (!editor->hasFocus())
+            editor->setFocus(Qt::MouseFocusReason);
+        if (QApplication::focusWidget() == editor && QApplication::activeWindow() == &screen)
+            return editor;
+    }
+    return nullptr;
+}
+
+QString editorState(ContinuousEditorScreen &screen, ContinuousSection &section)
+{
+    ManuscriptVisualEditor *editor = section.block ? section.block->editorField() : nullptr;
+    return QStringLiteral("built %1, visible %2, focused %3, active window %4, read-only %5")
+        .arg(editor != nullptr)
+        .arg(editor && editor->isVisible())
+        .arg(editor && QApplication::focusWidget() == editor)
+        .arg(QApplication::activeWindow() == &screen)
+        .arg(editor && editor->isReadOnly());
+}
+
+// The benchmark library may keep the message's pointer until it reports.
+void skipWith(benchmark::State &state, const QString &message)
+{
+    static std::string kept;
+    kept = message.toStdString();
+    state.SkipWithError(kept.c_str());
+}
+
 void BM_TypeIntoContinuousEditor200Sections(benchmark::State &state)
 {
     const auto part = makePart(199);
     auto screen = openScreen(*part);
     ContinuousSection &section = screen->section(1);
-    ManuscriptVisualEditor *editor = section.block->editorField();
+    ManuscriptVisualEditor *editor = focusSection(*screen, section);
     if (!editor) {
-        state.SkipWithError("the second section was not built");
+        skipWith(state, "the second section's editor did not take the keyboard: " + editorState(*screen, section));
         return;
     }
-    editor->setFocus();
+    // Type in the middle of a paragraph near the middle of the section (the
+    // generated scene break sits about there, and its line takes no text).
+    QTextBlock block = editor->document()->findBlock(editor->document()->characterCount() / 2);
+    while (block.isValid() && block.length() < 40)
+        block = block.next();
+    if (!block.isValid()) {
+        skipWith(state, QStringLiteral("the section has no paragraph to type into"));
+        return;
+    }
     QTextCursor cursor(editor->document());
-    cursor.setPosition(editor->document()->characterCount() / 2);
+    cursor.setPosition(block.position() + block.length() / 2);
     editor->setTextCursor(cursor);
+    // The first key writes the section back in the editor's own form of the
+    // stored text, which may be shorter than the generated text it was given;
+    // from then on every key adds one character.
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        const QString before = section.editor->contentController().text();
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+        QApplication::processEvents();
+        if (section.editor->contentController().text() == before) {
+            skipWith(state, "the draft was not updated: " + editorState(*screen, section));
+            return;
+        }
+    }
     const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog ");
     std::vector<double> times;
+    std::vector<double> rounds;
     int index = 0;
     for (auto _ : state) {
         const QChar c = typed[index++ % typed.size()];
@@ -104,20 +168,27 @@ void BM_TypeIntoContinuousEditor200Sections(benchmark::State &state)
         const qsizetype before = section.editor->contentController().text().size();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        // The key goes where the application sends it: the focus widget.
+        QWidget *target = QApplication::focusWidget();
         const auto start = std::chrono::steady_clock::now();
-        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(target, &press);
         const auto end = std::chrono::steady_clock::now();
-        QApplication::sendEvent(editor, &release);
+        QApplication::sendEvent(target, &release);
         if (section.editor->contentController().text().size() <= before) {
-            state.SkipWithError("the draft was not updated");
+            skipWith(state, "the draft was not updated: " + editorState(*screen, section));
             break;
         }
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         state.SetIterationTime(ms / 1000.0);
         times.push_back(ms);
+        // Let the page lay out and paint as it would between two keys.
         QApplication::processEvents();
+        rounds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     bench::reportPercentiles(state, times);
+    // The whole turn of a key with the layout and painting after it.
+    state.counters["round_p95_ms"] = bench::percentile(rounds, 0.95);
+    state.counters["stored_chars"] = double(section.editor->contentController().text().size());
 }
 BENCHMARK(BM_TypeIntoContinuousEditor200Sections)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,9 @@
 // The library pane over a 40-chapter book with its recent books and search
-// hits, the recent books dialog, and find and replace with hits.
+// hits, the recent books dialog, find and replace with hits, and the
+// placement of an imported chapter.
 #include "data/store/project_database.h"
 #include "features/editor/find_replace_dialog.h"
+#include "features/structure/structure_import_placement_dialog.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/recent_projects_dialog.h"
 #include "screen_registry.h"
@@ -130,6 +132,22 @@ QWidget *buildFindReplace(const ScreenContext &context)
     return dialog;
 }
 
+// The placement of an imported document with a title too long for two lines,
+// after the selected chapter.
+QWidget *buildImportPlacement(const ScreenContext &context)
+{
+    BookNode selected;
+    selected.title = pick(context, "Chapter 12. The tide comes in", "Глава 12. Прилив");
+    selected.nodeType = BookNodeType::chapter;
+    return new StructureImportPlacementDialog(
+        7, selected,
+        pick(context, "Letters from the lighthouse: the keeper's journal of the winter storms, with the notes of his "
+                      "daughter and the harbour master's replies",
+             "Письма с маяка: дневник смотрителя о зимних штормах, с заметками его дочери и ответами начальника "
+             "порта"));
+}
+
+const RegisterScreen importPlacementScreen{{QStringLiteral("import_placement_dialog"), {460, 0}, &buildImportPlacement}};
 const RegisterScreen libraryPaneScreen{{QStringLiteral("library_pane"), {340, 900}, &buildLibraryPane}};
 const RegisterScreen recentBooksScreen{{QStringLiteral("recent_books_dialog"), {520, 0}, &buildRecentBooks}};
 const RegisterScreen findReplaceScreen{{QStringLiteral("find_replace_dialog"), {1000, 700}, &buildFindReplace}};

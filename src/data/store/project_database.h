@@ -105,6 +105,7 @@ public:
     // under itself or one of its descendants.
     void reorderNodes(qint64 movedNodeId, const std::vector<qint64> &orderedSiblingIds,
                       std::optional<qint64> parentId) override;
+    void inStructureTransaction(const std::function<void()> &steps) override;
     void trashNode(qint64 nodeId) override;
     // Nodes the user trashed, most recent first.
     std::vector<BookNode> listTrashedRoots() override;

@@ -265,4 +265,9 @@ void detail::touchNode(SQLite::Database &db, qint64 nodeId, qint64 now)
     sql::execute(db, "UPDATE book_nodes SET updated_at = ? WHERE id = ?", now, nodeId);
 }
 
+void ProjectDatabase::inStructureTransaction(const std::function<void()> &steps)
+{
+    sql::inTransaction(database(), steps);
+}
+
 } // namespace zembra

@@ -2,7 +2,6 @@
 
 #include "data/ai/ai_structure_service.h"
 #include "data/store/repositories/project_structure_repository.h"
-#include "data/store/repositories/project_trash_repository.h"
 #include "data/store/repositories/project_version_repository.h"
 #include "data/util/error_text.h"
 #include "features/ai/ai_prompts.h"
@@ -18,8 +17,7 @@ namespace {
 StructureStore storeOf(const std::shared_ptr<ProjectFileRepository> &project)
 {
     return StructureStore{*projectRepository<ProjectStructureRepository>(project),
-                          *projectRepository<ProjectVersionRepository>(project),
-                          *projectRepository<ProjectTrashRepository>(project)};
+                          *projectRepository<ProjectVersionRepository>(project)};
 }
 
 // The structure service's calls with the service in their own frames, so

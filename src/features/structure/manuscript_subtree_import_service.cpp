@@ -42,21 +42,24 @@ ManuscriptSubtreeImportResult ManuscriptSubtreeImportService::importDocument(con
 {
     if (document.sections.empty())
         throw FormatError(QStringLiteral("The imported document has no sections."));
-    const std::vector<BookNode> nodes = store.nodes.listNodes();
-    auto find = [&nodes](qint64 id) {
-        const auto found = std::find_if(nodes.begin(), nodes.end(), [id](const BookNode &n) { return n.id == id; });
-        return found == nodes.end() ? nullptr : &*found;
-    };
-    if (parentId && !find(*parentId))
-        throw StateError(QStringLiteral("The import destination no longer exists."));
-    if (afterNodeId) {
-        const BookNode *after = find(*afterNodeId);
-        if (!after || after->parentId != parentId)
-            throw StateError(QString::fromLatin1(kPositionGone));
-    }
-
     ManuscriptSubtreeImportResult result;
-    try {
+    // One transaction holds the checks and every write: a failure anywhere
+    // leaves the tree, the trash and the versions as they were, where moving
+    // the created items to the trash could itself fail half-way.
+    store.nodes.inStructureTransaction([&] {
+        const std::vector<BookNode> nodes = store.nodes.listNodes();
+        auto find = [&nodes](qint64 id) {
+            const auto found = std::find_if(nodes.begin(), nodes.end(), [id](const BookNode &n) { return n.id == id; });
+            return found == nodes.end() ? nullptr : &*found;
+        };
+        if (parentId && !find(*parentId))
+            throw StateError(QStringLiteral("The import destination no longer exists."));
+        if (afterNodeId) {
+            const BookNode *after = find(*afterNodeId);
+            if (!after || after->parentId != parentId)
+                throw StateError(QString::fromLatin1(kPositionGone));
+        }
+
         const int base = std::clamp(document.sections.front().level, 1, 6);
         std::vector<ImportedParent> stack;
         for (const ManuscriptSection &section : document.sections) {
@@ -83,12 +86,7 @@ ManuscriptSubtreeImportResult ManuscriptSubtreeImportService::importDocument(con
         }
         if (afterNodeId && !result.rootNodeIds.empty())
             placeRootsAfter(*afterNodeId, parentId, store, result.rootNodeIds);
-    } catch (...) {
-        // What was made stays restorable from the trash.
-        for (const qint64 id : result.rootNodeIds)
-            store.trash.trashNode(id);
-        throw;
-    }
+    });
     return result;
 }
 

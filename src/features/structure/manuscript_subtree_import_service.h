@@ -34,9 +34,8 @@ class ManuscriptSubtreeImportService
 public:
     // parentId: the destination parent (none: the top level); afterNodeId:
     // a child of that parent after which the new top-level items go (none:
-    // they go last). The destination is checked before anything is written;
-    // on a later failure every created top-level item goes to the trash with
-    // its subtree and the error is raised again.
+    // they go last). Checks and writes run in one transaction: on any
+    // failure nothing of the import stays and the error passes on.
     static ManuscriptSubtreeImportResult importDocument(const StructureStore &store, const ManuscriptDocument &document,
                                                         std::optional<qint64> parentId,
                                                         std::optional<qint64> afterNodeId);

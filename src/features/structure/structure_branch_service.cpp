@@ -136,7 +136,8 @@ CreatedStructureBranch StructureBranchService::create(const StructureStore &stor
     const QString label = source == VersionSource::ai ? QStringLiteral("AI draft") : QStringLiteral("Draft 1");
     std::optional<qint64> rootId;
     QHash<QString, qint64> created;
-    try {
+    // One transaction: a failure part-way leaves no half-written branch.
+    store.nodes.inStructureTransaction([&] {
         for (const StructureBranchNode &item : branch.nodes()) {
             CreateNodeOptions options;
             options.parentId = item.parentKey ? std::optional<qint64>(created.value(*item.parentKey)) : std::nullopt;
@@ -156,18 +157,7 @@ CreatedStructureBranch StructureBranchService::create(const StructureStore &stor
                 store.versions.createVersion(item.content, label, id, version);
             }
         }
-    } catch (...) {
-        // Deleting the root takes every node created below it, with their
-        // versions, through the cascading keys.
-        if (rootId) {
-            try {
-                store.trash.deleteNode(*rootId);
-            } catch (...) {
-                // The original error is the one the caller needs to see.
-            }
-        }
-        throw;
-    }
+    });
     return {*rootId};
 }
 

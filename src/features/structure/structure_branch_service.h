@@ -33,9 +33,9 @@ public:
     // StateError("The selected structure item no longer exists.") for a node
     // that is not in the book.
     static StructureBranch capture(const StructureStore &store, qint64 nodeId);
-    // Validates first (nothing is written for an invalid branch); on any later
-    // failure the nodes created so far are deleted again and the error is
-    // raised anew.
+    // Validates first (nothing is written for an invalid branch); writes the
+    // whole branch in one transaction, so on any failure nothing stays and
+    // the error passes on.
     static CreatedStructureBranch create(const StructureStore &store, const StructureBranch &branch,
                                          const QString &changeNote, VersionSource source);
     // The subtree copied as a new top-level branch whose root has the title.

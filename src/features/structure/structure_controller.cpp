@@ -247,8 +247,7 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
     try {
         const ManuscriptSubtreeImportResult result =
             ManuscriptSubtreeImportService::importDocument(
-            {*project, *_services.session.repository<ProjectVersionRepository>(),
-             *_services.session.repository<ProjectTrashRepository>()},
+            {*project, *_services.session.repository<ProjectVersionRepository>()},
             document, parentId, afterNodeId);
         _services.session.refreshNodes();
         if (parentId)

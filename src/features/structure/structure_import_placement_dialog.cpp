@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace zembra {
@@ -15,7 +16,34 @@ namespace zembra {
 namespace {
 
 constexpr int kWidth = 460;
+constexpr int kMargin = 24;
 constexpr int kEntryWidth = 380;
+constexpr int kTitleLines = 2;
+
+// The document title wrapped at word boundaries into at most two lines, the
+// last one cut with an ellipsis when the title goes on.
+QString titleLines(const QString &title, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QTextLayout layout(title, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (lines.size() < kTitleLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == kTitleLines - 1)
+            lines << metrics.elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+        else
+            lines << title.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -43,7 +71,7 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     setModal(true);
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 16);
+    column->setContentsMargins(kMargin, kMargin, kMargin, 16);
     auto *heading = new LocalizedText(QStringLiteral("Import chapter"), this);
     applyTextStyle(heading, AppTextStyle::headlineSmall);
     setWindowTitle(heading->text());
@@ -52,10 +80,10 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     // The document's title and the count are shown as they are.
     auto *title = new QLabel(this);
     applyTextStyle(title, AppTextStyle::titleMedium);
-    title->setWordWrap(true);
+    title->setObjectName(QStringLiteral("ImportDocumentTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setText(documentTitle);
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
+    title->setText(titleLines(documentTitle, title->font(), kWidth - 2 * kMargin));
+    title->setToolTip(documentTitle);
     column->addWidget(title);
     auto *count = new QLabel(QString::number(sectionCount) + QStringLiteral(" structure items"), this);
     setThemeForeground(count, ColorRole::onSurfaceVariant);

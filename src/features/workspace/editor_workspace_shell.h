@@ -13,12 +13,15 @@ namespace zembra {
 
 class PaneResizeHandle;
 
+// The panes are guarded: the window replaces the pinned pane (another node,
+// a restored or replaced book) before it hands the shell its new inputs, and
+// a resize in between must not reach the one it deleted.
 struct EditorWorkspaceShellInputs
 {
-    QWidget *editorPane = nullptr;
-    QWidget *inspector = nullptr;
+    QPointer<QWidget> editorPane;
+    QPointer<QWidget> inspector;
     bool inspectorShown = false;
-    QWidget *pinnedPane = nullptr; // none without a pinned section
+    QPointer<QWidget> pinnedPane; // none without a pinned section
     double pinnedWidth = workspace_geometry::pinnedPaneDefaultWidth;
     std::function<void(double dx)> dragPinnedPane;
 };

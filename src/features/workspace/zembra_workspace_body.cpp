@@ -82,7 +82,7 @@ void ZembraWorkspaceBody::relayout()
     _modeStack->setVisible(modeWidget != nullptr);
 
     if (focus) {
-        for (QWidget *hidden : {_inputs.libraryPane, _inputs.inspector, _inputs.pinnedPane,
+        for (QWidget *hidden : {_inputs.libraryPane, _inputs.inspector, _inputs.pinnedPane.data(),
                                 static_cast<QWidget *>(_libraryHandle), static_cast<QWidget *>(_shell)}) {
             if (hidden)
                 hidden->hide();

@@ -43,7 +43,9 @@ struct ZembraWorkspaceBodyInputs
     std::function<void()> toggleStructurePanel;
     std::function<void()> showTrash;
     std::function<void(double dx)> dragLibraryPane;
-    QWidget *pinnedPane = nullptr;
+    // Guarded: the window deletes a pinned pane it replaces, and a resize may
+    // lay the body out before the window hands it the new one.
+    QPointer<QWidget> pinnedPane;
     double pinnedWidth = workspace_geometry::pinnedPaneDefaultWidth;
     std::function<void(double dx)> dragPinnedPane;
 };

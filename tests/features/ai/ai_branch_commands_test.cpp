@@ -14,6 +14,7 @@
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 
+#include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
 
 using namespace zembra;
@@ -138,15 +139,70 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
 
 TEST_F(AiBranchCommandsTest, ACopyNeedsASelectionAndLandsUnderItsNewTitle)
 {
-    auto home = startHome(makeBook(QStringLiteral("Copy"), {QStringLiteral("Intro")}));
-    ai.copyTitle = QStringLiteral("Intro again");
+    const QString path = makeBook(QStringLiteral("Copy"), {QStringLiteral("Intro")});
+    {
+        auto db = files.open(QStringLiteral("Copy"), clock);
+        addNode(*db, QStringLiteral("Scene"), BookNodeType::scene, db->listNodes().front().id, QStringLiteral("Scene text"));
+    }
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    StructureController &tree = state.controllers().structure();
+    const qint64 intro = root(*home, QStringLiteral("Intro"))->id;
+    awaitTask(state.controllers().navigation().selectNode(intro));
+    const std::size_t before = state.services().projectSession().nodes().size();
 
-    awaitTask(home->state().controllers().structure().createRootNode(RootNodeCreationAction::duplicateSelected));
-
+    // A dismissed title dialog writes nothing and says nothing.
+    messages.clear();
+    awaitTask(tree.createRootNode(RootNodeCreationAction::duplicateSelected));
     EXPECT_EQ(ai.asked, QStringList{QStringLiteral("copy Intro")});
-    ASSERT_TRUE(root(*home, QStringLiteral("Intro again")));
+    EXPECT_EQ(state.services().projectSession().nodes().size(), before);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A write that fails part-way leaves no half of the copy behind.
+    ai.copyTitle = QStringLiteral("Intro again");
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON node_versions WHEN NEW.content = 'Scene text' "
+                 "BEGIN SELECT RAISE(ABORT, 'disk refused'); END");
+    }
+    awaitTask(tree.createRootNode(RootNodeCreationAction::duplicateSelected));
+    EXPECT_EQ(messages.last(), QStringLiteral("Branch could not be copied: disk refused"));
+    state.services().projectSession().refreshNodes();
+    EXPECT_EQ(state.services().projectSession().nodes().size(), before);
+    EXPECT_FALSE(root(*home, QStringLiteral("Intro again")));
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("DROP TRIGGER refuse");
+    }
+
+    // The copy lands as a collapsed, selected top-level branch with its
+    // children and their text.
+    awaitTask(tree.createRootNode(RootNodeCreationAction::duplicateSelected));
+    const std::optional<BookNode> made = root(*home, QStringLiteral("Intro again"));
+    ASSERT_TRUE(made);
     EXPECT_EQ(messages.last(), QStringLiteral("Branch copied"));
+    EXPECT_EQ(state.services().projectSession().selectedNodeId(), made->id);
+    EXPECT_TRUE(tree.collapsedNodeIds().contains(made->id));
+    EXPECT_EQ(state.services().projectSession().nodes().size(), before + 2);
     EXPECT_EQ(storedContent(QStringLiteral("Copy"), QStringLiteral("Intro again")), QStringLiteral("Text of Intro"));
+    {
+        auto db = files.open(QStringLiteral("Copy"), clock);
+        int scenes = 0;
+        for (const BookNode &node : db->listNodes()) {
+            if (node.title == QStringLiteral("Scene")) {
+                ++scenes;
+                EXPECT_EQ(db->getCurrentVersion(node.id)->content, QStringLiteral("Scene text"));
+            }
+        }
+        EXPECT_EQ(scenes, 2);
+    }
+
+    // Without a selected item the command only says so.
+    state.services().projectSession().clearSelection();
+    ai.asked.clear();
+    awaitTask(tree.createRootNode(RootNodeCreationAction::duplicateSelected));
+    EXPECT_EQ(messages.last(), QStringLiteral("Select a structure item first"));
+    EXPECT_TRUE(ai.asked.isEmpty());
 }
 
 TEST_F(AiBranchCommandsTest, AFailedTaskClosedByTheUserWritesNothing)

@@ -121,17 +121,71 @@ TEST_F(SubtreeImportTest, AVanishedDestinationOrPositionCreatesNothing)
     EXPECT_EQ(db->listNodes().size(), before - 1); // only the trashed part is gone
 }
 
-TEST_F(SubtreeImportTest, AFailedWriteMovesWhatWasCreatedToTheTrash)
+// Every row of the tree (trashed ones too) and of the versions, read through
+// a second connection: what a failed import must leave exactly as it was.
+QStringList fileRows(const QString &path)
 {
-    {
-        SQLite::Database raw(files.pathOf(QStringLiteral("book")).toStdString(), SQLite::OPEN_READWRITE);
-        raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON node_versions WHEN NEW.content = 'Text of Bad' "
-                 "BEGIN SELECT RAISE(ABORT, 'disk refused'); END");
+    SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+    QStringList rows;
+    SQLite::Statement nodes(raw, "SELECT id, IFNULL(parent_id, 0), position, title, IFNULL(trashed_at, 0), updated_at "
+                                 "FROM book_nodes ORDER BY id");
+    while (nodes.executeStep())
+        rows << QStringLiteral("node %1 <%2 @%3 %4 trashed %5 updated %6")
+                    .arg(nodes.getColumn(0).getInt64())
+                    .arg(nodes.getColumn(1).getInt64())
+                    .arg(nodes.getColumn(2).getInt64())
+                    .arg(QString::fromStdString(nodes.getColumn(3).getString()))
+                    .arg(nodes.getColumn(4).getInt64())
+                    .arg(nodes.getColumn(5).getInt64());
+    SQLite::Statement versions(raw, "SELECT id, node_id, label, is_current FROM node_versions ORDER BY id");
+    while (versions.executeStep())
+        rows << QStringLiteral("version %1 of %2 %3 current %4")
+                    .arg(versions.getColumn(0).getInt64())
+                    .arg(versions.getColumn(1).getInt64())
+                    .arg(QString::fromStdString(versions.getColumn(2).getString()))
+                    .arg(versions.getColumn(3).getInt());
+    return rows;
+}
+
+TEST_F(SubtreeImportTest, AFailureAfterTheFirstWriteLeavesTreeTrashAndVersionsAsTheyWere)
+{
+    const qint64 part = test::addNode(*db, QStringLiteral("Part"), BookNodeType::part, {}, std::nullopt);
+    const qint64 one = test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, part);
+    test::addNode(*db, QStringLiteral("Two"), BookNodeType::chapter, part);
+    db->trashNode(test::addNode(*db, QStringLiteral("Old"), BookNodeType::chapter, part));
+    const QString path = files.pathOf(QStringLiteral("book"));
+    const QStringList before = fileRows(path);
+
+    const struct {
+        const char *name;
+        const char *trigger; // refuses one write part-way through the import
+        std::optional<qint64> after;
+    } cases[] = {
+        {"the third version",
+         "CREATE TEMP TRIGGER refuse BEFORE INSERT ON node_versions WHEN NEW.content = 'Text of Bad' "
+         "BEGIN SELECT RAISE(ABORT, 'disk refused'); END",
+         std::nullopt},
+        {"placing the new items after the selected one",
+         "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF position ON book_nodes "
+         "BEGIN SELECT RAISE(ABORT, 'disk refused'); END",
+         one},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db->database().exec(c.trigger);
+        try {
+            ManuscriptSubtreeImportService::importDocument(
+                *db, documentOf({{1, "Good"}, {2, "Inner"}, {1, "Bad"}}), part, c.after);
+            ADD_FAILURE() << "no error";
+        } catch (const SQLite::Exception &error) {
+            EXPECT_NE(std::string(error.what()).find("disk refused"), std::string::npos) << error.what();
+        }
+        db->database().exec("DROP TRIGGER refuse");
+        EXPECT_EQ(fileRows(path), before);
+        EXPECT_EQ(childrenOf(part), (QStringList{"One", "Two"}));
+        EXPECT_EQ(db->listTrashedRoots().size(), 1u);
     }
-    EXPECT_THROW(ManuscriptSubtreeImportService::importDocument(*db, documentOf({{1, "Good"}, {2, "Inner"}, {1, "Bad"}}),
-                                                                std::nullopt, std::nullopt),
-                 SQLite::Exception);
-    EXPECT_TRUE(db->listNodes().empty());
-    const std::vector<BookNode> trashed = db->listTrashedRoots();
-    ASSERT_EQ(trashed.size(), 2u);
+    // The same book takes the import once nothing refuses it.
+    ManuscriptSubtreeImportService::importDocument(*db, documentOf({{1, "Good"}, {2, "Inner"}, {1, "Bad"}}), part, one);
+    EXPECT_EQ(childrenOf(part), (QStringList{"One", "Good", "Bad", "Two"}));
 }

@@ -4,6 +4,7 @@
 #include "l10n/localized_button.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -67,4 +68,23 @@ TEST(StructureImportPlacementDialog, ProposesAPlacementByTheSelectedItem)
     EXPECT_EQ(dialog.destination()->itemText(2), QStringLiteral("After \"Harbour\""));
     QTest::mouseClick(dialog.importButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.placement(), StructureImportPlacement::afterSelected);
+
+    // Dismissing answers none.
+    StructureImportPlacementDialog dismissed(3, node(BookNodeType::part), QStringLiteral("Doc"));
+    dismissed.reject();
+    EXPECT_FALSE(dismissed.placement().has_value());
+
+    // A long document title takes two lines at most, the second cut with an
+    // ellipsis; the count line shows the number as it is.
+    const QString longTitle = QStringLiteral("A title that goes on and on ").repeated(12);
+    StructureImportPlacementDialog titled(12, std::nullopt, longTitle);
+    const QString shown = titled.findChild<QLabel *>(QStringLiteral("ImportDocumentTitle"))->text();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << qPrintable(shown);
+    EXPECT_TRUE(longTitle.startsWith(lines.first()));
+    bool counted = false;
+    for (const QLabel *label : titled.findChildren<QLabel *>())
+        counted = counted || label->text() == QStringLiteral("12 structure items");
+    EXPECT_TRUE(counted);
 }

@@ -27,6 +27,8 @@
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
+#include "support/source_path.h"
+
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QListWidget>
@@ -520,10 +522,23 @@ TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpens
     EXPECT_EQ(home->state().services().editorController().contentController().text(), QStringLiteral("uno typed"));
 }
 
-TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
+TEST_F(LibraryPaneTest, ImportingMarkdownAndDocxChaptersWithSubsectionsAtTheChosenPlace)
 {
     auto home = openWindow();
     expandAll(*home);
+    // "title:type" and the export flags of a node as the file holds it.
+    auto stored = [this](const QString &title) {
+        auto db = files.open(QStringLiteral("tree"), clock);
+        for (const BookNode &node : db->listNodes()) {
+            if (node.title == title)
+                return title + QLatin1Char(':') + enumName(node.nodeType) + (node.includeTitleInExport ? "" : " untitled")
+                       + (node.startOnNewPage ? " newpage" : "") + QLatin1Char(' ') + enumName(node.status) + QLatin1Char(' ')
+                       + db->getCurrentVersion(node.id)->label;
+        }
+        return QStringLiteral("<no such node>");
+    };
+
+    // A Markdown file after the selected chapter, between it and its sibling.
     awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
     const QString source = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("storm.md"));
     {
@@ -536,10 +551,38 @@ TEST_F(LibraryPaneTest, ImportingAChapterWithSubsectionsAfterTheSelectedItem)
     QTest::mouseClick(home->libraryPane()->structurePane()->findChild<IconButton *>(QStringLiteral("structure-import")),
                       Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() && messages.last().startsWith(QStringLiteral("Imported")); }));
+    EXPECT_EQ(structurePrompts.asked.last(), QStringLiteral("4 in storm"));
     EXPECT_EQ(messages.last(), QStringLiteral("Imported 4 structure items"));
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1) C"));
+    EXPECT_EQ((QStringList{stored(QStringLiteral("Storm")), stored(QStringLiteral("Night")), stored(QStringLiteral("Boat")),
+                           stored(QStringLiteral("Calm"))}),
+              (QStringList{"Storm:chapter drafting Imported draft", "Night:subchapter drafting Imported draft",
+                           "Boat:scene drafting Imported draft", "Calm:chapter drafting Imported draft"}));
     EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Storm"));
     EXPECT_EQ(home->state().services().projectSession().currentVersion()->label, QStringLiteral("Imported draft"));
+
+    // A Word file inside the selected part, after its children: a heading of
+    // the first section's level starts a new chapter, the next level a
+    // subchapter; the flags come from the document.
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("B")]));
+    const QString docx = QFileInfo(zembra::testing::sourceFilePath(__FILE__))
+                             .dir()
+                             .absoluteFilePath(QStringLiteral("../../data/exchange/fixtures/chapters.docx"));
+    ASSERT_TRUE(QFileInfo::exists(docx)) << qPrintable(docx);
+    filePanels.openAnswers = {docx};
+    structurePrompts.placement = StructureImportPlacement::insideSelected;
+    awaitTask(home->state().controllers().structure().importManuscriptSubtree());
+    EXPECT_EQ(structurePrompts.asked.last(), QStringLiteral("4 in chapters"));
+    EXPECT_EQ(messages.last(), QStringLiteral("Imported 4 structure items"));
+    EXPECT_EQ(storedTree(),
+              QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1 chapters The River(Upstream) The Sea) C"));
+    EXPECT_EQ((QStringList{stored(QStringLiteral("chapters")), stored(QStringLiteral("The River")),
+                           stored(QStringLiteral("Upstream")), stored(QStringLiteral("The Sea"))}),
+              (QStringList{"chapters:chapter untitled drafting Imported draft",
+                           "The River:chapter drafting Imported draft", "Upstream:subchapter drafting Imported draft",
+                           "The Sea:chapter newpage drafting Imported draft"}));
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("chapters"));
+    EXPECT_FALSE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("B")]));
 
     // A file that cannot be read says so and creates nothing.
     filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};

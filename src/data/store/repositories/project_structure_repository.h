@@ -3,6 +3,7 @@
 #include "data/records/records.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,12 @@ public:
     virtual void setNodeIncludeInExport(bool includeInExport, qint64 nodeId) = 0;
     virtual void reorderNodes(qint64 movedNodeId, const std::vector<qint64> &orderedSiblingIds,
                               std::optional<qint64> parentId) = 0;
+
+    // Runs steps, which may call any operation of the project, in one
+    // transaction (a savepoint when one is already running): either every
+    // write of the steps stays, or, when they throw, none does and the error
+    // passes on. For commands that write a whole branch of the book.
+    virtual void inStructureTransaction(const std::function<void()> &steps) = 0;
 };
 
 } // namespace zembra
