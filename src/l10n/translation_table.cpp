@@ -644,7 +644,6 @@ const TranslationRow rows[] = {
     {"Italic", "Курсив"},
     {"Strikethrough", "Зачёркнутый"},
     {"Insert link", "Вставить ссылку"},
-    {"Insert", "Вставить"},
     {"Link text", "Текст ссылки"},
     {"Address", "Адрес"},
     {"Heading", "Заголовок"},

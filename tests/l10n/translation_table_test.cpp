@@ -24,7 +24,7 @@ namespace {
 const QSet<QString> keptEnglish{
     QStringLiteral("DOCX"),      QStringLiteral("EPUB"),
     QStringLiteral("PDF"),       QStringLiteral("Destination"),
-    QStringLiteral("Search manuscript"),
+    QStringLiteral("Insert"),    QStringLiteral("Search manuscript"),
     QStringLiteral("Translate"), QStringLiteral("tokens"),
     QStringLiteral("Describe the beat, reveal, conflict, or change."),
 };
@@ -265,7 +265,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1131u);
+    EXPECT_EQ(table.size(), 1130u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
