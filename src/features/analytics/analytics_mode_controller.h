@@ -4,15 +4,25 @@
 
 namespace zembra {
 
+class AiSettingsStore;
+class FilePanels;
+
 // The book analysis mode.
 class AnalyticsModeController : public BookModeController
 {
 public:
-    explicit AnalyticsModeController(WorkspaceWindowContext &context);
+    // settings: the AI settings of the AI analysis tab (none: it runs no
+    // analysis); filePanels: the save panels of its exports.
+    AnalyticsModeController(WorkspaceWindowContext &context, AiSettingsStore *settings = nullptr,
+                            FilePanels *filePanels = nullptr);
 
 protected:
     QWidget *makeScreen(QWidget *parent) override;
     void refreshScreen(QWidget *screen) override;
+
+private:
+    AiSettingsStore *_settings;
+    FilePanels *_filePanels;
 };
 
 } // namespace zembra

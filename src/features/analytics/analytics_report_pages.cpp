@@ -12,11 +12,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace zembra::analytics_pages {
@@ -282,9 +284,13 @@ QWidget *openButton(const std::function<void()> &open)
 }
 
 // Rows of a long list, added a few at a time on the event loop so that a
-// book with thousands of sections or findings never holds up the window:
-// each turn adds rows for at most rowBudgetMs.
+// book with thousands of sections or findings never holds up the window.
+// Every list being fed shares one budget of rowBudgetMs per turn (the lists
+// of all pages start together, and their turns would otherwise run back to
+// back), the lists on screen first. Rows go into blocks of rowsPerBlock, so
+// that a new row lays out its block and not the whole list.
 constexpr int rowBudgetMs = 8;
+constexpr std::size_t rowsPerBlock = 32;
 
 class RowFeeder : public QObject
 {
@@ -292,31 +298,90 @@ public:
     using AddRow = std::function<void(QVBoxLayout *rows, std::size_t index)>;
 
     RowFeeder(QWidget *list, QVBoxLayout *rows, std::size_t count, AddRow add)
-        : QObject(list), _rows(rows), _count(count), _add(std::move(add))
+        : QObject(list), _list(list), _rows(rows), _count(count), _add(std::move(add))
     {
         list->setProperty("rowCount", qsizetype(count));
         list->setProperty("rowsAdded", qsizetype(0));
-        // Each list starts on a turn of its own, after the page is laid out.
-        QTimer::singleShot(0, this, [this]() { step(); });
+    }
+
+    bool done() const { return _next >= _count; }
+    bool shown() const { return _list->isVisible(); }
+
+    void addRow()
+    {
+        if (_next % rowsPerBlock == 0) {
+            auto *block = new QWidget;
+            _block = new QVBoxLayout(block);
+            _block->setContentsMargins(0, 0, 0, 0);
+            _block->setSpacing(0);
+            _rows->addWidget(block);
+        }
+        _add(_block, _next++);
+        _list->setProperty("rowsAdded", qsizetype(_next));
     }
 
 private:
+    QWidget *_list;
+    QVBoxLayout *_rows;
+    QVBoxLayout *_block = nullptr;
+    std::size_t _count;
+    std::size_t _next = 0;
+    AddRow _add;
+};
+
+// The lists still being fed, and the one turn that feeds them.
+class FeedQueue : public QObject
+{
+public:
+    static FeedQueue &instance()
+    {
+        // Lives as long as the program; created on the interface thread.
+        static FeedQueue *const queue = new FeedQueue;
+        return *queue;
+    }
+
+    void add(RowFeeder *feeder)
+    {
+        _feeders.emplace_back(feeder);
+        schedule();
+    }
+
+private:
+    void schedule()
+    {
+        if (_scheduled)
+            return;
+        _scheduled = true;
+        QTimer::singleShot(0, this, [this]() {
+            _scheduled = false;
+            step();
+        });
+    }
+
     void step()
     {
         QElapsedTimer spent;
         spent.start();
-        // The first turn fills the first screen at once.
-        while (_next < _count && (spent.elapsed() < rowBudgetMs || _next == 0))
-            _add(_rows, _next++);
-        _rows->parentWidget()->setProperty("rowsAdded", qsizetype(_next));
-        if (_next < _count)
-            QTimer::singleShot(0, this, [this]() { step(); });
+        std::erase_if(_feeders, [](const QPointer<RowFeeder> &feeder) { return !feeder || feeder->done(); });
+        std::stable_partition(_feeders.begin(), _feeders.end(),
+                              [](const QPointer<RowFeeder> &feeder) { return feeder->shown(); });
+        bool pending = !_feeders.empty();
+        while (pending && spent.elapsed() < rowBudgetMs) {
+            pending = false;
+            for (const QPointer<RowFeeder> &feeder : _feeders) {
+                if (feeder && !feeder->done()) {
+                    feeder->addRow();
+                    pending = pending || !feeder->done();
+                }
+            }
+        }
+        std::erase_if(_feeders, [](const QPointer<RowFeeder> &feeder) { return !feeder || feeder->done(); });
+        if (!_feeders.empty())
+            schedule();
     }
 
-    QVBoxLayout *_rows;
-    std::size_t _count;
-    std::size_t _next = 0;
-    AddRow _add;
+    std::vector<QPointer<RowFeeder>> _feeders;
+    bool _scheduled = false;
 };
 
 // A list that fills itself with count rows.
@@ -327,7 +392,7 @@ QWidget *fedList(const QString &objectName, std::size_t count, RowFeeder::AddRow
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    new RowFeeder(list, rows, count, std::move(add));
+    FeedQueue::instance().add(new RowFeeder(list, rows, count, std::move(add)));
     return list;
 }
 

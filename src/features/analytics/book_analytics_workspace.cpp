@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zembra {
@@ -128,8 +129,10 @@ BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inpu
     _body->insertWidget(reportPage, _pages);
     column->addWidget(_body, 1);
     connect(_tabs, &QTabBar::currentChanged, _pages, [this](int tab) {
-        if (tab >= 0 && tab < _pages->count())
+        if (tab >= 0 && tab < _pages->count()) {
+            buildPage(tab);
             _pages->setCurrentIndex(tab);
+        }
     });
 
     load();
@@ -142,7 +145,7 @@ void BookAnalyticsWorkspace::setInputs(BookAnalyticsWorkspaceInputs inputs)
     const bool otherBook = !_inputs.project || !inputs.project || _inputs.project->path() != inputs.project->path();
     _inputs = std::move(inputs);
     if (auto *audience = qobject_cast<AiAudienceWorkspace *>(page(aiTab)))
-        audience->setInputs({_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes});
+        audience->setInputs(audienceInputs());
     if (otherBook)
         load();
 }
@@ -207,28 +210,73 @@ void BookAnalyticsWorkspace::showReport()
 {
     const int shownTab = currentTab();
     // The AI tab keeps its state across analyses of the same book.
-    QWidget *audience = page(aiTab);
+    QWidget *audience = _pages->count() > aiTab ? _pages->widget(aiTab) : nullptr;
     while (_pages->count() > 0) {
         QWidget *old = _pages->widget(0);
         _pages->removeWidget(old);
         if (old != audience)
             old->deleteLater();
     }
-    const BookAnalyticsReport &report = *_report;
-    const analytics_pages::OpenNode openNode = [this](qint64 nodeId) {
-        if (_inputs.openNode)
-            _inputs.openNode(nodeId);
-    };
-    _pages->insertWidget(overviewTab, analytics_pages::overview(report));
-    _pages->insertWidget(textTab, analytics_pages::text(report, openNode));
-    _pages->insertWidget(structureTab, analytics_pages::structure(report, openNode));
-    _pages->insertWidget(storyTab, analytics_pages::story(report, openNode));
-    _pages->insertWidget(checksTab, analytics_pages::findings(report.findings, openNode));
+    // The shown page is built at once, each other one on a turn of its own,
+    // so that no turn of the interface thread builds them all.
+    for (int tab = 0; tab < aiTab; ++tab) {
+        auto *pending = new QWidget;
+        pending->setProperty("pendingPage", true);
+        _pages->insertWidget(tab, pending);
+    }
     if (!audience)
-        audience = new AiAudienceWorkspace(
-            {_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes});
+        audience = new AiAudienceWorkspace(audienceInputs());
     _pages->insertWidget(aiTab, audience);
+    buildPage(shownTab);
     _pages->setCurrentIndex(shownTab);
+    buildPendingPages(++_pageRound);
+}
+
+void BookAnalyticsWorkspace::buildPendingPages(int round)
+{
+    QTimer::singleShot(0, this, [this, round]() {
+        if (round != _pageRound)
+            return;
+        for (int tab = 0; tab < aiTab; ++tab) {
+            if (_pages->widget(tab)->property("pendingPage").toBool()) {
+                buildPage(tab);
+                buildPendingPages(round);
+                return;
+            }
+        }
+    });
+}
+
+QWidget *BookAnalyticsWorkspace::buildPage(int tab) const
+{
+    QWidget *pending = tab < _pages->count() ? _pages->widget(tab) : nullptr;
+    if (!pending || !pending->property("pendingPage").toBool() || !_report)
+        return pending;
+    const BookAnalyticsReport &report = *_report;
+    const analytics_pages::OpenNode openNode = [inputs = &_inputs](qint64 nodeId) {
+        if (inputs->openNode)
+            inputs->openNode(nodeId);
+    };
+    QWidget *page = nullptr;
+    switch (tab) {
+    case overviewTab: page = analytics_pages::overview(report); break;
+    case textTab: page = analytics_pages::text(report, openNode); break;
+    case structureTab: page = analytics_pages::structure(report, openNode); break;
+    case storyTab: page = analytics_pages::story(report, openNode); break;
+    default: page = analytics_pages::findings(report.findings, openNode); break;
+    }
+    const bool shown = _pages->currentIndex() == tab;
+    _pages->insertWidget(tab, page);
+    _pages->removeWidget(pending);
+    pending->deleteLater();
+    if (shown)
+        _pages->setCurrentIndex(tab);
+    return page;
+}
+
+AiAudienceWorkspaceInputs BookAnalyticsWorkspace::audienceInputs() const
+{
+    return {_inputs.project, _inputs.openNode, _inputs.selectedNodeId, _inputs.refreshNodes, _inputs.audience};
 }
 
 int BookAnalyticsWorkspace::currentTab() const
@@ -243,7 +291,7 @@ void BookAnalyticsWorkspace::selectTab(int tab)
 
 QWidget *BookAnalyticsWorkspace::page(int tab) const
 {
-    return tab < _pages->count() ? _pages->widget(tab) : nullptr;
+    return buildPage(tab);
 }
 
 void BookAnalyticsWorkspace::editSettings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/analytics/book_analytics_records.h"
+#include "features/analytics/ai_audience_workspace.h"
 #include "jobs/background_jobs.h"
 
 #include <QWidget>
@@ -26,6 +27,8 @@ struct BookAnalyticsWorkspaceInputs
     std::function<void(qint64 nodeId)> openNode;
     std::optional<qint64> selectedNodeId;
     std::function<void()> refreshNodes;
+    // Handed on to the AI tab.
+    AiAudienceServices audience;
 };
 
 // The screen of the analytics mode: the book's counts, text analysis,
@@ -71,7 +74,11 @@ private:
     QCoro::Task<> analyse(int generation);
     void showState();
     void showReport();
+    // The page of a tab, built now if it was still waiting for its turn.
+    QWidget *buildPage(int tab) const;
+    void buildPendingPages(int round);
     void retranslateTabs();
+    AiAudienceWorkspaceInputs audienceInputs() const;
 
     BookAnalyticsWorkspaceInputs _inputs;
     BookAnalyticsSettings _settings;
@@ -79,6 +86,8 @@ private:
     std::optional<QString> _error;
     bool _loading = true;
     int _generation = 0;
+    // The report whose pages are being built; a newer one stops the turns.
+    int _pageRound = 0;
 
     IconButton *_settingsButton = nullptr;
     IconButton *_refreshButton = nullptr;

@@ -40,7 +40,7 @@ void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContex
     registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::location));
     registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::note));
     registry.add(std::make_unique<MediaModeController>(context, services.filePanels, services.mediaPrompts));
-    registry.add(std::make_unique<AnalyticsModeController>(context));
+    registry.add(std::make_unique<AnalyticsModeController>(context, services.aiSettings, services.filePanels));
     registry.add(std::make_unique<PublishingModeController>(context));
 }
 

@@ -7,6 +7,7 @@
 
 namespace zembra {
 
+class AiSettingsStore;
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
@@ -37,6 +38,7 @@ struct BuiltInModeServices
     FilePanels *filePanels = nullptr;
     MediaPrompts *mediaPrompts = nullptr;
     RichClipboard *clipboard = nullptr;
+    AiSettingsStore *aiSettings = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,

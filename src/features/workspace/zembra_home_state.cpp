@@ -88,7 +88,8 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     _updates.setService(_inputs.updateService);
     connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
     registerBuiltInModes(_modes, *_context,
-                         {_environment.filePanels, _environment.mediaPrompts, _environment.clipboard});
+                         {_environment.filePanels, _environment.mediaPrompts, _environment.clipboard,
+                          &_services->aiSettingsStore()});
 }
 
 ZembraHomeState::~ZembraHomeState()
