@@ -253,8 +253,8 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
             co_return;
     }
     show(UiText::verbatim(uiTemplate(QStringLiteral("Imported {cards} cards, {groups} groups"),
-                                     {{QStringLiteral("{cards}"), QString::number(result->importedCards)},
-                                      {QStringLiteral("{groups}"), QString::number(result->importedGroups)}})));
+                                     {{QStringLiteral("cards"), QString::number(result->importedCards)},
+                                      {QStringLiteral("groups"), QString::number(result->importedGroups)}})));
 }
 
 // ---------------------------------------------------------------- clipboard

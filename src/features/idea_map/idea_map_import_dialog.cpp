@@ -37,17 +37,17 @@ IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, 
     layout->addWidget(title);
     const auto number = [](qint64 value) { return QString::number(value); };
     layout->addWidget(line(uiTemplate(QStringLiteral("{cards} cards, {groups} groups, {links} connections"),
-                                      {{QStringLiteral("{cards}"), number(analysis.cards)},
-                                       {QStringLiteral("{groups}"), number(analysis.groups)},
-                                       {QStringLiteral("{links}"), number(analysis.connections)}}),
+                                      {{QStringLiteral("cards"), number(analysis.cards)},
+                                       {QStringLiteral("groups"), number(analysis.groups)},
+                                       {QStringLiteral("links"), number(analysis.connections)}}),
                            "ideaMapImportCounts"));
     layout->addWidget(line(uiTemplate(QStringLiteral("{images} images, {resolved} references resolved"),
-                                      {{QStringLiteral("{images}"), number(analysis.images)},
-                                       {QStringLiteral("{resolved}"), number(analysis.resolved)}}),
+                                      {{QStringLiteral("images"), number(analysis.images)},
+                                       {QStringLiteral("resolved"), number(analysis.resolved)}}),
                            "ideaMapImportReferences"));
     if (analysis.unresolved >= 1) {
         QLabel *unresolved = line(uiTemplate(QStringLiteral("{count} unresolved references will become notes"),
-                                             {{QStringLiteral("{count}"), number(analysis.unresolved)}}),
+                                             {{QStringLiteral("count"), number(analysis.unresolved)}}),
                                   "ideaMapImportUnresolved");
         setThemeForeground(unresolved, ColorRole::error);
         layout->addWidget(unresolved);

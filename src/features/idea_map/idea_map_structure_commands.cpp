@@ -40,7 +40,7 @@ std::optional<qint64> referencedId(const IdeaMapCard &card)
 
 QString counted(const char *englishTemplate, qsizetype count)
 {
-    return uiTemplate(QString::fromUtf8(englishTemplate), {{QStringLiteral("{count}"), QString::number(count)}});
+    return uiTemplate(QString::fromUtf8(englishTemplate), {{QStringLiteral("count"), QString::number(count)}});
 }
 
 } // namespace

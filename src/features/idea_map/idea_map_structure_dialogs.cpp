@@ -133,7 +133,7 @@ IdeaMapStructureConversionDialog::IdeaMapStructureConversionDialog(qsizetype cou
         idea_map_dialog::frame(*this, "ideaMapStructureConversionDialog", UiText(uiKey("Create structure items")));
     setFixedWidth(kWidth);
     layout->addWidget(countLine(uiTemplate(QStringLiteral("Selected notes will become structure items: {count}"),
-                                           {{QStringLiteral("{count}"), QString::number(count)}})));
+                                           {{QStringLiteral("count"), QString::number(count)}})));
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("ideaMapStructureType"));
     addTypes(m_type,
@@ -162,7 +162,7 @@ IdeaMapGroupStructureDialog::IdeaMapGroupStructureDialog(qsizetype count, const 
         idea_map_dialog::frame(*this, "ideaMapGroupStructureDialog", UiText(uiKey("Create structure from group")));
     setFixedWidth(kWidth);
     layout->addWidget(countLine(uiTemplate(QStringLiteral("{count} notes will be created in visual order"),
-                                           {{QStringLiteral("{count}"), QString::number(count)}})));
+                                           {{QStringLiteral("count"), QString::number(count)}})));
     m_title = new QLineEdit(groupTitle);
     m_title->setObjectName(QStringLiteral("ideaMapGroupStructureTitle"));
     layout->addWidget(idea_map_dialog::labelled(uiKey("Title"), m_title));
