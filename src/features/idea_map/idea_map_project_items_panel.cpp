@@ -282,8 +282,12 @@ std::vector<IdeaMapReference> IdeaMapProjectItemsPanel::shownReferences() const
 void IdeaMapProjectItemsPanel::rebuild()
 {
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // A row may be the one whose button asked for this rebuild: it goes
+        // once that click returns, and is hidden at once.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const std::vector<IdeaMapReference> references = shownReferences();
