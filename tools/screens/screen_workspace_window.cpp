@@ -107,6 +107,12 @@ const RegisterScreen welcome3{{QStringLiteral("welcome_slide_3"), {1200, 800}, [
 const RegisterScreen welcome4{{QStringLiteral("welcome_slide_4"), {1200, 800}, [](const ScreenContext &) {
                                    return buildWelcome(3);
                                }}};
+const RegisterScreen welcome1Narrow{{QStringLiteral("welcome_slide_1_narrow"), {860, 700},
+                                     [](const ScreenContext &) { return buildWelcome(0); }}};
+const RegisterScreen welcome2Narrow{{QStringLiteral("welcome_slide_2_narrow"), {860, 700},
+                                     [](const ScreenContext &) { return buildWelcome(1); }}};
+const RegisterScreen welcome3Narrow{{QStringLiteral("welcome_slide_3_narrow"), {860, 700},
+                                     [](const ScreenContext &) { return buildWelcome(2); }}};
 const RegisterScreen welcome4Narrow{{QStringLiteral("welcome_slide_4_narrow"), {860, 700},
                                      [](const ScreenContext &) { return buildWelcome(3); }}};
 const RegisterScreen workspaceWide{{QStringLiteral("workspace_1400x900"), {1400, 900}, &buildWorkspace}};

@@ -173,6 +173,11 @@ WelcomeOnboardingScreen::WelcomeOnboardingScreen(WelcomeOnboardingScreenInputs i
         _offset = value.toDouble();
         placePages();
     });
+    // The slides are measured for the pager's own size, which its layout
+    // settles after the screen's resize, and again for each language.
+    _viewport->installEventFilter(this);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &WelcomeOnboardingScreen::layOutSlides);
     layOutNavigation();
     updateControls();
 }
@@ -186,11 +191,14 @@ QWidget *WelcomeOnboardingScreen::buildSlide(const WelcomeOnboardingSlide &slide
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *outer = new QHBoxLayout(content);
+    outer->setContentsMargins(0, slideVerticalMargin, 0, slideVerticalMargin);
     auto *box = new QWidget(content);
     box->setMaximumWidth(slideMaxWidth);
     _boxes.push_back(box);
     auto *column = new QVBoxLayout(box);
-    column->setSpacing(16);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(slideSpacing);
+    _columns.push_back(column);
     column->addStretch(1);
     auto *artwork = new WelcomeOnboardingArtwork(slide.visual, artworkBand, box);
     artwork->setAccessibleName(
@@ -227,43 +235,69 @@ void WelcomeOnboardingScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOutNavigation();
+}
+
+bool WelcomeOnboardingScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _viewport && event->type() == QEvent::Resize)
+        layOutSlides();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WelcomeOnboardingScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        layOutSlides();
+}
+
+void WelcomeOnboardingScreen::layOutSlides()
+{
+    const QSize page = _viewport->size();
+    const bool compact = page.width() < compactWidth || page.height() < compactHeight;
+    // Wrapped labels ask for little width: the slide takes what there is.
+    const int boxWidth = std::clamp(page.width() - 2 * slideSideMargin, 0, slideMaxWidth);
+    const int bodyWidth = std::min(bodyMaxWidth, boxWidth);
+    QFont titleFont = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
+    titleFont.setBold(true);
+    // Every title and every body is as high as the highest of them, measured
+    // the way each label wraps its own text at its width, so that the
+    // artwork and the title stand at the same place on every slide and no
+    // line of the longest text is cut. A label never answers less than its
+    // minimum height, so the sizes of the last layout go first.
+    int titleHeight = 0;
+    int bodyHeight = 0;
+    for (std::size_t i = 0; i < _pages.size(); ++i) {
+        if (_titles[i]->font() != titleFont)
+            _titles[i]->setFont(titleFont);
+        for (QLabel *label : {static_cast<QLabel *>(_titles[i]), static_cast<QLabel *>(_bodies[i])}) {
+            label->setMinimumSize(0, 0);
+            label->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        titleHeight = std::max(titleHeight, _titles[i]->heightForWidth(boxWidth));
+        bodyHeight = std::max(bodyHeight, _bodies[i]->heightForWidth(bodyWidth));
+    }
+    const int band = compact ? compactArtworkBand : artworkBand;
+    // When the page is too low for all of it, the gaps narrow before the
+    // slide has to scroll.
+    const int room = page.height() - 2 * slideVerticalMargin;
+    const int spacing =
+        band + titleHeight + bodyHeight + 2 * slideSpacing <= room ? slideSpacing : compactSlideSpacing;
+    for (std::size_t i = 0; i < _pages.size(); ++i) {
+        _artworks[i]->setBandHeight(band);
+        _columns[i]->setSpacing(spacing);
+        _titles[i]->setFixedHeight(titleHeight);
+        _boxes[i]->setFixedWidth(boxWidth);
+        _bodies[i]->setFixedSize(bodyWidth, bodyHeight);
+    }
     placePages();
 }
 
 void WelcomeOnboardingScreen::placePages()
 {
     const QSize page = _viewport->size();
-    const bool compact = page.width() < compactWidth || page.height() < compactHeight;
-    // Every body gets the height of the longest one, so that the artwork
-    // and the title stand at the same place on every slide.
-    const int boxWidth = std::min(slideMaxWidth, std::max(0, page.width() - 48));
-    const int bodyWidth = std::min(bodyMaxWidth, boxWidth);
-    int bodyHeight = 0;
-    for (const QLabel *body : _bodies) {
-        const QRect wrapped = body->fontMetrics().boundingRect(QRect(0, 0, bodyWidth, 100000),
-                                                               Qt::TextWordWrap | Qt::AlignHCenter, body->text());
-        bodyHeight = std::max(bodyHeight, wrapped.height() + 4);
-    }
-    // The same for the titles, which may wrap on one slide and not another.
-    QFont titleFont = textFont(compact ? AppTextStyle::headlineSmall : AppTextStyle::headlineMedium);
-    titleFont.setBold(true);
-    int titleHeight = 0;
-    for (const QLabel *title : _titles) {
-        const QRect wrapped = QFontMetrics(titleFont).boundingRect(QRect(0, 0, boxWidth, 100000),
-                                                                   Qt::TextWordWrap | Qt::AlignHCenter, title->text());
-        titleHeight = std::max(titleHeight, wrapped.height() + 4);
-    }
-    for (std::size_t i = 0; i < _pages.size(); ++i) {
+    for (std::size_t i = 0; i < _pages.size(); ++i)
         _pages[i]->setGeometry(int(std::lround((double(i) - _offset) * page.width())), 0, page.width(), page.height());
-        _artworks[i]->setBandHeight(compact ? compactArtworkBand : artworkBand);
-        if (_titles[i]->font() != titleFont)
-            _titles[i]->setFont(titleFont);
-        _titles[i]->setFixedHeight(titleHeight);
-        // Wrapped labels ask for little width: the slide takes what there is.
-        _boxes[i]->setFixedWidth(boxWidth);
-        _bodies[i]->setFixedWidth(bodyWidth);
-        _bodies[i]->setFixedHeight(bodyHeight);
-    }
     _marks->setPosition(_offset);
 }
 

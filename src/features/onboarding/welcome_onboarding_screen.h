@@ -53,6 +53,11 @@ public:
     static constexpr int compactArtworkBand = 145;
     static constexpr int brandIconSize = 34;
     static constexpr int brandMaxWidth = 310;
+    // Room around a slide's column, and between its artwork, title and body.
+    static constexpr int slideSideMargin = 24;
+    static constexpr int slideVerticalMargin = 16;
+    static constexpr int slideSpacing = 16;
+    static constexpr int compactSlideSpacing = 8;
 
     explicit WelcomeOnboardingScreen(WelcomeOnboardingScreenInputs inputs, QWidget *parent = nullptr);
 
@@ -68,6 +73,8 @@ public:
     void selectAction(WelcomeOnboardingAction action);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -75,6 +82,7 @@ protected:
 private:
     void goTo(int page, bool animate);
     void placePages();
+    void layOutSlides();
     void updateControls();
     void layOutNavigation();
     QWidget *buildSlide(const WelcomeOnboardingSlide &slide, int index);
@@ -89,6 +97,7 @@ private:
     std::vector<WelcomeOnboardingArtwork *> _artworks;
     std::vector<LocalizedText *> _titles;
     std::vector<QWidget *> _boxes;
+    std::vector<QVBoxLayout *> _columns;
     std::vector<LocalizedText *> _bodies;
     QVariantAnimation *_animation;
     LocalizedButton *_skip;

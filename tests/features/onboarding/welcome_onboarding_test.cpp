@@ -4,8 +4,13 @@
 #include "features/onboarding/welcome_onboarding_artwork.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/onboarding/welcome_onboarding_service.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
+#include <QLabel>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -69,7 +74,9 @@ TEST(WelcomeOnboardingService, MarkSeenStoresTheSortedUnionOfStringsOnly)
 class WelcomeScreenTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<WelcomeOnboardingScreen> makeScreen(bool withActions)
+    // The page is set before the screen is shown, and the screen resized
+    // after it, as a screen built in the background and shown later is.
+    std::unique_ptr<WelcomeOnboardingScreen> makeScreen(bool withActions, int page = 0, QSize size = {1000, 700})
     {
         WelcomeOnboardingScreenInputs inputs;
         inputs.slides = welcomeOnboardingSlides();
@@ -86,8 +93,10 @@ protected:
         inputs.skipLabel = QStringLiteral("Skip");
         inputs.finishLabel = QStringLiteral("Start writing");
         auto screen = std::make_unique<WelcomeOnboardingScreen>(std::move(inputs));
-        screen->resize(1000, 700);
+        screen->setCurrentPage(page);
         screen->show();
+        QApplication::processEvents();
+        screen->resize(size);
         QApplication::processEvents();
         return screen;
     }
@@ -187,6 +196,68 @@ TEST_F(WelcomeScreenTest, TheArtworkAndTitleStandAtTheSamePlaceOnEverySlide)
         for (std::size_t page = 1; page < 4; ++page) {
             EXPECT_EQ(titles[page], titles[0]) << "page " << page;
             EXPECT_EQ(artworks[page], artworks[0]) << "page " << page;
+        }
+    }
+}
+
+namespace {
+
+// The shown slide scrolls nowhere, and its title and body are as high as
+// their wrapped text and lie wholly inside the slide's visible area.
+void expectSlideShowsAllItsText(WelcomeOnboardingScreen &screen, int page)
+{
+    auto *slide = screen.findChild<QScrollArea *>(QStringLiteral("WelcomeSlide_")
+                                                  + welcomeOnboardingSlides()[std::size_t(page)].id);
+    ASSERT_NE(slide, nullptr);
+    EXPECT_FALSE(slide->verticalScrollBar()->isVisible());
+    EXPECT_EQ(slide->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(slide->mapTo(&screen, QPoint(0, 0)).x(), 0);
+    const QRect visible = slide->viewport()->rect();
+    const QList<QLabel *> labels = slide->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 2); // the title and the body
+    for (const QLabel *label : labels) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        ASSERT_TRUE(label->isVisible());
+        ASSERT_TRUE(label->wordWrap());
+        // Measured apart from the label, whose own answer never falls below
+        // the height it was given.
+        const QRect room = label->contentsRect();
+        const QRect wrapped = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                                int(Qt::TextWordWrap | label->alignment()),
+                                                                label->text());
+        EXPECT_LE(wrapped.height(), room.height());
+        EXPECT_LE(wrapped.width(), room.width());
+        const QRect placed(label->mapTo(slide->viewport(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(visible.contains(placed))
+            << placed.top() << ".." << placed.bottom() << " in " << visible.top() << ".." << visible.bottom();
+    }
+}
+
+} // namespace
+
+TEST_F(WelcomeScreenTest, EverySlideShowsAllItsTextInBothLanguagesWithoutScrolling)
+{
+    // The Russian texts run about a third longer than the English ones.
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    for (const char *language : {"en", "ru"}) {
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language)));
+        for (const QSize size : {QSize(860, 700), QSize(1200, 800)}) {
+            // Opened on each page, and paged through once shown.
+            for (int page = 0; page < 4; ++page) {
+                SCOPED_TRACE(testing::Message() << language << " " << size.width() << "x" << size.height()
+                                                << " opened on page " << page);
+                auto screen = makeScreen(true, page, size);
+                expectSlideShowsAllItsText(*screen, page);
+            }
+            auto screen = makeScreen(true);
+            screen->resize(size);
+            for (int page = 0; page < 4; ++page) {
+                SCOPED_TRACE(testing::Message() << language << " " << size.width() << "x" << size.height()
+                                                << " paged to page " << page);
+                screen->setCurrentPage(page);
+                QApplication::processEvents();
+                expectSlideShowsAllItsText(*screen, page);
+            }
         }
     }
 }
