@@ -66,6 +66,13 @@ void EditorWorkspaceShell::adopt(QWidget *widget)
         widget->setParent(this);
 }
 
+// In focus mode the body takes the editor pane out of the hidden shell; a
+// resize the shell still has pending must not place it back.
+bool EditorWorkspaceShell::holds(const QWidget *widget) const
+{
+    return widget && widget->parentWidget() == this;
+}
+
 void EditorWorkspaceShell::setInputs(EditorWorkspaceShellInputs inputs)
 {
     // Panes that left the shell are hidden; the window owns them.
@@ -91,11 +98,11 @@ void EditorWorkspaceShell::relayout()
 {
     _geometry = workspace_geometry::layoutShell(size(), _inputs.pinnedPane != nullptr, _inputs.pinnedWidth,
                                                 _inputs.inspectorShown && _inputs.inspector);
-    if (_inputs.editorPane) {
+    if (holds(_inputs.editorPane)) {
         _inputs.editorPane->setGeometry(_geometry.editor);
         _inputs.editorPane->show();
     }
-    if (_inputs.pinnedPane && _geometry.pinned) {
+    if (holds(_inputs.pinnedPane) && _geometry.pinned) {
         _inputs.pinnedPane->setGeometry(*_geometry.pinned);
         setRaised(_inputs.pinnedPane, _geometry.pinnedFloating);
         _inputs.pinnedPane->show();
@@ -107,7 +114,7 @@ void EditorWorkspaceShell::relayout()
     _inspectorDivider->setVisible(_geometry.inspectorDivider.has_value());
     if (_geometry.inspectorDivider)
         _inspectorDivider->setGeometry(*_geometry.inspectorDivider);
-    if (_inputs.inspector) {
+    if (holds(_inputs.inspector)) {
         if (_geometry.inspector) {
             _inputs.inspector->setGeometry(*_geometry.inspector);
             setRaised(_inputs.inspector, _geometry.inspectorFloating);

@@ -46,6 +46,7 @@ protected:
 private:
     void relayout();
     void adopt(QWidget *widget);
+    bool holds(const QWidget *widget) const;
 
     EditorWorkspaceShellInputs _inputs;
     workspace_geometry::ShellGeometry _geometry;

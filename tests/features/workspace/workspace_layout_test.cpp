@@ -233,6 +233,24 @@ TEST_F(WorkspaceBodyLayout, FocusModeShowsTheEditorAloneOrAnEmptyAreaForAFolder)
     EXPECT_TRUE(editor->isVisible());
 }
 
+TEST_F(WorkspaceBodyLayout, FocusModeEnteredBeforeTheWindowIsShownKeepsTheEditorInPlace)
+{
+    // Laid out while hidden, the shell keeps a resize pending; taking a
+    // picture of the window delivers it once the editor has left the shell.
+    body.setAttribute(Qt::WA_DontShowOnScreen);
+    body.resize(1400, 800);
+    auto in = inputs(false, true);
+    body.setInputs(in);
+    in.focusMode = true;
+    body.setInputs(in);
+    body.show();
+    QApplication::processEvents();
+    body.grab();
+    EXPECT_EQ(editor->parentWidget(), &body);
+    EXPECT_EQ(inBody(editor), QRect(210, 0, 980, 800));
+    EXPECT_TRUE(editor->isVisible());
+}
+
 TEST_F(WorkspaceBodyLayout, ANarrowContentAreaKeepsTheLibraryPaneAtItsMinimum)
 {
     body.resize(657, 600); // W = 600
