@@ -260,6 +260,18 @@ TEST_F(WelcomeScreenTest, EverySlideShowsAllItsTextInBothLanguagesWithoutScrolli
             }
         }
     }
+
+    // A screen shown in English measures its slides again for Russian.
+    LocalizationScope::instance().setLocalizations(AppLocalizations());
+    auto screen = makeScreen(true, 0, QSize(860, 700));
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    QApplication::processEvents();
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(testing::Message() << "switched to Russian, page " << page);
+        screen->setCurrentPage(page);
+        QApplication::processEvents();
+        expectSlideShowsAllItsText(*screen, page);
+    }
 }
 
 TEST(WelcomeOnboardingArtwork, TheRevisionPagesOverlapTheNewerInFrontAtTheRight)
