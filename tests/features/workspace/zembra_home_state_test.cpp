@@ -121,6 +121,25 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
     ASSERT_EQ(state.controllers().startup().recentProjects().size(), 1u);
 }
 
+TEST_F(WorkspaceWindowTest, WithoutALocaleOfItsOwnTheWindowOpensTheGuideInTheMachinesLanguage)
+{
+    // The application itself gives no locale: the machine's is used.
+    const QString guide = makeBook(QStringLiteral("Guide"), {QStringLiteral("Welcome")});
+    ZembraHomeEnvironment env = environment();
+    env.systemLocale = nullptr;
+    auto make = env.makeProjectLibrary;
+    env.makeProjectLibrary = [&](LibraryDatabase &l, ProjectSessionController &s, WorkspaceNavigationCommands &n) {
+        auto made = make(l, s, n);
+        projectLibrary->guidePath = guide;
+        return made;
+    };
+    ZembraHomeState state({.updateService = &updates}, env);
+    state.start();
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().selectedNode().has_value(); }));
+    EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:") + QLocale::system().name()));
+    EXPECT_EQ(state.services().projectSession().selectedNode()->title, QStringLiteral("Welcome"));
+}
+
 TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
 {
     ZembraHomeEnvironment env = environment();
