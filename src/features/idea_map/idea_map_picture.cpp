@@ -19,9 +19,6 @@ namespace zembra::idea_map_picture {
 
 namespace {
 
-// The canvas is mostly flat colour: run-length deflate without row filters
-// packs it to a small share of its size at a fraction of the time the
-// general encoder with adaptive filters takes.
 struct PngSink
 {
     QByteArray *bytes = nullptr;
@@ -46,45 +43,79 @@ void flushBytes(png_structp) {}
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// Encodes an opaque picture (QImage::Format_RGB32) as an 8-bit RGB PNG. Only
-// plain data lives between setjmp and the encoder, as a jump out of libpng
-// skips destructors.
-bool encodePng(const QImage &image, QByteArray &bytes, PngSink &sink)
+// Writes an opaque picture (rows of QImage::Format_RGB32) as an 8-bit RGB PNG,
+// a band of rows at a time, so the whole picture never has to be held. The
+// canvas is mostly flat colour: rows stored as their difference from the row
+// above and deflated run by run pack it to a small share of its size, much
+// faster than the general encoder with adaptive filters.
+//
+// libpng reports errors by a jump back to the last setjmp: every step sets
+// its own, and only plain data lives in the steps' frames.
+class PngRowWriter
 {
-    sink.bytes = &bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, failEncoding, ignoreWarning);
-    if (!png)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
+public:
+    PngRowWriter() = default;
+    PngRowWriter(const PngRowWriter &) = delete;
+    PngRowWriter &operator=(const PngRowWriter &) = delete;
+    ~PngRowWriter()
+    {
+        if (m_png)
+            png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
     }
-    if (setjmp(sink.failed)) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+
+    bool begin(QByteArray &bytes, const QSize &size)
+    {
+        m_sink.bytes = &bytes;
+        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &m_sink, failEncoding, ignoreWarning);
+        if (!m_png)
+            return false;
+        m_info = png_create_info_struct(m_png);
+        if (!m_info)
+            return false;
+        if (setjmp(m_sink.failed))
+            return false;
+        png_set_write_fn(m_png, &m_sink, writeBytes, flushBytes);
+        png_set_IHDR(m_png, m_info, png_uint_32(size.width()), png_uint_32(size.height()), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_filter(m_png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+        png_set_compression_level(m_png, 1);
+        png_set_compression_strategy(m_png, Z_RLE);
+        png_write_info(m_png, m_info);
+        // Each pixel is one 32-bit word 0xffRRGGBB: on a little-endian
+        // machine its bytes run B, G, R, then the unused one.
+        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            png_set_bgr(m_png);
+            png_set_filler(m_png, 0, PNG_FILLER_AFTER);
+        } else {
+            png_set_filler(m_png, 0, PNG_FILLER_BEFORE);
+        }
+        return true;
     }
-    png_set_write_fn(png, &sink, writeBytes, flushBytes);
-    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
-    png_write_info(png, info);
-    // Each pixel is stored as one 32-bit word 0xffRRGGBB: on a little-endian
-    // machine its bytes run B, G, R, then the unused one.
-    if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    } else {
-        png_set_filler(png, 0, PNG_FILLER_BEFORE);
+
+    bool write(const QImage &band, int rows)
+    {
+        if (setjmp(m_sink.failed))
+            return false;
+        for (int row = 0; row < rows; ++row)
+            png_write_row(m_png, band.constScanLine(row));
+        return true;
     }
-    for (int row = 0; row < image.height(); ++row)
-        png_write_row(png, image.constScanLine(row));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
+
+    bool finish()
+    {
+        if (setjmp(m_sink.failed))
+            return false;
+        png_write_end(m_png, nullptr);
+        return true;
+    }
+
+    QString error() const { return QString::fromUtf8(m_sink.error); }
+
+private:
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    PngSink m_sink;
+};
 
 } // namespace
 
@@ -114,34 +145,39 @@ QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &c
     if (!size)
         throw StateError(QStringLiteral("The map is too large for a picture."));
     QByteArray bytes;
-    {
-        // The canvas is opaque: three bytes a pixel to encode, not four.
-        QImage image(*size, QImage::Format_RGB32);
-        if (image.isNull())
-            throw StateError(QStringLiteral("The map is too large for a picture."));
-        image.fill(colors.surface);
-        const double sx = double(size->width()) / canvas.width();
-        const double sy = double(size->height()) / canvas.height();
-        // A painter of its own: the screen's keeps its pictures at the
-        // screen's scale.
-        IdeaMapPainter routine;
-        QPainter painter(&image);
+    PngRowWriter writer;
+    const auto failed = [&writer] {
+        return StateError(QStringLiteral("The picture could not be encoded: ") + writer.error());
+    };
+    if (!writer.begin(bytes, *size))
+        throw failed();
+    // One band of rows is drawn and written at a time into the same image:
+    // the picture is never held whole.
+    QImage band(size->width(), std::min(kBandRows, size->height()), QImage::Format_RGB32);
+    if (band.isNull())
+        throw StateError(QStringLiteral("The map is too large for a picture."));
+    const double sx = double(size->width()) / canvas.width();
+    const double sy = double(size->height()) / canvas.height();
+    // A painter routine of its own: the screen's keeps its pictures at the
+    // screen's scale.
+    IdeaMapPainter routine;
+    for (int top = 0; top < size->height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, size->height() - top);
+        band.fill(colors.surface);
+        QPainter painter(&band);
+        painter.translate(0, -top);
         painter.scale(sx, sy);
-        for (int top = 0; top < size->height(); top += kBandRows) {
-            const int rows = std::min(kBandRows, size->height() - top);
-            const QRectF band(0, top / sy, canvas.width(), rows / sy);
-            painter.save();
-            painter.setClipRect(band);
-            routine.beginFrame();
-            routine.paint(painter, band, board, colors, std::max(sx, sy));
-            routine.endFrame(board, band);
-            painter.restore();
-        }
+        const QRectF area(0, top / sy, canvas.width(), rows / sy);
+        painter.setClipRect(area);
+        routine.beginFrame();
+        routine.paint(painter, area, board, colors, std::max(sx, sy));
+        routine.endFrame(board, area);
         painter.end();
-        PngSink sink;
-        if (!encodePng(image, bytes, sink))
-            throw StateError(QStringLiteral("The picture could not be encoded: ") + QString::fromUtf8(sink.error));
+        if (!writer.write(band, rows))
+            throw failed();
     }
+    if (!writer.finish())
+        throw failed();
     return bytes;
 }
 

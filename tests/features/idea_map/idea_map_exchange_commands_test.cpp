@@ -558,6 +558,8 @@ TEST(IdeaMapPicture, TheRatioKeepsThePictureWithinSixteenMillionPixels)
 TEST_F(IdeaMapExchangeCommandsTest, ThePictureIsTheWholeCanvasAndCancellingWritesNothing)
 {
     note(QStringLiteral("Harbour"), 100, 100);
+    // Drawn in two bands of rows: the card crosses the first band's end.
+    note(QStringLiteral("Pier"), 600, idea_map_picture::kBandRows - 60);
     open();
     exchange().exportMap(IdeaMapExportAction::png);
     EXPECT_EQ(panels.writes, 0);
@@ -573,6 +575,9 @@ TEST_F(IdeaMapExchangeCommandsTest, ThePictureIsTheWholeCanvasAndCancellingWrite
     // The card's own colour, channel for channel, inside its lower part.
     const QImage picture = reader.read();
     EXPECT_EQ(picture.pixelColor(200, 215).rgb(), QColor(0xDC, 0xEE, 0xF4).rgb());
+    for (const int y : {idea_map_picture::kBandRows - 2, idea_map_picture::kBandRows - 1, idea_map_picture::kBandRows,
+                        idea_map_picture::kBandRows + 1})
+        EXPECT_EQ(picture.pixelColor(700, y).rgb(), QColor(0xDC, 0xEE, 0xF4).rgb()) << y;
     EXPECT_FALSE(picture.hasAlphaChannel());
     EXPECT_EQ(messages.back(), QStringLiteral("Idea map exported"));
 }
