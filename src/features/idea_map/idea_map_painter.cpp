@@ -247,9 +247,17 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         }
     }
     drawLines();
+    // Pictures drawn at the scale shown are copied in device pixels, at
+    // the whole pixel nearest their place: a plain copy rather than a
+    // transformed one, which costs several times more per card.
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QTransform world = painter.worldTransform();
+    const QTransform device = world * QTransform::fromScale(ratio, ratio);
+    const std::optional<QTransform> toDevice =
+        device.type() <= QTransform::TxScale ? std::optional<QTransform>(device) : std::nullopt;
     for (int index : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
-            paintCard(painter, cards[size_t(index)], board, colors, scale);
+            paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio);
     }
     painter.restore();
 }
@@ -631,7 +639,8 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
 }
 
 void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
-                               const IdeaMapColors &colors, double scale)
+                               const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
+                               double ratio)
 {
     CardLook look = cardLook(card, board, colors);
     CardPicture &picture = m_cardPictures[card.id];
@@ -661,6 +670,14 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
         m_unsharp.insert(card.id);
     const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
                                                                          kCardPictureMargin, kCardPictureMargin);
+    if (exact && toDevice) {
+        const QPointF at = toDevice->map(bounds.topLeft());
+        const QTransform world = painter.worldTransform();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), picture.pixmap);
+        painter.setWorldTransform(world);
+        return;
+    }
     // A picture of another scale shows only until it is drawn again at this
     // one: scaled without smoothing, which costs a fraction of a filtered
     // scaling of the same pixels.

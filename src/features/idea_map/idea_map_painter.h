@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QStaticText>
+#include <QTransform>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -183,8 +184,11 @@ private:
     void drawGroupHandle(QPainter &painter, const QRectF &handle, const QColor &foreground, double scale);
     static void drawGroupFrame(QPainter &painter, const QRectF &rect, const QColor &base, const QColor &fill,
                                bool selected, const IdeaMapColors &colors);
+    // toDevice: the painter's transform to device pixels, when it only
+    // scales and moves; ratio: the device's pixel ratio.
     void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
-                   const IdeaMapColors &colors, double scale);
+                   const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
+                   double ratio);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                   const IdeaMapColors &colors, double scale);
     // The card's shadow and surface, and its frame: all of it that shows
