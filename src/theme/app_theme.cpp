@@ -136,10 +136,36 @@ public:
             drawCheckBox(*option, *painter);
             return;
         }
+        if (element == PE_IndicatorRadioButton) {
+            drawRadioMark(*option, *painter);
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
 private:
+    // Fusion's radio ring has the same faint shade as its check box; the ring
+    // takes the text colour, and the chosen one the highlight with a dot.
+    static void drawRadioMark(const QStyleOption &option, QPainter &painter)
+    {
+        const QPalette &palette = option.palette;
+        const QPalette::ColorGroup group = option.state & State_Enabled ? QPalette::Active : QPalette::Disabled;
+        const bool on = option.state & State_On;
+        const QRectF ring = QRectF(option.rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette.color(group, on ? QPalette::Highlight : QPalette::Text), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring);
+        if (on) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette.color(group, QPalette::Highlight));
+            const double inset = ring.width() * 0.27;
+            painter.drawEllipse(ring.adjusted(inset, inset, -inset, -inset));
+        }
+        painter.restore();
+    }
+
     // Fusion outlines a check box in a shade of the window colour, which all
     // but disappears on a dark surface. The box is drawn from the palette's
     // text and highlight colours instead, so it shows in both brightnesses.
@@ -491,6 +517,10 @@ QString AppTheme::styleSheet() const
                  " padding: 5px 8px; }\n"
                  "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
                  " QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %4; padding: 4px 7px; }\n"
+                 // A plain chevron, in a grey that reads on light and dark
+                 // fields, instead of a bevelled button at the field's end.
+                 "QComboBox::drop-down { border: none; width: 24px; }\n"
+                 "QComboBox::down-arrow { image: url(:/assets/theme/combo_arrow.svg); width: 10px; height: 6px; }\n"
                  "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %5;"
                  " border-color: %6; }\n")
                  .arg(c(R::surfaceContainerLowest), c(R::onSurface), c(R::outline), c(R::primary),

@@ -138,6 +138,7 @@ int main(int argc, char **argv)
             }
         }
     }
+    drainFinishedWork();
     out << written << " screens written to " << QDir(outDir).absolutePath() << '\n';
     return failed == 0 && written > 0 ? 0 : 1;
 }

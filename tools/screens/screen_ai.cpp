@@ -19,9 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
 
 namespace zembra::screens {
 
@@ -67,14 +64,9 @@ QWidget *buildRevisionDialog(const ScreenContext &context)
     return dialog;
 }
 
-QCoro::Task<> waitForever()
-{
-    co_await QCoro::sleepFor(std::chrono::hours(24));
-}
-
 QWidget *buildRevisionProgress(const ScreenContext &)
 {
-    return new AiTaskProgressDialog(QStringLiteral("Creating AI revision"), [] { return waitForever(); });
+    return runningAiProgressDialog(QStringLiteral("Creating AI revision"));
 }
 
 QWidget *buildTaskProgressError(const ScreenContext &)

@@ -8,9 +8,6 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
 
 namespace zembra::screens {
 
@@ -47,14 +44,9 @@ QWidget *buildRequest(const ScreenContext &context)
     return dialog;
 }
 
-QCoro::Task<> waitForever()
-{
-    co_await QCoro::sleepFor(std::chrono::hours(24));
-}
-
 QWidget *buildProgress(const ScreenContext &context)
 {
-    auto *dialog = new AiTaskProgressDialog(QStringLiteral("Analyzing manuscript"), [] { return waitForever(); });
+    auto *dialog = runningAiProgressDialog(QStringLiteral("Analyzing manuscript"));
     dialog->setProgressText(pick(context, "2 / 3 - Audience fit", "2 / 3 - Соответствие аудитории"));
     return dialog;
 }

@@ -24,6 +24,9 @@ struct ReferenceSample
 {
     std::shared_ptr<ProjectDatabase> project;
     qint64 board = 0;
+    qint64 chapterCard = 0;
+    qint64 characterCard = 0;
+    qint64 noteCard = 0;
 };
 
 ReferenceSample referenceSample(const ScreenContext &context)
@@ -72,6 +75,9 @@ ReferenceSample referenceSample(const ScreenContext &context)
     db.createIdeaMapConnection(sample.board, a, b, QStringLiteral("contains"), true);
     db.createIdeaMapConnection(sample.board, c, a, s("arrives in", "прибывает в"), true);
     db.createIdeaMapConnection(sample.board, d, n, QString(), false);
+    sample.chapterCard = a;
+    sample.characterCard = c;
+    sample.noteCard = n;
     return sample;
 }
 
@@ -91,13 +97,31 @@ IdeaMapWorkspace *referenceWorkspace(const ReferenceSample &sample)
     return workspace;
 }
 
-template<bool searched>
+enum class Shown { board, searched, chapterSelected, characterSelected, noteSelected };
+
+template<Shown shown>
 QWidget *buildReferenceBoard(const ScreenContext &context)
 {
-    IdeaMapWorkspace *workspace = referenceWorkspace(referenceSample(context));
-    if (searched)
+    const ReferenceSample sample = referenceSample(context);
+    IdeaMapWorkspace *workspace = referenceWorkspace(sample);
+    IdeaMapBoardController &board = workspace->controller()->board();
+    switch (shown) {
+    case Shown::board:
+        break;
+    case Shown::searched:
         workspace->projectItems()->searchField()->setText(context.russian ? QStringLiteral("гав")
                                                                            : QStringLiteral("harb"));
+        break;
+    case Shown::chapterSelected:
+        board.selectCard(sample.chapterCard, false);
+        break;
+    case Shown::characterSelected:
+        board.selectCard(sample.characterCard, false);
+        break;
+    case Shown::noteSelected:
+        board.selectCard(sample.noteCard, false);
+        break;
+    }
     return workspace;
 }
 
@@ -134,9 +158,17 @@ QWidget *buildConversionDialog(const ScreenContext &context)
 }
 
 const RegisterScreen referenceBoardScreen{
-    {QStringLiteral("idea_map_reference_cards"), {1440, 860}, &buildReferenceBoard<false>}};
+    {QStringLiteral("idea_map_reference_cards"), {1440, 860}, &buildReferenceBoard<Shown::board>}};
 const RegisterScreen itemsSearchScreen{
-    {QStringLiteral("idea_map_project_items_search"), {1440, 860}, &buildReferenceBoard<true>}};
+    {QStringLiteral("idea_map_project_items_search"), {1440, 860}, &buildReferenceBoard<Shown::searched>}};
+// The inspector of each kind of card: a chapter's reference, a character's
+// reference and a note.
+const RegisterScreen chapterInspectorScreen{
+    {QStringLiteral("idea_map_inspector_chapter"), {1440, 860}, &buildReferenceBoard<Shown::chapterSelected>}};
+const RegisterScreen characterInspectorScreen{
+    {QStringLiteral("idea_map_inspector_character"), {1440, 860}, &buildReferenceBoard<Shown::characterSelected>}};
+const RegisterScreen noteInspectorScreen{
+    {QStringLiteral("idea_map_inspector_note"), {1440, 860}, &buildReferenceBoard<Shown::noteSelected>}};
 const RegisterScreen importDialogScreen{{QStringLiteral("idea_map_import_dialog"), {520, 0}, &buildImportDialog}};
 const RegisterScreen referenceDialogScreen{{QStringLiteral("idea_map_reference_dialog"), {680, 0}, &buildReferenceDialog}};
 const RegisterScreen groupStructureScreen{

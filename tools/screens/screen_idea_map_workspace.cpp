@@ -73,6 +73,8 @@ IdeaMapWorkspace *workspaceFor(const SampleBoard &sample)
     IdeaMapWorkspaceInputs in;
     in.database = sample.project;
     in.planning = sample.project;
+    in.structure = sample.project;
+    in.versions = sample.project;
     in.nodes = sample.project->listNodes();
     in.prompts = &prompts;
     auto *workspace = new IdeaMapWorkspace(std::move(in));

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace zembra {
+class AiTaskProgressDialog;
+}
+
 namespace zembra::screens {
 
 // What a screen is rendered in: a folder for sample files it may write (empty
@@ -36,6 +40,13 @@ struct ScreenRecipe {
 };
 
 const std::vector<ScreenRecipe> &registeredScreens();
+
+// An AI progress dialog caught while its work runs: the work waits until the
+// dialog is gone, so no waiting task outlives the tool.
+AiTaskProgressDialog *runningAiProgressDialog(const QString &englishTitle);
+
+// Lets the work of screens already deleted run out before the tool ends.
+void drainFinishedWork();
 
 // A screen registers itself from its own source file with one constant:
 //

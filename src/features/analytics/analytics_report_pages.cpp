@@ -190,6 +190,14 @@ Tint statusTint(BookNodeStatus status)
     return {"Hidden", QColor(0x9A, 0x4F, 0x55), "visibility_off"};
 }
 
+// The tints are fixed colours chosen for light pages; where they are drawn as
+// text or marks they are moved in lightness until they read on the page shown
+// (text 4.5:1, marks 3:1).
+QColor countBoxBackground(const QColor &tint)
+{
+    return compositeOver(tint, 0.08, themeColor(ColorRole::surface));
+}
+
 QString rgba(QColor color, double opacity)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -213,7 +221,9 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
-    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), 20, tint.color));
+    // A little above 4.5:1, so the rounding of the drawn fill cannot take it under.
+    const QColor shown = readableOn(tint.color, countBoxBackground(tint.color), 4.6);
+    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), 20, shown));
     auto *label = new LocalizedText(UiText(tint.label));
     label->setElided(true);
     row->addWidget(label, 1);
@@ -221,7 +231,8 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     QFont font = number->font();
     font.setBold(bordered);
     number->setFont(font);
-    number->setStyleSheet(QStringLiteral("color: %1;").arg(tint.color.name()));
+    number->setObjectName(QStringLiteral("analyticsCount"));
+    number->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
     row->addWidget(number);
     return box;
 }
@@ -425,7 +436,8 @@ QWidget *findingTile(const BookAnalyticsFinding &finding, const OpenNode &openNo
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(16);
     const Tint tint = severityTint(finding.severity);
-    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), rowIconSize, tint.color));
+    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), rowIconSize,
+                             readableOn(tint.color, themeColor(ColorRole::surface), 3.0)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *message = new QLabel(finding.message);

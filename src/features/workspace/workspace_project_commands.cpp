@@ -156,9 +156,17 @@ QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
         const WorkspaceLibraryResult result = _services.library.installBundledProject(bytes, *path);
         _window.showLibraryResult(result, QStringLiteral("Demo book could not be created"),
                                           QStringLiteral("Project opened"));
+        if (result.status != WorkspaceLibraryStatus::completed)
+            co_return;
     } catch (...) {
         _window.showTranslatedMessage(uiText(QStringLiteral("Demo book could not be created: ")) + currentErrorText());
+        co_return;
     }
+    // A demo book is there to be read: it starts on its first page of text,
+    // not on the empty page of its first part.
+    const std::optional<qint64> first = _services.navigation.firstNodeWithTextId();
+    if (self && first && first != _services.session.selectedNodeId())
+        co_await _window.selectNode(*first, true);
 }
 
 QCoro::Task<> WorkspaceProjectCommands::openLibraryProject(LibraryProject project)

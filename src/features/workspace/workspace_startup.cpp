@@ -34,7 +34,10 @@ QCoro::Task<> WorkspaceStartup::run(Start start)
         else
             co_await _services.projects.createProject(*start.welcomeAction);
     } else {
-        co_await openFirstRunGuide(start.systemLocale ? start.systemLocale() : QLocale::system());
+        // Chosen before the co_await: GCC 12 evaluated both arms of a
+        // conditional inside the awaited call, calling an empty function.
+        const QLocale locale = start.systemLocale ? start.systemLocale() : QLocale::system();
+        co_await openFirstRunGuide(locale);
     }
 }
 

@@ -9,15 +9,20 @@
 #include "features/analytics/book_analytics_workspace.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "theme/app_theme.h"
 #include "support/event_wait.h"
 #include "ui_kit/number_format.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QImage>
+#include <QPalette>
+#include <QVBoxLayout>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -170,6 +175,50 @@ TEST(AnalyticsPagesTest, aReportWithoutFindingsSaysSoOnEveryPage)
     const std::unique_ptr<QWidget> overview(analytics_pages::overview(report));
     for (const char *severity : {"analyticsSeverity_error", "analyticsSeverity_warning", "analyticsSeverity_info"})
         EXPECT_EQ(overview->findChild<QWidget *>(QString::fromLatin1(severity))->property("count").toInt(), 0);
+}
+
+TEST(AnalyticsPagesTest, theCountsReadOnTheirBoxesInEveryPaletteAndBrightness)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    BookAnalyticsReport report;
+    for (const AppThemePalette palette : {AppThemePalette::classic, AppThemePalette::ink, AppThemePalette::forest,
+                                          AppThemePalette::burgundy, AppThemePalette::graphite}) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            ThemeScope::instance().setTheme(AppTheme::build(palette, brightness));
+            // The page lies on the window's surface, as in the workspace.
+            QWidget page;
+            page.setAutoFillBackground(true);
+            QPalette surface = page.palette();
+            surface.setColor(QPalette::Window, ThemeScope::instance().theme().color(ColorRole::surface));
+            page.setPalette(surface);
+            auto *layout = new QVBoxLayout(&page);
+            QWidget *overview = analytics_pages::overview(report);
+            layout->addWidget(overview);
+            page.resize(1200, 900);
+            page.ensurePolished();
+            const QImage shown = page.grab().toImage();
+            int boxes = 0;
+            for (QFrame *box : overview->findChildren<QFrame *>()) {
+                if (!box->objectName().startsWith(QStringLiteral("analyticsSeverity_"))
+                    && !box->objectName().startsWith(QStringLiteral("analyticsStatus_")))
+                    continue;
+                ++boxes;
+                auto *count = box->findChild<QLabel *>(QStringLiteral("analyticsCount"));
+                ASSERT_TRUE(count) << box->objectName().toStdString();
+                count->ensurePolished();
+                // The box's own fill, just inside its top edge, is what the
+                // count is read against.
+                const QColor fill = shown.pixelColor(box->mapTo(&page, QPoint(box->width() / 2, 3)));
+                const QColor text = count->palette().color(count->foregroundRole());
+                EXPECT_GE(contrastRatio(text, fill), 4.5)
+                    << box->objectName().toStdString() << " palette " << int(palette)
+                    << (brightness == Brightness::dark ? " dark " : " light ") << text.name().toStdString() << " on "
+                    << fill.name().toStdString();
+            }
+            EXPECT_EQ(boxes, 8);
+        }
+    }
+    ThemeScope::instance().setTheme(before);
 }
 
 TEST_F(BookAnalyticsWorkspaceTest, theAiTabListsTheBooksSavedReports)

@@ -570,6 +570,10 @@ TEST_F(IdeaMapExchangeCommandsTest, ThePictureIsTheWholeCanvasAndCancellingWrite
     QImageReader reader(*panels.savePath);
     EXPECT_EQ(reader.format(), QByteArray("png"));
     EXPECT_EQ(reader.size(), QSize(3200, 2200));
+    // The card's own colour, channel for channel, inside its lower part.
+    const QImage picture = reader.read();
+    EXPECT_EQ(picture.pixelColor(200, 215).rgb(), QColor(0xDC, 0xEE, 0xF4).rgb());
+    EXPECT_FALSE(picture.hasAlphaChannel());
     EXPECT_EQ(messages.back(), QStringLiteral("Idea map exported"));
 }
 

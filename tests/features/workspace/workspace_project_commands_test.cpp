@@ -182,6 +182,24 @@ TEST_F(ProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCan
     EXPECT_TRUE(QFileInfo::exists(outPath(QStringLiteral("gift.zembra"))));
 }
 
+TEST_F(ProjectCommandsTest, TheGuideFromTheDemoBooksOpensOnItsFirstPageOfText)
+{
+    auto state = startRoad();
+    dialogs.demo = BundledDemo::userGuide;
+    panels.saveAnswers = {outPath(QStringLiteral("guide"))};
+    awaitTask(state->controllers().projectCommands().showDemoBookPicker());
+    ProjectSessionController &session = state->services().projectSession();
+    ASSERT_EQ(session.projectPath(), outPath(QStringLiteral("guide.zembra")));
+    ASSERT_TRUE(session.selectedNode());
+    const std::optional<qint64> first = state->services().navigationCommands().firstNodeWithTextId();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(session.selectedNode()->id, *first);
+    // The first item of the guide is a part without text of its own; the
+    // guide must not start there.
+    EXPECT_NE(session.selectedNode()->id, session.nodes().front().id);
+    EXPECT_EQ(messages.back(), QStringLiteral("Project opened"));
+}
+
 TEST_F(ProjectCommandsTest, AManuscriptIsImportedAsANewProject)
 {
     auto state = startRoad();

@@ -136,6 +136,21 @@ protected:
         return env;
     }
 
+    // The environment whose project library offers the given book as the
+    // built-in guide.
+    ZembraHomeEnvironment environmentOfferingGuide(const QString &guide)
+    {
+        ZembraHomeEnvironment env = environment();
+        auto make = env.makeProjectLibrary;
+        env.makeProjectLibrary = [this, make, guide](LibraryDatabase &l, ProjectSessionController &s,
+                                                     WorkspaceNavigationCommands &n) {
+            auto made = make(l, s, n);
+            projectLibrary->guidePath = guide;
+            return made;
+        };
+        return env;
+    }
+
     // A window state started with the inputs and settled until the loader
     // is gone.
     // The window itself on the inputs, shown at the size and settled once a

@@ -102,14 +102,7 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
 {
     // The guide stands here for the built-in one; the system locale is Russian.
     const QString guide = makeBook(QStringLiteral("Guide"), {QStringLiteral("Welcome"), QStringLiteral("More")});
-    ZembraHomeEnvironment env = environment();
-    auto make = env.makeProjectLibrary;
-    env.makeProjectLibrary = [&](LibraryDatabase &l, ProjectSessionController &s, WorkspaceNavigationCommands &n) {
-        auto made = make(l, s, n);
-        projectLibrary->guidePath = guide;
-        return made;
-    };
-    ZembraHomeState state({.updateService = &updates}, env);
+    ZembraHomeState state({.updateService = &updates}, environmentOfferingGuide(guide));
     state.start();
     ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().selectedNode().has_value(); }));
 
@@ -119,6 +112,18 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
     EXPECT_FALSE(state.controllers().startup().loadingLibrary());
     // The opened guide is now a known project.
     ASSERT_EQ(state.controllers().startup().recentProjects().size(), 1u);
+}
+
+TEST_F(WorkspaceWindowTest, WithoutALocaleOfItsOwnTheWindowOpensTheGuideInTheMachinesLanguage)
+{
+    // The application itself gives no locale: the machine's is used.
+    ZembraHomeEnvironment env = environmentOfferingGuide(makeBook(QStringLiteral("Guide"), {QStringLiteral("Welcome")}));
+    env.systemLocale = nullptr;
+    ZembraHomeState state({.updateService = &updates}, env);
+    state.start();
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().selectedNode().has_value(); }));
+    EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:") + QLocale::system().name()));
+    EXPECT_EQ(state.services().projectSession().selectedNode()->title, QStringLiteral("Welcome"));
 }
 
 TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
