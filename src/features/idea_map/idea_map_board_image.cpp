@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_board_image.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -10,6 +11,14 @@ namespace {
 
 // How far a shift may lie from whole device pixels and still be a scroll.
 constexpr double kWholePixelTolerance = 1e-3;
+// Two pieces of a band are painted as one rectangle when it holds at most
+// this many logical pixels more than they do, or half as much again.
+constexpr qint64 kMergeSlack = 4096;
+
+qint64 areaOf(const QRect &rect)
+{
+    return qint64(rect.width()) * rect.height();
+}
 
 bool sameScale(const QTransform &a, const QTransform &b)
 {
@@ -23,6 +32,38 @@ void IdeaMapBoardImage::forEachBand(const QRect &area, const std::function<void(
 {
     for (int top = area.top(); top <= area.bottom(); top += kBandHeight)
         paint(QRect(area.left(), top, area.width(), std::min(kBandHeight, area.bottom() + 1 - top)));
+}
+
+std::vector<QRect> IdeaMapBoardImage::bandAreas(const QRegion &region)
+{
+    std::vector<QRect> areas;
+    const QRect bounds = region.boundingRect();
+    if (bounds.isEmpty())
+        return areas;
+    const int firstBand = bounds.top() >= 0 ? bounds.top() / kBandHeight : -((-bounds.top() - 1) / kBandHeight) - 1;
+    for (int top = firstBand * kBandHeight; top <= bounds.bottom(); top += kBandHeight) {
+        const QRegion inBand = region & QRect(bounds.left(), top, bounds.width(), kBandHeight);
+        std::vector<QRect> pieces(inBand.begin(), inBand.end());
+        // Rectangles a few pixels apart join until no two join any more;
+        // a band holds a few dozen pieces at most.
+        for (bool joined = true; joined && pieces.size() > 1;) {
+            joined = false;
+            for (size_t i = 0; i < pieces.size() && !joined; ++i) {
+                for (size_t j = i + 1; j < pieces.size(); ++j) {
+                    const QRect both = pieces[i] | pieces[j];
+                    const qint64 apart = areaOf(pieces[i]) + areaOf(pieces[j]);
+                    if (areaOf(both) <= apart + std::max(kMergeSlack, apart / 2)) {
+                        pieces[i] = both;
+                        pieces.erase(pieces.begin() + std::ptrdiff_t(j));
+                        joined = true;
+                        break;
+                    }
+                }
+            }
+        }
+        areas.insert(areas.end(), pieces.begin(), pieces.end());
+    }
+    return areas;
 }
 
 void IdeaMapBoardImage::invalidate()
@@ -105,18 +146,11 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
     m_transform = transform;
     m_valid = true;
     m_stale = QRegion();
-    if (fresh.isEmpty())
+    const std::vector<QRect> areas = bandAreas(fresh & viewport);
+    if (areas.empty())
         return;
     QPainter painter(&m_pixmap);
-    for (const QRect &area : fresh) {
-        const QRect clipped = area & viewport;
-        if (clipped.isEmpty())
-            continue;
-        painter.save();
-        painter.setClipRect(clipped);
-        paint(painter, clipped);
-        painter.restore();
-    }
+    paint(painter, areas);
 }
 
 } // namespace zembra

@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QTransform>
 #include <functional>
+#include <vector>
 
 namespace zembra {
 
@@ -17,9 +18,10 @@ namespace zembra {
 class IdeaMapBoardImage
 {
 public:
-    // Paints the board on a logical area of the viewport: the painter is
-    // clipped to it and carries no transform.
-    using PaintArea = std::function<void(QPainter &painter, const QRect &area)>;
+    // Paints the board on logical areas of the viewport, each inside one
+    // band (below) and clipped to by the routine; the painter carries no
+    // transform and no clip.
+    using PaintArea = std::function<void(QPainter &painter, const std::vector<QRect> &areas)>;
 
     // The raster engine hands every fill of about a hundred rows or more to
     // its thread pool and waits for it; on a busy machine the hand-over costs
@@ -29,6 +31,12 @@ public:
     // again as 90).
     static constexpr int kBandHeight = 90;
     static void forEachBand(const QRect &area, const std::function<void(const QRect &)> &paint);
+    // The areas that cover a region, band by band of the viewport (rows 0 to
+    // kBandHeight - 1, and so on): within a band, pieces lying close are
+    // painted as one rectangle, so a region of many small pieces (cards
+    // drawn sharp one by one) costs a few walks of the board, not one per
+    // piece; pieces far apart (the borders a zoom leaves bare) stay apart.
+    static std::vector<QRect> bandAreas(const QRegion &region);
 
     // Marks everything, or a logical area, to be painted again.
     void invalidate();

@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 #include <cmath>
+#include <numeric>
 
 namespace zembra {
 
@@ -232,7 +233,8 @@ void IdeaMapCanvas::paintEvent(QPaintEvent *event)
     const QTransform transform = m_board.view().transform();
     m_boardImage.follow(
         size(), devicePixelRatioF(), transform,
-        [this](QPainter &painter, const QRect &area) { paintBoard(painter, area); }, m_zoomSettle.isActive());
+        [this](QPainter &painter, const std::vector<QRect> &areas) { paintBoard(painter, areas); },
+        m_zoomSettle.isActive());
     QPainter painter(this);
     const QRect area = event->rect();
     const QPixmap &board = m_boardImage.pixmap();
@@ -255,7 +257,7 @@ void IdeaMapCanvas::paintEvent(QPaintEvent *event)
     }
 }
 
-void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
+void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &areas)
 {
     const QTransform transform = m_board.view().transform();
     const QTransform inverse = transform.inverted();
@@ -263,18 +265,21 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const QRect &area)
     // Cards never drawn show plain on another board, at the bare borders of
     // a zoom and while sharpening; the whole view painted while a zoom runs
     // (nothing to scale yet) shows them in full.
-    m_painter.setDeferNewCards(m_newBoard
-                               || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && area == rect())));
+    const bool whole = std::accumulate(areas.begin(), areas.end(), QRegion()) == QRegion(rect());
+    m_painter.setDeferNewCards(m_newBoard || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && whole)));
     m_paintedBoardId = m_board.boardId();
     m_paintedSize = size();
     m_painter.beginFrame();
-    IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
-        painter.setClipRect(band);
-        painter.fillRect(band, m_colors.surface);
-        painter.setTransform(transform);
-        m_painter.paint(painter, inverse.mapRect(QRectF(band)), m_board, m_colors, scale);
-        painter.resetTransform();
-    });
+    for (const QRect &area : areas) {
+        IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
+            painter.setClipRect(band);
+            painter.fillRect(band, m_colors.surface);
+            painter.setTransform(transform);
+            m_painter.paint(painter, inverse.mapRect(QRectF(band)), m_board, m_colors, scale);
+            painter.resetTransform();
+        });
+    }
+    painter.setClipping(false);
     m_painter.endFrame(m_board, inverse.mapRect(QRectF(rect())));
     if (m_zoomSettle.isActive())
         return;

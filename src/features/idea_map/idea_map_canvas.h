@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -75,7 +76,7 @@ private:
     void boardChanged();
     // Draws some of the cards shown scaled or plain in full and paints them.
     void sharpenSome();
-    void paintBoard(QPainter &painter, const QRect &area);
+    void paintBoard(QPainter &painter, const std::vector<QRect> &areas);
 
     IdeaMapBoardController &m_board;
     IdeaMapPainter m_painter;

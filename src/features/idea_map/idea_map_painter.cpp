@@ -208,19 +208,56 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     const std::vector<IdeaMapCard> &cards = board.cards();
     for (int index : scene.groupsIn(exposed)) {
         const IdeaMapGroup &group = groups[size_t(index)];
-        int count = 0;
-        for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
-            count += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
-        paintGroup(painter, group, board.selectedGroupId() == group.id, count, colors, scale);
+        const auto count = [&] {
+            int inside = 0;
+            for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
+                inside += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
+            return inside;
+        };
+        paintGroup(painter, group, board.selectedGroupId() == group.id, count, exposed, colors, scale);
     }
     // Connections run over the group frames: under them, a connection
     // between two cards of one group would not show at all.
     painter.setPen(QPen(colors.line, kLineWidth));
-    for (int index : scene.segmentsIn(exposed))
-        paintSegment(painter, scene.segment(index), colors);
+    // Lines at most one device pixel wide are drawn one by one whatever
+    // the call, so those of many connections go in one; a label still
+    // covers every line drawn before it and none after.
+    const bool thin = kLineWidth * scale <= 1;
+    std::vector<QLineF> lines;
+    const auto drawLines = [&] {
+        if (!lines.empty())
+            painter.drawLines(lines.data(), int(lines.size()));
+        lines.clear();
+    };
+    for (int index : scene.segmentsIn(exposed)) {
+        const IdeaMapSegment &segment = scene.segment(index);
+        if (!thin) {
+            paintSegment(painter, segment);
+        } else {
+            lines.emplace_back(segment.start, segment.end);
+            if (const auto head = segment.directed ? IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end)
+                                                   : std::nullopt) {
+                lines.emplace_back(segment.end, head->first);
+                lines.emplace_back(segment.end, head->second);
+            }
+        }
+        if (!segment.label.isEmpty()) {
+            drawLines();
+            paintLabel(painter, segment, exposed, colors, scale);
+        }
+    }
+    drawLines();
+    // Pictures drawn at the scale shown are copied in device pixels, at
+    // the whole pixel nearest their place: a plain copy rather than a
+    // transformed one, which costs several times more per card.
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QTransform world = painter.worldTransform();
+    const QTransform device = world * QTransform::fromScale(ratio, ratio);
+    const std::optional<QTransform> toDevice =
+        device.type() <= QTransform::TxScale ? std::optional<QTransform>(device) : std::nullopt;
     for (int index : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
-            paintCard(painter, cards[size_t(index)], board, colors, scale);
+            paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio);
     }
     painter.restore();
 }
@@ -259,17 +296,72 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
     if (area.isEmpty())
         return;
     const double step = IdeaMapCanvasGeometry::kGridSpacing;
-    std::vector<QLineF> lines;
-    for (double x = std::ceil(area.left() / step) * step; x <= area.right(); x += step)
-        lines.emplace_back(x, area.top(), x, area.bottom());
-    for (double y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
-        lines.emplace_back(area.left(), y, area.right(), y);
+    const QColor color = withAlpha(colors.grid, kGridOpacity);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QTransform device = painter.worldTransform() * QTransform::fromScale(ratio, ratio);
+    if (device.type() > QTransform::TxScale || !(device.m11() > 0) || !(device.m22() > 0)) {
+        std::vector<QLineF> lines;
+        for (double x = std::ceil(area.left() / step) * step; x <= area.right(); x += step)
+            lines.emplace_back(x, area.top(), x, area.bottom());
+        for (double y = std::ceil(area.top() / step) * step; y <= area.bottom(); y += step)
+            lines.emplace_back(area.left(), y, area.right(), y);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(color, 1));
+        painter.drawLines(lines.data(), int(lines.size()));
+        return;
+    }
+    // In device pixels, each line one pixel wide in the pixel column or row
+    // its position falls in. Where a line starts and ends depends on the
+    // canvas only, never on the exposed area, so areas painted apart join
+    // up exactly. The vertical lines of a row are one row of pixels, tiled
+    // down the area: one fill rather than a short line per row and column.
+    const auto column = [&device](double x) { return int(std::floor(device.m11() * x + device.dx())); };
+    const auto row = [&device](double y) { return int(std::floor(device.m22() * y + device.dy())); };
+    const QRect shownDevice = device.mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QRect canvasDevice(QPoint(column(0), row(0)), QPoint(column(canvas.width()), row(canvas.height())));
+    const QRect cover = shownDevice & canvasDevice;
+    if (cover.isEmpty())
+        return;
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(withAlpha(colors.grid, kGridOpacity), 1));
-    painter.drawLines(lines.data(), int(lines.size()));
+    const double first = std::ceil(device.inverted().map(QPointF(cover.left(), 0)).x() / step) - 1;
+    QImage verticals(cover.width(), 1, QImage::Format_ARGB32_Premultiplied);
+    verticals.fill(Qt::transparent);
+    const QRgb pixel = qPremultiply(color.rgba());
+    auto *line = reinterpret_cast<QRgb *>(verticals.scanLine(0));
+    bool anyVertical = false;
+    for (double k = std::max(0.0, first);; ++k) {
+        const double x = k * step;
+        if (x > canvas.width())
+            break;
+        const int at = column(x) - cover.left();
+        if (at >= cover.width())
+            break;
+        if (at >= 0) {
+            line[at] = pixel;
+            anyVertical = true;
+        }
+    }
+    if (anyVertical) {
+        painter.setBrushOrigin(cover.left(), 0);
+        painter.fillRect(cover, QBrush(verticals));
+    }
+    const double firstRow = std::ceil(device.inverted().map(QPointF(0, cover.top())).y() / step) - 1;
+    for (double k = std::max(0.0, firstRow);; ++k) {
+        const double y = k * step;
+        if (y > canvas.height())
+            break;
+        const int at = row(y);
+        if (at > cover.bottom())
+            break;
+        if (at >= cover.top())
+            painter.fillRect(QRect(cover.left(), at, cover.width(), 1), color);
+    }
+    painter.restore();
 }
 
-void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment, const IdeaMapColors &colors)
+void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment)
 {
     painter.drawLine(segment.start, segment.end);
     if (segment.directed) {
@@ -278,11 +370,19 @@ void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segme
             painter.drawLines(strokes, 2);
         }
     }
-    if (segment.label.isEmpty())
-        return;
+}
+
+void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
+                                const IdeaMapColors &colors, double scale)
+{
     const LabelText &label = labelText(segment.label);
     const QPointF middle = (segment.start + segment.end) / 2;
     const QRectF box(middle.x() - label.width / 2, middle.y() - label.height / 2, label.width, label.height);
+    // A label outside the exposed area (by more than its antialiased edge)
+    // would be clipped away whole.
+    const double edge = 2 / std::max(scale, 1e-3);
+    if (!box.adjusted(-edge, -edge, edge, edge).intersects(exposed))
+        return;
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.labelBackground);
@@ -344,7 +444,8 @@ const QPixmap &IdeaMapPainter::icon(const QString &name, int size, const QColor 
     return *found;
 }
 
-void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, int cardCount,
+void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected,
+                                const std::function<int()> &cardCount, const QRectF &exposed,
                                 const IdeaMapColors &colors, double scale)
 {
     const QRectF rect = IdeaMapScene::placedGroupRect(group);
@@ -359,12 +460,28 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
     painter.setBrush(fill);
     painter.drawRoundedRect(rect, kGroupRadius, kGroupRadius);
     const QRectF band = groupHeader(rect);
+    // The header and the resize handle are drawn where the exposed area
+    // reaches them (by more than an antialiased edge), the rest would be
+    // clipped away whole.
+    const double edge = 2 / std::max(scale, 1e-3);
+    const auto reaches = [&](const QRectF &part) {
+        return part.adjusted(-edge, -edge, edge, edge).intersects(exposed);
+    };
+    const bool collapsed = group.collapsed;
+    const QRectF handle = groupResizeHandle(rect);
+    const bool withHandle = !collapsed && reaches(handle);
+    if (!reaches(band)) {
+        if (withHandle)
+            drawGroupHandle(painter, handle, foreground, scale);
+        painter.restore();
+        drawGroupFrame(painter, rect, base, fill, selected, colors);
+        return;
+    }
     painter.setBrush(header);
     painter.drawRoundedRect(band, kGroupRadius, kGroupRadius);
     if (band.height() > kGroupRadius && rect.height() > band.height() + kGroupRadius)
         painter.fillRect(QRectF(band.left(), band.bottom() - kGroupRadius, band.width(), kGroupRadius), header);
 
-    const bool collapsed = group.collapsed;
     const QRectF collapse = groupCollapseButton(rect);
     const double iconOffset = (kGroupButtonSize - kGroupIconSize) / 2;
     painter.drawPixmap(collapse.topLeft() + QPointF(iconOffset, iconOffset),
@@ -376,7 +493,7 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
 
     const double countRight = menu.left() - 4;
     const double titleLeft = collapse.right() + 4;
-    const GroupHeaderText &text = groupHeaderText(group, cardCount, countRight - titleLeft);
+    const GroupHeaderText &text = groupHeaderText(group, cardCount(), countRight - titleLeft);
     const QFontMetricsF countMetrics(m_countFont);
     const QFontMetricsF titleMetrics(m_titleFont);
     painter.setPen(foreground);
@@ -391,14 +508,22 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
                                                       - titleMetrics.ascent()),
                                text.titleText);
     }
-    if (!collapsed) {
-        const QRectF handle = groupResizeHandle(rect);
-        const double offset = (kGroupResizeSize - kGroupResizeIconSize) / 2;
-        painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
-                           icon(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale));
-    }
+    if (withHandle)
+        drawGroupHandle(painter, handle, foreground, scale);
     painter.restore();
+    drawGroupFrame(painter, rect, base, fill, selected, colors);
+}
 
+void IdeaMapPainter::drawGroupHandle(QPainter &painter, const QRectF &handle, const QColor &foreground, double scale)
+{
+    const double offset = (kGroupResizeSize - kGroupResizeIconSize) / 2;
+    painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
+                       icon(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale));
+}
+
+void IdeaMapPainter::drawGroupFrame(QPainter &painter, const QRectF &rect, const QColor &base, const QColor &fill,
+                                    bool selected, const IdeaMapColors &colors)
+{
     const double frameWidth = selected ? 3 : 2;
     const QColor frame = selected ? idea_map_rules::selectionColor(fill, colors.scheme)
                                   : idea_map_rules::tintOver(base, kGroupFrameOpacity, colors.surface);
@@ -514,7 +639,8 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
 }
 
 void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
-                               const IdeaMapColors &colors, double scale)
+                               const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
+                               double ratio)
 {
     CardLook look = cardLook(card, board, colors);
     CardPicture &picture = m_cardPictures[card.id];
@@ -531,12 +657,10 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
             m_refreshSpent += timer.nsecsElapsed();
     }
     if (picture.pixmap.isNull()) {
-        // Never drawn, and no time left in this frame: the plain card.
+        // Never drawn, and no time left in this frame: the plain card, until
+        // its picture is drawn.
         m_unsharp.insert(card.id);
-        painter.save();
-        drawCardSurface(painter, card, board, colors);
-        drawCardFrame(painter, card, board, colors);
-        painter.restore();
+        drawPlainCard(painter, card, board, colors);
         return;
     }
     const bool exact = picture.scale == scale;
@@ -546,10 +670,42 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
         m_unsharp.insert(card.id);
     const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
                                                                          kCardPictureMargin, kCardPictureMargin);
+    if (exact && toDevice) {
+        const QPointF at = toDevice->map(bounds.topLeft());
+        const QTransform world = painter.worldTransform();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), picture.pixmap);
+        painter.setWorldTransform(world);
+        return;
+    }
+    // A picture of another scale shows only until it is drawn again at this
+    // one: scaled without smoothing, which costs a fraction of a filtered
+    // scaling of the same pixels.
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !exact);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / picture.scale), picture.pixmap,
                        QRectF(picture.pixmap.rect()));
+    painter.restore();
+}
+
+void IdeaMapPainter::drawPlainCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                   const IdeaMapColors &colors)
+{
+    // Square fills rather than the rounded, antialiased shapes of the
+    // picture: a tenth of their cost, for a card shown so only until its
+    // picture is drawn.
+    const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
+    const bool selected = board.isSelected(card.id);
+    const bool source = board.connectSourceCardId() == card.id;
+    const QColor fill = idea_map_rules::argbColor(card.colorValue);
+    const double frameWidth = (selected || source) ? 3 : 1;
+    const QColor frame = source     ? idea_map_rules::selectionColor(fill, colors.scheme, true)
+                         : selected ? idea_map_rules::selectionColor(fill, colors.scheme)
+                                    : colors.outlineVariant;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(rect, frame);
+    painter.fillRect(rect.adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth), fill);
     painter.restore();
 }
 

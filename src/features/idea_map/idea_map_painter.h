@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QStaticText>
+#include <QTransform>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -89,11 +91,10 @@ public:
     // While a zoom runs or a board is shown for the first time, a card whose
     // look is unchanged is not drawn again at once: it keeps the picture
     // drawn at an earlier scale, scaled to the new one, or, never drawn
-    // before, shows as its plain shape (shadow, colour and frame) when new
-    // cards are deferred (below). Zero
-    // draws no such picture, a limit draws them for that long per frame,
-    // none draws every one at once. A card whose look changed is always
-    // drawn at once.
+    // before, shows as its plain shape (a framed rectangle of its colour)
+    // when new cards are deferred (below). Zero draws no such picture, a
+    // limit draws them for that long per frame, none draws every one at
+    // once. A card whose look changed is always drawn at once.
     void setRefreshLimit(std::optional<qint64> nanosecondsPerFrame) { m_refreshLimit = nanosecondsPerFrame; }
     std::optional<qint64> refreshLimit() const { return m_refreshLimit; }
     // Whether the limit also holds back cards never drawn (shown plain);
@@ -174,11 +175,20 @@ private:
     };
 
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
-    void paintSegment(QPainter &painter, const IdeaMapSegment &segment, const IdeaMapColors &colors);
-    void paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, int cardCount,
+    void paintSegment(QPainter &painter, const IdeaMapSegment &segment);
+    void paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
                     const IdeaMapColors &colors, double scale);
+    // cardCount is asked only when the header is drawn.
+    void paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, const std::function<int()> &cardCount,
+                    const QRectF &exposed, const IdeaMapColors &colors, double scale);
+    void drawGroupHandle(QPainter &painter, const QRectF &handle, const QColor &foreground, double scale);
+    static void drawGroupFrame(QPainter &painter, const QRectF &rect, const QColor &base, const QColor &fill,
+                               bool selected, const IdeaMapColors &colors);
+    // toDevice: the painter's transform to device pixels, when it only
+    // scales and moves; ratio: the device's pixel ratio.
     void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
-                   const IdeaMapColors &colors, double scale);
+                   const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
+                   double ratio);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                   const IdeaMapColors &colors, double scale);
     // The card's shadow and surface, and its frame: all of it that shows
@@ -186,6 +196,10 @@ private:
     static void drawCardSurface(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                                 const IdeaMapColors &colors);
     static void drawCardFrame(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                              const IdeaMapColors &colors);
+    // The card as a coloured, framed rectangle, shown while its picture is
+    // not drawn yet.
+    static void drawPlainCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                               const IdeaMapColors &colors);
     static CardLook cardLook(const IdeaMapCard &card, const IdeaMapBoardController &board, const IdeaMapColors &colors);
     // Draws the card's picture at the scale given.

@@ -20,9 +20,13 @@ QTransform view(double dx, double dy, double scale = 1)
 QRegion follow(IdeaMapBoardImage &image, const QTransform &transform, QSize size = kSize, double ratio = 1)
 {
     QRegion painted;
-    image.follow(size, ratio, transform, [&](QPainter &painter, const QRect &area) {
-        painter.fillRect(area, Qt::white);
-        painted += area;
+    image.follow(size, ratio, transform, [&](QPainter &painter, const std::vector<QRect> &areas) {
+        for (const QRect &area : areas) {
+            // Each area lies in one band.
+            EXPECT_EQ(area.top() / IdeaMapBoardImage::kBandHeight, area.bottom() / IdeaMapBoardImage::kBandHeight);
+            painter.fillRect(area, Qt::white);
+            painted += area;
+        }
     });
     return painted;
 }
@@ -71,4 +75,43 @@ TEST(IdeaMapBoardImageTest, PaintsOnlyWhatItDoesNotHold)
     // A stale area and a pan at once: everything.
     image.invalidate(QRect(30, 40, 50, 60));
     EXPECT_EQ(follow(image, view(5, 0)), QRegion(whole));
+}
+
+// A region of many small pieces is painted as a few rectangles, band by
+// band; pieces far apart stay apart, and nothing of the region is left out.
+TEST(IdeaMapBoardImageTest, PaintsARegionOfManyPiecesInAFewAreas)
+{
+    constexpr int kBand = IdeaMapBoardImage::kBandHeight;
+    // A row of twenty cards 60 pixels wide, 15 apart, inside one band.
+    QRegion cards;
+    for (int i = 0; i < 20; ++i)
+        cards += QRect(10 + i * 75, 20, 60, 40);
+    // The borders a zoom out leaves bare around a view of 1600 x 1000.
+    const QRegion borders = QRegion(0, 0, 1600, 1000) - QRect(160, 100, 1280, 800);
+    struct Case
+    {
+        const char *name;
+        QRegion region;
+        size_t most;
+        qint64 mostPixels;
+    };
+    const Case cases[] = {
+        {"a row of cards", cards, 1, qint64(1485) * 40},
+        {"the borders of a zoom", borders, 2 + 2 * 12, qint64(1600) * 1000 - qint64(1280) * 800},
+        {"nothing", QRegion(), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<QRect> areas = IdeaMapBoardImage::bandAreas(c.region);
+        EXPECT_LE(areas.size(), c.most);
+        QRegion covered;
+        qint64 pixels = 0;
+        for (const QRect &area : areas) {
+            EXPECT_EQ(area.top() / kBand, area.bottom() / kBand);
+            covered += area;
+            pixels += qint64(area.width()) * area.height();
+        }
+        EXPECT_EQ(covered & c.region, c.region);
+        EXPECT_LE(pixels, c.mostPixels);
+    }
 }

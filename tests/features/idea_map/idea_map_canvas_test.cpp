@@ -385,6 +385,13 @@ TEST_F(IdeaMapCanvasTest, PansZoomsAndEditsShowWhatAFreshPaintShows)
     board->changeView([](IdeaMapViewState &v) { v.zoom(1.25); });
     board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(13, -7)); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a zoom and a pan";
+    // Far enough out that the lines are thinner than a pixel and drawn in
+    // one call, and back.
+    board->changeView([](IdeaMapViewState &v) { v.zoom(0.4); });
+    board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(-31, 17)); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a zoom out";
+    board->changeView([](IdeaMapViewState &v) { v.zoom(2.5); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stale() == 0; }, 30000)) << "after a zoom back in";
 
     // Another board's cards may show as plain shapes at first; they are
     // drawn in full over the next frames.
