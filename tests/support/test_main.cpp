@@ -42,9 +42,13 @@ int runChildRole(const QStringList &arguments)
 // Runtime options of a sanitized test program, read by the sanitizer runtimes
 // before main; ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS still override them.
 // Every report ends the program with a failure status.
+// intercept_tls_get_addr=0: the leak checker's record of dynamically
+// allocated thread-local blocks can hold a block that the C library has
+// already moved, and reading it brings the checker down at the end of a run
+// that passed; those blocks are then simply not scanned.
 extern "C" const char *__asan_default_options()
 {
-    return "detect_leaks=1:check_initialization_order=1:strict_string_checks=1";
+    return "detect_leaks=1:check_initialization_order=1:strict_string_checks=1:intercept_tls_get_addr=0";
 }
 extern "C" const char *__ubsan_default_options()
 {
