@@ -3,7 +3,6 @@
 // search typed in it too), the import dialog of an exchange file, the dialog
 // that adds a project item and the dialog that turns notes into structure
 // items.
-#include "features/idea_map/dialog_idea_map_prompts.h"
 #include "features/idea_map/idea_map_import_dialog.h"
 #include "features/idea_map/idea_map_project_items_panel.h"
 #include "features/idea_map/idea_map_reference_dialog.h"
@@ -11,6 +10,7 @@
 #include "features/idea_map/idea_map_structure_dialogs.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
+#include "sample_idea_map_workspace.h"
 #include "sample_media_project.h"
 #include "screen_registry.h"
 
@@ -83,16 +83,7 @@ ReferenceSample referenceSample(const ScreenContext &context)
 
 IdeaMapWorkspace *referenceWorkspace(const ReferenceSample &sample)
 {
-    static DialogIdeaMapPrompts prompts;
-    IdeaMapWorkspaceInputs in;
-    in.database = sample.project;
-    in.planning = sample.project;
-    in.structure = sample.project;
-    in.versions = sample.project;
-    in.nodes = sample.project->listNodes();
-    in.prompts = &prompts;
-    auto *workspace = new IdeaMapWorkspace(std::move(in));
-    keepAlive(workspace, sample.project);
+    IdeaMapWorkspace *workspace = sampleIdeaMapWorkspace(sample.project);
     workspace->controller()->board().changeView([](IdeaMapViewState &view) { view.setTransform(QPointF(0, 0), 0.9); });
     return workspace;
 }

@@ -2,10 +2,10 @@
 // connections: one card selected (the card inspector), several selected,
 // the group selected (the group inspector), nothing selected, the failed
 // state, and the board menu and the board settings opened.
-#include "features/idea_map/dialog_idea_map_prompts.h"
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
+#include "sample_idea_map_workspace.h"
 #include "sample_media_project.h"
 #include "screen_registry.h"
 
@@ -67,26 +67,11 @@ SampleBoard sampleBoard(const ScreenContext &context)
     return sample;
 }
 
-IdeaMapWorkspace *workspaceFor(const SampleBoard &sample)
-{
-    static DialogIdeaMapPrompts prompts;
-    IdeaMapWorkspaceInputs in;
-    in.database = sample.project;
-    in.planning = sample.project;
-    in.structure = sample.project;
-    in.versions = sample.project;
-    in.nodes = sample.project->listNodes();
-    in.prompts = &prompts;
-    auto *workspace = new IdeaMapWorkspace(std::move(in));
-    keepAlive(workspace, sample.project);
-    return workspace;
-}
-
 template<Selected selected>
 QWidget *buildWorkspace(const ScreenContext &context)
 {
     const SampleBoard sample = sampleBoard(context);
-    IdeaMapWorkspace *workspace = workspaceFor(sample);
+    IdeaMapWorkspace *workspace = sampleIdeaMapWorkspace(sample.project);
     IdeaMapBoardController &board = workspace->controller()->board();
     switch (selected) {
     case Selected::card:
@@ -109,7 +94,7 @@ QWidget *buildWorkspace(const ScreenContext &context)
 QWidget *buildFailed(const ScreenContext &context)
 {
     // A project file that cannot be read as one: the load fails.
-    IdeaMapWorkspace *workspace = workspaceFor(sampleBoard(context));
+    IdeaMapWorkspace *workspace = sampleIdeaMapWorkspace(sampleBoard(context).project);
     workspace->controller()->setBoardReader([](qint64) -> QCoro::Task<IdeaMapBoardContent> {
         throw std::runtime_error("unreadable");
         co_return IdeaMapBoardContent{};
