@@ -62,7 +62,7 @@ EditorWorkspaceShell::EditorWorkspaceShell(QWidget *parent)
 
 void EditorWorkspaceShell::adopt(QWidget *widget)
 {
-    if (widget && widget->parentWidget() != this)
+    if (widget && !holds(widget))
         widget->setParent(this);
 }
 

@@ -35,7 +35,8 @@ public:
     }
     bool confirm(const QString &, const QString &, const QString &) override { return next(confirmations); }
 
-private:
+protected:
+    // The next scripted answer, counted in `asked`.
     template<typename T>
     T next(std::deque<T> &answers)
     {

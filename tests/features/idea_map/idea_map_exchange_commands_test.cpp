@@ -22,18 +22,6 @@ using namespace zembra::testing;
 
 namespace {
 
-template<typename T>
-T pop(std::deque<T> &answers)
-{
-    if (answers.empty()) {
-        ADD_FAILURE() << "a dialog was shown that the test did not expect";
-        return T{};
-    }
-    T answer = std::move(answers.front());
-    answers.pop_front();
-    return answer;
-}
-
 class ExchangePrompts : public ScriptedIdeaMapPrompts
 {
 public:
@@ -47,21 +35,21 @@ public:
     std::optional<IdeaMapImportMode> importMode(const IdeaMapImportAnalysis &analysis) override
     {
         analyses.push_back(analysis);
-        return pop(modes);
+        return next(modes);
     }
-    std::optional<qint64> structureBranchRoot(const std::vector<BookNode> &) override { return pop(roots); }
+    std::optional<qint64> structureBranchRoot(const std::vector<BookNode> &) override { return next(roots); }
     std::optional<StructureConversionDraft> structureConversion(qsizetype, const std::vector<BookNode> &) override
     {
-        return pop(conversions);
+        return next(conversions);
     }
     std::optional<GroupStructureDraft> groupStructure(qsizetype, const QString &, const std::vector<BookNode> &) override
     {
-        return pop(groupDrafts);
+        return next(groupDrafts);
     }
     std::optional<IdeaMapReference> chooseReference(const std::vector<BookNode> &, const std::vector<PlanningItem> &,
                                                     const IdeaMapOnMapSet &) override
     {
-        return pop(references);
+        return next(references);
     }
 };
 
