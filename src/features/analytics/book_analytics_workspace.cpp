@@ -135,6 +135,12 @@ BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inpu
         }
     });
 
+    // The report pages take the theme's colours when they are built: a new
+    // theme builds them again from the report shown.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() {
+        if (_report && !_loading)
+            showReport();
+    });
     load();
 }
 

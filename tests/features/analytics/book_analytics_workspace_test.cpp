@@ -160,6 +160,25 @@ TEST_F(BookAnalyticsWorkspaceTest, eachTabShowsTheEngineFigures)
     }
 }
 
+TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRedrawsTheShownReportInItsColours)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
+    open(db);
+    ASSERT_TRUE(settled());
+    const auto cardFill = [this] {
+        QWidget *card = workspace->page(0)->findChild<QWidget *>(analytics_pages::metricCardName(QStringLiteral("Words")));
+        return card ? card->grab().toImage().pixelColor(card->width() / 2, card->height() - 4) : QColor();
+    };
+    EXPECT_EQ(cardFill(), ThemeScope::instance().theme().color(ColorRole::surfaceContainerLowest));
+
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::dark));
+    ASSERT_TRUE(waitUntil([&] { return cardFill() == ThemeScope::instance().theme().color(ColorRole::surfaceContainerLowest); }))
+        << cardFill().name().toStdString();
+    EXPECT_EQ(metric(0, QStringLiteral("Words")), QStringLiteral("223"));
+    ThemeScope::instance().setTheme(before);
+}
+
 TEST(AnalyticsPagesTest, aReportWithoutFindingsSaysSoOnEveryPage)
 {
     const BookAnalyticsReport report;
