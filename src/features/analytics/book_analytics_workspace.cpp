@@ -76,9 +76,9 @@ BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inpu
     _tabs->setExpanding(false);
     _tabs->setUsesScrollButtons(true);
     _tabs->setDrawBase(false);
-    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
-    for (const TabLook &look : tabLooks)
-        _tabs->addTab(app_icons::icon(QString::fromLatin1(look.icon), iconColor), QString());
+    for (int tab = 0; tab < tabCount; ++tab)
+        _tabs->addTab(QString());
+    paintTabIcons();
     retranslateTabs();
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             &BookAnalyticsWorkspace::retranslateTabs);
@@ -138,6 +138,7 @@ BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inpu
     // The report pages take the theme's colours when they are built: a new
     // theme builds them again from the report shown.
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() {
+        paintTabIcons();
         if (_report && !_loading)
             showReport();
     });
@@ -317,6 +318,13 @@ void BookAnalyticsWorkspace::applySettings(const BookAnalyticsSettings &settings
 {
     _settings = settings;
     load();
+}
+
+void BookAnalyticsWorkspace::paintTabIcons()
+{
+    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+    for (int tab = 0; tab < tabCount; ++tab)
+        _tabs->setTabIcon(tab, app_icons::icon(QString::fromLatin1(tabLooks[tab].icon), iconColor));
 }
 
 void BookAnalyticsWorkspace::retranslateTabs()

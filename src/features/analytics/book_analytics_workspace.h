@@ -77,6 +77,7 @@ private:
     // The page of a tab, built now if it was still waiting for its turn.
     QWidget *buildPage(int tab) const;
     void buildPendingPages(int round);
+    void paintTabIcons();
     void retranslateTabs();
     AiAudienceWorkspaceInputs audienceInputs() const;
 
