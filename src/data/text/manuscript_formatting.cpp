@@ -1006,9 +1006,9 @@ public:
             length = std::min<qsizetype>(length, end - p);
             char32_t code = 0;
             if (length == 2)
-                code = char32_t(((lead & 0x1F) << 6) | (p[1] & 0x3F));
+                code = char32_t(((lead & 0x1Fu) << 6) | (p[1] & 0x3Fu));
             else if (length == 3)
-                code = char32_t(((lead & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                code = char32_t(((lead & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
             const bool space = code != 0 && code < 0x10000 && ecma::isWhiteSpace(char16_t(code));
             // A character outside the basic plane or a stray byte (read as
             // U+FFFD) is never standalone.

@@ -15,8 +15,8 @@ CommentCommandResult failure()
     return {CommentCommandStatus::failed, currentErrorText()};
 }
 
-constexpr CommentCommandResult kCompleted{CommentCommandStatus::completed, std::nullopt};
-constexpr CommentCommandResult kRejected{CommentCommandStatus::rejected, std::nullopt};
+const CommentCommandResult kCompleted{CommentCommandStatus::completed, std::nullopt};
+const CommentCommandResult kRejected{CommentCommandStatus::rejected, std::nullopt};
 
 } // namespace
 
