@@ -39,6 +39,8 @@ QString fromUtf8(const std::string &text)
     return QString::fromStdString(text);
 }
 
+const QString cancelledMessage = QStringLiteral("The AI request was cancelled.");
+
 [[noreturn]] void fail(const QString &message)
 {
     throw OpenAiException(message);
@@ -171,8 +173,9 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
 
 } // namespace
 
-OpenAiService::OpenAiService()
+OpenAiService::OpenAiService(AiCancellation cancellation)
     : m_client(std::make_unique<QNetworkAccessManager>())
+    , m_cancellation(std::move(cancellation))
 {
 }
 
@@ -295,6 +298,15 @@ QCoro::Task<> OpenAiService::testConnection(AiSettings settings)
     const Response response = co_await send(settings, encode(body));
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
+    // A success status alone proves little (a web page answers 200 too): the
+    // answer must be the service's JSON, read as a generation reads it. Its
+    // text may be empty, since a reasoning model can spend the test's small
+    // budget before it writes anything.
+    const Json decoded = decodeResponse(response.body);
+    const bool hasText = decoded.is_object() && decoded.contains("output_text") && decoded["output_text"].is_string();
+    const bool hasOutput = decoded.is_object() && decoded.contains("output") && decoded["output"].is_array();
+    if (!hasText && !hasOutput)
+        failInvalidResponse();
 }
 
 QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QByteArray body)
@@ -315,8 +327,14 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     // The key must never travel to an address the endpoint points elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    const BoundedFetchResult fetched = co_await fetchBounded(
-        m_client->post(request, body), {maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)});
+    if (m_cancellation.isCancelled())
+        fail(cancelledMessage);
+    QNetworkReply *reply = m_client->post(request, body);
+    m_cancellation.watch(reply);
+    const BoundedFetchLimits limits{maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)};
+    const BoundedFetchResult fetched = co_await fetchBounded(reply, limits);
+    if (m_cancellation.isCancelled())
+        fail(cancelledMessage);
     if (fetched.outcome == BoundedFetchResult::Outcome::timedOut)
         fail(QStringLiteral("The server did not respond within %1 seconds.").arg(settings.timeoutSeconds));
     if (fetched.outcome == BoundedFetchResult::Outcome::tooLarge)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "data/ai/ai_revision_request.h"
 #include "data/ai/ai_settings.h"
 #include "l10n/ui_text.h"
@@ -65,6 +66,6 @@ private:
 
 // One revision call over a client of its own, closed whatever happens.
 QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instructions, QString sectionTitle,
-                                        QString sourceText);
+                                        QString sourceText, AiCancellation cancellation = {});
 
 } // namespace zembra

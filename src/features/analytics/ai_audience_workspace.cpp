@@ -143,7 +143,8 @@ struct AudienceRun
 // One attempt of a run: reads the manuscript unless an earlier attempt did,
 // then asks for every kind still without a result, one after another. A
 // failure keeps what was gathered for the next attempt.
-QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Progress progress)
+QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Progress progress,
+                           AiCancellation cancellation)
 {
     if (!run->source) {
         if (!run->jobs || !run->showing())
@@ -171,7 +172,7 @@ QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Pr
         // meet temporaries of the await's own expression.
         QCoro::Task<AiAudienceAnalysisResult> request =
             analysisService.analyze(run->settings, kind, run->request.documentKind, run->request.intendedAudience,
-                                    run->request.market, *run->source);
+                                    run->request.market, *run->source, cancellation);
         AiAudienceAnalysisResult result = co_await request;
         run->results.emplace(kind, std::move(result));
     }
@@ -517,8 +518,8 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
         run->labels[kind] = uiText(label(kind));
     run->jobs = &_jobs;
     run->showing = stillHere;
-    const AudiencePrompts::RunTask task = [run](AudiencePrompts::Progress progress) {
-        return analyseKinds(run, std::move(progress));
+    const AudiencePrompts::RunTask task = [run](AudiencePrompts::Progress progress, AiCancellation cancellation) {
+        return analyseKinds(run, std::move(progress), std::move(cancellation));
     };
     QCoro::Task<bool> running = prompts().runAnalysis(task);
     const bool completed = co_await running;

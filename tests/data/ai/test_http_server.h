@@ -83,6 +83,8 @@ public:
 
     const std::vector<Request> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // Connections the client closed (or that broke) before the server did.
+    int closedConnectionCount() const { return m_closedByClient; }
 
 private:
     enum class Kind { canned, quiet, trickle };
@@ -116,7 +118,11 @@ private:
                     answer(socket);
                 }
             });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                if (!socket->property("answered").toBool())
+                    ++m_closedByClient;
+                socket->deleteLater();
+            });
         }
     }
 
@@ -148,6 +154,7 @@ private:
     {
         switch (m_answer.kind) {
         case Kind::canned:
+            socket->setProperty("answered", true);
             socket->write(m_answer.raw);
             socket->flush();
             socket->disconnectFromHost();
@@ -168,6 +175,7 @@ private:
     Answer m_answer;
     std::vector<Request> m_requests;
     int m_connections = 0;
+    int m_closedByClient = 0;
 };
 
 } // namespace zembra::test
