@@ -1,6 +1,7 @@
 // A small HTTP server of the tests' own on 127.0.0.1: records every request
-// and answers as the test says (a canned response, chunks, nothing at all, or
-// a trickle of bytes that never ends).
+// and answers as the test says (a canned response, the same after a delay,
+// chunks, nothing at all, or a trickle of bytes that never ends), and counts
+// the connections that ended, whichever side closed them.
 #pragma once
 
 #include <QByteArray>
@@ -76,6 +77,9 @@ public:
 
     void respondWith(QByteArray raw) { m_answer = Answer{Kind::canned, std::move(raw)}; }
     void respondJson(const QByteArray &body) { respondWith(response(200, body)); }
+    // The canned response, sent only once the delay has passed after the
+    // request arrived (unless the client has gone by then).
+    void respondSlowly(QByteArray raw, int delayMs) { m_answer = Answer{Kind::slow, std::move(raw), delayMs}; }
     // Reads the request and never answers.
     void stayQuiet() { m_answer = Answer{Kind::quiet, {}}; }
     // Sends the head of a long response, then one byte every 100 ms forever.
@@ -83,13 +87,15 @@ public:
 
     const std::vector<Request> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    int closedConnectionCount() const { return m_closed; }
 
 private:
-    enum class Kind { canned, quiet, trickle };
+    enum class Kind { canned, slow, quiet, trickle };
     struct Answer
     {
         Kind kind = Kind::canned;
         QByteArray raw;
+        int delayMs = 0;
     };
 
     static QByteArray reason(int status)
@@ -116,7 +122,10 @@ private:
                     answer(socket);
                 }
             });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                ++m_closed;
+                socket->deleteLater();
+            });
         }
     }
 
@@ -144,14 +153,28 @@ private:
         return request;
     }
 
+    static void send(QTcpSocket *socket, const QByteArray &raw)
+    {
+        socket->write(raw);
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
     void answer(QTcpSocket *socket)
     {
         switch (m_answer.kind) {
         case Kind::canned:
-            socket->write(m_answer.raw);
-            socket->flush();
-            socket->disconnectFromHost();
+            send(socket, m_answer.raw);
             break;
+        case Kind::slow: {
+            // The timer belongs to the socket: a client that has gone takes it along.
+            const QByteArray raw = m_answer.raw;
+            QTimer::singleShot(m_answer.delayMs, socket, [socket, raw] {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    send(socket, raw);
+            });
+            break;
+        }
         case Kind::quiet:
             break;
         case Kind::trickle: {
@@ -168,6 +191,7 @@ private:
     Answer m_answer;
     std::vector<Request> m_requests;
     int m_connections = 0;
+    int m_closed = 0;
 };
 
 } // namespace zembra::test
