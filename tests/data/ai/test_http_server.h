@@ -1,7 +1,6 @@
 // A small HTTP server of the tests' own on 127.0.0.1: records every request
 // and answers as the test says (a canned response, the same after a delay,
-// chunks, nothing at all, or a trickle of bytes that never ends), and counts
-// the connections that ended, whichever side closed them.
+// chunks, nothing at all, or a trickle of bytes that never ends).
 #pragma once
 
 #include <QByteArray>
@@ -77,8 +76,8 @@ public:
 
     void respondWith(QByteArray raw) { m_answer = Answer{Kind::canned, std::move(raw)}; }
     void respondJson(const QByteArray &body) { respondWith(response(200, body)); }
-    // The canned response, sent only once the delay has passed after the
-    // request arrived (unless the client has gone by then).
+    // The canned response, sent once the delay has passed after the request
+    // arrived, unless the client has gone by then.
     void respondSlowly(QByteArray raw, int delayMs) { m_answer = Answer{Kind::slow, std::move(raw), delayMs}; }
     // Reads the request and never answers.
     void stayQuiet() { m_answer = Answer{Kind::quiet, {}}; }
@@ -87,7 +86,8 @@ public:
 
     const std::vector<Request> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
-    int closedConnectionCount() const { return m_closed; }
+    // Connections the client closed (or that broke) before the server did.
+    int closedConnectionCount() const { return m_closedByClient; }
 
 private:
     enum class Kind { canned, slow, quiet, trickle };
@@ -123,7 +123,8 @@ private:
                 }
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-                ++m_closed;
+                if (!socket->property("answered").toBool())
+                    ++m_closedByClient;
                 socket->deleteLater();
             });
         }
@@ -153,25 +154,25 @@ private:
         return request;
     }
 
-    static void send(QTcpSocket *socket, const QByteArray &raw)
-    {
-        socket->write(raw);
-        socket->flush();
-        socket->disconnectFromHost();
-    }
-
     void answer(QTcpSocket *socket)
     {
         switch (m_answer.kind) {
         case Kind::canned:
-            send(socket, m_answer.raw);
+            socket->setProperty("answered", true);
+            socket->write(m_answer.raw);
+            socket->flush();
+            socket->disconnectFromHost();
             break;
         case Kind::slow: {
             // The timer belongs to the socket: a client that has gone takes it along.
             const QByteArray raw = m_answer.raw;
             QTimer::singleShot(m_answer.delayMs, socket, [socket, raw] {
-                if (socket->state() == QAbstractSocket::ConnectedState)
-                    send(socket, raw);
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    return;
+                socket->setProperty("answered", true);
+                socket->write(raw);
+                socket->flush();
+                socket->disconnectFromHost();
             });
             break;
         }
@@ -191,7 +192,7 @@ private:
     Answer m_answer;
     std::vector<Request> m_requests;
     int m_connections = 0;
-    int m_closed = 0;
+    int m_closedByClient = 0;
 };
 
 } // namespace zembra::test

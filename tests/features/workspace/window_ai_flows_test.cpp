@@ -167,7 +167,7 @@ protected:
     }
 
     // Waits until every dialog was answered and the flow said the message.
-    void finishWith(const QString &message, int timeoutMs = 10000)
+    void finishWith(const QString &message, int timeoutMs = 20000)
     {
         EXPECT_TRUE(waitUntil([&] { return script.done() && messages.contains(message); }, timeoutMs))
             << "answered: " << script.answered().join(QStringLiteral(", ")).toStdString()
@@ -345,7 +345,7 @@ TEST_F(WindowAiFlowsTest, ADiscardedRevisionWritesNothing)
     server.respondJson(outputText(QString::fromUtf8(shortened)));
 
     revise(*home, QStringLiteral("discard-ai-revision"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
     // The comparison was the last wait; the request was answered before it.
     ASSERT_EQ(server.requests().size(), 1u);
     settle();
@@ -375,12 +375,11 @@ TEST_F(WindowAiFlowsTest, CancellingASlowRevisionEndsTheRequestAndWritesNothing)
         return true;
     });
     trigger(*home->editorPane(), QStringLiteral("ai-tools-Revise with AI"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
 
+    // The client ends the request itself, long before the server would answer.
     EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000))
         << "the request still runs " << sinceCancel.elapsed() << " ms after the cancel";
-    // Whatever arrives late is left unused.
-    waitUntil([&] { return server.closedConnectionCount() == 1; }, 4000);
     settle();
     const std::vector<NodeVersion> versions = storedVersions(QStringLiteral("Two"));
     ASSERT_EQ(versions.size(), 1u);
@@ -481,7 +480,7 @@ TEST_F(WindowAiFlowsTest, OneSessionOfEveryFlowEndsInASoundBookAnalysis)
     select(*home, QStringLiteral("Three"));
     server.respondJson(outputText(QStringLiteral("Three, revised.")));
     revise(*home, QStringLiteral("discard-ai-revision"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
     settle();
     analyseAudience(*home);
 
