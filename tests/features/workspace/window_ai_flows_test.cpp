@@ -226,9 +226,9 @@ protected:
     QByteArray translationAnswer(ZembraHome &home, const QString &title)
     {
         auto db = files.open(QString::fromUtf8(book), clock);
+        const StructureBranch branch = StructureBranchService::capture(StructureStore{*db, *db}, nodeId(home, title));
         Json nodes = Json::array();
-        for (const StructureBranchNode &node :
-             StructureBranchService::capture(StructureStore{*db, *db}, nodeId(home, title)).nodes())
+        for (const StructureBranchNode &node : branch.nodes())
             nodes.push_back({{"key", node.key.toStdString()}, {"title", ("RU " + node.title).toStdString()},
                              {"summary", nullptr}, {"content", ("RU " + node.content).toStdString()}});
         return outputText(QString::fromStdString(Json{{"nodes", nodes}}.dump()));
