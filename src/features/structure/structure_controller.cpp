@@ -205,7 +205,8 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
     QPointer<StructureController> self(this);
     if (!_services.session.hasProject())
         co_return;
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
     StructurePrompts *prompts = _prompts.structure;

@@ -24,7 +24,8 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
 QCoro::Task<> WorkspaceNavigationController::selectNode(qint64 nodeId, bool markSaved)
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return;
     try {
         // Named, not a temporary: a temporary argument of an awaited call is
@@ -62,7 +63,8 @@ QCoro::Task<> WorkspaceNavigationController::openNode(qint64 nodeId)
 QCoro::Task<> WorkspaceNavigationController::goToAdjacentNode(int step)
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return;
     AsyncDecision save = [alive]() -> QCoro::Task<bool> {
         if (!alive)
@@ -166,7 +168,8 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
 QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return false;
     UnsavedChangesPrompt ask = [alive]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
         if (!alive)
@@ -177,13 +180,16 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
         if (alive)
             co_await alive->saveCurrentNode(true);
     };
-    co_return co_await zembra::confirmLeaveUnsaved(_services.editor, std::move(ask), std::move(save));
+    const QPointer<EditorController> editor(&_services.editor);
+    const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));
+    co_return mayLeave;
 }
 
 QCoro::Task<bool> WorkspaceNavigationController::saveBeforeLeavingEditor()
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return false;
     if (!_services.editor.isSaved()) {
         co_await saveCurrentNode(false);

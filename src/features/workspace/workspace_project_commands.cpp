@@ -86,7 +86,9 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
         starters << uiText(title);
     const QString languageCode = AppLocalizations::current().isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
 
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+
+    if (!confirmed || !self)
         co_return;
     WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!dialogs)
@@ -113,7 +115,8 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
 QCoro::Task<> WorkspaceProjectCommands::openProjectFromDialog()
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
     if (!panels)
@@ -146,7 +149,8 @@ QCoro::Task<> WorkspaceProjectCommands::showDemoBookPicker()
 QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     const std::optional<QString> path = selectNewProjectPath(entry.suggestedName);
     if (!path)
@@ -172,7 +176,8 @@ QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 QCoro::Task<> WorkspaceProjectCommands::openLibraryProject(LibraryProject project)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     co_await _window.openProjectPath(project.filePath);
 }
@@ -206,7 +211,8 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
             co_await importManuscriptSubtree();
         co_return;
     }
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
     if (!panels)
@@ -312,7 +318,10 @@ QCoro::Task<> WorkspaceProjectCommands::showBackupManager()
     if (!_services.session.hasProject())
         co_return;
     co_await _window.saveSection(false);
-    if (!self || !co_await _window.saveCompanions() || !self)
+    if (!self)
+        co_return;
+    const bool saved = co_await _window.saveCompanions();
+    if (!saved || !self)
         co_return;
     std::shared_ptr<ProjectFileRepository> database = _services.session.repository<ProjectFileRepository>();
     WorkspaceDialogs *dialogs = _prompts.dialogs;
