@@ -50,13 +50,17 @@ QCoro::Task<bool> AudienceDialogPrompts::runAnalysis(RunTask task)
     auto shown = std::make_shared<QPointer<AiTaskProgressDialog>>();
     AiTaskProgressDialog dialog(
         QStringLiteral("Analyzing manuscript"),
-        [task, shown]() -> QCoro::Task<> {
-            const Progress progress = [shown](const QString &text) {
-                if (*shown)
-                    (*shown)->setProgressText(text);
-            };
-            QCoro::Task<> attempt = task(progress);
-            co_await attempt;
+        [task, shown]() {
+            // Each attempt owns copies of what it runs: the dialog, and with
+            // it this callback, may be gone before a late attempt ends.
+            return [](RunTask work, std::shared_ptr<QPointer<AiTaskProgressDialog>> dialog) -> QCoro::Task<> {
+                const Progress progress = [dialog](const QString &text) {
+                    if (*dialog)
+                        (*dialog)->setProgressText(text);
+                };
+                QCoro::Task<> attempt = work(progress);
+                co_await attempt;
+            }(task, shown);
         },
         _parent);
     *shown = &dialog;

@@ -56,11 +56,13 @@ bool EditorSectionController::currentVersionLocked() const
 std::function<QCoro::Task<bool>()> EditorSectionController::silentSaveStep()
 {
     QPointer<EditorSectionController> self(this);
-    return [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_await self->_window.saveSection(false);
-        co_return self && self->_services.editor.isSaved();
+    return [self]() {
+        return [](QPointer<EditorSectionController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            co_await controller->_window.saveSection(false);
+            co_return controller && controller->_services.editor.isSaved();
+        }(self);
     };
 }
 
@@ -103,10 +105,13 @@ QCoro::Task<std::optional<QString>> EditorSectionController::askCommentBody(std:
 QCoro::Task<> EditorSectionController::selectVersion(NodeVersion version)
 {
     QPointer<EditorSectionController> self(this);
-    auto confirm = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->_window.confirmLeaveUnsaved();
+    auto confirm = [self]() {
+        return [](QPointer<EditorSectionController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            const bool confirmed = co_await controller->_window.confirmLeaveUnsaved();
+            co_return confirmed;
+        }(self);
     };
     const VersionCommandResult result = co_await _services.versions.selectVersion(std::move(version), confirm);
     if (!self || reportVersionProblem(result))
@@ -143,10 +148,14 @@ QCoro::Task<> EditorSectionController::duplicateVersion(NodeVersion version)
 QCoro::Task<> EditorSectionController::deleteVersion(NodeVersion version)
 {
     QPointer<EditorSectionController> self(this);
-    auto backup = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->_window.backupBeforeVersionDelete(self->silentSaveStep());
+    auto backup = [self]() {
+        return [](QPointer<EditorSectionController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            std::function<QCoro::Task<bool>()> save = controller->silentSaveStep();
+            const bool backedUp = co_await controller->_window.backupBeforeVersionDelete(std::move(save));
+            co_return backedUp;
+        }(self);
     };
     const VersionCommandResult result = co_await _services.versions.deleteVersion(std::move(version), backup);
     if (!self || reportVersionProblem(result))

@@ -30,10 +30,13 @@ QCoro::Task<> WorkspaceNavigationController::selectNode(qint64 nodeId, bool mark
     try {
         // Named, not a temporary: a temporary argument of an awaited call is
         // not destroyed reliably by every compiler.
-        AsyncDecision confirm = [alive]() -> QCoro::Task<bool> {
-            if (!alive)
-                co_return false;
-            co_return co_await alive->confirmLeaveUnsaved();
+        AsyncDecision confirm = [alive]() {
+            return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<bool> {
+                if (!owner)
+                    co_return false;
+                const bool confirmed = co_await owner->confirmLeaveUnsaved();
+                co_return confirmed;
+            }(alive);
         };
         const WorkspaceNavigationResult result =
             co_await _services.navigation.selectNode(nodeId, std::move(confirm), markSaved);
@@ -66,11 +69,13 @@ QCoro::Task<> WorkspaceNavigationController::goToAdjacentNode(int step)
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return;
-    AsyncDecision save = [alive]() -> QCoro::Task<bool> {
-        if (!alive)
-            co_return false;
-        co_await alive->saveCurrentNode(false);
-        co_return alive && alive->_services.editor.isSaved();
+    AsyncDecision save = [alive]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<bool> {
+            if (!owner)
+                co_return false;
+            co_await owner->saveCurrentNode(false);
+            co_return owner && owner->_services.editor.isSaved();
+        }(alive);
     };
     const WorkspaceNavigationResult result =
         co_await _services.navigation.selectAdjacent(step, _services.editor.isSaved(), std::move(save));
@@ -171,14 +176,19 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return false;
-    UnsavedChangesPrompt ask = [alive]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
-        if (!alive)
-            co_return std::nullopt;
-        co_return co_await alive->askUnsavedChanges();
+    UnsavedChangesPrompt ask = [alive]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+            if (!owner)
+                co_return std::nullopt;
+            const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges();
+            co_return choice;
+        }(alive);
     };
-    std::function<QCoro::Task<>()> save = [alive]() -> QCoro::Task<> {
-        if (alive)
-            co_await alive->saveCurrentNode(true);
+    std::function<QCoro::Task<>()> save = [alive]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<> {
+            if (owner)
+                co_await owner->saveCurrentNode(true);
+        }(alive);
     };
     const QPointer<EditorController> editor(&_services.editor);
     const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));

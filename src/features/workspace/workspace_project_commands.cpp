@@ -250,12 +250,14 @@ QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjec
                                                                                        bool showFeedback)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    AsyncDecision save = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        if (!self->_services.editor.isSaved())
-            co_await self->_window.saveSection(false);
-        co_return self && self->_services.editor.isSaved();
+    AsyncDecision save = [self]() {
+        return [](QPointer<WorkspaceProjectCommands> commands) -> QCoro::Task<bool> {
+            if (!commands)
+                co_return false;
+            if (!commands->_services.editor.isSaved())
+                co_await commands->_window.saveSection(false);
+            co_return commands && commands->_services.editor.isSaved();
+        }(self);
     };
     const WorkspaceLibraryResult result = co_await _services.library.createBackup(std::move(save), reason);
     if (!self)
@@ -293,13 +295,15 @@ QCoro::Task<> WorkspaceProjectCommands::showTrash()
     if (!database || !dialogs)
         co_return;
     // Nothing is deleted for good without a backup to go back to.
-    WorkspaceDialogs::BeforeDelete beforeDelete = [self, this]() -> QCoro::Task<> {
-        std::optional<ProjectBackup> backup;
-        const QString reason = QStringLiteral("before_permanent_delete");
-        if (self)
-            backup = co_await createProjectBackup(reason, false);
-        if (!backup)
-            throw StateError(QStringLiteral("Permanent deletion was cancelled because backup failed."));
+    WorkspaceDialogs::BeforeDelete beforeDelete = [self]() {
+        return [](QPointer<WorkspaceProjectCommands> commands) -> QCoro::Task<> {
+            std::optional<ProjectBackup> backup;
+            const QString reason = QStringLiteral("before_permanent_delete");
+            if (commands)
+                backup = co_await commands->createProjectBackup(reason, false);
+            if (!backup)
+                throw StateError(QStringLiteral("Permanent deletion was cancelled because backup failed."));
+        }(self);
     };
     const std::optional<bool> changed = co_await dialogs->showTrash(database, std::move(beforeDelete));
     if (!self || !changed.value_or(false))
