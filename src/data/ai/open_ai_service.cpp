@@ -211,7 +211,8 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
     body["max_output_tokens"] = std::clamp(outputTokens, minOutputTokens, maxOutputTokens);
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     const Json decoded = decodeResponse(response.body);
@@ -274,7 +275,8 @@ QCoro::Task<QString> OpenAiService::reviseText(AiSettings settings, QStringList 
         std::clamp<qsizetype>(sourceText.size() / 2, minRevisionTokens, maxRevisionTokens);
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     const QString text = maskSecret(ecma::trim(outputTextFromDecoded(decodeResponse(response.body))), sentKey(settings));
@@ -292,7 +294,8 @@ QCoro::Task<> OpenAiService::testConnection(AiSettings settings)
     body["max_output_tokens"] = connectionTestTokens;
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
 }
@@ -315,8 +318,8 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     // The key must never travel to an address the endpoint points elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    const BoundedFetchResult fetched = co_await fetchBounded(
-        m_client->post(request, body), {maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)});
+    const BoundedFetchLimits limits{maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)};
+    const BoundedFetchResult fetched = co_await fetchBounded(m_client->post(request, body), limits);
     if (fetched.outcome == BoundedFetchResult::Outcome::timedOut)
         fail(QStringLiteral("The server did not respond within %1 seconds.").arg(settings.timeoutSeconds));
     if (fetched.outcome == BoundedFetchResult::Outcome::tooLarge)

@@ -283,7 +283,8 @@ QCoro::Task<AiAudienceAnalysisResult> AiAudienceAnalysisService::analyze(AiSetti
                                                                          AiAudienceSource source) const
 {
     const QString input = requestInput(analysisKind, documentKind, intendedAudience, languageOrMarket, source);
-    const AiTextResult answer = co_await generate(std::move(settings), input, instructions(analysisKind));
+    const QString instructionText = instructions(analysisKind);
+    const AiTextResult answer = co_await generate(std::move(settings), input, instructionText);
     AiAudienceAnalysisResult result;
     result.report = readAnswer(analysisKind, answer.text, source.nodeIds);
     result.inputTokens = answer.inputTokens;

@@ -119,8 +119,8 @@ AiRevisionComparisonScreen::AiRevisionComparisonScreen(QString chapterText, QStr
 QCoro::Task<> AiRevisionComparisonScreen::compare(BackgroundJobs *jobs)
 {
     const AwaitGuard<AiRevisionComparisonScreen> alive(this);
-    BackgroundJobResult<VersionTextDiff> result = co_await jobs->compute(
-        [left = _chapterText, right = _revisedText]() { return buildVersionTextDiff(left, right); });
+    auto diff = [left = _chapterText, right = _revisedText]() { return buildVersionTextDiff(left, right); };
+    BackgroundJobResult<VersionTextDiff> result = co_await jobs->compute(std::move(diff));
     if (!alive || result.status != BackgroundJobStatus::finished || !result.value)
         co_return;
     _diff = std::move(*result.value);

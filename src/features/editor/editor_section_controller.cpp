@@ -126,8 +126,9 @@ QCoro::Task<> EditorSectionController::renameVersion(NodeVersion version)
         co_return;
     QPointer<EditorSectionController> self(this);
     const std::shared_ptr<ProjectFileRepository> database = _services.session.project();
-    const std::optional<QString> label = co_await _prompts.editor->askText(
-        QStringLiteral("Rename version"), QStringLiteral("Version label"), version.label);
+    const QString title = QStringLiteral("Rename version");
+    const QString field = QStringLiteral("Version label");
+    const std::optional<QString> label = co_await _prompts.editor->askText(title, field, version.label);
     if (!self || !label || ecma::trim(*label).isEmpty())
         co_return;
     if (!_services.session.isCurrentProject(database) || !listsVersion(_services.session.versions(), version.id)) {
@@ -224,8 +225,11 @@ QCoro::Task<> EditorSectionController::compareVersions()
     QPointer<EditorSectionController> self(this);
     const std::shared_ptr<ProjectFileRepository> database = _services.session.project();
     const std::optional<qint64> nodeId = _services.session.selectedNodeId();
+    const std::optional<qint64> currentVersionId = _services.session.currentVersionId();
+    std::vector<NodeVersion> versions = _services.session.versions();
+    const double textScale = _window.textScale();
     const std::optional<VersionComparisonAction> action =
-        co_await _prompts.editor->compareVersions(_services.session.currentVersionId(), _services.session.versions(), _window.textScale());
+        co_await _prompts.editor->compareVersions(currentVersionId, std::move(versions), textScale);
     if (!self || !action)
         co_return;
     // The dialog was open for a while: act only on a version that still
@@ -325,8 +329,9 @@ QCoro::Task<> EditorSectionController::deleteVersionComment(VersionComment comme
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")});
-    const std::optional<int> answer = co_await _prompts.choices->choose(
-        QStringLiteral("Delete comment"), QStringLiteral("Delete this editorial comment?"), std::move(actions));
+    const UiText title = QStringLiteral("Delete comment");
+    const UiText question = QStringLiteral("Delete this editorial comment?");
+    const std::optional<int> answer = co_await _prompts.choices->choose(title, question, std::move(actions));
     if (!self || answer != 1 || !_services.session.isCurrentProject(database))
         co_return;
     const CommentCommandResult result = _services.comments.deleteComment(comment);

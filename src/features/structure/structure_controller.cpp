@@ -158,7 +158,7 @@ QCoro::Task<> StructureController::deleteSelectedNode()
             actions.push_back(
                 PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
             const UiText question = UiText("Move \"") + trashed.title + UiText("\" and its children to trash?");
-            const QString title = QStringLiteral("Move to trash");
+            const UiText title = QStringLiteral("Move to trash");
             const std::optional<int> answer = co_await prompts->choose(title, question, std::move(actions));
             co_return answer == 1;
         }(self, std::move(node));

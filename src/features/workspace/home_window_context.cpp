@@ -97,8 +97,9 @@ QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCo
 {
     // Only a backup file actually made lets the deletion go on.
     try {
-        const WorkspaceLibraryResult made = co_await _state.services().projectLibrary().createBackup(
-            std::move(save), QStringLiteral("before_version_delete"));
+        const QString reason = QStringLiteral("before_version_delete");
+        const WorkspaceLibraryResult made =
+            co_await _state.services().projectLibrary().createBackup(std::move(save), reason);
         co_return made.status == WorkspaceLibraryStatus::completed && made.backup.has_value();
     } catch (...) {
         co_return false;

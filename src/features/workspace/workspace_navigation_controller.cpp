@@ -158,9 +158,9 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
     actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
-    const std::optional<int> choice = co_await _prompts->choose(
-        QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
-        std::move(actions));
+    const UiText title = QStringLiteral("Unsaved changes");
+    const UiText question = QStringLiteral("Save the current chapter before continuing?");
+    const std::optional<int> choice = co_await _prompts->choose(title, question, std::move(actions));
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
