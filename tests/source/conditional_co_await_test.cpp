@@ -176,6 +176,7 @@ std::vector<Finding> logicalSuspensions(const QString &source)
     static const QRegularExpression logical(QStringLiteral("&&|\\|\\|"));
     const QString code = codeOnly(source);
     std::vector<Finding> findings;
+    qsizetype reportedFrom = -1; // a chain (a || b || c) is reported once
     for (auto it = logical.globalMatch(code); it.hasNext();) {
         const qsizetype at = it.next().capturedStart();
         if (code[at] == u'&' && declaresReference(code, at))
@@ -183,8 +184,10 @@ std::vector<Finding> logicalSuspensions(const QString &source)
         const qsizetype from = conditionStart(code, at);
         const qsizetype to = logicalOperandEnd(code, at + 2);
         const QString expression = code.mid(from, to - from);
-        if (expression.contains(suspension))
+        if (from != reportedFrom && expression.contains(suspension)) {
             findings.push_back({int(code.left(at).count(u'\n')) + 1, expression.simplified()});
+            reportedFrom = from;
+        }
     }
     return findings;
 }
