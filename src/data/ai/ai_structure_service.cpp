@@ -114,8 +114,9 @@ QCoro::Task<StructureBranch> AiStructureService::generateArticle(AiSettings sett
     // Two tokens a word, from the length asked for before it was held in range.
     const int maxTokens = int(std::clamp<qint64>(2 * qint64(targetWords), minOutputTokens, maxOutputTokens));
 
-    const QString answer = co_await generate(std::move(settings), QString::fromStdString(input.dump()),
-                                             articleInstructions, maxTokens, std::move(cancellation));
+    const QString request = QString::fromStdString(input.dump());
+    const QString answer =
+        co_await generate(std::move(settings), request, articleInstructions, maxTokens, std::move(cancellation));
     co_return articleFromAnswer(answer);
 }
 

@@ -214,7 +214,8 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
     body["max_output_tokens"] = std::clamp(outputTokens, minOutputTokens, maxOutputTokens);
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     const Json decoded = decodeResponse(response.body);
@@ -277,7 +278,8 @@ QCoro::Task<QString> OpenAiService::reviseText(AiSettings settings, QStringList 
         std::clamp<qsizetype>(sourceText.size() / 2, minRevisionTokens, maxRevisionTokens);
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     const QString text = maskSecret(ecma::trim(outputTextFromDecoded(decodeResponse(response.body))), sentKey(settings));
@@ -295,7 +297,8 @@ QCoro::Task<> OpenAiService::testConnection(AiSettings settings)
     body["max_output_tokens"] = connectionTestTokens;
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     // A success status alone proves little (a web page answers 200 too): the

@@ -106,7 +106,8 @@ QCoro::Task<> AiBranchCommands::duplicateSelectedBranch()
     if (!node)
         co_return;
     const AwaitGuard<AiBranchCommands> alive(this, [this] { return _window.shown(); });
-    if (!co_await _window.confirmLeaveUnsaved() || !alive)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !alive)
         co_return;
     const std::optional<QString> title = co_await _services.prompts.askCopyTitle(node->title);
     if (!title || !alive || !sameProject(project))
@@ -126,7 +127,8 @@ QCoro::Task<std::optional<AiBranchCommands::Prepared>>
 AiBranchCommands::prepare(std::shared_ptr<ProjectFileRepository> project)
 {
     const AwaitGuard<AiBranchCommands> alive(this, [this] { return _window.shown(); });
-    if (!co_await _window.confirmLeaveUnsaved() || !alive)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !alive)
         co_return std::nullopt;
     const std::optional<AiSettings> settings = co_await _window.resolveAiSettings();
     if (!settings || !alive || !sameProject(project))

@@ -49,7 +49,7 @@ QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instruc
     co_return revised;
 }
 
-QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(const Run &run)
+QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(Run run)
 {
     const AwaitGuard<AiRevisionWorkflow> alive(this, run.screenShown);
     std::optional<AiSettings> settings;
@@ -66,7 +66,7 @@ QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(const Run &r
     co_return settings;
 }
 
-QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadSettings(const Run &run)
+QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadSettings(Run run)
 {
     const AwaitGuard<AiRevisionWorkflow> alive(this, run.screenShown);
     std::optional<AiSettings> settings = co_await loadOnce(run);

@@ -57,8 +57,8 @@ public:
     static QString changeNote(const AiRevisionRequest &request);
 
 private:
-    QCoro::Task<std::optional<AiSettings>> loadSettings(const Run &run);
-    QCoro::Task<std::optional<AiSettings>> loadOnce(const Run &run);
+    QCoro::Task<std::optional<AiSettings>> loadSettings(Run run);
+    QCoro::Task<std::optional<AiSettings>> loadOnce(Run run);
 
     AiSettingsStore &_store;
     AiPrompts &_prompts;

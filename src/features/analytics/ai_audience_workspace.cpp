@@ -153,8 +153,9 @@ QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Pr
         auto work = [scope](ProjectManuscriptRepository &database) {
             return AiAudienceAnalysisService::prepareSource(database, scope);
         };
+        const QString projectPath = run->project->path();
         BackgroundJobResult<AiAudienceSource> prepared =
-            co_await run->jobs->run<ProjectManuscriptRepository>(run->project->path(), std::move(work), run->showing);
+            co_await run->jobs->run<ProjectManuscriptRepository>(projectPath, std::move(work), run->showing);
         if (prepared.status == BackgroundJobStatus::failed)
             throw StateError(prepared.error);
         if (prepared.status == BackgroundJobStatus::dropped)
@@ -339,8 +340,9 @@ QCoro::Task<> AiAudienceWorkspace::load(int generation)
     if (!project)
         co_return;
     auto work = [](auto &database) { return AiAudienceReportRepository(database).list(); };
+    const QString projectPath = project->path();
     BackgroundJobResult<std::vector<AiAudienceReport>> result =
-        co_await _jobs.run(project->path(), std::move(work), current);
+        co_await _jobs.run(projectPath, std::move(work), current);
     if (!stillCurrent || result.status == BackgroundJobStatus::dropped)
         co_return;
     _loading = false;
@@ -479,8 +481,9 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
     auto read = [](ProjectManuscriptRepository &database) {
         return Basis{database.listNodes(), database.getMetadata()};
     };
+    const QString projectPath = project->path();
     BackgroundJobResult<Basis> basis =
-        co_await _jobs.run<ProjectManuscriptRepository>(project->path(), std::move(read), stillHere);
+        co_await _jobs.run<ProjectManuscriptRepository>(projectPath, std::move(read), stillHere);
     if (!stillHere() || basis.status == BackgroundJobStatus::dropped)
         co_return;
     if (basis.status == BackgroundJobStatus::failed) {
@@ -563,7 +566,8 @@ QCoro::Task<> AiAudienceWorkspace::openReport(AiAudienceReport report)
     // Current until shown otherwise.
     bool stale = false;
     auto check = [report](auto &database) { return AiAudienceReportRepository(database).isStale(report); };
-    BackgroundJobResult<bool> checked = co_await _jobs.run(project->path(), std::move(check), stillHere);
+    const QString projectPath = project->path();
+    BackgroundJobResult<bool> checked = co_await _jobs.run(projectPath, std::move(check), stillHere);
     if (!stillHere() || checked.status == BackgroundJobStatus::dropped)
         co_return;
     if (checked.status == BackgroundJobStatus::failed)
