@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -359,20 +360,27 @@ TEST(AiTaskProgressDialogTest, StopClosesTheConnectionOfTheRunningRequest)
     settings.apiKey = QStringLiteral("sk-stop");
     settings.timeoutSeconds = 300;
     const QStringList instructions{QString::fromLatin1("Shorten.")};
+    // The dialog runs its own loop: Stop is pressed from there, once the
+    // request has reached the server.
+    QElapsedTimer stoppedAt;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<AiTaskProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || server.requests().size() != 1 || stoppedAt.isValid())
+            return;
+        EXPECT_TRUE(dialog->stopButton()->isVisible());
+        stoppedAt.start();
+        click(dialog->stopButton());
+    });
+    stopper.start(20);
     QCoro::Task<std::optional<QString>> shown = showAiTaskProgressDialog<QString>(
         nullptr, QStringLiteral("Creating AI revision"), [settings, instructions](AiCancellation c) {
             return generateAiRevision(settings, instructions, QString::fromLatin1("T"), QString::fromLatin1("x"), c);
         });
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
-    auto *dialog = qobject_cast<AiTaskProgressDialog *>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(dialog->stopButton()->isVisible());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    click(dialog->stopButton());
     EXPECT_EQ(awaitTask(std::move(shown)), std::nullopt);
+    ASSERT_TRUE(stoppedAt.isValid());
     EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000));
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_LT(stoppedAt.elapsed(), 1000);
 }
 
 } // namespace
