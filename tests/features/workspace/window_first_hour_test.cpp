@@ -88,9 +88,11 @@ TEST_F(WindowFirstHourTest, GptSettingsAreOfferedFromTheFirstStart)
     QAction *registered = home->state().commands().find(QStringLiteral("showAiSettings"));
     ASSERT_NE(registered, nullptr);
     EXPECT_TRUE(registered->isEnabled());
-    QAction *entry = home->findChild<QAction *>(QStringLiteral("aiSettings"));
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry->isEnabled());
+    // The app bar's menu is drawn anew on changes; the newest entry counts.
+    const QList<QAction *> entries = home->findChildren<QAction *>(QStringLiteral("aiSettings"));
+    ASSERT_FALSE(entries.isEmpty());
+    QAction *entry = entries.constLast();
+    ASSERT_TRUE(entry->isEnabled()) << entries.size() << " entries";
 
     bool shown = false;
     QTimer closer;
