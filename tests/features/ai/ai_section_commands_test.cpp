@@ -57,15 +57,6 @@ protected:
         return showWindow(std::move(inputs), std::move(env), QSize(1400, 900));
     }
 
-    static qint64 nodeId(ZembraHome &home, const QString &title)
-    {
-        for (const BookNode &node : home.state().services().projectSession().nodes()) {
-            if (node.title == title)
-                return node.id;
-        }
-        ADD_FAILURE() << "no node " << title.toStdString();
-        return 0;
-    }
 
     static AiSectionCommands &commands(ZembraHome &home) { return home.state().controllers().ai()->section(); }
 

@@ -111,15 +111,6 @@ protected:
         return showWindow(std::move(inputs), std::move(env), QSize(1500, 900));
     }
 
-    static qint64 nodeId(ZembraHome &home, const QString &title)
-    {
-        for (const BookNode &node : home.state().services().projectSession().nodes()) {
-            if (node.title == title)
-                return node.id;
-        }
-        ADD_FAILURE() << "no node " << title.toStdString();
-        return 0;
-    }
 
     static void click(QWidget *widget)
     {

@@ -141,15 +141,6 @@ protected:
         return home;
     }
 
-    static qint64 nodeId(ZembraHome &home, const QString &title)
-    {
-        for (const BookNode &node : home.state().services().projectSession().nodes()) {
-            if (node.title == title)
-                return node.id;
-        }
-        ADD_FAILURE() << "no node " << title.toStdString();
-        return 0;
-    }
 
     void select(ZembraHome &home, const QString &title)
     {

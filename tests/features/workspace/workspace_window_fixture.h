@@ -191,6 +191,17 @@ protected:
         return files.pathOf(name);
     }
 
+    // The id of the node with the title in the window's open book.
+    static qint64 nodeId(ZembraHome &home, const QString &title)
+    {
+        for (const BookNode &node : home.state().services().projectSession().nodes()) {
+            if (node.title == title)
+                return node.id;
+        }
+        ADD_FAILURE() << "no node " << title.toStdString();
+        return 0;
+    }
+
     // The current text of a node as stored in the file, read through a second
     // opening.
     QString storedContent(const QString &name, const QString &title)
