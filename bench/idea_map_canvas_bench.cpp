@@ -29,9 +29,6 @@ using namespace zembra;
 namespace {
 
 constexpr int kColumns = bench::kLargeBoardColumns;
-constexpr int kRows = bench::kLargeBoardRows;
-constexpr double kPitchX = bench::kLargeBoardPitchX;
-constexpr double kPitchY = bench::kLargeBoardPitchY;
 constexpr QSize kViewport{1600, 1000};
 
 double threadCpuMs()

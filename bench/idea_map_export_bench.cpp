@@ -28,11 +28,6 @@ using namespace zembra;
 
 namespace {
 
-constexpr int kColumns = bench::kLargeBoardColumns;
-constexpr int kRows = bench::kLargeBoardRows;
-constexpr double kPitchX = bench::kLargeBoardPitchX;
-constexpr double kPitchY = bench::kLargeBoardPitchY;
-
 // The peak resident memory of the process in MB, and its reset.
 double peakMegabytes()
 {
