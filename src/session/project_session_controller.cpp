@@ -107,6 +107,8 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     auto metadata = database->getMetadata();
     auto nodes = database->listNodes();
 
+    if (_database)
+        emit aboutToReplaceProject();
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database = std::move(database);
     _projectPath = projectPath;
@@ -123,6 +125,8 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
 
 void ProjectSessionController::close()
 {
+    if (_database)
+        emit aboutToReplaceProject();
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database.reset();
     _projectPath.reset();

@@ -74,12 +74,15 @@ WritingGoalDialog::WritingGoalDialog(const WritingGoal &goal, QWidget *parent)
     addCancelButton(QStringLiteral("writingGoalCancel"));
     QPushButton *save =
         addButton(QStringLiteral("writingGoalSave"), UiText(uiKey("Save")), ButtonKind::filled, QStringLiteral("save"));
-    connect(save, &QPushButton::clicked, this, [this]() {
-        _draft = WritingGoalDraft{writing_goals::positiveInt(_total->text()), writing_goals::positiveInt(_daily->text()),
-                                  _deadline};
-        accept();
-    });
+    connect(save, &QPushButton::clicked, this, &WritingGoalDialog::save);
     _showDeadline();
+}
+
+void WritingGoalDialog::save()
+{
+    _draft = WritingGoalDraft{writing_goals::positiveInt(_total->text()), writing_goals::positiveInt(_daily->text()),
+                              _deadline};
+    accept();
 }
 
 void WritingGoalDialog::chooseDeadline()
@@ -132,11 +135,14 @@ NodeGoalDialog::NodeGoalDialog(const QString &title, std::optional<qint64> targe
     });
     QPushButton *save =
         addButton(QStringLiteral("nodeGoalSave"), UiText(uiKey("Save")), ButtonKind::filled, QStringLiteral("save"));
-    connect(save, &QPushButton::clicked, this, [this]() {
-        _answer = writing_goals::positiveInt(_field->text()).value_or(0);
-        accept();
-    });
+    connect(save, &QPushButton::clicked, this, &NodeGoalDialog::save);
     _field->setFocus();
+}
+
+void NodeGoalDialog::save()
+{
+    _answer = writing_goals::positiveInt(_field->text()).value_or(0);
+    accept();
 }
 
 DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate last, QWidget *parent)

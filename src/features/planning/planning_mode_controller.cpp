@@ -46,7 +46,7 @@ PlanningModeController::PlanningModeController(WorkspaceWindowContext &context, 
                                                PlanningPrompts *prompts)
     : BookModeController(context, lookOf(type))
     , _type(type)
-    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogPlanningPrompts>())
+    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogPlanningPrompts>(&context.saves()))
     , _prompts(prompts ? prompts : _ownPrompts.get())
 {
 }

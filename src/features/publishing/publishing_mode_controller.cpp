@@ -21,7 +21,7 @@ QCoro::Task<bool> PublishingModeController::aboutToLeave()
 PublishingPackageWorkspaceInputs PublishingModeController::screenInputs()
 {
     WorkspaceWindowContext *window = &context();
-    return {context().project(), &_saveHandle, [window](const QString &text) { window->showMessage(text); }};
+    return {context().project(), &_saveHandle, &context().saves(), [window](const QString &text) { window->showMessage(text); }};
 }
 
 QWidget *PublishingModeController::makeScreen(QWidget *parent)

@@ -124,9 +124,13 @@ void ZembraHomeState::createServices()
     });
     connect(&_services->editorController(), &EditorController::changed, this,
             [this]() { _controllers._menus->syncMenuState(); });
+    // What a screen holds unsaved belongs to the book that is still open.
+    connect(&_services->projectSession(), &ProjectSessionController::aboutToReplaceProject, this,
+            [this]() { _context->saves().flushAll(); });
+    _context = std::make_unique<HomeWindowContext>(*this);
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
-    _editorFlushes.add(&_services->editorController(), [self]() {
+    _context->saves().add(&_services->editorController(), [self]() {
         if (!self)
             return;
         EditorController &editor = self->_services->editorController();
@@ -136,13 +140,12 @@ void ZembraHomeState::createServices()
         if (result.status == EditorSaveStatus::failed)
             throw StateError(result.error.value_or(QString()));
     });
-    _editorFlushes.add(this, [self]() {
+    _context->saves().add(this, [self]() {
         if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())
             return;
         auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
         self->run(savePinned(self->_controllers._navigation->pinnedPaneKey()));
     });
-    _context = std::make_unique<HomeWindowContext>(*this);
     _controllers._navigation = std::make_unique<WorkspaceNavigationController>(
         WorkspaceNavigationController::Services{_services->projectSession(), _services->editorController(),
                                                 _services->editorSaveService(), _services->navigationCommands(),
@@ -169,7 +172,7 @@ void ZembraHomeState::createServices()
     if (_environment.aiPrompts)
         _controllers._ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
     if (!_environment.goalsPrompts)
-        _controllers._ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>();
+        _controllers._ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>(nullptr, &_context->saves());
     _controllers._goals = std::make_unique<WritingGoalsController>(
         _environment.goalsPrompts ? *_environment.goalsPrompts : *_controllers._ownGoalsPrompts, *_context);
     _controllers._menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
@@ -203,7 +206,7 @@ void ZembraHomeState::makeCompanions(std::function<QCoro::Task<int>(ContinuousEd
 {
     _controllers._companions = std::make_unique<CompanionCommands>(
         CompanionCommands::Services{_services->projectSession(), _services->editorController(),
-                                    _controllers._navigation->pinnedPaneKey(), _editorFlushes},
+                                    _controllers._navigation->pinnedPaneKey(), _context->saves()},
         *_context, std::move(show));
     connect(_controllers._companions.get(), &CompanionCommands::changed, this, &ZembraHomeState::changed);
 }
@@ -292,14 +295,19 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     emit changed();
 }
 
+WorkspaceSaveRegistry &ZembraHomeState::saves()
+{
+    return _context->saves();
+}
+
 void ZembraHomeState::teardown()
 {
     if (_tornDown)
         return;
     _tornDown = true;
-    // Typed text is never lost: whatever the editors hold unsaved is written
+    // Typed text is never lost: whatever the screens hold unsaved is written
     // before the project is closed.
-    _editorFlushes.flushAll();
+    _context->saves().flushAll();
     _controllers._menus->connectBridge(nullptr);
     _updates.stop();
     if (_services) {
