@@ -150,17 +150,20 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
 {
     _calendar = new QCalendarWidget;
     _calendar->setObjectName(QStringLiteral("deadlineCalendar"));
+    // Month and day names in the interface language. Set before the date: a
+    // new locale lays the month out again and would leave the highlight and
+    // the keyboard's starting day on another day than the one selected.
+    _calendar->setLocale(QLocale(AppLocalizations::current().languageCode()));
     _calendar->setMinimumDate(first);
     _calendar->setMaximumDate(last);
     // A stored deadline already past is offered as it is; the calendar
     // itself starts at the first day it allows.
     _calendar->setSelectedDate(initial < first ? first : initial);
     _calendar->setGridVisible(false);
-    // Month and day names in the interface language.
-    _calendar->setLocale(QLocale(AppLocalizations::current().languageCode()));
     content()->addWidget(_calendar);
     _initial = initial;
-    connect(_calendar, &QCalendarWidget::clicked, this, [this]() { _changed = true; });
+    // A day picked with the mouse or the keyboard.
+    connect(_calendar, &QCalendarWidget::selectionChanged, this, [this]() { _changed = true; });
     addCancelButton(QStringLiteral("deadlinePickerCancel"));
     QPushButton *ok = addButton(QStringLiteral("deadlinePickerOk"), UiText(uiKey("Done")), ButtonKind::filled);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
