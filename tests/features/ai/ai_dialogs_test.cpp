@@ -1,4 +1,5 @@
 // The AI dialogs and screens driven as the user drives them.
+#include "data/ai/ai_clipboard_exchange_service.h"
 #include "data/ai/ai_settings_store.h"
 #include "data/ai/in_memory_key_value_store.h"
 #include "data/ai/test_http_server.h"
@@ -20,7 +21,9 @@
 #include "support/event_wait.h"
 #include "support/stall_watch.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -291,6 +294,30 @@ TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
     importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")) + section.arg(QStringLiteral("a")));
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("The Zembra section markers are invalid."));
     EXPECT_TRUE(importDialog.importButton()->isEnabled());
+}
+
+TEST(AiClipboardDialogsTest, ALongAnswerIsReadInTheBackgroundAndAnOversizedPasteIsRefused)
+{
+    AiClipboardImportDialog dialog(QString(), nullptr);
+    const QString section = QStringLiteral("<!-- ZEMBRA-SECTION %1 -->\n%2\n<!-- /ZEMBRA-SECTION %1 -->\n");
+    const QString body(AiClipboardImportDialog::inlineParseLength, u'x');
+    dialog.answerField()->setPlainText(section.arg(QStringLiteral("a"), body) + section.arg(QStringLiteral("b"), body));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.reading(); }, 20000));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("Marked sections recognized: 2"));
+    EXPECT_TRUE(dialog.importButton()->isEnabled());
+
+    // A paste that would make the answer larger than the AI service takes
+    // leaves the field as it was and says why.
+    dialog.answerField()->setPlainText(QStringLiteral("kept"));
+    QApplication::clipboard()->setText(QString(qsizetype(AiClipboardExchangeService::maxResponseBytes), u'y'));
+    dialog.answerField()->moveCursor(QTextCursor::End);
+    dialog.answerField()->paste();
+    EXPECT_EQ(dialog.answerField()->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("The AI response is larger than 8 MiB and cannot be imported"));
+    QApplication::clipboard()->setText(QStringLiteral(" and pasted"));
+    dialog.answerField()->paste();
+    EXPECT_EQ(dialog.answerField()->toPlainText(), QStringLiteral("kept and pasted"));
+    QApplication::clipboard()->clear();
 }
 
 TEST(AiTaskProgressDialogTest, AFailureOffersRetryAndEscapeDoesNotClose)
