@@ -298,10 +298,8 @@ TEST_F(WritingGoalsTest, AnOpenGoalDialogKeepsWhatWasTypedWhenTheProgramEnds)
             edit->selectAll();
             QTest::keyClicks(edit, QString::fromLatin1(text));
             saves.flushAll();
-        });
-        // Never hangs: a dialog the registry did not close is cancelled.
-        QTimer::singleShot(3000, []() {
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            // Never hangs: a dialog the registry did not close is cancelled.
+            if (dialog->isVisible())
                 dialog->reject();
         });
     };
