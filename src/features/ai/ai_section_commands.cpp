@@ -111,7 +111,6 @@ QCoro::Task<> AiSectionCommands::importCurrentSection()
         _window.showMessage(UiText("The AI response is larger than 8 MiB and cannot be imported"));
         co_return;
     }
-    initial.squeeze();
     const AwaitGuard<AiSectionCommands> alive(this, [this] { return _window.shown(); });
     const std::optional<QString> answer = co_await _services.prompts.askClipboardImport(initial);
     if (!answer || !alive)
