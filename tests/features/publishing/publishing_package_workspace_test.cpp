@@ -135,16 +135,17 @@ TEST_F(PublishingPackageWorkspaceTest, TabLeavesAMultiLineFieldForTheNextOne)
 TEST_F(PublishingPackageWorkspaceTest, TypedTextIsSavedThroughTheWindowsRegistryWhenTheProgramEnds)
 {
     auto screen = open();
-    auto *synopsis = screen->field(QStringLiteral("synopsis"))->editor();
-    QTest::keyClicks(synopsis, QStringLiteral("She finds the keeper alive."));
+    screen->show();
+    auto *pitch = screen->field(QStringLiteral("pitch"))->editor();
+    QTest::keyClicks(pitch, QStringLiteral("She finds the keeper alive."));
     ASSERT_TRUE(screen->dirty());
 
     EXPECT_EQ(saves.flushAll(), 0);
     EXPECT_FALSE(screen->dirty());
-    EXPECT_EQ(files.open(QStringLiteral("Book"))->getPublishingPackage().synopsis,
+    EXPECT_EQ(files.open(QStringLiteral("Book"))->getPublishingPackage().pitch,
               QStringLiteral("She finds the keeper alive."));
     // A package that cannot be written is counted as a failed save.
-    QTest::keyClicks(synopsis, QStringLiteral(" Again."));
+    QTest::keyClicks(pitch, QStringLiteral(" Again."));
     sql::execute(db->database(), "DROP TABLE publishing_package");
     EXPECT_EQ(saves.flushAll(), 1);
     // The registration ends with the screen.

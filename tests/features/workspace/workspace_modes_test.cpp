@@ -309,12 +309,12 @@ TEST_F(WorkspaceWindowTest, ThePublishingPackageTypedJustBeforeTheEndIsKept)
         settle();
         auto *screen = home->findChild<PublishingPackageWorkspace *>();
         ASSERT_TRUE(screen);
-        QTest::keyClicks(screen->field(u"synopsis"_s)->editor(), u"She finds the keeper alive."_s);
+        QTest::keyClicks(screen->field(u"logline"_s)->editor(), u"She finds the keeper alive."_s);
         ASSERT_TRUE(screen->dirty());
 
         c.end(home);
 
-        EXPECT_EQ(files.open(name, clock)->getPublishingPackage().synopsis, u"She finds the keeper alive."_s);
+        EXPECT_EQ(files.open(name, clock)->getPublishingPackage().logline, u"She finds the keeper alive."_s);
     }
 }
 
