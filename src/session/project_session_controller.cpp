@@ -107,8 +107,6 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     auto metadata = database->getMetadata();
     auto nodes = database->listNodes();
 
-    if (_database)
-        emit aboutToReplaceProject();
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database = std::move(database);
     _projectPath = projectPath;
@@ -125,8 +123,6 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
 
 void ProjectSessionController::close()
 {
-    if (_database)
-        emit aboutToReplaceProject();
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database.reset();
     _projectPath.reset();

@@ -148,10 +148,6 @@ signals:
     // the same step, before `changed()`, so that the editing session can drop
     // a draft that belongs to the project that was there before.
     void projectReplaced();
-    // Another project is about to take the open one's place (open, close):
-    // the open one is still there, so whatever the screens hold unsaved can
-    // still be written into it.
-    void aboutToReplaceProject();
 
 private:
     enum Part {

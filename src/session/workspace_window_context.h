@@ -4,7 +4,6 @@
 #include "data/records/records.h"
 #include "session/project_repositories.h"
 #include "session/workspace_mode_controller.h"
-#include "session/workspace_save_registry.h"
 
 #include <QObject>
 #include <QString>
@@ -54,20 +53,12 @@ public:
     // Shows an English text in the message bar, translated.
     virtual void showMessage(const QString &text) = 0;
 
-    // ---- unsaved input ----
-    // Where every screen that keeps typed input unsaved registers its save,
-    // which the window runs before the program ends or another book opens.
-    WorkspaceSaveRegistry &saves() { return _saves; }
-
 signals:
     // The book, its nodes or the selection changed.
     void projectChanged();
     // Another book was opened (or the same one again): requests made for the
     // previous one are void.
     void projectReplaced();
-
-private:
-    WorkspaceSaveRegistry _saves;
 };
 
 } // namespace zembra

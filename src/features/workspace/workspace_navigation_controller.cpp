@@ -177,7 +177,12 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
         if (alive)
             co_await alive->saveCurrentNode(true);
     };
-    co_return co_await zembra::confirmLeaveUnsaved(_services.editor, std::move(ask), std::move(save));
+    const bool leave = co_await zembra::confirmLeaveUnsaved(_services.editor, std::move(ask), std::move(save));
+    // Whatever else is typed and unsaved goes with the section into the
+    // book that is still open: another one may replace it next.
+    if (leave && alive)
+        _window.saveOpenScreens();
+    co_return leave;
 }
 
 QCoro::Task<bool> WorkspaceNavigationController::saveBeforeLeavingEditor()

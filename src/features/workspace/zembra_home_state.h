@@ -193,7 +193,7 @@ public:
     // before the program ends, when the desktop session asks and before
     // another book opens, and answers how many saves failed. A screen that
     // keeps typed input unsaved registers its save here.
-    WorkspaceSaveRegistry &saves();
+    WorkspaceSaveRegistry &saves() { return _saves; }
     // Saves typed input (the registry's flushes), then stops the timer and
     // closes the session and the library. Runs once.
     void teardown();
@@ -267,6 +267,7 @@ private:
     // flush registry, the panes and the command registry they point at.
     WorkspaceControllers _controllers;
 
+    WorkspaceSaveRegistry _saves;
     WorkspacePanes _panes;
     QString _workspaceModeId;
     UpdateOfferController _updates;

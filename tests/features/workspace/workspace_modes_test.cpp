@@ -295,7 +295,7 @@ TEST_F(WorkspaceWindowTest, ThePublishingPackageTypedJustBeforeTheEndIsKept)
              static_cast<QObject *>(home.get())->eventFilter(qApp, &quit);
          }},
         {"another book opens", [&](std::unique_ptr<ZembraHome> &home) {
-             awaitTask(home->state().controllers().navigation().openProjectPath(other));
+             awaitTask(home->state().controllers().navigation().openExternalProjectPath(other));
              EXPECT_EQ(home->state().services().projectSession().projectPath(), other);
          }},
     };
