@@ -42,7 +42,6 @@ public:
     void save();
 
 private:
-
     PlanningItemType _type;
     QLineEdit *_name = nullptr;
     QLineEdit *_summary = nullptr;

@@ -17,9 +17,9 @@ class WorkspaceSaveRegistry;
 class PlanningModeController : public BookModeController
 {
 public:
-    // Without prompts the mode shows the real dialogs.
-    // Without prompts the item dialogs are shown, registering with `saves`
-    // so that what they hold is kept when the program ends.
+    // Without prompts the mode shows the real dialogs; its item dialog
+    // registers with `saves`, so that what it holds is kept when the program
+    // ends while it is open.
     PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type, PlanningPrompts *prompts = nullptr,
                            WorkspaceSaveRegistry *saves = nullptr);
     ~PlanningModeController() override;
