@@ -866,6 +866,7 @@ const TranslationRow rows[] = {
     {"AI versions imported", "AI-версии импортированы"},
     {"Sections not found", "Разделы не найдены"},
     {"Import from AI failed", "Не удалось выполнить импорт из ИИ"},
+    {"The AI response is larger than 8 MiB and cannot be imported", "Ответ ИИ больше 8 МиБ, его нельзя импортировать"},
     {"Correct spelling, grammar, and punctuation without changing the author voice.", "Исправь орфографию, грамматику и пунктуацию, не меняя авторский голос."},
     {"Improve clarity and flow while preserving facts and the author voice.", "Сделай текст яснее и плавнее, сохранив факты и авторский голос."},
     {"Make the text more concise without losing important meaning.", "Сделай текст лаконичнее, не теряя важного смысла."},

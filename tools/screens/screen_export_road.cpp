@@ -109,6 +109,29 @@ QWidget *buildCheckDialogEmpty(const ScreenContext &)
     return new ManuscriptCheckDialog(report, false);
 }
 
+// A suggestion of a single space: the row and the context pane mark it.
+QWidget *buildCheckDialogSpace(const ScreenContext &)
+{
+    ManuscriptCheckReport report;
+    report.sectionCount = 3;
+    report.wordCount = 2140;
+    report.languageCode = QStringLiteral("en-GB");
+    ManuscriptIssue issue;
+    issue.severity = ManuscriptIssueSeverity::info;
+    issue.category = EditorialIssueCategory::typography;
+    issue.message = QStringLiteral("Several spaces in a row.");
+    issue.nodeId = 4;
+    issue.nodeTitle = QStringLiteral("The lamp room");
+    issue.versionId = 40;
+    issue.offset = 10;
+    issue.length = 2;
+    issue.matchedText = QStringLiteral("  ");
+    issue.excerpt = QStringLiteral("The keeper  returned before the storm.");
+    issue.suggestions = {QStringLiteral(" ")};
+    report.issues = {issue};
+    return new ManuscriptCheckDialog(report, false);
+}
+
 QWidget *buildTemplateDialog(const ScreenContext &)
 {
     return new ManuscriptExportTemplateDialog(ManuscriptExportFormat::epub);
@@ -179,6 +202,7 @@ QWidget *buildImportTarget(const ScreenContext &)
 const RegisterScreen checkScreen{{QStringLiteral("manuscript_check"), {1200, 760}, &buildCheckDialog}};
 const RegisterScreen checkNarrowScreen{{QStringLiteral("manuscript_check_narrow"), {900, 760}, &buildCheckDialogNarrow}};
 const RegisterScreen checkEmptyScreen{{QStringLiteral("manuscript_check_empty"), {900, 560}, &buildCheckDialogEmpty}};
+const RegisterScreen checkSpaceScreen{{QStringLiteral("manuscript_check_space_suggestion"), {1200, 560}, &buildCheckDialogSpace}};
 const RegisterScreen templateScreen{{QStringLiteral("export_template_dialog"), {620, 0}, &buildTemplateDialog}};
 // The picture waits for the page shown to be drawn at its final size.
 bool previewPageShown(QWidget *widget)

@@ -266,8 +266,26 @@ QString AiClipboardExchangeService::buildExportPackage(ProjectManuscriptReposito
     return ecma::trimRight(lines.join(u'\n'));
 }
 
+bool AiClipboardExchangeService::fitsResponseLimit(QStringView response)
+{
+    // Three bytes at most per UTF-16 unit: most answers need no count.
+    if (response.size() * 3 <= maxResponseBytes)
+        return true;
+    qint64 bytes = 0;
+    for (const QChar c : response) {
+        const char16_t unit = c.unicode();
+        // A surrogate pair is four bytes, two per half.
+        bytes += unit < 0x80 ? 1 : ((unit < 0x800 || QChar::isSurrogate(unit)) ? 2 : 3);
+        if (bytes > maxResponseBytes)
+            return false;
+    }
+    return true;
+}
+
 AiClipboardPackage AiClipboardExchangeService::parseResponse(const QString &response)
 {
+    if (!fitsResponseLimit(response))
+        throw FormatError(QStringLiteral("The AI response is larger than 8 MiB."));
     QString text = ecma::trim(response);
     if (const std::optional<QStringView> body = fencedBody(text))
         text = ecma::trim(*body);
@@ -318,6 +336,12 @@ AiClipboardImportResult AiClipboardExchangeService::importResponse(ProjectManusc
                                                                    ProjectVersionRepository &versions,
                                                                    qint64 nodeId, const QString &response) const
 {
+    return applyImport(versions, planImport(project, nodeId, response));
+}
+
+AiClipboardImportPlan AiClipboardExchangeService::planImport(ProjectManuscriptRepository &project, qint64 nodeId,
+                                                             const QString &response) const
+{
     const AiClipboardPackage package = parseResponse(response);
     const std::optional<ProjectMetadata> metadata = project.getMetadata();
     if (package.projectId && *package.projectId != u"unknown"
@@ -329,13 +353,13 @@ AiClipboardImportResult AiClipboardExchangeService::importResponse(ProjectManusc
     for (const BookNode &node : nodes)
         byUuid.insert(node.nodeUuid, &node);
 
-    AiClipboardImportResult result;
+    AiClipboardImportPlan plan;
     std::vector<std::pair<const BookNode *, QString>> pairs;
     if (!package.sections.empty()) {
         for (const AiClipboardSection &section : package.sections) {
             const BookNode *node = byUuid.value(section.id);
             if (!node || !isTextNode(*node))
-                ++result.skippedCount;
+                ++plan.skippedCount;
             else
                 pairs.emplace_back(node, section.text);
         }
@@ -349,12 +373,23 @@ AiClipboardImportResult AiClipboardExchangeService::importResponse(ProjectManusc
     }
 
     for (const auto &[node, text] : pairs) {
-        const std::optional<NodeVersion> current = versions.getCurrentVersion(node->id);
-        const QString newText = ecma::trim(text);
+        const std::optional<NodeVersion> current = project.getCurrentVersion(node->id);
+        QString newText = ecma::trim(text);
         if (ecma::trim(current ? current->content : QString()) == newText)
             continue;
-        const auto count = versions.listVersions(node->id).size();
-        versions.createVersion(newText, QStringLiteral("AI import %1").arg(count + 1), node->id,
+        plan.changes.push_back({node->id, std::move(newText)});
+    }
+    return plan;
+}
+
+AiClipboardImportResult AiClipboardExchangeService::applyImport(ProjectVersionRepository &versions,
+                                                                const AiClipboardImportPlan &plan) const
+{
+    AiClipboardImportResult result;
+    result.skippedCount = plan.skippedCount;
+    for (const AiClipboardImportPlan::Change &change : plan.changes) {
+        const auto count = versions.listVersions(change.nodeId).size();
+        versions.createVersion(change.text, QStringLiteral("AI import %1").arg(count + 1), change.nodeId,
                                {.changeNote = QStringLiteral("Imported from an external AI chat"),
                                 .source = VersionSource::ai});
         ++result.importedCount;

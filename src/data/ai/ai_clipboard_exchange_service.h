@@ -44,6 +44,26 @@ struct AiClipboardPackage
     bool operator==(const AiClipboardPackage &) const = default;
 };
 
+// What an answer will change, worked out before anything is written: one
+// new version per answered text section whose text differs from its current
+// text, in the order of the answer.
+struct AiClipboardImportPlan
+{
+    struct Change
+    {
+        qint64 nodeId = 0;
+        // Trimmed.
+        QString text;
+
+        bool operator==(const Change &) const = default;
+    };
+    std::vector<Change> changes;
+    // Sections whose node is unknown, a folder or a note.
+    int skippedCount = 0;
+
+    bool operator==(const AiClipboardImportPlan &) const = default;
+};
+
 struct AiClipboardImportResult
 {
     // Versions created.
@@ -63,13 +83,18 @@ struct AiClipboardImportResult
 class AiClipboardExchangeService
 {
 public:
+    // An answer takes at most what an answer of the AI service may take,
+    // counted in UTF-8 bytes.
+    static constexpr qint64 maxResponseBytes = 8 * 1024 * 1024;
+    static bool fitsResponseLimit(QStringView response);
+
     // StateError "Select a manuscript section first." when the node is
     // missing, a folder or a note.
     QString buildExportPackage(ProjectManuscriptRepository &project, qint64 nodeId, AiClipboardExportScope scope,
                                const QString &task, bool includeNotes) const;
 
-    // FormatError "The AI response is empty." or "The Zembra section markers
-    // are invalid.".
+    // FormatError "The AI response is empty.", "The AI response is larger
+    // than 8 MiB." or "The Zembra section markers are invalid.".
     static AiClipboardPackage parseResponse(const QString &response);
 
     // Sections may name any text node of the project; the selected node
@@ -77,6 +102,12 @@ public:
     // part-way keeps the versions created before it.
     AiClipboardImportResult importResponse(ProjectManuscriptRepository &project, ProjectVersionRepository &versions,
                                            qint64 nodeId, const QString &response) const;
+    // The two steps of importResponse. The plan only reads, so a long answer
+    // can be parsed and compared off the interface thread on a connection of
+    // its own; its versions are then written where the project is written.
+    AiClipboardImportPlan planImport(ProjectManuscriptRepository &project, qint64 nodeId,
+                                     const QString &response) const;
+    AiClipboardImportResult applyImport(ProjectVersionRepository &versions, const AiClipboardImportPlan &plan) const;
 };
 
 } // namespace zembra

@@ -10,6 +10,8 @@
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
 
+#include <QDateTime>
+
 
 #include <algorithm>
 #include <vector>
@@ -25,7 +27,6 @@ const QString kDublinCoreNamespace = QStringLiteral("http://purl.org/dc/elements
 
 // Every export carries the same modification date, so equal books give equal
 // packages.
-const QString kModified = QStringLiteral("2000-01-01T00:00:00Z");
 // A publication needs a title; a book whose title is blank gets this one.
 const QString kUntitled = QStringLiteral("Untitled");
 
@@ -123,7 +124,7 @@ QString stableIdentifier(const QString &title)
         .arg(exporttext::fnv1a32(title.toUtf8()), 8, 16, QLatin1Char('0'));
 }
 
-QByteArray packageXml(const ManuscriptDocument &document, const ExportImageSet &images)
+QByteArray packageXml(const ManuscriptDocument &document, const ExportImageSet &images, const QString &modified)
 {
     QByteArray out;
     XmlBuilder xml(&out);
@@ -143,7 +144,7 @@ QByteArray packageXml(const ManuscriptDocument &document, const ExportImageSet &
     xml.textElement(QStringLiteral("dc:language"), exporttext::languageTag(document.languageCode));
     xml.start(QStringLiteral("meta"));
     xml.attribute(QStringLiteral("property"), QStringLiteral("dcterms:modified"));
-    xml.text(kModified);
+    xml.text(modified);
     xml.end();
     xml.end(); // metadata
 
@@ -481,8 +482,11 @@ private:
 
 } // namespace
 
-QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate)
+QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
+                                          std::optional<qint64> modifiedAt)
 {
+    const QDateTime modified =
+        modifiedAt ? QDateTime::fromMSecsSinceEpoch(*modifiedAt, Qt::UTC) : QDateTime::currentDateTimeUtc();
     const ExportImageSet images(document);
     // Buffers reserved for about their final size: a long book's megabytes are
     // not copied again and again as they grow.
@@ -501,7 +505,7 @@ QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, Ma
     archive.add(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"),
                 ZipArchiveWriter::Compression::stored);
     archive.add(QStringLiteral("META-INF/container.xml"), kContainerXml);
-    archive.add(QStringLiteral("OEBPS/content.opf"), packageXml(document, images));
+    archive.add(QStringLiteral("OEBPS/content.opf"), packageXml(document, images, modified.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))));
     archive.add(QStringLiteral("OEBPS/nav.xhtml"), navigationXml(document));
     archive.add(QStringLiteral("OEBPS/book.xhtml"), book);
     archive.add(QStringLiteral("OEBPS/styles.css"),

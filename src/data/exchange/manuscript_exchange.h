@@ -27,7 +27,11 @@ public:
                                           std::optional<qint64> rootNodeId, const WorkProgress &progress = {});
 
     static QByteArray exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
-    static QByteArray exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
+    // The package's modification time (dcterms:modified) is the time of the
+    // export, in UTC to the second; `modifiedAt` (milliseconds since the
+    // epoch) fixes it instead.
+    static QByteArray exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
+                                 std::optional<qint64> modifiedAt = std::nullopt);
     // The four Noto Sans faces set the text; the symbol face draws the
     // characters they lack (list bullets among them) and is embedded with them.
     static QByteArray exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,

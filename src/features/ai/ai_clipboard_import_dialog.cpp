@@ -10,7 +10,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zembra {
@@ -20,25 +22,71 @@ namespace {
 constexpr int answerMinLines = 10;
 constexpr int answerMaxLines = 16;
 
-// How the answer will be understood, in the interface language.
-QString statusOf(const QString &text)
+// How an answer was understood: its marked sections, or the parser's error.
+struct Reading
+{
+    qsizetype sections = 0;
+    std::optional<QString> error;
+};
+
+// Touches no widget and no translation, so that it may run on a pool thread.
+Reading readAnswer(const QString &text)
 {
     const QString trimmed = ecma::trim(text);
     if (trimmed.isEmpty())
-        return uiText(QStringLiteral("The response will become a new version of the current section."));
+        return {};
     try {
-        const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(trimmed);
-        const auto count = package.sections.size();
-        if (count == 0)
-            return uiText(QStringLiteral("The response will become a new version of the current section."));
-        if (count == 1)
-            return uiText(QStringLiteral("One marked section was recognized."));
-        return uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + QString::number(count);
+        return {qsizetype(AiClipboardExchangeService::parseResponse(trimmed).sections.size()), std::nullopt};
     } catch (const FormatError &error) {
-        // The parser's own message, as it is.
-        return error.message();
+        return {0, error.message()};
     }
 }
+
+// The status line of a reading, in the interface language.
+QString statusOf(const Reading &reading)
+{
+    // The parser's own message, as it is.
+    if (reading.error)
+        return *reading.error;
+    if (reading.sections == 0)
+        return uiText(QStringLiteral("The response will become a new version of the current section."));
+    if (reading.sections == 1)
+        return uiText(QStringLiteral("One marked section was recognized."));
+    return uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + QString::number(reading.sections);
+}
+
+// The answer field refuses a paste that would make the answer larger than
+// the AI service would take: filling the field with it alone would hold the
+// window for seconds.
+class AnswerField : public QPlainTextEdit
+{
+public:
+    AnswerField(const QString &text, std::function<void()> refused, QWidget *parent)
+        : QPlainTextEdit(text, parent)
+        , _refused(std::move(refused))
+    {
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (source && source->hasText()) {
+            const QString incoming = source->text();
+            const qsizetype kept = document()->characterCount() - textCursor().selectedText().size();
+            // The whole text is counted only when it may be too large.
+            const bool mayBeTooLarge = (kept + incoming.size()) * 3 > AiClipboardExchangeService::maxResponseBytes;
+            if (!AiClipboardExchangeService::fitsResponseLimit(incoming)
+                || (mayBeTooLarge && !AiClipboardExchangeService::fitsResponseLimit(toPlainText() + incoming))) {
+                _refused();
+                return;
+            }
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    std::function<void()> _refused;
+};
 
 } // namespace
 
@@ -48,7 +96,7 @@ AiClipboardImportDialog::AiClipboardImportDialog(const QString &initialText, QWi
     setObjectName(QStringLiteral("AiClipboardImportDialog"));
     QVBoxLayout *column =
         ai_dialog::frame(this, QStringLiteral("content_paste"), QStringLiteral("Import from AI"), contentWidth);
-    _field = new QPlainTextEdit(initialText, this);
+    _field = new AnswerField(initialText, [this]() { refuseOversizedPaste(); }, this);
     _field->setObjectName(QStringLiteral("ai-import-answer"));
     _field->setPlaceholderText(uiText(QStringLiteral("Paste the returned text here")));
     const int line = _field->fontMetrics().lineSpacing();
@@ -87,8 +135,44 @@ void AiClipboardImportDialog::import()
 
 void AiClipboardImportDialog::redraw()
 {
-    _status->setText(statusOf(_field->toPlainText()));
-    _import->setEnabled(!ecma::isBlank(_field->toPlainText()));
+    QString text = _field->toPlainText();
+    _import->setEnabled(!ecma::isBlank(text));
+    if (text.size() <= inlineParseLength) {
+        _toRead.reset();
+        if (!_reading)
+            _status->setText(statusOf(readAnswer(text)));
+        else
+            _toRead = std::move(text);
+        return;
+    }
+    // The status line keeps its last answer until the reading is done; a
+    // change meanwhile is read after it, the latest text only.
+    _toRead = std::move(text);
+    if (!_reading)
+        readInBackground();
+}
+
+QCoro::Task<> AiClipboardImportDialog::readInBackground()
+{
+    const QPointer<AiClipboardImportDialog> alive(this);
+    _reading = true;
+    while (_toRead) {
+        QString text = std::move(*_toRead);
+        _toRead.reset();
+        auto work = [text]() { return readAnswer(text); };
+        QCoro::Task<BackgroundJobResult<Reading>> job = _jobs.compute(std::move(work));
+        const BackgroundJobResult<Reading> done = co_await std::move(job);
+        if (!alive)
+            co_return;
+        if (done.status == BackgroundJobStatus::finished && !_toRead)
+            _status->setText(statusOf(*done.value));
+    }
+    _reading = false;
+}
+
+void AiClipboardImportDialog::refuseOversizedPaste()
+{
+    _status->setText(uiText(QStringLiteral("The AI response is larger than 8 MiB and cannot be imported")));
 }
 
 } // namespace zembra

@@ -106,6 +106,12 @@ QCoro::Task<> AiSectionCommands::importCurrentSection()
     } catch (...) {
         initial.clear();
     }
+    // An answer larger than the AI service would take is refused before the
+    // dialog would spend seconds filling its field with it.
+    if (!AiClipboardExchangeService::fitsResponseLimit(initial)) {
+        _window.showMessage(UiText("The AI response is larger than 8 MiB and cannot be imported"));
+        co_return;
+    }
     const AwaitGuard<AiSectionCommands> alive(this, [this] { return _window.shown(); });
     const std::optional<QString> answer = co_await _services.prompts.askClipboardImport(initial);
     if (!answer || !alive)
@@ -116,9 +122,28 @@ QCoro::Task<> AiSectionCommands::importCurrentSection()
         co_return;
     if (!session.isCurrentProject(project) || session.selectedNodeId() != nodeId)
         co_return;
+    // The answer is parsed and compared with the current texts on a
+    // connection of its own; only the new versions are written here.
+    const QString response = *answer;
+    auto plan = [nodeId, response](ProjectManuscriptRepository &source) {
+        return AiClipboardExchangeService().planImport(source, nodeId, response);
+    };
+    std::function<bool()> stillCurrent = [this, project, nodeId]() {
+        return _services.session.isCurrentProject(project) && _services.session.selectedNodeId() == nodeId;
+    };
+    QCoro::Task<BackgroundJobResult<AiClipboardImportPlan>> planning =
+        _jobs.run<ProjectManuscriptRepository>(project->path(), std::move(plan), std::move(stillCurrent));
+    const BackgroundJobResult<AiClipboardImportPlan> planned = co_await std::move(planning);
+    if (!alive || planned.status == BackgroundJobStatus::dropped)
+        co_return;
+    if (planned.status == BackgroundJobStatus::failed) {
+        _window.showMessage(UiText("Import from AI failed") + QStringLiteral(": ") + planned.error);
+        co_return;
+    }
+    if (!session.isCurrentProject(project) || session.selectedNodeId() != nodeId)
+        co_return;
     try {
-        const AiClipboardImportResult result =
-            AiClipboardExchangeService().importResponse(*project, *versions, nodeId, *answer);
+        const AiClipboardImportResult result = AiClipboardExchangeService().applyImport(*versions, *planned.value);
         if (result.importedCount == 0) {
             _window.showMessage(UiText("The AI response has no changes"));
             co_return;

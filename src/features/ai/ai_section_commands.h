@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/background_jobs.h"
 #include "l10n/ui_text.h"
 
 #include <QObject>
@@ -76,6 +77,8 @@ private:
 
     Services _services;
     AiSectionWindow &_window;
+    // Reads a long answer off the interface thread.
+    BackgroundJobs _jobs;
 };
 
 } // namespace zembra

@@ -1,7 +1,7 @@
 #include "features/editor/companion_commands.h"
 
 #include "features/editor/editor_controller.h"
-#include "features/editor/editor_flush_registry.h"
+#include "session/workspace_save_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_save_handle.h"
 

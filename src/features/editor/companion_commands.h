@@ -14,7 +14,7 @@
 namespace zembra {
 
 class EditorController;
-class EditorFlushRegistry;
+class WorkspaceSaveRegistry;
 class ProjectSessionController;
 class WorkspaceSaveHandle;
 
@@ -61,7 +61,7 @@ public:
         ProjectSessionController &session;
         EditorController &editor;
         WorkspaceSaveHandle &pinnedKey;
-        EditorFlushRegistry &flushes;
+        WorkspaceSaveRegistry &flushes;
     };
     // Shows the continuous editor's page until it closes and answers its
     // result; a maximised modal dialog when none is given.

@@ -87,15 +87,6 @@ QWidget *divider(Qt::Orientation orientation)
     return line;
 }
 
-// The first suggestion as the context pane shows it (translated).
-QString suggestionLine(const ManuscriptIssue &issue)
-{
-    const QString first = issue.suggestions.front();
-    if (first.isEmpty())
-        return uiText(QStringLiteral("Suggestion: remove"));
-    return uiText(QStringLiteral("Suggestion")) + QStringLiteral(": ") + first;
-}
-
 // The excerpt with the first case-insensitive occurrence of the trimmed
 // matched text stressed.
 QString highlightedExcerpt(const ManuscriptIssue &issue)
@@ -514,7 +505,7 @@ void ManuscriptCheckDialog::rebuildContext()
         _contextLayout->addWidget(excerpt);
     }
     if (!issue.suggestions.isEmpty()) {
-        auto *suggestion = new QLabel(suggestionLine(issue));
+        auto *suggestion = new QLabel(issue_look::suggestionLine(issue));
         suggestion->setObjectName(QStringLiteral("contextSuggestion"));
         QFont font = suggestion->font();
         font.setWeight(QFont::DemiBold);

@@ -1,4 +1,5 @@
 #include "features/editor/manuscript_issue_list.h"
+#include "data/util/ecma_whitespace.h"
 
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
@@ -33,15 +34,21 @@ QColor themeColor(ColorRole role)
     return ThemeScope::instance().theme().color(role);
 }
 
-// The row's "Suggestion:" line in the interface language; the suggestion
-// itself is the manuscript's text.
+// The row's "Suggestion:" line; none without suggestions.
 QString rowSuggestion(const ManuscriptIssue &issue)
 {
-    if (issue.suggestions.isEmpty())
-        return {};
-    const QString &first = issue.suggestions.front();
-    return first.isEmpty() ? uiText(QStringLiteral("Suggestion: remove"))
-                           : uiText(QStringLiteral("Suggestion")) + QStringLiteral(": ") + first;
+    return issue.suggestions.isEmpty() ? QString() : issue_look::suggestionLine(issue);
+}
+
+// The mark that stands for one white space character.
+QChar whiteSpaceMark(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\t': return QChar(0x21E5); // rightwards arrow to bar
+    case u'\n': return QChar(0x21B5); // downwards arrow with corner leftwards
+    case 0x00A0: return QChar(0x237D); // shouldered open box: no-break space
+    default: return QChar(0x2423); // open box: a space
+    }
 }
 
 ManuscriptIssueListModel::Trailing trailingOf(const ManuscriptIssue &issue, bool wide)
@@ -137,6 +144,30 @@ QString severityLabel(ManuscriptIssueSeverity severity)
     case ManuscriptIssueSeverity::info: break;
     }
     return QStringLiteral("Note");
+}
+
+QString visibleSuggestion(const QString &suggestion)
+{
+    qsizetype start = 0;
+    while (start < suggestion.size() && ecma::isWhiteSpace(suggestion[start]))
+        ++start;
+    qsizetype end = suggestion.size();
+    while (end > start && ecma::isWhiteSpace(suggestion[end - 1]))
+        --end;
+    QString shown = suggestion;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i < start || i >= end)
+            shown[i] = whiteSpaceMark(shown[i]);
+    }
+    return shown;
+}
+
+QString suggestionLine(const ManuscriptIssue &issue)
+{
+    const QString first = issue.suggestions.isEmpty() ? QString() : issue.suggestions.front();
+    if (first.isEmpty())
+        return uiText(QStringLiteral("Suggestion: remove"));
+    return uiText(QStringLiteral("Suggestion")) + QStringLiteral(": ") + visibleSuggestion(first);
 }
 
 } // namespace issue_look

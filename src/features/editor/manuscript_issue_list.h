@@ -19,6 +19,13 @@ namespace issue_look {
 QString severityIcon(ManuscriptIssueSeverity severity);
 QColor severityColor(ManuscriptIssueSeverity severity);
 QString severityLabel(ManuscriptIssueSeverity severity);
+// The suggestion as shown: white space at its edges (all of it, for a
+// suggestion of white space alone) drawn as visible marks, so that a
+// suggested space does not read as nothing.
+QString visibleSuggestion(const QString &suggestion);
+// "Suggestion: " and the first suggestion shown as above, or "Suggestion:
+// remove" when it is empty; the fixed part in the interface language.
+QString suggestionLine(const ManuscriptIssue &issue);
 } // namespace issue_look
 
 // The issues the manuscript check dialog lists, in the order shown. A new

@@ -74,12 +74,15 @@ WritingGoalDialog::WritingGoalDialog(const WritingGoal &goal, QWidget *parent)
     addCancelButton(QStringLiteral("writingGoalCancel"));
     QPushButton *save =
         addButton(QStringLiteral("writingGoalSave"), UiText(uiKey("Save")), ButtonKind::filled, QStringLiteral("save"));
-    connect(save, &QPushButton::clicked, this, [this]() {
-        _draft = WritingGoalDraft{writing_goals::positiveInt(_total->text()), writing_goals::positiveInt(_daily->text()),
-                                  _deadline};
-        accept();
-    });
+    connect(save, &QPushButton::clicked, this, &WritingGoalDialog::save);
     _showDeadline();
+}
+
+void WritingGoalDialog::save()
+{
+    _draft = WritingGoalDraft{writing_goals::positiveInt(_total->text()), writing_goals::positiveInt(_daily->text()),
+                              _deadline};
+    accept();
 }
 
 void WritingGoalDialog::chooseDeadline()
@@ -132,11 +135,14 @@ NodeGoalDialog::NodeGoalDialog(const QString &title, std::optional<qint64> targe
     });
     QPushButton *save =
         addButton(QStringLiteral("nodeGoalSave"), UiText(uiKey("Save")), ButtonKind::filled, QStringLiteral("save"));
-    connect(save, &QPushButton::clicked, this, [this]() {
-        _answer = writing_goals::positiveInt(_field->text()).value_or(0);
-        accept();
-    });
+    connect(save, &QPushButton::clicked, this, &NodeGoalDialog::save);
     _field->setFocus();
+}
+
+void NodeGoalDialog::save()
+{
+    _answer = writing_goals::positiveInt(_field->text()).value_or(0);
+    accept();
 }
 
 DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate last, QWidget *parent)
@@ -144,17 +150,20 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
 {
     _calendar = new QCalendarWidget;
     _calendar->setObjectName(QStringLiteral("deadlineCalendar"));
+    // Month and day names in the interface language. Set before the date: a
+    // new locale lays the month out again and would leave the highlight and
+    // the keyboard's starting day on another day than the one selected.
+    _calendar->setLocale(QLocale(AppLocalizations::current().languageCode()));
     _calendar->setMinimumDate(first);
     _calendar->setMaximumDate(last);
     // A stored deadline already past is offered as it is; the calendar
     // itself starts at the first day it allows.
     _calendar->setSelectedDate(initial < first ? first : initial);
     _calendar->setGridVisible(false);
-    // Month and day names in the interface language.
-    _calendar->setLocale(QLocale(AppLocalizations::current().languageCode()));
     content()->addWidget(_calendar);
     _initial = initial;
-    connect(_calendar, &QCalendarWidget::clicked, this, [this]() { _changed = true; });
+    // A day picked with the mouse or the keyboard.
+    connect(_calendar, &QCalendarWidget::selectionChanged, this, [this]() { _changed = true; });
     addCancelButton(QStringLiteral("deadlinePickerCancel"));
     QPushButton *ok = addButton(QStringLiteral("deadlinePickerOk"), UiText(uiKey("Done")), ButtonKind::filled);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

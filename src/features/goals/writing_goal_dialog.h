@@ -36,6 +36,8 @@ public:
     void chooseDeadline();
     void clearDeadline();
     const std::optional<WritingGoalDraft> &draft() const { return _draft; }
+    // What "Save" does: takes the fields and closes the dialog.
+    void save();
 
 private:
     void _showDeadline();
@@ -58,6 +60,8 @@ public:
     NodeGoalDialog(const QString &title, std::optional<qint64> target, QWidget *parent = nullptr);
 
     const std::optional<qint64> &answer() const { return _answer; }
+    // What "Save" does: takes the field and closes the dialog.
+    void save();
 
 private:
     QLineEdit *_field = nullptr;

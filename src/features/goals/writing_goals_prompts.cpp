@@ -2,11 +2,13 @@
 
 #include "features/goals/writing_goal_dialog.h"
 #include "features/goals/writing_goals_dashboard.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 namespace zembra {
 
-DialogWritingGoalsPrompts::DialogWritingGoalsPrompts(QWidget *window)
+DialogWritingGoalsPrompts::DialogWritingGoalsPrompts(QWidget *window, WorkspaceSaveRegistry *saves)
     : _window(window)
+    , _saves(saves)
 {
 }
 
@@ -23,14 +25,16 @@ QCoro::Task<> DialogWritingGoalsPrompts::showDashboard(std::shared_ptr<ProjectGo
 std::optional<WritingGoalDraft> DialogWritingGoalsPrompts::editGoal(QWidget *parent, const WritingGoal &goal)
 {
     WritingGoalDialog dialog(goal, parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.draft() : std::nullopt;
+    const int result = execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
+    return result == QDialog::Accepted ? dialog.draft() : std::nullopt;
 }
 
 std::optional<qint64> DialogWritingGoalsPrompts::editNodeGoal(QWidget *parent, const QString &title,
                                                               std::optional<qint64> target)
 {
     NodeGoalDialog dialog(title, target, parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.answer() : std::nullopt;
+    const int result = execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
+    return result == QDialog::Accepted ? dialog.answer() : std::nullopt;
 }
 
 } // namespace zembra

@@ -14,6 +14,7 @@ class QWidget;
 namespace zembra {
 
 class ProjectGoalsRepository;
+class WorkspaceSaveRegistry;
 
 // The goals dashboard and its two dialogs. The window and the dashboard ask
 // through this interface, so tests answer from a script;
@@ -35,7 +36,11 @@ public:
 class DialogWritingGoalsPrompts : public WritingGoalsPrompts
 {
 public:
-    explicit DialogWritingGoalsPrompts(QWidget *window = nullptr);
+    explicit DialogWritingGoalsPrompts(QWidget *window = nullptr, WorkspaceSaveRegistry *saves = nullptr);
+
+    // The goal dialogs register with `saves`, so that what they hold is kept
+    // when the program ends while one is open.
+    void setSaves(WorkspaceSaveRegistry *saves) { _saves = saves; }
 
     QCoro::Task<> showDashboard(std::shared_ptr<ProjectGoalsRepository> goals) override;
     std::optional<WritingGoalDraft> editGoal(QWidget *parent, const WritingGoal &goal) override;
@@ -43,6 +48,7 @@ public:
 
 private:
     QPointer<QWidget> _window;
+    WorkspaceSaveRegistry *_saves;
 };
 
 } // namespace zembra

@@ -84,13 +84,13 @@ PlanningDraftDialog::PlanningDraftDialog(const QString &title, PlanningItemType 
     buttons->addWidget(planning_dialog::cancelButton(*this, QStringLiteral("planningDraftCancel")));
     LocalizedButton *save =
         planning_dialog::confirmButton(uiKey("Save"), QStringLiteral("save"), QStringLiteral("planningDraftSave"));
-    connect(save, &QPushButton::clicked, this, &PlanningDraftDialog::_save);
+    connect(save, &QPushButton::clicked, this, &PlanningDraftDialog::save);
     buttons->addWidget(save);
 
     _name->setFocus();
 }
 
-void PlanningDraftDialog::_save()
+void PlanningDraftDialog::save()
 {
     std::vector<QString> values;
     for (const QWidget *field : _attributes)

@@ -37,9 +37,11 @@ public:
     // One editor per attribute field of the kind, in field order.
     const std::vector<QWidget *> &attributeFields() const { return _attributes; }
 
-private:
-    void _save();
+    // What "Save" does: takes the fields and closes the dialog, unless the
+    // name is blank.
+    void save();
 
+private:
     PlanningItemType _type;
     QLineEdit *_name = nullptr;
     QLineEdit *_summary = nullptr;

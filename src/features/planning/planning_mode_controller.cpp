@@ -43,10 +43,10 @@ PlanningPane *paneOf(QWidget *screen)
 } // namespace
 
 PlanningModeController::PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type,
-                                               PlanningPrompts *prompts)
+                                               PlanningPrompts *prompts, WorkspaceSaveRegistry *saves)
     : BookModeController(context, lookOf(type))
     , _type(type)
-    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogPlanningPrompts>())
+    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogPlanningPrompts>(saves))
     , _prompts(prompts ? prompts : _ownPrompts.get())
 {
 }

@@ -9,6 +9,7 @@
 namespace zembra {
 
 class PlanningPrompts;
+class WorkspaceSaveRegistry;
 
 // One planning mode: characters, plot, locations or notes, each showing the
 // planning items of its type. A jump with a planning item preselects it; the
@@ -16,8 +17,11 @@ class PlanningPrompts;
 class PlanningModeController : public BookModeController
 {
 public:
-    // Without prompts the mode shows the real dialogs.
-    PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type, PlanningPrompts *prompts = nullptr);
+    // Without prompts the mode shows the real dialogs; its item dialog
+    // registers with `saves`, so that what it holds is kept when the program
+    // ends while it is open.
+    PlanningModeController(WorkspaceWindowContext &context, PlanningItemType type, PlanningPrompts *prompts = nullptr,
+                           WorkspaceSaveRegistry *saves = nullptr);
     ~PlanningModeController() override;
 
     PlanningItemType type() const { return _type; }

@@ -5,6 +5,7 @@
 #include "features/planning/planning_cell_dialog.h"
 #include "features/planning/planning_delete_dialog.h"
 #include "features/planning/planning_draft_dialog.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ std::optional<PlanningDraft> DialogPlanningPrompts::askPlanningDraft(QWidget *pa
                                                                      const std::optional<PlanningItem> &item)
 {
     PlanningDraftDialog dialog(title, type, item, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }

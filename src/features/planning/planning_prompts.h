@@ -12,6 +12,8 @@ class QWidget;
 
 namespace zembra {
 
+class WorkspaceSaveRegistry;
+
 // What the cell dialog of a grid asks: its title, the field's label and hint
 // (English), the note it starts from, and whether "Remove" is offered (only
 // for a filled cell) with which icon.
@@ -64,6 +66,13 @@ public:
 class DialogPlanningPrompts : public PlanningPrompts
 {
 public:
+    // An item's dialog registers with `saves`, so that what it holds is kept
+    // when the program ends while it is open.
+    explicit DialogPlanningPrompts(WorkspaceSaveRegistry *saves = nullptr)
+        : _saves(saves)
+    {
+    }
+
     std::optional<PlanningDraft> askPlanningDraft(QWidget *parent, const QString &title, PlanningItemType type,
                                                   const std::optional<PlanningItem> &item) override;
     bool confirmDeletion(QWidget *parent, const PlanningItem &item) override;
@@ -72,6 +81,9 @@ public:
     std::optional<PlanningCellDraft> askCellNote(QWidget *parent, const PlanningCellQuestion &question) override;
     std::optional<PlotThreadDraft> askPlotThread(QWidget *parent) override;
     void run(QDialog &dialog) override;
+
+private:
+    WorkspaceSaveRegistry *_saves;
 };
 
 } // namespace zembra

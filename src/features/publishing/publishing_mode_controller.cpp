@@ -5,10 +5,11 @@
 
 namespace zembra {
 
-PublishingModeController::PublishingModeController(WorkspaceWindowContext &context)
+PublishingModeController::PublishingModeController(WorkspaceWindowContext &context, WorkspaceSaveRegistry *saves)
     : BookModeController(context, {QStringLiteral("publishing"), QString::fromUtf8(uiKey("Publishing package")),
                                    QStringLiteral("outbox"), QStringLiteral("outbox"),
                                    QString::fromUtf8(uiKey("Open a book to prepare a publishing package"))})
+    , _saves(saves)
 {
 }
 
@@ -21,7 +22,7 @@ QCoro::Task<bool> PublishingModeController::aboutToLeave()
 PublishingPackageWorkspaceInputs PublishingModeController::screenInputs()
 {
     WorkspaceWindowContext *window = &context();
-    return {context().project(), &_saveHandle, [window](const QString &text) { window->showMessage(text); }};
+    return {context().project(), &_saveHandle, _saves, [window](const QString &text) { window->showMessage(text); }};
 }
 
 QWidget *PublishingModeController::makeScreen(QWidget *parent)

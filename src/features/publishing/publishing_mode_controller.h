@@ -6,13 +6,16 @@
 namespace zembra {
 
 struct PublishingPackageWorkspaceInputs;
+class WorkspaceSaveRegistry;
 
 // The publishing package mode. Leaving it saves the package first; a package
 // that cannot be saved keeps the user here (the screen says why).
 class PublishingModeController : public BookModeController
 {
 public:
-    explicit PublishingModeController(WorkspaceWindowContext &context);
+    // The screen registers its save with `saves`, so that the package is
+    // saved when the program ends or another book opens.
+    explicit PublishingModeController(WorkspaceWindowContext &context, WorkspaceSaveRegistry *saves = nullptr);
 
     QCoro::Task<bool> aboutToLeave() override;
     // The screen's save, reached while it is shown.
@@ -26,6 +29,7 @@ private:
     PublishingPackageWorkspaceInputs screenInputs();
 
     WorkspaceSaveHandle _saveHandle;
+    WorkspaceSaveRegistry *_saves;
 };
 
 } // namespace zembra

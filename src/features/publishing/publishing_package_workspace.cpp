@@ -66,6 +66,8 @@ PublishingTextField::PublishingTextField(int minLines, int maxLines, int maxLeng
         _editor = line;
     } else {
         auto *box = new QPlainTextEdit(this);
+        // Tab moves to the next field, as in every other form.
+        box->setTabChangesFocus(true);
         const int lineHeight = box->fontMetrics().lineSpacing();
         box->setMinimumHeight(minLines * lineHeight + 16);
         box->setMaximumHeight(std::max(minLines, maxLines) * lineHeight + 16);
@@ -147,6 +149,13 @@ PublishingPackageWorkspace::PublishingPackageWorkspace(PublishingPackageWorkspac
     if (_inputs.key) {
         QPointer<PublishingPackageWorkspace> self(this);
         _inputs.key->attach(this, [self]() -> QCoro::Task<bool> { co_return !self || self->saveIfNeeded(); });
+    }
+    if (_inputs.saves) {
+        QPointer<PublishingPackageWorkspace> self(this);
+        _inputs.saves->add(this, [self]() {
+            if (self && !self->saveIfNeeded())
+                throw StateError(QStringLiteral("The publishing package could not be saved."));
+        });
     }
     load();
 }

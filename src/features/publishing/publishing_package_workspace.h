@@ -3,6 +3,7 @@
 #include "data/records/publishing_records.h"
 #include "data/records/records.h"
 #include "session/workspace_save_handle.h"
+#include "session/workspace_save_registry.h"
 
 #include <QMap>
 #include <QPointer>
@@ -32,6 +33,9 @@ struct PublishingPackageWorkspaceInputs
     std::shared_ptr<ProjectFileRepository> database;
     // The window reaches the workspace's save through this handle.
     WorkspaceSaveHandle *key = nullptr;
+    // Where the screen registers its save for the end of the program and the
+    // opening of another book.
+    WorkspaceSaveRegistry *saves = nullptr;
     // A transient message of the window, already composed.
     std::function<void(const QString &)> showMessage;
 };

@@ -221,6 +221,11 @@ void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, 
     _state.controllers().navigation().showLibraryResult(result, failureMessage, successMessage);
 }
 
+void HomeWindowContext::saveOpenScreens()
+{
+    _state.saves().flushAll();
+}
+
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
 {
     _state.controllers().structure().setSearchText(QString());

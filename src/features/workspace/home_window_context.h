@@ -72,6 +72,7 @@ public:
     void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
                            const QString &successMessage) override;
     void applyLibraryResult(const WorkspaceLibraryResult &result) override;
+    void saveOpenScreens() override;
     const std::vector<LibraryProject> &recentProjects() const override;
     void setRecentProjects(std::vector<LibraryProject> projects) override;
     void showTranslatedMessage(const QString &text) override;

@@ -35,13 +35,13 @@ void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContex
     registry.add(std::make_unique<BoardModeController>(context));
     registry.add(std::make_unique<IdeaMapModeController>(context, services.filePanels, services.mediaPrompts,
                                                           nullptr, services.clipboard));
-    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::character));
-    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::plotThread));
-    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::location));
-    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::note));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::character, nullptr, services.saves));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::plotThread, nullptr, services.saves));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::location, nullptr, services.saves));
+    registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::note, nullptr, services.saves));
     registry.add(std::make_unique<MediaModeController>(context, services.filePanels, services.mediaPrompts));
     registry.add(std::make_unique<AnalyticsModeController>(context, services.aiSettings, services.filePanels));
-    registry.add(std::make_unique<PublishingModeController>(context));
+    registry.add(std::make_unique<PublishingModeController>(context, services.saves));
 }
 
 } // namespace zembra

@@ -8,6 +8,7 @@
 namespace zembra {
 
 class AiSettingsStore;
+class WorkspaceSaveRegistry;
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
@@ -39,6 +40,8 @@ struct BuiltInModeServices
     MediaPrompts *mediaPrompts = nullptr;
     RichClipboard *clipboard = nullptr;
     AiSettingsStore *aiSettings = nullptr;
+    // Where the screens that keep typed input register their saves.
+    WorkspaceSaveRegistry *saves = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,

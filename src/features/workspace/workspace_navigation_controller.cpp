@@ -192,6 +192,10 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
     };
     const QPointer<EditorController> editor(&_services.editor);
     const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));
+    // Whatever else is typed and unsaved goes with the section into the
+    // book that is still open: another one may replace it next.
+    if (mayLeave && alive)
+        _window.saveOpenScreens();
     co_return mayLeave;
 }
 

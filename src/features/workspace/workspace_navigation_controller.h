@@ -30,6 +30,9 @@ public:
     virtual void showEditor() = 0;
     // Puts a project the library put into the session into the window.
     virtual void applyLibraryResult(const WorkspaceLibraryResult &result) = 0;
+    // Saves what the other screens hold unsaved (the publishing package, an
+    // open dialog) into the book that is still open.
+    virtual void saveOpenScreens() {}
 };
 
 // Which section the window edits and when its text is written: selecting a

@@ -108,6 +108,8 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     setObjectName(QStringLiteral("ZembraHome"));
     provideMissingPrompts(environment);
     _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
+    if (_ownGoalsPrompts)
+        _ownGoalsPrompts->setSaves(&_state->saves());
     if (_ownAiPrompts)
         _ownAiPrompts->setJobs(&_state->services().backgroundJobs());
 
@@ -165,10 +167,13 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     });
     // Quitting saves typed text before the program ends.
     connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
+    // A quit request (a termination signal) closes every window, an open
+    // dialog too, before the loop ends: what they hold is saved first.
+    qApp->installEventFilter(this);
 #ifndef QT_NO_SESSIONMANAGER
     // At logout the desktop session asks for unsaved work before it ends the
     // program, which may then get no further chance to save.
-    const auto saveOpenEditors = [this](QSessionManager &) { _state->editorFlushes().flushAll(); };
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->saves().flushAll(); };
     connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
     connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
 #endif
@@ -263,6 +268,13 @@ bool ZembraHome::event(QEvent *event)
     if (event->type() == QEvent::Resize)
         _messageBar->reposition();
     return QWidget::event(event);
+}
+
+bool ZembraHome::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && _state)
+        _state->saves().flushAll();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZembraHome::queueRefresh(int parts)

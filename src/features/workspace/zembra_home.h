@@ -15,6 +15,7 @@ namespace zembra {
 
 class AiDialogPrompts;
 class AppUpdateBanner;
+class DialogWritingGoalsPrompts;
 class EditorInspector;
 class EditorPane;
 struct EditorInspectorInputs;
@@ -70,6 +71,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The parts of the window that draw on their own.
@@ -112,7 +114,7 @@ private:
     std::unique_ptr<StructurePrompts> _ownStructurePrompts;
     std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
     std::unique_ptr<AiDialogPrompts> _ownAiPrompts;
-    std::unique_ptr<WritingGoalsPrompts> _ownGoalsPrompts;
+    std::unique_ptr<DialogWritingGoalsPrompts> _ownGoalsPrompts;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;
     ZembraHomeState *_state;

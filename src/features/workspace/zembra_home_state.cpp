@@ -89,7 +89,7 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
     registerBuiltInModes(_modes, *_context,
                          {_environment.filePanels, _environment.mediaPrompts, _environment.clipboard,
-                          &_services->aiSettingsStore()});
+                          &_services->aiSettingsStore(), &_saves});
 }
 
 ZembraHomeState::~ZembraHomeState()
@@ -124,9 +124,10 @@ void ZembraHomeState::createServices()
     });
     connect(&_services->editorController(), &EditorController::changed, this,
             [this]() { _controllers._menus->syncMenuState(); });
+    _context = std::make_unique<HomeWindowContext>(*this);
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
-    _editorFlushes.add(&_services->editorController(), [self]() {
+    _saves.add(&_services->editorController(), [self]() {
         if (!self)
             return;
         EditorController &editor = self->_services->editorController();
@@ -136,13 +137,12 @@ void ZembraHomeState::createServices()
         if (result.status == EditorSaveStatus::failed)
             throw StateError(result.error.value_or(QString()));
     });
-    _editorFlushes.add(this, [self]() {
+    _saves.add(this, [self]() {
         if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())
             return;
         auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
         self->run(savePinned(self->_controllers._navigation->pinnedPaneKey()));
     });
-    _context = std::make_unique<HomeWindowContext>(*this);
     _controllers._navigation = std::make_unique<WorkspaceNavigationController>(
         WorkspaceNavigationController::Services{_services->projectSession(), _services->editorController(),
                                                 _services->editorSaveService(), _services->navigationCommands(),
@@ -169,7 +169,7 @@ void ZembraHomeState::createServices()
     if (_environment.aiPrompts)
         _controllers._ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
     if (!_environment.goalsPrompts)
-        _controllers._ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>();
+        _controllers._ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>(nullptr, &_saves);
     _controllers._goals = std::make_unique<WritingGoalsController>(
         _environment.goalsPrompts ? *_environment.goalsPrompts : *_controllers._ownGoalsPrompts, *_context);
     _controllers._menus = std::make_unique<WorkspaceMenuController>(_commands, *_context);
@@ -203,7 +203,7 @@ void ZembraHomeState::makeCompanions(std::function<QCoro::Task<int>(ContinuousEd
 {
     _controllers._companions = std::make_unique<CompanionCommands>(
         CompanionCommands::Services{_services->projectSession(), _services->editorController(),
-                                    _controllers._navigation->pinnedPaneKey(), _editorFlushes},
+                                    _controllers._navigation->pinnedPaneKey(), _saves},
         *_context, std::move(show));
     connect(_controllers._companions.get(), &CompanionCommands::changed, this, &ZembraHomeState::changed);
 }
@@ -297,9 +297,9 @@ void ZembraHomeState::teardown()
     if (_tornDown)
         return;
     _tornDown = true;
-    // Typed text is never lost: whatever the editors hold unsaved is written
+    // Typed text is never lost: whatever the screens hold unsaved is written
     // before the project is closed.
-    _editorFlushes.flushAll();
+    _saves.flushAll();
     _controllers._menus->connectBridge(nullptr);
     _updates.stop();
     if (_services) {

@@ -11,7 +11,7 @@
 #include "features/editor/editor_text_metrics.h"
 #include "features/editor/visual_editor_handle.h"
 #include "features/editor/rich/text_format_action.h"
-#include "features/editor/editor_flush_registry.h"
+#include "session/workspace_save_registry.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/structure/structure_actions.h"
@@ -188,13 +188,14 @@ public:
     void afterFirstFrame();
     // The application root lays the window out again with new inputs.
     void updateInputs(ZembraHomeInputs inputs);
-    // The unsaved text of every open editing session (the editor, the pinned
-    // section); flushAll() saves it before the program ends and when the
-    // desktop session asks, and answers how many saves failed. An editing
-    // session that lives beside the main editor registers its save here.
-    EditorFlushRegistry &editorFlushes() { return _editorFlushes; }
-    // Saves typed text (the editor flushes), then stops the timer and closes
-    // the session and the library. Runs once.
+    // The unsaved input of every open screen (the editor, the pinned
+    // section, the publishing package, an open dialog); flushAll() saves it
+    // before the program ends, when the desktop session asks and before
+    // another book opens, and answers how many saves failed. A screen that
+    // keeps typed input unsaved registers its save here.
+    WorkspaceSaveRegistry &saves() { return _saves; }
+    // Saves typed input (the registry's flushes), then stops the timer and
+    // closes the session and the library. Runs once.
     void teardown();
 
     // ---- services and controllers ----
@@ -266,7 +267,7 @@ private:
     // flush registry, the panes and the command registry they point at.
     WorkspaceControllers _controllers;
 
-    EditorFlushRegistry _editorFlushes;
+    WorkspaceSaveRegistry _saves;
     WorkspacePanes _panes;
     QString _workspaceModeId;
     UpdateOfferController _updates;

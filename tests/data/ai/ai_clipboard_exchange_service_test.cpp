@@ -226,6 +226,35 @@ TEST(AiClipboardParse, AnswersAsTheyAreUnderstood)
     }
 }
 
+TEST(AiClipboardParse, AnAnswerTakesAtMostWhatTheAiServiceTakes)
+{
+    const qint64 limit = AiClipboardExchangeService::maxResponseBytes;
+    EXPECT_EQ(limit, 8 * 1024 * 1024);
+    const QString plain(qsizetype(limit), u'a');
+    const struct {
+        const char *name;
+        QString answer;
+        bool fits;
+    } cases[] = {
+        {"exactly the limit", plain, true},
+        {"one byte more", plain + u'a', false},
+        // Counted in UTF-8: two bytes a letter here, fewer units than bytes.
+        {"Cyrillic at the limit", QString(qsizetype(limit / 2), u'\u044f'), true},
+        {"Cyrillic over it", QString(qsizetype(limit / 2) + 1, u'\u044f'), false},
+        // A surrogate pair is four bytes.
+        {"emoji over it", QString(qsizetype(limit / 4), u'x').replace(u'x', QStringLiteral("\U0001F600")) + u'a', false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AiClipboardExchangeService::fitsResponseLimit(c.answer), c.fits);
+        if (!c.fits) {
+            expectError<FormatError>([&] { AiClipboardExchangeService::parseResponse(c.answer); },
+                                     QStringLiteral("The AI response is larger than 8 MiB."));
+        }
+    }
+    EXPECT_EQ(AiClipboardExchangeService::parseResponse(plain).plainText->size(), limit);
+}
+
 TEST_F(AiClipboardExchangeTest, ExportedPackageComesBackAsNewVersions)
 {
     QString answer = exportPackage(chapter, AiClipboardExportScope::sectionWithChildren, QStringLiteral("Edit"), true);

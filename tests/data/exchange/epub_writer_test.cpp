@@ -2,7 +2,10 @@
 #include "data/exchange/manuscript_exchange.h"
 #include "export_test_support.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
+
+#include <cstdlib>
 
 namespace zembra::testing {
 namespace {
@@ -18,10 +21,11 @@ struct Epub
     const XmlElement &metadata() const { return *package.children.at(0).child(QStringLiteral("metadata")); }
 };
 
-Epub exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate = ManuscriptTemplate::manuscript)
+Epub exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate = ManuscriptTemplate::manuscript,
+                std::optional<qint64> modifiedAt = std::nullopt)
 {
     Epub epub;
-    epub.entries = readZip(ManuscriptExchange::exportEpub(document, manuscriptTemplate));
+    epub.entries = readZip(ManuscriptExchange::exportEpub(document, manuscriptTemplate, modifiedAt));
     epub.package = parseXml(entryData(epub.entries, QStringLiteral("OEBPS/content.opf")));
     epub.navigation = parseXml(entryData(epub.entries, QStringLiteral("OEBPS/nav.xhtml")));
     epub.book = parseXml(entryData(epub.entries, QStringLiteral("OEBPS/book.xhtml")));
@@ -92,7 +96,15 @@ TEST(EpubWriterTest, ArchiveAndPackageDocument)
     EXPECT_EQ(epub.metadata().child(QStringLiteral("dc:identifier"))->text,
               QStringLiteral("urn:uuid:%1-0000-4000-8000-000000000000")
                   .arg(exporttext::fnv1a32("The Book"), 8, 16, QLatin1Char('0')));
-    EXPECT_EQ(epub.metadata().child(QStringLiteral("meta"))->text, "2000-01-01T00:00:00Z");
+    // The package was modified when it was exported (UTC, to the second).
+    const QDateTime modified = QDateTime::fromString(epub.metadata().child(QStringLiteral("meta"))->text, Qt::ISODate);
+    EXPECT_EQ(epub.metadata().child(QStringLiteral("meta"))->text.size(), 20);
+    EXPECT_EQ(modified.timeSpec(), Qt::UTC);
+    EXPECT_LE(std::abs(modified.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    // A fixed time is written as given.
+    const qint64 fixed = QDateTime(QDate(2026, 3, 21), QTime(14, 5, 9, 750), Qt::UTC).toMSecsSinceEpoch();
+    EXPECT_EQ(exportEpub(document, ManuscriptTemplate::manuscript, fixed).metadata().child(QStringLiteral("meta"))->text,
+              "2026-03-21T14:05:09Z");
     QStringList items;
     for (const XmlElement *item : package.all(QStringLiteral("item")))
         items << item->attribute(QStringLiteral("id")) + u' ' + item->attribute(QStringLiteral("href")) + u' '

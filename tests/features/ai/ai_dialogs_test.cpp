@@ -1,4 +1,5 @@
 // The AI dialogs and screens driven as the user drives them.
+#include "data/ai/ai_clipboard_exchange_service.h"
 #include "data/ai/ai_settings_store.h"
 #include "data/ai/in_memory_key_value_store.h"
 #include "data/ai/test_http_server.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -294,6 +296,30 @@ TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
     importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")) + section.arg(QStringLiteral("a")));
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("The Zembra section markers are invalid."));
     EXPECT_TRUE(importDialog.importButton()->isEnabled());
+}
+
+TEST(AiClipboardDialogsTest, ALongAnswerIsReadInTheBackgroundAndAnOversizedPasteIsRefused)
+{
+    AiClipboardImportDialog dialog(QString(), nullptr);
+    const QString section = QStringLiteral("<!-- ZEMBRA-SECTION %1 -->\n%2\n<!-- /ZEMBRA-SECTION %1 -->\n");
+    const QString body(AiClipboardImportDialog::inlineParseLength, u'x');
+    dialog.answerField()->setPlainText(section.arg(QStringLiteral("a"), body) + section.arg(QStringLiteral("b"), body));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.reading(); }, 20000));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("Marked sections recognized: 2"));
+    EXPECT_TRUE(dialog.importButton()->isEnabled());
+
+    // A paste that would make the answer larger than the AI service takes
+    // leaves the field as it was and says why.
+    dialog.answerField()->setPlainText(QStringLiteral("kept"));
+    QApplication::clipboard()->setText(QString(qsizetype(AiClipboardExchangeService::maxResponseBytes), u'y'));
+    dialog.answerField()->moveCursor(QTextCursor::End);
+    dialog.answerField()->paste();
+    EXPECT_EQ(dialog.answerField()->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("The AI response is larger than 8 MiB and cannot be imported"));
+    QApplication::clipboard()->setText(QStringLiteral(" and pasted"));
+    dialog.answerField()->paste();
+    EXPECT_EQ(dialog.answerField()->toPlainText(), QStringLiteral("kept and pasted"));
+    QApplication::clipboard()->clear();
 }
 
 // One revision call whose answer is not kept.

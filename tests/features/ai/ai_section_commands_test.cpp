@@ -243,6 +243,28 @@ TEST_F(AiSectionCommandsTest, ClipboardExportThenImportCreatesOneVersionPerChang
     EXPECT_EQ(messages.last(), QStringLiteral("The AI response has no changes"));
 }
 
+TEST_F(AiSectionCommandsTest, AClipboardAnswerLargerThanTheAiServiceTakesIsRefusedBeforeItIsShown)
+{
+    auto home = startHome(makeBook(QStringLiteral("Huge"), {QStringLiteral("One")}));
+    select(*home, QStringLiteral("One"));
+    clipboard.text = QString(qsizetype(AiClipboardExchangeService::maxResponseBytes) + 1, u'w');
+    ai.importAnswer = clipboard.text;
+
+    awaitTask(commands(*home).importCurrentSection());
+
+    EXPECT_FALSE(ai.asked.contains(QStringLiteral("import")));
+    EXPECT_EQ(messages.last(), QStringLiteral("The AI response is larger than 8 MiB and cannot be imported"));
+    EXPECT_EQ(storedContent(QStringLiteral("Huge"), QStringLiteral("One")), QStringLiteral("Text of One"));
+
+    // An answer within the limit is read off the interface thread and
+    // becomes the section's new version.
+    clipboard.text = QStringLiteral("A better text");
+    ai.importAnswer = QStringLiteral("A better text");
+    awaitTask(commands(*home).importCurrentSection());
+    EXPECT_EQ(storedContent(QStringLiteral("Huge"), QStringLiteral("One")), QStringLiteral("A better text"));
+    EXPECT_EQ(messages.last(), QStringLiteral("AI versions imported: 1"));
+}
+
 TEST_F(AiSectionCommandsTest, CommandsNeedAChapter)
 {
     auto home = startHome(makeBook(QStringLiteral("Folder"), {QStringLiteral("One")}));

@@ -287,3 +287,36 @@ TEST(ManuscriptCheckDialog, TheFiguresAndTheRowsSuggestionLineFollowTheInterface
     EXPECT_EQ(rows.data(rows.index(0), ManuscriptIssueListModel::suggestionRole).toString(),
               QStringLiteral("Предложение: use"));
 }
+
+TEST(ManuscriptCheckDialog, ASuggestionOfWhiteSpaceShowsWhatItPutsInPlace)
+{
+    const struct {
+        QString suggestion;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral(" "), QStringLiteral("Suggestion: \u2423")},
+        {QStringLiteral("\u00a0"), QStringLiteral("Suggestion: \u237d")},
+        {QStringLiteral(" \u2014 "), QStringLiteral("Suggestion: \u2423\u2014\u2423")},
+        // Inside a suggestion a space reads as it is.
+        {QStringLiteral("it is"), QStringLiteral("Suggestion: it is")},
+        {QString(), QStringLiteral("Suggestion: remove")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suggestion.toStdString());
+        ManuscriptCheckReport spaces;
+        spaces.issues = {issue(ManuscriptIssueSeverity::warning, EditorialIssueCategory::typography,
+                               QStringLiteral("Double space"))};
+        spaces.issues.front().suggestions = {c.suggestion};
+        // The row and the context pane say the same.
+        ManuscriptIssueListModel rows;
+        rows.reset(spaces.issues, false, std::nullopt);
+        EXPECT_EQ(rows.data(rows.index(0), ManuscriptIssueListModel::suggestionRole).toString(), c.shown);
+        ManuscriptCheckDialog dialog(spaces, false);
+        dialog.resize(1200, 700);
+        dialog.show();
+        QApplication::processEvents();
+        const auto *context = dialog.findChild<QLabel *>(QStringLiteral("contextSuggestion"));
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->text(), c.shown);
+    }
+}

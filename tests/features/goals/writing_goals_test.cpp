@@ -11,13 +11,19 @@
 #include "features/goals/writing_goals_views.h"
 #include "session/command_registry.h"
 #include "session/project_repositories.h"
+#include "session/workspace_save_registry.h"
+#include "l10n/app_localizations.h"
 #include "support/event_wait.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QTest>
 
 #include <deque>
@@ -239,6 +245,72 @@ TEST_F(WritingGoalsTest, TheFieldsAcceptWholeNumbersOfAtLeastOne)
         node.findChild<QPushButton *>(QString::fromLatin1(c.button))->click();
         EXPECT_EQ(node.answer(), c.answer);
     }
+}
+
+TEST_F(WritingGoalsTest, TheDeadlineCalendarStartsTheKeyboardOnTheSelectedDayAndKeepsAKeyboardPick)
+{
+    const QDate first(2027, 3, 1);
+    const QDate last(2027, 12, 31);
+    const struct {
+        const char *language;
+        QDate initial;
+        // The day selected when the calendar opens, and after one step right.
+        QDate shown;
+        QDate picked;
+    } cases[] = {{"en", QDate(2027, 3, 15), QDate(2027, 3, 15), QDate(2027, 3, 16)},
+                 {"ru", QDate(2027, 3, 15), QDate(2027, 3, 15), QDate(2027, 3, 16)},
+                 // A stored deadline already past: the calendar starts at the
+                 // first day, and a day picked with the keyboard is kept.
+                 {"en", QDate(2027, 2, 10), first, QDate(2027, 3, 2)},
+                 {"ru", QDate(2027, 2, 10), first, QDate(2027, 3, 2)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.initial.toString(Qt::ISODate).toStdString());
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(c.language)));
+        DeadlinePickerDialog dialog(first, c.initial, last);
+        dialog.show();
+        auto *calendar = dialog.findChild<QCalendarWidget *>(QStringLiteral("deadlineCalendar"));
+        ASSERT_TRUE(calendar);
+        EXPECT_EQ(calendar->selectedDate(), c.shown);
+        auto *days = calendar->findChild<QTableView *>();
+        ASSERT_TRUE(days);
+        // The highlighted cell is the selected day.
+        EXPECT_EQ(days->currentIndex().data().toInt(), c.shown.day());
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Right);
+        EXPECT_EQ(dialog.date(), c.picked);
+    }
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
+}
+
+TEST_F(WritingGoalsTest, AnOpenGoalDialogKeepsWhatWasTypedWhenTheProgramEnds)
+{
+    // The window saves what every screen holds through one registry; an
+    // open goal dialog answers what was typed, as Save would, and the caller
+    // stores it as usual.
+    WorkspaceSaveRegistry saves;
+    DialogWritingGoalsPrompts prompts(nullptr, &saves);
+    const auto typeThenEnd = [&](const char *field, const char *text) {
+        QTimer::singleShot(0, [&saves, field, text]() {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *edit = dialog->findChild<QLineEdit *>(QString::fromLatin1(field));
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+            saves.flushAll();
+            // Never hangs: a dialog the registry did not close is cancelled.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    typeThenEnd("writingGoalDaily", "750");
+    const std::optional<WritingGoalDraft> goal = prompts.editGoal(nullptr, WritingGoal{5000, std::nullopt, std::nullopt});
+    ASSERT_TRUE(goal);
+    EXPECT_EQ(*goal, (WritingGoalDraft{5000, 750, std::nullopt}));
+    EXPECT_EQ(saves.size(), 0);
+
+    typeThenEnd("nodeGoalTarget", "1200");
+    EXPECT_EQ(prompts.editNodeGoal(nullptr, QStringLiteral("Chapter"), 100), std::optional<qint64>(1200));
 }
 
 TEST_F(WritingGoalsTest, GoalAndTargetsAreWrittenAndAFailedWriteIsShownAndReloaded)

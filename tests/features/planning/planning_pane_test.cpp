@@ -9,8 +9,11 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "planning/planning_test_project.h"
+#include "session/workspace_save_registry.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -83,6 +86,38 @@ TEST_F(PlanningPaneTest, ANewCharacterStoresItsTrimmedNameAndOnlyTheOneFilledAtt
     EXPECT_EQ(stored[0].details, std::nullopt);
     EXPECT_EQ(stored[0].attributes, (StringMap{{QStringLiteral("age"), QStringLiteral("41")}}));
     EXPECT_EQ(pane->selectedId(), stored[0].id);
+}
+
+TEST_F(PlanningPaneTest, AnOpenItemDialogKeepsWhatWasTypedWhenTheProgramEnds)
+{
+    // The window saves what every screen holds through one registry; an
+    // open item dialog answers what was typed, as Save would, so that the
+    // pane stores it as usual. A blank name is still not an answer.
+    WorkspaceSaveRegistry saves;
+    DialogPlanningPrompts dialogs(&saves);
+    const auto typeThenEnd = [&](QString name, QString details) {
+        QTimer::singleShot(0, [&saves, name, details]() {
+            auto *dialog = qobject_cast<PlanningDraftDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QTest::keyClicks(dialog->nameField(), name);
+            QTest::keyClicks(dialog->detailsField(), details);
+            saves.flushAll();
+            // Never hangs: a dialog still open is cancelled.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    typeThenEnd(QStringLiteral("Ada"), QStringLiteral("Keeps the lamp."));
+    const std::optional<PlanningDraft> draft =
+        dialogs.askPlanningDraft(nullptr, QStringLiteral("New note"), PlanningItemType::note, std::nullopt);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->name, QStringLiteral("Ada"));
+    EXPECT_EQ(draft->details, QStringLiteral("Keeps the lamp."));
+    EXPECT_EQ(saves.size(), 0);
+
+    typeThenEnd(QString(), QStringLiteral("No name"));
+    EXPECT_FALSE(dialogs.askPlanningDraft(nullptr, QStringLiteral("New note"), PlanningItemType::note, std::nullopt));
 }
 
 TEST_F(PlanningPaneTest, TheDraftDialogHasTheFieldsOfItsKind)

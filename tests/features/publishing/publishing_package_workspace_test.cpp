@@ -6,10 +6,12 @@
 #include "features/publishing/publishing_package_requirements.h"
 #include "features/publishing/publishing_package_workspace.h"
 #include "session/workspace_save_handle.h"
+#include "session/workspace_save_registry.h"
 #include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QApplication>
 #include <QTest>
 
 namespace zembra::test {
@@ -26,12 +28,13 @@ protected:
     std::unique_ptr<PublishingPackageWorkspace> open()
     {
         return std::make_unique<PublishingPackageWorkspace>(PublishingPackageWorkspaceInputs{
-            db, &key, [this](const QString &text) { messages << text; }});
+            db, &key, &saves, [this](const QString &text) { messages << text; }});
     }
 
     ProjectFiles files;
     std::shared_ptr<ProjectDatabase> db = files.create(QStringLiteral("Book"));
     WorkspaceSaveHandle key;
+    WorkspaceSaveRegistry saves;
     QStringList messages;
 };
 
@@ -111,6 +114,43 @@ TEST_F(PublishingPackageWorkspaceTest, AFailedSaveKeepsTheEditsAndRefusesToLeave
     EXPECT_TRUE(screen->dirty());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Could not save publishing package: ")));
+}
+
+TEST_F(PublishingPackageWorkspaceTest, TabLeavesAMultiLineFieldForTheNextOne)
+{
+    auto screen = open();
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    auto *pitch = screen->field(QStringLiteral("pitch"))->editor();
+    auto *comparables = screen->field(QStringLiteral("comparables"))->editor();
+    pitch->setFocus();
+    QTest::keyClicks(pitch, QStringLiteral("Maritime mysteries"));
+    QTest::keyClick(pitch, Qt::Key_Tab);
+    EXPECT_TRUE(comparables->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("A woman returns"));
+    EXPECT_EQ(screen->field(QStringLiteral("pitch"))->text(), QStringLiteral("Maritime mysteries"));
+    EXPECT_EQ(screen->field(QStringLiteral("comparables"))->text(), QStringLiteral("A woman returns"));
+}
+
+TEST_F(PublishingPackageWorkspaceTest, TypedTextIsSavedThroughTheWindowsRegistryWhenTheProgramEnds)
+{
+    auto screen = open();
+    screen->show();
+    auto *pitch = screen->field(QStringLiteral("pitch"))->editor();
+    QTest::keyClicks(pitch, QStringLiteral("She finds the keeper alive."));
+    ASSERT_TRUE(screen->dirty());
+
+    EXPECT_EQ(saves.flushAll(), 0);
+    EXPECT_FALSE(screen->dirty());
+    EXPECT_EQ(files.open(QStringLiteral("Book"))->getPublishingPackage().pitch,
+              QStringLiteral("She finds the keeper alive."));
+    // A package that cannot be written is counted as a failed save.
+    QTest::keyClicks(pitch, QStringLiteral(" Again."));
+    sql::execute(db->database(), "DROP TABLE publishing_package");
+    EXPECT_EQ(saves.flushAll(), 1);
+    // The registration ends with the screen.
+    screen.reset();
+    EXPECT_EQ(saves.size(), 0);
 }
 
 } // namespace

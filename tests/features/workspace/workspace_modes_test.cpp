@@ -11,6 +11,7 @@
 #include "features/planning/planning_mode_controller.h"
 #include "features/planning/planning_pane.h"
 #include "features/publishing/publishing_mode_controller.h"
+#include "features/publishing/publishing_package_workspace.h"
 #include "features/workspace/workspace_rail.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_workspace_body.h"
@@ -26,6 +27,7 @@
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -272,6 +274,48 @@ TEST_F(WorkspaceWindowTest, ANewModeJoinsTheRailAndTheBodyThroughTheRegistryAlon
     settle();
     EXPECT_EQ(home.body()->modeContent(), nullptr);
     EXPECT_EQ(mode.widgetsMade, 1);
+}
+
+TEST_F(WorkspaceWindowTest, ThePublishingPackageTypedJustBeforeTheEndIsKept)
+{
+    // However the window ends or changes books, what was typed into the
+    // publishing package reaches the book it was typed for.
+    const QString other = makeBook(u"Other"_s);
+    const struct {
+        const char *name;
+        std::function<void(std::unique_ptr<ZembraHome> &)> end;
+    } cases[] = {
+        {"the window closes", [](std::unique_ptr<ZembraHome> &home) { home.reset(); }},
+        // A termination signal asks the application to quit, which closes
+        // every window (an open dialog too) before the loop ends; the window
+        // watches the application for that request. The request itself
+        // would end the tests' own event loops, so it is handed over alone.
+        {"a quit request", [](std::unique_ptr<ZembraHome> &home) {
+             QEvent quit(QEvent::Quit);
+             static_cast<QObject *>(home.get())->eventFilter(qApp, &quit);
+         }},
+        {"another book opens", [&](std::unique_ptr<ZembraHome> &home) {
+             awaitTask(home->state().controllers().navigation().openExternalProjectPath(other));
+             EXPECT_EQ(home->state().services().projectSession().projectPath(), other);
+         }},
+    };
+    int book = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Package"_s + QString::number(++book);
+        auto home = showWindow({.initialProjectPath = makeBook(name), .updateService = &updates}, environment(),
+                               QSize(1200, 800));
+        ASSERT_TRUE(awaitTask(home->state().switchMode(u"publishing"_s)));
+        settle();
+        auto *screen = home->findChild<PublishingPackageWorkspace *>();
+        ASSERT_TRUE(screen);
+        QTest::keyClicks(screen->field(u"logline"_s)->editor(), u"She finds the keeper alive."_s);
+        ASSERT_TRUE(screen->dirty());
+
+        c.end(home);
+
+        EXPECT_EQ(files.open(name, clock)->getPublishingPackage().logline, u"She finds the keeper alive."_s);
+    }
 }
 
 namespace {

@@ -520,14 +520,14 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     QStringList flushed;
     QObject beside;
     auto gone = std::make_unique<QObject>();
-    state->editorFlushes().add(gone.get(), [&] { flushed << QStringLiteral("gone"); });
-    state->editorFlushes().add(&beside, [] { throw StateError(QStringLiteral("disk full")); });
-    state->editorFlushes().add(&beside, [&] { flushed << QStringLiteral("beside"); });
+    state->saves().add(gone.get(), [&] { flushed << QStringLiteral("gone"); });
+    state->saves().add(&beside, [] { throw StateError(QStringLiteral("disk full")); });
+    state->saves().add(&beside, [&] { flushed << QStringLiteral("beside"); });
     gone.reset();
     state->services().editorController().contentController().setText(QStringLiteral("Typed before the logout"));
     ASSERT_TRUE(autosave->isActive());
 
-    EXPECT_EQ(state->editorFlushes().flushAll(), 1);
+    EXPECT_EQ(state->saves().flushAll(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
     EXPECT_EQ(storedContent(QStringLiteral("Flush"), QStringLiteral("One")), QStringLiteral("Typed before the logout"));
     EXPECT_TRUE(state->services().editorController().isSaved());
@@ -535,7 +535,7 @@ TEST_F(WorkspaceWindowTest, SavingTheOpenEditorsWritesEveryRegisteredSessionAndK
     // The window goes on: a second request with nothing unsaved writes nothing.
     EXPECT_TRUE(state->services().projectSession().hasProject());
     flushed.clear();
-    EXPECT_EQ(state->editorFlushes().flushAll(), 1);
+    EXPECT_EQ(state->saves().flushAll(), 1);
     EXPECT_EQ(flushed, QStringList{QStringLiteral("beside")});
 }
 

@@ -715,6 +715,21 @@ void ManuscriptVisualEditor::keyPressEvent(QKeyEvent *event)
         }
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Enter at the end of a heading starts a body paragraph, as in every
+        // word processor; inside the heading it splits it as usual.
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() && cursor.atBlockEnd() && !isEmbedBlock(cursor.block())
+            && RichTextBridge::lineAttributes(cursor.block()).contains(rich_keys::header)) {
+            const QTextCharFormat body = RichTextBridge::textFormat({});
+            cursor.insertBlock(RichTextBridge::blockFormat({}, look()), body);
+            setTextCursor(cursor);
+            setCurrentCharFormat(body);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+    }
     const bool typing = !event->text().isEmpty() && event->text()[0].isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if ((enter || typing) && !textCursor().hasSelection() && isEmbedBlock(textCursor().block())) {

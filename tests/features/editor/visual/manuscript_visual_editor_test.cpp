@@ -39,6 +39,33 @@ TEST(ManuscriptVisualEditor, typingWritesTheStoredTextOncePerKey)
     EXPECT_EQ(ZembraRichDocumentCodec::fromMarkdown(rig.stored()), rig.editor->richDocument());
 }
 
+TEST(ManuscriptVisualEditor, enterAtTheEndOfAHeadingStartsABodyParagraph)
+{
+    const struct {
+        const char *stored;
+        int caret; // -1: the end of the heading
+        const char *typed;
+        const char *expected;
+    } cases[] = {
+        {"# Chapter one", -1, "A woman returns.", "# Chapter one\n\nA woman returns."},
+        {"## Part *two*", -1, "Body", "## Part *two*\n\nBody"},
+        {"# Chapter one\n\nText", 11, "More", "# Chapter one\n\nMore\n\nText"},
+        // Inside the heading, Enter splits it into two headings.
+        {"# Prologue", 3, "", "# Pro\n\n# logue"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        VisualEditorRig rig(QString::fromUtf8(c.stored));
+        if (c.caret < 0)
+            rig.caretAtEnd();
+        else
+            rig.caretAt(c.caret);
+        QTest::keyClick(rig.editor.get(), Qt::Key_Return);
+        QTest::keyClicks(rig.editor.get(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(rig.stored(), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(ManuscriptVisualEditor, textFromOutsideRebuildsTheDocumentAndClearsUndo)
 {
     VisualEditorRig rig(QStringLiteral("First"));

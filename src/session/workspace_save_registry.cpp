@@ -1,4 +1,4 @@
-#include "features/editor/editor_flush_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QtGlobal>
 
@@ -7,13 +7,13 @@
 
 namespace zembra {
 
-void EditorFlushRegistry::add(QObject *owner, Flush flush)
+void WorkspaceSaveRegistry::add(QObject *owner, Flush flush)
 {
     if (owner && flush)
         _entries.push_back({owner, std::move(flush)});
 }
 
-int EditorFlushRegistry::flushAll() noexcept
+int WorkspaceSaveRegistry::flushAll() noexcept
 {
     std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
     int failures = 0;
@@ -35,7 +35,7 @@ int EditorFlushRegistry::flushAll() noexcept
     return failures;
 }
 
-int EditorFlushRegistry::size() const
+int WorkspaceSaveRegistry::size() const
 {
     return int(std::count_if(_entries.cbegin(), _entries.cend(),
                              [](const Entry &entry) { return !entry.owner.isNull(); }));

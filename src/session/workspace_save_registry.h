@@ -8,12 +8,14 @@
 
 namespace zembra {
 
-// The open editing sessions whose unsaved text must reach the file before the
-// program ends: on quit, on a termination signal and when the desktop session
-// asks the program to save at logout. Each session registers a flush, a save
-// of whatever it holds unsaved that has finished when it returns; the
-// registration lasts as long as its owner object.
-class EditorFlushRegistry
+// Everything on screen that holds typed input not yet in the file (the
+// editors, the publishing package, an open dialog) and must save it before
+// the program ends: on quit, on a termination signal, when the desktop
+// session asks the program to save at logout, and before another book
+// replaces the open one. Each registers a flush, a save of whatever it holds
+// unsaved that has finished when it returns; the registration lasts as long
+// as its owner object.
+class WorkspaceSaveRegistry
 {
 public:
     using Flush = std::function<void()>;
