@@ -8,6 +8,7 @@
 namespace zembra {
 
 class AiSettingsStore;
+class BackgroundJobs;
 class FilePanels;
 class MediaPrompts;
 class RichClipboard;
@@ -39,6 +40,8 @@ struct BuiltInModeServices
     MediaPrompts *mediaPrompts = nullptr;
     RichClipboard *clipboard = nullptr;
     AiSettingsStore *aiSettings = nullptr;
+    // The window's long work, whose progress the window shows.
+    BackgroundJobs *jobs = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,
