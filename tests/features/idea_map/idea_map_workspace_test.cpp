@@ -10,6 +10,7 @@
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "idea_map_canvas_harness.h"
+#include "support/fake_platform.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -687,8 +688,21 @@ TEST_F(IdeaMapWorkspaceTest, TheStandardEditActionsReachTheMapAsSlotsOfTheWorksp
 {
     const qint64 a = note(QStringLiteral("A"), 100, 100);
     note(QStringLiteral("B"), 500, 100);
-    open();
+    test::FakeRichClipboard clipboard;
+    IdeaMapWorkspaceInputs in = inputs();
+    in.clipboard = &clipboard;
+    workspace = std::make_unique<IdeaMapWorkspace>(std::move(in));
+    workspace->resize(kSize);
+    workspace->show();
+    QApplication::processEvents();
     // What the window's Edit menu calls on the focused widget's parents.
+    board().selectCard(a, false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "copy"));
+    EXPECT_TRUE(clipboard.text.startsWith(QStringLiteral("ZEMBRA_IDEA_MAP\n")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "paste"));
+    ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 3u);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
+    ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
     board().selectCard(a, false);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "deleteSelection"));
     EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
