@@ -112,6 +112,7 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     const auto add = [&](const char *name, const char *icon, const char *tooltip, std::function<void()> pressed) {
         auto *button = new IconButton(QString::fromLatin1(icon), QString::fromUtf8(tooltip), std::move(pressed));
         button->setObjectName(QString::fromLatin1(name));
+        button->setIconPixelSize(kIconSize);
         row->addWidget(button);
         return button;
     };
@@ -216,6 +217,9 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     m_zoom = new QPushButton;
     m_zoom->setObjectName(QStringLiteral("ideaMapZoomReset"));
     m_zoom->setFlat(true);
+    // As wide as its widest text, so the row never moves as the zoom changes.
+    m_zoom->setText(QStringLiteral("400%"));
+    m_zoom->setMinimumWidth(m_zoom->sizeHint().width());
     Tooltip::attach(m_zoom, QStringLiteral("Reset zoom"));
     connect(m_zoom, &QPushButton::clicked, this,
             [&board] { board.changeView([](IdeaMapViewState &view) { view.resetView(); }); });
@@ -248,7 +252,7 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     for (const char *name :
          {"ideaMapArrange", "ideaMapAutoArrange", "ideaMapStructureItems", "ideaMapConnections", "ideaMapDuplicate",
           "ideaMapCopy", "ideaMapPaste", "ideaMapRemoveSelected", "ideaMapAddGroup", "ideaMapAddImage",
-          "ideaMapAddBranch", "ideaMapAddProjectItem"})
+          "ideaMapAddBranch", "ideaMapAddProjectItem", "ideaMapSettings", "ideaMapNewBoard", "ideaMapAddNote"})
         m_overflowOrder.append(button(QString::fromLatin1(name)));
 
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapToolbar::retranslate);
@@ -298,7 +302,7 @@ void IdeaMapToolbar::layOutRow()
     for (IconButton *candidate : m_overflowOrder)
         candidate->show();
     m_overflow->hide();
-    m_row->layout()->activate();
+    m_row->layout()->invalidate();
     int needed = m_row->layout()->minimumSize().width();
     if (needed > width()) {
         m_overflow->show();
@@ -310,6 +314,7 @@ void IdeaMapToolbar::layOutRow()
             candidate->hide();
         }
     }
+    m_row->layout()->invalidate();
     m_row->setGeometry(0, 0, std::max(width(), m_row->layout()->minimumSize().width()), kHeight);
 }
 
@@ -405,9 +410,6 @@ void IdeaMapToolbar::refresh()
     enable("ideaMapZoomOut", view.canZoomOut(), [&board] { board.changeView([](IdeaMapViewState &v) { v.zoomOut(); }); });
     enable("ideaMapZoomIn", view.canZoomIn(), [&board] { board.changeView([](IdeaMapViewState &v) { v.zoomIn(); }); });
     m_zoom->setText(zoomText());
-    // The zoom's text may have changed its width.
-    if (isVisible())
-        layOutRow();
     IconButton *minimap = button(QStringLiteral("ideaMapMinimap"));
     minimap->setSelected(board.minimapVisible());
     minimap->setEnglishTooltip(board.minimapVisible() ? QStringLiteral("Hide minimap") : QStringLiteral("Show minimap"));

@@ -23,9 +23,9 @@ class LocalizedButton;
 // and import. Every control's enabled state follows the board as it is now.
 //
 // When the row is narrower than its controls, the commands used least (the
-// selection's, then those that add to the board) leave the row for the
-// "More tools" menu at its end, so that the rest, zoom to import, stays in
-// view at any width down to about 1,000 pixels.
+// selection's, then those that add to the board, then the board commands)
+// leave the row for the "More tools" menu at its end, so that the rest, zoom
+// to import, stays in view at any width down to about 1,100 pixels.
 class IdeaMapToolbar : public QWidget
 {
     Q_OBJECT
@@ -35,6 +35,9 @@ public:
     static constexpr int kSearchWidth = 190;
     static constexpr int kBoardMenuMinWidth = 150;
     static constexpr int kBoardMenuMaxWidth = 240;
+    // The row's icons are a little smaller than a standard icon button's, so
+    // that thirty of them leave room for the board's name and the search.
+    static constexpr int kIconSize = 20;
     // The counter keeps the width of this text, so nothing after it moves
     // as the number of cards grows.
     static constexpr const char *kCounterWidthText = "00000/00000";

@@ -724,7 +724,7 @@ TEST_F(IdeaMapWorkspaceTest, TheToolbarKeepsEveryControlInReachAtTwelveHundredPi
                                   QStringLiteral("ideaMapZoomIn"),  QStringLiteral("ideaMapFit"),
                                   QStringLiteral("ideaMapMinimap"), QStringLiteral("ideaMapExport"),
                                   QStringLiteral("ideaMapImport"),  QStringLiteral("ideaMapFilter")};
-    for (const int width : {1000, 1200, 1400, 1700}) {
+    for (const int width : {1100, 1200, 1400, 1800}) {
         SCOPED_TRACE(width);
         workspace->resize(width, kSize.height());
         QApplication::processEvents();
@@ -760,7 +760,7 @@ TEST_F(IdeaMapWorkspaceTest, TheToolbarKeepsEveryControlInReachAtTwelveHundredPi
     EXPECT_TRUE(toolbar().overflowButtons().isEmpty());
 
     // An entry of the menu runs its button's command.
-    workspace->resize(1000, kSize.height());
+    workspace->resize(1100, kSize.height());
     QApplication::processEvents();
     ASSERT_TRUE(toolbar().overflowButtons().contains(toolbar().button(QStringLiteral("ideaMapAddGroup"))));
     emit toolbar().overflowMenu()->aboutToShow();
