@@ -222,7 +222,8 @@ bool IdeaMapCanvas::event(QEvent *event)
         const auto *help = static_cast<QHelpEvent *>(event);
         const char *english = ideaMapControlTooltip(m_board, m_board.view().toCanvas(help->pos()));
         if (english)
-            QToolTip::showText(help->globalPos(), uiText(QString::fromUtf8(english)), this);
+            QToolTip::showText(help->globalPos(), uiText(QString::fromUtf8(english)), this, {},
+                               AppTheme::tooltipShowMs);
         else
             QToolTip::hideText();
         event->accept();

@@ -822,6 +822,7 @@ TEST_F(IdeaMapWorkspaceTest, TheControlsDrawnOnCardsAndGroupsSayWhatTheyDoInEith
 
 TEST_F(IdeaMapWorkspaceTest, SelectAndConnectAreFilledWhileOn)
 {
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
     open();
     IconButton *select = toolbar().button(QStringLiteral("ideaMapSelectMode"));
     IconButton *connect = toolbar().button(QStringLiteral("ideaMapConnectMode"));
