@@ -787,12 +787,14 @@ TEST_F(IdeaMapWorkspaceTest, TheControlsDrawnOnCardsAndGroupsSayWhatTheyDoInEith
     open();
     board().changeView([](IdeaMapViewState &view) { view.setTransform({0, 0}, 0.5); });
     IdeaMapCanvas *canvas = workspace->canvas();
+    // The tooltip shown after a pause at the point; "-" where the canvas
+    // shows none (the one shown before stays until it fades).
     const auto tooltipAt = [&](const QPointF &canvasPoint) {
-        QToolTip::hideText();
         const QPoint at = board().view().transform().map(canvasPoint).toPoint();
+        QToolTip::showText(canvas->mapToGlobal(at), QStringLiteral("-"), canvas);
         QHelpEvent help(QEvent::ToolTip, at, canvas->mapToGlobal(at));
         QApplication::sendEvent(canvas, &help);
-        return QToolTip::isVisible() ? QToolTip::text() : QString();
+        return QToolTip::text();
     };
     const QRectF cardRect = IdeaMapCanvasGeometry::cardRect(*board().card(card));
     const QRectF openRect = IdeaMapScene::placedGroupRect(*board().group(open_));
@@ -806,7 +808,7 @@ TEST_F(IdeaMapWorkspaceTest, TheControlsDrawnOnCardsAndGroupsSayWhatTheyDoInEith
         {idea_map_layout::groupMenuButton(openRect).center(), "Group actions", "Действия с группой"},
         {idea_map_layout::groupCollapseButton(openRect).center(), "Collapse group", "Свернуть группу"},
         {idea_map_layout::groupCollapseButton(shutRect).center(), "Expand group", "Развернуть группу"},
-        {cardRect.center(), "", ""},
+        {cardRect.center(), "-", "-"},
     };
     for (const bool russian : {false, true}) {
         LocalizationScope::instance().setLocalizations(russian ? AppLocalizations(QStringLiteral("ru"))
