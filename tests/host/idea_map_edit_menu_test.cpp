@@ -141,20 +141,19 @@ TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCa
     QTest::keyClick(workspace->canvas(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
 
-    // Focus on a button of the card inspector.
+    // Focus on the card inspector's own button, which stays whatever the
+    // inspector shows.
     board.selectCard(card, false);
     QApplication::processEvents();
-    QWidget *inspectorButton = nullptr;
-    for (auto *button : workspace->inspector()->findChildren<QAbstractButton *>(QStringLiteral("ideaMapEditNote"))) {
-        if (button->isVisible())
-            inspectorButton = button;
-    }
+    auto *inspectorButton =
+        workspace->inspector()->findChild<QAbstractButton *>(QStringLiteral("ideaMapHideInspector"));
     ASSERT_TRUE(inspectorButton);
     inspectorButton->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == inspectorButton; }));
     QTest::keyClick(inspectorButton, Qt::Key_Delete);
     ASSERT_TRUE(board.cards().empty());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), inspectorButton);
+    QTest::keyClick(inspectorButton, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
     // The file holds what the map shows.
     EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.boardId().value()).size(), 1u);

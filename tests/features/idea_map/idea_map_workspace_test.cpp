@@ -661,14 +661,15 @@ TEST_F(IdeaMapWorkspaceTest, TheMapsKeysWorkWithTheFocusOnTheInspectorAndTheTool
     open();
     board().selectCard(a, false);
     QApplication::processEvents();
-    auto *edit = inInspector<QAbstractButton>(QStringLiteral("ideaMapEditNote"));
-    ASSERT_TRUE(edit);
-    edit->setFocus();
+    // The inspector's own button, which stays whatever it shows.
+    auto *hide = inInspector<QAbstractButton>(QStringLiteral("ideaMapHideInspector"));
+    ASSERT_TRUE(hide);
+    hide->setFocus();
     // Delete on a button of the inspector removes the card; Ctrl+Z there
     // brings it back; Ctrl+D on a toolbar button duplicates it.
-    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(hide, Qt::Key_Delete);
     EXPECT_TRUE(db->listIdeaMapCards(boardId()).empty());
-    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(hide, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
     board().selectCard(a, false);
     IconButton *fit = toolbar().button(QStringLiteral("ideaMapFit"));
