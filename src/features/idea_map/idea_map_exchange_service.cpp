@@ -799,6 +799,12 @@ QByteArray IdeaMapExchangeService::exportJson(const IdeaMapBoard &board, const s
         if (card.imageId && seenImages.insert(*card.imageId).second)
             imageIds.push_back(*card.imageId);
     }
+    // What the reader would refuse is not written: more records than it
+    // takes, or (below) more bytes.
+    if (qsizetype(cards.size()) > kMaxCards || qsizetype(groups.size()) > kMaxGroups
+        || qsizetype(connections.size()) > kMaxConnections || qsizetype(imageIds.size()) > kMaxImages)
+        throw FormatError(QStringLiteral("The idea map holds more cards, groups or connections than its file may "
+                                         "carry."));
     // The pictures make most of a large file: refused before they are encoded.
     qint64 pictureBytes = 0;
     for (const qint64 id : imageIds) {
