@@ -69,12 +69,19 @@ bool builtInAction(QWidget *widget, const QString &action, bool perform)
     return false;
 }
 
+// The slot an action calls: its own name, except for "delete", which no slot
+// can be called.
+QString slotName(const QString &action)
+{
+    return action == deleteAction ? QStringLiteral("deleteSelection") : action;
+}
+
 bool send(const QString &action, QWidget *firstResponder, bool perform)
 {
     if (action.isEmpty())
         return false;
     for (QWidget *widget = firstResponder; widget; widget = widget->parentWidget()) {
-        const int index = invokableIndex(widget, action);
+        const int index = invokableIndex(widget, slotName(action));
         if (index >= 0) {
             if (perform)
                 widget->metaObject()->method(index).invoke(widget, Qt::DirectConnection);

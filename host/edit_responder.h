@@ -11,8 +11,9 @@ namespace zembra {
 // The standard edit actions of the host. An action travels from the focused
 // widget up through its parents to the first widget that handles it: one with
 // a slot of the action's name and no arguments (Qt's text widgets have undo(),
-// redo(), cut(), copy(), paste() and selectAll()), or a text widget for which
-// the host knows the action itself ("delete", "pasteAndMatchStyle").
+// redo(), cut(), copy(), paste() and selectAll(); "delete" calls a slot
+// deleteSelection()), or a text widget for which the host knows the action
+// itself ("delete", "pasteAndMatchStyle").
 namespace edit_responder {
 
 // The slot name for one of the six actions the App may ask for ("undo",

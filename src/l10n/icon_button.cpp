@@ -91,7 +91,9 @@ QColor IconButton::glyphColor() const
     const AppTheme &theme = ThemeScope::instance().theme();
     if (_variant == IconButtonVariant::filledTonal)
         return theme.color(ColorRole::onSecondaryContainer);
-    return theme.color(isChecked() ? ColorRole::primary : ColorRole::onSurfaceVariant);
+    // A selected button is filled with the primary colour (the theme's
+    // style sheet), so its glyph takes the colour that reads on it.
+    return theme.color(isChecked() ? ColorRole::onPrimary : ColorRole::onSurfaceVariant);
 }
 
 void IconButton::renderIcon()

@@ -36,8 +36,8 @@ public:
     IconButtonVariant variant() const { return _variant; }
     void setVariant(IconButtonVariant variant);
 
-    // A selected button is checked and shows its selected icon in the
-    // primary colour.
+    // A selected button is checked, filled with the primary colour and shows
+    // its selected icon in the colour on primary.
     bool isSelected() const { return isChecked(); }
     void setSelected(bool selected);
 

@@ -314,6 +314,7 @@ const TranslationRow rows[] = {
     {"Chapter created from card", "Глава создана из карточки"},
     {"Connect cards", "Связать карточки"},
     {"Map connections", "Связи на карте"},
+    {"More tools", "Другие инструменты"},
     {"Fit map to window", "Вписать карту в окно"},
     {"Card actions", "Действия с карточкой"},
     {"New map note", "Новая заметка на карте"},

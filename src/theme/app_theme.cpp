@@ -501,14 +501,18 @@ QString AppTheme::styleSheet() const
                  "QToolButton[iconButtonVariant=\"filledTonal\"] { background-color: %3; }\n"
                  "QToolButton[iconButtonVariant=\"filledTonal\"]:hover { background-color: %4; }\n"
                  "QToolButton[iconButtonVariant=\"filledTonal\"]:pressed { background-color: %5; }\n"
-                 "QToolButton[iconButtonVariant=\"filledTonal\"]:disabled { background-color: %6; }\n")
+                 "QToolButton[iconButtonVariant=\"filledTonal\"]:disabled { background-color: %6; }\n"
+                 // A toggle that is on is filled, its glyph in the colour on that fill.
+                 "QToolButton[iconButtonVariant=\"standard\"]:checked { background-color: %7; }\n"
+                 "QToolButton[iconButtonVariant=\"standard\"]:checked:hover { background-color: %8; }\n")
                  .arg(a(R::onSurfaceVariant, 0.08), a(R::onSurfaceVariant, 0.12),
                       c(R::secondaryContainer),
                       css(compositeOver(color(R::onSecondaryContainer), 0.08,
                                         color(R::secondaryContainer))),
                       css(compositeOver(color(R::onSecondaryContainer), 0.12,
                                         color(R::secondaryContainer))),
-                      a(R::onSurface, 0.12));
+                      a(R::onSurface, 0.12), c(R::primary),
+                      css(compositeOver(color(R::onPrimary), 0.08, color(R::primary))));
 
     // Text fields.
     sheet += QStringLiteral(

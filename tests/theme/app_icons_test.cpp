@@ -87,7 +87,7 @@ TEST(AppIcons, iconButtonColoursFollowVariantSelectionAndTheme)
     const AppTheme &classic = scope.theme();
     EXPECT_EQ(button.glyphColor(), classic.color(ColorRole::onSurfaceVariant));
     button.setSelected(true);
-    EXPECT_EQ(button.glyphColor(), classic.color(ColorRole::primary));
+    EXPECT_EQ(button.glyphColor(), classic.color(ColorRole::onPrimary));
     button.setVariant(IconButtonVariant::filledTonal);
     EXPECT_EQ(button.glyphColor(), classic.color(ColorRole::onSecondaryContainer));
     EXPECT_EQ(button.property("iconButtonVariant").toString(), QStringLiteral("filledTonal"));

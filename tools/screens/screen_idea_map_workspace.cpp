@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zembra::screens {
@@ -120,6 +121,8 @@ QWidget *withOpenList(IdeaMapWorkspace *workspace, QWidget *list, int left)
     return page;
 }
 
+constexpr int kNarrowWidth = 1200;
+
 QWidget *buildBoardMenu(const ScreenContext &context)
 {
     auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::nothing>(context));
@@ -142,6 +145,22 @@ QWidget *buildArrangeMenu(const ScreenContext &context)
     return withOpenList(workspace, workspace->toolbar()->arrangeMenu(), 560);
 }
 
+// At 1,200 pixels: select mode on (its button filled), the commands that do
+// not fit the row in the opened "More tools" menu at its end.
+QWidget *buildNarrowWithOverflow(const ScreenContext &context)
+{
+    auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::cards>(context));
+    workspace->controller()->board().setSelectMode(true);
+    QMenu *more = workspace->toolbar()->overflowMenu();
+    QWidget *page = withOpenList(workspace, more, kNarrowWidth - 300);
+    // Filled once the row is laid out at its width, as opening it does.
+    QTimer::singleShot(0, more, [more] {
+        emit more->aboutToShow();
+        more->resize(more->sizeHint().expandedTo(QSize(260, 0)));
+    });
+    return page;
+}
+
 const QSize kSize{1440, 860};
 
 const RegisterScreen cardScreen{{QStringLiteral("idea_map_workspace"), kSize, &buildWorkspace<Selected::card>}};
@@ -154,6 +173,8 @@ const RegisterScreen failedScreen{{QStringLiteral("idea_map_workspace_failed"), 
 const RegisterScreen boardMenuScreen{{QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu}};
 const RegisterScreen settingsMenuScreen{{QStringLiteral("idea_map_board_settings"), kSize, &buildSettingsMenu}};
 const RegisterScreen arrangeMenuScreen{{QStringLiteral("idea_map_arrange_menu"), kSize, &buildArrangeMenu}};
+const RegisterScreen narrowScreen{
+    {QStringLiteral("idea_map_workspace_narrow"), {kNarrowWidth, 760}, &buildNarrowWithOverflow}};
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace zembra {
@@ -73,13 +74,29 @@ void IdeaMapBoardController::createGroup()
     emit changed();
 }
 
+QPointF IdeaMapBoardController::freePlace(const QPointF &topLeft) const
+{
+    QPointF at(std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
+    const auto taken = [&at](const IdeaMapCard &card) {
+        return std::abs(card.x - at.x()) < kStackStep && std::abs(card.y - at.y()) < kStackStep;
+    };
+    // A card stands in the way of at most two places along the walk, so
+    // the walk ends after at most twice as many steps as there are cards.
+    for (std::size_t tries = 0; tries <= 2 * m_cards.size(); ++tries) {
+        if (std::none_of(m_cards.begin(), m_cards.end(), taken))
+            break;
+        at += QPointF(kStackStep, kStackStep);
+    }
+    return at;
+}
+
 void IdeaMapBoardController::createImageCard(const BookImageAsset &image)
 {
     const std::optional<qint64> board = m_boardId;
     if (!board)
         return;
     rememberState();
-    const QPointF at = visibleCenter();
+    const QPointF at = freePlace(visibleCenter());
     const QString body = image.caption && !image.caption->isEmpty() ? *image.caption : image.altText.value_or(QString());
     qint64 id = 0;
     if (!write([&] {
@@ -206,8 +223,11 @@ std::optional<qint64> IdeaMapBoardController::addReferenceCard(const IdeaMapRefe
         return std::nullopt;
     rememberState();
     const QSizeF canvas = m_scene.canvasSize();
-    const double x = std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth));
-    const double y = std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight));
+    const QPointF at =
+        freePlace({std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth)),
+                   std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight))});
+    const double x = at.x();
+    const double y = at.y();
     qint64 id = 0;
     if (!write([&] {
             id = m_database.createIdeaMapCard(*board, reference.kind, reference.title, reference.body, x, y,

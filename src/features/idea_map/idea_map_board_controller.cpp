@@ -530,11 +530,11 @@ void IdeaMapBoardController::createNote(const QPointF &topLeft)
     if (!draft || draft->title.isEmpty() || m_boardId != board)
         return;
     rememberState();
+    const QPointF at = freePlace(topLeft);
     qint64 id = 0;
     if (!write([&] {
-            id = m_database.createIdeaMapCard(*board, IdeaMapCardKind::note, draft->title, draft->body, topLeft.x(),
-                                              topLeft.y(), kNoteWidth, kNoteHeight, std::nullopt, std::nullopt,
-                                              kNoteColor);
+            id = m_database.createIdeaMapCard(*board, IdeaMapCardKind::note, draft->title, draft->body, at.x(), at.y(),
+                                              kNoteWidth, kNoteHeight, std::nullopt, std::nullopt, kNoteColor);
         }))
         return;
     reloadMap();
@@ -693,6 +693,30 @@ void IdeaMapBoardController::applySnapshot(const IdeaMapSnapshot &restored)
     });
     forgetConnectPicks();
     contentChanged();
+}
+
+bool IdeaMapBoardController::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+    if (command && key == Qt::Key_Z) {
+        if (modifiers & Qt::ShiftModifier)
+            redo();
+        else
+            undo();
+    } else if (command && key == Qt::Key_Y) {
+        redo();
+    } else if (command && key == Qt::Key_C) {
+        emit copyRequested();
+    } else if (command && key == Qt::Key_V) {
+        emit pasteRequested();
+    } else if (command && key == Qt::Key_D) {
+        emit duplicateRequested();
+    } else if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        deleteSelectedCards();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void IdeaMapBoardController::undo()

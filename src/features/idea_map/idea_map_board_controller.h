@@ -170,6 +170,13 @@ public:
     static constexpr double kFocusMinScale = 0.6;
     static constexpr double kFocusMaxScale = 1.4;
 
+    // A new card placed where one already stands moves on by this much, right
+    // and down, until no card's top-left corner lies within a step of its own.
+    static constexpr double kStackStep = 24;
+
+    // Where a new card asked for at topLeft goes: there, or moved on by steps
+    // past the cards that already stand there, so none hides another.
+    QPointF freePlace(const QPointF &topLeft) const;
     // Whether any of the cards is a note (what structure items are made of).
     bool anyNoteCard(const std::vector<qint64> &cardIds) const;
     // The viewport's centre on the canvas, kept where a new note fits.
@@ -204,6 +211,11 @@ public:
     bool write(const std::function<void()> &steps);
     // Makes these cards (those on the board) the selection.
     void selectCards(const std::vector<qint64> &cardIds);
+
+    // The map's keys, wherever the focus sits in its workspace: Ctrl or Cmd
+    // with Z (with Shift: redo), Y, C, V or D, and Delete or Backspace.
+    // Answers whether the key was one of them.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }

@@ -15,6 +15,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
 #include <numeric>
@@ -215,6 +216,19 @@ void IdeaMapCanvas::openGroupMenu(qint64 groupId, const QPoint &globalPos)
 
 bool IdeaMapCanvas::event(QEvent *event)
 {
+    if (event->type() == QEvent::ToolTip) {
+        // The controls drawn on cards and groups say what they do, in the
+        // interface language.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const char *english = ideaMapControlTooltip(m_board, m_board.view().toCanvas(help->pos()));
+        if (english)
+            QToolTip::showText(help->globalPos(), uiText(QString::fromUtf8(english)), this, {},
+                               AppTheme::tooltipShowMs);
+        else
+            QToolTip::hideText();
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::NativeGesture)
         return QWidget::event(event);
     // A pinch zooms about the fingers whatever the mode, as the wheel does.
@@ -384,30 +398,8 @@ void IdeaMapCanvas::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    const bool command = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
-    const int key = event->key();
     bool handled = true;
-    guarded([&] {
-        if (command && key == Qt::Key_Z) {
-            if (modifiers & Qt::ShiftModifier)
-                m_board.redo();
-            else
-                m_board.undo();
-        } else if (command && key == Qt::Key_Y) {
-            m_board.redo();
-        } else if (command && key == Qt::Key_C) {
-            emit m_board.copyRequested();
-        } else if (command && key == Qt::Key_V) {
-            emit m_board.pasteRequested();
-        } else if (command && key == Qt::Key_D) {
-            emit m_board.duplicateRequested();
-        } else if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-            m_board.deleteSelectedCards();
-        } else {
-            handled = false;
-        }
-    });
+    guarded([&] { handled = m_board.handleKey(event->key(), event->modifiers()); });
     if (handled)
         event->accept();
     else

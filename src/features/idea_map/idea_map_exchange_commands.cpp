@@ -12,12 +12,14 @@
 #include "features/idea_map/idea_map_prompts.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "jobs/await_guard.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
 #include "theme/app_theme.h"
 
 #include <QFile>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -208,9 +210,19 @@ void IdeaMapExchangeCommands::exportMap(IdeaMapExportAction action)
 
 // ---------------------------------------------------------------- import
 
+namespace {
+
+struct ReadImportFile
+{
+    IdeaMapPreparedFile file;
+    IdeaMapImportAnalysis analysis;
+};
+
+} // namespace
+
 QCoro::Task<> IdeaMapExchangeCommands::importMap()
 {
-    if (!m_context.panels)
+    if (!m_context.panels || !m_context.jobs)
         co_return;
     const AwaitGuard alive(this);
     const std::optional<QString> path = m_context.panels->chooseFileToOpen(
@@ -218,23 +230,42 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     const std::optional<qint64> boardId = alive ? board().boardId() : std::nullopt;
     if (!alive || !path || !boardId)
         co_return;
-    std::optional<IdeaMapImportResult> result;
-    try {
-        QFile file(*path);
+    const std::vector<BookNode> nodes = m_context.workspace.nodes();
+    const std::vector<PlanningItem> items = m_context.workspace.planningItems();
+
+    // Reading a large file and decoding its pictures takes seconds: a job
+    // does it on values of its own, and stops once the map is closed.
+    auto work = [path = *path, nodes, items, exchange = m_exchange](const WorkProgress &progress) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw StateError(QStringLiteral("The file could not be read."));
         // One byte past the bound is enough for the reader to refuse it.
-        const QByteArray bytes = file.read(IdeaMapExchangeService::kMaxFileBytes + 1);
+        const QByteArray bytes = file.read(exchange.maxFileBytes() + 1);
         file.close();
-        const std::vector<BookNode> nodes = m_context.workspace.nodes();
-        const std::vector<PlanningItem> items = m_context.workspace.planningItems();
-        const IdeaMapImportAnalysis analysis = m_exchange.analyze(bytes, nodes, items);
-        const std::optional<IdeaMapImportMode> mode = m_context.prompts.importMode(analysis);
+        IdeaMapPreparedFile prepared = exchange.prepare(bytes, progress);
+        IdeaMapImportAnalysis analysis = exchange.analyze(prepared, nodes, items);
+        return ReadImportFile{std::move(prepared), std::move(analysis)};
+    };
+    QPointer<IdeaMapExchangeCommands> self(this);
+    QCoro::Task<BackgroundJobResult<ReadImportFile>> job =
+        m_context.jobs->compute(std::move(work), [self] { return !self.isNull(); });
+    BackgroundJobResult<ReadImportFile> read = co_await std::move(job);
+    if (!alive || read.status == BackgroundJobStatus::dropped)
+        co_return;
+    if (read.status == BackgroundJobStatus::failed) {
+        show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + read.error);
+        co_return;
+    }
+    const ReadImportFile prepared = std::move(*read.value);
+
+    std::optional<IdeaMapImportResult> result;
+    try {
+        const std::optional<IdeaMapImportMode> mode = m_context.prompts.importMode(prepared.analysis);
         if (!alive || !mode || board().boardId() != boardId)
             co_return;
         if (*mode != IdeaMapImportMode::newBoard)
             board().rememberState();
-        result = m_exchange.importJson(bytes, *mode, nodes, items, m_context.database, *boardId);
+        result = m_exchange.importPrepared(prepared.file, *mode, nodes, items, m_context.database, *boardId);
         m_context.workspace.reloadBoards();
     } catch (...) {
         const QString error = currentErrorText();
@@ -429,7 +460,7 @@ void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
     }
     const QString title = lines.takeFirst();
     const QString body = lines.join(u'\n');
-    const QPointF at = target.visibleCenter();
+    const QPointF at = target.freePlace(target.visibleCenter());
     target.rememberState();
     qint64 id = 0;
     if (!target.write([&] {

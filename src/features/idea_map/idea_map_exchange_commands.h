@@ -11,6 +11,7 @@
 
 namespace zembra {
 
+class BackgroundJobs;
 class FilePanels;
 class IdeaMapBoardController;
 class IdeaMapPrompts;
@@ -34,6 +35,8 @@ struct IdeaMapCommandContext
     RichClipboard *clipboard = nullptr;
     ProjectStructureRepository *structure = nullptr;
     ProjectVersionRepository *versions = nullptr;
+    // Where the import reads its file, off the interface thread.
+    BackgroundJobs *jobs = nullptr;
     // The structure changed: the window reads the book's nodes again.
     std::function<void()> nodesChanged;
     std::function<void(const UiText &)> showMessage;
@@ -58,6 +61,8 @@ public:
     static QString suggestedFileName(const QString &boardTitle, const QString &extension);
 
     void exportMap(IdeaMapExportAction action);
+    // The file is read, checked and its pictures decoded as a background
+    // job (its progress shows while it runs); only the writes run here.
     QCoro::Task<> importMap();
 
     void copySelection();

@@ -1,11 +1,13 @@
 #include "features/idea_map/idea_map_exchange_service.h"
 
+#include "features/idea_map/idea_map_board_controller.h"
 #include "features/media/book_image_processor.h"
 
 #include "data/util/ecma_whitespace.h"
 #include "data/util/enum_names.h"
 #include "data/util/errors.h"
 #include "data/util/image_decoding.h"
+#include "data/util/work_progress.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -78,7 +80,25 @@ Json jsonBase64(const QByteArray &bytes)
     return bytes.toBase64().toStdString();
 }
 
+qint64 base64Size(qint64 bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+// The writer keeps to the reader's bound, so every file it writes imports.
+[[noreturn]] void failTooLargeToExport()
+{
+    throw FormatError(QStringLiteral("The idea map is too large for its file: its pictures take more than an "
+                                     "import reads."));
+}
+
+} // namespace
+
 // ----- Reading -----
+
+// The file as read, for one import: kept apart from the helpers so that a
+// prepared file can travel from the job that reads it to the import.
+namespace idea_map_transfer {
 
 struct TransferCard
 {
@@ -133,7 +153,7 @@ struct TransferImage
     std::optional<QString> rights;
 };
 
-struct TransferDocument
+struct Document
 {
     QString title;
     std::vector<TransferCard> cards;
@@ -141,6 +161,13 @@ struct TransferDocument
     std::vector<TransferGroup> groups;
     std::vector<TransferImage> images;
 };
+
+} // namespace idea_map_transfer
+
+namespace {
+
+using namespace idea_map_transfer;
+using TransferDocument = idea_map_transfer::Document;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -347,16 +374,17 @@ QSize requireReadableImage(const QByteArray &bytes)
 // Decodes a picture the import stores, whose header was read by
 // requireReadableImage; a decoder that fails or disagrees with the header is
 // not trusted.
-void requireDecodableImage(const QByteArray &bytes, const QSize &declared)
+QImage requireDecodableImage(const QByteArray &bytes, const QSize &declared)
 {
     BookImageProcessor::configureAllocationLimit();
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QImage image = readLargeImage(reader);
+    QImage image = readLargeImage(reader);
     if (image.isNull() || image.size() != declared)
         fail(QStringLiteral("An imported image cannot be read."));
+    return image;
 }
 
 // Nesting depth, the number of values and the members of each object,
@@ -504,9 +532,9 @@ TransferImage readImage(const Json &json)
 
 // The first failure ends the parse: size, shape, JSON, format, board, cards,
 // connections, groups, images.
-TransferDocument parse(const QByteArray &bytes)
+TransferDocument parse(const QByteArray &bytes, qsizetype maxFileBytes)
 {
-    if (bytes.size() > IdeaMapExchangeService::kMaxFileBytes)
+    if (bytes.size() > maxFileBytes)
         fail(QStringLiteral("The idea map file is too large."));
     checkJsonShape(bytes);
 
@@ -650,28 +678,14 @@ private:
 
 // ----- Import steps -----
 
-// File image id -> project image id. An image whose trimmed name and bytes
-// equal a project image's is reused without decoding; any other is created
-// after a full decode of its bytes. The pixels decoded by one import are
-// bounded as a whole, before any is decoded.
-std::unordered_map<qint64, qint64> restoreImages(ProjectIdeaMapRepository &database,
-                                                 const std::vector<TransferImage> &images)
+// The pictures of a parsed file, each decoded once (all of them bounded as a
+// whole before the first is decoded). A thumbnail that is missing, cannot be
+// read or is larger than the media library's is made from the picture, as
+// the media library makes its own.
+void preparePictures(std::vector<TransferImage> &images, const WorkProgress &progress)
 {
-    std::unordered_map<qint64, qint64> ids;
-    if (images.empty())
-        return ids;
-    const std::vector<BookImageAsset> existing = database.listImages();
-    std::vector<std::optional<qint64>> reused;
-    reused.reserve(images.size());
     qint64 pixels = 0;
     for (const TransferImage &image : images) {
-        const QString name = ecma::trim(image.name);
-        const auto found = std::find_if(existing.begin(), existing.end(), [&](const BookImageAsset &asset) {
-            return ecma::trim(asset.name) == name && asset.data == image.data;
-        });
-        reused.push_back(found == existing.end() ? std::nullopt : std::optional<qint64>(found->id));
-        if (found != existing.end())
-            continue;
         pixels += qint64(image.dataSize.width()) * image.dataSize.height();
         if (image.thumbnail != image.data)
             pixels += qint64(image.thumbnailSize.width()) * image.thumbnailSize.height();
@@ -679,20 +693,76 @@ std::unordered_map<qint64, qint64> restoreImages(ProjectIdeaMapRepository &datab
     if (pixels > IdeaMapExchangeService::kMaxDecodedPixels)
         fail(QStringLiteral("The images of the idea map file are too large to import."));
 
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const TransferImage &image = images[i];
-        if (reused[i]) {
-            ids[image.id] = *reused[i];
+    const qint64 total = qint64(images.size());
+    for (qint64 i = 0; i < total; ++i) {
+        progress.step(i, total);
+        TransferImage &image = images[std::size_t(i)];
+        const QImage picture = requireDecodableImage(image.data, image.dataSize);
+        const bool ownThumbnail = image.thumbnail != image.data
+                                  && std::max(image.thumbnailSize.width(), image.thumbnailSize.height())
+                                         <= BookImageProcessor::kThumbnailSide;
+        if (ownThumbnail)
+            requireDecodableImage(image.thumbnail, image.thumbnailSize);
+        else
+            image.thumbnail = BookImageProcessor::thumbnailOf(picture);
+    }
+    progress.step(total, total);
+}
+
+// File image id -> project image id. An image whose trimmed name and bytes
+// equal a project image's is reused; any other is created from its prepared
+// picture and thumbnail.
+std::unordered_map<qint64, qint64> restoreImages(ProjectIdeaMapRepository &database,
+                                                 const std::vector<TransferImage> &images)
+{
+    std::unordered_map<qint64, qint64> ids;
+    if (images.empty())
+        return ids;
+    const std::vector<BookImageAsset> existing = database.listImages();
+    for (const TransferImage &image : images) {
+        const QString name = ecma::trim(image.name);
+        const auto found = std::find_if(existing.begin(), existing.end(), [&](const BookImageAsset &asset) {
+            return ecma::trim(asset.name) == name && asset.data == image.data;
+        });
+        if (found != existing.end()) {
+            ids[image.id] = found->id;
             continue;
         }
-        requireDecodableImage(image.data, image.dataSize);
-        if (image.thumbnail != image.data)
-            requireDecodableImage(image.thumbnail, image.thumbnailSize);
         ids[image.id] = database.createImage(image.name, image.mimeType, image.data, image.thumbnail, image.width,
                                              image.height, image.altText, image.caption, image.rights, false);
     }
     return ids;
 }
+
+// Where imported cards and groups go: moved right and down as a whole when
+// any of them lies left of or above the canvas, so that the file's
+// arrangement stays, and each stopped at kMaxImportedPosition.
+struct Placement
+{
+    double dx = 0;
+    double dy = 0;
+
+    static Placement of(const TransferDocument &document, double offset)
+    {
+        double left = 0;
+        double top = 0;
+        for (const TransferCard &card : document.cards) {
+            left = std::min(left, card.x);
+            top = std::min(top, card.y);
+        }
+        for (const TransferGroup &group : document.groups) {
+            left = std::min(left, group.x);
+            top = std::min(top, group.y);
+        }
+        return {offset - left, offset - top};
+    }
+
+    QPointF at(double x, double y) const
+    {
+        return {std::clamp(x + dx, 0.0, IdeaMapExchangeService::kMaxImportedPosition),
+                std::clamp(y + dy, 0.0, IdeaMapExchangeService::kMaxImportedPosition)};
+    }
+};
 
 std::optional<qint64> referenceOf(const IdeaMapCard &card)
 {
@@ -729,6 +799,20 @@ QByteArray IdeaMapExchangeService::exportJson(const IdeaMapBoard &board, const s
         if (card.imageId && seenImages.insert(*card.imageId).second)
             imageIds.push_back(*card.imageId);
     }
+    // What the reader would refuse is not written: more records than it
+    // takes, or (below) more bytes.
+    if (qsizetype(cards.size()) > kMaxCards || qsizetype(groups.size()) > kMaxGroups
+        || qsizetype(connections.size()) > kMaxConnections || qsizetype(imageIds.size()) > kMaxImages)
+        throw FormatError(QStringLiteral("The idea map holds more cards, groups or connections than its file may "
+                                         "carry."));
+    // The pictures make most of a large file: refused before they are encoded.
+    qint64 pictureBytes = 0;
+    for (const qint64 id : imageIds) {
+        if (const auto found = images.find(id); found != images.end())
+            pictureBytes += base64Size(found->second.data.size()) + base64Size(found->second.thumbnail.size());
+    }
+    if (pictureBytes > qint64(m_maxFileBytes))
+        failTooLargeToExport();
 
     Json root = Json::object();
     root["format"] = kWrittenFormat;
@@ -812,13 +896,31 @@ QByteArray IdeaMapExchangeService::exportJson(const IdeaMapBoard &board, const s
     root["images"] = std::move(imageList);
 
     const std::string text = root.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (qint64(text.size()) > qint64(m_maxFileBytes))
+        failTooLargeToExport();
     return QByteArray::fromStdString(text);
+}
+
+IdeaMapPreparedFile IdeaMapExchangeService::prepare(const QByteArray &bytes, const WorkProgress &progress) const
+{
+    // Parsing takes about as long as decoding the pictures.
+    progress.step(0, 1);
+    auto document = std::make_shared<TransferDocument>(parse(bytes, m_maxFileBytes));
+    preparePictures(document->images, progress.part(0.5, 1));
+    return document;
 }
 
 IdeaMapImportAnalysis IdeaMapExchangeService::analyze(const QByteArray &bytes, const std::vector<BookNode> &nodes,
                                                       const std::vector<PlanningItem> &planningItems) const
 {
-    const TransferDocument document = parse(bytes);
+    return analyze(std::make_shared<const TransferDocument>(parse(bytes, m_maxFileBytes)), nodes, planningItems);
+}
+
+IdeaMapImportAnalysis IdeaMapExchangeService::analyze(const IdeaMapPreparedFile &file,
+                                                      const std::vector<BookNode> &nodes,
+                                                      const std::vector<PlanningItem> &planningItems) const
+{
+    const TransferDocument &document = *file;
     IdeaMapImportAnalysis analysis;
     analysis.title = document.title;
     analysis.cards = qint64(document.cards.size());
@@ -843,8 +945,15 @@ IdeaMapImportResult IdeaMapExchangeService::importJson(const QByteArray &bytes, 
                                                        ProjectIdeaMapRepository &database, qint64 boardId) const
 {
     // A file that does not parse ends the import before anything is written.
-    const TransferDocument document = parse(bytes);
+    return importPrepared(prepare(bytes, WorkProgress()), mode, nodes, planningItems, database, boardId);
+}
 
+IdeaMapImportResult IdeaMapExchangeService::importPrepared(const IdeaMapPreparedFile &file, IdeaMapImportMode mode,
+                                                           const std::vector<BookNode> &nodes,
+                                                           const std::vector<PlanningItem> &planningItems,
+                                                           ProjectIdeaMapRepository &database, qint64 boardId) const
+{
+    const TransferDocument &document = *file;
     const ReferenceIndex references(nodes, planningItems);
     IdeaMapImportResult result;
     // One transaction holds every write below, so a failure anywhere leaves
@@ -871,7 +980,8 @@ IdeaMapImportResult IdeaMapExchangeService::importJson(const QByteArray &bytes, 
                 taken.emplace(card.kind, *reference);
         }
 
-        const double offset = mode == IdeaMapImportMode::merge ? kMergeOffset : 0;
+        const Placement placement =
+            Placement::of(document, mode == IdeaMapImportMode::merge ? kMergeOffset : 0);
         std::unordered_map<qint64, qint64> cardIds;
         for (const TransferCard &card : document.cards) {
             IdeaMapCardKind kind = card.kind;
@@ -885,14 +995,23 @@ IdeaMapImportResult IdeaMapExchangeService::importJson(const QByteArray &bytes, 
                 if (const auto found = imageIds.find(*card.imageId); found != imageIds.end())
                     imageId = found->second;
             }
-            cardIds[card.id] = database.createIdeaMapCard(target, kind, card.title, card.body, card.x + offset,
-                                                          card.y + offset, card.width, card.height, reference,
-                                                          imageId, card.colorValue);
+            const QPointF at = placement.at(card.x, card.y);
+            cardIds[card.id] = database.createIdeaMapCard(
+                target, kind, card.title, card.body, at.x(), at.y(),
+                std::clamp(card.width, IdeaMapBoardController::kCardMinWidth, IdeaMapBoardController::kCardMaxWidth),
+                std::clamp(card.height, IdeaMapBoardController::kCardMinHeight,
+                           IdeaMapBoardController::kCardMaxHeight),
+                reference, imageId, card.colorValue);
         }
 
         for (const TransferGroup &group : document.groups) {
-            const qint64 id = database.createIdeaMapGroup(target, group.title, group.x + offset, group.y + offset,
-                                                          group.width, group.height, group.colorValue);
+            const QPointF at = placement.at(group.x, group.y);
+            const qint64 id = database.createIdeaMapGroup(
+                target, group.title, at.x(), at.y(),
+                std::clamp(group.width, IdeaMapBoardController::kGroupMinWidth, IdeaMapBoardController::kGroupMaxWidth),
+                std::clamp(group.height, IdeaMapBoardController::kGroupMinHeight,
+                           IdeaMapBoardController::kGroupMaxHeight),
+                group.colorValue);
             if (group.collapsed)
                 database.updateIdeaMapGroup(id, {.collapsed = true});
         }

@@ -17,13 +17,14 @@ namespace zembra {
 
 IdeaMapModeController::IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels,
                                              MediaPrompts *mediaPrompts, IdeaMapPrompts *prompts,
-                                             RichClipboard *clipboard)
+                                             RichClipboard *clipboard, BackgroundJobs *jobs)
     : BookModeController(context, {QStringLiteral("ideaMap"), QString::fromUtf8(uiKey("Idea map")), QStringLiteral("hub"),
                                    QStringLiteral("hub"), QString::fromUtf8(uiKey("Open a book to use the idea map"))})
     , _panels(panels)
     , _mediaPrompts(mediaPrompts)
     , _prompts(prompts)
     , _clipboard(clipboard)
+    , _jobs(jobs)
 {
 }
 
@@ -82,6 +83,7 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
     inputs.versions = ctx.repository<ProjectVersionRepository>();
     inputs.filePanels = _panels;
     inputs.clipboard = _clipboard;
+    inputs.jobs = _jobs;
     workspace->setInputs(std::move(inputs));
 }
 

@@ -8,6 +8,7 @@
 
 namespace zembra {
 
+class BackgroundJobs;
 class FilePanels;
 class IdeaMapPrompts;
 class MediaPrompts;
@@ -22,7 +23,7 @@ public:
     // without prompts it shows the real dialogs.
     explicit IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels = nullptr,
                                    MediaPrompts *mediaPrompts = nullptr, IdeaMapPrompts *prompts = nullptr,
-                                   RichClipboard *clipboard = nullptr);
+                                   RichClipboard *clipboard = nullptr, BackgroundJobs *jobs = nullptr);
 
     // The card the map is to reveal, until it reports it revealed.
     const std::optional<IdeaMapFocusTarget> &focusTarget() const { return _focusTarget; }
@@ -39,6 +40,7 @@ private:
     MediaPrompts *_mediaPrompts;
     IdeaMapPrompts *_prompts;
     RichClipboard *_clipboard;
+    BackgroundJobs *_jobs;
     std::optional<IdeaMapFocusTarget> _focusTarget;
 };
 

@@ -16,8 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QResizeEvent>
 #include <array>
 
 namespace zembra {
@@ -96,17 +95,10 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
 {
     setObjectName(QStringLiteral("ideaMapToolbar"));
     setFixedHeight(kHeight);
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    outer->addWidget(scroll);
-    auto *content = new QWidget;
-    scroll->setWidget(content);
-    auto *row = new QHBoxLayout(content);
+    // The row is placed by resizeEvent, not by a layout of the toolbar, so
+    // that its width never becomes the window's minimum.
+    m_row = new QWidget(this);
+    auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(kEndPadding, 0, kEndPadding, 0);
     row->setSpacing(0);
 
@@ -120,6 +112,7 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     const auto add = [&](const char *name, const char *icon, const char *tooltip, std::function<void()> pressed) {
         auto *button = new IconButton(QString::fromLatin1(icon), QString::fromUtf8(tooltip), std::move(pressed));
         button->setObjectName(QString::fromLatin1(name));
+        button->setIconPixelSize(kIconSize);
         row->addWidget(button);
         return button;
     };
@@ -224,6 +217,9 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     m_zoom = new QPushButton;
     m_zoom->setObjectName(QStringLiteral("ideaMapZoomReset"));
     m_zoom->setFlat(true);
+    // As wide as its widest text, so the row never moves as the zoom changes.
+    m_zoom->setText(QStringLiteral("400%"));
+    m_zoom->setMinimumWidth(m_zoom->sizeHint().width());
     Tooltip::attach(m_zoom, QStringLiteral("Reset zoom"));
     connect(m_zoom, &QPushButton::clicked, this,
             [&board] { board.changeView([](IdeaMapViewState &view) { view.resetView(); }); });
@@ -242,6 +238,22 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     connect(exchange, &QAction::triggered, this, [this] { m_actions.exportData(); });
     add("ideaMapImport", "file_download", uiKey("Import idea map"), m_actions.importMap);
     row->addStretch(1);
+    m_overflowMenu = new QMenu(this);
+    m_overflowMenu->setObjectName(QStringLiteral("ideaMapOverflowMenu"));
+    m_overflow = add("ideaMapOverflow", "more_horiz", uiKey("More tools"), nullptr);
+    m_overflow->setMenu(m_overflowMenu);
+    m_overflow->setPopupMode(QToolButton::InstantPopup);
+    m_overflow->setEnabled(true);
+    m_overflow->hide();
+    connect(m_overflowMenu, &QMenu::aboutToShow, this, &IdeaMapToolbar::fillOverflowMenu);
+    m_counter->setMinimumWidth(m_counter->fontMetrics().horizontalAdvance(QString::fromLatin1(kCounterWidthText)));
+    m_counter->setAlignment(Qt::AlignCenter);
+    // The selection's commands go first, then those that add to the board.
+    for (const char *name :
+         {"ideaMapArrange", "ideaMapAutoArrange", "ideaMapStructureItems", "ideaMapConnections", "ideaMapDuplicate",
+          "ideaMapCopy", "ideaMapPaste", "ideaMapRemoveSelected", "ideaMapAddGroup", "ideaMapAddImage",
+          "ideaMapAddBranch", "ideaMapAddProjectItem", "ideaMapSettings", "ideaMapNewBoard", "ideaMapAddNote"})
+        m_overflowOrder.append(button(QString::fromLatin1(name)));
 
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapToolbar::retranslate);
     retranslate();
@@ -251,6 +263,89 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
 IconButton *IdeaMapToolbar::button(const QString &objectName) const
 {
     return findChild<IconButton *>(objectName);
+}
+
+QSize IdeaMapToolbar::sizeHint() const
+{
+    return {m_row->sizeHint().width(), kHeight};
+}
+
+QSize IdeaMapToolbar::minimumSizeHint() const
+{
+    return {0, kHeight};
+}
+
+void IdeaMapToolbar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOutRow();
+}
+
+QList<IconButton *> IdeaMapToolbar::overflowButtons() const
+{
+    QList<IconButton *> hidden;
+    for (IconButton *candidate : findChildren<IconButton *>()) {
+        if (m_overflowOrder.contains(candidate) && candidate->isHidden())
+            hidden.append(candidate);
+    }
+    // In row order, as the layout holds them.
+    std::sort(hidden.begin(), hidden.end(), [this](IconButton *a, IconButton *b) {
+        return m_row->layout()->indexOf(a) < m_row->layout()->indexOf(b);
+    });
+    return hidden;
+}
+
+void IdeaMapToolbar::layOutRow()
+{
+    // Every control back in the row, then the least used leave it one by one
+    // until the rest and the overflow button fit.
+    for (IconButton *candidate : m_overflowOrder)
+        candidate->show();
+    m_overflow->hide();
+    m_row->layout()->invalidate();
+    int needed = m_row->layout()->minimumSize().width();
+    if (needed > width()) {
+        m_overflow->show();
+        needed += m_overflow->sizeHint().width();
+        for (IconButton *candidate : m_overflowOrder) {
+            if (needed <= width())
+                break;
+            needed -= candidate->sizeHint().width();
+            candidate->hide();
+        }
+    }
+    m_row->layout()->invalidate();
+    m_row->setGeometry(0, 0, std::max(width(), m_row->layout()->minimumSize().width()), kHeight);
+}
+
+void IdeaMapToolbar::fillOverflowMenu()
+{
+    clearMenuAfterUserActions(m_overflowMenu);
+    for (QMenu *old : m_overflowMenu->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+        old->setParent(nullptr);
+        deleteAfterUserActions(old);
+    }
+    for (IconButton *hidden : overflowButtons()) {
+        const QIcon icon = app_icons::icon(hidden->iconName(), iconColor());
+        const QString text = uiText(hidden->englishTooltip());
+        if (QMenu *menu = hidden->menu()) {
+            QMenu *submenu = m_overflowMenu->addMenu(icon, text);
+            submenu->setEnabled(hidden->isEnabled());
+            connect(submenu, &QMenu::aboutToShow, this, [submenu, menu] {
+                // The button's own menu fills itself when it opens.
+                emit menu->aboutToShow();
+                submenu->clear();
+                submenu->addActions(menu->actions());
+            });
+            // Something to show before the first opening fills it.
+            submenu->addActions(menu->actions());
+            continue;
+        }
+        QAction *action = m_overflowMenu->addAction(icon, text);
+        action->setData(hidden->objectName());
+        action->setEnabled(hidden->isEnabled());
+        connect(action, &QAction::triggered, hidden, &QToolButton::click);
+    }
 }
 
 void IdeaMapToolbar::retranslate()

@@ -3,6 +3,7 @@
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas_geometry.h"
 #include "features/idea_map/idea_map_painter.h"
+#include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
 #include <QPainter>
@@ -53,6 +54,28 @@ void IdeaMapPanTool::cancel()
 IdeaMapSelectTool::IdeaMapSelectTool(IdeaMapCanvasBase &canvas) : IdeaMapTool(canvas), m_pan(canvas) {}
 
 IdeaMapSelectTool::~IdeaMapSelectTool() = default;
+
+const char *ideaMapControlTooltip(const IdeaMapBoardController &board, const QPointF &point)
+{
+    using namespace idea_map_layout;
+    const IdeaMapScene &scene = board.scene();
+    // The card lies over the group, as hitTest finds them.
+    if (const auto index = scene.visibleCardAt(point)) {
+        const QRectF rect = IdeaMapCanvasGeometry::cardRect(board.cards()[size_t(*index)]);
+        return cardMenuButton(rect).contains(point) ? uiKey("Card actions") : nullptr;
+    }
+    if (const auto index = scene.groupAt(point)) {
+        const IdeaMapGroup &group = board.groups()[size_t(*index)];
+        const QRectF rect = IdeaMapScene::placedGroupRect(group);
+        if (!group.collapsed && groupResizeHandle(rect).contains(point))
+            return nullptr;
+        if (groupCollapseButton(rect).contains(point))
+            return group.collapsed ? uiKey("Expand group") : uiKey("Collapse group");
+        if (groupMenuButton(rect).contains(point))
+            return uiKey("Group actions");
+    }
+    return nullptr;
+}
 
 IdeaMapSelectTool::Hit IdeaMapSelectTool::hitTest(const QPointF &point)
 {

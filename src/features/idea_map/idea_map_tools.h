@@ -9,6 +9,13 @@ class QPainter;
 
 namespace zembra {
 
+class IdeaMapBoardController;
+
+// The English tooltip of the control drawn on the canvas at a canvas point
+// (a card's or a group's menu button, a group's collapse button), or null
+// where there is none.
+const char *ideaMapControlTooltip(const IdeaMapBoardController &board, const QPointF &canvasPoint);
+
 // A way of working on the canvas: it receives the pointer's press, moves,
 // release and double click, and paints its own feedback over the board
 // (canvas coordinates).

@@ -9,6 +9,7 @@
 #include "features/idea_map/idea_map_structure_commands.h"
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -16,6 +17,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -155,6 +157,12 @@ void IdeaMapWorkspace::build()
     IdeaMapWorkspaceController &controller = *m_controller;
     IdeaMapBoardController &board = controller.board();
     controller.setImagePicker(m_inputs.pickImage);
+    BackgroundJobs *jobs = m_inputs.jobs;
+    if (!jobs) {
+        if (!m_ownJobs)
+            m_ownJobs = std::make_unique<BackgroundJobs>();
+        jobs = m_ownJobs.get();
+    }
     const auto commandContext = [&] {
         return IdeaMapCommandContext{controller,
                                      *m_inputs.database,
@@ -163,6 +171,7 @@ void IdeaMapWorkspace::build()
                                      m_inputs.clipboard,
                                      m_inputs.structure.get(),
                                      m_inputs.versions.get(),
+                                     jobs,
                                      [this] {
                                          // The window answers with new inputs, which replace
                                          // this callback while it runs: call a copy.
@@ -353,6 +362,59 @@ void IdeaMapWorkspace::setInspectorVisible(bool visible)
         m_showInspector->setVisible(!visible);
     if (visible && m_inspector)
         m_inspector->refresh();
+}
+
+void IdeaMapWorkspace::onBoard(const std::function<void(IdeaMapBoardController &)> &action)
+{
+    if (!m_controller || m_controller->state() != IdeaMapWorkspaceController::State::ready)
+        return;
+    try {
+        action(m_controller->board());
+    } catch (...) {
+        if (m_inputs.showMessage)
+            m_inputs.showMessage(UiText(uiKey("Idea map could not be saved: ")) + currentErrorText());
+    }
+}
+
+void IdeaMapWorkspace::undo()
+{
+    onBoard([](IdeaMapBoardController &board) { board.undo(); });
+}
+
+void IdeaMapWorkspace::redo()
+{
+    onBoard([](IdeaMapBoardController &board) { board.redo(); });
+}
+
+void IdeaMapWorkspace::copy()
+{
+    onBoard([](IdeaMapBoardController &board) { emit board.copyRequested(); });
+}
+
+void IdeaMapWorkspace::paste()
+{
+    onBoard([](IdeaMapBoardController &board) { emit board.pasteRequested(); });
+}
+
+void IdeaMapWorkspace::duplicate()
+{
+    onBoard([](IdeaMapBoardController &board) { emit board.duplicateRequested(); });
+}
+
+void IdeaMapWorkspace::deleteSelection()
+{
+    onBoard([](IdeaMapBoardController &board) { board.deleteSelectedCards(); });
+}
+
+void IdeaMapWorkspace::keyPressEvent(QKeyEvent *event)
+{
+    bool handled = false;
+    if (!event->isAutoRepeat())
+        onBoard([&](IdeaMapBoardController &board) { handled = board.handleKey(event->key(), event->modifiers()); });
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void IdeaMapWorkspace::focusAfterLayout(qint64 cardId)

@@ -18,8 +18,10 @@ class QStackedWidget;
 
 namespace zembra {
 
+class BackgroundJobs;
 class FilePanels;
 class IconButton;
+class IdeaMapBoardController;
 class IdeaMapCanvas;
 class IdeaMapExchangeCommands;
 class IdeaMapProjectItemsPanel;
@@ -58,6 +60,9 @@ struct IdeaMapWorkspaceInputs
     FilePanels *filePanels = nullptr;
     // The system clipboard; none: no copy and paste.
     RichClipboard *clipboard = nullptr;
+    // The window's background jobs (their progress shows in the window);
+    // none: the workspace runs its own.
+    BackgroundJobs *jobs = nullptr;
 };
 
 // The idea map mode's screen: while the map is read a progress indicator,
@@ -89,7 +94,27 @@ public:
     bool inspectorVisible() const { return m_inspectorVisible; }
     void setInspectorVisible(bool visible);
 
+public slots:
+    // The window's standard edit actions. The Edit menu sends them to the
+    // focused widget and on up through its parents, so they reach the map
+    // from the canvas, the inspector and the toolbar alike; a text field on
+    // the way (the search field) takes them first. "delete" arrives as
+    // deleteSelection, delete being no name a slot can have.
+    void undo();
+    void redo();
+    void copy();
+    void paste();
+    void duplicate();
+    void deleteSelection();
+
+protected:
+    // The map's keys that no control inside the workspace took (Delete on a
+    // button of the inspector, Ctrl+D on the toolbar).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    // Runs an action on the shown board; a failure goes to the message bar.
+    void onBoard(const std::function<void(IdeaMapBoardController &)> &action);
     void build();
     void showState();
     void redraw();
@@ -98,6 +123,7 @@ private:
 
     IdeaMapWorkspaceInputs m_inputs;
     std::unique_ptr<IdeaMapPrompts> m_ownPrompts;
+    std::unique_ptr<BackgroundJobs> m_ownJobs;
     std::unique_ptr<IdeaMapWorkspaceController> m_controller;
     // They work on the controller, so they go before it.
     std::unique_ptr<IdeaMapExchangeCommands> m_exchange;

@@ -315,6 +315,12 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
         prepared.bytes = encode(image, "png", -1);
     }
 
+    prepared.thumbnailBytes = thumbnailOf(image);
+    return prepared;
+}
+
+QByteArray BookImageProcessor::thumbnailOf(const QImage &image)
+{
     QImage thumbnail = image;
     const int longer = std::max(image.width(), image.height());
     if (longer > kThumbnailSide) {
@@ -326,9 +332,7 @@ PreparedBookImage BookImageProcessor::prepare(const QByteArray &bytes, const QSt
             thumbnail = shrunk(image, w, kThumbnailSide);
         }
     }
-    image = QImage();
-    prepared.thumbnailBytes = encode(flattenedOnWhite(thumbnail), "jpeg", kThumbnailQuality);
-    return prepared;
+    return encode(flattenedOnWhite(thumbnail), "jpeg", kThumbnailQuality);
 }
 
 } // namespace zembra

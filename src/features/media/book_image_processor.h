@@ -43,6 +43,10 @@ public:
     // that are no picture, "The selected image is too large." past the bounds.
     static PreparedBookImage prepare(const QByteArray &bytes, const QString &fileName);
 
+    // The JPEG thumbnail of a decoded picture: at most kThumbnailSide on its
+    // longer side, made white where the picture is transparent.
+    static QByteArray thumbnailOf(const QImage &image);
+
     // Sets the image reader's allocation limit to kMaxDecodeMegabytes;
     // called once at start-up (and by prepare itself).
     static void configureAllocationLimit();

@@ -8,6 +8,7 @@
 namespace zembra {
 
 class AiSettingsStore;
+class BackgroundJobs;
 class WorkspaceSaveRegistry;
 class FilePanels;
 class MediaPrompts;
@@ -42,6 +43,8 @@ struct BuiltInModeServices
     AiSettingsStore *aiSettings = nullptr;
     // Where the screens that keep typed input register their saves.
     WorkspaceSaveRegistry *saves = nullptr;
+    // The window's long work, whose progress the window shows.
+    BackgroundJobs *jobs = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,

@@ -89,7 +89,7 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
     registerBuiltInModes(_modes, *_context,
                          {_environment.filePanels, _environment.mediaPrompts, _environment.clipboard,
-                          &_services->aiSettingsStore(), &_saves});
+                          &_services->aiSettingsStore(), &_saves, &_services->backgroundJobs()});
 }
 
 ZembraHomeState::~ZembraHomeState()

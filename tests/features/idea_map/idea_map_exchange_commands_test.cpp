@@ -12,6 +12,7 @@
 #include "l10n/icon_button.h"
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
+#include "support/event_wait.h"
 
 #include <QFile>
 #include <QImage>
@@ -592,6 +593,8 @@ TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameC
     panels.openPath = panels.savePath;
     prompts.modes.push_back(IdeaMapImportMode::newBoard);
     workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+    // The file is read in the background; the import ends with its message.
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); }));
     ASSERT_EQ(prompts.analyses.size(), 1u);
     EXPECT_EQ(prompts.analyses[0].cards, 2);
     EXPECT_EQ(prompts.analyses[0].resolved, 1);
@@ -621,7 +624,9 @@ TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameC
     broken.write("{\"board\":{}}");
     broken.close();
     panels.openPath = broken.fileName();
+    const size_t shown = messages.size();
     workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return messages.size() > shown; }));
     EXPECT_EQ(messages.back(), QStringLiteral("Import failed: Unsupported idea map format."));
     EXPECT_EQ(db->listIdeaMapBoards().size(), 2u);
 }

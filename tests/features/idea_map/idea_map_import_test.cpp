@@ -5,8 +5,11 @@
 #include "idea_map_test_project.h"
 
 #include "data/util/errors.h"
+#include "data/util/work_progress.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 using namespace zembra;
 using namespace zembra::testing;
@@ -281,4 +284,108 @@ TEST_F(IdeaMapImportTest, MergingIntoABoardThatIsGoneFailsWithoutWriting)
         EXPECT_EQ(error.message(), QStringLiteral("Idea map board does not exist."));
     }
     EXPECT_EQ(everything(), before);
+}
+
+TEST_F(IdeaMapImportTest, CardsAndGroupsAreBroughtOntoTheCanvasWithTheirSizesInBounds)
+{
+    const double far = IdeaMapExchangeService::kMaxImportedPosition;
+    Json stray = cardRecord(1, "note", -5000, 100);
+    Json inside = cardRecord(2, "note", 200, 300);
+    inside["width"] = 50.0;
+    inside["height"] = 5000.0;
+    Json away = cardRecord(3, "note", 900000, 40);
+    Json big = cardRecord(4, "note", 0, 0);
+    big["width"] = 900.0;
+    big["height"] = 20.0;
+    const Json f = file(Json::array({stray, inside, away, big}),
+                        Json::array({Json{{"title", "Wide"}, {"x", -4800}, {"y", -50}, {"width", 10}, {"height", 5000}},
+                                     Json{{"title", "Huge"}, {"x", 10}, {"y", 10}, {"width", 9000}, {"height", 1}}}));
+    // Everything moves right by 5000 and down by 50 as a whole, so the
+    // file's arrangement stays; what lies past the far bound stops there.
+    const struct {
+        IdeaMapImportMode mode;
+        double offset;
+    } modes[] = {{IdeaMapImportMode::newBoard, 0}, {IdeaMapImportMode::merge, 64}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(int(m.mode));
+        const auto result = runImport(f, m.mode);
+        StoredBoard stored = board(result.boardId);
+        if (m.mode == IdeaMapImportMode::merge) {
+            stored.cards.erase(stored.cards.begin(), stored.cards.begin() + 2);
+            stored.groups.erase(stored.groups.begin());
+        }
+        ASSERT_EQ(stored.cards.size(), 4u);
+        ASSERT_EQ(stored.groups.size(), 2u);
+        const double o = m.offset;
+        const struct {
+            double x, y, width, height;
+        } cards[] = {{o, 150 + o, 232, 132}, {5200 + o, 350 + o, 148, 420}, {far, 90 + o, 232, 132},
+                     {5000 + o, 50 + o, 560, 88}};
+        for (size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(stored.cards[i].x, cards[i].x);
+            EXPECT_EQ(stored.cards[i].y, cards[i].y);
+            EXPECT_EQ(stored.cards[i].width, cards[i].width);
+            EXPECT_EQ(stored.cards[i].height, cards[i].height);
+        }
+        EXPECT_EQ(stored.groups[0].x, 200 + o);
+        EXPECT_EQ(stored.groups[0].y, o);
+        EXPECT_EQ(stored.groups[0].width, 280);
+        EXPECT_EQ(stored.groups[0].height, 1000);
+        EXPECT_EQ(stored.groups[1].width, 1400);
+        EXPECT_EQ(stored.groups[1].height, 160);
+    }
+}
+
+TEST_F(IdeaMapImportTest, ThumbnailsMissingOrLargerThanTheLibrarysAreMadeFromThePicture)
+{
+    const QByteArray picture = pngBytes(800, 600, Qt::darkGreen);
+    const QByteArray small = pngBytes(100, 75, Qt::blue);
+    const struct {
+        const char *name;
+        std::optional<QByteArray> thumbnail;
+        QSize expected;
+        bool kept;
+    } cases[] = {
+        {"none", std::nullopt, {320, 240}, false},
+        {"too large", pngBytes(400, 300, Qt::blue), {320, 240}, false},
+        {"the picture itself", picture, {320, 240}, false},
+        {"small enough", small, {100, 75}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json image = imageRecord(1, c.name, picture);
+        if (c.thumbnail)
+            image["thumbnail"] = c.thumbnail->toBase64().toStdString();
+        Json card = cardRecord(1, "note", 10, 10);
+        card["imageId"] = 1;
+        const auto result = runImport(file(Json::array({card}), Json::array(), Json::array(), Json::array({image})),
+                                      IdeaMapImportMode::newBoard);
+        const qint64 imageId = *board(result.boardId).cards.at(0).imageId;
+        for (const BookImageAsset &stored : db->listImages()) {
+            if (stored.id != imageId)
+                continue;
+            EXPECT_EQ(stored.data, picture);
+            EXPECT_EQ(QImage::fromData(stored.thumbnail).size(), c.expected);
+            if (c.kept)
+                EXPECT_EQ(stored.thumbnail, small);
+        }
+    }
+}
+
+TEST_F(IdeaMapImportTest, PreparingTellsItsProgressAndAStopLeavesItUnfinished)
+{
+    Json images = Json::array();
+    for (int i = 1; i <= 4; ++i)
+        images.push_back(imageRecord(i, "p", pngBytes(40 + i, 30, Qt::red)));
+    const QByteArray bytes = bytesOf(file(Json::array(), Json::array(), Json::array(), images));
+    std::vector<double> shares;
+    const WorkProgress watched([&](double share) { shares.push_back(share); }, [] { return false; });
+    const IdeaMapPreparedFile prepared = service.prepare(bytes, watched);
+    EXPECT_EQ(service.analyze(prepared, {}, {}).images, 4);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_DOUBLE_EQ(shares.back(), 1.0);
+    const WorkProgress stopped([](double) {}, [] { return true; });
+    EXPECT_THROW(service.prepare(bytes, stopped), WorkStopped);
 }

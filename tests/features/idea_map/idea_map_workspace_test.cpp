@@ -3,10 +3,14 @@
 // and revealing an item another screen asked for.
 #include "features/idea_map/idea_map_canvas.h"
 #include "features/idea_map/idea_map_details_panel.h"
+#include "features/idea_map/idea_map_painter.h"
+#include "l10n/app_localizations.h"
+#include "theme/app_theme.h"
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "idea_map_canvas_harness.h"
+#include "support/fake_platform.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -15,7 +19,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 #include <qcoro/qcorosignal.h>
 
@@ -610,3 +616,230 @@ TEST_F(IdeaMapWorkspaceTest, TheConnectionsMenuNamesBothEndsAndEditsTheChosenOne
 }
 
 #include "idea_map_workspace_test.moc"
+
+TEST_F(IdeaMapWorkspaceTest, ANewCardWhereOneStandsMovesOnUntilItIsFree)
+{
+    open();
+    const qint64 imageId = db->createImage(QStringLiteral("map.png"), QStringLiteral("image/png"),
+                                           pngBytes(40, 30, Qt::red), pngBytes(40, 30, Qt::red), 40, 30, std::nullopt,
+                                           std::nullopt, std::nullopt, false);
+    const QPointF centre = board().visibleCenter();
+    const double step = IdeaMapBoardController::kStackStep;
+    const auto selectedAt = [this] {
+        const IdeaMapCard *shown = board().card(board().selectedCardIds().at(0));
+        return QPointF(shown->x, shown->y);
+    };
+    // Each new card at the same place steps past the ones already there;
+    // the image card and a card dropped on the pile do too.
+    std::vector<QPointF> placed;
+    for (int i = 0; i < 3; ++i) {
+        prompts.notes = {IdeaNoteDraft{QStringLiteral("Idea %1").arg(i), QString()}};
+        press("ideaMapAddNote");
+        placed.push_back(selectedAt());
+    }
+    board().createImageCard(db->listImages().at(0));
+    EXPECT_EQ(board().card(board().selectedCardIds().at(0))->imageId, imageId);
+    placed.push_back(selectedAt());
+    prompts.notes = {IdeaNoteDraft{QStringLiteral("Tapped"), QString()}};
+    board().createNote(centre + QPointF(5, -5));
+    placed.push_back(selectedAt());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double expected = double(i) * step;
+        EXPECT_NEAR(placed[i].x() - centre.x(), i < 4 ? expected : expected + 5, 1e-9);
+        EXPECT_NEAR(placed[i].y() - centre.y(), i < 4 ? expected : expected - 5, 1e-9);
+    }
+    // A place clear of every card keeps the place asked for.
+    prompts.notes = {IdeaNoteDraft{QStringLiteral("Alone"), QString()}};
+    board().createNote({100, 100});
+    EXPECT_EQ(selectedAt(), QPointF(100, 100));
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheMapsKeysWorkWithTheFocusOnTheInspectorAndTheToolbar)
+{
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    open();
+    board().selectCard(a, false);
+    QApplication::processEvents();
+    // The inspector's own button, which stays whatever it shows.
+    auto *hide = inInspector<QAbstractButton>(QStringLiteral("ideaMapHideInspector"));
+    ASSERT_TRUE(hide);
+    hide->setFocus();
+    // Delete on a button of the inspector removes the card; Ctrl+Z there
+    // brings it back; Ctrl+D on a toolbar button duplicates it.
+    QTest::keyClick(hide, Qt::Key_Delete);
+    EXPECT_TRUE(db->listIdeaMapCards(boardId()).empty());
+    QTest::keyClick(hide, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+    board().selectCard(a, false);
+    IconButton *fit = toolbar().button(QStringLiteral("ideaMapFit"));
+    fit->setFocus();
+    QTest::keyClick(fit, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
+    // In the search field the keys are the field's own.
+    QLineEdit *search = toolbar().searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ab"));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    EXPECT_EQ(search->text(), QStringLiteral("a"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheStandardEditActionsReachTheMapAsSlotsOfTheWorkspace)
+{
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    note(QStringLiteral("B"), 500, 100);
+    test::FakeRichClipboard clipboard;
+    IdeaMapWorkspaceInputs in = inputs();
+    in.clipboard = &clipboard;
+    workspace = std::make_unique<IdeaMapWorkspace>(std::move(in));
+    workspace->resize(kSize);
+    workspace->show();
+    QApplication::processEvents();
+    // What the window's Edit menu calls on the focused widget's parents.
+    board().selectCard(a, false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "copy"));
+    EXPECT_TRUE(clipboard.text.startsWith(QStringLiteral("ZEMBRA_IDEA_MAP\n")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "paste"));
+    ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 3u);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
+    ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
+    board().selectCard(a, false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "deleteSelection"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "redo"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
+    board().selectCard(a, false);
+    ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "duplicate"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 3u);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheToolbarKeepsEveryControlInReachAtTwelveHundredPixels)
+{
+    open();
+    const QStringList alwaysShown{QStringLiteral("ideaMapUndo"),    QStringLiteral("ideaMapSelectMode"),
+                                  QStringLiteral("ideaMapConnectMode"), QStringLiteral("ideaMapZoomOut"),
+                                  QStringLiteral("ideaMapZoomIn"),  QStringLiteral("ideaMapFit"),
+                                  QStringLiteral("ideaMapMinimap"), QStringLiteral("ideaMapExport"),
+                                  QStringLiteral("ideaMapImport"),  QStringLiteral("ideaMapFilter")};
+    for (const int width : {1100, 1200, 1400, 1800}) {
+        SCOPED_TRACE(width);
+        workspace->resize(width, kSize.height());
+        QApplication::processEvents();
+        IdeaMapToolbar &bar = toolbar();
+        ASSERT_EQ(bar.width(), width);
+        // Nothing scrolls: each control lies inside the row or waits in its menu.
+        for (const QScrollBar *scroll : bar.findChildren<QScrollBar *>())
+            EXPECT_FALSE(scroll->isVisible());
+        const QList<IconButton *> overflow = bar.overflowButtons();
+        IconButton *more = bar.button(QStringLiteral("ideaMapOverflow"));
+        EXPECT_EQ(more->isVisible(), !overflow.isEmpty());
+        for (IconButton *button : bar.findChildren<IconButton *>()) {
+            if (button == more)
+                continue;
+            const QRect at(button->mapTo(&bar, QPoint(0, 0)), button->size());
+            if (overflow.contains(button))
+                EXPECT_FALSE(button->isVisible()) << button->objectName().toStdString();
+            else
+                EXPECT_TRUE(button->isVisible() && QRect(0, 0, width, bar.height()).contains(at))
+                    << button->objectName().toStdString();
+            if (alwaysShown.contains(button->objectName()))
+                EXPECT_FALSE(overflow.contains(button)) << button->objectName().toStdString();
+        }
+        for (QWidget *field : {static_cast<QWidget *>(bar.searchField()), static_cast<QWidget *>(bar.boardMenu())}) {
+            const QRect at(field->mapTo(&bar, QPoint(0, 0)), field->size());
+            EXPECT_TRUE(field->isVisible() && QRect(0, 0, width, bar.height()).contains(at));
+        }
+        // The menu offers what left the row, with the buttons' own state.
+        QMenu *menu = bar.overflowMenu();
+        emit menu->aboutToShow();
+        EXPECT_EQ(menu->actions().size(), overflow.size());
+    }
+    EXPECT_TRUE(toolbar().overflowButtons().isEmpty());
+
+    // An entry of the menu runs its button's command.
+    workspace->resize(1100, kSize.height());
+    QApplication::processEvents();
+    ASSERT_TRUE(toolbar().overflowButtons().contains(toolbar().button(QStringLiteral("ideaMapAddGroup"))));
+    emit toolbar().overflowMenu()->aboutToShow();
+    prompts.names = {QStringLiteral("Act one")};
+    entry(toolbar().overflowMenu(), QStringLiteral("ideaMapAddGroup"))->trigger();
+    ASSERT_EQ(db->listIdeaMapGroups(boardId()).size(), 1u);
+
+    // A growing counter moves nothing after it.
+    workspace->resize(1200, kSize.height());
+    QApplication::processEvents();
+    IconButton *import = toolbar().button(QStringLiteral("ideaMapImport"));
+    const int before = import->mapTo(&toolbar(), QPoint(0, 0)).x();
+    toolbar().findChild<QLabel *>(QStringLiteral("ideaMapCounter"))->setText(QStringLiteral("12345/12345"));
+    QApplication::processEvents();
+    EXPECT_EQ(import->mapTo(&toolbar(), QPoint(0, 0)).x(), before);
+}
+
+TEST_F(IdeaMapWorkspaceTest, TheControlsDrawnOnCardsAndGroupsSayWhatTheyDoInEitherLanguage)
+{
+    const qint64 card = note(QStringLiteral("A"), 100, 400);
+    const qint64 open_ = db->createIdeaMapGroup(db->getOrCreateIdeaMapBoard().id, QStringLiteral("Open"), 600, 400);
+    const qint64 shut = db->createIdeaMapGroup(db->getOrCreateIdeaMapBoard().id, QStringLiteral("Shut"), 600, 1000);
+    db->updateIdeaMapGroup(shut, {.collapsed = true});
+    open();
+    board().changeView([](IdeaMapViewState &view) { view.setTransform({0, 0}, 0.5); });
+    IdeaMapCanvas *canvas = workspace->canvas();
+    // The tooltip shown after a pause at the point; "-" where the canvas
+    // shows none (the one shown before stays until it fades).
+    const auto tooltipAt = [&](const QPointF &canvasPoint) {
+        const QPoint at = board().view().transform().map(canvasPoint).toPoint();
+        QToolTip::showText(canvas->mapToGlobal(at), QStringLiteral("-"), canvas);
+        QHelpEvent help(QEvent::ToolTip, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &help);
+        return QToolTip::text();
+    };
+    const QRectF cardRect = IdeaMapCanvasGeometry::cardRect(*board().card(card));
+    const QRectF openRect = IdeaMapScene::placedGroupRect(*board().group(open_));
+    const QRectF shutRect = IdeaMapScene::placedGroupRect(*board().group(shut));
+    const struct {
+        QPointF at;
+        const char *english;
+        const char *russian;
+    } cases[] = {
+        {idea_map_layout::cardMenuButton(cardRect).center(), "Card actions", "Действия с карточкой"},
+        {idea_map_layout::groupMenuButton(openRect).center(), "Group actions", "Действия с группой"},
+        {idea_map_layout::groupCollapseButton(openRect).center(), "Collapse group", "Свернуть группу"},
+        {idea_map_layout::groupCollapseButton(shutRect).center(), "Expand group", "Развернуть группу"},
+        {cardRect.center(), "-", "-"},
+    };
+    for (const bool russian : {false, true}) {
+        LocalizationScope::instance().setLocalizations(russian ? AppLocalizations(QStringLiteral("ru"))
+                                                               : AppLocalizations());
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.english);
+            EXPECT_EQ(tooltipAt(c.at), QString::fromUtf8(russian ? c.russian : c.english));
+        }
+    }
+    LocalizationScope::instance().setLocalizations(AppLocalizations());
+    QToolTip::hideText();
+}
+
+TEST_F(IdeaMapWorkspaceTest, SelectAndConnectAreFilledWhileOn)
+{
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
+    open();
+    IconButton *select = toolbar().button(QStringLiteral("ideaMapSelectMode"));
+    IconButton *connect = toolbar().button(QStringLiteral("ideaMapConnectMode"));
+    const QColor off = select->glyphColor();
+    press("ideaMapSelectMode");
+    EXPECT_TRUE(select->isSelected());
+    EXPECT_FALSE(connect->isSelected());
+    press("ideaMapConnectMode");
+    EXPECT_FALSE(select->isSelected());
+    EXPECT_TRUE(connect->isSelected());
+    // The on glyph reads on the filled button and differs from the off one.
+    const AppTheme &theme = ThemeScope::instance().theme();
+    EXPECT_EQ(connect->glyphColor(), theme.color(ColorRole::onPrimary));
+    EXPECT_NE(connect->glyphColor(), off);
+    const QImage drawn = connect->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 3).rgb(), theme.color(ColorRole::primary).rgb());
+}

@@ -1,0 +1,160 @@
+// The real window with the App inside: in the idea map, the Edit menu of the
+// window's menu bar and its shortcuts undo and redo the map's changes, with
+// the focus on the canvas and on the card inspector alike.
+#include "app_delegate.h"
+#include "host_fixture.h"
+#include "main_window.h"
+
+#include "app/app_entry.h"
+#include "data/library/database_location.h"
+#include "data/library/library_database.h"
+#include "data/store/project_database.h"
+#include "features/idea_map/idea_map_canvas.h"
+#include "features/idea_map/idea_map_details_panel.h"
+#include "features/idea_map/idea_map_workspace.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "features/onboarding/welcome_onboarding_service.h"
+#include "support/event_wait.h"
+
+#include <QAbstractButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zembra;
+
+namespace {
+
+// The menu bar's entry with that text, in any menu.
+QAction *menuEntry(QMenuBar *bar, const QString &text)
+{
+    for (QAction *top : bar->actions()) {
+        if (QMenu *menu = top->menu()) {
+            for (QAction *item : menu->actions()) {
+                if (item->text() == text)
+                    return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+class IdeaMapEditMenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings = test::useTemporarySettings();
+        ASSERT_TRUE(dir.isValid());
+        setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+        {
+            LibraryDatabase library;
+            QStringList seen;
+            for (const WelcomeOnboardingSlide &slide : welcomeOnboardingSlides())
+                seen << slide.id;
+            WelcomeOnboardingService(library).markSeen(seen);
+            library.close();
+        }
+        book = dir.filePath(QStringLiteral("book.zembra"));
+        ProjectDatabase db(book);
+        db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
+        db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
+        const qint64 board = db.getOrCreateIdeaMapBoard().id;
+        db.createIdeaMapCard(board, IdeaMapCardKind::note, QStringLiteral("Harbour"), QString(), 200, 200, 232, 132);
+        db.close();
+
+        delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+            return startZembraApp(hostView, messenger, nullptr);
+        });
+        delegate->launch({book});
+        window = delegate->mainWindow();
+        window->resize(1400, 900);
+        QApplication::setActiveWindow(window);
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        setDatabaseFolderOverride(QString());
+    }
+
+    IdeaMapWorkspace *openIdeaMap()
+    {
+        QAbstractButton *rail = nullptr;
+        if (!test::waitUntil(
+                [&] {
+                    rail = window->findChild<QAbstractButton *>(QStringLiteral("RailMode_ideaMap"));
+                    return rail && rail->isVisible() && rail->isEnabled();
+                },
+                60000))
+            return nullptr;
+        rail->click();
+        IdeaMapWorkspace *workspace = nullptr;
+        test::waitUntil(
+            [&] {
+                workspace = window->findChild<IdeaMapWorkspace *>();
+                return workspace && workspace->controller()
+                       && workspace->controller()->state() == IdeaMapWorkspaceController::State::ready
+                       && !workspace->controller()->board().cards().empty();
+            },
+            30000);
+        return workspace;
+    }
+
+    std::unique_ptr<QTemporaryDir> settings;
+    QTemporaryDir dir;
+    QString book;
+    std::unique_ptr<AppDelegate> delegate;
+    MainWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCanvasAndInspector)
+{
+    IdeaMapWorkspace *workspace = openIdeaMap();
+    ASSERT_TRUE(workspace);
+    IdeaMapBoardController &board = workspace->controller()->board();
+    const qint64 card = board.cards().front().id;
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        undo = menuEntry(window->menuBar(), QStringLiteral("Undo"));
+        redo = menuEntry(window->menuBar(), QStringLiteral("Redo"));
+        return undo && redo;
+    }));
+
+    // Focus on the canvas: the card goes, the menu's Undo brings it back,
+    // its Redo takes it again.
+    board.selectCard(card, false);
+    workspace->canvas()->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == workspace->canvas(); }));
+    board.deleteSelectedCards();
+    ASSERT_TRUE(board.cards().empty());
+    undo->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
+    redo->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return board.cards().empty(); }));
+
+    // The same through the keys, which the menu bar's shortcuts take first.
+    QTest::keyClick(workspace->canvas(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
+
+    // Focus on the card inspector's own button, which stays whatever the
+    // inspector shows.
+    board.selectCard(card, false);
+    QApplication::processEvents();
+    auto *inspectorButton =
+        workspace->inspector()->findChild<QAbstractButton *>(QStringLiteral("ideaMapHideInspector"));
+    ASSERT_TRUE(inspectorButton);
+    inspectorButton->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == inspectorButton; }));
+    QTest::keyClick(inspectorButton, Qt::Key_Delete);
+    ASSERT_TRUE(board.cards().empty());
+    ASSERT_EQ(QApplication::focusWidget(), inspectorButton);
+    QTest::keyClick(inspectorButton, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
+    // The file holds what the map shows.
+    EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.boardId().value()).size(), 1u);
+}
