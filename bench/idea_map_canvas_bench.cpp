@@ -63,6 +63,9 @@ protected:
         IdeaMapCanvas::paintEvent(event);
         cpuMs.push_back(threadCpuMs() - cpu);
         wallMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("ZEMBRA_BENCH_TRACE") && cpuMs.back() > 20)
+            qInfo("paint %d: %.1f ms, area %dx%d, scale %.3f", count, cpuMs.back(), event->rect().width(),
+                  event->rect().height(), board().view().scale());
         ++count;
     }
 };
@@ -351,9 +354,9 @@ void reportPasses(benchmark::State &state, const std::vector<double> &passes)
 void panAcross(benchmark::State &state, QPointF start, QPointF step)
 {
     LargeBoard &map = largeBoard();
+    map.board->changeView([start](IdeaMapViewState &view) { view.setTransform(start, 1); });
     FreshCanvas fresh(map);
     TimedCanvas &canvas = *fresh.canvas;
-    map.board->changeView([start](IdeaMapViewState &view) { view.setTransform(start, 1); });
     std::vector<double> passes;
     settleFresh(canvas, passes);
     passes.clear();
@@ -402,9 +405,10 @@ void BM_WheelZoomFromFittedBoard(benchmark::State &state)
     std::vector<double> openingCpu;
     for (auto _ : state) {
         state.PauseTiming();
+        // Fitted before the canvas first paints, as a board opens.
+        map.board->fitCards();
         auto fresh = std::make_unique<FreshCanvas>(map);
         TimedCanvas &canvas = *fresh->canvas;
-        map.board->fitCards();
         std::vector<double> opening;
         settleFresh(canvas, opening);
         openingCpu.insert(openingCpu.end(), canvas.cpuMs.begin(), canvas.cpuMs.end());

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QStaticText>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -30,6 +31,10 @@ struct SceneBoardCardGeometry
         bool more = false;
     };
     std::vector<Tag> tags;
+    // The texts above laid out once, in their order: the title lines, the
+    // meta line, the summary lines ("No summary" when there are none) and
+    // the tags' texts. A paint only places them.
+    std::vector<QStaticText> prepared;
     int summaryTop = 0;
     int bottomRowTop = 0;
     int height = 0; // the card without the space below it
@@ -71,7 +76,7 @@ public:
     static QPixmap dragPreview(const BookNode &node, qreal devicePixelRatio);
     // The title's lines: the text wrapped at the width, at most maxLines, the
     // last one ending in an ellipsis when the text goes on.
-    static QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines);
+    static QStringList wrappedLines(const QString &text, const QFont &font, int lineWidth, int maxLines);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
