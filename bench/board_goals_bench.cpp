@@ -1,6 +1,7 @@
 // The manuscript board over 2,000 sections (built, laid out and painted, and
 // a filter change applied) and the writing goals dashboard over ten years
 // of daily writing.
+#include "bench_timing.h"
 #include "book_generator.h"
 
 #include "data/store/project_database.h"
@@ -11,11 +12,21 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 using namespace zembra;
 
 namespace {
+
+// Processor time of the interface thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 struct BoardBook
 {
@@ -93,14 +104,25 @@ void BM_SceneBoardFilterChange(benchmark::State &state)
     board.show();
     QApplication::processEvents();
     int round = 0;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
         // Narrow, then widen again: both are filter changes.
         board.setSearchText(round++ % 2 ? QString() : QStringLiteral("number 1"));
         board.repaint();
         QApplication::processEvents();
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    bench::reportPercentiles(state, wall);
+    state.counters["cpu_p50_ms"] = bench::percentile(cpu, 0.50);
+    state.counters["cpu_p95_ms"] = bench::percentile(cpu, 0.95);
+    state.counters["cpu_max_ms"] = bench::percentile(cpu, 1.0);
 }
-BENCHMARK(BM_SceneBoardFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneBoardFilterChange)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 struct GoalsBook
 {

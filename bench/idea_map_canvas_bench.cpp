@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWheelEvent>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -59,6 +60,9 @@ protected:
         IdeaMapCanvas::paintEvent(event);
         cpuMs.push_back(threadCpuMs() - cpu);
         wallMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (qEnvironmentVariableIsSet("ZEMBRA_BENCH_TRACE") && cpuMs.back() > 20)
+            qInfo("paint %d: %.1f ms, area %dx%d, scale %.3f", count, cpuMs.back(), event->rect().width(),
+                  event->rect().height(), board().view().scale());
         ++count;
     }
 };
@@ -279,5 +283,166 @@ void BM_DragStep(benchmark::State &state)
     map.board->endCardDrag();
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A canvas of its own on the shared board, never painted before: a board
+// just opened. The shared canvas is hidden meanwhile, so only this one
+// paints.
+struct FreshCanvas
+{
+    LargeBoard &map;
+    std::unique_ptr<TimedCanvas> canvas;
+
+    explicit FreshCanvas(LargeBoard &shared) : map(shared)
+    {
+        map.canvas->hide();
+        canvas = std::make_unique<TimedCanvas>(*map.board);
+        canvas->resize(kViewport);
+        canvas->show();
+        for (int i = 0; i < 20 && !canvas->windowHandle()->isExposed(); ++i)
+            QApplication::processEvents();
+    }
+    ~FreshCanvas()
+    {
+        canvas.reset();
+        map.canvas->show();
+        QApplication::processEvents();
+    }
+};
+
+// Runs the event loop for about the given time, as between two events of
+// the pointer; the processor time of each pass (a paint, a timer, anything
+// the interface thread does at a stretch) is kept.
+void pump(int milliseconds, std::vector<double> &passes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        const double cpu = threadCpuMs();
+        QApplication::processEvents();
+        passes.push_back(threadCpuMs() - cpu);
+        QThread::usleep(500);
+    }
+}
+
+// Runs the event loop until the canvas has painted nothing for a while.
+void settleFresh(TimedCanvas &canvas, std::vector<double> &passes)
+{
+    QElapsedTimer total;
+    total.start();
+    int seen = canvas.count;
+    while (total.elapsed() < 10000) {
+        pump(400, passes);
+        if (canvas.count == seen)
+            break;
+        seen = canvas.count;
+    }
+}
+
+void reportPasses(benchmark::State &state, const std::vector<double> &passes)
+{
+    state.counters["pass_cpu_p95_ms"] = bench::percentile(passes, 0.95);
+    state.counters["pass_cpu_max_ms"] = bench::percentile(passes, 1.0);
+}
+
+// A pan by hand over a board just opened at scale 1, one step for each
+// event of the pointer (60 a second): every few steps a new row (or column)
+// of cards comes into view. Each step's paint is timed, and every pass of
+// the event loop between the steps.
+void panAcross(benchmark::State &state, QPointF start, QPointF step)
+{
+    LargeBoard &map = largeBoard();
+    map.board->changeView([start](IdeaMapViewState &view) { view.setTransform(start, 1); });
+    FreshCanvas fresh(map);
+    TimedCanvas &canvas = *fresh.canvas;
+    std::vector<double> passes;
+    settleFresh(canvas, passes);
+    passes.clear();
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuMs();
+        map.board->changeView([step](IdeaMapViewState &view) { view.translateCanvas(step); });
+        canvas.repaint();
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(elapsedMs(timer));
+        state.PauseTiming();
+        pump(16, passes);
+        state.ResumeTiming();
+    }
+    reportPaints(state, wall, cpu, "");
+    reportPasses(state, passes);
+}
+
+void BM_PanAcrossNewRows(benchmark::State &state)
+{
+    panAcross(state, QPointF(-900, 0), QPointF(0, -20));
+}
+BENCHMARK(BM_PanAcrossNewRows)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_PanAcrossNewColumns(benchmark::State &state)
+{
+    panAcross(state, QPointF(0, -1200), QPointF(-30, 0));
+}
+BENCHMARK(BM_PanAcrossNewColumns)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Three notches of the wheel towards the middle of a board just opened and
+// fitted into the view (scale 0.25), then the frames that draw the cards
+// sharp at the new scale. Each notch's event and paint is timed ("step"), and
+// every paint after it ("later_") and every pass of the event loop.
+void BM_WheelZoomFromFittedBoard(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::vector<double> laterWall;
+    std::vector<double> laterCpu;
+    std::vector<double> passes;
+    std::vector<double> openingCpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Fitted before the canvas first paints, as a board opens.
+        map.board->fitCards();
+        auto fresh = std::make_unique<FreshCanvas>(map);
+        TimedCanvas &canvas = *fresh->canvas;
+        std::vector<double> opening;
+        settleFresh(canvas, opening);
+        openingCpu.insert(openingCpu.end(), canvas.cpuMs.begin(), canvas.cpuMs.end());
+        const size_t before = canvas.wallMs.size();
+        state.ResumeTiming();
+        for (int notch = 0; notch < 3; ++notch) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = threadCpuMs();
+            const QPointF at(kViewport.width() * 0.45, kViewport.height() * 0.55);
+            QWheelEvent wheel(at, canvas.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&canvas, &wheel);
+            canvas.repaint();
+            cpu.push_back(threadCpuMs() - cpuStart);
+            wall.push_back(elapsedMs(timer));
+            const size_t painted = canvas.wallMs.size();
+            pump(40, passes);
+            // The notch's own paint is counted above, not as a later one.
+            canvas.wallMs.erase(canvas.wallMs.begin() + qsizetype(painted) - 1);
+            canvas.cpuMs.erase(canvas.cpuMs.begin() + qsizetype(painted) - 1);
+        }
+        settleFresh(canvas, passes);
+        laterWall.insert(laterWall.end(), canvas.wallMs.begin() + qsizetype(before), canvas.wallMs.end());
+        laterCpu.insert(laterCpu.end(), canvas.cpuMs.begin() + qsizetype(before), canvas.cpuMs.end());
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    reportPaints(state, wall, cpu, "");
+    reportPaints(state, laterWall, laterCpu, "later_");
+    state.counters["later_paints"] = double(laterWall.size());
+    reportPasses(state, passes);
+    // The paints that show the board just opened, before the first notch.
+    state.counters["open_cpu_max_ms"] = bench::percentile(openingCpu, 1.0);
+    state.counters["scale"] = map.board->view().scale();
+}
+BENCHMARK(BM_WheelZoomFromFittedBoard)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

@@ -2,8 +2,10 @@
 // pictures), 50 groups and 2,000 connections on a canvas of about 12,000 x
 // 5,200, drawn whole and encoded as PNG as the export does. Each export is
 // timed on its own; the counters give the median, the 95th percentile and the
-// maximum, the picture's size and the process's peak resident memory during
-// the export (the peak is reset before each).
+// maximum on the clock, the processor time of the calling thread and of the
+// whole process (the raster engine may hand fills to its threads), the
+// picture's size and the process's peak resident memory during the export
+// (the peak is reset before each).
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
@@ -23,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 using namespace zembra;
 
@@ -39,6 +42,13 @@ double peakMegabytes()
             return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
     }
     return 0;
+}
+
+double cpuMs(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 void resetPeak()
@@ -71,20 +81,30 @@ void BM_ExportLargeBoardAsPng(benchmark::State &state)
     LargeBoard large;
     const IdeaMapColors colors = IdeaMapColors::from(ThemeScope::instance().theme());
     std::vector<double> times;
+    std::vector<double> threadTimes;
+    std::vector<double> processTimes;
     double peak = 0;
     qsizetype bytes = 0;
     for (auto _ : state) {
         resetPeak();
         QElapsedTimer timer;
         timer.start();
+        const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const QByteArray png = idea_map_picture::renderPng(*large.board, colors);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        threadTimes.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread);
+        processTimes.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process);
         peak = std::max(peak, peakMegabytes());
         bytes = png.size();
         benchmark::DoNotOptimize(png.constData());
     }
     const std::optional<QSize> size = idea_map_picture::pictureSize(large.board->canvasSize());
     bench::reportPercentiles(state, times);
+    state.counters["cpu_p50_ms"] = bench::percentile(threadTimes, 0.50);
+    state.counters["cpu_max_ms"] = bench::percentile(threadTimes, 1.0);
+    state.counters["process_cpu_p50_ms"] = bench::percentile(processTimes, 0.50);
+    state.counters["process_cpu_max_ms"] = bench::percentile(processTimes, 1.0);
     state.counters["peak_rss_mb"] = peak;
     state.counters["png_kb"] = double(bytes) / 1024;
     state.counters["width"] = size ? size->width() : 0;

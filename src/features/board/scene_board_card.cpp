@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,6 +46,23 @@ QFont noSummaryFont()
     QFont font = summaryFont();
     font.setItalic(true);
     return font;
+}
+
+// A line laid out once for painting, without wrapping.
+QStaticText preparedLine(const QString &text, const QFont &font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+// Draws a prepared line where drawText() would draw it in the rectangle,
+// aligned left and centred vertically.
+void drawLine(QPainter *painter, const QRect &rect, const QFontMetricsF &metrics, const QStaticText &line)
+{
+    const double top = rect.top() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
+    painter->drawStaticText(QPointF(rect.left(), top), line);
 }
 
 int textLeft() { return SceneBoardCard::padding + SceneBoardCard::typeIconSize + iconGap; }
@@ -152,6 +170,15 @@ SceneBoardCardGeometry SceneBoardCard::layout(const SceneBoardCardData &card)
     }
     geometry.bottomRowTop = y + sectionGap / 2;
     geometry.height = geometry.bottomRowTop + buttonSize + sectionGap / 2;
+    for (const QString &line : geometry.titleLines)
+        geometry.prepared.push_back(preparedLine(line, title));
+    geometry.prepared.push_back(preparedLine(geometry.meta, metaFont()));
+    if (geometry.summaryLines.isEmpty())
+        geometry.prepared.push_back(preparedLine(QStringLiteral("No summary"), noSummaryFont()));
+    for (const QString &line : geometry.summaryLines)
+        geometry.prepared.push_back(preparedLine(line, summaryText));
+    for (const SceneBoardCardGeometry::Tag &tag : geometry.tags)
+        geometry.prepared.push_back(preparedLine(tag.text, tagFont()));
     return geometry;
 }
 
@@ -218,19 +245,27 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
     const int top = rect.top();
     painter->drawPixmap(left + padding, top + padding,
                         collection_paint::icon(scene_board::typeIcon(card.node.nodeType), typeIconSize, primary));
+    // The fonts the texts were laid out in, and their metrics, once per paint.
+    const QFont title = titleFont();
+    const QFont meta = metaFont();
+    const QFont summaryText = summaryFont();
+    const QFont noSummary = noSummaryFont();
+    const QFont tagText = tagFont();
+    const QFontMetrics titleMetrics(title);
+    const QFontMetrics metaMetrics(meta);
+    const QFontMetrics summaryMetrics(summaryText);
+    auto text = geometry.prepared.begin();
     int y = top + padding;
-    const QFontMetrics titleMetrics(titleFont());
-    painter->setFont(titleFont());
+    painter->setFont(title);
     painter->setPen(onSurface);
-    for (const QString &line : geometry.titleLines) {
-        painter->drawText(QRect(left + textLeft(), y, textWidth(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, line);
+    for (qsizetype i = 0; i < geometry.titleLines.size(); ++i) {
+        drawLine(painter, QRect(left + textLeft(), y, textWidth(), titleMetrics.height()), QFontMetricsF(title),
+                 *text++);
         y += titleMetrics.height();
     }
-    painter->setFont(metaFont());
+    painter->setFont(meta);
     painter->setPen(muted);
-    painter->drawText(QRect(left + textLeft(), y, textWidth(), QFontMetrics(metaFont()).height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, geometry.meta);
+    drawLine(painter, QRect(left + textLeft(), y, textWidth(), metaMetrics.height()), QFontMetricsF(meta), *text++);
 
     const QRect handle = partRect(rect, Part::handle);
     painter->setOpacity(model->draggedNodeId() == card.node.id ? draggingHandleOpacity : 1.0);
@@ -242,22 +277,22 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
 
     y = top + geometry.summaryTop;
     if (geometry.summaryLines.isEmpty()) {
-        painter->setFont(noSummaryFont());
+        painter->setFont(noSummary);
         painter->setPen(muted);
-        painter->drawText(QRect(left + padding, y, innerWidth(), QFontMetrics(summaryFont()).height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No summary"));
+        drawLine(painter, QRect(left + padding, y, innerWidth(), summaryMetrics.height()), QFontMetricsF(noSummary),
+                 *text++);
     } else {
-        const QFontMetrics metrics(summaryFont());
-        painter->setFont(summaryFont());
+        painter->setFont(summaryText);
         painter->setPen(onSurface);
-        for (const QString &line : geometry.summaryLines) {
-            painter->drawText(QRect(left + padding, y, innerWidth(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                              line);
-            y += metrics.height();
+        const QFontMetricsF metrics(summaryText);
+        for (qsizetype i = 0; i < geometry.summaryLines.size(); ++i) {
+            drawLine(painter, QRect(left + padding, y, innerWidth(), summaryMetrics.height()), metrics, *text++);
+            y += summaryMetrics.height();
         }
     }
 
-    painter->setFont(tagFont());
+    painter->setFont(tagText);
+    const QFontMetricsF tagMetrics(tagText);
     for (const SceneBoardCardGeometry::Tag &tag : geometry.tags) {
         const QRect tagRect = tag.rect.translated(left, top);
         const BookNodeStatus look = tag.character ? characterTagStatus : otherTagStatus;
@@ -274,8 +309,7 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
             x += tagIconSize + tagIconGap;
         }
         painter->setPen(shown);
-        painter->drawText(QRect(x, tagRect.top(), tagRect.right() - x, tagRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          tag.text);
+        drawLine(painter, QRect(x, tagRect.top(), tagRect.right() - x, tagRect.height()), tagMetrics, *text++);
     }
 
     if (!card.node.includeInExport) {

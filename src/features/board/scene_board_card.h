@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QStaticText>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -30,6 +31,10 @@ struct SceneBoardCardGeometry
         bool more = false;
     };
     std::vector<Tag> tags;
+    // The texts above laid out once, in their order: the title lines, the
+    // meta line, the summary lines ("No summary" when there are none) and
+    // the tags' texts. A paint only places them.
+    std::vector<QStaticText> prepared;
     int summaryTop = 0;
     int bottomRowTop = 0;
     int height = 0; // the card without the space below it

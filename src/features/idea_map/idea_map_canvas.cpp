@@ -32,6 +32,12 @@ namespace {
 // another is sharpened the same way.
 constexpr int kZoomSettleMs = 150;
 constexpr qint64 kSharpenNsPerFrame = 4'000'000;
+// Once the view is sharp, the cards within this many logical pixels around
+// it are drawn ahead in slices of this length while the interface is idle,
+// so that a pan by hand only copies them: wider than the step of any pointer
+// event, and far enough that a steady pan stays within what is drawn.
+constexpr int kPrepareMargin = 320;
+constexpr qint64 kPrepareNsPerPass = 3'000'000;
 
 // One entry of a card's or group's menu.
 struct MenuEntry
@@ -95,6 +101,9 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     m_sharpen.setSingleShot(true);
     m_sharpen.setInterval(0);
     connect(&m_sharpen, &QTimer::timeout, this, &IdeaMapCanvas::sharpenSome);
+    m_prepare.setSingleShot(true);
+    m_prepare.setInterval(0);
+    connect(&m_prepare, &QTimer::timeout, this, &IdeaMapCanvas::prepareSome);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IdeaMapCanvas::themeChanged);
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapCanvas::redrawBoard);
 }
@@ -149,6 +158,25 @@ void IdeaMapCanvas::sharpenSome()
         m_newBoard = false;
         redrawBoard();
     }
+}
+
+QRectF IdeaMapCanvas::preparedArea() const
+{
+    const QRectF around = QRectF(rect()).adjusted(-kPrepareMargin, -kPrepareMargin, kPrepareMargin, kPrepareMargin);
+    return m_board.view().transform().inverted().mapRect(around);
+}
+
+void IdeaMapCanvas::prepareSome()
+{
+    // A zoom or a sharpening takes the frames first; each paint after it
+    // starts this again.
+    if (m_zoomSettle.isActive() || m_painter.hasUnsharpCards() || !isVisible())
+        return;
+    const QTransform transform = m_board.view().transform();
+    const double scale = m_board.view().matrixScale() * devicePixelRatioF();
+    const QRectF shown = transform.inverted().mapRect(QRectF(rect()));
+    if (m_painter.prepareAround(m_board, m_colors, scale, shown, preparedArea(), kPrepareNsPerPass))
+        m_prepare.start();
 }
 
 void IdeaMapCanvas::guarded(const std::function<void()> &handler)
@@ -294,7 +322,7 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
         });
     }
     painter.setClipping(false);
-    m_painter.endFrame(m_board, inverse.mapRect(QRectF(rect())));
+    m_painter.endFrame(m_board, preparedArea());
     if (m_zoomSettle.isActive())
         return;
     // Cards still blurred or plain are drawn sharp over the next frames.
@@ -304,6 +332,8 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     } else {
         m_painter.setRefreshLimit(std::nullopt);
         m_newBoard = false;
+        if (!m_prepare.isActive())
+            m_prepare.start();
     }
 }
 

@@ -76,6 +76,12 @@ private:
     void boardChanged();
     // Draws some of the cards shown scaled or plain in full and paints them.
     void sharpenSome();
+    // Draws some of the cards just outside the view that have no picture at
+    // its scale yet, so that a pan shows them without drawing them.
+    void prepareSome();
+    // The canvas area whose card pictures are prepared and kept: the view
+    // and a margin around it.
+    QRectF preparedArea() const;
     void paintBoard(QPainter &painter, const std::vector<QRect> &areas);
 
     IdeaMapBoardController &m_board;
@@ -86,6 +92,7 @@ private:
     double m_zoomScale = 1;
     QTimer m_zoomSettle;
     QTimer m_sharpen;
+    QTimer m_prepare;
     std::optional<qint64> m_shownBoardId;
     // The board last painted, and the size of the view then.
     std::optional<qint64> m_paintedBoardId;

@@ -76,6 +76,9 @@ constexpr int kGroupIconSize = 22;
 constexpr int kScaledPerThumbnail = 6;
 constexpr qsizetype kIconCacheLimit = 512;
 constexpr size_t kLabelCacheLimit = 4096;
+// Room around a label's picture for the antialiased edge of its box, in
+// device pixels.
+constexpr int kLabelPictureMargin = 1;
 // Room around a card's picture for its shadow.
 constexpr double kCardPictureMargin = 8;
 // Card pictures kept beyond those of the last paint, in device pixels.
@@ -216,6 +219,11 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         };
         paintGroup(painter, group, board.selectedGroupId() == group.id, count, exposed, colors, scale);
     }
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QTransform world = painter.worldTransform();
+    const QTransform device = world * QTransform::fromScale(ratio, ratio);
+    const std::optional<QTransform> toDevice =
+        device.type() <= QTransform::TxScale ? std::optional<QTransform>(device) : std::nullopt;
     // Connections run over the group frames: under them, a connection
     // between two cards of one group would not show at all.
     painter.setPen(QPen(colors.line, kLineWidth));
@@ -243,22 +251,21 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         }
         if (!segment.label.isEmpty()) {
             drawLines();
-            paintLabel(painter, segment, exposed, colors, scale);
+            paintLabel(painter, segment, exposed, colors, scale, toDevice, ratio);
         }
     }
     drawLines();
-    // Pictures drawn at the scale shown are copied in device pixels, at
-    // the whole pixel nearest their place: a plain copy rather than a
-    // transformed one, which costs several times more per card.
-    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const QTransform world = painter.worldTransform();
-    const QTransform device = world * QTransform::fromScale(ratio, ratio);
-    const std::optional<QTransform> toDevice =
-        device.type() <= QTransform::TxScale ? std::optional<QTransform>(device) : std::nullopt;
+    // Pictures drawn at the scale shown (cards, labels) are copied in device
+    // pixels, at the whole pixel nearest their place: a plain copy rather
+    // than a transformed one, which costs several times more per card.
+    // Runs of such copies share one switch of the painter to device pixels.
+    bool inDevice = false;
     for (int index : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
-            paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio);
+            paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
     }
+    if (inDevice)
+        painter.setWorldTransform(world);
     painter.restore();
 }
 
@@ -268,13 +275,13 @@ void IdeaMapPainter::beginFrame()
     m_refreshSpent = 0;
 }
 
-void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &shown)
+void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &kept)
 {
     if (m_cardPicturePixels <= kCardPicturePixelBudget)
         return;
-    // Keep what is shown; the rest is drawn again when needed.
+    // Keep what is shown and prepared; the rest is drawn again when needed.
     const std::vector<IdeaMapCard> &cards = board.cards();
-    for (int index : board.scene().cardsIn(shown)) {
+    for (int index : board.scene().cardsIn(kept)) {
         const auto found = m_cardPictures.find(cards[size_t(index)].id);
         if (found != m_cardPictures.end())
             found->second.frame = m_frame;
@@ -373,9 +380,10 @@ void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segme
 }
 
 void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
-                                const IdeaMapColors &colors, double scale)
+                                const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
+                                double ratio)
 {
-    const LabelText &label = labelText(segment.label);
+    LabelText &label = labelText(segment.label);
     const QPointF middle = (segment.start + segment.end) / 2;
     const QRectF box(middle.x() - label.width / 2, middle.y() - label.height / 2, label.width, label.height);
     // A label outside the exposed area (by more than its antialiased edge)
@@ -383,17 +391,60 @@ void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment
     const double edge = 2 / std::max(scale, 1e-3);
     if (!box.adjusted(-edge, -edge, edge, edge).intersects(exposed))
         return;
+    if (toDevice) {
+        // The box and its text drawn once per scale, then copied: a fraction
+        // of the cost of filling the rounded box and setting the text.
+        const QPixmap &picture = labelPicture(label, colors, scale);
+        const QPointF at = toDevice->map(box.topLeft());
+        const QTransform world = painter.worldTransform();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.drawPixmap(QPoint(int(std::lround(at.x())) - kLabelPictureMargin,
+                                  int(std::lround(at.y())) - kLabelPictureMargin),
+                           picture);
+        painter.setWorldTransform(world);
+        return;
+    }
     painter.save();
+    drawLabel(painter, label, box, colors);
+    painter.restore();
+}
+
+void IdeaMapPainter::drawLabel(QPainter &painter, const LabelText &label, const QRectF &box,
+                               const IdeaMapColors &colors) const
+{
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.labelBackground);
     painter.drawRoundedRect(box, kLabelRadius, kLabelRadius);
     painter.setPen(colors.labelText);
     painter.setFont(m_labelFont);
     painter.drawStaticText(QPointF(box.left() + kLabelPaddingX, box.top() + kLabelPaddingY), label.text);
-    painter.restore();
 }
 
-const IdeaMapPainter::LabelText &IdeaMapPainter::labelText(const QString &label)
+const QPixmap &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColors &colors, double scale)
+{
+    const QRgb background = colors.labelBackground.rgba();
+    const QRgb text = colors.labelText.rgba();
+    if (!label.picture.isNull() && label.pictureScale == scale && label.pictureBackground == background
+        && label.pictureText == text)
+        return label.picture;
+    const QSize device(int(std::ceil(label.width * scale)) + 2 * kLabelPictureMargin,
+                       int(std::ceil(label.height * scale)) + 2 * kLabelPictureMargin);
+    label.picture = QPixmap(device);
+    label.picture.fill(Qt::transparent);
+    QPainter picturePainter(&label.picture);
+    picturePainter.setRenderHint(QPainter::Antialiasing);
+    picturePainter.setRenderHint(QPainter::TextAntialiasing);
+    picturePainter.translate(kLabelPictureMargin, kLabelPictureMargin);
+    picturePainter.scale(scale, scale);
+    drawLabel(picturePainter, label, QRectF(0, 0, label.width, label.height), colors);
+    picturePainter.end();
+    label.pictureScale = scale;
+    label.pictureBackground = background;
+    label.pictureText = text;
+    return label.picture;
+}
+
+IdeaMapPainter::LabelText &IdeaMapPainter::labelText(const QString &label)
 {
     auto found = m_labels.find(label);
     if (found != m_labels.end())
@@ -640,8 +691,14 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
 
 void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                                const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
-                               double ratio)
+                               double ratio, const QTransform &world, bool &inDevice)
 {
+    const auto inCanvas = [&] {
+        if (inDevice) {
+            painter.setWorldTransform(world);
+            inDevice = false;
+        }
+    };
     CardLook look = cardLook(card, board, colors);
     CardPicture &picture = m_cardPictures[card.id];
     picture.frame = m_frame;
@@ -660,6 +717,7 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
         // Never drawn, and no time left in this frame: the plain card, until
         // its picture is drawn.
         m_unsharp.insert(card.id);
+        inCanvas();
         drawPlainCard(painter, card, board, colors);
         return;
     }
@@ -672,12 +730,14 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
                                                                          kCardPictureMargin, kCardPictureMargin);
     if (exact && toDevice) {
         const QPointF at = toDevice->map(bounds.topLeft());
-        const QTransform world = painter.worldTransform();
-        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        if (!inDevice) {
+            painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+            inDevice = true;
+        }
         painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), picture.pixmap);
-        painter.setWorldTransform(world);
         return;
     }
+    inCanvas();
     // A picture of another scale shows only until it is drawn again at this
     // one: scaled without smoothing, which costs a fraction of a filtered
     // scaling of the same pixels.
@@ -736,6 +796,41 @@ std::vector<QRectF> IdeaMapPainter::sharpen(const IdeaMapBoardController &board,
     }
     m_unsharp = std::move(stillShown);
     return sharpened;
+}
+
+bool IdeaMapPainter::prepareAround(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                                   const QRectF &shown, const QRectF &around, qint64 nanoseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const IdeaMapScene &scene = board.scene();
+    const std::vector<IdeaMapCard> &cards = board.cards();
+    // Cards with no picture at this scale, by their distance from the view.
+    std::vector<std::pair<double, int>> missing;
+    for (int index : scene.cardsIn(around)) {
+        if (!scene.isVisible(index))
+            continue;
+        const IdeaMapCard &card = cards[size_t(index)];
+        const auto found = m_cardPictures.find(card.id);
+        if (found != m_cardPictures.end() && !found->second.pixmap.isNull() && found->second.scale == scale)
+            continue;
+        const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
+        // What is shown was drawn by the paint, or is being sharpened.
+        if (rect.intersects(shown))
+            continue;
+        const double dx = std::max({0.0, shown.left() - rect.right(), rect.left() - shown.right()});
+        const double dy = std::max({0.0, shown.top() - rect.bottom(), rect.top() - shown.bottom()});
+        missing.emplace_back(std::hypot(dx, dy), index);
+    }
+    std::sort(missing.begin(), missing.end());
+    size_t next = 0;
+    for (; next < missing.size() && timer.nsecsElapsed() < nanoseconds; ++next) {
+        const IdeaMapCard &card = cards[size_t(missing[next].second)];
+        CardPicture &picture = m_cardPictures[card.id];
+        picture.frame = m_frame;
+        drawPicture(picture, cardLook(card, board, colors), card, board, colors, scale);
+    }
+    return next < missing.size();
 }
 
 void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,

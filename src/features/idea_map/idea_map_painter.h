@@ -87,7 +87,9 @@ public:
     // refresh limit; at the end, the pictures of cards outside the shown
     // canvas area are dropped once they take more than their budget.
     void beginFrame();
-    void endFrame(const IdeaMapBoardController &board, const QRectF &shown);
+    // kept: the canvas area whose pictures stay (the shown area and what is
+    // prepared around it).
+    void endFrame(const IdeaMapBoardController &board, const QRectF &kept);
     // While a zoom runs or a board is shown for the first time, a card whose
     // look is unchanged is not drawn again at once: it keeps the picture
     // drawn at an earlier scale, scaled to the new one, or, never drawn
@@ -102,12 +104,24 @@ public:
     void setDeferNewCards(bool defer) { m_deferNew = defer; }
     // Whether a card was last shown scaled or as its plain shape.
     bool hasUnsharpCards() const { return !m_unsharp.empty(); }
+    // Whether a card's picture is drawn at the scale given.
+    bool hasPicture(qint64 cardId, double scale) const
+    {
+        const auto found = m_cardPictures.find(cardId);
+        return found != m_cardPictures.end() && !found->second.pixmap.isNull() && found->second.scale == scale;
+    }
     // Draws the pictures of such cards inside the shown canvas area for
     // about the given time, top of the list first, without painting them;
     // answers the canvas areas to paint again. Cards no longer shown are
     // forgotten.
     std::vector<QRectF> sharpen(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
                                 const QRectF &shown, qint64 nanoseconds);
+    // Draws the pictures of visible cards in an area around the shown one
+    // that have none at the given scale, nearest the shown area first, for
+    // about the given time, without painting them: a pan then finds the
+    // cards it brings into view drawn. Answers whether any such card is left.
+    bool prepareAround(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                       const QRectF &shown, const QRectF &around, qint64 nanoseconds);
 
     // Drops everything cached (a theme or language change).
     void clearCaches();
@@ -137,6 +151,11 @@ private:
         QStaticText text;
         double width = 0;
         double height = 0;
+        // The box with its text, drawn at one scale in these colours.
+        QPixmap picture;
+        double pictureScale = 0;
+        QRgb pictureBackground = 0;
+        QRgb pictureText = 0;
     };
     // A group header's texts for one title, card count and room.
     struct GroupHeaderText
@@ -177,7 +196,10 @@ private:
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
     void paintSegment(QPainter &painter, const IdeaMapSegment &segment);
     void paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
-                    const IdeaMapColors &colors, double scale);
+                    const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
+                    double ratio);
+    void drawLabel(QPainter &painter, const LabelText &label, const QRectF &box, const IdeaMapColors &colors) const;
+    const QPixmap &labelPicture(LabelText &label, const IdeaMapColors &colors, double scale);
     // cardCount is asked only when the header is drawn.
     void paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, const std::function<int()> &cardCount,
                     const QRectF &exposed, const IdeaMapColors &colors, double scale);
@@ -185,10 +207,12 @@ private:
     static void drawGroupFrame(QPainter &painter, const QRectF &rect, const QColor &base, const QColor &fill,
                                bool selected, const IdeaMapColors &colors);
     // toDevice: the painter's transform to device pixels, when it only
-    // scales and moves; ratio: the device's pixel ratio.
+    // scales and moves; ratio: the device's pixel ratio. world: the
+    // painter's transform in canvas pixels; inDevice: whether the painter
+    // was left in device pixels by the card before (and is on return).
     void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                    const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
-                   double ratio);
+                   double ratio, const QTransform &world, bool &inDevice);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                   const IdeaMapColors &colors, double scale);
     // The card's shadow and surface, and its frame: all of it that shows
@@ -205,7 +229,7 @@ private:
     // Draws the card's picture at the scale given.
     void drawPicture(CardPicture &picture, CardLook look, const IdeaMapCard &card, const IdeaMapBoardController &board,
                      const IdeaMapColors &colors, double scale);
-    const LabelText &labelText(const QString &label);
+    LabelText &labelText(const QString &label);
     const GroupHeaderText &groupHeaderText(const IdeaMapGroup &group, int cardCount, double titleRoom);
     // Whether a picture drawn at another scale is to be shown scaled.
     bool keepsScaledPicture();

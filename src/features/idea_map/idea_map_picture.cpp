@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QSysInfo>
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -18,6 +17,9 @@
 namespace zembra::idea_map_picture {
 
 namespace {
+
+// Rows converted to the encoder's format at a time.
+constexpr int kConvertRows = 64;
 
 struct PngSink
 {
@@ -43,7 +45,7 @@ void flushBytes(png_structp) {}
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// Writes an opaque picture (rows of QImage::Format_RGB32) as an 8-bit RGB PNG,
+// Writes an opaque picture (rows of QImage::Format_RGB888) as an 8-bit RGB PNG,
 // a band of rows at a time, so the whole picture never has to be held. The
 // canvas is mostly flat colour: rows stored as their difference from the row
 // above and deflated run by run pack it to a small share of its size, much
@@ -81,23 +83,17 @@ public:
         png_set_compression_level(m_png, 1);
         png_set_compression_strategy(m_png, Z_RLE);
         png_write_info(m_png, m_info);
-        // Each pixel is one 32-bit word 0xffRRGGBB: on a little-endian
-        // machine its bytes run B, G, R, then the unused one.
-        if (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            png_set_bgr(m_png);
-            png_set_filler(m_png, 0, PNG_FILLER_AFTER);
-        } else {
-            png_set_filler(m_png, 0, PNG_FILLER_BEFORE);
-        }
         return true;
     }
 
-    bool write(const QImage &band, int rows)
+    // Rows of QImage::Format_RGB888: the bytes PNG stores, with nothing left
+    // for the encoder to convert.
+    bool write(const QImage &rows)
     {
         if (setjmp(m_sink.failed))
             return false;
-        for (int row = 0; row < rows; ++row)
-            png_write_row(m_png, band.constScanLine(row));
+        for (int row = 0; row < rows.height(); ++row)
+            png_write_row(m_png, rows.constScanLine(row));
         return true;
     }
 
@@ -173,8 +169,14 @@ QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &c
         routine.paint(painter, area, board, colors, std::max(sx, sy));
         routine.endFrame(board, area);
         painter.end();
-        if (!writer.write(band, rows))
-            throw failed();
+        // Converted in slices: Qt's conversion is vectorised, the encoder's
+        // own byte shuffling is not, and a slice needs little memory.
+        for (int first = 0; first < rows; first += kConvertRows) {
+            const int count = std::min(kConvertRows, rows - first);
+            const QImage slice(band.constScanLine(first), band.width(), count, band.bytesPerLine(), band.format());
+            if (!writer.write(slice.convertToFormat(QImage::Format_RGB888)))
+                throw failed();
+        }
     }
     if (!writer.finish())
         throw failed();

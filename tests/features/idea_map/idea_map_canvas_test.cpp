@@ -328,6 +328,27 @@ TEST_F(IdeaMapCanvasTest, TheWheelZoomsAboutThePointerAndTwoFingersPanInEveryMod
     }
 }
 
+// Once the view is painted, the cards just outside it are drawn while the
+// canvas is idle, so that a pan by hand only copies them; cards far away are
+// left until they come near.
+TEST_F(IdeaMapCanvasTest, CardsJustOutsideTheViewAreDrawnAheadOfAPan)
+{
+    const qint64 shown = note(QStringLiteral("In view"), 100, 100);
+    const qint64 right = note(QStringLiteral("Right of the view"), 1080, 100);
+    const qint64 below = note(QStringLiteral("Below the view"), 300, 760);
+    const qint64 far = note(QStringLiteral("Far away"), 3000, 1800);
+    show();
+    canvas->repaint();
+    const IdeaMapPainter &painter = canvas->painter();
+    EXPECT_TRUE(painter.hasPicture(shown, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(right, 1) && painter.hasPicture(below, 1); }, 5000));
+    EXPECT_FALSE(painter.hasPicture(far, 1));
+
+    // A pan towards the far card draws it ahead once it comes near.
+    board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(-2000, -1000)); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(far, 1); }, 5000));
+}
+
 // The canvas keeps the painted board between paints: after pans, zooms and
 // edits it shows what a canvas painting the board afresh shows.
 TEST_F(IdeaMapCanvasTest, PansZoomsAndEditsShowWhatAFreshPaintShows)
