@@ -5,7 +5,6 @@
 #include "data/store/project_database.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
-#include "data/util/parallel_for.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,30 +177,14 @@ BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &m
     for (const BookNode &node : nodes)
         ++report.statusCounts[node.status];
 
-    // The texts are read on this connection, then converted and scanned on
-    // all cores (each node on its own); the figures are added up in order.
-    std::vector<qint64> nodeIds;
-    nodeIds.reserve(nodes.size());
-    for (const BookNode &node : nodes)
-        nodeIds.push_back(node.id);
-    const std::vector<std::optional<NodeVersion>> versions = manuscript.getCurrentVersions(nodeIds);
-    std::vector<QString> contents(nodes.size());
-    std::vector<BookTextScanner::Figures> scanned(nodes.size());
-    parallelFor(nodes.size(), [&](std::size_t i) {
-        if (versions[i])
-            contents[i] = ManuscriptFormatting::toContentText(versions[i]->content);
-        scanned[i] = BookTextScanner::scan(contents[i]);
-    });
-
     StatisticsTotals totals;
     QString bookText;
     std::vector<OutlierCandidate> candidates;
-    for (std::size_t index = 0; index < nodes.size(); ++index) {
-        const BookNode &node = nodes[index];
-        const std::optional<NodeVersion> &current = versions[index];
+    for (const BookNode &node : nodes) {
+        const std::optional<NodeVersion> current = manuscript.getCurrentVersion(node.id);
         const qint64 versionCount = countOf(versionCounts, node.id);
-        const QString &content = contents[index];
-        const BookTextScanner::Figures &figures = scanned[index];
+        const QString content = current ? ManuscriptFormatting::toContentText(current->content) : QString();
+        const BookTextScanner::Figures figures = BookTextScanner::scan(content);
         const qint64 openComments = current ? countOf(openCommentCounts, node.id) : 0;
         const auto linked = links.find(node.id);
         const qint64 linkCount = linked == links.end() ? 0 : qint64(linked->second.size());
