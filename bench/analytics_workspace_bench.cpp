@@ -1,20 +1,27 @@
 // The analytics mode opened from the workspace window on the generated
-// 500,000-word book: the time from the switch to the report tabs, the time
-// until every long list of the tabs is filled, and the longest gap between
-// ticks of a 1 ms timer on the interface thread meanwhile (how long the window
-// could not answer).
+// 500,000-word book: the time from the switch to the report tabs (on the clock
+// and as the interface thread's processor time) and the longest gap between
+// ticks of a 1 ms timer on the interface thread until every tab is built (how
+// long the window could not answer). A second benchmark builds and shows the
+// five report pages of that book's report with its findings repeated to
+// 80,000, each page on a turn of its own as the workspace builds them.
 #include "book_generator.h"
 #include "bench_timing.h"
 #include "settled_window.h"
 
+#include "data/analytics/book_analytics_service.h"
+#include "features/analytics/analytics_report_pages.h"
 #include "features/analytics/book_analytics_workspace.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
 #include "support/stall_watch.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace zembra;
 
@@ -26,20 +33,26 @@ bench::GeneratedProject &project()
     return instance;
 }
 
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 struct Measured
 {
     double tabsMs = 0;
-    double filledMs = 0;
+    double tabsCpuMs = 0;
     double longestGapMs = 0;
 };
 
-bool listsFilled(const QWidget &workspace)
+// Every report tab is built (none waits for its turn).
+bool pagesBuilt(const QWidget &workspace)
 {
-    for (const QWidget *list : workspace.findChildren<QWidget *>()) {
-        const QVariant count = list->property("rowCount");
-        if (count.isValid() && list->property("rowsAdded") != count)
+    for (const QWidget *page : workspace.findChildren<QWidget *>())
+        if (page->property("pendingPage").toBool())
             return false;
-    }
     return true;
 }
 
@@ -53,18 +66,22 @@ Measured measure()
 
     Measured measured;
     const test::StallWatch watch;
+    const double cpuStart = threadCpuMs();
     QCoro::Task<bool> switching = home.state().switchMode(QStringLiteral("analytics"));
     const BookAnalyticsWorkspace *workspace = nullptr;
     while (watch.elapsedMs() < 120'000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (!workspace)
             workspace = home.findChild<BookAnalyticsWorkspace *>();
-        if (workspace && !workspace->loading() && measured.tabsMs == 0)
+        if (workspace && !workspace->loading() && measured.tabsMs == 0) {
             measured.tabsMs = double(watch.elapsedMs());
-        if (measured.tabsMs > 0 && listsFilled(*workspace))
+            measured.tabsCpuMs = threadCpuMs() - cpuStart;
+        }
+        if (measured.tabsMs > 0 && pagesBuilt(*workspace))
             break;
     }
-    measured.filledMs = double(watch.elapsedMs());
+    // The last pages are painted too.
+    QCoreApplication::processEvents();
     measured.longestGapMs = double(watch.longestGapMs());
     if (!workspace || workspace->error())
         measured.tabsMs = -1;
@@ -74,7 +91,7 @@ Measured measure()
 void BM_AnalyticsModeFromWindow(benchmark::State &state)
 {
     project().db->close();
-    std::vector<double> tabs, filled, gaps;
+    std::vector<double> tabs, cpu, gaps;
     for (auto _ : state) {
         const Measured measured = measure();
         if (measured.tabsMs < 0) {
@@ -82,16 +99,82 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
             return;
         }
         tabs.push_back(measured.tabsMs);
-        filled.push_back(measured.filledMs);
+        cpu.push_back(measured.tabsCpuMs);
         gaps.push_back(measured.longestGapMs);
         state.SetIterationTime(measured.tabsMs / 1000.0);
     }
     state.counters["tabs_p50_ms"] = bench::percentile(tabs, 0.5);
     state.counters["tabs_max_ms"] = bench::percentile(tabs, 1.0);
-    state.counters["lists_filled_max_ms"] = bench::percentile(filled, 1.0);
+    state.counters["tabs_cpu_p50_ms"] = bench::percentile(cpu, 0.5);
+    state.counters["tabs_cpu_max_ms"] = bench::percentile(cpu, 1.0);
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
 }
 BENCHMARK(BM_AnalyticsModeFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The book's report with its findings repeated (in turn across the
+// categories, so that the Text and Story pages list theirs too) to count.
+BookAnalyticsReport reportWithFindings(std::size_t count)
+{
+    BookAnalyticsReport report = BookAnalyticsService::analyze(*project().db);
+    project().db->close();
+    std::vector<BookAnalyticsFinding> findings = report.findings;
+    if (findings.empty())
+        findings.push_back({BookAnalyticsCategory::text, ManuscriptIssueSeverity::warning,
+                            QStringLiteral("A long sentence"), std::nullopt, std::nullopt});
+    constexpr BookAnalyticsCategory categories[] = {BookAnalyticsCategory::text, BookAnalyticsCategory::story,
+                                                    BookAnalyticsCategory::structure};
+    report.findings.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        BookAnalyticsFinding finding = findings[i % findings.size()];
+        finding.category = categories[i % 3];
+        report.findings.push_back(std::move(finding));
+    }
+    return report;
+}
+
+// Each page is built and shown on a turn of its own, as the workspace does;
+// the longest turn is how long the window could not answer.
+void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
+{
+    const BookAnalyticsReport report = reportWithFindings(80'000);
+    const analytics_pages::OpenNode openNode = [](qint64) {};
+    std::vector<double> longest, longestCpu;
+    for (auto _ : state) {
+        QStackedWidget window;
+        window.resize(1280, 760);
+        window.show();
+        QCoreApplication::processEvents();
+        double turn = 0, turnCpu = 0, total = 0;
+        for (int page = 0; page < 5; ++page) {
+            QElapsedTimer clock;
+            clock.start();
+            const double cpuStart = threadCpuMs();
+            QWidget *built = nullptr;
+            switch (page) {
+            case 0: built = analytics_pages::overview(report); break;
+            case 1: built = analytics_pages::text(report, openNode); break;
+            case 2: built = analytics_pages::structure(report, openNode); break;
+            case 3: built = analytics_pages::story(report, openNode); break;
+            default: built = analytics_pages::findings(report.findings, openNode); break;
+            }
+            window.addWidget(built);
+            window.setCurrentWidget(built);
+            QCoreApplication::processEvents();
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            turn = std::max(turn, ms);
+            turnCpu = std::max(turnCpu, threadCpuMs() - cpuStart);
+            total += ms;
+        }
+        longest.push_back(turn);
+        longestCpu.push_back(turnCpu);
+        state.SetIterationTime(total / 1000.0);
+    }
+    state.counters["findings"] = double(report.findings.size());
+    state.counters["longest_turn_p50_ms"] = bench::percentile(longest, 0.5);
+    state.counters["longest_turn_max_ms"] = bench::percentile(longest, 1.0);
+    state.counters["longest_turn_cpu_max_ms"] = bench::percentile(longestCpu, 1.0);
+}
+BENCHMARK(BM_AnalyticsPagesWith80000Findings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

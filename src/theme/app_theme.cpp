@@ -633,16 +633,80 @@ void ThemeScope::setTheme(const AppTheme &theme)
         _systemBrightness = paletteBrightness(QGuiApplication::palette());
         QApplication::setStyle(new ThemeStyle);
         app->installEventFilter(new TooltipTiming(app));
+        app->installEventFilter(this);
         _installed = true;
     }
     const bool changed = !(theme == _theme);
     _theme = theme;
-    if (app) {
-        QApplication::setPalette(theme.qtPalette());
-        app->setStyleSheet(theme.styleSheet());
-    }
+    if (app && (changed || !_styled))
+        restyle(theme);
     if (changed)
         emit themeChanged();
+}
+
+namespace {
+// Polishes a widget again with the style sheet in force and tells it so, as
+// the toolkit does when a style sheet changes.
+void repolish(QWidget *widget)
+{
+    widget->style()->polish(widget);
+    QEvent changed(QEvent::StyleChange);
+    QCoreApplication::sendEvent(widget, &changed);
+}
+
+// Polishes the shown widgets of a tree once each, children before their
+// parent (as showing them does), and collects them.
+void polishShown(QWidget *widget, QSet<const QWidget *> &polished)
+{
+    for (QObject *child : widget->children()) {
+        if (child->isWidgetType() && static_cast<QWidget *>(child)->isVisible())
+            polishShown(static_cast<QWidget *>(child), polished);
+    }
+    repolish(widget);
+    polished.insert(widget);
+}
+} // namespace
+
+void ThemeScope::restyle(const AppTheme &theme)
+{
+    auto *app = static_cast<QApplication *>(QCoreApplication::instance());
+    if (!_styled) {
+        // The first theme: few widgets exist, the toolkit polishes them all.
+        QApplication::setPalette(theme.qtPalette());
+        app->setStyleSheet(theme.styleSheet());
+        _styled = true;
+        return;
+    }
+    // A new style sheet for the application makes the toolkit polish every
+    // widget ever polished, shown or not, each once for every widget above
+    // it. Instead its caches are dropped first, so that it polishes none, and
+    // the shown widgets are polished here once each; the rest are polished
+    // when they are next shown (eventFilter). Until then they answer style
+    // questions from the new sheet already, as the caches are empty.
+    QApplication::style()->unpolish(app);
+    QApplication::setPalette(theme.qtPalette());
+    app->setStyleSheet(theme.styleSheet());
+    QSet<const QWidget *> polished;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            polishShown(window, polished);
+    }
+    _stale.clear();
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!polished.contains(widget))
+            _stale.insert(widget);
+    }
+}
+
+bool ThemeScope::eventFilter(QObject *watched, QEvent *event)
+{
+    // A widget shown again after a change takes the theme in force.
+    if (event->type() == QEvent::Show && !_stale.isEmpty() && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (_stale.remove(widget))
+            repolish(widget);
+    }
+    return false;
 }
 
 } // namespace zembra

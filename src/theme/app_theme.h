@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QSet>
 #include <QPalette>
 
 class QApplication;
@@ -115,7 +116,9 @@ QColor readableOn(const QColor &color, const QColor &background, double minimumR
 // The application-wide holder of the theme in force. setTheme() applies it to
 // the application (Fusion style, palette, style sheet, tooltip timing) and
 // emits themeChanged(); widgets that draw with theme colours of their own
-// (icons) follow that signal.
+// (icons) follow that signal. A change restyles the widgets shown at once and
+// every other one when it is next shown, so that the cost of a change follows
+// what is on screen, not everything the program has built.
 class ThemeScope : public QObject
 {
     Q_OBJECT
@@ -128,13 +131,24 @@ public:
     // theme was applied.
     Brightness systemBrightness() const;
 
+    // Widgets built before the last change and not shown since: they take
+    // the theme in force when they are next shown.
+    qsizetype pendingRestyles() const { return _stale.size(); }
+
 signals:
     void themeChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void restyle(const AppTheme &theme);
+
     AppTheme _theme;
     bool _installed = false;
+    bool _styled = false;
     Brightness _systemBrightness = Brightness::light;
+    QSet<const QWidget *> _stale;
 };
 
 } // namespace zembra

@@ -4,6 +4,9 @@
 #include "theme/material_scheme_table.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -283,4 +286,42 @@ TEST(AppTheme, applyingSetsPaletteStyleSheetAndSignals)
     button.ensurePolished();
     EXPECT_EQ(QColor(button.grab().toImage().pixel(20, 20)),
               AppTheme().color(ColorRole::primary));
+}
+
+TEST(AppTheme, aChangeRestylesTheShownWidgetsAtOnceAndTheOthersWhenShown)
+{
+    ThemeScope &scope = ThemeScope::instance();
+    const AppTheme before = scope.theme();
+    const AppTheme light = AppTheme::build(AppThemePalette::forest, Brightness::light);
+    const AppTheme dark = AppTheme::build(AppThemePalette::forest, Brightness::dark);
+    scope.setTheme(light);
+
+    // Two pages of a stack, the second hidden; each has a label in the
+    // primary colour.
+    QStackedWidget stack;
+    QLabel *labels[2] = {};
+    for (QLabel *&label : labels) {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        label = new QLabel(QStringLiteral("Text"));
+        setThemeForeground(label, ColorRole::primary);
+        column->addWidget(label);
+        stack.addWidget(page);
+    }
+    stack.show();
+    stack.setCurrentIndex(1);
+    stack.setCurrentIndex(0);
+    const auto shownColour = [](const QLabel *label) { return label->palette().color(label->foregroundRole()); };
+    ASSERT_EQ(shownColour(labels[0]), light.color(ColorRole::primary));
+    ASSERT_EQ(shownColour(labels[1]), light.color(ColorRole::primary));
+
+    scope.setTheme(dark);
+    EXPECT_EQ(shownColour(labels[0]), dark.color(ColorRole::primary));
+    // The hidden page is left as it was until it is shown.
+    EXPECT_EQ(shownColour(labels[1]), light.color(ColorRole::primary));
+    EXPECT_GT(scope.pendingRestyles(), 0);
+    stack.setCurrentIndex(1);
+    EXPECT_EQ(shownColour(labels[1]), dark.color(ColorRole::primary));
+
+    scope.setTheme(before);
 }

@@ -91,21 +91,14 @@ std::shared_ptr<ProjectDatabase> sampleAnalyticsBook(const ScreenContext &contex
     return db;
 }
 
-// Waits for the analysis and for every long list of the tabs.
+// Waits for the analysis.
 void waitForAnalysis(BookAnalyticsWorkspace *workspace)
 {
     QElapsedTimer waited;
     waited.start();
-    const auto filled = [workspace] {
-        for (const QWidget *list : workspace->findChildren<QWidget *>()) {
-            const QVariant count = list->property("rowCount");
-            if (count.isValid() && list->property("rowsAdded") != count)
-                return false;
-        }
-        return true;
-    };
-    while ((workspace->loading() || !filled()) && waited.elapsed() < 30000)
+    while (workspace->loading() && waited.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
 }
 
 QWidget *tab(const ScreenContext &context, int shown, bool withReports = false)

@@ -1,6 +1,7 @@
 #include "features/analytics/analytics_report_pages.h"
 
-#include "l10n/icon_button.h"
+#include "features/analytics/analytics_row_list.h"
+
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
@@ -11,14 +12,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QElapsedTimer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace zembra::analytics_pages {
@@ -34,7 +32,6 @@ constexpr int panelWidth = 340;
 constexpr int panelMinHeight = 200;
 constexpr int panelGap = 12;
 constexpr int countColumn = 36;
-constexpr int dividerIndent = 56;
 constexpr int emptyIconSize = 52;
 constexpr int rowIconSize = 24;
 
@@ -265,148 +262,6 @@ QWidget *emptyState(const QString &icon, const QString &text, const QString &obj
     return page;
 }
 
-// A list row that opens a node when clicked (when it has one).
-class OpenableRow : public QWidget
-{
-public:
-    explicit OpenableRow(std::function<void()> open) : _open(std::move(open))
-    {
-        if (_open)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (_open && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            _open();
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _open;
-};
-
-QWidget *openButton(const std::function<void()> &open)
-{
-    auto *button = new IconButton(QStringLiteral("chevron_right"), QStringLiteral("Open in editor"), open);
-    button->setObjectName(QStringLiteral("analyticsOpenInEditor"));
-    return button;
-}
-
-// Rows of a long list, added a few at a time on the event loop so that a
-// book with thousands of sections or findings never holds up the window.
-// Every list being fed shares one budget of rowBudgetMs per turn (the lists
-// of all pages start together, and their turns would otherwise run back to
-// back), the lists on screen first. Rows go into blocks of rowsPerBlock, so
-// that a new row lays out its block and not the whole list.
-constexpr int rowBudgetMs = 8;
-constexpr std::size_t rowsPerBlock = 32;
-
-class RowFeeder : public QObject
-{
-public:
-    using AddRow = std::function<void(QVBoxLayout *rows, std::size_t index)>;
-
-    RowFeeder(QWidget *list, QVBoxLayout *rows, std::size_t count, AddRow add)
-        : QObject(list), _list(list), _rows(rows), _count(count), _add(std::move(add))
-    {
-        list->setProperty("rowCount", qsizetype(count));
-        list->setProperty("rowsAdded", qsizetype(0));
-    }
-
-    bool done() const { return _next >= _count; }
-    bool shown() const { return _list->isVisible(); }
-
-    void addRow()
-    {
-        if (_next % rowsPerBlock == 0) {
-            auto *block = new QWidget;
-            _block = new QVBoxLayout(block);
-            _block->setContentsMargins(0, 0, 0, 0);
-            _block->setSpacing(0);
-            _rows->addWidget(block);
-        }
-        _add(_block, _next++);
-        _list->setProperty("rowsAdded", qsizetype(_next));
-    }
-
-private:
-    QWidget *_list;
-    QVBoxLayout *_rows;
-    QVBoxLayout *_block = nullptr;
-    std::size_t _count;
-    std::size_t _next = 0;
-    AddRow _add;
-};
-
-// The lists still being fed, and the one turn that feeds them.
-class FeedQueue : public QObject
-{
-public:
-    static FeedQueue &instance()
-    {
-        // Lives as long as the program; created on the interface thread.
-        static FeedQueue *const queue = new FeedQueue;
-        return *queue;
-    }
-
-    void add(RowFeeder *feeder)
-    {
-        _feeders.emplace_back(feeder);
-        schedule();
-    }
-
-private:
-    void schedule()
-    {
-        if (_scheduled)
-            return;
-        _scheduled = true;
-        QTimer::singleShot(0, this, [this]() {
-            _scheduled = false;
-            step();
-        });
-    }
-
-    void step()
-    {
-        QElapsedTimer spent;
-        spent.start();
-        std::erase_if(_feeders, [](const QPointer<RowFeeder> &feeder) { return !feeder || feeder->done(); });
-        std::stable_partition(_feeders.begin(), _feeders.end(),
-                              [](const QPointer<RowFeeder> &feeder) { return feeder->shown(); });
-        bool pending = !_feeders.empty();
-        while (pending && spent.elapsed() < rowBudgetMs) {
-            pending = false;
-            for (const QPointer<RowFeeder> &feeder : _feeders) {
-                if (feeder && !feeder->done()) {
-                    feeder->addRow();
-                    pending = pending || !feeder->done();
-                }
-            }
-        }
-        std::erase_if(_feeders, [](const QPointer<RowFeeder> &feeder) { return !feeder || feeder->done(); });
-        if (!_feeders.empty())
-            schedule();
-    }
-
-    std::vector<QPointer<RowFeeder>> _feeders;
-    bool _scheduled = false;
-};
-
-// A list that fills itself with count rows.
-QWidget *fedList(const QString &objectName, std::size_t count, RowFeeder::AddRow add)
-{
-    auto *list = new QWidget;
-    list->setObjectName(objectName);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    FeedQueue::instance().add(new RowFeeder(list, rows, count, std::move(add)));
-    return list;
-}
-
 QString categoryLabel(BookAnalyticsCategory category)
 {
     switch (category) {
@@ -424,56 +279,50 @@ QString categoryLabel(BookAnalyticsCategory category)
     return QStringLiteral("Export");
 }
 
-QWidget *findingTile(const BookAnalyticsFinding &finding, const OpenNode &openNode)
+AnalyticsListRow findingRow(const BookAnalyticsFinding &finding)
 {
-    std::function<void()> open;
-    if (finding.nodeId)
-        open = [openNode, id = *finding.nodeId]() { openNode(id); };
-    auto *tile = new OpenableRow(open);
-    tile->setObjectName(QStringLiteral("analyticsFinding"));
-    tile->setProperty("message", finding.message);
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(16, 8, 8, 8);
-    row->setSpacing(16);
     const Tint tint = severityTint(finding.severity);
-    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), rowIconSize,
-                             readableOn(tint.color, themeColor(ColorRole::surface), 3.0)));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *message = new QLabel(finding.message);
-    message->setWordWrap(true);
-    applyTextStyle(message, AppTextStyle::bodyLarge);
-    texts->addWidget(message);
     QString subtitle = categoryLabel(finding.category);
     if (finding.nodeTitle && !finding.nodeTitle->isEmpty())
         subtitle += QStringLiteral(" · ") + *finding.nodeTitle;
-    auto *subtitleText = new QLabel(subtitle);
-    subtitleText->setObjectName(QStringLiteral("analyticsFindingSubtitle"));
-    applyTextStyle(subtitleText, AppTextStyle::bodyMedium);
-    setThemeForeground(subtitleText, ColorRole::onSurfaceVariant);
-    texts->addWidget(subtitleText);
-    row->addLayout(texts, 1);
-    if (open)
-        row->addWidget(openButton(open));
-    return tile;
+    return {finding.message, subtitle, QString::fromLatin1(tint.icon), tint.color, finding.nodeId, 0};
+}
+
+// The findings as one list view; fitToRows inside a page that scrolls.
+QWidget *findingList(std::vector<BookAnalyticsFinding> shown, const OpenNode &openNode, bool fitToRows)
+{
+    auto rows = std::make_shared<const std::vector<BookAnalyticsFinding>>(std::move(shown));
+    auto *list = new AnalyticsListView(
+        int(rows->size()), [rows](int row) { return findingRow((*rows)[std::size_t(row)]); }, openNode, fitToRows);
+    list->setObjectName(QStringLiteral("analyticsFindingList"));
+    return list;
 }
 
 void addFindings(QVBoxLayout *column, const std::vector<BookAnalyticsFinding> &findings,
                  BookAnalyticsCategory category, const OpenNode &openNode, const char *none,
                  const QString &noneName)
 {
-    auto picked = std::make_shared<std::vector<BookAnalyticsFinding>>();
+    std::vector<BookAnalyticsFinding> picked;
     for (const BookAnalyticsFinding &finding : findings)
         if (finding.category == category)
-            picked->push_back(finding);
-    if (picked->empty()) {
+            picked.push_back(finding);
+    if (picked.empty()) {
         column->addWidget(noIssuesLine(none, noneName));
         return;
     }
-    column->addWidget(fedList(QStringLiteral("analyticsFindingList"), picked->size(),
-                              [picked, openNode](QVBoxLayout *rows, std::size_t index) {
-                                  rows->addWidget(findingTile((*picked)[index], openNode));
-                              }));
+    column->addWidget(findingList(std::move(picked), openNode, true));
+}
+
+// A page that is one list scrolling itself.
+QWidget *listPage(const QString &objectName, QWidget *list)
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
+    column->addWidget(list);
+    return page;
 }
 
 QWidget *frequencyPanel(const QString &objectName, const QString &title, const QString &icon,
@@ -559,47 +408,14 @@ QString nodeTypeIcon(BookNodeType type)
     return QStringLiteral("attach_file");
 }
 
-QWidget *sectionRow(const BookNodeAnalytics &section, const OpenNode &openNode)
+AnalyticsListRow sectionRow(const BookNodeAnalytics &section)
 {
-    const std::function<void()> open = [openNode, id = section.nodeId]() { openNode(id); };
-    auto *line = new OpenableRow(open);
-    line->setObjectName(QStringLiteral("analyticsSection"));
-    line->setProperty("nodeId", section.nodeId);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(16, 8, 8, 8);
-    row->setSpacing(16);
-    row->addWidget(iconLabel(nodeTypeIcon(section.type), rowIconSize, themeColor(ColorRole::onSurfaceVariant)));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = new ElidedLabel(section.title);
-    applyTextStyle(title, AppTextStyle::bodyLarge);
-    texts->addWidget(title);
-    auto *figures = new QLabel(formatGroupedInteger(section.words) + QStringLiteral(" words · ") +
-                               formatGroupedInteger(section.characters) + QStringLiteral(" characters · ") +
-                               QString::number(section.versionCount) + QStringLiteral(" versions · ") +
-                               QString::number(section.linkCount) + QStringLiteral(" links"));
-    figures->setObjectName(QStringLiteral("analyticsSectionFigures"));
-    applyTextStyle(figures, AppTextStyle::bodyMedium);
-    setThemeForeground(figures, ColorRole::onSurfaceVariant);
-    texts->addWidget(figures);
-    row->addLayout(texts, 1);
-    if (section.openComments > 0) {
-        auto *comments = new QWidget;
-        comments->setObjectName(QStringLiteral("analyticsCommentBadge"));
-        comments->setProperty("count", section.openComments);
-        auto *badgeRow = new QHBoxLayout(comments);
-        badgeRow->setContentsMargins(0, 0, 0, 0);
-        badgeRow->setSpacing(2);
-        badgeRow->addWidget(iconLabel(QStringLiteral("comment"), 20, themeColor(ColorRole::onSurfaceVariant)));
-        auto *badge = new QLabel(QString::number(section.openComments));
-        badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 4px;")
-                                 .arg(themeColor(ColorRole::error).name(), themeColor(ColorRole::onError).name()));
-        applyTextStyle(badge, AppTextStyle::labelSmall);
-        badgeRow->addWidget(badge, 0, Qt::AlignTop);
-        row->addWidget(comments);
-    }
-    row->addWidget(openButton(open));
-    return line;
+    const QString figures = formatGroupedInteger(section.words) + QStringLiteral(" words · ") +
+                            formatGroupedInteger(section.characters) + QStringLiteral(" characters · ") +
+                            QString::number(section.versionCount) + QStringLiteral(" versions · ") +
+                            QString::number(section.linkCount) + QStringLiteral(" links");
+    return {section.title, figures, nodeTypeIcon(section.type), QColor(), section.nodeId,
+            int(std::min<qint64>(section.openComments, std::numeric_limits<int>::max()))};
 }
 
 QString pages(qint64 count)
@@ -718,19 +534,12 @@ QWidget *structure(const BookAnalyticsReport &report, const OpenNode &openNode)
     if (report.sections.empty())
         return emptyState(QStringLiteral("account_tree"), QStringLiteral("No manuscript sections"),
                           QStringLiteral("analyticsNoSections"));
-    QScrollArea *area = nullptr;
-    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsStructurePage"));
-    column->setContentsMargins(0, 8, 0, 8);
-    column->setSpacing(0);
-    auto sections = std::make_shared<std::vector<BookNodeAnalytics>>(report.sections);
-    column->addWidget(fedList(QStringLiteral("analyticsSectionList"), sections->size(),
-                              [sections, openNode](QVBoxLayout *rows, std::size_t index) {
-                                  if (index > 0)
-                                      rows->addWidget(divider(dividerIndent));
-                                  rows->addWidget(sectionRow((*sections)[index], openNode));
-                              }));
-    column->addStretch(1);
-    return area;
+    auto sections = std::make_shared<const std::vector<BookNodeAnalytics>>(report.sections);
+    auto *list = new AnalyticsListView(
+        int(sections->size()), [sections](int row) { return sectionRow((*sections)[std::size_t(row)]); }, openNode,
+        false);
+    list->setObjectName(QStringLiteral("analyticsSectionList"));
+    return listPage(QStringLiteral("analyticsStructurePage"), list);
 }
 
 QWidget *story(const BookAnalyticsReport &report, const OpenNode &openNode)
@@ -759,19 +568,7 @@ QWidget *findings(const std::vector<BookAnalyticsFinding> &findings, const OpenN
     if (findings.empty())
         return emptyState(QStringLiteral("check_circle"), QStringLiteral("No issues found"),
                           QStringLiteral("analyticsNoFindings"));
-    QScrollArea *area = nullptr;
-    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsChecksPage"));
-    column->setContentsMargins(0, 8, 0, 8);
-    column->setSpacing(0);
-    auto all = std::make_shared<std::vector<BookAnalyticsFinding>>(findings);
-    column->addWidget(fedList(QStringLiteral("analyticsFindingList"), all->size(),
-                              [all, openNode](QVBoxLayout *rows, std::size_t index) {
-                                  if (index > 0)
-                                      rows->addWidget(divider(dividerIndent));
-                                  rows->addWidget(findingTile((*all)[index], openNode));
-                              }));
-    column->addStretch(1);
-    return area;
+    return listPage(QStringLiteral("analyticsChecksPage"), findingList(findings, openNode, false));
 }
 
 } // namespace zembra::analytics_pages

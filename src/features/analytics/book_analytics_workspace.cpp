@@ -136,11 +136,12 @@ BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inpu
     });
 
     // The report pages take the theme's colours when they are built: a new
-    // theme builds them again from the report shown.
+    // theme builds the shown one again from the report, and each other one
+    // when its tab is chosen.
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() {
         paintTabIcons();
         if (_report && !_loading)
-            showReport();
+            showReport(false);
     });
     load();
 }
@@ -214,7 +215,7 @@ void BookAnalyticsWorkspace::showState()
     }
 }
 
-void BookAnalyticsWorkspace::showReport()
+void BookAnalyticsWorkspace::showReport(bool buildOthers)
 {
     const int shownTab = currentTab();
     // The AI tab keeps its state across analyses of the same book.
@@ -237,7 +238,9 @@ void BookAnalyticsWorkspace::showReport()
     _pages->insertWidget(aiTab, audience);
     buildPage(shownTab);
     _pages->setCurrentIndex(shownTab);
-    buildPendingPages(++_pageRound);
+    ++_pageRound;
+    if (buildOthers)
+        buildPendingPages(_pageRound);
 }
 
 void BookAnalyticsWorkspace::buildPendingPages(int round)

@@ -73,7 +73,9 @@ signals:
 private:
     QCoro::Task<> analyse(int generation);
     void showState();
-    void showReport();
+    // Builds the shown page at once; the others on later turns when
+    // buildOthers, else when their tab is chosen.
+    void showReport(bool buildOthers = true);
     // The page of a tab, built now if it was still waiting for its turn.
     QWidget *buildPage(int tab) const;
     void buildPendingPages(int round);

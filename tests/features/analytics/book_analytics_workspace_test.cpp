@@ -5,6 +5,7 @@
 #include "feature_fixture.h"
 #include "features/analytics/ai_audience_workspace.h"
 #include "features/analytics/analytics_report_pages.h"
+#include "features/analytics/analytics_row_list.h"
 #include "features/analytics/analytics_settings_dialog.h"
 #include "features/analytics/book_analytics_workspace.h"
 #include "l10n/app_localizations.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QImage>
@@ -74,14 +76,10 @@ protected:
         const QWidget *card = workspace->page(tab)->findChild<QWidget *>(analytics_pages::metricCardName(label));
         return card ? card->property(property).toString() : QStringLiteral("<no card>");
     }
-    // The rows of a fed list, once all are added.
-    int fedRows(int tab, const char *listName) const
+    // The list view of a tab.
+    AnalyticsListView *list(int tab, const char *listName) const
     {
-        const QWidget *list = workspace->page(tab)->findChild<QWidget *>(QString::fromLatin1(listName));
-        if (!list)
-            return 0;
-        waitUntil([list] { return list->property("rowsAdded") == list->property("rowCount"); });
-        return list->property("rowCount").toInt();
+        return workspace->page(tab)->findChild<AnalyticsListView *>(QString::fromLatin1(listName));
     }
 
     ProjectFiles files;
@@ -132,32 +130,46 @@ TEST_F(BookAnalyticsWorkspaceTest, eachTabShowsTheEngineFigures)
               int(expected.text.frequentWords.size()));
 
     // Structure: the chapter's badge holds its two comments; the scene has none.
-    EXPECT_EQ(fedRows(T::structureTab, "analyticsSectionList"), 2);
-    const auto badges = workspace->page(T::structureTab)->findChildren<QWidget *>(QStringLiteral("analyticsCommentBadge"));
-    ASSERT_EQ(badges.size(), 1);
-    EXPECT_EQ(badges[0]->property("count").toInt(), 2);
+    AnalyticsListView *sections = list(T::structureTab, "analyticsSectionList");
+    ASSERT_TRUE(sections);
+    ASSERT_EQ(sections->model()->rowCount(), 2);
+    EXPECT_EQ(sections->model()->index(0, 0).data(AnalyticsListModel::commentsRole).toInt(), 2);
+    EXPECT_EQ(sections->model()->index(1, 0).data(AnalyticsListModel::commentsRole).toInt(), 0);
 
     // Story: one of two characters is linked.
     EXPECT_EQ(metric(T::storyTab, QStringLiteral("Linked characters")), QStringLiteral("1 / 2"));
 
     // Checks: every finding, in order; a finding about the whole book cannot
-    // be opened, one about a section opens it.
-    EXPECT_EQ(fedRows(T::checksTab, "analyticsFindingList"), int(expected.findings.size()));
+    // be opened, a click on one about a section (on the row or its chevron)
+    // opens it.
     workspace->selectTab(T::checksTab);
-    const auto tiles = workspace->page(T::checksTab)->findChildren<QWidget *>(QStringLiteral("analyticsFinding"));
-    ASSERT_EQ(tiles.size(), qsizetype(expected.findings.size()));
-    for (qsizetype i = 0; i < tiles.size(); ++i) {
+    AnalyticsListView *findings = list(T::checksTab, "analyticsFindingList");
+    ASSERT_TRUE(findings);
+    ASSERT_EQ(findings->model()->rowCount(), int(expected.findings.size()));
+    bool openedOne = false;
+    bool refusedOne = false;
+    for (int i = 0; i < findings->model()->rowCount(); ++i) {
         const BookAnalyticsFinding &finding = expected.findings[std::size_t(i)];
         SCOPED_TRACE(finding.message.toStdString());
-        EXPECT_EQ(tiles[i]->property("message").toString(), finding.message);
-        auto *button = tiles[i]->findChild<IconButton *>(QStringLiteral("analyticsOpenInEditor"));
-        EXPECT_EQ(button != nullptr, finding.nodeId.has_value());
-        if (button) {
+        const QModelIndex index = findings->model()->index(i, 0);
+        EXPECT_EQ(index.data().toString(), finding.message);
+        EXPECT_EQ(index.data(AnalyticsListModel::nodeIdRole).isValid(), finding.nodeId.has_value());
+        findings->scrollTo(index);
+        const QRect row = findings->visualRect(index);
+        for (const QPoint at : {row.center(), AnalyticsRowDelegate::openButtonRect(row).center()}) {
             opened.clear();
-            button->click();
-            EXPECT_EQ(opened, std::vector<qint64>{*finding.nodeId});
+            QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, at);
+            if (finding.nodeId) {
+                EXPECT_EQ(opened, std::vector<qint64>{*finding.nodeId});
+                openedOne = true;
+            } else {
+                EXPECT_TRUE(opened.empty());
+                refusedOne = true;
+            }
         }
     }
+    EXPECT_TRUE(openedOne);
+    EXPECT_TRUE(refusedOne);
 }
 
 TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRedrawsTheShownReportInItsColours)
@@ -370,3 +382,61 @@ TEST_F(BookAnalyticsWorkspaceTest, theAnalysisOfABookNoLongerShownIsDropped)
 }
 
 } // namespace
+
+// Tens of thousands of findings are one list view over the report, not a
+// widget per finding: the page holds as many widgets with 20,000 findings as
+// with two, and the rows are all there at once.
+TEST(AnalyticsPagesTest, aLongListOfFindingsIsOneViewWhateverItsLength)
+{
+    const analytics_pages::OpenNode none = [](qint64) {};
+    const auto widgetsOfPages = [&none](std::size_t count) {
+        BookAnalyticsReport report;
+        for (std::size_t i = 0; i < count; ++i)
+            report.findings.push_back({i % 2 ? BookAnalyticsCategory::text : BookAnalyticsCategory::story,
+                                       ManuscriptIssueSeverity::warning, QStringLiteral("Finding %1").arg(i),
+                                       qint64(i + 1), QStringLiteral("Scene")});
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        for (QWidget *page : {analytics_pages::findings(report.findings, none), analytics_pages::text(report, none),
+                              analytics_pages::story(report, none)})
+            column->addWidget(page);
+        window.resize(1000, 800);
+        window.show();
+        // Long enough for rows fed over the event loop to pile up.
+        QTest::qWait(300);
+        int rows = 0;
+        for (const AnalyticsListView *list : window.findChildren<AnalyticsListView *>())
+            rows += list->model()->rowCount();
+        EXPECT_EQ(rows, int(2 * count));
+        return window.findChildren<QWidget *>().size();
+    };
+    const qsizetype few = widgetsOfPages(2);
+    EXPECT_EQ(widgetsOfPages(20'000), few);
+}
+
+TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRebuildsOnlyTheShownTabAndTheOthersWhenChosen)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
+    open(db);
+    ASSERT_TRUE(settled());
+    const auto pending = [this](int tab) {
+        return workspace->findChild<QStackedWidget *>(QStringLiteral("analyticsPages"))
+            ->widget(tab)
+            ->property("pendingPage")
+            .toBool();
+    };
+    using T = BookAnalyticsWorkspace;
+    ASSERT_TRUE(waitUntil([&] { return !pending(T::textTab) && !pending(T::checksTab); }));
+
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::dark));
+    QTest::qWait(200);
+    EXPECT_FALSE(pending(T::overviewTab));
+    for (const int tab : {T::textTab, T::structureTab, T::storyTab, T::checksTab})
+        EXPECT_TRUE(pending(tab)) << tab;
+
+    workspace->selectTab(T::checksTab);
+    EXPECT_FALSE(pending(T::checksTab));
+    EXPECT_TRUE(workspace->page(T::checksTab)->findChild<AnalyticsListView *>(QStringLiteral("analyticsFindingList")));
+    ThemeScope::instance().setTheme(before);
+}
