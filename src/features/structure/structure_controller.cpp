@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zembra {
 
 StructureController::StructureController(Services services, Prompts prompts, StructureWindow &window,
@@ -149,7 +151,13 @@ QCoro::Task<> StructureController::deleteSelectedNode()
         std::vector<PromptAction> actions;
         actions.push_back(PromptAction{QStringLiteral("Cancel")});
         actions.push_back(PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
-        const UiText question = UiText("Move \"") + node.title + UiText("\" and its children to trash?");
+        // Only an item with children is asked about them.
+        const std::vector<BookNode> &nodes = self->_services.session.nodes();
+        const bool hasChildren = std::any_of(nodes.cbegin(), nodes.cend(), [&node](const BookNode &other) {
+            return other.parentId == node.id;
+        });
+        const UiText question = UiText("Move \"") + node.title
+                                + (hasChildren ? UiText("\" and its children to trash?") : UiText("\" to trash?"));
         const std::optional<int> answer =
             co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
         co_return answer == 1;
