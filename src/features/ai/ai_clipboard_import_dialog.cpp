@@ -6,6 +6,7 @@
 #include "features/ai/ai_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "theme/app_theme.h"
 #include "ui_kit/labelled_field.h"
 
 #include <QHBoxLayout>
@@ -20,23 +21,30 @@ namespace {
 constexpr int answerMinLines = 10;
 constexpr int answerMaxLines = 16;
 
+struct AnswerStatus
+{
+    QString text;
+    // False when the answer's section markers cannot be read.
+    bool readable = true;
+};
+
 // How the answer will be understood, in the interface language.
-QString statusOf(const QString &text)
+AnswerStatus statusOf(const QString &text)
 {
     const QString trimmed = ecma::trim(text);
     if (trimmed.isEmpty())
-        return uiText(QStringLiteral("The response will become a new version of the current section."));
+        return {uiText(QStringLiteral("The response will become a new version of the current section."))};
     try {
         const AiClipboardPackage package = AiClipboardExchangeService::parseResponse(trimmed);
         const auto count = package.sections.size();
         if (count == 0)
-            return uiText(QStringLiteral("The response will become a new version of the current section."));
+            return {uiText(QStringLiteral("The response will become a new version of the current section."))};
         if (count == 1)
-            return uiText(QStringLiteral("One marked section was recognized."));
-        return uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + QString::number(count);
+            return {uiText(QStringLiteral("One marked section was recognized."))};
+        return {uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + QString::number(count)};
     } catch (const FormatError &error) {
         // The parser's own message, as it is.
-        return error.message();
+        return {error.message(), false};
     }
 }
 
@@ -79,7 +87,7 @@ QString AiClipboardImportDialog::statusText() const
 
 void AiClipboardImportDialog::import()
 {
-    if (ecma::isBlank(_field->toPlainText()))
+    if (ecma::isBlank(_field->toPlainText()) || !statusOf(_field->toPlainText()).readable)
         return;
     _answer = _field->toPlainText();
     accept();
@@ -87,8 +95,12 @@ void AiClipboardImportDialog::import()
 
 void AiClipboardImportDialog::redraw()
 {
-    _status->setText(statusOf(_field->toPlainText()));
-    _import->setEnabled(!ecma::isBlank(_field->toPlainText()));
+    const AnswerStatus status = statusOf(_field->toPlainText());
+    _status->setText(status.text);
+    // An answer whose markers cannot be read makes no version; the status
+    // line says why, in the error colour.
+    setThemeForeground(_status, status.readable ? ColorRole::onSurface : ColorRole::error);
+    _import->setEnabled(!ecma::isBlank(_field->toPlainText()) && status.readable);
 }
 
 } // namespace zembra

@@ -290,6 +290,10 @@ TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("Marked sections recognized: 3"));
     importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")) + section.arg(QStringLiteral("a")));
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("The Zembra section markers are invalid."));
+    // Markers that cannot be read make no version: the button waits for a readable answer.
+    EXPECT_FALSE(importDialog.importButton()->isEnabled());
+    importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")));
+    EXPECT_EQ(importDialog.statusText(), QStringLiteral("One marked section was recognized."));
     EXPECT_TRUE(importDialog.importButton()->isEnabled());
 }
 
