@@ -476,6 +476,7 @@ const TranslationRow rows[] = {
     {"Save PDF and open", "Сохранить PDF и открыть"},
     {"More export formats", "Другие форматы экспорта"},
     {"PDF report exported", "Отчёт в PDF экспортирован"},
+    {"PDF report saved, but no application could open it", "Отчёт в PDF сохранён, но его не удалось открыть: нет подходящего приложения"},
     {"PDF export failed", "Не удалось экспортировать в PDF"},
     {"Audience report downloaded", "Отчёт об аудитории скачан"},
     {"Created", "Создан"},
