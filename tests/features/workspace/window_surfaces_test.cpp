@@ -6,6 +6,11 @@
 #include "features/ai/ai_revision_comparison_screen.h"
 #include "features/editor/companion_commands.h"
 #include "features/editor/continuous_editor_screen.h"
+#include "features/editor/editor_pane.h"
+#include "features/editor/editor_status_bar.h"
+#include "features/editor/pinned_chapter_pane.h"
+#include "features/workspace/editor_workspace_shell.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/editor/version_comparison_dialog.h"
 #include "features/goals/writing_goals_prompts.h"
 #include "features/planning/planning_prompts.h"
@@ -134,6 +139,43 @@ TEST_F(WorkspaceWindowTest, TheContinuousEditorOpensAtTheWindowsSizeWithoutAWind
     awaitTask(home->state().controllers().companions().showContinuousEditor(one));
     ASSERT_FALSE(watch.name.isNull()) << "no page opened";
     expectCovers(watch, home->size());
+}
+
+// The pinned section docks beside the editor only where both keep their
+// controls whole; on the default window it floats over the editor.
+TEST_F(WorkspaceWindowTest, ThePinnedSectionLeavesTheEditorItsMinimumOrFloats)
+{
+    const struct {
+        const char *name;
+        QSize window;
+        bool floating;
+    } cases[] = {{"the default window", {1200, 800}, true}, {"a wide window", {2200, 900}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto home = showWindow({.initialProjectPath = makeBook(QString::fromLatin1(c.name))}, environment(), c.window);
+        ZembraHomeState &state = home->state();
+        awaitTask(state.controllers().companions().togglePinnedCurrentNode());
+        awaitTask(state.controllers().navigation().goToAdjacentNode(1));
+        settle();
+        auto *pinned = home->findChild<PinnedChapterPane *>();
+        ASSERT_TRUE(pinned);
+        ASSERT_TRUE(waitUntil([&] { return pinned->isVisible(); }));
+        EditorPane *editor = home->editorPane();
+        auto *shell = home->findChild<EditorWorkspaceShell *>();
+        ASSERT_TRUE(shell);
+        EXPECT_EQ(shell->pinnedHandle()->isVisible(), !c.floating);
+        if (!c.floating) {
+            EXPECT_GE(editor->width(), editor->minimumSizeHint().width());
+            EXPECT_GE(pinned->width(), pinned->minimumSizeHint().width());
+            EXPECT_LE(editor->geometry().right(), pinned->geometry().left());
+        } else {
+            // The editor keeps the whole width under the floating pane.
+            EXPECT_EQ(editor->width(), shell->width());
+        }
+        // Nothing on the status line is cut.
+        MetricChip *saved = editor->statusBar()->saveChip();
+        EXPECT_GE(saved->width(), saved->sizeHint().width()) << saved->text().toStdString();
+    }
 }
 
 // A message of the window shows on the page the user looks at: the topmost
