@@ -4,6 +4,7 @@
 
 #include "data/checks/manuscript_check_report.h"
 #include "features/ai/ai_revision_comparison_screen.h"
+#include "data/ai/test_http_server.h"
 #include "features/editor/companion_commands.h"
 #include "features/editor/continuous_editor_screen.h"
 #include "features/editor/editor_pane.h"
@@ -14,11 +15,15 @@
 #include "features/editor/version_comparison_dialog.h"
 #include "features/goals/writing_goals_prompts.h"
 #include "features/planning/planning_prompts.h"
+#include "features/update/app_update_banner.h"
+#include "features/update/app_update_checker.h"
 #include "features/workspace/structure_dialog_prompts.h"
 #include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_widget_dialogs.h"
 #include "ui_kit/full_window_page.h"
 #include "ui_kit/message_bar.h"
+#include "l10n/localized_button.h"
+#include "support/fake_platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -176,6 +181,36 @@ TEST_F(WorkspaceWindowTest, ThePinnedSectionLeavesTheEditorItsMinimumOrFloats)
         MetricChip *saved = editor->statusBar()->saveChip();
         EXPECT_GE(saved->width(), saved->sizeHint().width()) << saved->text().toStdString();
     }
+}
+
+// The update banner seen end to end: the environment points the update
+// check at a loopback server that offers a newer release.
+TEST_F(WorkspaceWindowTest, TheUpdateBannerShowsAReleaseOfTheServerTheEnvironmentNames)
+{
+    TestHttpServer server;
+    server.respondJson(QByteArrayLiteral(R"({"releases": {"linux": {"version": "0.14.0", "build": 30, "available": true,
+        "url": "https://downloads.example.org/zembra/"}}})"));
+    const QByteArray previous = qgetenv(AppUpdateService::serverVariable);
+    qputenv(AppUpdateService::serverVariable, server.url(QString()).toUtf8());
+    FakeUrlOpener opener;
+    AppUpdateChecker checker(opener);
+    if (previous.isNull())
+        qunsetenv(AppUpdateService::serverVariable);
+    else
+        qputenv(AppUpdateService::serverVariable, previous);
+
+    auto home = showWindow({.initialProjectPath = makeBook(QStringLiteral("Update")), .updateService = &checker},
+                           environment(), QSize(1200, 800));
+    AppUpdateBanner *banner = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        banner = home->findChild<AppUpdateBanner *>(QStringLiteral("app-update-banner"));
+        return banner && banner->isVisible();
+    }, 20000));
+    EXPECT_TRUE(banner->textLabel()->text().contains(QStringLiteral("0.14.0")));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().path.left(29), QByteArrayLiteral("/downloads/zembra/update.json"));
+    QTest::mouseClick(banner->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://downloads.example.org/zembra/"))});
 }
 
 // A message of the window shows on the page the user looks at: the topmost
