@@ -20,6 +20,7 @@
 #include "support/event_wait.h"
 #include "support/stall_watch.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -112,6 +113,29 @@ TEST_F(AiSettingsDialogTest, FieldChecksRunOnSaveAndNothingInvalidIsStored)
     click(dialog->saveButton());
     EXPECT_EQ(dialog->fieldErrorText(0), QStringLiteral("Enter a valid HTTP or HTTPS URL."));
     EXPECT_EQ(credentials->entries, saved);
+}
+
+// Messages that appear under the fields make the dialog taller; the fields
+// and the key's eye keep their full size.
+TEST_F(AiSettingsDialogTest, ErrorsGrowTheDialogInsteadOfSqueezingTheFields)
+{
+    auto dialog = open();
+    QApplication::processEvents();
+    const int before = dialog->height();
+    dialog->endpointField()->setText(QStringLiteral("not a url"));
+    dialog->modelField()->clear();
+    dialog->keyField()->clear();
+    dialog->timeoutField()->setText(QStringLiteral("4"));
+    click(dialog->saveButton());
+    QApplication::processEvents();
+    ASSERT_FALSE(dialog->fieldErrorText(0).isEmpty());
+    EXPECT_GT(dialog->height(), before);
+    for (QLineEdit *field : {dialog->endpointField(), dialog->modelField(), dialog->keyField(), dialog->timeoutField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_GE(field->height(), field->sizeHint().height());
+    }
+    EXPECT_GE(dialog->keyVisibilityButton()->height(), dialog->keyVisibilityButton()->sizeHint().height());
+    EXPECT_GE(dialog->keyVisibilityButton()->width(), dialog->keyVisibilityButton()->sizeHint().width());
 }
 
 TEST_F(AiSettingsDialogTest, TestConnectionUsesTheTypedValuesAndSavesNothing)
