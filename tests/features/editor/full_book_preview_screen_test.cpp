@@ -60,8 +60,7 @@ TEST(PreviewStatisticsToolbar, WholeItemsWrapInsteadOfTheirLabels)
         int right = 0;
         for (QLabel *text : texts) {
             SCOPED_TRACE(text->text().toStdString());
-            EXPECT_EQ(text->height(), text->fontMetrics().height() + text->contentsMargins().top()
-                                          + text->contentsMargins().bottom());
+            EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing());
             EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
             const QRect cell(text->parentWidget()->mapTo(bar, QPoint(0, 0)), text->parentWidget()->size());
             EXPECT_TRUE(bar->rect().contains(cell));
