@@ -8,7 +8,8 @@ namespace zembra {
 // the window it opens over. The page first takes that window's place and
 // size, so it opens large where nothing maximises it (no window manager, or
 // one that ignores the request), and then asks to be maximised. Without a
-// given window it covers the active window of the program.
+// given window it covers the active window of the program, else its largest
+// window shown.
 void fillWindow(QWidget &page, const QWidget *over = nullptr);
 
 } // namespace zembra
