@@ -11,6 +11,7 @@
 #include "features/editor/editor_status_bar.h"
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/workspace/editor_workspace_shell.h"
+#include "features/workspace/pane_resize_handle.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/editor/version_comparison_dialog.h"
 #include "features/goals/writing_goals_prompts.h"
@@ -23,6 +24,7 @@
 #include "ui_kit/full_window_page.h"
 #include "ui_kit/message_bar.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
 #include "support/fake_platform.h"
 
 #include <QApplication>
