@@ -227,14 +227,15 @@ void ZembraApp::showCurrentScreen()
             const AwaitGuard self(this);
             WelcomeOnboardingScreenInputs inputs;
             inputs.slides = _pendingWelcomeSlides;
-            inputs.onComplete = [self]() -> QCoro::Task<> {
-                if (self)
-                    co_await self->finishWelcomeOnboarding(std::nullopt);
+            // The screen may drop these callbacks while their task waits:
+            // the waiting part keeps its own copy of the guard.
+            const auto finish = [](AwaitGuard<ZembraApp> app,
+                                   std::optional<WelcomeOnboardingAction> chosen) -> QCoro::Task<> {
+                if (app)
+                    co_await app->finishWelcomeOnboarding(chosen);
             };
-            inputs.onAction = [self](WelcomeOnboardingAction action) -> QCoro::Task<> {
-                if (self)
-                    co_await self->finishWelcomeOnboarding(action);
-            };
+            inputs.onComplete = [self, finish]() { return finish(self, std::nullopt); };
+            inputs.onAction = [self, finish](WelcomeOnboardingAction action) { return finish(self, action); };
             inputs.skipLabel = QStringLiteral("Skip");
             inputs.finishLabel = QStringLiteral("Start writing");
             _welcome = new WelcomeOnboardingScreen(std::move(inputs), this);

@@ -42,7 +42,8 @@ QCoro::Task<> DocumentChannelClient::initialize()
         return MethodResult::success();
     });
 
-    const MethodResponse response = co_await m_channel->call(QStringLiteral("takeInitialFile"));
+    const QString method = QStringLiteral("takeInitialFile");
+    const MethodResponse response = co_await m_channel->call(method);
     requireReadable(response);
     if (isIgnorable(response))
         co_return;

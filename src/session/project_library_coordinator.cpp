@@ -157,8 +157,9 @@ QCoro::Task<ProjectLibraryResult> ProjectLibraryCoordinator::refreshAfterRestore
 {
     try {
         _session.refreshProject(true);
-        WorkspaceNavigationResult navigation =
-            co_await _navigation.selectNode(_navigation.firstNodeId(), AsyncDecision(), true);
+        const std::optional<qint64> first = _navigation.firstNodeId();
+        const AsyncDecision noQuestion;
+        WorkspaceNavigationResult navigation = co_await _navigation.selectNode(first, noQuestion, true);
         ProjectLibraryResult result;
         result.status = ProjectLibraryStatus::completed;
         result.projects = loadProjects();

@@ -168,7 +168,10 @@ QCoro::Task<WorkspaceNavigationResult> WorkspaceNavigationCommands::selectAdjace
     const int to = from + offset;
     if (from < 0 || to < 0 || to >= int(now.size()))
         co_return unavailable;
-    co_return co_await selectNode(now[size_t(to)].id, AsyncDecision(), true);
+    const std::optional<qint64> target = now[size_t(to)].id;
+    const AsyncDecision noQuestion;
+    const WorkspaceNavigationResult selected = co_await selectNode(target, noQuestion, true);
+    co_return selected;
 }
 
 } // namespace zembra

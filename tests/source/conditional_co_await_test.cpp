@@ -1,7 +1,9 @@
 // GCC 12 destroys the result of a co_await written inside a conditional
 // operator twice (heap corruption at run time, no diagnostic). This test keeps
-// that form out of the sources: every suspension in an operand of `?:` is
-// written as an `if` instead.
+// that form out of the sources: every suspension in an operand of `?:`, `&&`
+// or `||` (operands that are evaluated only on a condition) is written as an
+// `if` instead.
+#include "code_text.h"
 #include "source_tree.h"
 
 #include <gtest/gtest.h>
@@ -12,68 +14,9 @@
 
 namespace {
 
-bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-
-// The text with comments and string and character literals blanked out;
-// line breaks stay, so positions keep their line numbers.
-QString codeOnly(const QString &text)
-{
-    QString out = text;
-    const qsizetype n = text.size();
-    const auto blank = [&](qsizetype from, qsizetype to) {
-        for (qsizetype k = from; k < to && k < n; ++k) {
-            if (out[k] != u'\n')
-                out[k] = u' ';
-        }
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        const QChar next = i + 1 < n ? text[i + 1] : QChar();
-        if (c == u'/' && next == u'/') {
-            const qsizetype end = text.indexOf(u'\n', i);
-            const qsizetype stop = end < 0 ? n : end;
-            blank(i, stop);
-            i = stop;
-        } else if (c == u'/' && next == u'*') {
-            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            blank(i, stop);
-            i = stop;
-        } else if (c == u'"' && i > 0 && text[i - 1] == u'R'
-                   && (i < 2 || !isIdentifierChar(text[i - 2]) || text[i - 2] == u'u' || text[i - 2] == u'U'
-                       || text[i - 2] == u'L' || text[i - 2] == u'8')) {
-            const qsizetype open = text.indexOf(u'(', i);
-            const QString close = u')' + text.mid(i + 1, open - i - 1) + u'"';
-            const qsizetype end = open < 0 ? -1 : text.indexOf(close, open);
-            const qsizetype stop = end < 0 ? n : end + close.size();
-            blank(i, stop);
-            i = stop;
-        } else if (c == u'"' || c == u'\'') {
-            if (c == u'\'') {
-                // A digit separator (1'000) is no character literal.
-                qsizetype start = i;
-                while (start > 0 && (isIdentifierChar(text[start - 1]) || text[start - 1] == u'\''))
-                    --start;
-                if (start < i && text[start].isDigit()) {
-                    ++i;
-                    continue;
-                }
-            }
-            qsizetype k = i + 1;
-            while (k < n && text[k] != c && text[k] != u'\n')
-                k += text[k] == u'\\' ? 2 : 1;
-            blank(i, k + 1);
-            i = k + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
-bool isOpen(QChar c) { return c == u'(' || c == u'[' || c == u'{'; }
-bool isClose(QChar c) { return c == u')' || c == u']' || c == u'}'; }
+using zembra::test::codeOnly;
+using zembra::test::isClose;
+using zembra::test::isOpen;
 
 // Whether a `}` met walking backwards ends a braced initializer inside the
 // expression (T{} ? a : b) rather than a block before it.
@@ -164,6 +107,91 @@ std::vector<Finding> conditionalSuspensions(const QString &source)
     return findings;
 }
 
+// Whether the `&&` at `at` declares a forwarding or rvalue reference
+// (`auto &&x = ...`, `T &&x{...}`, `for (auto &&x : ...)`) rather than being
+// the logical operator.
+bool declaresReference(const QString &code, qsizetype at)
+{
+    qsizetype before = at;
+    while (before > 0 && code[before - 1].isSpace())
+        --before;
+    if (code.left(before).endsWith(QStringLiteral("auto"))
+        && (before < 5 || !zembra::test::isIdentifierChar(code[before - 5])))
+        return true;
+    qsizetype k = at + 2;
+    while (k < code.size() && code[k].isSpace())
+        ++k;
+    const qsizetype name = k;
+    while (k < code.size() && zembra::test::isIdentifierChar(code[k]))
+        ++k;
+    if (k == name)
+        return false;
+    while (k < code.size() && code[k].isSpace())
+        ++k;
+    if (k >= code.size())
+        return false;
+    const QChar next = k + 1 < code.size() ? code[k + 1] : QChar();
+    return (code[k] == u'=' && next != u'=') || code[k] == u'{' || (code[k] == u':' && next != u':');
+}
+
+// The end of the right operand of the logical operator before `from`.
+qsizetype logicalOperandEnd(const QString &code, qsizetype from)
+{
+    int depth = 0;
+    const qsizetype n = code.size();
+    for (qsizetype k = from; k < n; ++k) {
+        const QChar c = code[k];
+        if (depth == 0 && c == u'{') {
+            // A braced initializer (T{...}) belongs to the operand; a lambda's
+            // or a block's body does not.
+            qsizetype before = k;
+            while (before > 0 && code[before - 1].isSpace())
+                --before;
+            if (before == 0 || !(zembra::test::isIdentifierChar(code[before - 1]) || code[before - 1] == u'>'))
+                return k;
+        }
+        if (isOpen(c)) {
+            ++depth;
+        } else if (isClose(c)) {
+            if (depth == 0)
+                return k;
+            --depth;
+        } else if (depth == 0 && (c == u';' || c == u',')) {
+            return k;
+        } else if (depth == 0 && c == u':') {
+            if (k + 1 < n && code[k + 1] == u':') {
+                ++k;
+                continue;
+            }
+            return k;
+        }
+    }
+    return n;
+}
+
+// Every `&&` or `||` with a co_await (or co_yield) in either operand.
+std::vector<Finding> logicalSuspensions(const QString &source)
+{
+    static const QRegularExpression suspension(QStringLiteral("\\bco_(await|yield)\\b"));
+    static const QRegularExpression logical(QStringLiteral("&&|\\|\\|"));
+    const QString code = codeOnly(source);
+    std::vector<Finding> findings;
+    qsizetype reportedFrom = -1; // a chain (a || b || c) is reported once
+    for (auto it = logical.globalMatch(code); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        if (code[at] == u'&' && declaresReference(code, at))
+            continue;
+        const qsizetype from = conditionStart(code, at);
+        const qsizetype to = logicalOperandEnd(code, at + 2);
+        const QString expression = code.mid(from, to - from);
+        if (from != reportedFrom && expression.contains(suspension)) {
+            findings.push_back({int(code.left(at).count(u'\n')) + 1, expression.simplified()});
+            reportedFrom = from;
+        }
+    }
+    return findings;
+}
+
 TEST(ConditionalCoAwait, FindsEveryFormAndNothingElse)
 {
     const struct {
@@ -196,15 +224,44 @@ TEST(ConditionalCoAwait, FindsEveryFormAndNothingElse)
         EXPECT_EQ(!conditionalSuspensions(QString::fromUtf8(test.source)).empty(), test.found) << test.source;
 }
 
-TEST(ConditionalCoAwait, NoSourceSuspendsInsideAConditionalOperator)
+TEST(ConditionalCoAwait, FindsSuspensionsInLogicalOperands)
+{
+    const struct {
+        const char *source;
+        bool found;
+    } cases[] = {
+        {"const bool ok = ready && co_await save();", true},
+        {"if (!ready || co_await save())\n    co_return;", true},
+        {"ok = co_await save() && ready;", true},
+        {"co_return ready\n    && co_await save(title, makeText());", true},
+        {"call(a, b || co_await f());", true},
+        {"ok = a && T{1} && co_await f();", true},
+        {"const bool saved = co_await save();\nconst bool ok = ready && saved;", false},
+        {"if (a && b)\n    co_await f();", false},
+        {"co_await f(a && b);", false},
+        {"auto &&value = co_await f();", false},
+        {"const auto &&value = co_await f();", false},
+        {"for (auto &&item : co_await f()) {\n}", false},
+        {"Task g(T &&value) {\n    co_await f(value);\n}", false},
+        {"call([] { return a && b; }, co_await f());", false},
+        {"if (a || b) {\n    co_await f();\n}", false},
+        {"// ok = a && co_await f();\nco_await f();", false},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(!logicalSuspensions(QString::fromUtf8(test.source)).empty(), test.found) << test.source;
+}
+
+TEST(ConditionalCoAwait, NoSourceSuspendsInsideAConditionalOperand)
 {
     QStringList offenders;
     const int files = zembra::test::forEachSourceFile([&offenders](const QString &path, const QString &text) {
         for (const Finding &finding : conditionalSuspensions(text))
             offenders << QStringLiteral("%1:%2: %3").arg(path).arg(finding.line).arg(finding.text);
+        for (const Finding &finding : logicalSuspensions(text))
+            offenders << QStringLiteral("%1:%2: %3").arg(path).arg(finding.line).arg(finding.text);
     });
     EXPECT_GT(files, 100);
-    EXPECT_TRUE(offenders.isEmpty()) << "co_await inside a conditional operator; write it as an if:\n"
+    EXPECT_TRUE(offenders.isEmpty()) << "co_await inside ?:, && or ||; write it as an if:\n"
                                      << offenders.join(u'\n').toStdString();
 }
 

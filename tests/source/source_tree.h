@@ -1,6 +1,8 @@
 // The project's own C++ sources, for the tests that check rules over them.
 #pragma once
 
+#include "code_text.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
@@ -31,5 +33,6 @@ inline int forEachSourceFile(const std::function<void(const QString &path, const
     }
     return files;
 }
+
 
 } // namespace zembra::test

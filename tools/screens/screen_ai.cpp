@@ -71,7 +71,7 @@ QWidget *buildRevisionProgress(const ScreenContext &)
 
 QWidget *buildTaskProgressError(const ScreenContext &)
 {
-    return new AiTaskProgressDialog(QStringLiteral("Generating article"), []() -> QCoro::Task<> {
+    return new AiTaskProgressDialog(QStringLiteral("Generating article"), [](AiCancellation) -> QCoro::Task<> {
         throw StateError(QStringLiteral("OpenAI returned 500: The server had an error while processing your request."));
         co_return;
     });

@@ -46,7 +46,7 @@ QCoro::Task<> whileShown(std::shared_ptr<QPointer<QWidget>> dialog)
 AiTaskProgressDialog *runningAiProgressDialog(const QString &englishTitle)
 {
     auto shown = std::make_shared<QPointer<QWidget>>();
-    auto *dialog = new AiTaskProgressDialog(englishTitle, [shown] { return whileShown(shown); });
+    auto *dialog = new AiTaskProgressDialog(englishTitle, [shown](AiCancellation) { return whileShown(shown); });
     *shown = dialog;
     return dialog;
 }

@@ -21,7 +21,8 @@ QCoro::Task<std::vector<T>> awaitAll(std::vector<QCoro::Task<T>> tasks)
     std::exception_ptr failure;
     for (auto &task : tasks) {
         try {
-            results.push_back(co_await task);
+            T value = co_await task;
+            results.push_back(std::move(value));
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

@@ -77,9 +77,10 @@ std::vector<Json> decodeNodes(const QString &answer)
 }
 
 // One fresh client per call, closed whatever the outcome.
-QCoro::Task<QString> generate(AiSettings settings, QString input, QString instructions, int maxTokens)
+QCoro::Task<QString> generate(AiSettings settings, QString input, QString instructions, int maxTokens,
+                              AiCancellation cancellation)
 {
-    OpenAiService service;
+    OpenAiService service(std::move(cancellation));
     struct Closer
     {
         OpenAiService &service;
@@ -99,7 +100,7 @@ bool isArticleType(BookNodeType type)
 
 QCoro::Task<StructureBranch> AiStructureService::generateArticle(AiSettings settings, QString brief,
                                                                  QString language, int targetWords,
-                                                                 QString topic) const
+                                                                 QString topic, AiCancellation cancellation) const
 {
     const QString trimmedTopic = ecma::trim(topic);
     if (trimmedTopic.isEmpty())
@@ -113,8 +114,9 @@ QCoro::Task<StructureBranch> AiStructureService::generateArticle(AiSettings sett
     // Two tokens a word, from the length asked for before it was held in range.
     const int maxTokens = int(std::clamp<qint64>(2 * qint64(targetWords), minOutputTokens, maxOutputTokens));
 
-    const QString answer = co_await generate(std::move(settings), QString::fromStdString(input.dump()),
-                                             articleInstructions, maxTokens);
+    const QString request = QString::fromStdString(input.dump());
+    const QString answer =
+        co_await generate(std::move(settings), request, articleInstructions, maxTokens, std::move(cancellation));
     co_return articleFromAnswer(answer);
 }
 
@@ -154,7 +156,8 @@ StructureBranch AiStructureService::articleFromAnswer(const QString &answer)
 }
 
 QCoro::Task<StructureBranch> AiStructureService::translateBranch(AiSettings settings, StructureBranch branch,
-                                                                 QString targetLanguage) const
+                                                                 QString targetLanguage,
+                                                                 AiCancellation cancellation) const
 {
     const QString language = ecma::trim(targetLanguage);
     if (language.isEmpty())
@@ -175,7 +178,8 @@ QCoro::Task<StructureBranch> AiStructureService::translateBranch(AiSettings sett
     // The budget follows the size of what is to be translated.
     const int maxTokens = int(std::clamp<qsizetype>(inputText.size() / 2, minOutputTokens, maxOutputTokens));
 
-    const QString answer = co_await generate(std::move(settings), inputText, translationInstructions, maxTokens);
+    const QString answer =
+        co_await generate(std::move(settings), inputText, translationInstructions, maxTokens, std::move(cancellation));
     co_return translationFromAnswer(branch, answer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "data/ai/ai_settings.h"
 #include "data/records/structure_branch.h"
 
@@ -50,10 +51,12 @@ public:
     static constexpr int maxOutputTokens = 32768;
 
     // The settings are the request's (its model and effort already applied).
+    // A cancelled token aborts the request under way.
     QCoro::Task<StructureBranch> generateArticle(AiSettings settings, QString brief, QString language,
-                                                 int targetWords, QString topic) const;
+                                                 int targetWords, QString topic,
+                                                 AiCancellation cancellation = {}) const;
     QCoro::Task<StructureBranch> translateBranch(AiSettings settings, StructureBranch branch,
-                                                 QString targetLanguage) const;
+                                                 QString targetLanguage, AiCancellation cancellation = {}) const;
 
     // The two halves of each task that need no network: the branch an
     // article answer describes, and the translated copy of a branch.

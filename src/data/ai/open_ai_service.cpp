@@ -39,6 +39,8 @@ QString fromUtf8(const std::string &text)
     return QString::fromStdString(text);
 }
 
+const QString cancelledMessage = QStringLiteral("The AI request was cancelled.");
+
 [[noreturn]] void fail(const QString &message)
 {
     throw OpenAiException(message);
@@ -171,8 +173,9 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
 
 } // namespace
 
-OpenAiService::OpenAiService()
+OpenAiService::OpenAiService(AiCancellation cancellation)
     : m_client(std::make_unique<QNetworkAccessManager>())
+    , m_cancellation(std::move(cancellation))
 {
 }
 
@@ -211,7 +214,8 @@ QCoro::Task<AiTextResult> OpenAiService::generateTextResult(AiSettings settings,
     body["max_output_tokens"] = std::clamp(outputTokens, minOutputTokens, maxOutputTokens);
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     const Json decoded = decodeResponse(response.body);
@@ -274,7 +278,8 @@ QCoro::Task<QString> OpenAiService::reviseText(AiSettings settings, QStringList 
         std::clamp<qsizetype>(sourceText.size() / 2, minRevisionTokens, maxRevisionTokens);
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
     const QString text = maskSecret(ecma::trim(outputTextFromDecoded(decodeResponse(response.body))), sentKey(settings));
@@ -292,9 +297,19 @@ QCoro::Task<> OpenAiService::testConnection(AiSettings settings)
     body["max_output_tokens"] = connectionTestTokens;
     addReasoning(body, settings);
 
-    const Response response = co_await send(settings, encode(body));
+    const QByteArray encoded = encode(body);
+    const Response response = co_await send(settings, encoded);
     if (!isSuccess(response.status))
         fail(errorMessage(response.status, response.body, sentKey(settings)));
+    // A success status alone proves little (a web page answers 200 too): the
+    // answer must be the service's JSON, read as a generation reads it. Its
+    // text may be empty, since a reasoning model can spend the test's small
+    // budget before it writes anything.
+    const Json decoded = decodeResponse(response.body);
+    const bool hasText = decoded.is_object() && decoded.contains("output_text") && decoded["output_text"].is_string();
+    const bool hasOutput = decoded.is_object() && decoded.contains("output") && decoded["output"].is_array();
+    if (!hasText && !hasOutput)
+        failInvalidResponse();
 }
 
 QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QByteArray body)
@@ -315,8 +330,14 @@ QCoro::Task<OpenAiService::Response> OpenAiService::send(AiSettings settings, QB
     // The key must never travel to an address the endpoint points elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    const BoundedFetchResult fetched = co_await fetchBounded(
-        m_client->post(request, body), {maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)});
+    if (m_cancellation.isCancelled())
+        fail(cancelledMessage);
+    QNetworkReply *reply = m_client->post(request, body);
+    m_cancellation.watch(reply);
+    const BoundedFetchLimits limits{maxResponseBytes, std::chrono::seconds(settings.timeoutSeconds)};
+    const BoundedFetchResult fetched = co_await fetchBounded(reply, limits);
+    if (m_cancellation.isCancelled())
+        fail(cancelledMessage);
     if (fetched.outcome == BoundedFetchResult::Outcome::timedOut)
         fail(QStringLiteral("The server did not respond within %1 seconds.").arg(settings.timeoutSeconds));
     if (fetched.outcome == BoundedFetchResult::Outcome::tooLarge)

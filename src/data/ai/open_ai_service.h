@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "data/ai/ai_settings.h"
 #include "data/util/errors.h"
 
@@ -44,7 +45,7 @@ struct AiTextResult
 // message or answer ever holds the key: where a server echoes it (or any run
 // of eight of its characters), maskSecret puts a mask in its place. A
 // deadline bounds the whole exchange, and an answer over maxResponseBytes is
-// refused.
+// refused. A cancelled task's request is aborted and its connection closed.
 class OpenAiService
 {
 public:
@@ -58,7 +59,7 @@ public:
     static constexpr int maxRevisionTokens = 16384;
     static constexpr int connectionTestTokens = 32;
 
-    OpenAiService();
+    explicit OpenAiService(AiCancellation cancellation = {});
     ~OpenAiService();
     OpenAiService(const OpenAiService &) = delete;
     OpenAiService &operator=(const OpenAiService &) = delete;
@@ -93,6 +94,7 @@ private:
     QCoro::Task<Response> send(AiSettings settings, QByteArray body);
 
     std::unique_ptr<QNetworkAccessManager> m_client;
+    AiCancellation m_cancellation;
     bool m_closed = false;
 };
 

@@ -128,9 +128,10 @@ Json textOrNull(const std::optional<QString> &text)
 }
 
 // One fresh client per request, closed whatever the outcome.
-QCoro::Task<AiTextResult> generate(AiSettings settings, QString input, QString instructions)
+QCoro::Task<AiTextResult> generate(AiSettings settings, QString input, QString instructions,
+                                   AiCancellation cancellation)
 {
-    OpenAiService service;
+    OpenAiService service(std::move(cancellation));
     struct Closer
     {
         OpenAiService &service;
@@ -280,10 +281,13 @@ QCoro::Task<AiAudienceAnalysisResult> AiAudienceAnalysisService::analyze(AiSetti
                                                                          AudienceDocumentKind documentKind,
                                                                          QString intendedAudience,
                                                                          QString languageOrMarket,
-                                                                         AiAudienceSource source) const
+                                                                         AiAudienceSource source,
+                                                                         AiCancellation cancellation) const
 {
     const QString input = requestInput(analysisKind, documentKind, intendedAudience, languageOrMarket, source);
-    const AiTextResult answer = co_await generate(std::move(settings), input, instructions(analysisKind));
+    const QString instructionText = instructions(analysisKind);
+    const AiTextResult answer =
+        co_await generate(std::move(settings), input, instructionText, std::move(cancellation));
     AiAudienceAnalysisResult result;
     result.report = readAnswer(analysisKind, answer.text, source.nodeIds);
     result.inputTokens = answer.inputTokens;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "data/ai/ai_settings.h"
 #include "data/analytics/ai_audience_report_data.h"
 #include "data/store/repositories/project_manuscript_repository.h"
@@ -63,10 +64,12 @@ public:
 
     // One request through a fresh client, closed afterwards. The settings
     // already carry this run's model and effort. The client's errors pass
-    // through unchanged; an unusable answer is a FormatError.
+    // through unchanged; an unusable answer is a FormatError. A cancelled
+    // token aborts the request under way.
     QCoro::Task<AiAudienceAnalysisResult> analyze(AiSettings settings, AiAnalysisKind analysisKind,
                                                   AudienceDocumentKind documentKind, QString intendedAudience,
-                                                  QString languageOrMarket, AiAudienceSource source) const;
+                                                  QString languageOrMarket, AiAudienceSource source,
+                                                  AiCancellation cancellation = {}) const;
 
     // The parts of a run that need no network.
     static QString requestInput(AiAnalysisKind analysisKind, AudienceDocumentKind documentKind,

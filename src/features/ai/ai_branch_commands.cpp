@@ -22,17 +22,23 @@ StructureStore storeOf(const std::shared_ptr<ProjectFileRepository> &project)
 
 // The structure service's calls with the service in their own frames, so
 // that it lives as long as the call.
-QCoro::Task<StructureBranch> translate(AiSettings settings, StructureBranch source, QString language)
+QCoro::Task<StructureBranch> translate(AiSettings settings, StructureBranch source, QString language,
+                                       AiCancellation cancellation)
 {
     const AiStructureService service;
-    co_return co_await service.translateBranch(std::move(settings), std::move(source), std::move(language));
+    StructureBranch translated = co_await service.translateBranch(std::move(settings), std::move(source),
+                                                                  std::move(language), std::move(cancellation));
+    co_return translated;
 }
 
-QCoro::Task<StructureBranch> write(AiSettings settings, AiArticleGenerationRequest article)
+QCoro::Task<StructureBranch> write(AiSettings settings, AiArticleGenerationRequest article,
+                                   AiCancellation cancellation)
 {
     const AiStructureService service;
-    co_return co_await service.generateArticle(std::move(settings), article.brief, article.language,
-                                               article.targetWords, article.topic);
+    StructureBranch written =
+        co_await service.generateArticle(std::move(settings), std::move(article.brief), std::move(article.language),
+                                         article.targetWords, std::move(article.topic), std::move(cancellation));
+    co_return written;
 }
 
 QString effortText(AiReasoningEffort effort)
@@ -100,7 +106,8 @@ QCoro::Task<> AiBranchCommands::duplicateSelectedBranch()
     if (!node)
         co_return;
     const AwaitGuard<AiBranchCommands> alive(this, [this] { return _window.shown(); });
-    if (!co_await _window.confirmLeaveUnsaved() || !alive)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !alive)
         co_return;
     const std::optional<QString> title = co_await _services.prompts.askCopyTitle(node->title);
     if (!title || !alive || !sameProject(project))
@@ -120,7 +127,8 @@ QCoro::Task<std::optional<AiBranchCommands::Prepared>>
 AiBranchCommands::prepare(std::shared_ptr<ProjectFileRepository> project)
 {
     const AwaitGuard<AiBranchCommands> alive(this, [this] { return _window.shown(); });
-    if (!co_await _window.confirmLeaveUnsaved() || !alive)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !alive)
         co_return std::nullopt;
     const std::optional<AiSettings> settings = co_await _window.resolveAiSettings();
     if (!settings || !alive || !sameProject(project))
@@ -152,8 +160,8 @@ QCoro::Task<> AiBranchCommands::translateSelectedBranch()
         const AiSettings settings = request->applyTo(prepared->settings);
         const QString language = request->targetLanguage;
         const QString title = QStringLiteral("Translating branch");
-        AiPrompts::Task<StructureBranch> task = [settings, source, language]() {
-            return translate(settings, source, language);
+        AiPrompts::Task<StructureBranch> task = [settings, source, language](AiCancellation cancellation) {
+            return translate(settings, source, language, std::move(cancellation));
         };
         const std::optional<StructureBranch> translated = co_await _services.prompts.runBranchTask(title, task);
         if (!translated || !alive || !sameProject(project))
@@ -191,7 +199,9 @@ QCoro::Task<> AiBranchCommands::generateArticleBranch()
         const AiSettings settings = request->applyTo(prepared->settings);
         const AiArticleGenerationRequest article = *request;
         const QString title = QStringLiteral("Generating article");
-        AiPrompts::Task<StructureBranch> task = [settings, article]() { return write(settings, article); };
+        AiPrompts::Task<StructureBranch> task = [settings, article](AiCancellation cancellation) {
+            return write(settings, article, std::move(cancellation));
+        };
         const std::optional<StructureBranch> generated = co_await _services.prompts.runBranchTask(title, task);
         if (!generated || !alive || !sameProject(project))
             co_return;

@@ -53,8 +53,9 @@ QCoro::Task<std::optional<QString>> AiDialogPrompts::runRevision(Task<QString> t
 {
     if (!_window)
         co_return std::nullopt;
-    co_return co_await showAiTaskProgressDialog<QString>(_window, QStringLiteral("Creating AI revision"),
-                                                         std::move(task));
+    const QString title = QStringLiteral("Creating AI revision");
+    std::optional<QString> answer = co_await showAiTaskProgressDialog<QString>(_window, title, std::move(task));
+    co_return answer;
 }
 
 QCoro::Task<bool> AiDialogPrompts::compareRevision(QString chapterText, QString revisedText, double textScale)
@@ -85,7 +86,9 @@ QCoro::Task<std::optional<StructureBranch>> AiDialogPrompts::runBranchTask(QStri
 {
     if (!_window)
         co_return std::nullopt;
-    co_return co_await showAiTaskProgressDialog<StructureBranch>(_window, title, std::move(task));
+    std::optional<StructureBranch> branch =
+        co_await showAiTaskProgressDialog<StructureBranch>(_window, title, std::move(task));
+    co_return branch;
 }
 
 QCoro::Task<std::optional<AiClipboardExportRequest>> AiDialogPrompts::askClipboardExport(bool canIncludeChildren)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "data/ai/ai_clipboard_exchange_service.h"
 #include "data/ai/ai_revision_request.h"
 #include "data/ai/ai_settings.h"
@@ -19,12 +20,13 @@ class AiSettingsStore;
 // The dialogs of the AI commands. The window shows real dialogs; tests script
 // the answers. A progress step runs its task (again on every retry) and
 // answers its result, or none when the user cancelled or closed it after a
-// failure.
+// failure. Each attempt gets a token of its own, cancelled when the user
+// stops it, which aborts the attempt's request.
 class AiPrompts
 {
 public:
     template<typename T>
-    using Task = std::function<QCoro::Task<T>()>;
+    using Task = std::function<QCoro::Task<T>(AiCancellation)>;
 
     virtual ~AiPrompts() = default;
 

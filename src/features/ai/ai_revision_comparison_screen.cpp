@@ -120,8 +120,11 @@ AiRevisionComparisonScreen::AiRevisionComparisonScreen(QString chapterText, QStr
 QCoro::Task<> AiRevisionComparisonScreen::compare(BackgroundJobs *jobs)
 {
     const AwaitGuard<AiRevisionComparisonScreen> alive(this);
-    BackgroundJobResult<VersionTextDiff> result = co_await jobs->compute(
-        [left = _chapterText, right = _revisedText]() { return buildVersionTextDiff(left, right); });
+    // A named work, not a lambda inside the co_await: GCC 12 destroys the
+    // captures of such a lambda twice, which released the revised text (the
+    // AI's answer, still held by the caller) once too often.
+    auto work = [left = _chapterText, right = _revisedText]() { return buildVersionTextDiff(left, right); };
+    BackgroundJobResult<VersionTextDiff> result = co_await jobs->compute(std::move(work));
     if (!alive || result.status != BackgroundJobStatus::finished || !result.value)
         co_return;
     _diff = std::move(*result.value);

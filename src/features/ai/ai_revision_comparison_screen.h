@@ -46,7 +46,7 @@ public:
     IconButton *zoomOutButton() const { return _zoomOut; }
     IconButton *zoomInButton() const { return _zoomIn; }
     QToolButton *zoomResetButton() const { return _zoomReset; }
-    MetricChip *metric(int index) const { return _metrics.at(std::size_t(index)); }
+    MetricChip *metricChip(int index) const { return _metrics.at(std::size_t(index)); }
     VersionDiffTextPanel *originalPanel() const { return _original; }
     VersionDiffTextPanel *revisedPanel() const { return _revised; }
     LocalizedButton *acceptButton() const { return _accept; }

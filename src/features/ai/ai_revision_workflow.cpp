@@ -35,9 +35,9 @@ QString AiRevisionWorkflow::changeNote(const AiRevisionRequest &request)
 }
 
 QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instructions, QString sectionTitle,
-                                        QString sourceText)
+                                        QString sourceText, AiCancellation cancellation)
 {
-    OpenAiService service;
+    OpenAiService service(std::move(cancellation));
     QString revised;
     try {
         revised = co_await service.reviseText(settings, instructions, sectionTitle, sourceText);
@@ -49,7 +49,7 @@ QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instruc
     co_return revised;
 }
 
-QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(const Run &run)
+QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(Run run)
 {
     const AwaitGuard<AiRevisionWorkflow> alive(this, run.screenShown);
     std::optional<AiSettings> settings;
@@ -66,7 +66,7 @@ QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(const Run &r
     co_return settings;
 }
 
-QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadSettings(const Run &run)
+QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadSettings(Run run)
 {
     const AwaitGuard<AiRevisionWorkflow> alive(this, run.screenShown);
     std::optional<AiSettings> settings = co_await loadOnce(run);
@@ -111,8 +111,8 @@ QCoro::Task<std::optional<AiRevisionWorkflowResult>> AiRevisionWorkflow::run(Run
     const AiSettings requestSettings = request->applyTo(*settings);
     const QStringList instructions = request->instructions();
     const QString title = run.sectionTitle;
-    AiPrompts::Task<QString> task = [requestSettings, instructions, title, source]() {
-        return generateAiRevision(requestSettings, instructions, title, source);
+    AiPrompts::Task<QString> task = [requestSettings, instructions, title, source](AiCancellation cancellation) {
+        return generateAiRevision(requestSettings, instructions, title, source, std::move(cancellation));
     };
     const std::optional<QString> answer = co_await _prompts.runRevision(task);
     if (!answer || !alive)

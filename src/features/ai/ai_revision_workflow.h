@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "data/ai/ai_revision_request.h"
 #include "data/ai/ai_settings.h"
 #include "l10n/ui_text.h"
@@ -56,8 +57,8 @@ public:
     static QString changeNote(const AiRevisionRequest &request);
 
 private:
-    QCoro::Task<std::optional<AiSettings>> loadSettings(const Run &run);
-    QCoro::Task<std::optional<AiSettings>> loadOnce(const Run &run);
+    QCoro::Task<std::optional<AiSettings>> loadSettings(Run run);
+    QCoro::Task<std::optional<AiSettings>> loadOnce(Run run);
 
     AiSettingsStore &_store;
     AiPrompts &_prompts;
@@ -65,6 +66,6 @@ private:
 
 // One revision call over a client of its own, closed whatever happens.
 QCoro::Task<QString> generateAiRevision(AiSettings settings, QStringList instructions, QString sectionTitle,
-                                        QString sourceText);
+                                        QString sourceText, AiCancellation cancellation = {});
 
 } // namespace zembra

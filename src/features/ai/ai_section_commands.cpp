@@ -74,7 +74,8 @@ QCoro::Task<> AiSectionCommands::exportCurrentSection()
     if (!request || !alive)
         co_return;
     const UiText refusal("Save the current version before exporting it");
-    if (!co_await saveFirst(refusal) || !alive)
+    const bool saved = co_await saveFirst(refusal);
+    if (!saved || !alive)
         co_return;
     if (!session.isCurrentProject(project) || session.selectedNodeId() != nodeId)
         co_return;
@@ -110,7 +111,8 @@ QCoro::Task<> AiSectionCommands::importCurrentSection()
     if (!answer || !alive)
         co_return;
     const UiText refusal("Save the current version before importing a new one");
-    if (!co_await saveFirst(refusal) || !alive)
+    const bool saved = co_await saveFirst(refusal);
+    if (!saved || !alive)
         co_return;
     if (!session.isCurrentProject(project) || session.selectedNodeId() != nodeId)
         co_return;
@@ -151,7 +153,8 @@ QCoro::Task<> AiSectionCommands::reviseCurrentSection()
         co_return;
     }
     const UiText refusal("Save the current version before creating a new one");
-    if (!co_await saveFirst(refusal) || !alive)
+    const bool saved = co_await saveFirst(refusal);
+    if (!saved || !alive)
         co_return;
     const auto sameSection = [&session, project, nodeId, versionId] {
         return session.isCurrentProject(project) && session.selectedNodeId() == nodeId

@@ -68,6 +68,7 @@ AiTaskProgressDialog::AiTaskProgressDialog(const QString &englishTitle, Work wor
     buttons->addWidget(_retry);
     const auto leave = [this]() {
         _closing = true;
+        _cancellation.cancel();
         QDialog::reject();
     };
     connect(_stop, &QPushButton::clicked, this, leave);
@@ -81,8 +82,16 @@ AiTaskProgressDialog::AiTaskProgressDialog(const QString &englishTitle, Work wor
     QTimer::singleShot(0, this, &AiTaskProgressDialog::retry);
 }
 
+AiTaskProgressDialog::~AiTaskProgressDialog()
+{
+    _cancellation.cancel();
+}
+
 void AiTaskProgressDialog::retry()
 {
+    // A new attempt gets a token of its own; the last one has ended.
+    _cancellation.cancel();
+    _cancellation = AiCancellation();
     const int number = ++_attempt;
     _running = true;
     _error.clear();
@@ -94,10 +103,12 @@ QCoro::Task<> AiTaskProgressDialog::attempt(int number)
 {
     QPointer<AiTaskProgressDialog> self(this);
     const Work work = _work;
+    const AiCancellation cancellation = _cancellation;
     QString error;
     bool done = false;
     try {
-        co_await work();
+        QCoro::Task<> running = work(cancellation);
+        co_await running;
         done = true;
     } catch (...) {
         error = currentErrorText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
+
 #include <QDialog>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -18,9 +20,10 @@ class LocalizedButton;
 class LocalizedText;
 
 // The progress of one AI request: a waiting line while the task runs (with
-// Stop, which closes the dialog and leaves the late answer unused), the
-// task's error with Close and Retry once it failed. Escape and the window's
-// close button do not dismiss it; it closes itself when the task succeeds.
+// Stop, which closes the dialog and cancels the attempt, so that its request
+// is aborted), the task's error with Close and Retry once it failed. Escape
+// and the window's close button do not dismiss it; it closes itself when the
+// task succeeds. Each attempt runs with a cancellation token of its own.
 class AiTaskProgressDialog : public QDialog
 {
     Q_OBJECT
@@ -28,8 +31,10 @@ class AiTaskProgressDialog : public QDialog
 public:
     static constexpr int contentWidth = 440;
 
-    using Work = std::function<QCoro::Task<>()>;
+    using Work = std::function<QCoro::Task<>(AiCancellation)>;
     AiTaskProgressDialog(const QString &englishTitle, Work work, QWidget *parent = nullptr);
+    // A dialog that goes while its attempt runs cancels it.
+    ~AiTaskProgressDialog() override;
 
     bool running() const { return _running; }
     const QString &errorText() const { return _error; }
@@ -55,6 +60,7 @@ private:
     void redraw();
 
     Work _work;
+    AiCancellation _cancellation;
     int _attempt = 0;
     bool _running = false;
     bool _closing = false;
@@ -68,23 +74,38 @@ private:
     LocalizedButton *_retry;
 };
 
+namespace detail {
+
+// One attempt of a task, keeping its value where the dialog's caller reads it.
+// Everything it needs lives in its own frame.
+template<typename T>
+QCoro::Task<> runAiTaskInto(std::function<QCoro::Task<T>(AiCancellation)> task,
+                            std::shared_ptr<std::optional<T>> result, AiCancellation cancellation)
+{
+    QCoro::Task<T> running = task(std::move(cancellation));
+    T value = co_await running;
+    *result = std::move(value);
+}
+
+} // namespace detail
+
 // Runs the task inside the progress dialog: its result, or none when the
 // user stopped the request or closed the dialog after a failure.
 template<typename T>
 QCoro::Task<std::optional<T>> showAiTaskProgressDialog(QWidget *parent, QString englishTitle,
-                                                       std::function<QCoro::Task<T>()> task)
+                                                       std::function<QCoro::Task<T>(AiCancellation)> task)
 {
     auto result = std::make_shared<std::optional<T>>();
     AiTaskProgressDialog dialog(
         englishTitle,
-        [task, result]() -> QCoro::Task<> {
-            T value = co_await task();
-            *result = std::move(value);
+        [task, result](AiCancellation cancellation) {
+            return detail::runAiTaskInto<T>(task, result, std::move(cancellation));
         },
         parent);
     if (dialog.exec() != QDialog::Accepted)
         co_return std::nullopt;
-    co_return *result;
+    std::optional<T> answer = std::move(*result);
+    co_return answer;
 }
 
 } // namespace zembra

@@ -143,7 +143,8 @@ struct AudienceRun
 // One attempt of a run: reads the manuscript unless an earlier attempt did,
 // then asks for every kind still without a result, one after another. A
 // failure keeps what was gathered for the next attempt.
-QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Progress progress)
+QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Progress progress,
+                           AiCancellation cancellation)
 {
     if (!run->source) {
         if (!run->jobs || !run->showing())
@@ -152,8 +153,9 @@ QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Pr
         auto work = [scope](ProjectManuscriptRepository &database) {
             return AiAudienceAnalysisService::prepareSource(database, scope);
         };
+        const QString projectPath = run->project->path();
         BackgroundJobResult<AiAudienceSource> prepared =
-            co_await run->jobs->run<ProjectManuscriptRepository>(run->project->path(), std::move(work), run->showing);
+            co_await run->jobs->run<ProjectManuscriptRepository>(projectPath, std::move(work), run->showing);
         if (prepared.status == BackgroundJobStatus::failed)
             throw StateError(prepared.error);
         if (prepared.status == BackgroundJobStatus::dropped)
@@ -171,7 +173,7 @@ QCoro::Task<> analyseKinds(std::shared_ptr<AudienceRun> run, AudiencePrompts::Pr
         // meet temporaries of the await's own expression.
         QCoro::Task<AiAudienceAnalysisResult> request =
             analysisService.analyze(run->settings, kind, run->request.documentKind, run->request.intendedAudience,
-                                    run->request.market, *run->source);
+                                    run->request.market, *run->source, cancellation);
         AiAudienceAnalysisResult result = co_await request;
         run->results.emplace(kind, std::move(result));
     }
@@ -338,8 +340,9 @@ QCoro::Task<> AiAudienceWorkspace::load(int generation)
     if (!project)
         co_return;
     auto work = [](auto &database) { return AiAudienceReportRepository(database).list(); };
+    const QString projectPath = project->path();
     BackgroundJobResult<std::vector<AiAudienceReport>> result =
-        co_await _jobs.run(project->path(), std::move(work), current);
+        co_await _jobs.run(projectPath, std::move(work), current);
     if (!stillCurrent || result.status == BackgroundJobStatus::dropped)
         co_return;
     _loading = false;
@@ -478,8 +481,9 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
     auto read = [](ProjectManuscriptRepository &database) {
         return Basis{database.listNodes(), database.getMetadata()};
     };
+    const QString projectPath = project->path();
     BackgroundJobResult<Basis> basis =
-        co_await _jobs.run<ProjectManuscriptRepository>(project->path(), std::move(read), stillHere);
+        co_await _jobs.run<ProjectManuscriptRepository>(projectPath, std::move(read), stillHere);
     if (!stillHere() || basis.status == BackgroundJobStatus::dropped)
         co_return;
     if (basis.status == BackgroundJobStatus::failed) {
@@ -517,8 +521,8 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
         run->labels[kind] = uiText(label(kind));
     run->jobs = &_jobs;
     run->showing = stillHere;
-    const AudiencePrompts::RunTask task = [run](AudiencePrompts::Progress progress) {
-        return analyseKinds(run, std::move(progress));
+    const AudiencePrompts::RunTask task = [run](AudiencePrompts::Progress progress, AiCancellation cancellation) {
+        return analyseKinds(run, std::move(progress), std::move(cancellation));
     };
     QCoro::Task<bool> running = prompts().runAnalysis(task);
     const bool completed = co_await running;
@@ -562,7 +566,8 @@ QCoro::Task<> AiAudienceWorkspace::openReport(AiAudienceReport report)
     // Current until shown otherwise.
     bool stale = false;
     auto check = [report](auto &database) { return AiAudienceReportRepository(database).isStale(report); };
-    BackgroundJobResult<bool> checked = co_await _jobs.run(project->path(), std::move(check), stillHere);
+    const QString projectPath = project->path();
+    BackgroundJobResult<bool> checked = co_await _jobs.run(projectPath, std::move(check), stillHere);
     if (!stillHere() || checked.status == BackgroundJobStatus::dropped)
         co_return;
     if (checked.status == BackgroundJobStatus::failed)

@@ -50,13 +50,12 @@ QCoro::Task<bool> AudienceDialogPrompts::runAnalysis(RunTask task)
     auto shown = std::make_shared<QPointer<AiTaskProgressDialog>>();
     AiTaskProgressDialog dialog(
         QStringLiteral("Analyzing manuscript"),
-        [task, shown]() -> QCoro::Task<> {
+        [task, shown](AiCancellation cancellation) {
             const Progress progress = [shown](const QString &text) {
                 if (*shown)
                     (*shown)->setProgressText(text);
             };
-            QCoro::Task<> attempt = task(progress);
-            co_await attempt;
+            return task(progress, std::move(cancellation));
         },
         _parent);
     *shown = &dialog;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ai/ai_cancellation.h"
 #include "features/analytics/audience_analysis_dialog.h"
 
 #include <QPointer>
@@ -22,8 +23,9 @@ class AudiencePrompts
 public:
     // Sets the line beside the progress indicator.
     using Progress = std::function<void(const QString &text)>;
-    // One attempt of a run; it throws when a request fails.
-    using RunTask = std::function<QCoro::Task<>(Progress progress)>;
+    // One attempt of a run; it throws when a request fails, and a cancelled
+    // token aborts its request.
+    using RunTask = std::function<QCoro::Task<>(Progress progress, AiCancellation cancellation)>;
 
     virtual ~AudiencePrompts() = default;
 

@@ -185,7 +185,8 @@ QCoro::Task<> BookAnalyticsWorkspace::analyse(int generation)
     const BookAnalyticsSettings settings = _settings;
     // The work reads the book on the job's own read-only connection.
     auto work = [settings](auto &database) { return BookAnalyticsService::analyze(database, settings); };
-    BackgroundJobResult<BookAnalyticsReport> result = co_await _jobs.run(project->path(), std::move(work), current);
+    const QString projectPath = project->path();
+    BackgroundJobResult<BookAnalyticsReport> result = co_await _jobs.run(projectPath, std::move(work), current);
     if (!stillCurrent || result.status == BackgroundJobStatus::dropped)
         co_return;
     _loading = false;

@@ -74,14 +74,14 @@ const SceneBoardCardModel *cardModel(const QModelIndex &index)
 
 } // namespace
 
-QStringList SceneBoardCard::wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+QStringList SceneBoardCard::wrappedLines(const QString &text, const QFont &font, int lineWidth, int maxLines)
 {
     QStringList lines;
     if (text.isEmpty())
         return lines;
     const QFontMetrics metrics(font);
     // Most titles fit on one line: no layout for them.
-    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
+    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= lineWidth)
         return {text};
     QTextLayout layout(text, font);
     QTextOption option;
@@ -89,12 +89,12 @@ QStringList SceneBoardCard::wrappedLines(const QString &text, const QFont &font,
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
+        line.setLineWidth(lineWidth);
         if (lines.size() == maxLines - 1) {
             // The last line shown takes the rest of the text, elided.
             QString rest = text.mid(line.textStart());
             rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            lines << metrics.elidedText(rest, Qt::ElideRight, lineWidth);
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();

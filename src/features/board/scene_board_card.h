@@ -71,7 +71,7 @@ public:
     static QPixmap dragPreview(const BookNode &node, qreal devicePixelRatio);
     // The title's lines: the text wrapped at the width, at most maxLines, the
     // last one ending in an ellipsis when the text goes on.
-    static QStringList wrappedLines(const QString &text, const QFont &font, int width, int maxLines);
+    static QStringList wrappedLines(const QString &text, const QFont &font, int lineWidth, int maxLines);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

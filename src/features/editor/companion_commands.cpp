@@ -98,7 +98,8 @@ QCoro::Task<> CompanionCommands::showContinuousEditor(qint64 rootNodeId)
     QPointer<CompanionCommands> self(this);
     if (!_services.session.hasProject())
         co_return;
-    if (!co_await _window.confirmLeaveUnsaved() || !self || _window.closing())
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self || _window.closing())
         co_return;
     const std::shared_ptr<ProjectFileRepository> project = _services.session.project();
     const CompanionEditorPreferences preferences = _window.editorPreferences();

@@ -56,11 +56,13 @@ bool EditorSectionController::currentVersionLocked() const
 std::function<QCoro::Task<bool>()> EditorSectionController::silentSaveStep()
 {
     QPointer<EditorSectionController> self(this);
-    return [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_await self->_window.saveSection(false);
-        co_return self && self->_services.editor.isSaved();
+    return [self]() {
+        return [](QPointer<EditorSectionController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            co_await controller->_window.saveSection(false);
+            co_return controller && controller->_services.editor.isSaved();
+        }(self);
     };
 }
 
@@ -103,10 +105,13 @@ QCoro::Task<std::optional<QString>> EditorSectionController::askCommentBody(std:
 QCoro::Task<> EditorSectionController::selectVersion(NodeVersion version)
 {
     QPointer<EditorSectionController> self(this);
-    auto confirm = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->_window.confirmLeaveUnsaved();
+    auto confirm = [self]() {
+        return [](QPointer<EditorSectionController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            const bool confirmed = co_await controller->_window.confirmLeaveUnsaved();
+            co_return confirmed;
+        }(self);
     };
     const VersionCommandResult result = co_await _services.versions.selectVersion(std::move(version), confirm);
     if (!self || reportVersionProblem(result))
@@ -121,8 +126,9 @@ QCoro::Task<> EditorSectionController::renameVersion(NodeVersion version)
         co_return;
     QPointer<EditorSectionController> self(this);
     const std::shared_ptr<ProjectFileRepository> database = _services.session.project();
-    const std::optional<QString> label = co_await _prompts.editor->askText(
-        QStringLiteral("Rename version"), QStringLiteral("Version label"), version.label);
+    const QString title = QStringLiteral("Rename version");
+    const QString field = QStringLiteral("Version label");
+    const std::optional<QString> label = co_await _prompts.editor->askText(title, field, version.label);
     if (!self || !label || ecma::trim(*label).isEmpty())
         co_return;
     if (!_services.session.isCurrentProject(database) || !listsVersion(_services.session.versions(), version.id)) {
@@ -143,10 +149,14 @@ QCoro::Task<> EditorSectionController::duplicateVersion(NodeVersion version)
 QCoro::Task<> EditorSectionController::deleteVersion(NodeVersion version)
 {
     QPointer<EditorSectionController> self(this);
-    auto backup = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->_window.backupBeforeVersionDelete(self->silentSaveStep());
+    auto backup = [self]() {
+        return [](QPointer<EditorSectionController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            std::function<QCoro::Task<bool>()> save = controller->silentSaveStep();
+            const bool backedUp = co_await controller->_window.backupBeforeVersionDelete(std::move(save));
+            co_return backedUp;
+        }(self);
     };
     const VersionCommandResult result = co_await _services.versions.deleteVersion(std::move(version), backup);
     if (!self || reportVersionProblem(result))
@@ -215,8 +225,11 @@ QCoro::Task<> EditorSectionController::compareVersions()
     QPointer<EditorSectionController> self(this);
     const std::shared_ptr<ProjectFileRepository> database = _services.session.project();
     const std::optional<qint64> nodeId = _services.session.selectedNodeId();
+    const std::optional<qint64> currentVersionId = _services.session.currentVersionId();
+    std::vector<NodeVersion> versions = _services.session.versions();
+    const double textScale = _window.textScale();
     const std::optional<VersionComparisonAction> action =
-        co_await _prompts.editor->compareVersions(_services.session.currentVersionId(), _services.session.versions(), _window.textScale());
+        co_await _prompts.editor->compareVersions(currentVersionId, std::move(versions), textScale);
     if (!self || !action)
         co_return;
     // The dialog was open for a while: act only on a version that still
@@ -316,8 +329,9 @@ QCoro::Task<> EditorSectionController::deleteVersionComment(VersionComment comme
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")});
-    const std::optional<int> answer = co_await _prompts.choices->choose(
-        QStringLiteral("Delete comment"), QStringLiteral("Delete this editorial comment?"), std::move(actions));
+    const UiText title = QStringLiteral("Delete comment");
+    const UiText question = QStringLiteral("Delete this editorial comment?");
+    const std::optional<int> answer = co_await _prompts.choices->choose(title, question, std::move(actions));
     if (!self || answer != 1 || !_services.session.isCurrentProject(database))
         co_return;
     const CommentCommandResult result = _services.comments.deleteComment(comment);

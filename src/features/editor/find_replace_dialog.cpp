@@ -258,7 +258,8 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
         actions.push_back(PromptAction{QStringLiteral("Replace"), PromptActionKind::filled, QStringLiteral("find_replace")});
         const UiText question = UiText("Replace ") + QString::number(occurrences) + UiText(" occurrences in ")
                                 + QString::number(versions) + UiText(" versions?");
-        answer = co_await prompts->choose(QStringLiteral("Replace selected matches"), question, std::move(actions));
+        const UiText title = QStringLiteral("Replace selected matches");
+        answer = co_await prompts->choose(title, question, std::move(actions));
     }
     if (!self)
         co_return;

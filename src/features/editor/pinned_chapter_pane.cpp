@@ -38,7 +38,13 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
     setThemeBackground(this, ColorRole::surface);
     _editor = std::make_unique<EditorController>(
         [this] { return _node.has_value() && _version.has_value(); }, [this] { return locked(); },
-        [this]() -> QCoro::Task<> { co_await saveIfNeeded(); }, autosaveDelay,
+        [this]() {
+            return [](QPointer<PinnedChapterPane> pane) -> QCoro::Task<> {
+                if (pane)
+                    co_await pane->saveIfNeeded();
+            }(this);
+        },
+        autosaveDelay,
         _inputs.makeAutosaveTimer ? _inputs.makeAutosaveTimer() : nullptr);
     connect(_editor.get(), &EditorController::changed, this, &PinnedChapterPane::redraw);
     connect(&_editor->contentController(), &EditorTextModel::changed, this, &PinnedChapterPane::redraw);
@@ -120,10 +126,13 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
 
     if (_inputs.key) {
         QPointer<PinnedChapterPane> self(this);
-        _inputs.key->attach(this, [self]() -> QCoro::Task<bool> {
-            if (!self)
-                co_return true;
-            co_return co_await self->saveIfNeeded();
+        _inputs.key->attach(this, [self]() {
+            return [](QPointer<PinnedChapterPane> pane) -> QCoro::Task<bool> {
+                if (!pane)
+                    co_return true;
+                const bool saved = co_await pane->saveIfNeeded();
+                co_return saved;
+            }(self);
         });
     }
     load();

@@ -91,8 +91,8 @@ QCoro::Task<> PreviewPageView::open(int generation)
             sizes.push_back(pdf.document().pagePointSize(page));
         return sizes;
     };
-    BackgroundJobResult<std::vector<QSizeF>> measured =
-        co_await _jobs.compute(std::move(measure), [this, generation] { return generation == _generation; });
+    auto current = [this, generation] { return generation == _generation; };
+    BackgroundJobResult<std::vector<QSizeF>> measured = co_await _jobs.compute(std::move(measure), std::move(current));
     if (!alive || generation != _generation || measured.status == BackgroundJobStatus::dropped)
         co_return;
     if (measured.status == BackgroundJobStatus::failed) {
@@ -249,8 +249,8 @@ QCoro::Task<> PreviewPageView::render(int generation, std::vector<std::pair<int,
             pictures.push_back({page, pdf.document().render(page, pixels)});
         return pictures;
     };
-    BackgroundJobResult<std::vector<Rendered>> drawn =
-        co_await _jobs.compute(std::move(draw), [this, generation] { return generation == _generation; });
+    auto current = [this, generation] { return generation == _generation; };
+    BackgroundJobResult<std::vector<Rendered>> drawn = co_await _jobs.compute(std::move(draw), std::move(current));
     if (!alive || generation != _generation)
         co_return;
     _rendering = false;

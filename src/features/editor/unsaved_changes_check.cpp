@@ -2,28 +2,26 @@
 
 #include "features/editor/editor_controller.h"
 
-#include <QPointer>
 
 namespace zembra {
 
-QCoro::Task<bool> confirmLeaveUnsaved(EditorController &editor, UnsavedChangesPrompt ask,
+QCoro::Task<bool> confirmLeaveUnsaved(QPointer<EditorController> editor, UnsavedChangesPrompt ask,
                                       std::function<QCoro::Task<>()> save)
 {
-    if (editor.isSaved())
+    if (!editor || editor->isSaved())
         co_return true;
-    QPointer<EditorController> guard(&editor);
     std::optional<UnsavedChangesChoice> choice;
     if (ask)
         choice = co_await ask();
-    if (!guard || !choice)
+    if (!editor || !choice)
         co_return false;
     switch (*choice) {
     case UnsavedChangesChoice::save:
         if (save)
             co_await save();
-        co_return guard && guard->isSaved();
+        co_return editor && editor->isSaved();
     case UnsavedChangesChoice::discard:
-        guard->discardChanges();
+        editor->discardChanges();
         co_return true;
     case UnsavedChangesChoice::cancel:
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -20,7 +22,8 @@ using UnsavedChangesPrompt = std::function<QCoro::Task<std::optional<UnsavedChan
 // "Discard" reverts the draft and stops its pending automatic save, so the
 // discarded text cannot be written later; "Cancel" and a dismissal answer
 // false, and so does an editor that went away while the question was open.
-QCoro::Task<bool> confirmLeaveUnsaved(EditorController &editor, UnsavedChangesPrompt ask,
+// The editor comes as a guarded pointer: the question may outlive it.
+QCoro::Task<bool> confirmLeaveUnsaved(QPointer<EditorController> editor, UnsavedChangesPrompt ask,
                                       std::function<QCoro::Task<>()> save);
 
 } // namespace zembra

@@ -84,15 +84,16 @@ std::function<bool()> ManuscriptExportCommands::stillShown(const std::shared_ptr
 }
 
 QCoro::Task<ManuscriptExportResult>
-ManuscriptExportCommands::write(const Preparation &preparation,
+ManuscriptExportCommands::write(std::shared_ptr<ProjectManuscriptRepository> database,
+                                std::optional<qint64> rootNodeId,
                                 std::function<QString(ProjectManuscriptRepository &, const WorkProgress &)> writeFile)
 {
     // Reading the book and writing the file take long for a long book: they
     // run off the interface thread on a connection of their own, and a
     // result for a project no longer shown is dropped, before the file is
     // written when the change is seen in time.
-    const QString projectPath = preparation.database->path();
-    std::function<bool()> current = stillShown(preparation.database, preparation.rootNodeId);
+    const QString projectPath = database->path();
+    std::function<bool()> current = stillShown(database, rootNodeId);
     const BackgroundJobResult<QString> written =
         co_await _jobs.run<ProjectManuscriptRepository>(projectPath, std::move(writeFile), std::move(current));
     switch (written.status) {
@@ -165,11 +166,8 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
 }
 
 QCoro::Task<std::optional<ManuscriptExportResult>>
-ManuscriptExportCommands::review(Preparation &preparation, Review reviewStep)
+ManuscriptExportCommands::review(ManuscriptCheckReport report, std::function<bool()> current, Review reviewStep)
 {
-    // The review takes the report over: a long book's report is large, and
-    // nothing reads it afterwards.
-    ManuscriptCheckReport report = std::move(preparation.report);
     const ManuscriptReviewDecision decision = co_await reviewStep(std::move(report));
     if (decision.nodeId) {
         ManuscriptExportResult result = resultOf(ManuscriptExportStatus::openIssue);
@@ -178,7 +176,7 @@ ManuscriptExportCommands::review(Preparation &preparation, Review reviewStep)
     }
     if (!decision.proceed)
         co_return resultOf(ManuscriptExportStatus::cancelled);
-    if (!isCurrent(preparation))
+    if (!current())
         co_return resultOf(ManuscriptExportStatus::stale);
     co_return std::nullopt;
 }
@@ -193,7 +191,12 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
         co_return *outcome.result;
     Preparation preparation = std::move(*outcome.preparation);
 
-    if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
+    // The review takes the report over: a long book's report is large, and
+    // nothing reads it afterwards.
+    std::function<bool()> current = stillShown(preparation.database, preparation.rootNodeId);
+    const std::optional<ManuscriptExportResult> early =
+        co_await review(std::move(preparation.report), std::move(current), std::move(reviewStep));
+    if (early)
         co_return *early;
 
     const std::optional<ManuscriptTemplate> chosenTemplate = co_await chooseTemplate(format);
@@ -213,7 +216,8 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
                       manuscriptTemplate = *chosenTemplate](ProjectManuscriptRepository &database, const WorkProgress &progress) {
         return service.exportPublication(path, format, database, rootNodeId, manuscriptTemplate, progress);
     };
-    co_return co_await write(preparation, std::move(writeFile));
+    ManuscriptExportResult written = co_await write(preparation.database, preparation.rootNodeId, std::move(writeFile));
+    co_return written;
 }
 
 QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool markdown,
@@ -227,7 +231,12 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool ma
         co_return *outcome.result;
     Preparation preparation = std::move(*outcome.preparation);
 
-    if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
+    // The review takes the report over: a long book's report is large, and
+    // nothing reads it afterwards.
+    std::function<bool()> current = stillShown(preparation.database, preparation.rootNodeId);
+    const std::optional<ManuscriptExportResult> early =
+        co_await review(std::move(preparation.report), std::move(current), std::move(reviewStep));
+    if (early)
         co_return *early;
 
     const QString suggested = preparation.fileName + (markdown ? QStringLiteral(".md") : QStringLiteral(".txt"));
@@ -241,7 +250,8 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::exportText(bool ma
                       rootNodeId](ProjectManuscriptRepository &database, const WorkProgress &progress) {
         return service.exportText(path, markdown, database, rootNodeId, progress);
     };
-    co_return co_await write(preparation, std::move(writeFile));
+    ManuscriptExportResult written = co_await write(preparation.database, preparation.rootNodeId, std::move(writeFile));
+    co_return written;
 }
 
 QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::check(Review reviewStep,
@@ -251,7 +261,12 @@ QCoro::Task<ManuscriptExportResult> ManuscriptExportCommands::check(Review revie
     if (outcome.result)
         co_return *outcome.result;
     Preparation preparation = std::move(*outcome.preparation);
-    if (std::optional<ManuscriptExportResult> early = co_await review(preparation, std::move(reviewStep)))
+    // The review takes the report over: a long book's report is large, and
+    // nothing reads it afterwards.
+    std::function<bool()> current = stillShown(preparation.database, preparation.rootNodeId);
+    const std::optional<ManuscriptExportResult> early =
+        co_await review(std::move(preparation.report), std::move(current), std::move(reviewStep));
+    if (early)
         co_return *early;
     co_return resultOf(ManuscriptExportStatus::checked);
 }

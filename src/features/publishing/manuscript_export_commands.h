@@ -91,7 +91,9 @@ private:
 
     QCoro::Task<PreparationOutcome> prepare(std::optional<QString> exportTitle, bool saveFirst,
                                             std::optional<qint64> rootNodeId);
-    QCoro::Task<std::optional<ManuscriptExportResult>> review(Preparation &preparation, Review review);
+    // Hands the report to the review; none when the export goes on.
+    QCoro::Task<std::optional<ManuscriptExportResult>> review(ManuscriptCheckReport report,
+                                                              std::function<bool()> current, Review review);
     bool isCurrent(const Preparation &preparation) const;
     // Whether the project (and the item, if any) is still the one shown; the
     // test keeps neither the project nor these commands alive.
@@ -99,7 +101,7 @@ private:
                                      std::optional<qint64> rootNodeId) const;
     // Runs writeFile as a background job; completed with the path it wrote.
     QCoro::Task<ManuscriptExportResult>
-    write(const Preparation &preparation,
+    write(std::shared_ptr<ProjectManuscriptRepository> database, std::optional<qint64> rootNodeId,
           std::function<QString(ProjectManuscriptRepository &, const WorkProgress &)> writeFile);
 
     ProjectSessionController &_session;

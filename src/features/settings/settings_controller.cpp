@@ -46,16 +46,23 @@ void SettingsController::registerCommands(CommandRegistry &commands)
     commands.add(appearanceCommand, QString::fromUtf8(uiKey("Appearance")),
                  task([this] { return showAppearanceSettings(); }));
     commands.add(languageCommand, QString::fromUtf8(uiKey("Languages")), task([this] { return showLanguageSettings(); }));
+    registerAiSettingsCommand();
 }
 
 void SettingsController::setAiSettingsDialog(std::function<QCoro::Task<>()> dialog)
 {
-    const bool registered = bool(_aiSettingsDialog);
     _aiSettingsDialog = std::move(dialog);
-    if (!registered && _aiSettingsDialog && _commands) {
-        _commands->add(aiSettingsCommand, QString::fromUtf8(uiKey("GPT settings")),
-                       [this] { _window.runCommand(showAiSettings()); });
-    }
+    registerAiSettingsCommand();
+}
+
+void SettingsController::registerAiSettingsCommand()
+{
+    // The dialog may be given before or after the registry is attached; the
+    // command exists as soon as both are there, once.
+    if (!_aiSettingsDialog || !_commands || _commands->contains(aiSettingsCommand))
+        return;
+    _commands->add(aiSettingsCommand, QString::fromUtf8(uiKey("GPT settings")),
+                   [this] { _window.runCommand(showAiSettings()); });
 }
 
 QCoro::Task<std::optional<AiSettings>> SettingsController::loadAiSettings()

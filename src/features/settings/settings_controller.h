@@ -73,6 +73,7 @@ public:
     QCoro::Task<std::optional<AiSettings>> resolveAiSettings();
 
 private:
+    void registerAiSettingsCommand();
     QCoro::Task<std::optional<AiSettings>> loadAiSettings();
 
     Services _services;

@@ -86,8 +86,10 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::createNode(bool a
             co_return status(BookStructureCommandStatus::cancelled);
         const BookNodeType initialType = asChild ? BookNodeType::subchapter : BookNodeType::chapter;
         std::optional<NodeDraft> draft;
-        if (askDraft)
-            draft = co_await askDraft(defaultNodeTitle(initialType), initialType);
+        if (askDraft) {
+            const QString suggested = defaultNodeTitle(initialType);
+            draft = co_await askDraft(suggested, initialType);
+        }
         const QString title = draft ? ecma::trim(draft->title) : QString();
         if (!draft || title.isEmpty())
             co_return status(BookStructureCommandStatus::cancelled);
@@ -96,7 +98,9 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::createNode(bool a
 
         const qint64 id = _session.createNodeWithDraft(parentId, title, draft->type);
         // The leave check already ran before the dialog.
-        co_return afterSelection(co_await _navigation.selectNode(id, AsyncDecision(), true));
+        const AsyncDecision noQuestion;
+        const WorkspaceNavigationResult selected = co_await _navigation.selectNode(id, noQuestion, true);
+        co_return afterSelection(selected);
     } catch (...) {
         co_return failure();
     }
@@ -117,7 +121,9 @@ QCoro::Task<BookStructureCommandResult> BookStructureCommands::trashSelectedNode
         if (!_session.isCurrentProject(database) || _session.selectedNodeId() != node->id)
             co_return status(BookStructureCommandStatus::stale);
         const std::optional<qint64> next = _session.trashNode(node->id);
-        co_return afterSelection(co_await _navigation.selectNode(next, AsyncDecision(), true));
+        const AsyncDecision noQuestion;
+        const WorkspaceNavigationResult selected = co_await _navigation.selectNode(next, noQuestion, true);
+        co_return afterSelection(selected);
     } catch (...) {
         co_return failure();
     }

@@ -103,17 +103,23 @@ void StructureController::handleResult(const BookStructureCommandResult &result,
 QCoro::Task<> StructureController::createNode(bool asChild)
 {
     QPointer<StructureController> self(this);
-    BookStructureCommands::ConfirmStep confirm = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        co_return co_await self->_window.confirmLeaveUnsaved();
+    BookStructureCommands::ConfirmStep confirm = [self]() {
+        return [](QPointer<StructureController> controller) -> QCoro::Task<bool> {
+            if (!controller)
+                co_return false;
+            const bool confirmed = co_await controller->_window.confirmLeaveUnsaved();
+            co_return confirmed;
+        }(self);
     };
-    BookStructureCommands::DraftStep draft = [self](QString title,
-                                                    BookNodeType type) -> QCoro::Task<std::optional<NodeDraft>> {
-        if (!self || !self->_prompts.structure)
-            co_return std::nullopt;
-        StructurePrompts *prompts = self->_prompts.structure;
-        co_return co_await prompts->askNodeDraft(title, type);
+    BookStructureCommands::DraftStep draft = [self](QString title, BookNodeType type) {
+        return [](QPointer<StructureController> controller, QString draftTitle,
+                  BookNodeType nodeType) -> QCoro::Task<std::optional<NodeDraft>> {
+            if (!controller || !controller->_prompts.structure)
+                co_return std::nullopt;
+            StructurePrompts *prompts = controller->_prompts.structure;
+            std::optional<NodeDraft> answer = co_await prompts->askNodeDraft(draftTitle, nodeType);
+            co_return answer;
+        }(self, std::move(title), type);
     };
     const BookStructureCommandResult result =
         co_await _services.commands.createNode(asChild, std::move(confirm), std::move(draft));
@@ -144,23 +150,26 @@ QCoro::Task<> StructureController::createRootNode(RootNodeCreationAction action)
 QCoro::Task<> StructureController::deleteSelectedNode()
 {
     QPointer<StructureController> self(this);
-    BookStructureCommands::TrashConfirmStep confirm = [self](BookNode node) -> QCoro::Task<bool> {
-        if (!self || !self->_prompts.choices)
-            co_return false;
-        WorkspacePrompts *prompts = self->_prompts.choices;
-        std::vector<PromptAction> actions;
-        actions.push_back(PromptAction{QStringLiteral("Cancel")});
-        actions.push_back(PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
-        // Only an item with children is asked about them.
-        const std::vector<BookNode> &nodes = self->_services.session.nodes();
-        const bool hasChildren = std::any_of(nodes.cbegin(), nodes.cend(), [&node](const BookNode &other) {
-            return other.parentId == node.id;
-        });
-        const UiText question = UiText("Move \"") + node.title
-                                + (hasChildren ? UiText("\" and its children to trash?") : UiText("\" to trash?"));
-        const std::optional<int> answer =
-            co_await prompts->choose(QStringLiteral("Move to trash"), question, std::move(actions));
-        co_return answer == 1;
+    BookStructureCommands::TrashConfirmStep confirm = [self](BookNode node) {
+        return [](QPointer<StructureController> controller, BookNode trashed) -> QCoro::Task<bool> {
+            if (!controller || !controller->_prompts.choices)
+                co_return false;
+            WorkspacePrompts *prompts = controller->_prompts.choices;
+            std::vector<PromptAction> actions;
+            actions.push_back(PromptAction{QStringLiteral("Cancel")});
+            actions.push_back(
+                PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
+            // Only an item with children is asked about them.
+            const std::vector<BookNode> &nodes = controller->_services.session.nodes();
+            const bool hasChildren = std::any_of(nodes.cbegin(), nodes.cend(), [&trashed](const BookNode &other) {
+                return other.parentId == trashed.id;
+            });
+            const UiText question = UiText("Move \"") + trashed.title
+                                    + (hasChildren ? UiText("\" and its children to trash?") : UiText("\" to trash?"));
+            const UiText title = QStringLiteral("Move to trash");
+            const std::optional<int> answer = co_await prompts->choose(title, question, std::move(actions));
+            co_return answer == 1;
+        }(self, std::move(node));
     };
     const BookStructureCommandResult result = co_await _services.commands.trashSelectedNode(std::move(confirm));
     if (self)
@@ -213,7 +222,8 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
     QPointer<StructureController> self(this);
     if (!_services.session.hasProject())
         co_return;
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
     StructurePrompts *prompts = _prompts.structure;

@@ -193,8 +193,8 @@ QCoro::Task<std::optional<AppUpdateInfo>> AppUpdateService::checkForUpdate() con
 {
     try {
         QNetworkRequest request(requestUrl());
-        const BoundedFetchResult fetched =
-            co_await fetchBounded(_network.get(request), {maxManifestBytes, _options.timeout});
+        const BoundedFetchLimits limits{maxManifestBytes, _options.timeout};
+        const BoundedFetchResult fetched = co_await fetchBounded(_network.get(request), limits);
         if (fetched.outcome != BoundedFetchResult::Outcome::finished || fetched.error != QNetworkReply::NoError)
             co_return std::nullopt;
         if (fetched.httpStatus != 200)

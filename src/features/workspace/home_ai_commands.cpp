@@ -31,13 +31,17 @@ HomeAiCommands::HomeAiCommands(ZembraHomeState &state, AiPrompts &prompts)
 
     QPointer<HomeAiCommands> self(this);
     AiSettingsStore *store = &services.aiSettingsStore();
-    state.controllers().settings().setAiSettingsDialog([self, store]() -> QCoro::Task<> {
-        if (self)
-            co_await self->_prompts.editSettings(*store);
+    state.controllers().settings().setAiSettingsDialog([self, store]() {
+        return [](QPointer<HomeAiCommands> commands, AiSettingsStore *settings) -> QCoro::Task<> {
+            if (commands)
+                co_await commands->_prompts.editSettings(*settings);
+        }(self, store);
     });
-    state.controllers().structure().setBranchActions([self](RootNodeCreationAction action) -> QCoro::Task<> {
-        if (self)
-            co_await self->_branches->run(action);
+    state.controllers().structure().setBranchActions([self](RootNodeCreationAction action) {
+        return [](QPointer<HomeAiCommands> commands, RootNodeCreationAction chosen) -> QCoro::Task<> {
+            if (commands)
+                co_await commands->_branches->run(chosen);
+        }(self, action);
     });
 }
 

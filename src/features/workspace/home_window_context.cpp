@@ -12,6 +12,8 @@
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home_state.h"
 
+#include <QPointer>
+
 namespace zembra {
 
 HomeWindowContext::HomeWindowContext(ZembraHomeState &state)
@@ -51,26 +53,29 @@ void HomeWindowContext::showPlanningItemOnIdeaMap(const PlanningItem &item)
 
 void HomeWindowContext::switchMode(const QString &modeId, const WorkspaceModeRequest &request)
 {
-    _state.run([](ZembraHomeState &state, QString id, WorkspaceModeRequest jump) -> QCoro::Task<> {
-        co_await state.switchMode(id, jump);
-    }(_state, modeId, request));
+    _state.run([](QPointer<ZembraHomeState> state, QString id, WorkspaceModeRequest jump) -> QCoro::Task<> {
+        if (state)
+            co_await state->switchMode(id, jump);
+    }(&_state, modeId, request));
 }
 
 void HomeWindowContext::refreshNodes()
 {
     // A store failure reaches the message bar as the other commands' do.
-    _state.run([](WorkspaceNavigationController &navigation) -> QCoro::Task<> {
-        navigation.refreshNodes();
+    _state.run([](QPointer<WorkspaceNavigationController> navigation) -> QCoro::Task<> {
+        if (navigation)
+            navigation->refreshNodes();
         co_return;
-    }(_state.controllers().navigation()));
+    }(&_state.controllers().navigation()));
 }
 
 void HomeWindowContext::refreshPlanning()
 {
-    _state.run([](ProjectSessionController &session) -> QCoro::Task<> {
-        session.refreshPlanningItems();
+    _state.run([](QPointer<ProjectSessionController> session) -> QCoro::Task<> {
+        if (session)
+            session->refreshPlanningItems();
         co_return;
-    }(_state.services().projectSession()));
+    }(&_state.services().projectSession()));
 }
 
 void HomeWindowContext::showMessage(const QString &text)
@@ -92,8 +97,9 @@ QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCo
 {
     // Only a backup file actually made lets the deletion go on.
     try {
-        const WorkspaceLibraryResult made = co_await _state.services().projectLibrary().createBackup(
-            std::move(save), QStringLiteral("before_version_delete"));
+        const QString reason = QStringLiteral("before_version_delete");
+        const WorkspaceLibraryResult made =
+            co_await _state.services().projectLibrary().createBackup(std::move(save), reason);
         co_return made.status == WorkspaceLibraryStatus::completed && made.backup.has_value();
     } catch (...) {
         co_return false;

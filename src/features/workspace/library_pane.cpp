@@ -245,11 +245,14 @@ void LibraryPane::openRecentProjects()
         if (self && self->_inputs.openLibraryProject)
             self->_inputs.openLibraryProject(project);
     };
-    auto forget = [self](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
-        if (!self || !self->_inputs.forgetLibraryProject)
-            co_return self ? self->_inputs.recentProjects : std::vector<LibraryProject>{};
-        const auto callback = self->_inputs.forgetLibraryProject;
-        co_return co_await callback(std::move(project));
+    auto forget = [self](LibraryProject project) {
+        return [](AwaitGuard<LibraryPane> pane, LibraryProject forgotten) -> QCoro::Task<std::vector<LibraryProject>> {
+            if (!pane || !pane->_inputs.forgetLibraryProject)
+                co_return pane ? pane->_inputs.recentProjects : std::vector<LibraryProject>{};
+            const auto callback = pane->_inputs.forgetLibraryProject;
+            std::vector<LibraryProject> remaining = co_await callback(std::move(forgotten));
+            co_return remaining;
+        }(self, std::move(project));
     };
     _dialog = new RecentProjectsDialog(_inputs.recentProjects, _inputs.projectPath, _inputs.prompts, open, forget,
                                        window());

@@ -177,9 +177,9 @@ QCoro::Task<> RecentProjectsDialog::forgetProject(LibraryProject project)
     std::vector<PromptAction> actions;
     actions.push_back(PromptAction{QStringLiteral("Cancel")});
     actions.push_back(PromptAction{QStringLiteral("Remove from recent"), PromptActionKind::filled});
-    const std::optional<int> answer = co_await prompts->choose(
-        QStringLiteral("Remove from recent?"),
-        QStringLiteral("The project file will stay on this device. You can open it again later."), std::move(actions));
+    const UiText title = QStringLiteral("Remove from recent?");
+    const UiText question = QStringLiteral("The project file will stay on this device. You can open it again later.");
+    const std::optional<int> answer = co_await prompts->choose(title, question, std::move(actions));
     if (!self || answer != 1)
         co_return;
     _removingIds.insert(project.id);

@@ -17,6 +17,23 @@
 
 namespace zembra {
 
+namespace {
+
+// The export's question for its destination, asked only while the window's
+// state exists. A coroutine of its own, with its inputs as values: the export
+// keeps the callback that starts it only as long as it likes.
+QCoro::Task<std::optional<QString>> chooseDestination(AwaitGuard<ZembraHomeState> state,
+                                                      WorkspaceExportCommands *commands, QString suggested,
+                                                      FileType type)
+{
+    if (!state)
+        co_return std::nullopt;
+    std::optional<QString> destination = co_await commands->selectExportDestination(suggested, type);
+    co_return destination;
+}
+
+} // namespace
+
 WorkspaceExportCommands::WorkspaceExportCommands(ZembraHomeState &state) : _state(state) {}
 
 FileType WorkspaceExportCommands::fileTypeFor(ManuscriptExportFormat format)
@@ -38,10 +55,14 @@ FileType WorkspaceExportCommands::textFileType(bool markdown)
 ManuscriptExportCommands::Review WorkspaceExportCommands::reviewStep(bool beforeExport)
 {
     const AwaitGuard self(&_state);
-    return [self, this, beforeExport](ManuscriptCheckReport report) -> QCoro::Task<ManuscriptReviewDecision> {
-        if (!self)
-            co_return ManuscriptReviewDecision::stop();
-        co_return co_await reviewManuscript(std::move(report), beforeExport);
+    return [self, this, beforeExport](ManuscriptCheckReport report) {
+        return [](AwaitGuard<ZembraHomeState> state, WorkspaceExportCommands *commands, ManuscriptCheckReport checked,
+                  bool exporting) -> QCoro::Task<ManuscriptReviewDecision> {
+            if (!state)
+                co_return ManuscriptReviewDecision::stop();
+            const ManuscriptReviewDecision decision = co_await commands->reviewManuscript(std::move(checked), exporting);
+            co_return decision;
+        }(self, this, std::move(report), beforeExport);
     };
 }
 
@@ -79,11 +100,7 @@ QCoro::Task<> WorkspaceExportCommands::exportProject(bool markdown, std::optiona
     const AwaitGuard self(&_state);
     const FileType type = textFileType(markdown);
     ManuscriptExportCommands::ChooseDestination destination =
-        [self, this, type](QString suggested) -> QCoro::Task<std::optional<QString>> {
-        if (!self)
-            co_return std::nullopt;
-        co_return co_await selectExportDestination(suggested, type);
-    };
+        [self, this, type](QString suggested) { return chooseDestination(self, this, std::move(suggested), type); };
     // Every argument of an awaited call is named: a temporary one is not
     // destroyed reliably by every compiler.
     ManuscriptExportCommands::Review review = reviewStep(true);
@@ -102,17 +119,18 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
     const AwaitGuard self(&_state);
     const FileType type = fileTypeFor(format);
     ManuscriptExportCommands::ChooseTemplate chooseTemplate =
-        [self](ManuscriptExportFormat chosen) -> QCoro::Task<std::optional<ManuscriptTemplate>> {
-        if (!self || !self->environment().dialogs)
-            co_return std::nullopt;
-        co_return co_await self->environment().dialogs->chooseExportTemplate(chosen);
+        [self](ManuscriptExportFormat chosen) {
+        return [](AwaitGuard<ZembraHomeState> state,
+                  ManuscriptExportFormat exported) -> QCoro::Task<std::optional<ManuscriptTemplate>> {
+            if (!state || !state->environment().dialogs)
+                co_return std::nullopt;
+            std::optional<ManuscriptTemplate> chosenTemplate =
+                co_await state->environment().dialogs->chooseExportTemplate(exported);
+            co_return chosenTemplate;
+        }(self, chosen);
     };
     ManuscriptExportCommands::ChooseDestination destination =
-        [self, this, type](QString suggested) -> QCoro::Task<std::optional<QString>> {
-        if (!self)
-            co_return std::nullopt;
-        co_return co_await selectExportDestination(suggested, type);
-    };
+        [self, this, type](QString suggested) { return chooseDestination(self, this, std::move(suggested), type); };
     ManuscriptExportCommands::Review review = reviewStep(true);
     const ManuscriptExportResult result = co_await _state.services().manuscriptExportCommands().exportPublication(
         format, exportTitle, rootNodeId, std::move(review), std::move(chooseTemplate), std::move(destination));

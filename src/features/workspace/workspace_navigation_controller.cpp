@@ -24,15 +24,19 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
 QCoro::Task<> WorkspaceNavigationController::selectNode(qint64 nodeId, bool markSaved)
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return;
     try {
         // Named, not a temporary: a temporary argument of an awaited call is
         // not destroyed reliably by every compiler.
-        AsyncDecision confirm = [alive]() -> QCoro::Task<bool> {
-            if (!alive)
-                co_return false;
-            co_return co_await alive->confirmLeaveUnsaved();
+        AsyncDecision confirm = [alive]() {
+            return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<bool> {
+                if (!owner)
+                    co_return false;
+                const bool confirmed = co_await owner->confirmLeaveUnsaved();
+                co_return confirmed;
+            }(alive);
         };
         const WorkspaceNavigationResult result =
             co_await _services.navigation.selectNode(nodeId, std::move(confirm), markSaved);
@@ -62,13 +66,16 @@ QCoro::Task<> WorkspaceNavigationController::openNode(qint64 nodeId)
 QCoro::Task<> WorkspaceNavigationController::goToAdjacentNode(int step)
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return;
-    AsyncDecision save = [alive]() -> QCoro::Task<bool> {
-        if (!alive)
-            co_return false;
-        co_await alive->saveCurrentNode(false);
-        co_return alive && alive->_services.editor.isSaved();
+    AsyncDecision save = [alive]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<bool> {
+            if (!owner)
+                co_return false;
+            co_await owner->saveCurrentNode(false);
+            co_return owner && owner->_services.editor.isSaved();
+        }(alive);
     };
     const WorkspaceNavigationResult result =
         co_await _services.navigation.selectAdjacent(step, _services.editor.isSaved(), std::move(save));
@@ -151,9 +158,9 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
     actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
-    const std::optional<int> choice = co_await _prompts->choose(
-        QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
-        std::move(actions));
+    const UiText title = QStringLiteral("Unsaved changes");
+    const UiText question = QStringLiteral("Save the current chapter before continuing?");
+    const std::optional<int> choice = co_await _prompts->choose(title, question, std::move(actions));
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
@@ -166,24 +173,33 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
 QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return false;
-    UnsavedChangesPrompt ask = [alive]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
-        if (!alive)
-            co_return std::nullopt;
-        co_return co_await alive->askUnsavedChanges();
+    UnsavedChangesPrompt ask = [alive]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+            if (!owner)
+                co_return std::nullopt;
+            const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges();
+            co_return choice;
+        }(alive);
     };
-    std::function<QCoro::Task<>()> save = [alive]() -> QCoro::Task<> {
-        if (alive)
-            co_await alive->saveCurrentNode(true);
+    std::function<QCoro::Task<>()> save = [alive]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<> {
+            if (owner)
+                co_await owner->saveCurrentNode(true);
+        }(alive);
     };
-    co_return co_await zembra::confirmLeaveUnsaved(_services.editor, std::move(ask), std::move(save));
+    const QPointer<EditorController> editor(&_services.editor);
+    const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));
+    co_return mayLeave;
 }
 
 QCoro::Task<bool> WorkspaceNavigationController::saveBeforeLeavingEditor()
 {
     const AwaitGuard alive(this);
-    if (!co_await savePinnedSection() || !alive)
+    const bool saved = co_await savePinnedSection();
+    if (!saved || !alive)
         co_return false;
     if (!_services.editor.isSaved()) {
         co_await saveCurrentNode(false);

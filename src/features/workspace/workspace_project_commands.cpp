@@ -86,7 +86,9 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
         starters << uiText(title);
     const QString languageCode = AppLocalizations::current().isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
 
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+
+    if (!confirmed || !self)
         co_return;
     WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!dialogs)
@@ -113,7 +115,8 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
 QCoro::Task<> WorkspaceProjectCommands::openProjectFromDialog()
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
     if (!panels)
@@ -146,7 +149,8 @@ QCoro::Task<> WorkspaceProjectCommands::showDemoBookPicker()
 QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     const std::optional<QString> path = selectNewProjectPath(entry.suggestedName);
     if (!path)
@@ -172,7 +176,8 @@ QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 QCoro::Task<> WorkspaceProjectCommands::openLibraryProject(LibraryProject project)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     co_await _window.openProjectPath(project.filePath);
 }
@@ -206,7 +211,8 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
             co_await importManuscriptSubtree();
         co_return;
     }
-    if (!co_await _window.confirmLeaveUnsaved() || !self)
+    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
     if (!panels)
@@ -244,12 +250,14 @@ QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjec
                                                                                        bool showFeedback)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    AsyncDecision save = [self]() -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        if (!self->_services.editor.isSaved())
-            co_await self->_window.saveSection(false);
-        co_return self && self->_services.editor.isSaved();
+    AsyncDecision save = [self]() {
+        return [](QPointer<WorkspaceProjectCommands> commands) -> QCoro::Task<bool> {
+            if (!commands)
+                co_return false;
+            if (!commands->_services.editor.isSaved())
+                co_await commands->_window.saveSection(false);
+            co_return commands && commands->_services.editor.isSaved();
+        }(self);
     };
     const WorkspaceLibraryResult result = co_await _services.library.createBackup(std::move(save), reason);
     if (!self)
@@ -287,13 +295,15 @@ QCoro::Task<> WorkspaceProjectCommands::showTrash()
     if (!database || !dialogs)
         co_return;
     // Nothing is deleted for good without a backup to go back to.
-    WorkspaceDialogs::BeforeDelete beforeDelete = [self, this]() -> QCoro::Task<> {
-        std::optional<ProjectBackup> backup;
-        const QString reason = QStringLiteral("before_permanent_delete");
-        if (self)
-            backup = co_await createProjectBackup(reason, false);
-        if (!backup)
-            throw StateError(QStringLiteral("Permanent deletion was cancelled because backup failed."));
+    WorkspaceDialogs::BeforeDelete beforeDelete = [self]() {
+        return [](QPointer<WorkspaceProjectCommands> commands) -> QCoro::Task<> {
+            std::optional<ProjectBackup> backup;
+            const QString reason = QStringLiteral("before_permanent_delete");
+            if (commands)
+                backup = co_await commands->createProjectBackup(reason, false);
+            if (!backup)
+                throw StateError(QStringLiteral("Permanent deletion was cancelled because backup failed."));
+        }(self);
     };
     const std::optional<bool> changed = co_await dialogs->showTrash(database, std::move(beforeDelete));
     if (!self || !changed.value_or(false))
@@ -312,7 +322,10 @@ QCoro::Task<> WorkspaceProjectCommands::showBackupManager()
     if (!_services.session.hasProject())
         co_return;
     co_await _window.saveSection(false);
-    if (!self || !co_await _window.saveCompanions() || !self)
+    if (!self)
+        co_return;
+    const bool saved = co_await _window.saveCompanions();
+    if (!saved || !self)
         co_return;
     std::shared_ptr<ProjectFileRepository> database = _services.session.repository<ProjectFileRepository>();
     WorkspaceDialogs *dialogs = _prompts.dialogs;

@@ -682,10 +682,14 @@ void ZembraHome::refreshLibraryPane()
         if (owner)
             runGuarded(owner, owner->controllers().navigation().openExternalProjectPath(project.filePath));
     };
-    library.forgetLibraryProject = [state](LibraryProject project) -> QCoro::Task<std::vector<LibraryProject>> {
-        if (!state)
-            co_return std::vector<LibraryProject>{};
-        co_return co_await state->controllers().projectCommands().forgetLibraryProject(std::move(project));
+    library.forgetLibraryProject = [state](LibraryProject project) {
+        return [](QPointer<ZembraHomeState> owner, LibraryProject forgotten) -> QCoro::Task<std::vector<LibraryProject>> {
+            if (!owner)
+                co_return std::vector<LibraryProject>{};
+            std::vector<LibraryProject> remaining =
+                co_await owner->controllers().projectCommands().forgetLibraryProject(std::move(forgotten));
+            co_return remaining;
+        }(state, std::move(project));
     };
     fillStructureCommands(library);
     _libraryPane->refresh(library);

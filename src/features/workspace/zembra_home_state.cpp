@@ -358,13 +358,17 @@ QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeReque
     // The editor keeps the selected section's text in every mode, so its
     // text and the pinned section are saved before any other mode shows.
     if (modeId != EditorModeController::modeId()) {
-        if (!co_await _controllers._navigation->saveBeforeLeavingEditor() || !self)
+        const bool saved = co_await _controllers._navigation->saveBeforeLeavingEditor();
+        if (!saved || !self)
             co_return false;
     }
     if (modeId != _workspaceModeId) {
         WorkspaceModeController *current = _modes.find(_workspaceModeId);
-        if (current && !co_await current->aboutToLeave())
-            co_return false;
+        if (current) {
+            const bool mayLeave = co_await current->aboutToLeave();
+            if (!mayLeave)
+                co_return false;
+        }
         if (!self)
             co_return false;
     }
@@ -403,8 +407,11 @@ QCoro::Task<> ZembraHomeState::toggleFocusMode()
         co_return;
     }
     QPointer<ZembraHomeState> self(this);
-    if (!_panes.focusMode() && !co_await _controllers._navigation->savePinnedSection())
-        co_return;
+    if (!_panes.focusMode()) {
+        const bool saved = co_await _controllers._navigation->savePinnedSection();
+        if (!saved)
+            co_return;
+    }
     if (!self)
         co_return;
     _panes.setFocusMode(!_panes.focusMode());

@@ -171,15 +171,61 @@ TEST_F(OpenAiServiceTest, RevisionMessageAndBudgetFollowTitleAndSource)
     }
 }
 
-TEST_F(OpenAiServiceTest, ConnectionTestSendsTheMinimalRequestAndIgnoresTheBody)
+TEST_F(OpenAiServiceTest, ConnectionTestSendsTheMinimalRequestAndReadsTheAnswer)
 {
-    server.respondWith(TestHttpServer::response(200, "not json", "text/plain"));
+    server.respondJson(R"({"output_text":"OK"})");
     run(service.testConnection(settings(AiReasoningEffort::low)));
     EXPECT_EQ(lastBody(),
               R"({"model":"gpt-test","input":"Reply only with OK.","max_output_tokens":32,"reasoning":{"effort":"low"}})");
 
+    // A reasoning model may spend the small budget before it writes: an
+    // answer of the service's shape without text still proves the connection.
+    server.respondJson(R"({"status":"incomplete","output":[{"type":"reasoning"}]})");
+    run(service.testConnection(settings()));
+
+    // A success status on something that is not the service's answer (a web
+    // page, a proxy's greeting, other JSON) is no success.
+    const QByteArray notTheService[] = {
+        TestHttpServer::response(200, "<html><body>Welcome</body></html>", "text/html"),
+        TestHttpServer::response(200, "not json", "text/plain"),
+        TestHttpServer::response(200, R"({"status":"ok"})"),
+        TestHttpServer::response(200, R"(["OK"])"),
+    };
+    for (const QByteArray &answer : notTheService) {
+        server.respondWith(answer);
+        EXPECT_EQ(failureOf([&] { run(service.testConnection(settings())); }),
+                  QStringLiteral("OpenAI returned an invalid response."))
+            << answer.toStdString();
+    }
+
     server.respondWith(TestHttpServer::response(401, R"({"error":{"message":"Invalid key"}})"));
     EXPECT_EQ(failureOf([&] { run(service.testConnection(settings())); }), QStringLiteral("OpenAI returned 401: Invalid key"));
+}
+
+// A cancelled task's request ends at once: the server sees its connection
+// close (the provider stops generating), and later calls send nothing.
+TEST_F(OpenAiServiceTest, CancellingClosesTheConnectionAndSendsNothingMore)
+{
+    server.stayQuiet();
+    AiCancellation cancellation;
+    OpenAiService cancellable(cancellation);
+    QCoro::Task<QString> call =
+        cancellable.generateText(settings(), QStringLiteral("Input"), QStringLiteral("Be brief."), 1000);
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    ASSERT_EQ(server.closedConnectionCount(), 0);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    cancellation.cancel();
+    EXPECT_EQ(failureOf([&] { run(std::move(call)); }), QStringLiteral("The AI request was cancelled."));
+    EXPECT_TRUE(test::waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000));
+    EXPECT_LT(elapsed.elapsed(), 1000);
+
+    EXPECT_EQ(failureOf([&] { run(cancellable.testConnection(settings())); }),
+              QStringLiteral("The AI request was cancelled."));
+    test::settle();
+    EXPECT_EQ(server.requests().size(), 1u);
+    cancellable.close();
 }
 
 TEST_F(OpenAiServiceTest, ReadsTheAnswer)

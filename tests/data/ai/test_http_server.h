@@ -1,6 +1,6 @@
 // A small HTTP server of the tests' own on 127.0.0.1: records every request
-// and answers as the test says (a canned response, chunks, nothing at all, or
-// a trickle of bytes that never ends).
+// and answers as the test says (a canned response, the same after a delay,
+// chunks, nothing at all, or a trickle of bytes that never ends).
 #pragma once
 
 #include <QByteArray>
@@ -76,6 +76,9 @@ public:
 
     void respondWith(QByteArray raw) { m_answer = Answer{Kind::canned, std::move(raw)}; }
     void respondJson(const QByteArray &body) { respondWith(response(200, body)); }
+    // The canned response, sent once the delay has passed after the request
+    // arrived, unless the client has gone by then.
+    void respondSlowly(QByteArray raw, int delayMs) { m_answer = Answer{Kind::slow, std::move(raw), delayMs}; }
     // Reads the request and never answers.
     void stayQuiet() { m_answer = Answer{Kind::quiet, {}}; }
     // Sends the head of a long response, then one byte every 100 ms forever.
@@ -83,13 +86,16 @@ public:
 
     const std::vector<Request> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // Connections the client closed (or that broke) before the server did.
+    int closedConnectionCount() const { return m_closedByClient; }
 
 private:
-    enum class Kind { canned, quiet, trickle };
+    enum class Kind { canned, slow, quiet, trickle };
     struct Answer
     {
         Kind kind = Kind::canned;
         QByteArray raw;
+        int delayMs = 0;
     };
 
     static QByteArray reason(int status)
@@ -116,7 +122,11 @@ private:
                     answer(socket);
                 }
             });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                if (!socket->property("answered").toBool())
+                    ++m_closedByClient;
+                socket->deleteLater();
+            });
         }
     }
 
@@ -148,10 +158,24 @@ private:
     {
         switch (m_answer.kind) {
         case Kind::canned:
+            socket->setProperty("answered", true);
             socket->write(m_answer.raw);
             socket->flush();
             socket->disconnectFromHost();
             break;
+        case Kind::slow: {
+            // The timer belongs to the socket: a client that has gone takes it along.
+            const QByteArray raw = m_answer.raw;
+            QTimer::singleShot(m_answer.delayMs, socket, [socket, raw] {
+                if (socket->state() != QAbstractSocket::ConnectedState)
+                    return;
+                socket->setProperty("answered", true);
+                socket->write(raw);
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+            break;
+        }
         case Kind::quiet:
             break;
         case Kind::trickle: {
@@ -168,6 +192,7 @@ private:
     Answer m_answer;
     std::vector<Request> m_requests;
     int m_connections = 0;
+    int m_closedByClient = 0;
 };
 
 } // namespace zembra::test

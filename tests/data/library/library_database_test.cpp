@@ -246,7 +246,7 @@ namespace {
 enum class Language { system, english, russian };
 } // namespace
 template<> struct zembra::EnumNames<Language> {
-    static constexpr const char *typeName = "Language";
+    [[maybe_unused]] static constexpr const char *typeName = "Language";
     static constexpr std::array<const char *, 3> names{"system", "english", "russian"};
 };
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -321,10 +322,18 @@ TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
     EXPECT_TRUE(importDialog.importButton()->isEnabled());
 }
 
+// One revision call whose answer is not kept.
+QCoro::Task<> reviseOnce(AiSettings settings, QStringList instructions, AiCancellation cancellation)
+{
+    QCoro::Task<QString> call = generateAiRevision(std::move(settings), std::move(instructions), QStringLiteral("T"),
+                                                   QStringLiteral("x"), std::move(cancellation));
+    co_await call;
+}
+
 TEST(AiTaskProgressDialogTest, AFailureOffersRetryAndEscapeDoesNotClose)
 {
     int attempts = 0;
-    AiTaskProgressDialog dialog(QStringLiteral("Generating article"), [&attempts]() -> QCoro::Task<> {
+    AiTaskProgressDialog dialog(QStringLiteral("Generating article"), [&attempts](AiCancellation) -> QCoro::Task<> {
         if (++attempts == 1)
             throw StateError(QStringLiteral("first fails"));
         co_return;
@@ -351,8 +360,8 @@ TEST(AiTaskProgressDialogTest, TheInterfaceKeepsAnsweringDuringALongRequest)
     settings.apiKey = QStringLiteral("sk-long");
     settings.timeoutSeconds = 10;
     const QStringList instructions{QString::fromLatin1("Shorten.")};
-    AiTaskProgressDialog dialog(QStringLiteral("Creating AI revision"), [settings, instructions]() -> QCoro::Task<> {
-        co_await generateAiRevision(settings, instructions, QString::fromLatin1("T"), QString::fromLatin1("x"));
+    AiTaskProgressDialog dialog(QStringLiteral("Creating AI revision"), [settings, instructions](AiCancellation c) {
+        return reviseOnce(settings, instructions, std::move(c));
     });
     dialog.show();
     StallWatch watch;
@@ -364,6 +373,33 @@ TEST(AiTaskProgressDialogTest, TheInterfaceKeepsAnsweringDuringALongRequest)
     EXPECT_LT(double(watch.longestGapMs()), 250 * kSanitizerTimeFactor) << "longest stall " << watch.longestGapMs() << " ms";
     EXPECT_TRUE(dialog.errorText().contains(QStringLiteral("10 seconds"))) << dialog.errorText().toStdString();
     EXPECT_TRUE(dialog.retryButton()->isVisible());
+}
+
+// Stop ends the request, not only the dialog: the connection closes at once
+// (the provider stops generating and billing), and the answer never arrives.
+TEST(AiTaskProgressDialogTest, StopClosesTheConnectionOfTheRunningRequest)
+{
+    TestHttpServer server;
+    server.stayQuiet();
+    AiSettings settings;
+    settings.endpoint = server.url();
+    settings.apiKey = QStringLiteral("sk-stop");
+    settings.timeoutSeconds = 300;
+    const QStringList instructions{QString::fromLatin1("Shorten.")};
+    QCoro::Task<std::optional<QString>> shown = showAiTaskProgressDialog<QString>(
+        nullptr, QStringLiteral("Creating AI revision"), [settings, instructions](AiCancellation c) {
+            return generateAiRevision(settings, instructions, QString::fromLatin1("T"), QString::fromLatin1("x"), c);
+        });
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    auto *dialog = qobject_cast<AiTaskProgressDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->stopButton()->isVisible());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    click(dialog->stopButton());
+    EXPECT_EQ(awaitTask(std::move(shown)), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000));
+    EXPECT_LT(elapsed.elapsed(), 1000);
 }
 
 } // namespace

@@ -36,7 +36,8 @@ public:
 
     QCoro::Task<std::optional<QString>> runRevision(Task<QString> task) override
     {
-        co_return co_await runWithRetries<QString>(std::move(task));
+        std::optional<QString> answer = co_await runWithRetries<QString>(std::move(task));
+        co_return answer;
     }
 
     QCoro::Task<bool> compareRevision(QString chapterText, QString revisedText, double) override
@@ -78,7 +79,8 @@ public:
     QCoro::Task<std::optional<StructureBranch>> runBranchTask(QString title, Task<StructureBranch> task) override
     {
         asked << QStringLiteral("progress ") + title;
-        co_return co_await runWithRetries<StructureBranch>(std::move(task));
+        std::optional<StructureBranch> branch = co_await runWithRetries<StructureBranch>(std::move(task));
+        co_return branch;
     }
 
     QCoro::Task<std::optional<AiClipboardExportRequest>> askClipboardExport(bool canIncludeChildren) override
@@ -105,7 +107,8 @@ public:
             if (beforeAttempt)
                 beforeAttempt(attempt);
             try {
-                T value = co_await task();
+                QCoro::Task<T> running = task(AiCancellation());
+                T value = co_await running;
                 co_return value;
             } catch (...) {
                 failures << currentErrorText();

@@ -56,7 +56,7 @@ public:
             if (beforeAttempt)
                 beforeAttempt(attempt);
             const Progress told = [this](const QString &text) { progress << text; };
-            QCoro::Task<> running = task(told);
+            QCoro::Task<> running = task(told, AiCancellation());
             try {
                 co_await running;
                 co_return true;

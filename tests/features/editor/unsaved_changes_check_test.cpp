@@ -55,7 +55,7 @@ TEST(UnsavedChangesCheckTest, Choices)
                 editor.completeSave(editor.draft());
             co_return;
         };
-        EXPECT_EQ(test::awaitTask(confirmLeaveUnsaved(editor, ask, save)), c.answer) << c.name;
+        EXPECT_EQ(test::awaitTask(confirmLeaveUnsaved(&editor, ask, save)), c.answer) << c.name;
         EXPECT_EQ(asked, c.dirty ? 1 : 0) << c.name;
         EXPECT_EQ(editor.draft().content, c.contentAfter) << c.name;
         EXPECT_EQ(timer->isActive(), c.timerAfter) << c.name;

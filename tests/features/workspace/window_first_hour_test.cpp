@@ -14,7 +14,11 @@
 #include "features/workspace/zembra_workspace_body.h"
 #include "l10n/icon_button.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -97,4 +101,32 @@ TEST_F(WindowFirstHourTest, TheCountsFollowEveryBurstOfTyping)
     const EditorTextMetrics typed = EditorTextMetrics::calculate(home->state().services().editorController().contentController().text());
     EXPECT_EQ(typed.words, words);
     EXPECT_EQ(status->charactersChip()->text(), QString::number(typed.characters) + QStringLiteral(" characters"));
+}
+
+// The AI settings come with the AI commands, which the window makes before
+// it attaches its command registry: the app bar's entry and the registered
+// command are there from the first start, and the entry opens the dialog.
+TEST_F(WindowFirstHourTest, GptSettingsAreOfferedFromTheFirstStart)
+{
+    auto home = openWindow();
+    QAction *registered = home->state().commands().find(QStringLiteral("showAiSettings"));
+    ASSERT_NE(registered, nullptr);
+    EXPECT_TRUE(registered->isEnabled());
+    QAction *entry = home->findChild<QAction *>(QStringLiteral("aiSettings"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+
+    bool shown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget();
+            modal && modal->objectName() == QStringLiteral("AiSettingsDialog")) {
+            shown = true;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        }
+    });
+    closer.start(20);
+    entry->trigger();
+    EXPECT_TRUE(waitUntil([&] { return shown; }));
 }
