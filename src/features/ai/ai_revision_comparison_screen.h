@@ -56,8 +56,6 @@ signals:
     void comparedChanged();
 
 protected:
-    // The paint device's metric stays reachable beside the chips' accessor.
-    using QDialog::metric;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
