@@ -48,10 +48,14 @@ void BookModeController::follow()
 {
     if (!_active || !_frame)
         return;
-    if (_content && _context.project() == _builtFor)
+    if (_content && _context.project() == _builtFor) {
         refreshShown();
-    else
+    } else if (_content && _showsScreen && _context.project() && screenFollowsBook()) {
+        _builtFor = _context.project();
+        refreshShown();
+    } else {
         rebuild();
+    }
 }
 
 void BookModeController::refreshShown()

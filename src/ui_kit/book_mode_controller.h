@@ -58,6 +58,9 @@ protected:
     virtual QWidget *makeScreen(QWidget *parent) = 0;
     // Brings the screen up to date with the book and the mode's state.
     virtual void refreshScreen(QWidget *) {}
+    // True when the shown screen takes another book through refreshScreen
+    // (keeping what the user set on it) instead of being made again.
+    virtual bool screenFollowsBook() const { return false; }
     // Refreshes the screen now, when one is shown.
     void refreshShown();
 

@@ -51,18 +51,30 @@ int ChipFlowLayout::arrange(const QRect &rect, bool apply) const
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The items of the line being filled, placed once the line is complete.
+    QList<std::pair<QLayoutItem *, QRect>> line;
+    const auto placeLine = [&]() {
+        if (apply && !line.isEmpty()) {
+            const int used = line.back().second.right() + 1 - area.x();
+            const int shift = _centred ? std::max(0, (area.width() - used) / 2) : 0;
+            for (const auto &[item, place] : line)
+                item->setGeometry(place.translated(shift, 0));
+        }
+        line.clear();
+    };
     for (QLayoutItem *item : _items) {
         const QSize hint = item->sizeHint().boundedTo(QSize(std::max(1, area.width()), QWIDGETSIZE_MAX));
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            placeLine();
             x = area.x();
             y += lineHeight + _gap;
             lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.append({item, QRect(QPoint(x, y), hint)});
         x += hint.width() + _gap;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    placeLine();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }
 

@@ -13,6 +13,9 @@ public:
     explicit ChipFlowLayout(int spacing, QWidget *parent = nullptr);
     ~ChipFlowLayout() override;
 
+    // Centres each line in the width instead of starting it at the left.
+    void setCentred(bool centred) { _centred = centred; }
+
     void addItem(QLayoutItem *item) override;
     int count() const override { return int(_items.size()); }
     QLayoutItem *itemAt(int index) const override { return _items.value(index); }
@@ -29,6 +32,7 @@ private:
 
     QList<QLayoutItem *> _items;
     int _gap;
+    bool _centred = false;
 };
 
 } // namespace zembra

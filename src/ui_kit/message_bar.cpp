@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,20 @@ MessageBar::MessageBar(QWidget *parent)
 void MessageBar::showMessage(const UiText &text)
 {
     _label->setText(text.translated());
+    // A modal page or dialog over the window (a full-window screen, a
+    // preview) would hide the bar: the message goes to that page instead,
+    // on a bar of its own that goes away with it.
+    QWidget *top = QApplication::activeModalWidget();
+    if (top && top != window() && !top->isAncestorOf(this)) {
+        auto *bar = top->findChild<MessageBar *>(QStringLiteral("MessageBar"), Qt::FindDirectChildrenOnly);
+        if (!bar)
+            bar = new MessageBar(top);
+        if (bar != this) {
+            hide();
+            bar->showMessage(text);
+            return;
+        }
+    }
     reposition();
     show();
     raise();

@@ -10,7 +10,9 @@ class QTimer;
 namespace zembra {
 
 // The window's transient message bar: one line at the bottom that shows the
-// last message for a few seconds and then goes away by itself.
+// last message for a few seconds and then goes away by itself. While a modal
+// page or dialog stands over the window, the message shows at the bottom of
+// that page instead, where the user looks.
 class MessageBar : public QWidget
 {
 public:

@@ -265,7 +265,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1130u);
+    EXPECT_EQ(table.size(), 1133u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);

@@ -148,7 +148,31 @@ QWidget *buildImportDialog(const ScreenContext &context)
     return new AiClipboardImportDialog(answer);
 }
 
+QWidget *buildSettingsDialogErrors(const ScreenContext &context)
+{
+    auto *dialog = static_cast<AiSettingsDialog *>(buildSettingsDialog(context));
+    // Every field refused at once: the dialog grows, the fields keep their size.
+    dialog->endpointField()->setText(QStringLiteral("http://example.com/v1/responses"));
+    dialog->modelField()->clear();
+    dialog->keyField()->clear();
+    dialog->validate();
+    return dialog;
+}
+
+QWidget *buildImportInvalid(const ScreenContext &context)
+{
+    auto *dialog = static_cast<AiClipboardImportDialog *>(buildImportDialog(context));
+    // The same section twice: the markers cannot be read, nothing is offered.
+    const QString twice = QStringLiteral("<!-- ZEMBRA-SECTION a -->\ntext\n<!-- /ZEMBRA-SECTION a -->\n");
+    dialog->answerField()->setPlainText(twice + twice);
+    return dialog;
+}
+
 const RegisterScreen settingsScreen{{QStringLiteral("ai_settings_dialog"), {620, 0}, &buildSettingsDialog}};
+const RegisterScreen settingsErrorsScreen{
+    {QStringLiteral("ai_settings_dialog_errors"), {620, 0}, &buildSettingsDialogErrors}};
+const RegisterScreen importInvalidScreen{
+    {QStringLiteral("ai_clipboard_import_invalid"), {780, 0}, &buildImportInvalid}};
 const RegisterScreen revisionScreen{{QStringLiteral("ai_revision_dialog"), {760, 760}, &buildRevisionDialog}};
 const RegisterScreen progressScreen{{QStringLiteral("ai_revision_progress"), {520, 0}, &buildRevisionProgress}};
 const RegisterScreen errorScreen{{QStringLiteral("ai_task_progress_error"), {520, 0}, &buildTaskProgressError}};

@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace zembra::screens {
@@ -212,7 +214,18 @@ QWidget *buildDeadlinePicker(const ScreenContext &)
 }
 
 const RegisterScreen boardScreen{{QStringLiteral("scene_board"), {1440, 820}, &buildBoard}};
+QWidget *buildEditCardBlank(const ScreenContext &context)
+{
+    auto *dialog = static_cast<SceneBoardEditDialog *>(buildEditCard(context));
+    // A blank title is refused with its message.
+    dialog->findChild<QLineEdit *>(QStringLiteral("sceneBoardEditTitle"))->setText(QStringLiteral("  "));
+    dialog->findChild<QPushButton *>(QStringLiteral("sceneBoardEditSave"))->click();
+    return dialog;
+}
+
 const RegisterScreen editCardScreen{{QStringLiteral("scene_board_edit_dialog"), {620, 0}, &buildEditCard}};
+const RegisterScreen editCardBlankScreen{
+    {QStringLiteral("scene_board_edit_dialog_blank_title"), {620, 0}, &buildEditCardBlank}};
 const RegisterScreen pickerScreen{{QStringLiteral("board_filter_picker_dialog"), {580, 0}, &buildFilterPicker}};
 const RegisterScreen overviewScreen{{QStringLiteral("writing_goals_overview"), {1200, 720}, &buildOverview}};
 const RegisterScreen chaptersScreen{{QStringLiteral("writing_goals_chapters"), {1200, 720}, &buildChapters}};

@@ -100,6 +100,9 @@ QWidget *buildContinuousEditor(const ScreenContext &context)
 }
 
 const RegisterScreen pinnedWorkspace{{QStringLiteral("workspace_pinned_1400x900"), {1400, 900}, &buildPinnedWorkspace}};
+// The default window: too narrow to dock the pane beside the whole editor.
+const RegisterScreen pinnedDefault{{QStringLiteral("workspace_pinned_1200x800"), {1200, 800}, &buildPinnedWorkspace}};
+const RegisterScreen pinnedWide{{QStringLiteral("workspace_pinned_1900x900"), {1900, 900}, &buildPinnedWorkspace}};
 const RegisterScreen continuousEditor{{QStringLiteral("continuous_editor"), {1280, 860}, &buildContinuousEditor}};
 const RegisterScreen continuousNarrow{{QStringLiteral("continuous_editor_600"), {600, 800}, &buildContinuousEditor}};
 

@@ -6,6 +6,7 @@
 #include "features/ai/ai_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "theme/app_theme.h"
 #include "ui_kit/labelled_field.h"
 
 #include <QHBoxLayout>
@@ -127,7 +128,7 @@ QString AiClipboardImportDialog::statusText() const
 
 void AiClipboardImportDialog::import()
 {
-    if (ecma::isBlank(_field->toPlainText()))
+    if (ecma::isBlank(_field->toPlainText()) || _unreadable)
         return;
     _answer = _field->toPlainText();
     accept();
@@ -136,20 +137,33 @@ void AiClipboardImportDialog::import()
 void AiClipboardImportDialog::redraw()
 {
     QString text = _field->toPlainText();
-    _import->setEnabled(!ecma::isBlank(text));
+    const bool blank = ecma::isBlank(text);
     if (text.size() <= inlineParseLength) {
         _toRead.reset();
-        if (!_reading)
-            _status->setText(statusOf(readAnswer(text)));
-        else
+        if (_reading) {
             _toRead = std::move(text);
-        return;
+        } else {
+            const Reading reading = readAnswer(text);
+            showReading(statusOf(reading), reading.error.has_value());
+        }
+    } else {
+        // The status line keeps its last answer until the reading is done; a
+        // change meanwhile is read after it, the latest text only.
+        _toRead = std::move(text);
+        if (!_reading)
+            readInBackground();
     }
-    // The status line keeps its last answer until the reading is done; a
-    // change meanwhile is read after it, the latest text only.
-    _toRead = std::move(text);
-    if (!_reading)
-        readInBackground();
+    _import->setEnabled(!blank && !_unreadable);
+}
+
+void AiClipboardImportDialog::showReading(const QString &status, bool unreadable)
+{
+    _status->setText(status);
+    // An answer whose markers cannot be read makes no version; the status
+    // line says why, in the error colour.
+    _unreadable = unreadable;
+    setThemeForeground(_status, _unreadable ? ColorRole::error : ColorRole::onSurface);
+    _import->setEnabled(!ecma::isBlank(_field->toPlainText()) && !_unreadable);
 }
 
 QCoro::Task<> AiClipboardImportDialog::readInBackground()
@@ -165,7 +179,7 @@ QCoro::Task<> AiClipboardImportDialog::readInBackground()
         if (!alive)
             co_return;
         if (done.status == BackgroundJobStatus::finished && !_toRead)
-            _status->setText(statusOf(*done.value));
+            showReading(statusOf(*done.value), done.value->error.has_value());
     }
     _reading = false;
 }

@@ -40,6 +40,7 @@ public:
 
 private:
     void redraw();
+    void showReading(const QString &status, bool unreadable);
     QCoro::Task<> readInBackground();
     void refuseOversizedPaste();
 
@@ -47,6 +48,8 @@ private:
     // The text to read next, while a reading runs.
     std::optional<QString> _toRead;
     bool _reading = false;
+    // The last reading found section markers it cannot read.
+    bool _unreadable = false;
     std::optional<QString> _answer;
     QPlainTextEdit *_field;
     QLabel *_status;

@@ -24,11 +24,15 @@ constexpr int titleIconSize = 24;
 QVBoxLayout *frame(QDialog *dialog, const QString &iconName, const QString &englishTitle, int contentWidth)
 {
     dialog->setModal(true);
-    dialog->setMinimumWidth(contentWidth + 2 * margin);
     dialog->setWindowTitle(uiText(englishTitle));
     setThemeBackground(dialog, ColorRole::surfaceContainerHigh);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(margin, margin, margin, 16);
+    // The width is the layout's least, not the dialog's own minimum: the
+    // layout then keeps the dialog at least as tall as its content, so
+    // messages that appear (field errors, a status line) make it grow
+    // instead of squeezing the fields.
+    column->addStrut(contentWidth);
     column->setSpacing(12);
     auto *row = new QHBoxLayout();
     row->setSpacing(10);

@@ -10,6 +10,7 @@
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
 #include "theme/app_theme.h"
+#include "ui_kit/full_window_page.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -192,9 +193,7 @@ bool showAiRevisionComparison(QWidget *parent, const QString &chapterText, const
 {
     AiRevisionComparisonScreen screen(chapterText, revisedText, textScale, jobs, parent);
     // The screen fills the window.
-    if (parent && parent->window())
-        screen.setGeometry(parent->window()->geometry());
-    screen.setWindowState(Qt::WindowMaximized);
+    fillWindow(screen, parent);
     return screen.exec() == QDialog::Accepted;
 }
 

@@ -19,7 +19,7 @@ namespace zembra {
 
 namespace {
 
-constexpr int indicatorWidth = 48;
+constexpr int indicatorWidth = 160;
 
 } // namespace
 

@@ -673,7 +673,11 @@ AiAudienceReportExportService AiAudienceWorkspace::exporter()
             panels->writeFile(*path, bytes);
         return path;
     };
-    auto open = [opener](const QString &path) { opener->openFile(path); };
+    QPointer<AiAudienceWorkspace> self(this);
+    auto open = [opener, self](const QString &path) {
+        if (!opener->openFile(path) && self)
+            self->_exportedFileNotOpened = true;
+    };
     return AiAudienceReportExportService(save, &AiAudienceReportExportService::loadResource, open);
 }
 
@@ -690,8 +694,10 @@ void AiAudienceWorkspace::exportMarkdown(const AiAudienceReport &report, bool st
 void AiAudienceWorkspace::exportPdf(const AiAudienceReport &report, bool stale)
 {
     try {
+        _exportedFileNotOpened = false;
         if (audience_report_actions::exportPdf(exporter(), report, stale))
-            showMessage(UiText("PDF report exported"));
+            showMessage(_exportedFileNotOpened ? UiText("PDF report saved, but no application could open it")
+                                               : UiText("PDF report exported"));
     } catch (...) {
         showMessage(UiText("PDF export failed") + QStringLiteral(": ") + currentErrorText());
     }

@@ -134,6 +134,8 @@ private:
     std::unique_ptr<AudiencePrompts> _ownPrompts;
     std::unique_ptr<FilePanels> _ownPanels;
     std::unique_ptr<UrlOpener> _ownOpener;
+    // Set when the system found no application to open an exported PDF.
+    bool _exportedFileNotOpened = false;
     BackgroundJobs _jobs;
 };
 

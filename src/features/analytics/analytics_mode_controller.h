@@ -19,6 +19,8 @@ public:
 protected:
     QWidget *makeScreen(QWidget *parent) override;
     void refreshScreen(QWidget *screen) override;
+    // The calculation settings stay while the screen shows another book.
+    bool screenFollowsBook() const override { return true; }
 
 private:
     AiSettingsStore *_settings;

@@ -4,6 +4,7 @@
 #include "features/board/scene_board_model.h"
 #include "features/structure/book_node_status_style.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "ui_kit/growing_text_edit.h"
@@ -43,6 +44,13 @@ SceneBoardEditDialog::SceneBoardEditDialog(const BookNode &node, QWidget *parent
     _title = new QLineEdit(node.title);
     _title->setObjectName(QStringLiteral("sceneBoardEditTitle"));
     column->addWidget(labelled(uiKey("Title"), _title));
+    // Shown when a blank title is refused; typing takes it away.
+    _titleError = new LocalizedText(UiText(uiKey("Enter a title")));
+    _titleError->setObjectName(QStringLiteral("sceneBoardEditTitleError"));
+    setThemeForeground(_titleError, ColorRole::error);
+    _titleError->hide();
+    column->addWidget(_titleError);
+    connect(_title, &QLineEdit::textEdited, _titleError, &QWidget::hide);
     _summary = new GrowingTextEdit(node.summary.value_or(QString()), summaryMinLines, summaryMaxLines);
     _summary->setObjectName(QStringLiteral("sceneBoardEditSummary"));
     column->addWidget(labelled(uiKey("Summary"), _summary));
@@ -80,8 +88,11 @@ SceneBoardEditDialog::SceneBoardEditDialog(const BookNode &node, QWidget *parent
 void SceneBoardEditDialog::_save()
 {
     const QString title = ecma::trim(_title->text());
-    if (title.isEmpty())
+    if (title.isEmpty()) {
+        _titleError->show();
+        _title->setFocus();
         return;
+    }
     _draft = SceneBoardDraft{title,
                              ecma::trim(_summary->toPlainText()),
                              BookNodeStatus(_status->currentData().toInt()),

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QLabel;
 
 namespace zembra {
 
@@ -32,6 +33,7 @@ private:
     void _save();
 
     QLineEdit *_title = nullptr;
+    QLabel *_titleError = nullptr;
     GrowingTextEdit *_summary = nullptr;
     QComboBox *_status = nullptr;
     QCheckBox *_includeInExport = nullptr;

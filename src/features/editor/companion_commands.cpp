@@ -4,6 +4,7 @@
 #include "session/workspace_save_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_save_handle.h"
+#include "ui_kit/full_window_page.h"
 
 #include <QApplication>
 
@@ -139,7 +140,7 @@ QCoro::Task<bool> CompanionCommands::showPage(ContinuousEditorScreenInputs input
     if (_show) {
         result = co_await _show(*page);
     } else {
-        page->setWindowState(Qt::WindowMaximized);
+        fillWindow(*page, page->parentWidget());
         result = page->exec();
     }
     co_return result == 1;

@@ -132,6 +132,12 @@ IconButton *EditorNavigationToolbar::addButton(const QString &objectName, const 
     return button;
 }
 
+int EditorNavigationToolbar::wholeWidth() const
+{
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    return _row->sizeHint().width() + margins.left() + margins.right();
+}
+
 IconButton *EditorNavigationToolbar::button(const QString &objectName) const
 {
     return _row->findChild<IconButton *>(objectName);

@@ -26,6 +26,8 @@ public:
 
     IconButton *button(const QString &objectName) const;
     QWidget *versionPosition() const { return _position; }
+    // The width at which every control shows without scrolling.
+    int wholeWidth() const;
     QToolButton *aiMenuButton() const { return _aiMenu; }
 
 private:

@@ -206,6 +206,14 @@ void EditorPane::fitColumn()
     _column->setMinimumHeight(height() < minimumColumnHeight ? minimumColumnHeight : 0);
 }
 
+QSize EditorPane::minimumSizeHint() const
+{
+    const QSize least = QWidget::minimumSizeHint();
+    const int whole = std::max({_navigation->wholeWidth(), _formatting->wholeWidth(), _status->minimumSizeHint().width()});
+    const QMargins margins = _layout->contentsMargins();
+    return {std::max(least.width(), whole + margins.left() + margins.right()), least.height()};
+}
+
 void EditorPane::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -41,6 +41,11 @@ public:
     FormattingToolbar *formattingToolbar() const { return _formatting; }
     EditorStatusBar *statusBar() const { return _status; }
 
+    // As narrow as the pane goes with both toolbars and the status line
+    // whole; the workspace keeps the editor at least this wide beside a
+    // docked pane.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

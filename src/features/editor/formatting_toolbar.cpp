@@ -181,6 +181,18 @@ FormattingToolbarMenu *FormattingToolbar::formatMenu(
     return menu;
 }
 
+int FormattingToolbar::wholeWidth() const
+{
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    int width = _row->sizeHint().width() + margins.left() + margins.right();
+    // The spacing menus stand outside the scrolling row.
+    for (const QWidget *menu : {static_cast<QWidget *>(_paragraphMenu), static_cast<QWidget *>(_lineMenu)}) {
+        if (!menu->isHidden())
+            width += menu->sizeHint().width();
+    }
+    return width;
+}
+
 IconButton *FormattingToolbar::button(const QString &objectName) const
 {
     return _row->findChild<IconButton *>(objectName);

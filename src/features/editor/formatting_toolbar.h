@@ -29,6 +29,9 @@ public:
     // comments and the spacing menus.
     void setCompanion(bool companion);
 
+    // The width at which every control shows without scrolling.
+    int wholeWidth() const;
+
     IconButton *button(const QString &objectName) const;
     FormattingToolbarMenu *menu(const QString &objectName) const;
     QLabel *commentBadge() const { return _badge; }

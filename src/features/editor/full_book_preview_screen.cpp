@@ -15,6 +15,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "ui_kit/number_format.h"
+#include "ui_kit/chip_flow_layout.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -35,6 +36,9 @@ namespace zembra {
 namespace {
 
 constexpr int statisticMaxWidth = 280;
+constexpr int statisticGap = 20;
+constexpr int statisticIconSize = 16;
+constexpr int statisticIconGap = 6;
 constexpr int barPadding = 12;
 // The dark grey behind the pages.
 const QColor pageBackground(0x50, 0x55, 0x57);
@@ -120,10 +124,11 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
         {"crop_portrait", "Estimated A5", QString::number(statistics.a5Pages), nullptr},
         {"schedule", "Reading time", formatReadingTime(statistics.readingMinutes), nullptr},
     };
-    auto *row = new QHBoxLayout(this);
+    // Whole items wrap to a new line; an item's label breaks only when it
+    // is longer than the item may be wide.
+    auto *row = new ChipFlowLayout(statisticGap, this);
+    row->setCentred(true);
     row->setContentsMargins(barPadding, 6, barPadding, 6);
-    row->setSpacing(20);
-    row->addStretch(1);
     const QColor color = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
     for (const Item &item : items) {
         auto *cell = new QWidget;
@@ -131,19 +136,19 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
         cell->setMaximumWidth(statisticMaxWidth);
         auto *layout = new QHBoxLayout(cell);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
+        layout->setSpacing(statisticIconGap);
         auto *icon = new QLabel;
-        icon->setPixmap(app_icons::pixmap(QString::fromLatin1(item.icon), 16, color));
+        icon->setPixmap(app_icons::pixmap(QString::fromLatin1(item.icon), statisticIconSize, color));
         layout->addWidget(icon);
         auto *text = new QLabel(item.value + QStringLiteral(" · ") + uiText(QString::fromUtf8(item.label)));
         text->setObjectName(QStringLiteral("statisticText"));
-        text->setWordWrap(true);
         applyTextStyle(text, AppTextStyle::labelMedium);
+        // One line where it fits in the item's width, two at most otherwise.
+        text->setWordWrap(text->sizeHint().width() > statisticMaxWidth - statisticIconSize - statisticIconGap);
         layout->addWidget(text);
         Tooltip::attach(cell, QString::fromUtf8(item.hint ? item.hint : item.label));
         row->addWidget(cell);
     }
-    row->addStretch(1);
 }
 
 // ---- screen -----------------------------------------------------------------

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zembra {
 
 PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *parent)
@@ -134,6 +136,13 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
         });
     }
     load();
+}
+
+QSize PinnedChapterPane::minimumSizeHint() const
+{
+    const QSize least = QWidget::minimumSizeHint();
+    const QMargins margins = _content->layout()->contentsMargins();
+    return {std::max(least.width(), _toolbar->wholeWidth() + margins.left() + margins.right()), least.height()};
 }
 
 PinnedChapterPane::~PinnedChapterPane()

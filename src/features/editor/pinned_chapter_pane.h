@@ -60,6 +60,10 @@ public:
     explicit PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *parent = nullptr);
     ~PinnedChapterPane() override;
 
+    // As narrow as the pane goes with its toolbar whole; the workspace lets
+    // it float over the editor rather than dock it narrower.
+    QSize minimumSizeHint() const override;
+
     // A new project or node loads again; the rest only restyles.
     void setInputs(PinnedChapterPaneInputs inputs);
     const PinnedChapterPaneInputs &inputs() const { return _inputs; }

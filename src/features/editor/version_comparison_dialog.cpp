@@ -11,6 +11,7 @@
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
 #include "theme/app_theme.h"
+#include "ui_kit/full_window_page.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -269,9 +270,7 @@ std::optional<VersionComparisonAction> showVersionComparisonDialog(QWidget *pare
 {
     VersionComparisonDialog dialog(currentVersionId, std::move(versions), textScale, parent);
     // The comparison fills the window.
-    if (parent && parent->window())
-        dialog.setGeometry(parent->window()->geometry());
-    dialog.setWindowState(Qt::WindowMaximized);
+    fillWindow(dialog, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.action();

@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace zembra {
 
 namespace {
@@ -113,7 +115,10 @@ void VersionDiffTextPanel::setContent(const QString &title, const std::vector<Ve
         cursor.insertText(QStringLiteral("(empty)"), base);
         return;
     }
+    std::optional<int> firstDifference;
     for (const VersionDiffSpan &span : spans) {
+        if (!firstDifference && span.kind != VersionDiffKind::equal)
+            firstDifference = cursor.position();
         const QTextCharFormat format = spanFormat(span.kind, base);
         // Line breaks start new blocks with the same line height.
         const QStringList lines = span.text.split(QLatin1Char('\n'));
@@ -124,6 +129,13 @@ void VersionDiffTextPanel::setContent(const QString &title, const std::vector<Ve
                 cursor.insertText(lines[i], format);
         }
     }
+    // The view's caret moved along with the insertions to the end; the text
+    // opens at its first difference instead (the view scrolls to its caret
+    // when it is first shown).
+    QTextCursor caret(document);
+    caret.setPosition(firstDifference.value_or(0));
+    _text->setTextCursor(caret);
+    _text->ensureCursorVisible();
 }
 
 } // namespace zembra

@@ -3,6 +3,7 @@
 #include "features/goals/writing_goal_dialog.h"
 #include "features/goals/writing_goals_dashboard.h"
 #include "ui_kit/dialog_input_keeper.h"
+#include "ui_kit/full_window_page.h"
 
 namespace zembra {
 
@@ -17,7 +18,7 @@ QCoro::Task<> DialogWritingGoalsPrompts::showDashboard(std::shared_ptr<ProjectGo
     if (!goals)
         co_return;
     WritingGoalsDashboard dashboard(std::move(goals), *this, _window);
-    dashboard.setWindowState(Qt::WindowMaximized);
+    fillWindow(dashboard, _window);
     dashboard.exec();
     co_return;
 }

@@ -6,6 +6,7 @@
 #include "features/planning/planning_delete_dialog.h"
 #include "features/planning/planning_draft_dialog.h"
 #include "ui_kit/dialog_input_keeper.h"
+#include "ui_kit/full_window_page.h"
 
 #include <QDialog>
 
@@ -56,7 +57,7 @@ void DialogPlanningPrompts::run(QDialog &dialog)
 {
     // The grids are full-window pages; the relationships dialog keeps its size.
     if (dialog.objectName() != QLatin1String("characterRelationshipsDialog"))
-        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+        fillWindow(dialog, dialog.parentWidget());
     dialog.exec();
 }
 

@@ -241,6 +241,10 @@ AppearanceSettingsDialog::AppearanceSettingsDialog(AppThemeSettings settings, QW
     }
     column->addStretch(1);
     scroll->setWidget(content);
+    // The list stands on the dialog's own surface, not on a panel of the
+    // window colour behind it.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     scroll->setMinimumWidth(contentWidth + 2);
     // Tall enough for every row; a lower window scrolls them.
     constexpr int tallestContent = 520;

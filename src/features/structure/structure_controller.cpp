@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zembra {
 
 StructureController::StructureController(Services services, Prompts prompts, StructureWindow &window,
@@ -157,7 +159,13 @@ QCoro::Task<> StructureController::deleteSelectedNode()
             actions.push_back(PromptAction{QStringLiteral("Cancel")});
             actions.push_back(
                 PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
-            const UiText question = UiText("Move \"") + trashed.title + UiText("\" and its children to trash?");
+            // Only an item with children is asked about them.
+            const std::vector<BookNode> &nodes = controller->_services.session.nodes();
+            const bool hasChildren = std::any_of(nodes.cbegin(), nodes.cend(), [&trashed](const BookNode &other) {
+                return other.parentId == trashed.id;
+            });
+            const UiText question = UiText("Move \"") + trashed.title
+                                    + (hasChildren ? UiText("\" and its children to trash?") : UiText("\" to trash?"));
             const UiText title = QStringLiteral("Move to trash");
             const std::optional<int> answer = co_await prompts->choose(title, question, std::move(actions));
             co_return answer == 1;

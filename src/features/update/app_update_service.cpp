@@ -5,6 +5,7 @@
 #include "platform/url_opener.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -114,7 +115,30 @@ AppUpdateRelease AppUpdateRelease::fromJson(const Json &object)
 
 QUrl AppUpdateService::defaultManifestUrl()
 {
+    // The environment may name another server (a release tried out before
+    // it is published); an address it may not use leaves the build's own.
+    const QString named = qEnvironmentVariable(serverVariable);
+    if (!named.isEmpty()) {
+        const QUrl server(named, QUrl::StrictMode);
+        if (isAcceptableServer(server) && server.path().isEmpty() && !server.hasQuery() && !server.hasFragment())
+            return QUrl(named + manifestPath);
+    }
     return QUrl(QStringLiteral(ZEMBRA_UPDATE_SERVER) + manifestPath);
+}
+
+bool AppUpdateService::isAcceptableServer(const QUrl &server)
+{
+    if (!server.isValid() || server.host().isEmpty() || !server.userInfo().isEmpty())
+        return false;
+    if (server.scheme() == QLatin1String("https"))
+        return true;
+    // Plain http only to this computer.
+    if (server.scheme() != QLatin1String("http"))
+        return false;
+    if (server.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(server.host());
+    return !address.isNull() && address.isLoopback();
 }
 
 AppUpdateService::AppUpdateService(QNetworkAccessManager &network, UrlOpener &opener)

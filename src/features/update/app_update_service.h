@@ -75,7 +75,15 @@ public:
         std::function<qint64()> clock;
     };
 
+    // The environment variable that names another update server (scheme,
+    // host and port, nothing after them).
+    static inline const char *const serverVariable = "ZEMBRA_UPDATE_SERVER";
+
+    // The build's update server's manifest, or that of the server the
+    // environment names when it is an https address or an http address of
+    // this computer.
     static QUrl defaultManifestUrl();
+    static bool isAcceptableServer(const QUrl &server);
 
     AppUpdateService(QNetworkAccessManager &network, UrlOpener &opener);
     AppUpdateService(QNetworkAccessManager &network, UrlOpener &opener, Options options);

@@ -96,8 +96,13 @@ void EditorWorkspaceShell::resizeEvent(QResizeEvent *event)
 
 void EditorWorkspaceShell::relayout()
 {
+    workspace_geometry::ShellMinimums minimums;
+    if (_inputs.editorPane)
+        minimums.editor = _inputs.editorPane->minimumSizeHint().width();
+    if (_inputs.pinnedPane)
+        minimums.pinned = _inputs.pinnedPane->minimumSizeHint().width();
     _geometry = workspace_geometry::layoutShell(size(), _inputs.pinnedPane != nullptr, _inputs.pinnedWidth,
-                                                _inputs.inspectorShown && _inputs.inspector);
+                                                _inputs.inspectorShown && _inputs.inspector, minimums);
     if (holds(_inputs.editorPane)) {
         _inputs.editorPane->setGeometry(_geometry.editor);
         _inputs.editorPane->show();

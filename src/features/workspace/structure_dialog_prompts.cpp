@@ -3,6 +3,7 @@
 #include "data/store/repositories/project_search_repository.h"
 #include "features/structure/node_draft_dialog.h"
 #include "features/structure/structure_import_placement_dialog.h"
+#include "ui_kit/full_window_page.h"
 
 namespace zembra {
 
@@ -38,7 +39,7 @@ QCoro::Task<FindReplaceResult> StructureDialogPrompts::findAndReplace(std::share
         co_return FindReplaceResult{};
     // Full screen over the window; only its own buttons close it.
     FindReplaceDialog dialog(std::move(project), _prompts, _window);
-    dialog.setWindowState(Qt::WindowMaximized);
+    fillWindow(dialog, _window);
     dialog.exec();
     co_return dialog.result();
 }

@@ -67,7 +67,8 @@ EditorModeGeometry layoutEditorMode(QSize content, bool structurePanelShown, dou
     return geometry;
 }
 
-ShellGeometry layoutShell(QSize shell, bool hasPinned, double preferredPinnedWidth, bool inspectorShown)
+ShellGeometry layoutShell(QSize shell, bool hasPinned, double preferredPinnedWidth, bool inspectorShown,
+                          ShellMinimums minimums)
 {
     ShellGeometry geometry;
     const int w = shell.width();
@@ -86,8 +87,12 @@ ShellGeometry layoutShell(QSize shell, bool hasPinned, double preferredPinnedWid
     geometry.editor = editorArea;
     if (hasPinned) {
         const int areaWidth = editorArea.width();
-        if (areaWidth >= pinnedDockMinShellWidth) {
-            const int pinned = pixels(dockedPinnedWidth(preferredPinnedWidth, areaWidth));
+        const double pinnedLeast = std::max(pinnedPaneMinWidth, double(minimums.pinned));
+        // What the pane may take and still leave the editor its minimum.
+        const double roomBesideEditor = areaWidth - resizeHandleWidth - minimums.editor;
+        if (areaWidth >= pinnedDockMinShellWidth && roomBesideEditor >= pinnedLeast) {
+            const double upper = std::min(areaWidth - pinnedPaneEditorReserve, roomBesideEditor);
+            const int pinned = pixels(clampWidth(preferredPinnedWidth, pinnedLeast, upper));
             const int editor = std::max(0, areaWidth - pinned - resizeHandleWidth);
             geometry.editor = QRect(0, 0, editor, h);
             geometry.pinnedHandle = QRect(editor, 0, resizeHandleWidth, h);

@@ -83,7 +83,17 @@ struct ShellGeometry
     bool inspectorFloating = false;
 };
 
-ShellGeometry layoutShell(QSize shell, bool hasPinned, double preferredPinnedWidth, bool inspectorShown);
+// The narrowest the editor and the pinned pane go with their controls whole.
+// The pinned pane docks only where both keep theirs (and the editor at
+// least pinnedPaneEditorReserve); otherwise it floats.
+struct ShellMinimums
+{
+    int editor = 0;
+    int pinned = 0;
+};
+
+ShellGeometry layoutShell(QSize shell, bool hasPinned, double preferredPinnedWidth, bool inspectorShown,
+                          ShellMinimums minimums = {});
 
 // Focus mode: the editor alone, centred, at most focusEditorMaxWidth wide.
 QRect layoutFocusEditor(QSize area);

@@ -10,6 +10,7 @@
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/text_question_dialog.h"
 #include "ui_kit/workspace_prompts.h"
+#include "ui_kit/full_window_page.h"
 
 namespace zembra {
 
@@ -26,7 +27,7 @@ QCoro::Task<std::optional<ManuscriptCheckResult>> WorkspaceWidgetDialogs::review
     if (!_window)
         co_return std::nullopt;
     ManuscriptCheckDialog dialog(std::move(report), beforeExport, _window);
-    dialog.setWindowState(Qt::WindowMaximized);
+    fillWindow(dialog, _window);
     if (dialog.exec() != QDialog::Accepted)
         co_return std::nullopt;
     co_return dialog.result();
@@ -81,7 +82,7 @@ QCoro::Task<> WorkspaceWidgetDialogs::showPreview(std::shared_ptr<ProjectManuscr
 {
     FullBookPreviewScreen screen(database->path(), rootNodeId, &ManuscriptExportService::loadResourceAsset, _window);
     screen.setIsCurrent(std::move(isCurrent));
-    screen.setWindowState(Qt::WindowMaximized);
+    fillWindow(screen, _window);
     screen.exec();
     co_return;
 }

@@ -576,7 +576,8 @@ void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInp
     editor.createVersionFromCurrent = command(&EditorSectionController::createVersionFromCurrent);
     editor.toggleVersionLock = command(&EditorSectionController::toggleCurrentVersionLock);
     editor.compareVersions = command(&EditorSectionController::compareVersions);
-    if (selected && selectionIsTextNode(s.services().projectSession())) {
+    // The section check is offered for text sections, not for folders or notes.
+    if (selected && selected->nodeType != BookNodeType::folder && selected->nodeType != BookNodeType::note) {
         editor.checkSection = action([root = selected->id](ZembraHomeState &st) {
             return [](WorkspaceExportCommands *exports, qint64 id) -> QCoro::Task<> {
                 co_await exports->showManuscriptCheck(false, id);

@@ -119,6 +119,29 @@ TEST_F(AiSettingsDialogTest, FieldChecksRunOnSaveAndNothingInvalidIsStored)
     EXPECT_EQ(credentials->entries, saved);
 }
 
+// Messages that appear under the fields make the dialog taller; the fields
+// and the key's eye keep their full size.
+TEST_F(AiSettingsDialogTest, ErrorsGrowTheDialogInsteadOfSqueezingTheFields)
+{
+    auto dialog = open();
+    QApplication::processEvents();
+    const int before = dialog->height();
+    dialog->endpointField()->setText(QStringLiteral("not a url"));
+    dialog->modelField()->clear();
+    dialog->keyField()->clear();
+    dialog->timeoutField()->setText(QStringLiteral("4"));
+    click(dialog->saveButton());
+    QApplication::processEvents();
+    ASSERT_FALSE(dialog->fieldErrorText(0).isEmpty());
+    EXPECT_GT(dialog->height(), before);
+    for (QLineEdit *field : {dialog->endpointField(), dialog->modelField(), dialog->keyField(), dialog->timeoutField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_GE(field->height(), field->sizeHint().height());
+    }
+    EXPECT_GE(dialog->keyVisibilityButton()->height(), dialog->keyVisibilityButton()->sizeHint().height());
+    EXPECT_GE(dialog->keyVisibilityButton()->width(), dialog->keyVisibilityButton()->sizeHint().width());
+}
+
 TEST_F(AiSettingsDialogTest, TestConnectionUsesTheTypedValuesAndSavesNothing)
 {
     auto dialog = open();
@@ -295,6 +318,10 @@ TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("Marked sections recognized: 3"));
     importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")) + section.arg(QStringLiteral("a")));
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("The Zembra section markers are invalid."));
+    // Markers that cannot be read make no version: the button waits for a readable answer.
+    EXPECT_FALSE(importDialog.importButton()->isEnabled());
+    importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")));
+    EXPECT_EQ(importDialog.statusText(), QStringLiteral("One marked section was recognized."));
     EXPECT_TRUE(importDialog.importButton()->isEnabled());
 }
 

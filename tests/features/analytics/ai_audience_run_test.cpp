@@ -349,6 +349,13 @@ TEST_F(AiAudienceRunTest, TheOpenedReportMakesNotesInTheTreeExportsAndIsDeletedA
     EXPECT_TRUE(pdfText.contains(QStringLiteral("Acalmharbourstory."))) << pdfText.toStdString();
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/exports/harbour.pdf"))});
     EXPECT_EQ(messages.last(), QStringLiteral("PDF report exported"));
+    // Without an application for PDF files the saved report says so.
+    opener.succeeds = false;
+    panels.saveAnswers = {QStringLiteral("/exports/harbour-2.pdf")};
+    button(preview, QStringLiteral("ai-report-export-pdf"))->click();
+    EXPECT_TRUE(panels.written.contains(QStringLiteral("/exports/harbour-2.pdf")));
+    EXPECT_EQ(messages.last(), QStringLiteral("PDF report saved, but no application could open it"));
+    opener.succeeds = true;
     // A cancelled panel says nothing.
     const qsizetype said = messages.size();
     button(preview, QStringLiteral("ai-report-export-pdf"))->click();

@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -308,9 +310,22 @@ TEST_F(SceneBoardTest, TheEditDialogTrimsAndRefusesABlankTitle)
     auto *save = dialog.findChild<QPushButton *>(QStringLiteral("sceneBoardEditSave"));
     // With the section out of the export the title flag is locked but kept.
     EXPECT_FALSE(dialog.findChild<QCheckBox *>(QStringLiteral("sceneBoardEditIncludeTitle"))->isEnabled());
+    auto *error = dialog.findChild<QLabel *>(QStringLiteral("sceneBoardEditTitleError"));
+    ASSERT_TRUE(error);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_FALSE(error->isVisible());
     title->setText(QStringLiteral("   "));
-    save->click();
+    // The refusal says why and hands the title field the keyboard again.
+    QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_FALSE(dialog.draft());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Enter a title"));
+    EXPECT_TRUE(title->hasFocus());
+    QTest::keyClicks(title, QStringLiteral("x"));
+    EXPECT_FALSE(error->isVisible());
     title->setText(QStringLiteral("  Trimmed  "));
     summary->setPlainText(QStringLiteral("   "));
     save->click();

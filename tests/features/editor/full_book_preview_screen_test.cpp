@@ -5,7 +5,9 @@
 #include "support/event_wait.h"
 #include "support/sanitizer_time.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QPdfDocument>
 #include <QSignalSpy>
@@ -27,6 +29,47 @@ TEST(PreviewStatisticsToolbar, FormatsIntegersAndReadingTimes)
     const std::pair<qint64, const char *> times[] = {{59, "59 min"}, {60, "1 h"}, {65, "1 h 5 min"}, {120, "2 h"}};
     for (const auto &[minutes, expected] : times)
         EXPECT_EQ(PreviewStatisticsToolbar::formatReadingTime(minutes), QString::fromLatin1(expected));
+}
+
+// Each statistic stays on one line; where the width runs out whole items go
+// to the next line, centred.
+TEST(PreviewStatisticsToolbar, WholeItemsWrapInsteadOfTheirLabels)
+{
+    ManuscriptStatistics statistics;
+    statistics.words = 123456;
+    statistics.characters = 765432;
+    statistics.authorSheets = 19.14;
+    statistics.standardPages = 425.2;
+    statistics.a4Pages = 256;
+    statistics.a5Pages = 426;
+    statistics.readingMinutes = 561;
+    for (const int width : {1400, 900, 500}) {
+        SCOPED_TRACE(width);
+        QWidget holder;
+        auto *column = new QVBoxLayout(&holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new PreviewStatisticsToolbar(statistics);
+        column->addWidget(bar);
+        column->addStretch(1);
+        holder.resize(width, 400);
+        holder.show();
+        QApplication::processEvents();
+        const QList<QLabel *> texts = bar->findChildren<QLabel *>(QStringLiteral("statisticText"));
+        ASSERT_EQ(texts.size(), 7);
+        int left = width;
+        int right = 0;
+        for (QLabel *text : texts) {
+            SCOPED_TRACE(text->text().toStdString());
+            EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing());
+            EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
+            const QRect cell(text->parentWidget()->mapTo(bar, QPoint(0, 0)), text->parentWidget()->size());
+            EXPECT_TRUE(bar->rect().contains(cell));
+            left = std::min(left, cell.left());
+            right = std::max(right, cell.right());
+        }
+        // The widest line stands in the middle.
+        EXPECT_NEAR(left, width - 1 - right, 2);
+    }
 }
 
 class FullBookPreviewTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -153,4 +154,33 @@ TEST(VersionDiffTextPanel, MarksAddedAndRemovedWordsAndShowsEmptyWithoutSpans)
     cursor.setPosition(11);
     EXPECT_TRUE(cursor.charFormat().fontStrikeOut());
     EXPECT_EQ(panel.textView()->document()->defaultFont().pixelSize(), 28);
+}
+
+TEST(VersionDiffTextPanel, OpensAtTheFirstDifferenceOfALongText)
+{
+    QStringList before;
+    for (int i = 0; i < 200; ++i)
+        before << QStringLiteral("Unchanged paragraph %1 of the chapter.").arg(i);
+    const struct {
+        const char *name;
+        int changedParagraph;
+    } cases[] = {{"near the start", 3}, {"in the middle", 100}, {"near the end", 196}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList after = before;
+        after[c.changedParagraph] = QStringLiteral("A rewritten paragraph.");
+        const VersionTextDiff diff = buildVersionTextDiff(before.join(QLatin1Char('\n')), after.join(QLatin1Char('\n')));
+        VersionDiffTextPanel panel(QStringLiteral("Right"), diff.right, 1.0);
+        panel.resize(500, 400);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QTextBrowser *view = panel.textView();
+        // The first change is on screen, whatever follows it.
+        const QRect caret = view->cursorRect();
+        EXPECT_TRUE(view->viewport()->rect().intersects(caret))
+            << caret.y() << " outside " << view->viewport()->height();
+        QTextCursor changed(view->document());
+        changed.setPosition(view->textCursor().position());
+        EXPECT_EQ(changed.block().blockNumber(), c.changedParagraph);
+    }
 }

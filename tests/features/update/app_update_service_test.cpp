@@ -204,6 +204,39 @@ TEST_F(AppUpdateServiceTest, TheDefaultManifestIsAnHttpsAddressWithTheManifestPa
     EXPECT_EQ(url.path(), QStringLiteral("/downloads/zembra/update.json"));
 }
 
+TEST_F(AppUpdateServiceTest, TheEnvironmentMayNameAnHttpsOrLoopbackServer)
+{
+    const QByteArray previous = qgetenv(AppUpdateService::serverVariable);
+    const QUrl built = [] {
+        qunsetenv(AppUpdateService::serverVariable);
+        return AppUpdateService::defaultManifestUrl();
+    }();
+    const struct {
+        const char *server;
+        const char *manifest; // none: the build's own server stays
+    } cases[] = {
+        {"https://updates.example.org", "https://updates.example.org/downloads/zembra/update.json"},
+        {"http://127.0.0.1:8123", "http://127.0.0.1:8123/downloads/zembra/update.json"},
+        {"http://[::1]:8123", "http://[::1]:8123/downloads/zembra/update.json"},
+        {"http://localhost:8123", "http://localhost:8123/downloads/zembra/update.json"},
+        {"http://updates.example.org", nullptr},
+        {"ftp://127.0.0.1", nullptr},
+        {"https://", nullptr},
+        {"https://user@updates.example.org", nullptr},
+        {"https://updates.example.org/other", nullptr},
+        {"not an address", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.server);
+        qputenv(AppUpdateService::serverVariable, c.server);
+        EXPECT_EQ(AppUpdateService::defaultManifestUrl(), c.manifest ? QUrl(QString::fromLatin1(c.manifest)) : built);
+    }
+    if (previous.isNull())
+        qunsetenv(AppUpdateService::serverVariable);
+    else
+        qputenv(AppUpdateService::serverVariable, previous);
+}
+
 TEST_F(AppUpdateServiceTest, OpensOnlyAnHttpsDownloadPage)
 {
     const AppUpdateService service = makeService();

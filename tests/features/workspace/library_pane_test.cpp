@@ -377,6 +377,8 @@ TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
     QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-delete")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !storedTree().contains(QStringLiteral("Epilogue")); }));
     EXPECT_EQ(prompts.asked.last(), QStringLiteral("Move to trash"));
+    // An item without children is not asked about any.
+    EXPECT_EQ(prompts.questions.last(), QStringLiteral("Move \"Epilogue\" to trash?"));
     EXPECT_EQ(messages.last(), QStringLiteral("Moved to trash"));
 }
 

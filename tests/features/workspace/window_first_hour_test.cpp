@@ -8,6 +8,7 @@
 #include "features/editor/editor_status_bar.h"
 #include "features/editor/editor_text_metrics.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_rail.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_workspace_body.h"
@@ -54,6 +55,29 @@ TEST_F(WindowFirstHourTest, TheRailsTrashOpensTheTrashAndTheEditorChecksItsSecti
     QTest::mouseClick(check, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return dialogs.reviews.size() == 1; }));
     EXPECT_FALSE(dialogs.reviewedBeforeExport.front());
+}
+
+// The section check is offered for text sections, not for notes or folders.
+TEST_F(WindowFirstHourTest, TheSectionCheckIsNotOfferedForANoteOrAFolder)
+{
+    auto home = openWindow();
+    ZembraHomeState &state = home->state();
+    const auto db = std::dynamic_pointer_cast<ProjectDatabase>(state.services().projectSession().project());
+    ASSERT_TRUE(db);
+    const qint64 note = addNode(*db, QStringLiteral("A note"), BookNodeType::note, std::nullopt, QStringLiteral("Note text"));
+    const qint64 folder = addNode(*db, QStringLiteral("A folder"), BookNodeType::folder);
+    state.services().projectSession().refreshNodes();
+    IconButton *check = home->editorPane()->navigationToolbar()->button(QStringLiteral("EditorCheckSection"));
+    const std::pair<qint64, bool> cases[] = {{note, false}, {folder, false}};
+    for (const auto &[node, offered] : cases) {
+        SCOPED_TRACE(node);
+        awaitTask(state.controllers().navigation().selectNode(node));
+        settle();
+        EXPECT_EQ(check->isVisibleTo(home->editorPane()), offered);
+    }
+    awaitTask(state.controllers().navigation().selectNode(state.services().projectSession().nodes().front().id));
+    settle();
+    EXPECT_TRUE(check->isVisibleTo(home->editorPane()));
 }
 
 TEST_F(WindowFirstHourTest, TheCountsFollowEveryBurstOfTyping)

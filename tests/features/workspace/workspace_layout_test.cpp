@@ -88,6 +88,36 @@ TEST(WorkspaceGeometry, TheShellDocksOrFloatsThePinnedPaneAndTheInspectorByItsWi
     }
 }
 
+TEST(WorkspaceGeometry, ThePinnedPaneDocksOnlyWhereBothEditorsKeepTheirMinimum)
+{
+    const struct {
+        const char *name;
+        int shell;
+        ShellMinimums minimums;
+        bool floating;
+        int pinnedWidth;
+    } cases[] = {
+        // The default window (1200 wide) leaves the shell 836.
+        {"the default window floats it", 836, {600, 380}, true, 460},
+        {"just room for both", 600 + 7 + 380, {600, 380}, false, 380},
+        {"one pixel short", 600 + 7 + 380 - 1, {600, 380}, true, 460},
+        {"the preferred width where there is room", 1400, {600, 380}, false, 460},
+        {"the editor's minimum bounds the pane", 1100, {700, 340}, false, 393},
+        {"the pane's minimum above its preference", 1400, {600, 500}, false, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShellGeometry g = layoutShell({c.shell, 700}, true, pinnedPaneDefaultWidth, false, c.minimums);
+        ASSERT_TRUE(g.pinned);
+        EXPECT_EQ(g.pinnedFloating, c.floating);
+        EXPECT_EQ(g.pinned->width(), c.pinnedWidth);
+        if (!c.floating) {
+            EXPECT_GE(g.editor.width(), c.minimums.editor);
+            EXPECT_EQ(g.editor.width() + resizeHandleWidth + g.pinned->width(), c.shell);
+        }
+    }
+}
+
 TEST(WorkspaceGeometry, DraggingThePinnedHandleLeftWidensThePaneWithinItsBounds)
 {
     EXPECT_DOUBLE_EQ(pinnedPaneWidthAfterDrag(460, -500), 680);

@@ -2,6 +2,7 @@
 
 #include "data/store/project_database.h"
 #include "features/analytics/analytics_mode_controller.h"
+#include "features/analytics/book_analytics_workspace.h"
 #include "features/board/board_mode_controller.h"
 #include "features/collections/add_to_collection_command.h"
 #include "features/collections/collections_mode_controller.h"
@@ -142,6 +143,37 @@ TEST_F(WorkspaceModes, EachModeShowsItsEmptyStateWithoutABookAndItsScreenWithOne
         EXPECT_TRUE(mode->content());
         delete frame;
     }
+}
+
+TEST_F(WorkspaceModes, TheAnalysisKeepsItsSettingsForAnotherBookUntilTheModeIsLeft)
+{
+    AnalyticsModeController mode(context);
+    openBook();
+    mode.activate({});
+    std::unique_ptr<QWidget> frame(mode.createWidget(&parent));
+    auto *screen = qobject_cast<BookAnalyticsWorkspace *>(mode.content());
+    ASSERT_TRUE(screen);
+    BookAnalyticsSettings chosen;
+    chosen.wordsPerMinute = 300;
+    chosen.a4CharactersPerPage = 2500;
+    chosen.a5CharactersPerPage = 1500;
+    screen->applySettings(chosen);
+
+    // Another book while the screen shows: the same screen analyses it with the chosen settings.
+    const std::shared_ptr<ProjectDatabase> first = context.book;
+    openBook();
+    ASSERT_NE(context.book, first);
+    auto *shown = qobject_cast<BookAnalyticsWorkspace *>(mode.content());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->settings(), chosen);
+    EXPECT_EQ(shown->inputs().project, context.book);
+
+    // Leaving the mode forgets them.
+    mode.deactivate();
+    mode.activate({});
+    auto *again = qobject_cast<BookAnalyticsWorkspace *>(mode.content());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->settings(), BookAnalyticsSettings());
 }
 
 TEST_F(WorkspaceModes, JumpsBecomeTheIdeaMapsFocusAndThePlanningSelectionUntilAnotherBook)

@@ -32,9 +32,10 @@ namespace zembra::test {
 class ScriptedPrompts : public WorkspacePrompts
 {
 public:
-    QCoro::Task<std::optional<int>> choose(UiText title, UiText, std::vector<PromptAction>) override
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText question, std::vector<PromptAction>) override
     {
         asked << title.english();
+        questions << question.english();
         if (answers.empty())
             co_return std::nullopt;
         const std::optional<int> answer = answers.front();
@@ -44,6 +45,7 @@ public:
 
     std::deque<std::optional<int>> answers;
     QStringList asked;
+    QStringList questions;
 };
 
 // The window's project library, with the guide's two steps recorded and a
