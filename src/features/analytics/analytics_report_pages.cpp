@@ -1,7 +1,9 @@
 #include "features/analytics/analytics_report_pages.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -145,7 +147,7 @@ QWidget *metricCard(const QString &icon, const QString &label, const QString &va
     bold.setBold(true);
     valueText->setFont(bold);
     column->addWidget(valueText);
-    auto *labelText = new ElidedLabel(label);
+    auto *labelText = new ElidedLabel(uiText(label));
     applyTextStyle(labelText, AppTextStyle::bodySmall);
     column->addWidget(labelText);
     if (!caption.isEmpty())
@@ -213,7 +215,9 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     auto *box = new QFrame;
     box->setObjectName(objectName);
     box->setProperty("count", count);
-    box->setFixedWidth(summaryWidth);
+    // At least the common width; a longer label widens its box instead of
+    // being cut.
+    box->setMinimumWidth(summaryWidth);
     const QString border =
         bordered ? QStringLiteral("border: 1px solid %1;").arg(rgba(tint.color, 0.35)) : QStringLiteral("border: none;");
     box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; %3 border-radius: 8px; }")
@@ -224,9 +228,7 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     // A little above 4.5:1, so the rounding of the drawn fill cannot take it under.
     const QColor shown = readableOn(tint.color, countBoxBackground(tint.color), 4.6);
     row->addWidget(iconLabel(QString::fromLatin1(tint.icon), 20, shown));
-    auto *label = new LocalizedText(UiText(tint.label));
-    label->setElided(true);
-    row->addWidget(label, 1);
+    row->addWidget(new LocalizedText(UiText(tint.label)), 1);
     auto *number = new QLabel(QString::number(count));
     QFont font = number->font();
     font.setBold(bordered);
@@ -249,7 +251,7 @@ QWidget *noIssuesLine(const char *english, const QString &objectName)
     return line;
 }
 
-// The page shown when there is nothing to list; its text stays in English.
+// The page shown when there is nothing to list.
 QWidget *emptyState(const QString &icon, const QString &text, const QString &objectName)
 {
     auto *page = new QWidget;
@@ -257,7 +259,7 @@ QWidget *emptyState(const QString &icon, const QString &text, const QString &obj
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
     column->addWidget(iconLabel(icon, emptyIconSize, themeColor(ColorRole::primary)), 0, Qt::AlignHCenter);
-    auto *label = new QLabel(text);
+    auto *label = new LocalizedText(UiText(text));
     label->setObjectName(QStringLiteral("analyticsEmptyText"));
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
@@ -444,7 +446,7 @@ QWidget *findingTile(const BookAnalyticsFinding &finding, const OpenNode &openNo
     message->setWordWrap(true);
     applyTextStyle(message, AppTextStyle::bodyLarge);
     texts->addWidget(message);
-    QString subtitle = categoryLabel(finding.category);
+    QString subtitle = uiText(categoryLabel(finding.category));
     if (finding.nodeTitle && !finding.nodeTitle->isEmpty())
         subtitle += QStringLiteral(" · ") + *finding.nodeTitle;
     auto *subtitleText = new QLabel(subtitle);
@@ -490,7 +492,7 @@ QWidget *frequencyPanel(const QString &objectName, const QString &title, const Q
     header->setContentsMargins(14, 12, 14, 10);
     header->setSpacing(8);
     header->addWidget(iconLabel(icon, 20, themeColor(ColorRole::primary)));
-    auto *titleText = new QLabel(title);
+    auto *titleText = new QLabel(uiText(title));
     QFont bold = titleText->font();
     bold.setBold(true);
     titleText->setFont(bold);
@@ -498,7 +500,7 @@ QWidget *frequencyPanel(const QString &objectName, const QString &title, const Q
     column->addLayout(header);
     column->addWidget(divider());
     if (entries.empty()) {
-        auto *empty = new QLabel(emptyText);
+        auto *empty = new QLabel(uiText(emptyText));
         empty->setWordWrap(true);
         empty->setContentsMargins(14, 10, 14, 0);
         setThemeForeground(empty, ColorRole::onSurfaceVariant);
@@ -574,10 +576,15 @@ QWidget *sectionRow(const BookNodeAnalytics &section, const OpenNode &openNode)
     auto *title = new ElidedLabel(section.title);
     applyTextStyle(title, AppTextStyle::bodyLarge);
     texts->addWidget(title);
-    auto *figures = new QLabel(formatGroupedInteger(section.words) + QStringLiteral(" words · ") +
-                               formatGroupedInteger(section.characters) + QStringLiteral(" characters · ") +
-                               QString::number(section.versionCount) + QStringLiteral(" versions · ") +
-                               QString::number(section.linkCount) + QStringLiteral(" links"));
+    const QString dot = QStringLiteral(" · ");
+    auto *figures = new QLabel(
+        countedText(section.words, QStringLiteral("{count} word"), QStringLiteral("{count} words"),
+                    formatGroupedInteger(section.words))
+        + dot
+        + countedText(section.characters, QStringLiteral("{count} character"), QStringLiteral("{count} characters"),
+                      formatGroupedInteger(section.characters))
+        + dot + countedText(section.versionCount, QStringLiteral("{count} version"), QStringLiteral("{count} versions"))
+        + dot + countedText(section.linkCount, QStringLiteral("{count} link"), QStringLiteral("{count} links")));
     figures->setObjectName(QStringLiteral("analyticsSectionFigures"));
     applyTextStyle(figures, AppTextStyle::bodyMedium);
     setThemeForeground(figures, ColorRole::onSurfaceVariant);
@@ -604,7 +611,18 @@ QWidget *sectionRow(const BookNodeAnalytics &section, const OpenNode &openNode)
 
 QString pages(qint64 count)
 {
-    return QString::number(count) + QStringLiteral(" pages");
+    return countedText(count, QStringLiteral("{count} page"), QStringLiteral("{count} pages"));
+}
+
+QString perPage(qint64 characters)
+{
+    return countedText(characters, QStringLiteral("{count} character per page"),
+                       QStringLiteral("{count} characters per page"));
+}
+
+QString wordsOnAverage(double words)
+{
+    return uiTemplate(QStringLiteral("{count} w"), {{QStringLiteral("count"), QString::number(words, 'f', 1)}});
 }
 
 } // namespace
@@ -631,12 +649,13 @@ QWidget *overview(const BookAnalyticsReport &report)
                                 QString::number(report.standardPages, 'f', 1),
                                 QStringLiteral("1,800 characters per standard manuscript page")));
     cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"), pages(report.a4Pages),
-                                QString::number(settings.a4CharactersPerPage) + QStringLiteral(" characters per page")));
+                                perPage(settings.a4CharactersPerPage)));
     cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"), pages(report.a5Pages),
-                                QString::number(settings.a5CharactersPerPage) + QStringLiteral(" characters per page")));
+                                perPage(settings.a5CharactersPerPage)));
     cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
                                 formatReadingTime(report.readingMinutes),
-                                QString::number(settings.wordsPerMinute) + QStringLiteral(" words per minute")));
+                                countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
+                                            QStringLiteral("{count} words per minute"))));
     cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),
                                 QString::number(report.openComments)));
 
@@ -658,10 +677,17 @@ QWidget *overview(const BookAnalyticsReport &report)
                                      QStringLiteral("analyticsStatus_") + enumName(status)));
     }
 
-    auto *line = new QLabel(formatGroupedInteger(report.paragraphs) + QStringLiteral(" paragraphs · ") +
-                            formatGroupedInteger(report.sentences) + QStringLiteral(" sentences · ") +
-                            formatGroupedInteger(report.charactersWithoutSpaces) +
-                            QStringLiteral(" characters without spaces"));
+    const QString dot = QStringLiteral(" · ");
+    auto *line = new QLabel(
+        countedText(report.paragraphs, QStringLiteral("{count} paragraph"), QStringLiteral("{count} paragraphs"),
+                    formatGroupedInteger(report.paragraphs))
+        + dot
+        + countedText(report.sentences, QStringLiteral("{count} sentence"), QStringLiteral("{count} sentences"),
+                      formatGroupedInteger(report.sentences))
+        + dot
+        + countedText(report.charactersWithoutSpaces, QStringLiteral("{count} character without spaces"),
+                      QStringLiteral("{count} characters without spaces"),
+                      formatGroupedInteger(report.charactersWithoutSpaces)));
     line->setObjectName(QStringLiteral("analyticsCountsLine"));
     line->setWordWrap(true);
     setThemeForeground(line, ColorRole::onSurfaceVariant);
@@ -678,9 +704,9 @@ QWidget *text(const BookAnalyticsReport &report, const OpenNode &openNode)
     ChipFlowLayout *cards = nullptr;
     column->addWidget(wrappingRow(cardGap, cards));
     cards->addWidget(metricCard(QStringLiteral("short_text"), QStringLiteral("Average sentence"),
-                                QString::number(analysis.averageSentenceWords, 'f', 1) + QStringLiteral(" w")));
+                                wordsOnAverage(analysis.averageSentenceWords)));
     cards->addWidget(metricCard(QStringLiteral("subject"), QStringLiteral("Average paragraph"),
-                                QString::number(analysis.averageParagraphWords, 'f', 1) + QStringLiteral(" w")));
+                                wordsOnAverage(analysis.averageParagraphWords)));
     cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Long sentences"),
                                 QString::number(analysis.longSentences), QStringLiteral("Sentences over 35 words")));
     cards->addWidget(metricCard(QStringLiteral("segment"), QStringLiteral("Long paragraphs"),
@@ -691,8 +717,8 @@ QWidget *text(const BookAnalyticsReport &report, const OpenNode &openNode)
                                 QStringLiteral("Estimated from paragraphs beginning with dialogue")));
     cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
                                 QString::number(analysis.readability, 'f', 0),
-                                QStringLiteral("Approximate Flesch-style score: ") +
-                                    readabilityLabel(analysis.readability)));
+                                uiText(QStringLiteral("Approximate Flesch-style score: "))
+                                    + uiText(readabilityLabel(analysis.readability))));
 
     ChipFlowLayout *panels = nullptr;
     column->addWidget(wrappingRow(panelGap, panels));

@@ -245,7 +245,7 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
         painter->setFont(noSummaryFont());
         painter->setPen(muted);
         painter->drawText(QRect(left + padding, y, innerWidth(), QFontMetrics(summaryFont()).height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No summary"));
+                          Qt::AlignLeft | Qt::AlignVCenter, uiText(QStringLiteral("No summary")));
     } else {
         const QFontMetrics metrics(summaryFont());
         painter->setFont(summaryFont());
@@ -261,11 +261,12 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
     for (const SceneBoardCardGeometry::Tag &tag : geometry.tags) {
         const QRect tagRect = tag.rect.translated(left, top);
         const BookNodeStatus look = tag.character ? characterTagStatus : otherTagStatus;
-        const QColor colour = tag.more ? onSurface : bookNodeStatusBaseColor(look);
-        const QColor shown = tag.more ? onSurface : bookNodeStatusForeground(look, surface, onSurface);
+        const QColor fill = tag.more ? collection_paint::color(ColorRole::surfaceContainerHighest)
+                                     : compositeOver(bookNodeStatusBaseColor(look), tagTintOpacity, surface);
+        // The chip's words are read against its tinted fill, not the card.
+        const QColor shown = tag.more ? onSurface : bookNodeStatusForeground(look, fill, onSurface);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(tag.more ? collection_paint::color(ColorRole::surfaceContainerHighest)
-                                   : compositeOver(colour, tagTintOpacity, surface));
+        painter->setBrush(fill);
         painter->drawRoundedRect(tagRect, tagRadius, tagRadius);
         int x = tagRect.left() + tagPadding;
         if (!tag.icon.isEmpty()) {

@@ -227,7 +227,7 @@ SceneBoardColumn::SceneBoardColumn(BookNodeStatus status, std::function<bool(qin
     _list = new SceneBoardCardList;
     _list->setObjectName(objectName() + QStringLiteral("Cards"));
     _pages->insertWidget(cardsPage, _list);
-    _empty = new QLabel(QStringLiteral("No items"));
+    _empty = new LocalizedText(UiText("No items"));
     _empty->setObjectName(objectName() + QStringLiteral("Empty"));
     _empty->setAlignment(Qt::AlignCenter);
     setThemeForeground(_empty, ColorRole::onSurfaceVariant);
@@ -303,7 +303,7 @@ void SceneBoardColumn::setHovered(bool hovered)
     if (_hovered == hovered)
         return;
     _hovered = hovered;
-    _empty->setText(hovered ? QStringLiteral("Drop here") : QStringLiteral("No items"));
+    _empty->setEnglishText(hovered ? UiText("Drop here") : UiText("No items"));
     update();
 }
 

@@ -105,15 +105,14 @@ void WritingGoalDialog::clearDeadline()
 
 void WritingGoalDialog::_showDeadline()
 {
-    _deadlineText->setText(_deadline ? writing_goals::formatDate(*_deadline) : QStringLiteral("No deadline"));
+    _deadlineText->setText(_deadline ? writing_goals::formatDate(*_deadline) : uiText(QStringLiteral("No deadline")));
     _clearDeadline->setVisible(_deadline.has_value());
 }
 
 NodeGoalDialog::NodeGoalDialog(const QString &title, std::optional<qint64> target, QWidget *parent)
     : CollectionDialogFrame(QStringLiteral("nodeGoalDialog"), QString(), parent)
 {
-    // The title holds the chapter's name and is shown as written.
-    const QString heading = title + QStringLiteral(" · target");
+    const QString heading = uiTemplate(QStringLiteral("{title} · target"), {{QStringLiteral("title"), title}});
     setWindowTitle(heading);
     if (auto *frameTitle = findChild<QLabel *>(objectName() + QStringLiteral("Title")))
         frameTitle->hide();

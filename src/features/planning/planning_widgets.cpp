@@ -91,6 +91,15 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     _layout->addLayout(texts, 1);
+    _title = titleLabel;
+    _subtitle = subtitleLabel;
+    setSelected(false);
+}
+
+void PlanningListRow::setSelected(bool selected)
+{
+    setThemeForeground(_title, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
+    setThemeForeground(_subtitle, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
 }
 
 void PlanningListRow::addTrailing(QWidget *widget)
