@@ -1228,6 +1228,16 @@ const TranslationRow rows[] = {
     {"Image {id} is unavailable", "Изображение {id} недоступно"},
     {"Inside \"{title}\"", "Внутри «{title}»"},
     {"After \"{title}\"", "После «{title}»"},
+    {"No summary is set for this section.", "У раздела нет краткого описания."},
+    {"The scene is not linked to a character, plot thread, or location.",
+     "Сцена не связана ни с персонажем, ни с сюжетной линией, ни с локацией."},
+    {"Repeated spaces or punctuation were found.", "Найдены повторяющиеся пробелы или знаки препинания."},
+    {"This section is much shorter than the manuscript average.", "Этот раздел намного короче среднего по рукописи."},
+    {"This section is much longer than the manuscript average.", "Этот раздел намного длиннее среднего по рукописи."},
+    {"Character \"{name}\" is not used in the manuscript structure.",
+     "Персонаж «{name}» не используется в структуре рукописи."},
+    {"Plot thread \"{name}\" is not used in the manuscript structure.",
+     "Сюжетная линия «{name}» не используется в структуре рукописи."},
 };
 
 } // namespace

@@ -19,7 +19,7 @@ class AiPrompts;
 class ProjectFileRepository;
 class ProjectSessionController;
 class StructureController;
-struct StructureBranch;
+class StructureBranch;
 
 // What the branch commands need of the window around them.
 class AiBranchWindow

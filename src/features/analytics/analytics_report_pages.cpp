@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTimer>
@@ -426,6 +427,45 @@ QString categoryLabel(BookAnalyticsCategory category)
     return QStringLiteral("Export");
 }
 
+// A finding's message in the interface language. The analysis writes its
+// messages in English, counts and names built in; the fixed ones are keys of
+// the table, and the built ones are taken apart and put together again from
+// the interface's own templates. (The manuscript check's messages are its
+// own and pass unchanged.)
+QString findingText(const QString &message)
+{
+    struct Counted {
+        QRegularExpression pattern;
+        const char *one;
+        const char *other;
+    };
+    static const Counted counted[] = {
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) unresolved editorial comments?\\.\\z")),
+         "{count} unresolved editorial comment.", "{count} unresolved editorial comments."},
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) long paragraphs? over 120 words\\.\\z")),
+         "{count} long paragraph over 120 words.", "{count} long paragraphs over 120 words."},
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) long sentences? over 35 words\\.\\z")),
+         "{count} long sentence over 35 words.", "{count} long sentences over 35 words."},
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) possible filler-word occurrences? found\\.\\z")),
+         "{count} possible filler-word occurrence found.", "{count} possible filler-word occurrences found."},
+    };
+    for (const Counted &phrase : counted) {
+        if (const auto match = phrase.pattern.match(message); match.hasMatch())
+            return countedText(match.captured(1).toLongLong(), QString::fromUtf8(phrase.one),
+                               QString::fromUtf8(phrase.other));
+    }
+    static const QRegularExpression unused(
+        QStringLiteral("\\A(Character|Plot thread) \"(.*)\" is not used in the manuscript structure\\.\\z"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const auto match = unused.match(message); match.hasMatch()) {
+        const QString englishTemplate = match.captured(1) == QLatin1String("Character")
+                                            ? QString::fromUtf8(uiKey("Character \"{name}\" is not used in the manuscript structure."))
+                                            : QString::fromUtf8(uiKey("Plot thread \"{name}\" is not used in the manuscript structure."));
+        return uiTemplate(englishTemplate, {{QStringLiteral("name"), match.captured(2)}});
+    }
+    return uiText(message);
+}
+
 QWidget *findingTile(const BookAnalyticsFinding &finding, const OpenNode &openNode)
 {
     std::function<void()> open;
@@ -442,7 +482,7 @@ QWidget *findingTile(const BookAnalyticsFinding &finding, const OpenNode &openNo
                              readableOn(tint.color, themeColor(ColorRole::surface), 3.0)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *message = new QLabel(finding.message);
+    auto *message = new QLabel(findingText(finding.message));
     message->setWordWrap(true);
     applyTextStyle(message, AppTextStyle::bodyLarge);
     texts->addWidget(message);

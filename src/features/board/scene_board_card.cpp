@@ -74,14 +74,14 @@ const SceneBoardCardModel *cardModel(const QModelIndex &index)
 
 } // namespace
 
-QStringList SceneBoardCard::wrappedLines(const QString &text, const QFont &font, int width, int maxLines)
+QStringList SceneBoardCard::wrappedLines(const QString &text, const QFont &font, int room, int lineLimit)
 {
     QStringList lines;
     if (text.isEmpty())
         return lines;
     const QFontMetrics metrics(font);
     // Most titles fit on one line: no layout for them.
-    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
+    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= room)
         return {text};
     QTextLayout layout(text, font);
     QTextOption option;
@@ -89,12 +89,12 @@ QStringList SceneBoardCard::wrappedLines(const QString &text, const QFont &font,
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
+        line.setLineWidth(room);
+        if (lines.size() == lineLimit - 1) {
             // The last line shown takes the rest of the text, elided.
             QString rest = text.mid(line.textStart());
             rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            lines << metrics.elidedText(rest, Qt::ElideRight, room);
             break;
         }
         lines << text.mid(line.textStart(), line.textLength()).trimmed();
@@ -261,12 +261,12 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
     for (const SceneBoardCardGeometry::Tag &tag : geometry.tags) {
         const QRect tagRect = tag.rect.translated(left, top);
         const BookNodeStatus look = tag.character ? characterTagStatus : otherTagStatus;
-        const QColor fill = tag.more ? collection_paint::color(ColorRole::surfaceContainerHighest)
-                                     : compositeOver(bookNodeStatusBaseColor(look), tagTintOpacity, surface);
+        const QColor chipFill = tag.more ? collection_paint::color(ColorRole::surfaceContainerHighest)
+                                         : compositeOver(bookNodeStatusBaseColor(look), tagTintOpacity, surface);
         // The chip's words are read against its tinted fill, not the card.
-        const QColor shown = tag.more ? onSurface : bookNodeStatusForeground(look, fill, onSurface);
+        const QColor shown = tag.more ? onSurface : bookNodeStatusForeground(look, chipFill, onSurface);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(fill);
+        painter->setBrush(chipFill);
         painter->drawRoundedRect(tagRect, tagRadius, tagRadius);
         int x = tagRect.left() + tagPadding;
         if (!tag.icon.isEmpty()) {
