@@ -34,6 +34,8 @@ const PluralRow rows[] = {
      "{count} знака на страницу", "{count} знаков на страницу"},
     {"{count} word per minute", "{count} words per minute", "{count} слово в минуту", "{count} слова в минуту",
      "{count} слов в минуту"},
+    {"{count} structure item", "{count} structure items", "{count} элемент структуры", "{count} элемента структуры",
+     "{count} элементов структуры"},
     {"{count} token", "{count} tokens", "{count} токен", "{count} токена", "{count} токенов"},
     // Findings of the book analytics
     {"{count} unresolved editorial comment.", "{count} unresolved editorial comments.",

@@ -1238,6 +1238,17 @@ const TranslationRow rows[] = {
      "Персонаж «{name}» не используется в структуре рукописи."},
     {"Plot thread \"{name}\" is not used in the manuscript structure.",
      "Сюжетная линия «{name}» не используется в структуре рукописи."},
+    {"{count} h", "{count} ч"},
+    {"{hours} h {minutes} min", "{hours} ч {minutes} мин"},
+    {"The book title is missing.", "Не указано название книги."},
+    {"No structure items are included in export.", "Ни один элемент структуры не включён в экспорт."},
+    {"A structure item has no title.", "У элемента структуры нет названия."},
+    {"No current text version is selected.", "Не выбрана текущая версия текста."},
+    {"The exported section is empty.", "Экспортируемый раздел пуст."},
+    {"Draft markers such as TODO, FIXME, TBD or ??? remain.", "Остались черновые пометки: TODO, FIXME, TBD или ???."},
+    {"The section is marked as needing revision.", "Раздел отмечен как требующий доработки."},
+    {"The section is still marked as planned.", "Раздел всё ещё отмечен как запланированный."},
+    {"No book cover is selected.", "Обложка книги не выбрана."},
 };
 
 } // namespace

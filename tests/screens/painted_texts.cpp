@@ -48,9 +48,7 @@ public:
             return;
         QPainter *p = painter();
         QRectF rect = p->deviceTransform().mapRect(target);
-        if (p->hasClipping())
-            rect &= p->deviceTransform().mapRect(p->clipBoundingRect());
-        if (rect.isEmpty())
+        if (!shown(rect))
             return;
         QColor color = QColor::fromRgb(ink);
         color.setAlphaF(float(p->opacity()));
@@ -78,15 +76,25 @@ public:
         QColor color = p->pen().color();
         color.setAlphaF(float(color.alphaF() * p->opacity()));
         QRectF rect = p->deviceTransform().mapRect(line);
-        // A text the clip hides (a row scrolled away) is not on the screen.
-        if (p->hasClipping())
-            rect &= p->deviceTransform().mapRect(p->clipBoundingRect());
-        if (rect.isEmpty())
+        if (!shown(rect))
             return;
         _content.texts.push_back({item.text(), rect, color});
     }
 
 private:
+    // Cuts a box to what the clips leave of it (a row scrolled away, the
+    // part of a child outside its parent); answers whether any is left.
+    bool shown(QRectF &rect)
+    {
+        QPainter *p = painter();
+        if (p->hasClipping())
+            rect &= p->deviceTransform().mapRect(p->clipBoundingRect());
+        if (!systemClip().isEmpty())
+            rect &= QRectF(systemClip().boundingRect());
+        rect &= QRectF(QPointF(0, 0), QSizeF(paintDevice()->width(), paintDevice()->height()));
+        return !rect.isEmpty();
+    }
+
     PaintedContent &_content;
 };
 

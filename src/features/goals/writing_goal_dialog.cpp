@@ -6,6 +6,7 @@
 #include "theme/app_theme.h"
 
 #include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -149,6 +150,16 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
     // itself starts at the first day it allows.
     _calendar->setSelectedDate(initial < first ? first : initial);
     _calendar->setGridVisible(false);
+    // Weekends and the days it does not offer in theme colours that read on
+    // the dialog, not the toolkit's own red and grey.
+    const AppTheme &theme = ThemeScope::instance().theme();
+    QTextCharFormat weekend;
+    weekend.setForeground(theme.color(ColorRole::error));
+    _calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    _calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    QPalette muted = _calendar->palette();
+    muted.setColor(QPalette::Disabled, QPalette::Text, theme.color(ColorRole::onSurfaceVariant));
+    _calendar->setPalette(muted);
     // Month and day names in the interface language.
     _calendar->setLocale(QLocale(AppLocalizations::current().languageCode()));
     content()->addWidget(_calendar);

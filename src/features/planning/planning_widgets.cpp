@@ -25,6 +25,9 @@ QLabel *planningIcon(const QString &name, int size, ColorRole role)
     label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(role),
                                        label->devicePixelRatioF()));
     label->setFixedSize(size, size);
+    // Kept, so that a row can draw the icon again on its selection.
+    label->setProperty("planningIconName", name);
+    label->setProperty("planningIconRole", int(role));
     return label;
 }
 
@@ -100,6 +103,15 @@ void PlanningListRow::setSelected(bool selected)
 {
     setThemeForeground(_title, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
     setThemeForeground(_subtitle, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
+    for (QLabel *icon : findChildren<QLabel *>()) {
+        const QString name = icon->property("planningIconName").toString();
+        if (name.isEmpty())
+            continue;
+        const auto role = selected ? ColorRole::onSecondaryContainer
+                                   : ColorRole(icon->property("planningIconRole").toInt());
+        icon->setPixmap(app_icons::pixmap(name, icon->width(), ThemeScope::instance().theme().color(role),
+                                          icon->devicePixelRatioF()));
+    }
 }
 
 void PlanningListRow::addTrailing(QWidget *widget)

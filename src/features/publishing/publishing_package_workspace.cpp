@@ -272,6 +272,7 @@ void PublishingPackageWorkspace::buildForm()
                "sending."),
         info);
     infoText->setWordWrap(true);
+    setThemeForeground(infoText, ColorRole::onSecondaryContainer);
     infoRow->addWidget(infoText, 1);
     column->addWidget(info);
 
