@@ -103,8 +103,7 @@ QString uiText(const QString &english)
     return AppLocalizations::current().text(english);
 }
 
-QString fillTemplate(QString translatedTemplate,
-                     std::initializer_list<std::pair<QString, QString>> values)
+QString fillTemplate(QString translatedTemplate, const QList<std::pair<QString, QString>> &values)
 {
     // Every placeholder is found in the template as given, so a value that
     // itself looks like a placeholder is never filled in again.

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme_settings.h"
 
+#include <QList>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -66,8 +67,7 @@ constexpr const char *uiKey(const char *english)
 
 // A template with named placeholders in braces ("{count}") is translated as a
 // whole first; then the first occurrence of each placeholder is replaced.
-QString fillTemplate(QString translatedTemplate,
-                     std::initializer_list<std::pair<QString, QString>> values);
+QString fillTemplate(QString translatedTemplate, const QList<std::pair<QString, QString>> &values);
 QString uiTemplate(const QString &englishTemplate,
                    std::initializer_list<std::pair<QString, QString>> values);
 

@@ -18,6 +18,15 @@ UiText UiText::verbatim(const QString &text)
     return result;
 }
 
+UiText UiText::withValues(const QString &englishTemplate,
+                          std::initializer_list<std::pair<QString, QString>> values)
+{
+    UiText result;
+    if (!englishTemplate.isEmpty())
+        result._parts.push_back({englishTemplate, true, QList<std::pair<QString, QString>>(values)});
+    return result;
+}
+
 UiText operator+(UiText text, const QString &value)
 {
     if (!value.isEmpty())
@@ -34,16 +43,22 @@ UiText operator+(UiText text, const UiText &more)
 QString UiText::english() const
 {
     QString result;
-    for (const Part &part : _parts)
-        result += part.text;
+    for (const Part &part : _parts) {
+        result += fillTemplate(part.text, part.values);
+    }
     return result;
 }
 
 QString UiText::translated() const
 {
     QString result;
-    for (const Part &part : _parts)
-        result += part.translate ? uiText(part.text) : part.text;
+    for (const Part &part : _parts) {
+        if (!part.translate) {
+            result += part.text;
+            continue;
+        }
+        result += fillTemplate(uiText(part.text), part.values);
+    }
     return result;
 }
 

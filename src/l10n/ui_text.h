@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 namespace zembra {
 
@@ -18,6 +20,10 @@ public:
     UiText(const QString &english);
     // A text shown as it is: already translated, or not words of the interface.
     static UiText verbatim(const QString &text);
+    // A template with named placeholders ("Linked to \"{title}\""): the
+    // template is translated whole, then each placeholder gets its value.
+    static UiText withValues(const QString &englishTemplate,
+                             std::initializer_list<std::pair<QString, QString>> values);
 
     // Joins a value, shown as it is, after the text.
     friend UiText operator+(UiText text, const QString &value);
@@ -39,6 +45,7 @@ private:
     {
         QString text;
         bool translate = true;
+        QList<std::pair<QString, QString>> values;
         friend bool operator==(const Part &, const Part &) = default;
     };
     QList<Part> _parts;

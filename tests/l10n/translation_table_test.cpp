@@ -4,6 +4,7 @@
 // deliberately left English). A literal joined to something else before it is
 // translated would reach the screen in English, so that fails too.
 #include "l10n/app_localizations.h"
+#include "l10n/plural.h"
 #include "l10n/translation_table.h"
 #include "localization_scope_guard.h"
 #include "support/source_path.h"
@@ -29,6 +30,9 @@ const QSet<QString> keptEnglish{
     QStringLiteral("Describe the beat, reveal, conflict, or change."),
 };
 
+// Texts the number patterns translate once their numbers are filled in.
+const QSet<QString> byNumberPatterns{QStringLiteral("%1 of %2 required items complete")};
+
 // Russian values that are names and stay as they are.
 const QSet<QString> untranslatedNames{QStringLiteral("Markdown")};
 
@@ -40,6 +44,7 @@ const std::map<QString, std::vector<int>> textArguments{
     {QStringLiteral("uiTemplate"), {0}},
     {QStringLiteral("uiKey"), {0}},
     {QStringLiteral("UiText"), {0}},
+    {QStringLiteral("UiText::withValues"), {0}},
     {QStringLiteral("LocalizedText"), {0}},
     {QStringLiteral("LocalizedButton"), {0}},
     {QStringLiteral("setEnglishText"), {0}},
@@ -243,6 +248,230 @@ std::vector<FoundText> englishTextsOfTheCode()
     return found;
 }
 
+// Qt's own calls that put a text on the screen as it is given: a literal
+// handed to one of them reaches the Russian screen in English. (The value
+// is the argument holding the text; -1 is the last one.)
+const std::map<QString, int> shownAsGiven{
+    {QStringLiteral("QLabel"), 0},         {QStringLiteral("QCheckBox"), 0},
+    {QStringLiteral("QRadioButton"), 0},   {QStringLiteral("QPushButton"), 0},
+    {QStringLiteral("QGroupBox"), 0},      {QStringLiteral("setText"), 0},
+    {QStringLiteral("setPlaceholderText"), 0}, {QStringLiteral("setWindowTitle"), 0},
+    {QStringLiteral("setToolTip"), 0},     {QStringLiteral("setTitle"), 0},
+    {QStringLiteral("setTabText"), 1},     {QStringLiteral("addTab"), -1},
+    {QStringLiteral("insertTab"), -1},     {QStringLiteral("addItem"), 0},
+    {QStringLiteral("drawText"), -1},      {QStringLiteral("UiText::verbatim"), 0},
+};
+
+// The calls that translate what they are given (or mark it as a key).
+const QRegularExpression translatingCall(QStringLiteral(
+    "(?<![\\w])(?:uiText|uiTemplate|uiKey|UiText|UiText::withValues|countedText|LocalizedText|LocalizedButton)\\s*\\("));
+
+// Texts shown as written on purpose, with the file that shows them: the
+// project-items panel of the idea map keeps its two tab names in English.
+const QSet<QString> shownAsWrittenOnPurpose{
+    QStringLiteral("src/features/idea_map/idea_map_project_items_panel.cpp: \"Structure\""),
+    QStringLiteral("src/features/idea_map/idea_map_project_items_panel.cpp: \"Planning\""),
+};
+
+// The product's name is the same in every language.
+const QSet<QString> productNames{QStringLiteral("Zembra")};
+
+// Where the parenthesis opened at `open` closes (string literals skipped).
+qsizetype closingParenthesis(const QString &source, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype at = open; at < source.size(); ++at) {
+        if (source[at] == u'"') {
+            readLiteral(source, at);
+            --at;
+        } else if (source[at] == u'(') {
+            ++depth;
+        } else if (source[at] == u')' && --depth == 0) {
+            return at;
+        }
+    }
+    return source.size();
+}
+
+// Whether the literal at `at` lies inside a translating call that begins
+// at or after `from`.
+bool insideTranslatingCall(const QString &source, qsizetype from, qsizetype at)
+{
+    const QString span = source.mid(from, at - from);
+    for (auto it = translatingCall.globalMatch(span); it.hasNext();) {
+        const qsizetype open = from + it.next().capturedEnd() - 1;
+        if (closingParenthesis(source, open) > at)
+            return true;
+    }
+    return false;
+}
+
+struct Literal {
+    QString text;
+    qsizetype at = 0;  // the opening quote of the first part
+    qsizetype end = 0; // just past the last part
+};
+
+// Every string literal of the source outside comments, adjacent literals
+// joined ("one " "two" is one text).
+std::vector<Literal> literalsOf(const QString &source)
+{
+    std::vector<Literal> found;
+    for (qsizetype at = 0; at < source.size();) {
+        const QChar c = source[at];
+        if (c == u'/' && source.mid(at, 2) == QLatin1String("//")) {
+            at = source.indexOf(u'\n', at);
+            if (at < 0)
+                break;
+        } else if (c == u'/' && source.mid(at, 2) == QLatin1String("/*")) {
+            at = source.indexOf(QLatin1String("*/"), at);
+            if (at < 0)
+                break;
+            at += 2;
+        } else if (c == u'\'') {
+            // A character literal, '"' among them.
+            at += at + 1 < source.size() && source[at + 1] == u'\\' ? 4 : 3;
+        } else if (c == u'"') {
+            const qsizetype start = at;
+            QString text = readLiteral(source, at);
+            for (;;) {
+                qsizetype next = at;
+                if (source.mid(next, 2) == QLatin1String("_s"))
+                    next += 2;
+                skipSpace(source, next);
+                if (next < source.size() && source[next] == u'"') {
+                    text += readLiteral(source, next);
+                    at = next;
+                } else {
+                    break;
+                }
+            }
+            found.push_back({text, start, at});
+        } else {
+            ++at;
+        }
+    }
+    return found;
+}
+
+// Whether a literal reads as words of the interface rather than a name of
+// the code (an object name, an icon, a key, a style sheet, a MIME type).
+bool readsAsWords(const QString &text)
+{
+    static const QRegularExpression placeholders(QStringLiteral("\\{\\w+\\}|%L?[0-9]"));
+    static const QRegularExpression codeMarks(QStringLiteral("[;#_/\\\\<>=\\[\\]{}@|]|::"));
+    static const QRegularExpression lowerPair(QStringLiteral("[a-z]{2}"));
+    static const QRegularExpression upperCamel(QStringLiteral("\\A[A-Z][a-z0-9]+(?:[A-Z][A-Za-z0-9]*)+\\z"));
+    static const QRegularExpression capitalised(QStringLiteral("\\A\\W*[A-Z][a-z]"));
+    static const QRegularExpression twoWords(QStringLiteral("[A-Za-z]+ [a-z]+"));
+    // A word with a space at its side: a fragment joined to values (" of ").
+    static const QRegularExpression fragment(QStringLiteral("(?:\\A| )[a-z]{2,}(?: |\\z)"));
+    QString words = text;
+    words.remove(placeholders);
+    if (words.contains(codeMarks) || !words.contains(lowerPair) || upperCamel.match(words).hasMatch())
+        return false;
+    return capitalised.match(words).hasMatch() || twoWords.match(words).hasMatch()
+           || (words.contains(u' ') && fragment.match(words).hasMatch());
+}
+
+QString lineOf(const QString &source, qsizetype at)
+{
+    const qsizetype start = source.lastIndexOf(u'\n', at) + 1;
+    const qsizetype end = source.indexOf(u'\n', at);
+    return source.mid(start, end < 0 ? -1 : end - start);
+}
+
+// Texts of the code that reach the screen without the lookup: a literal
+// handed straight to one of Qt's text calls. Answers "where: text" lines.
+QStringList textsShownAsGiven(const QString &source, const QString &where)
+{
+    static const QRegularExpression call([] {
+        QStringList names;
+        for (const auto &[name, index] : shownAsGiven)
+            names << QRegularExpression::escape(name);
+        return QStringLiteral("(?<![\\w])(%1)(?:\\s+[A-Za-z_]\\w*)?\\s*\\(").arg(names.join(u'|'));
+    }());
+    QStringList shown;
+    const std::vector<Literal> literals = literalsOf(source);
+    for (auto it = call.globalMatch(source); it.hasNext();) {
+        const auto match = it.next();
+        const qsizetype open = match.capturedEnd() - 1;
+        // The span of the argument that holds the text.
+        int index = shownAsGiven.at(match.captured(1));
+        std::vector<qsizetype> commas;
+        qsizetype close = -1;
+        int depth = 0;
+        for (qsizetype at = open + 1; at < source.size() && close < 0; ++at) {
+            const QChar c = source[at];
+            if (c == u'"') {
+                readLiteral(source, at);
+                --at;
+            } else if (c == u'(' || c == u'{' || c == u'[') {
+                ++depth;
+            } else if (c == u')' || c == u'}' || c == u']') {
+                if (depth-- == 0)
+                    close = at;
+            } else if (c == u',' && depth == 0) {
+                commas.push_back(at);
+            }
+        }
+        if (close < 0)
+            continue;
+        if (index < 0)
+            index = int(commas.size());
+        if (index > int(commas.size()))
+            continue;
+        const qsizetype from = index == 0 ? open + 1 : commas[std::size_t(index - 1)] + 1;
+        const qsizetype to = index < int(commas.size()) ? commas[std::size_t(index)] : close;
+        for (const Literal &literal : literals) {
+            if (literal.at < from || literal.at >= to || !literal.text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))))
+                continue;
+            if (insideTranslatingCall(source, from, literal.at))
+                continue;
+            if (keptEnglish.contains(literal.text) || productNames.contains(literal.text)
+                || !readsAsWords(literal.text))
+                continue;
+            if (shownAsWrittenOnPurpose.contains(where + QStringLiteral(": \"") + literal.text + u'"'))
+                continue;
+            shown << where + u':' + QString::number(source.left(literal.at).count(u'\n') + 1) + QStringLiteral(": \"")
+                         + literal.text + u'"';
+        }
+    }
+    return shown;
+}
+
+// The literals of a source that read as interface words and are neither a
+// key of the table nor a counted phrase: English on the Russian screen,
+// whichever way they get there (joined to a number, painted, kept in a
+// table of labels).
+QStringList untranslatedWordsIn(const QString &source, const QString &where)
+{
+    QSet<QString> plurals;
+    for (const PluralRow &row : pluralTable())
+        plurals << QString::fromUtf8(row.englishOne) << QString::fromUtf8(row.englishOther);
+    // Log lines and the errors' fixed English messages are not interface
+    // texts; nor is the end of an object name.
+    static const QRegularExpression notShown(QStringLiteral(
+        "\\b(?:qWarning|qDebug|qCritical|qInfo|qFatal|Q_ASSERT|StateError|ArgumentError|FormatError)\\b"));
+    static const QRegularExpression nameEnd(QStringLiteral("objectName(?:\\(\\))?\\s*\\+\\s*(?:QStringLiteral\\s*\\()?\\s*$"));
+    QStringList found;
+    for (const Literal &literal : literalsOf(source)) {
+        if (!readsAsWords(literal.text) || russianTranslation(literal.text) || plurals.contains(literal.text)
+            || keptEnglish.contains(literal.text) || byNumberPatterns.contains(literal.text)
+            || lineOf(source, literal.at).contains(notShown)
+            || source.mid(literal.at - 80, 80).contains(nameEnd))
+            continue;
+        found << where + u':' + QString::number(source.left(literal.at).count(u'\n') + 1) + QStringLiteral(": \"")
+                     + literal.text + u'"';
+    }
+    return found;
+}
+
+// The screens added last: every word-like literal in their folders is a text
+// of the interface.
+const char *const wordCheckedFolders[] = {"src/features/planning", "src/features/board", "src/features/goals",
+                                           "src/features/analytics", "src/features/publishing"};
+
 bool hasCyrillic(const QString &text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
@@ -265,7 +494,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1133u);
+    EXPECT_EQ(table.size(), 1203u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
@@ -353,6 +582,112 @@ TEST(TranslationTable, scanFindsTheTextsOfEveryCallForm)
                                   QStringLiteral("Twenty-two"), QStringLiteral("Fifteen")}));
     EXPECT_EQ(composed, (QStringList{QStringLiteral("Twenty-one "), QStringLiteral("Sixteen: "),
                                      QStringLiteral("Seventeen ")}));
+}
+
+QString readSource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(TranslationTable, noTextOfTheCodeReachesTheScreenWithoutTheLookup)
+{
+    const QString root = repositoryRoot();
+    QStringList shown;
+    int files = 0;
+    // The host's menus have a language of their own.
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        shown << textsShownAsGiven(readSource(path), path.mid(root.size() + 1));
+    }
+    ASSERT_GT(files, 100);
+    EXPECT_TRUE(shown.isEmpty()) << "shown as written, never translated:\n" << shown.join(u'\n').toStdString();
+}
+
+TEST(TranslationTable, theNewScreensHoldNoEnglishWordsOutsideTheTable)
+{
+    const QString root = repositoryRoot();
+    QStringList found;
+    int files = 0;
+    for (const char *folder : wordCheckedFolders) {
+        QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            found << untranslatedWordsIn(readSource(path), path.mid(root.size() + 1));
+        }
+    }
+    ASSERT_GT(files, 40);
+    EXPECT_TRUE(found.isEmpty()) << "English words without a Russian row:\n" << found.join(u'\n').toStdString();
+}
+
+TEST(TranslationTable, theWiderScanFindsTextsBuiltPaintedOrHeldAside)
+{
+    const QString source = QStringLiteral(R"cpp(
+        auto *a = new QLabel(QStringLiteral("Shown raw"));
+        painter.drawText(rect, Qt::AlignLeft, QStringLiteral("Painted raw"));
+        empty->setText(hovered ? QStringLiteral("Ternary raw") : uiText(QStringLiteral("Cancel")));
+        empty->setText(uiText(hovered ? QStringLiteral("Drop here") : QStringLiteral("No items")));
+        title->setText(segmentText(uiKey("Whole chapter"), words));
+        tabs->addTab(page, icon, QStringLiteral("Tab raw"));
+        const QString count = QString::number(n) + QStringLiteral(" of ") + QString::number(total);
+        const char *labels[] = {"Held aside", "person"};
+        box->setText(uiText(QStringLiteral("Cancel")));
+        label->setObjectName(QStringLiteral("planningNoItems"));
+        setStyleSheet(QStringLiteral("QFrame#box { border: 1px solid %1; }"));
+        qWarning("Board write failed: %s", text);
+        // "A comment" is not a text of the screen.
+        auto *b = new QLabel(QStringLiteral("0"));
+        )cpp");
+    QStringList shown;
+    for (const QString &line : textsShownAsGiven(source, QStringLiteral("sample")))
+        shown << line.section(QStringLiteral(": "), 1);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("\"Shown raw\""), QStringLiteral("\"Painted raw\""),
+                                  QStringLiteral("\"Ternary raw\""), QStringLiteral("\"Tab raw\"")}));
+    QStringList words;
+    for (const QString &line : untranslatedWordsIn(source, QStringLiteral("sample")))
+        words << line.section(QStringLiteral(": "), 1);
+    EXPECT_EQ(words, (QStringList{QStringLiteral("\"Shown raw\""), QStringLiteral("\"Painted raw\""),
+                                  QStringLiteral("\"Ternary raw\""), QStringLiteral("\"Tab raw\""),
+                                  QStringLiteral("\" of \""), QStringLiteral("\"Held aside\"")}));
+}
+
+TEST(TranslationTable, everyCountedPhraseHasItsRussianForms)
+{
+    QSet<QString> others;
+    for (const PluralRow &row : pluralTable()) {
+        const QString english[] = {QString::fromUtf8(row.englishOne), QString::fromUtf8(row.englishOther)};
+        const QString russian[] = {QString::fromUtf8(row.russianOne), QString::fromUtf8(row.russianFew),
+                                   QString::fromUtf8(row.russianMany)};
+        EXPECT_FALSE(others.contains(english[1])) << "twice: " << row.englishOther;
+        others << english[1];
+        for (const QString &form : english)
+            EXPECT_TRUE(form.contains(QLatin1String("{count}"))) << row.englishOther;
+        for (const QString &form : russian) {
+            EXPECT_TRUE(hasCyrillic(form)) << row.englishOther;
+            EXPECT_EQ(placeholders(form), placeholders(english[1])) << row.englishOther;
+        }
+    }
+    // Every counted phrase of the code has its row.
+    static const QRegularExpression counted(
+        QStringLiteral("countedText\\([^;]*?QStringLiteral\\(\"([^\"]*)\"\\)\\s*,\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
+    const QString root = repositoryRoot();
+    int calls = 0;
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString source = readSource(path);
+        for (auto match = counted.globalMatch(source); match.hasNext();) {
+            const auto found = match.next();
+            ++calls;
+            EXPECT_TRUE(others.contains(found.captured(2))) << path.toStdString() << ": " << found.captured(2).toStdString();
+        }
+    }
+    EXPECT_GT(calls, 5);
 }
 
 TEST(TranslationTable, quotedRussianRowsAreExact)

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QWidget>
@@ -26,38 +25,14 @@ constexpr AppThemePalette allPalettes[] = {AppThemePalette::classic, AppThemePal
                                            AppThemePalette::forest, AppThemePalette::burgundy,
                                            AppThemePalette::graphite};
 
-constexpr qint64 readyBoundMs = 30000;
-
 bool render(const ScreenRecipe &screen, const ScreenContext &context, const QString &file)
 {
-    ThemeScope::instance().setTheme(AppTheme::build(context.palette, context.brightness));
-    LocalizationScope::instance().setLocalizations(
-        AppLocalizations(context.russian ? QStringLiteral("ru") : QStringLiteral("en")));
-
-    std::unique_ptr<QWidget> widget(screen.build(context));
-    if (!widget)
+    QString failure;
+    const std::unique_ptr<QWidget> widget = showScreen(screen, context, &failure);
+    if (!widget) {
+        if (!failure.isEmpty())
+            QTextStream(stderr) << file << ": " << failure << '\n';
         return false;
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->show();
-    QApplication::processEvents();
-    QSize size = screen.size;
-    if (size.height() <= 0) {
-        widget->resize(size.width(), 100);
-        size.setHeight(std::max(widget->heightForWidth(size.width()), widget->sizeHint().height()));
-    }
-    widget->resize(size);
-    QApplication::processEvents();
-    if (screen.ready) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!screen.ready(widget.get())) {
-            if (waited.elapsed() > readyBoundMs) {
-                QTextStream(stderr) << file << ": not ready after " << readyBoundMs << " ms\n";
-                return false;
-            }
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        QApplication::processEvents();
     }
     return widget->grab().save(file, "PNG");
 }

@@ -12,6 +12,7 @@
 #include "features/planning/planning_grid_model.h"
 #include "features/planning/planning_grid_workspace.h"
 #include "features/planning/planning_pane.h"
+#include "l10n/app_localizations.h"
 #include "features/planning/planning_prompts.h"
 #include "sample_planning_project.h"
 #include "screen_registry.h"
@@ -77,12 +78,13 @@ QWidget *buildDraftDialog(const ScreenContext &screen)
 {
     const Sample s = sample(screen);
     const PlanningItem anna = firstOf(*s.db, PlanningItemType::character);
-    return owning(new PlanningDraftDialog(QStringLiteral("Edit ") + anna.name, anna.type, anna), s);
+    return owning(new PlanningDraftDialog(uiTemplate(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), anna.name}}),
+                                          anna.type, anna), s);
 }
 
 QWidget *buildNoteDraftDialog(const ScreenContext &)
 {
-    return new PlanningDraftDialog(QStringLiteral("New project note"), PlanningItemType::note, std::nullopt);
+    return new PlanningDraftDialog(uiText(QStringLiteral("New project note")), PlanningItemType::note, std::nullopt);
 }
 
 QWidget *buildDeleteDialog(const ScreenContext &screen)

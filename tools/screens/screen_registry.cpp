@@ -1,12 +1,15 @@
 #include "screen_registry.h"
 
 #include "features/ai/ai_task_progress_dialog.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QWidget>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -28,6 +31,47 @@ const std::vector<ScreenRecipe> &registeredScreens()
 RegisterScreen::RegisterScreen(ScreenRecipe screen)
 {
     registry().push_back(std::move(screen));
+}
+
+namespace {
+
+constexpr qint64 readyBoundMs = 30000;
+
+} // namespace
+
+std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context, QString *failure)
+{
+    ThemeScope::instance().setTheme(AppTheme::build(context.palette, context.brightness));
+    LocalizationScope::instance().setLocalizations(
+        AppLocalizations(context.russian ? QStringLiteral("ru") : QStringLiteral("en")));
+
+    std::unique_ptr<QWidget> widget(screen.build(context));
+    if (!widget)
+        return nullptr;
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+    QApplication::processEvents();
+    QSize size = screen.size;
+    if (size.height() <= 0) {
+        widget->resize(size.width(), 100);
+        size.setHeight(std::max(widget->heightForWidth(size.width()), widget->sizeHint().height()));
+    }
+    widget->resize(size);
+    QApplication::processEvents();
+    if (screen.ready) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!screen.ready(widget.get())) {
+            if (waited.elapsed() > readyBoundMs) {
+                if (failure)
+                    *failure = QStringLiteral("not ready after %1 ms").arg(readyBoundMs);
+                return nullptr;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        QApplication::processEvents();
+    }
+    return widget;
 }
 
 namespace {

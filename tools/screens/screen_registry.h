@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -40,6 +41,13 @@ struct ScreenRecipe {
 };
 
 const std::vector<ScreenRecipe> &registeredScreens();
+
+// Builds the screen in the context's language and theme (applying both to
+// the application) and shows it offscreen at its size, once it is ready to
+// be pictured; none, with the reason in `failure`, when it cannot be built
+// or does not get ready.
+std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context,
+                                    QString *failure = nullptr);
 
 // An AI progress dialog caught while its work runs: the work waits until the
 // dialog is gone, so no waiting task outlives the tool.

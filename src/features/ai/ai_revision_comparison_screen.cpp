@@ -9,6 +9,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
+#include "l10n/plural.h"
 #include "theme/app_theme.h"
 #include "ui_kit/full_window_page.h"
 
@@ -159,15 +160,16 @@ void AiRevisionComparisonScreen::redraw()
     const VersionDiffStats stats = _diff ? _diff->stats : VersionDiffStats{};
     const QString pending = QStringLiteral("…");
     _metrics[0]->present(QStringLiteral("add"),
-                         QStringLiteral("+") + (_diff ? QString::number(stats.addedWords) : pending)
-                             + QStringLiteral(" words"),
+                         countedText(stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words"),
+                                     _diff ? QString() : pending),
                          ColorRole::surfaceContainerHighest, ColorRole::onSurfaceVariant);
     _metrics[1]->present(QStringLiteral("remove"),
-                         QStringLiteral("-") + (_diff ? QString::number(stats.removedWords) : pending)
-                             + QStringLiteral(" words"),
+                         countedText(stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words"),
+                                     _diff ? QString() : pending),
                          ColorRole::surfaceContainerHighest, ColorRole::onSurfaceVariant);
     _metrics[2]->present(QStringLiteral("subject"),
-                         (_diff ? QString::number(stats.changedParagraphs) : pending) + QStringLiteral(" paragraphs"),
+                         countedText(stats.changedParagraphs, QStringLiteral("{count} paragraph"),
+                                     QStringLiteral("{count} paragraphs"), _diff ? QString() : pending),
                          ColorRole::surfaceContainerHighest, ColorRole::onSurfaceVariant);
     _original->setContent(uiText(QStringLiteral("Original version")), _diff ? _diff->left : unmarked(_chapterText),
                           _textScale);

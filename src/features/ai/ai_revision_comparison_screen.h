@@ -56,6 +56,8 @@ signals:
     void comparedChanged();
 
 protected:
+    // The paint device's metric stays reachable beside the chip accessor.
+    using QDialog::metric;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -31,8 +32,8 @@ QString presetName(AiRevisionPreset preset)
 
 QString segmentText(const char *english, int words)
 {
-    return uiText(QString::fromUtf8(english)) + QStringLiteral(" (") + QString::number(words) + QStringLiteral(" ")
-           + uiText(QStringLiteral("words")) + QStringLiteral(")");
+    return uiText(QString::fromUtf8(english)) + QStringLiteral(" (")
+           + countedText(words, QStringLiteral("{count} word"), QStringLiteral("{count} words")) + QStringLiteral(")");
 }
 
 QPushButton *segment(const QString &objectName, const QString &icon, QWidget *parent)
@@ -64,10 +65,10 @@ AiRevisionDialog::AiRevisionDialog(int chapterWords, const AiSettings &settings,
     _segments = new QBoxLayout(QBoxLayout::LeftToRight);
     _segments->setSpacing(0);
     _whole = segment(QStringLiteral("ai-scope-whole"), QStringLiteral("article"), body);
-    _whole->setText(segmentText("Whole chapter", chapterWords));
+    _whole->setText(segmentText(uiKey("Whole chapter"), chapterWords));
     _selection = segment(QStringLiteral("ai-scope-selection"), QStringLiteral("text_fields"), body);
     if (selectionWords >= 1)
-        _selection->setText(segmentText("Selection", selectionWords));
+        _selection->setText(segmentText(uiKey("Selection"), selectionWords));
     else
         _selection->setText(uiText(QStringLiteral("No text selected")));
     _selection->setEnabled(selectionWords >= 1);

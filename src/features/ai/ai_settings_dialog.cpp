@@ -238,7 +238,7 @@ QCoro::Task<> AiSettingsDialog::load()
         _timeout->setText(QString::number(loaded->timeoutSeconds));
         _chosenEffort = loaded->reasoningEffort;
     } else {
-        setStatus(QStringLiteral("Settings could not be loaded: ") + error, false);
+        setStatus(uiText(QStringLiteral("Settings could not be loaded: ")) + error, false);
     }
     _loading = false;
     redraw();
@@ -313,7 +313,7 @@ QCoro::Task<> AiSettingsDialog::runSave(AiSettings settings)
     if (saved)
         accept();
     else
-        setStatus(QStringLiteral("Settings could not be saved: ") + error, false);
+        setStatus(uiText(QStringLiteral("Settings could not be saved: ")) + error, false);
 }
 
 void AiSettingsDialog::testConnection()
@@ -327,7 +327,7 @@ QCoro::Task<> AiSettingsDialog::runTest(AiSettings settings)
 {
     const AwaitGuard<AiSettingsDialog> alive(this);
     setBusy(true);
-    setStatus(QStringLiteral("Checking connection..."), false);
+    setStatus(uiText(QStringLiteral("Checking connection...")), false);
     QString message;
     bool success = false;
     // A client of its own, closed whatever the test gives; nothing is saved.
@@ -344,7 +344,7 @@ QCoro::Task<> AiSettingsDialog::runTest(AiSettings settings)
     if (!alive)
         co_return;
     setBusy(false);
-    setStatus(success ? QStringLiteral("Connection successful.") : message, success);
+    setStatus(success ? uiText(QStringLiteral("Connection successful.")) : message, success);
 }
 
 void AiSettingsDialog::setStatus(const QString &message, bool success)

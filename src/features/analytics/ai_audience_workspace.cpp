@@ -16,6 +16,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "platform/file_panels.h"
 #include "platform/url_opener.h"
 #include "session/project_repositories.h"
@@ -103,10 +104,12 @@ public:
         facts->setSpacing(4);
         addFact(facts, QStringLiteral("schedule"), UiText::verbatim(formatReportDate(report.createdAt)));
         addFact(facts, QStringLiteral("description"),
-                UiText(QString::number(report.sourceWordCount) + QStringLiteral(" words")));
+                UiText::verbatim(countedText(report.sourceWordCount, QStringLiteral("{count} word"),
+                                             QStringLiteral("{count} words"))));
         if (report.totalTokens)
             addFact(facts, QStringLiteral("data_usage"),
-                    UiText(QString::number(*report.totalTokens) + QStringLiteral(" tokens")));
+                    UiText::verbatim(countedText(*report.totalTokens, QStringLiteral("{count} token"),
+                                                 QStringLiteral("{count} tokens"))));
         facts->addStretch(1);
         texts->addLayout(facts);
         row->addLayout(texts, 1);

@@ -2,7 +2,9 @@
 
 #include "features/analytics/analytics_row_list.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -12,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -142,7 +145,7 @@ QWidget *metricCard(const QString &icon, const QString &label, const QString &va
     bold.setBold(true);
     valueText->setFont(bold);
     column->addWidget(valueText);
-    auto *labelText = new ElidedLabel(label);
+    auto *labelText = new ElidedLabel(uiText(label));
     applyTextStyle(labelText, AppTextStyle::bodySmall);
     column->addWidget(labelText);
     if (!caption.isEmpty())
@@ -210,7 +213,9 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     auto *box = new QFrame;
     box->setObjectName(objectName);
     box->setProperty("count", count);
-    box->setFixedWidth(summaryWidth);
+    // At least the common width; a longer label widens its box instead of
+    // being cut.
+    box->setMinimumWidth(summaryWidth);
     const QString border =
         bordered ? QStringLiteral("border: 1px solid %1;").arg(rgba(tint.color, 0.35)) : QStringLiteral("border: none;");
     box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; %3 border-radius: 8px; }")
@@ -221,9 +226,7 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     // A little above 4.5:1, so the rounding of the drawn fill cannot take it under.
     const QColor shown = readableOn(tint.color, countBoxBackground(tint.color), 4.6);
     row->addWidget(iconLabel(QString::fromLatin1(tint.icon), 20, shown));
-    auto *label = new LocalizedText(UiText(tint.label));
-    label->setElided(true);
-    row->addWidget(label, 1);
+    row->addWidget(new LocalizedText(UiText(tint.label)), 1);
     auto *number = new QLabel(QString::number(count));
     QFont font = number->font();
     font.setBold(bordered);
@@ -246,7 +249,7 @@ QWidget *noIssuesLine(const char *english, const QString &objectName)
     return line;
 }
 
-// The page shown when there is nothing to list; its text stays in English.
+// The page shown when there is nothing to list.
 QWidget *emptyState(const QString &icon, const QString &text, const QString &objectName)
 {
     auto *page = new QWidget;
@@ -254,7 +257,7 @@ QWidget *emptyState(const QString &icon, const QString &text, const QString &obj
     auto *column = new QVBoxLayout(page);
     column->addStretch(1);
     column->addWidget(iconLabel(icon, emptyIconSize, themeColor(ColorRole::primary)), 0, Qt::AlignHCenter);
-    auto *label = new QLabel(text);
+    auto *label = new LocalizedText(UiText(text));
     label->setObjectName(QStringLiteral("analyticsEmptyText"));
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
@@ -279,13 +282,52 @@ QString categoryLabel(BookAnalyticsCategory category)
     return QStringLiteral("Export");
 }
 
+// A finding's message in the interface language. The analysis writes its
+// messages in English, counts and names built in; the fixed ones are keys of
+// the table, and the built ones are taken apart and put together again from
+// the interface's own templates. (The manuscript check's messages are its
+// own: the fixed ones are keys too.)
+QString findingText(const QString &message)
+{
+    struct Counted {
+        QRegularExpression pattern;
+        const char *one;
+        const char *other;
+    };
+    static const Counted counted[] = {
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) unresolved editorial comments?\\.\\z")),
+         "{count} unresolved editorial comment.", "{count} unresolved editorial comments."},
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) long paragraphs? over 120 words\\.\\z")),
+         "{count} long paragraph over 120 words.", "{count} long paragraphs over 120 words."},
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) long sentences? over 35 words\\.\\z")),
+         "{count} long sentence over 35 words.", "{count} long sentences over 35 words."},
+        {QRegularExpression(QStringLiteral("\\A([0-9]+) possible filler-word occurrences? found\\.\\z")),
+         "{count} possible filler-word occurrence found.", "{count} possible filler-word occurrences found."},
+    };
+    for (const Counted &phrase : counted) {
+        if (const auto match = phrase.pattern.match(message); match.hasMatch())
+            return countedText(match.captured(1).toLongLong(), QString::fromUtf8(phrase.one),
+                               QString::fromUtf8(phrase.other));
+    }
+    static const QRegularExpression unused(
+        QStringLiteral("\\A(Character|Plot thread) \"(.*)\" is not used in the manuscript structure\\.\\z"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const auto match = unused.match(message); match.hasMatch()) {
+        const QString englishTemplate = match.captured(1) == QLatin1String("Character")
+                                            ? QString::fromUtf8(uiKey("Character \"{name}\" is not used in the manuscript structure."))
+                                            : QString::fromUtf8(uiKey("Plot thread \"{name}\" is not used in the manuscript structure."));
+        return uiTemplate(englishTemplate, {{QStringLiteral("name"), match.captured(2)}});
+    }
+    return uiText(message);
+}
+
 AnalyticsListRow findingRow(const BookAnalyticsFinding &finding)
 {
     const Tint tint = severityTint(finding.severity);
-    QString subtitle = categoryLabel(finding.category);
+    QString subtitle = uiText(categoryLabel(finding.category));
     if (finding.nodeTitle && !finding.nodeTitle->isEmpty())
         subtitle += QStringLiteral(" · ") + *finding.nodeTitle;
-    return {finding.message, subtitle, QString::fromLatin1(tint.icon), tint.color, finding.nodeId, 0};
+    return {findingText(finding.message), subtitle, QString::fromLatin1(tint.icon), tint.color, finding.nodeId, 0};
 }
 
 // The findings as one list view; fitToRows inside a page that scrolls.
@@ -339,7 +381,7 @@ QWidget *frequencyPanel(const QString &objectName, const QString &title, const Q
     header->setContentsMargins(14, 12, 14, 10);
     header->setSpacing(8);
     header->addWidget(iconLabel(icon, 20, themeColor(ColorRole::primary)));
-    auto *titleText = new QLabel(title);
+    auto *titleText = new QLabel(uiText(title));
     QFont bold = titleText->font();
     bold.setBold(true);
     titleText->setFont(bold);
@@ -347,7 +389,7 @@ QWidget *frequencyPanel(const QString &objectName, const QString &title, const Q
     column->addLayout(header);
     column->addWidget(divider());
     if (entries.empty()) {
-        auto *empty = new QLabel(emptyText);
+        auto *empty = new QLabel(uiText(emptyText));
         empty->setWordWrap(true);
         empty->setContentsMargins(14, 10, 14, 0);
         setThemeForeground(empty, ColorRole::onSurfaceVariant);
@@ -410,17 +452,47 @@ QString nodeTypeIcon(BookNodeType type)
 
 AnalyticsListRow sectionRow(const BookNodeAnalytics &section)
 {
-    const QString figures = formatGroupedInteger(section.words) + QStringLiteral(" words · ") +
-                            formatGroupedInteger(section.characters) + QStringLiteral(" characters · ") +
-                            QString::number(section.versionCount) + QStringLiteral(" versions · ") +
-                            QString::number(section.linkCount) + QStringLiteral(" links");
+    const QString dot = QStringLiteral(" · ");
+    const QString figures =
+        countedText(section.words, QStringLiteral("{count} word"), QStringLiteral("{count} words"),
+                    formatGroupedInteger(section.words))
+        + dot
+        + countedText(section.characters, QStringLiteral("{count} character"), QStringLiteral("{count} characters"),
+                      formatGroupedInteger(section.characters))
+        + dot + countedText(section.versionCount, QStringLiteral("{count} version"), QStringLiteral("{count} versions"))
+        + dot + countedText(section.linkCount, QStringLiteral("{count} link"), QStringLiteral("{count} links"));
     return {section.title, figures, nodeTypeIcon(section.type), QColor(), section.nodeId,
             int(std::min<qint64>(section.openComments, std::numeric_limits<int>::max()))};
 }
 
 QString pages(qint64 count)
 {
-    return QString::number(count) + QStringLiteral(" pages");
+    return countedText(count, QStringLiteral("{count} page"), QStringLiteral("{count} pages"));
+}
+
+// The reading time as formatReadingTime writes it, with the units of the
+// interface language.
+QString readingTime(qint64 minutes)
+{
+    const QString hours = QString::number(minutes / 60);
+    const QString rest = QString::number(minutes % 60);
+    if (minutes < 60)
+        return uiTemplate(QStringLiteral("{count} min"), {{QStringLiteral("count"), rest}});
+    if (minutes % 60 == 0)
+        return uiTemplate(QStringLiteral("{count} h"), {{QStringLiteral("count"), hours}});
+    return uiTemplate(QStringLiteral("{hours} h {minutes} min"),
+                      {{QStringLiteral("hours"), hours}, {QStringLiteral("minutes"), rest}});
+}
+
+QString perPage(qint64 characters)
+{
+    return countedText(characters, QStringLiteral("{count} character per page"),
+                       QStringLiteral("{count} characters per page"));
+}
+
+QString wordsOnAverage(double words)
+{
+    return uiTemplate(QStringLiteral("{count} w"), {{QStringLiteral("count"), QString::number(words, 'f', 1)}});
 }
 
 } // namespace
@@ -447,12 +519,13 @@ QWidget *overview(const BookAnalyticsReport &report)
                                 QString::number(report.standardPages, 'f', 1),
                                 QStringLiteral("1,800 characters per standard manuscript page")));
     cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"), pages(report.a4Pages),
-                                QString::number(settings.a4CharactersPerPage) + QStringLiteral(" characters per page")));
+                                perPage(settings.a4CharactersPerPage)));
     cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"), pages(report.a5Pages),
-                                QString::number(settings.a5CharactersPerPage) + QStringLiteral(" characters per page")));
+                                perPage(settings.a5CharactersPerPage)));
     cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
-                                formatReadingTime(report.readingMinutes),
-                                QString::number(settings.wordsPerMinute) + QStringLiteral(" words per minute")));
+                                readingTime(report.readingMinutes),
+                                countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
+                                            QStringLiteral("{count} words per minute"))));
     cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),
                                 QString::number(report.openComments)));
 
@@ -474,10 +547,17 @@ QWidget *overview(const BookAnalyticsReport &report)
                                      QStringLiteral("analyticsStatus_") + enumName(status)));
     }
 
-    auto *line = new QLabel(formatGroupedInteger(report.paragraphs) + QStringLiteral(" paragraphs · ") +
-                            formatGroupedInteger(report.sentences) + QStringLiteral(" sentences · ") +
-                            formatGroupedInteger(report.charactersWithoutSpaces) +
-                            QStringLiteral(" characters without spaces"));
+    const QString dot = QStringLiteral(" · ");
+    auto *line = new QLabel(
+        countedText(report.paragraphs, QStringLiteral("{count} paragraph"), QStringLiteral("{count} paragraphs"),
+                    formatGroupedInteger(report.paragraphs))
+        + dot
+        + countedText(report.sentences, QStringLiteral("{count} sentence"), QStringLiteral("{count} sentences"),
+                      formatGroupedInteger(report.sentences))
+        + dot
+        + countedText(report.charactersWithoutSpaces, QStringLiteral("{count} character without spaces"),
+                      QStringLiteral("{count} characters without spaces"),
+                      formatGroupedInteger(report.charactersWithoutSpaces)));
     line->setObjectName(QStringLiteral("analyticsCountsLine"));
     line->setWordWrap(true);
     setThemeForeground(line, ColorRole::onSurfaceVariant);
@@ -494,9 +574,9 @@ QWidget *text(const BookAnalyticsReport &report, const OpenNode &openNode)
     ChipFlowLayout *cards = nullptr;
     column->addWidget(wrappingRow(cardGap, cards));
     cards->addWidget(metricCard(QStringLiteral("short_text"), QStringLiteral("Average sentence"),
-                                QString::number(analysis.averageSentenceWords, 'f', 1) + QStringLiteral(" w")));
+                                wordsOnAverage(analysis.averageSentenceWords)));
     cards->addWidget(metricCard(QStringLiteral("subject"), QStringLiteral("Average paragraph"),
-                                QString::number(analysis.averageParagraphWords, 'f', 1) + QStringLiteral(" w")));
+                                wordsOnAverage(analysis.averageParagraphWords)));
     cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Long sentences"),
                                 QString::number(analysis.longSentences), QStringLiteral("Sentences over 35 words")));
     cards->addWidget(metricCard(QStringLiteral("segment"), QStringLiteral("Long paragraphs"),
@@ -507,8 +587,8 @@ QWidget *text(const BookAnalyticsReport &report, const OpenNode &openNode)
                                 QStringLiteral("Estimated from paragraphs beginning with dialogue")));
     cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
                                 QString::number(analysis.readability, 'f', 0),
-                                QStringLiteral("Approximate Flesch-style score: ") +
-                                    readabilityLabel(analysis.readability)));
+                                uiText(QStringLiteral("Approximate Flesch-style score: "))
+                                    + uiText(readabilityLabel(analysis.readability))));
 
     ChipFlowLayout *panels = nullptr;
     column->addWidget(wrappingRow(panelGap, panels));

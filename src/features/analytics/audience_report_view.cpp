@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "ui_kit/chip_flow_layout.h"
@@ -354,10 +355,12 @@ QWidget *view(const AiAudienceReport &report, bool stale, const std::function<vo
     status->setObjectName(QStringLiteral("reportStatus"));
     flow->addWidget(status);
     flow->addWidget(badge(QStringLiteral("description"),
-                          UiText(QString::number(report.sourceWordCount) + QStringLiteral(" words"))));
+                          UiText::verbatim(countedText(report.sourceWordCount, QStringLiteral("{count} word"),
+                                                       QStringLiteral("{count} words")))));
     if (report.totalTokens) {
         QWidget *tokens =
-            badge(QStringLiteral("data_usage"), UiText(QString::number(*report.totalTokens) + QStringLiteral(" tokens")));
+            badge(QStringLiteral("data_usage"), UiText::verbatim(countedText(*report.totalTokens, QStringLiteral("{count} token"),
+                                                                             QStringLiteral("{count} tokens"))));
         tokens->setObjectName(QStringLiteral("reportTokens"));
         tokens->setToolTip(tokenUsageDetails(report));
         flow->addWidget(tokens);

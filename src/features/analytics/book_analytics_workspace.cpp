@@ -36,13 +36,11 @@ struct TabLook
 {
     const char *icon;
     const char *label;
-    // The report tabs keep their English labels in every language.
-    bool translated;
 };
 
 constexpr TabLook tabLooks[BookAnalyticsWorkspace::tabCount] = {
-    {"dashboard", "Overview", false},    {"text_fields", "Text", false},  {"account_tree", "Structure", false},
-    {"menu_book", "Story", false},       {"checklist", "Checks", false}, {"people", uiKey("AI analysis"), true},
+    {"dashboard", uiKey("Overview")},  {"text_fields", uiKey("Text")}, {"account_tree", uiKey("Structure")},
+    {"menu_book", uiKey("Story")},     {"checklist", uiKey("Checks")}, {"people", uiKey("AI analysis")},
 };
 
 } // namespace
@@ -333,10 +331,11 @@ void BookAnalyticsWorkspace::paintTabIcons()
 
 void BookAnalyticsWorkspace::retranslateTabs()
 {
-    for (int tab = 0; tab < tabCount; ++tab) {
-        const QString label = QString::fromUtf8(tabLooks[tab].label);
-        _tabs->setTabText(tab, tabLooks[tab].translated ? uiText(label) : label);
-    }
+    for (int tab = 0; tab < tabCount; ++tab)
+        _tabs->setTabText(tab, uiText(QString::fromUtf8(tabLooks[tab].label)));
+    // The report pages hold their texts as built: build them again.
+    if (_report && !_loading)
+        showReport();
 }
 
 } // namespace zembra

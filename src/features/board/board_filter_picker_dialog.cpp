@@ -32,8 +32,8 @@ QString iconOf(PlanningItemType type)
 
 QString BoardFilterPickerDialog::titleOf(PlanningItemType type)
 {
-    return type == PlanningItemType::character ? QStringLiteral("Filter by characters")
-                                               : QStringLiteral("Filter by plot threads");
+    return type == PlanningItemType::character ? QString::fromUtf8(uiKey("Filter by characters"))
+                                               : QString::fromUtf8(uiKey("Filter by plot threads"));
 }
 
 BoardFilterPickerDialog::BoardFilterPickerDialog(PlanningItemType type, const std::vector<PlanningItem> &items,
@@ -41,8 +41,8 @@ BoardFilterPickerDialog::BoardFilterPickerDialog(PlanningItemType type, const st
     : CollectionDialogFrame(QStringLiteral("boardFilterPickerDialog"), QString(), parent)
     , _selected(selected)
 {
-    // The title is shown as written, with the type's icon before it.
-    setWindowTitle(titleOf(type));
+    // The title, with the type's icon before it.
+    setWindowTitle(uiText(titleOf(type)));
     if (auto *heading = findChild<LocalizedText *>(objectName() + QStringLiteral("Title")))
         heading->hide();
     auto *titleRow = new QHBoxLayout;
@@ -51,7 +51,7 @@ BoardFilterPickerDialog::BoardFilterPickerDialog(PlanningItemType type, const st
     icon->setPixmap(app_icons::pixmap(iconOf(type), titleIconSize, ThemeScope::instance().theme().color(ColorRole::primary),
                                       devicePixelRatioF()));
     titleRow->addWidget(icon);
-    auto *title = new QLabel(titleOf(type));
+    auto *title = new LocalizedText(UiText(titleOf(type)));
     title->setObjectName(QStringLiteral("boardFilterTitle"));
     applyTextStyle(title, AppTextStyle::headlineSmall);
     titleRow->addWidget(title, 1);
@@ -128,8 +128,8 @@ void BoardFilterPickerDialog::_filter()
 
 void BoardFilterPickerDialog::_showCount()
 {
-    _apply->setEnglishText(UiText::verbatim(QStringLiteral("Apply (") + QString::number(_selected.size())
-                                            + QLatin1Char(')')));
+    _apply->setEnglishText(UiText::withValues(QStringLiteral("Apply ({count})"),
+                                              {{QStringLiteral("count"), QString::number(std::ssize(_selected))}}));
 }
 
 } // namespace zembra

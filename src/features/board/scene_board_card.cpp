@@ -174,7 +174,7 @@ SceneBoardCardGeometry SceneBoardCard::layout(const SceneBoardCardData &card)
         geometry.prepared.push_back(preparedLine(line, title));
     geometry.prepared.push_back(preparedLine(geometry.meta, metaFont()));
     if (geometry.summaryLines.isEmpty())
-        geometry.prepared.push_back(preparedLine(QStringLiteral("No summary"), noSummaryFont()));
+        geometry.prepared.push_back(preparedLine(uiText(QStringLiteral("No summary")), noSummaryFont()));
     for (const QString &line : geometry.summaryLines)
         geometry.prepared.push_back(preparedLine(line, summaryText));
     for (const SceneBoardCardGeometry::Tag &tag : geometry.tags)
@@ -296,11 +296,12 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
     for (const SceneBoardCardGeometry::Tag &tag : geometry.tags) {
         const QRect tagRect = tag.rect.translated(left, top);
         const BookNodeStatus look = tag.character ? characterTagStatus : otherTagStatus;
-        const QColor colour = tag.more ? onSurface : bookNodeStatusBaseColor(look);
-        const QColor shown = tag.more ? onSurface : bookNodeStatusForeground(look, surface, onSurface);
+        const QColor chipFill = tag.more ? collection_paint::color(ColorRole::surfaceContainerHighest)
+                                         : compositeOver(bookNodeStatusBaseColor(look), tagTintOpacity, surface);
+        // The chip's words are read against its tinted fill, not the card.
+        const QColor shown = tag.more ? onSurface : bookNodeStatusForeground(look, chipFill, onSurface);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(tag.more ? collection_paint::color(ColorRole::surfaceContainerHighest)
-                                   : compositeOver(colour, tagTintOpacity, surface));
+        painter->setBrush(chipFill);
         painter->drawRoundedRect(tagRect, tagRadius, tagRadius);
         int x = tagRect.left() + tagPadding;
         if (!tag.icon.isEmpty()) {

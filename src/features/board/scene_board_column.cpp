@@ -227,7 +227,7 @@ SceneBoardColumn::SceneBoardColumn(BookNodeStatus status, std::function<bool(qin
     _list = new SceneBoardCardList;
     _list->setObjectName(objectName() + QStringLiteral("Cards"));
     _pages->insertWidget(cardsPage, _list);
-    _empty = new QLabel(QStringLiteral("No items"));
+    _empty = new LocalizedText(UiText("No items"));
     _empty->setObjectName(objectName() + QStringLiteral("Empty"));
     _empty->setAlignment(Qt::AlignCenter);
     setThemeForeground(_empty, ColorRole::onSurfaceVariant);
@@ -303,7 +303,7 @@ void SceneBoardColumn::setHovered(bool hovered)
     if (_hovered == hovered)
         return;
     _hovered = hovered;
-    _empty->setText(hovered ? QStringLiteral("Drop here") : QStringLiteral("No items"));
+    _empty->setEnglishText(hovered ? UiText("Drop here") : UiText("No items"));
     update();
 }
 
@@ -320,8 +320,11 @@ void SceneBoardColumn::restyle()
     const QColor foreground = bookNodeStatusForeground(_status, background, collection_paint::color(ColorRole::onSurface));
     _icon->setPixmap(app_icons::pixmap(bookNodeStatusIcon(_status), headerIconSize, foreground, devicePixelRatioF()));
     const QColor badge = compositeOver(foreground, badgeTint, background);
+    // The count is read on the badge's tint; a little above 4.5:1 so the
+    // rounding of the drawn fill cannot take it under.
+    const QColor count = readableOn(foreground, badge, 4.6);
     _badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 1px %3px; }")
-                              .arg(foreground.name(), badge.name())
+                              .arg(count.name(), badge.name())
                               .arg(badgePadding));
     QColor line = foreground;
     line.setAlphaF(float(dividerOpacity));

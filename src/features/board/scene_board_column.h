@@ -143,7 +143,7 @@ private:
     QWidget *_divider = nullptr;
     QStackedWidget *_pages = nullptr;
     SceneBoardCardList *_list = nullptr;
-    QLabel *_empty = nullptr;
+    LocalizedText *_empty = nullptr;
 };
 
 } // namespace zembra

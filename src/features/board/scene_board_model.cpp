@@ -131,14 +131,17 @@ bool acceptsDrop(const std::vector<BookNode> &nodes, qint64 nodeId, BookNodeStat
     return found != nodes.end() && found->status != columnStatus;
 }
 
-QString chipText(const QString &label, std::size_t selected)
+UiText chipText(const char *englishLabel, std::size_t selected)
 {
-    return selected == 0 ? label : label + QStringLiteral(" (") + QString::number(selected) + QLatin1Char(')');
+    const UiText label(englishLabel);
+    return selected == 0 ? label : label + (QStringLiteral(" (") + QString::number(selected) + QLatin1Char(')'));
 }
 
-QString countText(int shown, int total)
+UiText countText(int shown, int total)
 {
-    return QString::number(shown) + QStringLiteral(" of ") + QString::number(total);
+    return UiText::withValues(QStringLiteral("{shown} of {total}"),
+                              {{QStringLiteral("shown"), QString::number(shown)},
+                               {QStringLiteral("total"), QString::number(total)}});
 }
 
 } // namespace zembra::scene_board

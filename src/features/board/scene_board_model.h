@@ -2,6 +2,7 @@
 
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
+#include "l10n/ui_text.h"
 
 #include <QString>
 
@@ -97,9 +98,9 @@ std::vector<PlanningItem> tagsOf(qint64 nodeId, const SceneBoardData &data);
 bool acceptsDrop(const std::vector<BookNode> &nodes, qint64 nodeId, BookNodeStatus columnStatus);
 
 // The chip's text: "Characters" or "Characters (2)".
-QString chipText(const QString &label, std::size_t selected);
+UiText chipText(const char *englishLabel, std::size_t selected);
 // "3 of 12".
-QString countText(int shown, int total);
+UiText countText(int shown, int total);
 
 } // namespace scene_board
 

@@ -118,7 +118,7 @@ SceneBoardWorkspace::SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, Scene
                                    [this]() { clearFilters(); });
     _clearFilters->setObjectName(QStringLiteral("sceneBoardClearFilters"));
     toolbar->addWidget(_clearFilters);
-    _count = new QLabel;
+    _count = new LocalizedText;
     _count->setObjectName(QStringLiteral("sceneBoardCount"));
     setThemeForeground(_count, ColorRole::onSurfaceVariant);
     toolbar->addWidget(_count);
@@ -300,18 +300,17 @@ void SceneBoardWorkspace::_redrawToolbar()
 {
     _refresh->setEnabled(!_loading);
     _clearSearch->setVisible(!_filter.searchText.isEmpty());
-    _characters->setEnglishText(UiText::verbatim(scene_board::chipText(QStringLiteral("Characters"), _filter.characterIds.size())));
+    _characters->setEnglishText(scene_board::chipText(uiKey("Characters"), _filter.characterIds.size()));
     const auto chipKind = [](const std::vector<qint64> &selected) {
         return selected.empty() ? ButtonKind::outlined : ButtonKind::filledTonal;
     };
     if (_characters->kind() != chipKind(_filter.characterIds))
         _characters->setKind(chipKind(_filter.characterIds));
-    _plotThreads->setEnglishText(
-        UiText::verbatim(scene_board::chipText(QStringLiteral("Plot threads"), _filter.plotThreadIds.size())));
+    _plotThreads->setEnglishText(scene_board::chipText(uiKey("Plot threads"), _filter.plotThreadIds.size()));
     if (_plotThreads->kind() != chipKind(_filter.plotThreadIds))
         _plotThreads->setKind(chipKind(_filter.plotThreadIds));
     _clearFilters->setVisible(_filter.isActive());
-    _count->setText(scene_board::countText(_shownCount, _rowCount));
+    _count->setEnglishText(scene_board::countText(_shownCount, _rowCount));
 }
 
 void SceneBoardWorkspace::_redraw()

@@ -19,6 +19,7 @@ namespace zembra {
 
 class IconButton;
 class LocalizedButton;
+class LocalizedText;
 class ProjectPlanningRepository;
 class ProjectStructureRepository;
 class SceneBoardColumn;
@@ -95,7 +96,7 @@ private:
     LocalizedButton *_characters = nullptr;
     LocalizedButton *_plotThreads = nullptr;
     IconButton *_clearFilters = nullptr;
-    QLabel *_count = nullptr;
+    LocalizedText *_count = nullptr;
     QScrollArea *_scroller = nullptr;
     std::array<SceneBoardColumn *, scene_board::columnStatuses.size()> _columns{};
 };

@@ -17,6 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "session/project_repositories.h"
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
@@ -287,9 +288,9 @@ void ContinuousEditorScreen::redrawBar()
 {
     const EditorTextMetrics total = totals();
     if (width() >= narrowWidth) {
-        _totals->setText(QString::number(_sections.size()) + QStringLiteral(" ") + uiText(QStringLiteral("sections"))
-                         + QStringLiteral(" | ") + QString::number(total.words) + QStringLiteral(" ")
-                         + uiText(QStringLiteral("words")) + QStringLiteral(" | ")
+        _totals->setText(countedText(qint64(_sections.size()), QStringLiteral("{count} section"),
+                                     QStringLiteral("{count} sections"))
+                         + QStringLiteral(" | ") + countedText(total.words, QStringLiteral("{count} word"), QStringLiteral("{count} words")) + QStringLiteral(" | ")
                          + uiText(minutesText(total.readingMinutes)));
         _totals->setToolTip(QString());
     } else {

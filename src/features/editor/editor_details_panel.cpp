@@ -8,6 +8,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "l10n/user_action.h"
+#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -130,7 +131,7 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
     texts->addWidget(label);
-    auto *words = new QLabel(uiText(QString::number(version.wordCount) + QStringLiteral(" words")), this);
+    auto *words = new QLabel(countedText(version.wordCount, QStringLiteral("{count} word"), QStringLiteral("{count} words")), this);
     applyTextStyle(words, AppTextStyle::bodySmall);
     words->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
     texts->addWidget(words);
@@ -145,7 +146,7 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
     more->setIcon(app_icons::icon(QStringLiteral("more_vert"), editor_style::color(foreground)));
-    more->setToolTip(QStringLiteral("Version actions"));
+    more->setToolTip(uiText(QStringLiteral("Version actions")));
     more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(more);
     for (const auto &[english, callback] : _entries) {

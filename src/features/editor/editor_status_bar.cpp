@@ -3,6 +3,7 @@
 #include "features/editor/editor_text_zoom_control.h"
 #include "features/editor/editor_widget_style.h"
 #include "l10n/app_localizations.h"
+#include "l10n/plural.h"
 #include "theme/app_theme.h"
 
 #include <QGridLayout>
@@ -93,7 +94,7 @@ void EditorStatusBar::resizeEvent(QResizeEvent *event)
 
 void EditorStatusBar::refresh(const EditorPaneInputs &in)
 {
-    _words->present(QStringLiteral("notes"), QString::number(in.metrics.words) + QStringLiteral(" words"),
+    _words->present(QStringLiteral("notes"), countedText(in.metrics.words, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
                  ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _characters->present(QStringLiteral("text_format"),
                       QString::number(in.metrics.characters) + QStringLiteral(" characters"),

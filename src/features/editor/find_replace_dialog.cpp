@@ -400,8 +400,8 @@ void FindReplaceDialog::redrawState()
 {
     _status->setText(statusText());
     if (_matches.empty()) {
-        _emptyText->setText(_findField->text().isEmpty() ? QStringLiteral("Enter text to search")
-                                                         : QStringLiteral("No matches found"));
+        _emptyText->setText(uiText(_findField->text().isEmpty() ? QStringLiteral("Enter text to search")
+                                                                : QStringLiteral("No matches found")));
         _listStack->setCurrentWidget(_emptyText);
     } else {
         _listStack->setCurrentWidget(_rows);

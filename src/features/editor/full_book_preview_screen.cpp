@@ -217,8 +217,7 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     _templateMenu->setIcon(app_icons::icon(QStringLiteral("style"), iconColor));
     _templateMenu->setPopupMode(QToolButton::InstantPopup);
     _templateMenu->setAutoRaise(true);
-    // The menus' tooltips are shown as written.
-    _templateMenu->setToolTip(QStringLiteral("Preview layout"));
+    _templateMenu->setToolTip(uiText(QStringLiteral("Preview layout")));
     auto *templates = new QMenu(_templateMenu);
     for (ManuscriptTemplate value : {ManuscriptTemplate::manuscript, ManuscriptTemplate::classic,
                                      ManuscriptTemplate::compact}) {
@@ -236,7 +235,7 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     _pageSizeMenu->setIcon(app_icons::icon(QStringLiteral("portrait"), iconColor));
     _pageSizeMenu->setPopupMode(QToolButton::InstantPopup);
     _pageSizeMenu->setAutoRaise(true);
-    _pageSizeMenu->setToolTip(QStringLiteral("Preview page size"));
+    _pageSizeMenu->setToolTip(uiText(QStringLiteral("Preview page size")));
     auto *sizes = new QMenu(_pageSizeMenu);
     connect(sizes->addAction(QStringLiteral("A4")), &QAction::triggered, this,
             [this]() { changePageSize(ManuscriptPageSize::a4); });
@@ -625,7 +624,7 @@ void FullBookPreviewScreen::redraw()
     _pageSizeMenu->setEnabled(!_loading);
     _pageSizeName->setText(_pageSize == ManuscriptPageSize::a4 ? QStringLiteral("A4") : QStringLiteral("A5"));
     _statisticsHolder->setVisible(_statistics.has_value() && !_loading);
-    _errorText->setText(_error ? QStringLiteral("Preview could not be built: ") + *_error : QString());
+    _errorText->setText(_error ? uiText(QStringLiteral("Preview could not be built: ")) + *_error : QString());
     if (_loading)
         _body->setCurrentIndex(0);
     else if (_error)

@@ -16,6 +16,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "session/project_repositories.h"
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
@@ -311,8 +312,9 @@ void PinnedChapterPane::redraw()
 
     const EditorTextMetrics metrics = EditorSaveService::calculateMetrics(_editor->contentController().text());
     const char *state = isLocked ? "Locked" : _editor->isSaving() ? "Saving" : _editor->isSaved() ? "Saved" : "Editing";
-    _status->setText(uiText(QString::number(metrics.words) + QStringLiteral(" words")) + QStringLiteral("  ·  ")
-                     + uiText(QString::number(metrics.characters) + QStringLiteral(" characters"))
+    _status->setText(countedText(metrics.words, QStringLiteral("{count} word"), QStringLiteral("{count} words")) + QStringLiteral("  ·  ")
+                     + countedText(metrics.characters, QStringLiteral("{count} character"),
+                                   QStringLiteral("{count} characters"))
                      + QStringLiteral("  ·  ") + uiText(QString::fromLatin1(state)));
 }
 

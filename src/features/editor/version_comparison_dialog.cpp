@@ -10,6 +10,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
+#include "l10n/plural.h"
 #include "theme/app_theme.h"
 #include "ui_kit/full_window_page.h"
 
@@ -235,13 +236,14 @@ void VersionComparisonDialog::redraw()
 
     const VersionTextDiff diff = buildVersionTextDiff(_left.content, _right.content);
     _chips[0]->present(QStringLiteral("add"),
-                       QStringLiteral("+") + QString::number(diff.stats.addedWords) + QStringLiteral(" words"),
+                       countedText(diff.stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words")),
                        ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _chips[1]->present(QStringLiteral("remove"),
-                       QStringLiteral("-") + QString::number(diff.stats.removedWords) + QStringLiteral(" words"),
+                       countedText(diff.stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words")),
                        ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _chips[2]->present(QStringLiteral("subject"),
-                       QString::number(diff.stats.changedParagraphs) + QStringLiteral(" paragraphs"),
+                       countedText(diff.stats.changedParagraphs, QStringLiteral("{count} paragraph"),
+                                   QStringLiteral("{count} paragraphs")),
                        ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _leftPanel->setContent(sideTitle(_left), diff.left, _textScale);
     _rightPanel->setContent(sideTitle(_right), diff.right, _textScale);

@@ -6,6 +6,7 @@
 #include "theme/app_theme.h"
 
 #include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -108,15 +109,14 @@ void WritingGoalDialog::clearDeadline()
 
 void WritingGoalDialog::_showDeadline()
 {
-    _deadlineText->setText(_deadline ? writing_goals::formatDate(*_deadline) : QStringLiteral("No deadline"));
+    _deadlineText->setText(_deadline ? writing_goals::formatDate(*_deadline) : uiText(QStringLiteral("No deadline")));
     _clearDeadline->setVisible(_deadline.has_value());
 }
 
 NodeGoalDialog::NodeGoalDialog(const QString &title, std::optional<qint64> target, QWidget *parent)
     : CollectionDialogFrame(QStringLiteral("nodeGoalDialog"), QString(), parent)
 {
-    // The title holds the chapter's name and is shown as written.
-    const QString heading = title + QStringLiteral(" · target");
+    const QString heading = uiTemplate(QStringLiteral("{title} · target"), {{QStringLiteral("title"), title}});
     setWindowTitle(heading);
     if (auto *frameTitle = findChild<QLabel *>(objectName() + QStringLiteral("Title")))
         frameTitle->hide();
@@ -160,6 +160,16 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
     // itself starts at the first day it allows.
     _calendar->setSelectedDate(initial < first ? first : initial);
     _calendar->setGridVisible(false);
+    // Weekends and the days it does not offer in theme colours that read on
+    // the dialog, not the toolkit's own red and grey.
+    const AppTheme &theme = ThemeScope::instance().theme();
+    QTextCharFormat weekend;
+    weekend.setForeground(theme.color(ColorRole::error));
+    _calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+    _calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+    QPalette muted = _calendar->palette();
+    muted.setColor(QPalette::Disabled, QPalette::Text, theme.color(ColorRole::onSurfaceVariant));
+    _calendar->setPalette(muted);
     content()->addWidget(_calendar);
     _initial = initial;
     // A day picked with the mouse or the keyboard.

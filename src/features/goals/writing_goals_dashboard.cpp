@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
@@ -34,8 +35,11 @@ constexpr int chartGap = 28;
 
 QString wordsText(qint64 words)
 {
-    return QString::number(words) + QStringLiteral(" words");
+    return countedText(words, QStringLiteral("{count} word"), QStringLiteral("{count} words"));
 }
+
+// The dashboard's tabs, in order.
+const char *const tabTitles[] = {uiKey("Overview"), uiKey("Chapters"), uiKey("Sessions")};
 
 } // namespace
 
@@ -107,7 +111,7 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     overviewColumn->addWidget(_chart);
     overviewColumn->addStretch(1);
     overviewScroll->setWidget(overview);
-    _tabs->addTab(overviewScroll, app_icons::icon(QStringLiteral("insights"), iconColor), QStringLiteral("Overview"));
+    _tabs->addTab(overviewScroll, app_icons::icon(QStringLiteral("insights"), iconColor), QString());
 
     _chapterPages = new QStackedWidget;
     auto *noChapters = new LocalizedText(QStringLiteral("No chapters or scenes yet"));
@@ -119,14 +123,23 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     connect(_chapters, &ChapterGoals::setTargetRequested, this,
             [this](const NodeWritingProgress &row) { editNodeGoal(row); });
     _chapterPages->addWidget(_chapters);
-    _tabs->addTab(_chapterPages, app_icons::icon(QStringLiteral("account_tree"), iconColor), QStringLiteral("Chapters"));
+    _tabs->addTab(_chapterPages, app_icons::icon(QStringLiteral("account_tree"), iconColor), QString());
 
     auto *sessionScroll = new QScrollArea;
     sessionScroll->setFrameShape(QFrame::NoFrame);
     sessionScroll->setWidgetResizable(true);
     _sessionList = new WritingSessions;
     sessionScroll->setWidget(_sessionList);
-    _tabs->addTab(sessionScroll, app_icons::icon(QStringLiteral("history"), iconColor), QStringLiteral("Sessions"));
+    _tabs->addTab(sessionScroll, app_icons::icon(QStringLiteral("history"), iconColor), QString());
+    const auto retranslateTabs = [this] {
+        for (int i = 0; i < int(std::size(tabTitles)); ++i)
+            _tabs->setTabText(i, uiText(QString::fromUtf8(tabTitles[i])));
+    };
+    retranslateTabs();
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, [this, retranslateTabs] {
+        retranslateTabs();
+        _redraw();
+    });
     _pages->insertWidget(tabsPage, _tabs);
     column->addWidget(_pages, 1);
 
@@ -234,17 +247,20 @@ void WritingGoalsDashboard::_redraw()
     _pages->setCurrentIndex(tabsPage);
     const std::optional<qint64> target = _goal.targetWordCount;
     const std::optional<qint64> daily = _goal.dailyWordTarget;
-    _manuscript->setValues(wordsText(_projectWords),
-                           target ? QStringLiteral("of ") + QString::number(*target) : QStringLiteral("No target"),
+    const auto ofTarget = [](qint64 value) {
+        return uiTemplate(QStringLiteral("of {target}"), {{QStringLiteral("target"), QString::number(value)}});
+    };
+    _manuscript->setValues(wordsText(_projectWords), target ? ofTarget(*target) : uiText(QStringLiteral("No target")),
                            target ? std::optional(writing_goals::progress(_projectWords, *target)) : std::nullopt);
     _today->setValues(wordsText(todayWords()),
-                      daily ? QStringLiteral("of ") + QString::number(*daily) : QStringLiteral("No daily goal"),
+                      daily ? ofTarget(*daily) : uiText(QStringLiteral("No daily goal")),
                       daily ? std::optional(writing_goals::progress(todayWords(), *daily)) : std::nullopt);
     _deadline->setValues(
-        _goal.deadlineAt ? writing_goals::formatDate(*_goal.deadlineAt) : QStringLiteral("Not set"),
-        _goal.deadlineAt ? QString::number(writing_goals::wordsPerDayToFinish(_goal, _projectWords, _now()))
-                               + QStringLiteral(" words/day to finish")
-                         : QStringLiteral("Set one in goal settings"),
+        _goal.deadlineAt ? writing_goals::formatDate(*_goal.deadlineAt) : uiText(QStringLiteral("Not set")),
+        _goal.deadlineAt ? countedText(writing_goals::wordsPerDayToFinish(_goal, _projectWords, _now()),
+                                       QStringLiteral("{count} word/day to finish"),
+                                       QStringLiteral("{count} words/day to finish"))
+                         : uiText(QStringLiteral("Set one in goal settings")),
         std::nullopt);
     _chart->setDays(_dayStats, daily);
     _chapters->goalsModel()->reset(_progress);

@@ -5,6 +5,7 @@
 #include "features/goals/writing_goals_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -189,9 +190,12 @@ QVariant ChapterGoalsModel::data(const QModelIndex &index, int role) const
 QString ChapterGoalRow::subtitle(const NodeWritingProgress &row)
 {
     if (!row.targetWordCount)
-        return QString::number(row.wordCount) + QStringLiteral(" words · no target");
-    return QString::number(row.wordCount) + QStringLiteral(" of ") + QString::number(*row.targetWordCount)
-           + QStringLiteral(" words");
+        return countedText(row.wordCount, QStringLiteral("{count} word · no target"),
+                           QStringLiteral("{count} words · no target"));
+    // The noun agrees with the target, the number it follows.
+    return fillTemplate(countedText(*row.targetWordCount, QStringLiteral("{words} of {count} word"),
+                                    QStringLiteral("{words} of {count} words")),
+                        {{QStringLiteral("words"), QString::number(row.wordCount)}});
 }
 
 QRect ChapterGoalRow::buttonRect(const QRect &row)
@@ -320,7 +324,8 @@ WritingSessions::WritingSessions(QWidget *parent)
 QString WritingSessions::subtitle(const WritingSessionStat &session)
 {
     return writing_goals::formatDateTime(session.startedAt) + QStringLiteral(" · ")
-           + QString::number(writing_goals::sessionMinutes(session)) + QStringLiteral(" min");
+           + uiTemplate(QStringLiteral("{count} min"),
+                        {{QStringLiteral("count"), QString::number(writing_goals::sessionMinutes(session))}});
 }
 
 void WritingSessions::setSessions(const std::vector<WritingSessionStat> &sessions)
@@ -350,7 +355,8 @@ void WritingSessions::setSessions(const std::vector<WritingSessionStat> &session
         setThemeForeground(when, ColorRole::onSurfaceVariant);
         texts->addWidget(when);
         line->addLayout(texts, 1);
-        auto *words = new QLabel(QStringLiteral("+") + QString::number(session.wordsAdded) + QStringLiteral(" words"));
+        auto *words = new QLabel(
+            countedText(session.wordsAdded, QStringLiteral("+{count} word"), QStringLiteral("+{count} words")));
         QFont bold = words->font();
         bold.setBold(true);
         words->setFont(bold);

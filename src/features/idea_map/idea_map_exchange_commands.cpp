@@ -14,6 +14,7 @@
 #include "jobs/await_guard.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
+#include "l10n/plural.h"
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
 #include "theme/app_theme.h"
@@ -283,9 +284,9 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         if (!alive)
             co_return;
     }
-    show(UiText::verbatim(uiTemplate(QStringLiteral("Imported {cards} cards, {groups} groups"),
-                                     {{QStringLiteral("cards"), QString::number(result->importedCards)},
-                                      {QStringLiteral("groups"), QString::number(result->importedGroups)}})));
+    show(UiText::verbatim(
+        countedText(result->importedCards, QStringLiteral("Imported {count} card"), QStringLiteral("Imported {count} cards"))
+        + countedText(result->importedGroups, QStringLiteral(", {count} group"), QStringLiteral(", {count} groups"))));
 }
 
 // ---------------------------------------------------------------- clipboard

@@ -3,6 +3,7 @@
 #include "features/idea_map/idea_map_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/plural.h"
 #include "theme/app_theme.h"
 
 #include <QBoxLayout>
@@ -36,10 +37,13 @@ IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, 
     title->setFont(bold);
     layout->addWidget(title);
     const auto number = [](qint64 value) { return QString::number(value); };
-    layout->addWidget(line(uiTemplate(QStringLiteral("{cards} cards, {groups} groups, {links} connections"),
-                                      {{QStringLiteral("cards"), number(analysis.cards)},
-                                       {QStringLiteral("groups"), number(analysis.groups)},
-                                       {QStringLiteral("links"), number(analysis.connections)}}),
+    const QString comma = QStringLiteral(", ");
+    layout->addWidget(line(countedText(analysis.cards, QStringLiteral("{count} card"), QStringLiteral("{count} cards"))
+                               + comma
+                               + countedText(analysis.groups, QStringLiteral("{count} group"), QStringLiteral("{count} groups"))
+                               + comma
+                               + countedText(analysis.connections, QStringLiteral("{count} connection"),
+                                             QStringLiteral("{count} connections")),
                            "ideaMapImportCounts"));
     layout->addWidget(line(uiTemplate(QStringLiteral("{images} images, {resolved} references resolved"),
                                       {{QStringLiteral("images"), number(analysis.images)},

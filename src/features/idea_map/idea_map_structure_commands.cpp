@@ -9,6 +9,7 @@
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
+#include "l10n/plural.h"
 
 #include <algorithm>
 #include <map>
@@ -256,7 +257,8 @@ void IdeaMapStructureCommands::createStructureFromGroup(const IdeaMapGroup &grou
         return;
     structureChanged();
     board().reloadMap();
-    show(UiText::verbatim(counted(uiKey("Created ordered structure from {count} cards"), qsizetype(cards.size()))));
+    show(UiText::verbatim(countedText(qint64(cards.size()), QStringLiteral("Created ordered structure from {count} card"),
+                                      QStringLiteral("Created ordered structure from {count} cards"))));
 }
 
 void IdeaMapStructureCommands::createChapterFromCard(const IdeaMapCard &card)

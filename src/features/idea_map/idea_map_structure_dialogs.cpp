@@ -4,6 +4,7 @@
 #include "features/idea_map/idea_map_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -161,8 +162,8 @@ IdeaMapGroupStructureDialog::IdeaMapGroupStructureDialog(qsizetype count, const 
     QBoxLayout *layout =
         idea_map_dialog::frame(*this, "ideaMapGroupStructureDialog", UiText(uiKey("Create structure from group")));
     setFixedWidth(kWidth);
-    layout->addWidget(countLine(uiTemplate(QStringLiteral("{count} notes will be created in visual order"),
-                                           {{QStringLiteral("count"), QString::number(count)}})));
+    layout->addWidget(countLine(countedText(count, QStringLiteral("{count} note will be created in visual order"),
+                                            QStringLiteral("{count} notes will be created in visual order"))));
     m_title = new QLineEdit(groupTitle);
     m_title->setObjectName(QStringLiteral("ideaMapGroupStructureTitle"));
     layout->addWidget(idea_map_dialog::labelled(uiKey("Title"), m_title));

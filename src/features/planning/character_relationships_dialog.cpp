@@ -36,7 +36,8 @@ CharacterRelationshipsDialog::CharacterRelationshipsDialog(ProjectPlanningReposi
       _characters(std::move(characters)), _messages(std::move(messages))
 {
     QVBoxLayout *column = planning_dialog::begin(*this, QStringLiteral("characterRelationshipsDialog"),
-                                                 UiText::verbatim(_character.name + QStringLiteral(" · relationships")));
+                                                 UiText::withValues(QStringLiteral("{name} · relationships"),
+                                                                    {{QStringLiteral("name"), _character.name}}));
     _pages = new QStackedWidget;
     _pages->setFixedSize(contentWidth, contentHeight);
     auto *empty = new LocalizedText(QStringLiteral("No relationships yet"));
@@ -96,7 +97,7 @@ void CharacterRelationshipsDialog::_rebuild()
         QString subtitle = relationship.label;
         if (relationship.details && !relationship.details->isEmpty())
             subtitle += QStringLiteral(" · ") + *relationship.details;
-        auto *row = new PlanningListRow(QStringLiteral("group"), other.value_or(QStringLiteral("Unknown character")),
+        auto *row = new PlanningListRow(QStringLiteral("group"), other.value_or(uiText(QStringLiteral("Unknown character"))),
                                         subtitle);
         row->setObjectName(QStringLiteral("characterRelationshipRow"));
         auto *remove = new IconButton(QStringLiteral("delete"), QStringLiteral("Delete relationship"),

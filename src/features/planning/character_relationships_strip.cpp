@@ -35,7 +35,7 @@ CharacterRelationshipsStrip::CharacterRelationshipsStrip(const PlanningItem &cha
     std::vector<PlanningChipText> chips;
     for (const CharacterRelationship &relationship : relationships) {
         const QString other = characterName(characters, otherCharacterId(relationship, character.id))
-                                  .value_or(QStringLiteral("Unknown"));
+                                  .value_or(uiText(QStringLiteral("Unknown")));
         chips.push_back({QStringLiteral("people"), other + QStringLiteral(" · ") + relationship.label});
     }
     column->addWidget(planningChips(chips, QStringLiteral("characterRelationshipChip"), uiKey("No relationships yet"),

@@ -20,8 +20,7 @@ PlanningAttributes::PlanningAttributes(const PlanningItem &item, QWidget *parent
     column->setSpacing(8);
     for (size_t i = 0; i < item.attributes.size(); ++i) {
         const auto &[key, value] = item.attributes[i];
-        // The labels here are shown as written.
-        auto *label = new LocalizedText(UiText::verbatim(planningAttributeLabel(item.type, key)));
+        auto *label = new LocalizedText(UiText(planningAttributeLabel(item.type, key)));
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);

@@ -3,6 +3,7 @@
 #include "features/planning/planning_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -16,8 +17,8 @@ PlanningDeleteDialog::PlanningDeleteDialog(const PlanningItem &item, QWidget *pa
 {
     QVBoxLayout *column =
         planning_dialog::begin(*this, QStringLiteral("planningDeleteDialog"), UiText("Delete planning item"));
-    // Shown as written: it holds the item's name.
-    auto *message = new QLabel(QStringLiteral("Delete \"%1\"? Links to chapters will be removed.").arg(item.name));
+    auto *message = new LocalizedText(UiText::withValues(
+        QStringLiteral("Delete \"{name}\"? Links to chapters will be removed."), {{QStringLiteral("name"), item.name}}));
     message->setObjectName(QStringLiteral("planningDeleteMessage"));
     message->setWordWrap(true);
     message->setFixedWidth(messageWidth);

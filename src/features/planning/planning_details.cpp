@@ -5,6 +5,7 @@
 #include "features/planning/planning_item_texts.h"
 #include "features/planning/planning_widgets.h"
 #include "features/planning/used_in_nodes_strip.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
@@ -50,9 +51,12 @@ PlanningDetails::PlanningDetails(const PlanningDetailsState &state, QWidget *par
     column->addLayout(header);
 
     if (state.selectedNode) {
-        // Shown as written: it holds the section's title.
-        _linked = new QCheckBox(QStringLiteral("Linked to \"%1\"").arg(state.selectedNode->title));
+        const UiText linkedTo = UiText::withValues(QStringLiteral("Linked to \"{title}\""),
+                                                   {{QStringLiteral("title"), state.selectedNode->title}});
+        _linked = new QCheckBox(linkedTo.translated());
         _linked->setObjectName(QStringLiteral("planningLinkedTo"));
+        connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, _linked,
+                [box = _linked, linkedTo] { box->setText(linkedTo.translated()); });
         _linked->setChecked(state.linked);
         connect(_linked, &QCheckBox::toggled, this, [this](bool on) { emit linkedChanged(on); });
         column->addWidget(_linked);
@@ -83,7 +87,7 @@ PlanningDetails::PlanningDetails(const PlanningDetailsState &state, QWidget *par
         column->addWidget(new PlanningAttributes(item));
 
     const bool hasDetails = item.details && !item.details->isEmpty();
-    auto *details = new LocalizedText(UiText::verbatim(hasDetails ? *item.details : QStringLiteral("No details yet.")));
+    auto *details = new LocalizedText(hasDetails ? UiText::verbatim(*item.details) : UiText("No details yet."));
     details->setObjectName(QStringLiteral("planningDetailsText"));
     details->setWordWrap(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse);

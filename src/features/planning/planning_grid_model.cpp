@@ -12,7 +12,7 @@ PlanningGridTexts planningGridTexts(PlanningGridKind kind)
                 "insights",
                 uiKey("Character arcs"),
                 PlanningItemType::character,
-                "Appears",
+                uiKey("Appears"),
                 uiKey("How does the character change here?"),
                 uiKey("Decision, realization, setback, relationship change..."),
                 "delete",
@@ -24,7 +24,7 @@ PlanningGridTexts planningGridTexts(PlanningGridKind kind)
             "grid_on",
             uiKey("Plot grid"),
             PlanningItemType::plotThread,
-            "Linked",
+            uiKey("Linked"),
             uiKey("What happens in this plot thread?"),
             uiKey("Describe the beat, reveal, conflict, or change."),
             "link_off",
@@ -128,7 +128,7 @@ QVariant PlanningGridModel::data(const QModelIndex &index, int role) const
         if (!note)
             return {};
         if (note->isEmpty())
-            return QString::fromUtf8(planningGridTexts(_kind).emptyNote);
+            return uiText(QString::fromUtf8(planningGridTexts(_kind).emptyNote));
         return *note;
     }
     case FilledRole:

@@ -24,7 +24,7 @@ struct PlanningGridTexts
     const char *openIcon;
     const char *dialogTitle;
     PlanningItemType columnType;
-    // What a cell with an empty note shows (not translated).
+    // What a cell with an empty note shows.
     const char *emptyNote;
     const char *fieldLabel;
     const char *fieldHint;

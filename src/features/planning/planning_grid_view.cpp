@@ -141,8 +141,9 @@ private:
             return;
         QFont small = textFont(AppTextStyle::bodySmall);
         small.setPixelSize(PlanningGridView::subtitlePixelSize);
-        QColor faded(Qt::white);
-        faded.setAlphaF(float(PlanningGridView::subtitleOpacity));
+        // Fainter than the name, but never below what reads on the column.
+        const QColor faded =
+            readableOn(compositeOver(Qt::white, PlanningGridView::subtitleOpacity, color), color, 4.6);
         drawLines(painter, text.adjusted(0, used + 2, 0, 0), small, faded, subtitle, 1);
     }
 

@@ -42,15 +42,15 @@ PlanningKindLook planningKindLook(PlanningItemType type)
 {
     switch (type) {
     case PlanningItemType::character:
-        return {uiKey("Cast"), uiKey("Character"), "person"};
+        return {uiKey("Cast"), uiKey("Character"), uiKey("New character"), "person"};
     case PlanningItemType::location:
-        return {uiKey("Places"), uiKey("Location"), "place"};
+        return {uiKey("Places"), uiKey("Location"), uiKey("New location"), "place"};
     case PlanningItemType::plotThread:
-        return {uiKey("Plots"), uiKey("Plot thread"), "timeline"};
+        return {uiKey("Plots"), uiKey("Plot thread"), uiKey("New plot thread"), "timeline"};
     case PlanningItemType::note:
         break;
     }
-    return {uiKey("Notes"), uiKey("Project note"), "sticky_note_2"};
+    return {uiKey("Notes"), uiKey("Project note"), uiKey("New project note"), "sticky_note_2"};
 }
 
 std::span<const PlanningAttributeField> planningAttributeFields(PlanningItemType type)

@@ -15,6 +15,8 @@ struct PlanningKindLook
 {
     const char *paneTitle;
     const char *itemLabel;
+    // The title of the dialog that creates one.
+    const char *newItemTitle;
     const char *icon;
 };
 

@@ -114,9 +114,11 @@ PlanningPane::PlanningPane(std::shared_ptr<ProjectPlanningRepository> store, Pla
     _list->setFrameShape(QFrame::NoFrame);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _list->setResizeMode(QListView::Adjust);
     _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     _list->setItemDelegate(new SelectedRowDelegate(_list));
     connect(_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        markSelectedRow();
         if (!_filling && row >= 0 && row < int(_items.size()))
             runUserAction([this, item = _items[size_t(row)]] { selectItem(item); });
     });
@@ -241,14 +243,24 @@ void PlanningPane::_showList()
             row->addTrailing(link);
         }
         auto *entry = new QListWidgetItem(_list);
-        entry->setSizeHint(row->sizeHint());
+        // As wide as the list, however long the texts: they are cut with an
+        // ellipsis at its edge, not by it.
+        entry->setSizeHint(QSize(0, row->sizeHint().height()));
         entry->setData(Qt::UserRole, item.id);
         _list->setItemWidget(entry, row);
         if (_selectedId && item.id == *_selectedId)
             _list->setCurrentItem(entry);
     }
     _filling = false;
+    markSelectedRow();
     _listPages->setCurrentIndex(_items.empty() ? noItemsPage : itemsPage);
+}
+
+void PlanningPane::markSelectedRow()
+{
+    for (int i = 0; i < _list->count(); ++i)
+        if (auto *row = qobject_cast<PlanningListRow *>(_list->itemWidget(_list->item(i))))
+            row->setSelected(i == _list->currentRow());
 }
 
 void PlanningPane::_showDetails()
@@ -285,8 +297,7 @@ void PlanningPane::createItem()
     if (!_store)
         return;
     const QPointer<PlanningPane> self(this);
-    // Shown as written, as every title that holds a name.
-    const QString title = QStringLiteral("New ") + QString::fromUtf8(planningKindLook(_type).itemLabel).toLower();
+    const QString title = uiText(QString::fromUtf8(planningKindLook(_type).newItemTitle));
     const std::optional<PlanningDraft> draft = _prompts.askPlanningDraft(this, title, _type, std::nullopt);
     if (!draft || !self)
         return;
@@ -306,7 +317,8 @@ void PlanningPane::editItem(const PlanningItem &item)
         return;
     const QPointer<PlanningPane> self(this);
     const std::optional<PlanningDraft> draft =
-        _prompts.askPlanningDraft(this, QStringLiteral("Edit ") + item.name, item.type, item);
+        _prompts.askPlanningDraft(this, uiTemplate(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), item.name}}),
+                                  item.type, item);
     if (!draft || !self)
         return;
     try {

@@ -74,6 +74,7 @@ protected:
 private:
     void _loadSelection();
     void _showList();
+    void markSelectedRow();
     void _showDetails();
     void _arrange(bool wide);
     void _report(const char *englishPrefix, const std::exception &error);

@@ -25,6 +25,9 @@ QLabel *planningIcon(const QString &name, int size, ColorRole role)
     label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(role),
                                        label->devicePixelRatioF()));
     label->setFixedSize(size, size);
+    // Kept, so that a row can draw the icon again on its selection.
+    label->setProperty("planningIconName", name);
+    label->setProperty("planningIconRole", int(role));
     return label;
 }
 
@@ -91,6 +94,24 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     _layout->addLayout(texts, 1);
+    _title = titleLabel;
+    _subtitle = subtitleLabel;
+    setSelected(false);
+}
+
+void PlanningListRow::setSelected(bool selected)
+{
+    setThemeForeground(_title, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
+    setThemeForeground(_subtitle, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
+    for (QLabel *icon : findChildren<QLabel *>()) {
+        const QString name = icon->property("planningIconName").toString();
+        if (name.isEmpty())
+            continue;
+        const auto role = selected ? ColorRole::onSecondaryContainer
+                                   : ColorRole(icon->property("planningIconRole").toInt());
+        icon->setPixmap(app_icons::pixmap(name, icon->width(), ThemeScope::instance().theme().color(role),
+                                          icon->devicePixelRatioF()));
+    }
 }
 
 void PlanningListRow::addTrailing(QWidget *widget)

@@ -45,9 +45,14 @@ public:
 
     PlanningListRow(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
     void addTrailing(QWidget *widget);
+    // The selected row lies on the selection's tint: its texts take the
+    // colour made to be read on it.
+    void setSelected(bool selected);
 
 private:
     QHBoxLayout *_layout = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_subtitle = nullptr;
 };
 
 // A compact chip: a small icon and a text shown as written.

@@ -1,5 +1,6 @@
 #include "features/publishing/manuscript_export_template_dialog.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"
 
@@ -41,14 +42,13 @@ ManuscriptExportTemplateDialog::ManuscriptExportTemplateDialog(ManuscriptExportF
     , _segments(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("manuscriptExportTemplateDialog"));
-    const QString title = enumName(format).toUpper() + QStringLiteral(" export");
+    const QString title = uiTemplate(QStringLiteral("{format} export"), {{QStringLiteral("format"), enumName(format).toUpper()}});
     setWindowTitle(title);
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
     layout->setSpacing(20);
-    // Shown as built: the format's name is no text to translate.
     auto *heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("templateDialogTitle"));
     applyTextStyle(heading, AppTextStyle::headlineSmall);

@@ -146,6 +146,8 @@ PublishingPackageWorkspace::PublishingPackageWorkspace(PublishingPackageWorkspac
     _states = new QStackedWidget(this);
     outer->addWidget(_states);
     buildForm();
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &PublishingPackageWorkspace::retranslate);
     if (_inputs.key) {
         QPointer<PublishingPackageWorkspace> self(this);
         _inputs.key->attach(this, [self]() -> QCoro::Task<bool> { co_return !self || self->saveIfNeeded(); });
@@ -279,15 +281,16 @@ void PublishingPackageWorkspace::buildForm()
                "sending."),
         info);
     infoText->setWordWrap(true);
+    setThemeForeground(infoText, ColorRole::onSecondaryContainer);
     infoRow->addWidget(infoText, 1);
     column->addWidget(info);
 
     _tabs = new QTabBar(_form);
     _tabs->setObjectName(QStringLiteral("PublishingTabs"));
     _tabs->setExpanding(false);
-    // The tab names are shown as written.
-    for (const char *name : {"Positioning", "Synopsis", "Author", "Rights", "Readiness"})
-        _tabs->addTab(QString::fromLatin1(name));
+    for (const char *name : {uiKey("Positioning"), uiKey("Synopsis"), uiKey("Author"), uiKey("Rights"),
+                             uiKey("Readiness")})
+        _tabs->addTab(uiText(QString::fromLatin1(name)));
     column->addWidget(_tabs);
     _pages = new QStackedWidget(_form);
     column->addWidget(_pages, 1);
@@ -428,6 +431,24 @@ void PublishingPackageWorkspace::buildForm()
     _states->addWidget(_form);
 }
 
+void PublishingPackageWorkspace::retranslate()
+{
+    // The form holds its texts as built: build it again in the new language,
+    // with the values being edited and the tab that was open.
+    const int tab = _tabs->currentIndex();
+    QWidget *old = _form;
+    _fields.clear();
+    buildForm();
+    _applyingLoadedValues = true;
+    for (const PublishingPackageField &spec : publishingPackageFields())
+        _fields.value(QString::fromLatin1(spec.key))->setText(_package.*(spec.member));
+    _applyingLoadedValues = false;
+    _tabs->setCurrentIndex(tab);
+    _states->removeWidget(old);
+    delete old;
+    redraw();
+}
+
 void PublishingPackageWorkspace::load()
 {
     _loadError.reset();
@@ -541,9 +562,8 @@ void PublishingPackageWorkspace::redraw()
                                                   "a common upper limit is 5,000 characters")
                                  : QStringLiteral("Required. Events in causal order, character arc, major turns, and "
                                                   "ending; a common upper limit is 5,000 characters"));
-    // This confirmation's title is shown as written.
-    _synopsisComplete->setText(nonfiction ? QStringLiteral("The plan covers the complete argument")
-                                          : QStringLiteral("The synopsis reveals the ending"));
+    _synopsisComplete->setText(uiText(nonfiction ? QStringLiteral("The plan covers the complete argument")
+                                                 : QStringLiteral("The synopsis reveals the ending")));
     PublishingTextField *extended = _fields.value(QStringLiteral("extendedSynopsis"));
     extended->setLabel(nonfiction ? QStringLiteral("Annotated table of contents")
                                   : QStringLiteral("Extended chapter-by-chapter synopsis"));

@@ -71,6 +71,7 @@ public:
     QTabBar *tabBar() const { return _tabs; }
 
 private:
+    void retranslate();
     void load();
     void markDirty();
     void redraw();

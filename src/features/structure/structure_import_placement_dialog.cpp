@@ -4,6 +4,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "l10n/plural.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -85,7 +86,9 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     title->setText(titleLines(documentTitle, title->font(), kWidth - 2 * kMargin));
     title->setToolTip(documentTitle);
     column->addWidget(title);
-    auto *count = new QLabel(QString::number(sectionCount) + QStringLiteral(" structure items"), this);
+    auto *count = new QLabel(
+        countedText(sectionCount, QStringLiteral("{count} structure item"), QStringLiteral("{count} structure items")),
+        this);
     setThemeForeground(count, ColorRole::onSurfaceVariant);
     column->addWidget(count);
     column->addSpacing(8);
@@ -95,10 +98,12 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     const QFontMetrics metrics(_destination->font());
     _destination->addItem(uiText(QStringLiteral("At book root")), int(StructureImportPlacement::root));
     if (selectedNode) {
-        const QString quoted = QLatin1Char('"') + selectedNode->title + QLatin1Char('"');
-        _destination->addItem(metrics.elidedText(QStringLiteral("Inside ") + quoted, Qt::ElideRight, kEntryWidth),
+        const std::initializer_list<std::pair<QString, QString>> quoted{{QStringLiteral("title"), selectedNode->title}};
+        _destination->addItem(metrics.elidedText(uiTemplate(QStringLiteral("Inside \"{title}\""), quoted),
+                                                 Qt::ElideRight, kEntryWidth),
                               int(StructureImportPlacement::insideSelected));
-        _destination->addItem(metrics.elidedText(QStringLiteral("After ") + quoted, Qt::ElideRight, kEntryWidth),
+        _destination->addItem(metrics.elidedText(uiTemplate(QStringLiteral("After \"{title}\""), quoted),
+                                                 Qt::ElideRight, kEntryWidth),
                               int(StructureImportPlacement::afterSelected));
     }
     _destination->setCurrentIndex(_destination->findData(int(defaultPlacement(selectedNode))));

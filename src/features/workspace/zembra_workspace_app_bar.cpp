@@ -141,13 +141,11 @@ void ZembraWorkspaceAppBar::build()
                               QStringLiteral("AppBarFindReplace"));
     _preview = iconButton(QStringLiteral("chrome_reader_mode"), QStringLiteral("Full book preview"),
                           QStringLiteral("AppBarPreview"));
-    // The two menu buttons' tooltips are shown as written.
-    _export = iconButton(QStringLiteral("ios_share"), QString(), QStringLiteral("AppBarExport"));
-    _export->setToolTip(QStringLiteral("Export"));
+    _export = iconButton(QStringLiteral("ios_share"), QStringLiteral("Export"), QStringLiteral("AppBarExport"));
     _save = new SaveButton(_workspaceBar);
     _save->setObjectName(QStringLiteral("AppBarSave"));
-    _projectMenuButton = iconButton(QStringLiteral("more_vert"), QString(), QStringLiteral("AppBarProjectMenu"));
-    _projectMenuButton->setToolTip(QStringLiteral("Project menu"));
+    _projectMenuButton =
+        iconButton(QStringLiteral("more_vert"), QStringLiteral("Project menu"), QStringLiteral("AppBarProjectMenu"));
     for (QWidget *widget : std::initializer_list<QWidget *>{_newBook, _openBook}) {
         widget->setParent(_workspaceBar);
         row->addWidget(widget);

@@ -119,7 +119,7 @@ TEST(ZembraWorkspaceAppBar, WithAProjectEveryEntryRunsItsOwnCallback)
     for (const char *name : {"AppBarNewBook", "AppBarOpenBook", "AppBarFindReplace", "AppBarPreview", "AppBarSave"})
         QTest::mouseClick(child<IconButton>(bar, QString::fromLatin1(name)), Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{u"new"_s, u"open"_s, u"find"_s, u"preview"_s, u"save"_s}));
-    // The two menu buttons' tooltips stay as written.
+    // The two menu buttons' tooltips.
     EXPECT_EQ(child<IconButton>(bar, u"AppBarExport"_s)->toolTip(), u"Export"_s);
     EXPECT_EQ(child<IconButton>(bar, u"AppBarProjectMenu"_s)->toolTip(), u"Project menu"_s);
 }

@@ -5,6 +5,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/rich/zembra_rich_document_codec.h"
 #include "features/editor/visual/rich_text_bridge.h"
+#include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
 
 #include <QFontMetricsF>
@@ -278,8 +279,9 @@ void BlockEmbedViews::draw(QPainter &painter, const QRectF &rect, const RichEmbe
             if (loaded.picture.isNull()) {
                 painter.setPen(_look.muted);
                 painter.setFont(_look.bodyFont);
-                // Shown untranslated, as the image's own identification.
-                painter.drawText(area, Qt::AlignCenter, QStringLiteral("Image %1 is unavailable").arg(*id));
+                painter.drawText(area, Qt::AlignCenter,
+                                 uiTemplate(QStringLiteral("Image {id} is unavailable"),
+                                            {{QStringLiteral("id"), QString::number(*id)}}));
             } else {
                 QSizeF picture = QSizeF(loaded.picture.size()).scaled(QSizeF(area.width(), kImageMaxHeight),
                                                                       Qt::KeepAspectRatio);
