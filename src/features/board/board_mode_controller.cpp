@@ -8,11 +8,12 @@
 
 namespace zembra {
 
-BoardModeController::BoardModeController(WorkspaceWindowContext &context, SceneBoardPrompts *prompts)
+BoardModeController::BoardModeController(WorkspaceWindowContext &context, SceneBoardPrompts *prompts,
+                                         WorkspaceSaveRegistry *saves)
     : BookModeController(context, {QStringLiteral("board"), QString::fromUtf8(uiKey("Manuscript board")),
                                    QStringLiteral("view_kanban"), QStringLiteral("view_kanban"),
                                    QString::fromUtf8(uiKey("Open a book to use the manuscript board"))})
-    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogSceneBoardPrompts>())
+    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogSceneBoardPrompts>(saves))
     , _prompts(prompts ? prompts : _ownPrompts.get())
 {
 }

@@ -7,13 +7,16 @@
 namespace zembra {
 
 class SceneBoardPrompts;
+class WorkspaceSaveRegistry;
 
 // The manuscript board mode: the sections as cards in status columns.
 class BoardModeController : public BookModeController
 {
 public:
     // The real dialogs when no prompts are given.
-    explicit BoardModeController(WorkspaceWindowContext &context, SceneBoardPrompts *prompts = nullptr);
+    // The real dialogs register with `saves` while open.
+    explicit BoardModeController(WorkspaceWindowContext &context, SceneBoardPrompts *prompts = nullptr,
+                                 WorkspaceSaveRegistry *saves = nullptr);
     ~BoardModeController() override;
 
 protected:

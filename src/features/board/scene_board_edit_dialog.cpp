@@ -79,13 +79,13 @@ SceneBoardEditDialog::SceneBoardEditDialog(const BookNode &node, QWidget *parent
     content()->addWidget(fields);
 
     addCancelButton(QStringLiteral("sceneBoardEditCancel"));
-    QPushButton *save = addButton(QStringLiteral("sceneBoardEditSave"), UiText(uiKey("Save")), ButtonKind::filled,
+    QPushButton *saveButton = addButton(QStringLiteral("sceneBoardEditSave"), UiText(uiKey("Save")), ButtonKind::filled,
                                   QStringLiteral("save"));
-    connect(save, &QPushButton::clicked, this, &SceneBoardEditDialog::_save);
+    connect(saveButton, &QPushButton::clicked, this, &SceneBoardEditDialog::save);
     _title->setFocus();
 }
 
-void SceneBoardEditDialog::_save()
+void SceneBoardEditDialog::save()
 {
     const QString title = ecma::trim(_title->text());
     if (title.isEmpty()) {

@@ -28,9 +28,12 @@ public:
 
     // The answer of Save; none before it.
     const std::optional<SceneBoardDraft> &draft() const { return _draft; }
+    // Save: accepts the dialog with its draft unless the title is blank.
+    void save();
+    QLineEdit *titleField() const { return _title; }
+    GrowingTextEdit *summaryField() const { return _summary; }
 
 private:
-    void _save();
 
     QLineEdit *_title = nullptr;
     QLabel *_titleError = nullptr;

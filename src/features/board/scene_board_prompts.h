@@ -12,6 +12,8 @@ class QWidget;
 
 namespace zembra {
 
+class WorkspaceSaveRegistry;
+
 // What the card's edit dialog gives back: the title trimmed and never empty,
 // the summary trimmed (possibly empty), the status and the three flags.
 struct SceneBoardDraft
@@ -44,10 +46,17 @@ public:
 class DialogSceneBoardPrompts : public SceneBoardPrompts
 {
 public:
+    // An open card dialog registers with `saves`, so that what it holds is
+    // kept when the program ends while it is open.
+    explicit DialogSceneBoardPrompts(WorkspaceSaveRegistry *saves = nullptr);
+
     std::optional<SceneBoardDraft> editCard(QWidget *parent, const BookNode &node) override;
     std::optional<std::vector<qint64>> pickFilter(QWidget *parent, PlanningItemType type,
                                                   const std::vector<PlanningItem> &items,
                                                   const std::vector<qint64> &selected) override;
+
+private:
+    WorkspaceSaveRegistry *_saves;
 };
 
 } // namespace zembra

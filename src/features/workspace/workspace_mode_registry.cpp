@@ -32,7 +32,7 @@ void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContex
 {
     registry.add(std::make_unique<EditorModeController>());
     registry.add(std::make_unique<CollectionsModeController>(context));
-    registry.add(std::make_unique<BoardModeController>(context));
+    registry.add(std::make_unique<BoardModeController>(context, nullptr, services.saves));
     registry.add(std::make_unique<IdeaMapModeController>(context, services.filePanels, services.mediaPrompts,
                                                           nullptr, services.clipboard, services.jobs));
     registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::character, nullptr, services.saves));

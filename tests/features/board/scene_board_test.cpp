@@ -8,6 +8,8 @@
 #include "features/board/scene_board_edit_dialog.h"
 #include "features/board/scene_board_prompts.h"
 #include "features/board/scene_board_workspace.h"
+#include "session/workspace_save_registry.h"
+#include "ui_kit/growing_text_edit.h"
 #include "data/util/errors.h"
 #include "support/event_wait.h"
 
@@ -20,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 
@@ -332,6 +335,37 @@ TEST_F(SceneBoardTest, TheEditDialogTrimsAndRefusesABlankTitle)
     ASSERT_TRUE(dialog.draft());
     EXPECT_EQ(*dialog.draft(), (SceneBoardDraft{QStringLiteral("Trimmed"), QString(), BookNodeStatus::ready, false, true,
                                                 false}));
+}
+
+TEST_F(SceneBoardTest, AnOpenCardDialogKeepsWhatWasTypedWhenTheProgramEnds)
+{
+    // The window's registry saves what the open dialog holds, as Save would;
+    // a blank title is still refused, and the dialog is then cancelled.
+    WorkspaceSaveRegistry saves;
+    DialogSceneBoardPrompts dialogs(&saves);
+    BookNode node;
+    node.title = QStringLiteral("Old");
+    const auto typeThenEnd = [&saves](QString title, QString summary) {
+        QTimer::singleShot(0, [&saves, title, summary]() {
+            auto *dialog = qobject_cast<SceneBoardEditDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->titleField()->setText(title);
+            QTest::keyClicks(dialog->summaryField(), summary);
+            saves.flushAll();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    typeThenEnd(QStringLiteral("New title"), QStringLiteral("Typed just before the end."));
+    const std::optional<SceneBoardDraft> draft = dialogs.editCard(nullptr, node);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->title, QStringLiteral("New title"));
+    EXPECT_EQ(draft->summary, QStringLiteral("Typed just before the end."));
+    EXPECT_EQ(saves.size(), 0);
+
+    typeThenEnd(QString(), QStringLiteral("No title"));
+    EXPECT_FALSE(dialogs.editCard(nullptr, node));
 }
 
 TEST_F(SceneBoardTest, ThePickerKeepsHiddenTicksAndClearEmptiesThem)
