@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -105,6 +106,22 @@ void showFieldError(QLabel *label, const QString &englishOrEmpty)
 {
     label->setText(englishOrEmpty.isEmpty() ? QString() : uiText(englishOrEmpty));
     label->setVisible(!englishOrEmpty.isEmpty());
+    growToContent(label->window());
+}
+
+void growToContent(QWidget *window)
+{
+    QLayout *layout = window->layout();
+    if (!layout)
+        return;
+    // The least size of a window only keeps each field at its own least
+    // height; the fields' preferred heights are what they need to read whole.
+    layout->activate();
+    const int width = window->width();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
+    if (needed > window->height())
+        window->resize(width, needed);
 }
 
 void showSelected(QWidget *widget, bool selected)

@@ -36,6 +36,9 @@ QWidget *note(const QString &iconName, const char *english, const char *detail, 
 // A label in the error colour under a field, hidden while empty.
 QLabel *fieldError(QWidget *parent);
 void showFieldError(QLabel *label, const QString &englishOrEmpty);
+// Makes a window tall enough for its content's preferred height at its
+// width, after a message appeared in it; it never shrinks.
+void growToContent(QWidget *window);
 // A chip or a segment drawn as chosen (tonal) or not (outlined); it stays
 // checked in step.
 void showSelected(QWidget *button, bool selected);

@@ -356,6 +356,7 @@ void AiSettingsDialog::setStatus(const QString &message, bool success)
     _statusIcon->setPixmap(app_icons::pixmap(success ? QStringLiteral("check_circle") : QStringLiteral("info"), 20,
                                              ThemeScope::instance().theme().color(role), devicePixelRatioF()));
     _statusRow->setVisible(!message.isEmpty());
+    ai_dialog::growToContent(this);
 }
 
 void AiSettingsDialog::setBusy(bool busy)

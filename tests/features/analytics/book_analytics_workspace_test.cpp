@@ -108,7 +108,7 @@ TEST_F(BookAnalyticsWorkspaceTest, eachTabShowsTheEngineFigures)
               formatGroupedInteger(expected.characters));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time")), QStringLiteral("2 min"));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time"), "caption"), QStringLiteral("220 words per minute"));
-    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A4")), QStringLiteral("1 pages"));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A4")), QStringLiteral("1 page"));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Author sheets")),
               QString::number(expected.authorSheets, 'f', 2));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Open comments")), QStringLiteral("2"));

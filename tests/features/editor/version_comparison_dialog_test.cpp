@@ -63,9 +63,9 @@ TEST(VersionComparisonDialog, SwappingExchangesTheSidesAndTheCounts)
 {
     VersionComparisonDialog dialog(3, threeVersions(), 1.0);
     // Left "one three", right "one two three": one word added.
-    EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("+1 words"));
+    EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("+1 word"));
     EXPECT_EQ(dialog.chip(1)->text(), QStringLiteral("-0 words"));
-    EXPECT_EQ(dialog.chip(2)->text(), QStringLiteral("1 paragraphs"));
+    EXPECT_EQ(dialog.chip(2)->text(), QStringLiteral("1 paragraph"));
     EXPECT_TRUE(dialog.leftPanel()->titleText().endsWith(QStringLiteral(" · Draft 2")));
     EXPECT_TRUE(dialog.rightPanel()->titleText().endsWith(QStringLiteral(" · Draft 3")));
     EXPECT_TRUE(dialog.rightPanel()->textView()->toPlainText().contains(QStringLiteral("two")));
@@ -75,7 +75,7 @@ TEST(VersionComparisonDialog, SwappingExchangesTheSidesAndTheCounts)
     EXPECT_EQ(dialog.left().id, 3);
     EXPECT_EQ(dialog.right().id, 2);
     EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("+0 words"));
-    EXPECT_EQ(dialog.chip(1)->text(), QStringLiteral("-1 words"));
+    EXPECT_EQ(dialog.chip(1)->text(), QStringLiteral("-1 word"));
     dialog.swap();
     EXPECT_EQ(dialog.left().id, 2);
     EXPECT_EQ(dialog.right().id, 3);
