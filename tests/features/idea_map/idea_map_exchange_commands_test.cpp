@@ -2,6 +2,7 @@
 // on a real project file: the clipboard (copy, paste, duplicate), references
 // dropped or chosen, structure from the map, the picture and the exchange
 // file with its import.
+#include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_exchange_commands.h"
 #include "features/idea_map/idea_map_picture.h"
 #include "features/idea_map/idea_map_structure_commands.h"
@@ -17,6 +18,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace zembra;
 using namespace zembra::testing;
@@ -308,7 +312,15 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
         ASSERT_EQ(cards.size(), before + 1) << test.text.toStdString();
         EXPECT_EQ(cards.back().title, test.note->first);
         EXPECT_EQ(cards.back().body, test.note->second);
-        EXPECT_EQ(QPointF(cards.back().x, cards.back().y), board().visibleCenter());
+        // At the centre of the view, or stepped off the notes pasted there
+        // before it.
+        const QPointF at(cards.back().x, cards.back().y);
+        const QPointF off = at - board().visibleCenter();
+        EXPECT_EQ(off.x(), off.y());
+        EXPECT_EQ(std::fmod(off.x(), IdeaMapBoardController::kStackStep), 0.0);
+        EXPECT_EQ(std::count_if(cards.begin(), cards.end(),
+                                [&](const IdeaMapCard &card) { return QPointF(card.x, card.y) == at; }),
+                  1);
         EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{cards.back().id});
     }
 }
@@ -616,7 +628,7 @@ TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameC
     EXPECT_EQ(copy.connections[0].toCardId, copy.cards[1].id);
     EXPECT_EQ(copy.connections[0].label, QStringLiteral("leads to"));
     EXPECT_EQ(db->listImages().size(), imagesBefore);
-    EXPECT_EQ(messages.back(), QStringLiteral("Imported 2 cards, 1 groups"));
+    EXPECT_EQ(messages.back(), QStringLiteral("Imported 2 cards, 1 group"));
 
     // A file that does not parse changes nothing and says why.
     QFile broken(dir.filePath(QStringLiteral("broken.json")));

@@ -2,11 +2,13 @@
 // defaults of missing values, and hostile files that must be refused with a
 // clear message while the project stays exactly as it was.
 #include "features/idea_map/idea_map_exchange_service.h"
+#include "features/media/book_image_processor.h"
 #include "idea_map_test_project.h"
 
 #include "data/util/errors.h"
 
 #include <nlohmann/json.hpp>
+#include <QImage>
 #include <functional>
 
 using namespace zembra;
@@ -253,8 +255,9 @@ protected:
 
     // The analysis and the import in every mode fail with the message, and
     // the project is left exactly as it was.
-    void expectRefused(const QByteArray &bytes, const QString &message)
+    void expectRefused(const QByteArray &bytes, const QString &message, const IdeaMapExchangeService *bounded = nullptr)
     {
+        const IdeaMapExchangeService &reader = bounded ? *bounded : service;
         const StoredIdeaMaps before = everything();
         const auto check = [&](const std::function<void()> &call) {
             try {
@@ -266,9 +269,9 @@ protected:
                 }
             }
         };
-        check([&] { service.analyze(bytes, {}, {}); });
+        check([&] { reader.analyze(bytes, {}, {}); });
         for (const auto mode : {IdeaMapImportMode::newBoard, IdeaMapImportMode::merge, IdeaMapImportMode::replace})
-            check([&] { service.importJson(bytes, mode, {}, {}, *db, boardId); });
+            check([&] { reader.importJson(bytes, mode, {}, {}, *db, boardId); });
         EXPECT_EQ(everything(), before);
     }
 
@@ -301,11 +304,14 @@ TEST_F(IdeaMapExchangeReaderTest, RefusesEveryBadFileWithItsMessageAndChangesNot
 
 TEST_F(IdeaMapExchangeReaderTest, RefusesAFileLargerThanTheCapBeforeReadingIt)
 {
-    // A 200 MB string value inside an otherwise valid file.
+    // A string value one byte past the bound inside an otherwise valid file,
+    // with a reader bounded at 1 MiB (the real bound is 256 MiB).
+    const IdeaMapExchangeService bounded(1024 * 1024);
     QByteArray huge = "{\"format\":\"zembra-idea-map-v3\",\"board\":{\"title\":\"";
-    huge += QByteArray(200 * 1024 * 1024, 'a');
+    huge += QByteArray(bounded.maxFileBytes() - huge.size() - 3 + 1, 'a');
     huge += "\"}}";
-    expectRefused(huge, QStringLiteral("The idea map file is too large."));
+    ASSERT_EQ(huge.size(), bounded.maxFileBytes() + 1);
+    expectRefused(huge, QStringLiteral("The idea map file is too large."), &bounded);
 }
 
 TEST_F(IdeaMapExchangeReaderTest, ReadsBothFormatsAndTheBoardTitleWithItsDefaults)
@@ -398,7 +404,8 @@ TEST_F(IdeaMapExchangeReaderTest, GroupsAndImagesTakeTheirDefaults)
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->name, QStringLiteral("image.png"));
     EXPECT_EQ(image->mimeType, QStringLiteral("image/png"));
-    EXPECT_EQ(image->thumbnail, image->data);
+    // A missing thumbnail is made from the picture, as the media library's.
+    EXPECT_EQ(image->thumbnail, BookImageProcessor::thumbnailOf(QImage::fromData(image->data)));
     EXPECT_EQ(image->width, 1);
     EXPECT_EQ(image->height, 1);
     EXPECT_EQ(image->altText, std::nullopt);

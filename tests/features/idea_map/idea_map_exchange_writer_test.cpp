@@ -268,9 +268,16 @@ TEST_F(IdeaMapExchangeWriterTest, ExportThenImportGivesTheSameBoardAndReusesTheI
     ASSERT_EQ(boards.size(), 2u);
     EXPECT_EQ(boards.back().title, QStringLiteral("Plot: Act 1"));
 
-    // Same board, new ids; every image reused, none created.
+    // Same board, new ids; every image reused, none created. The card left
+    // of the canvas (x = -40) brings the whole arrangement onto it, 40 to the
+    // right.
     const StoredBoard imported = board(result.boardId);
-    EXPECT_EQ(comparable(imported, db->listImages()), original);
+    ComparableBoard onCanvas = original;
+    for (ComparableCard &card : onCanvas.cards)
+        card.x += 40;
+    for (auto &group : onCanvas.groups)
+        std::get<1>(group) += 40;
+    EXPECT_EQ(comparable(imported, db->listImages()), onCanvas);
     EXPECT_EQ(db->listImages().size(), imagesBefore);
     for (const IdeaMapCard &card : imported.cards)
         EXPECT_GT(card.id, 4);
