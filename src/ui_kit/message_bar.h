@@ -15,6 +15,7 @@ namespace zembra {
 // that page instead, where the user looks.
 class MessageBar : public QWidget
 {
+    Q_OBJECT
 public:
     static constexpr int displayMs = 4000;
     static constexpr int margin = 16;

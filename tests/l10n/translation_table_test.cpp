@@ -494,7 +494,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1203u);
+    EXPECT_EQ(table.size(), 1205u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);

@@ -30,6 +30,7 @@ struct EditorWorkspaceShellInputs
 // over its right edge, by the width it has (see workspace_geometry).
 class EditorWorkspaceShell : public QWidget
 {
+    Q_OBJECT
 public:
     // A pane that starts to float rises to its elevation in this time.
     static constexpr int raiseDurationMs = 200;

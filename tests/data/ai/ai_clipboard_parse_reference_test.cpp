@@ -5,6 +5,7 @@
 #include "data/ai/ai_clipboard_exchange_service.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
+#include "support/sanitizer_time.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -194,11 +195,8 @@ TEST(AiClipboardParseReference, hostileAnswersAreReadInLinearTime)
         }
         return best;
     };
-#if defined(__SANITIZE_ADDRESS__)
-    const double limitMs = 1000; // the sanitizers slow every memory access
-#else
-    const double limitMs = 200;
-#endif
+    // The sanitizers slow every memory access.
+    const double limitMs = test::kSanitized ? 1000 : 200;
     for (const auto &c : cases) {
         const double spent = bestOfThree([&c] {
             try {

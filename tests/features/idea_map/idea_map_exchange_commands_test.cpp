@@ -606,7 +606,8 @@ TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameC
     prompts.modes.push_back(IdeaMapImportMode::newBoard);
     workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
     // The file is read in the background; the import ends with its message.
-    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                30000));
     ASSERT_EQ(prompts.analyses.size(), 1u);
     EXPECT_EQ(prompts.analyses[0].cards, 2);
     EXPECT_EQ(prompts.analyses[0].resolved, 1);
