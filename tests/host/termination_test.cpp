@@ -193,7 +193,8 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     std::printf("words typed: %lld; unsaved while typing: the last %lld ms\n", static_cast<long long>(words.size()),
                 static_cast<long long>(unsavedMs));
     EXPECT_LE(unsavedMs, capMs + slackMs);
-    EXPECT_GE(words.size(), typingMs / typingIntervalMs / 2);
+    // A sanitized child types more slowly on a busy machine.
+    EXPECT_GE(double(words.size()), double(typingMs / typingIntervalMs) / (2 * test::kSanitizerTimeFactor));
 
     // SIGTERM: the program saves, quits through its event loop and exits 0.
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
