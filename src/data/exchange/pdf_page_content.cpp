@@ -45,7 +45,6 @@ PdfPageContent::PdfPageContent(double pageHeight)
     m_bytes += "q 1 0 0 -1 0 ";
     appendNumber(m_bytes, pageHeight);
     m_bytes += " cm\n";
-    m_prologue = m_bytes.size();
 }
 
 QByteArray PdfPageContent::take()

@@ -32,7 +32,6 @@ public:
     void drawGlyphs(int font, const PdfFontFace &face, double size, const QColor &color,
                     std::span<const quint32> glyphs, std::span<const QPointF> positions);
 
-    bool isEmpty() const { return m_bytes.size() <= m_prologue; }
     // The finished stream; the content is left empty.
     QByteArray take();
 
@@ -42,7 +41,6 @@ private:
     void appendColor(const QColor &color);
 
     QByteArray m_bytes;
-    qsizetype m_prologue = 0;
     QRgb m_fill = 0xFF000000;
     QRgb m_stroke = 0xFF000000;
     double m_lineWidth = 1;
