@@ -176,6 +176,22 @@ BENCHMARK(BM_ExportPdfThreads)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// The 500,000-word book with no section starting on a new page: one run of
+// sections, which the pages of cannot be split between threads.
+void BM_ExportPdfOneRun(benchmark::State &state)
+{
+    ManuscriptDocument document = book().document;
+    for (ManuscriptSection &section : document.sections)
+        section.startsOnNewPage = false;
+    const Book &b = book();
+    for (auto _ : state) {
+        const QByteArray bytes = ManuscriptExchange::exportPdf(document, b.fonts[0], b.fonts[1], b.fonts[2], b.fonts[3],
+                                                               b.fonts[4], ManuscriptTemplate::manuscript);
+        state.counters["MB"] = double(bytes.size()) / 1e6;
+    }
+}
+BENCHMARK(BM_ExportPdfOneRun)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+
 // The whole road of the export service: the document from the project, the
 // writer and the file written through a temporary file.
 void BM_ServiceExport(benchmark::State &state)

@@ -663,7 +663,7 @@ public:
     }
 
     // The objects of the picture from number `first` on: the image, then its
-    // soft mask when it has one. Called once every page is drawn.
+    // soft mask when it has one. Called once the pages that show it are drawn.
     std::vector<QByteArray> objects(const QByteArray &name, int first) const;
 
 private:
@@ -712,13 +712,19 @@ private:
 
     static Encoded encodeImage(const QImage &image);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<QByteArray, std::shared_ptr<Entry>> m_entries;
 };
 
 std::vector<QByteArray> PdfImages::objects(const QByteArray &name, int first) const
 {
-    const Encoded &encoded = m_entries.at(name)->encoded;
+    // Runs still being paged may add pictures meanwhile.
+    std::shared_ptr<Entry> entry;
+    {
+        const std::lock_guard lock(m_mutex);
+        entry = m_entries.at(name);
+    }
+    const Encoded &encoded = entry->encoded;
     QByteArray image = "<< /Type /XObject /Subtype /Image /Width ";
     pdfsyntax::appendInteger(image, encoded.width);
     image += " /Height ";
@@ -915,24 +921,68 @@ struct PagedRun
     std::vector<std::vector<bool>> used;
 };
 
+// A section laid out once, by whichever thread comes to it first: a worker
+// ahead of the pager of its run, or the pager itself. The layout is the same
+// either way.
+struct SectionSlot
+{
+    std::atomic<bool> claimed = false;
+    std::promise<PreparedSection> promise;
+    std::future<PreparedSection> result = promise.get_future();
+
+    void prepare(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
+                 const PageGeometry &page, size_t index)
+    {
+        try {
+            // A preparer per section: its fonts and their caches go with it.
+            promise.set_value(SectionPreparer(document, families, settings, page).prepare(document.sections[index]));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }
+};
+
 class RunPager
 {
 public:
     RunPager(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
-             const PageGeometry &page, const PdfFaces &faces, PdfImages &images, const std::atomic<bool> &stop)
+             const PageGeometry &page, const PdfFaces &faces, PdfImages &images, QThreadPool &pool,
+             const std::atomic<bool> &stop)
         : m_document(document), m_families(families), m_settings(settings), m_page(page), m_text(faces),
-          m_images(images), m_stop(stop)
+          m_images(images), m_pool(pool), m_stop(stop)
     {
     }
 
     PagedRun page(size_t first, size_t end)
     {
+        // The next sections of the run are handed to workers to lay out while
+        // this one is paged: a book with few page breaks still lays out on
+        // all threads. The work reaches the writer's lengths and flag, which
+        // outlive every task, never this pager.
+        constexpr size_t lookahead = 3;
+        std::deque<std::shared_ptr<SectionSlot>> ahead;
+        size_t handedOut = first;
         for (size_t index = first; index < end; ++index) {
             if (m_stop.load(std::memory_order_relaxed))
                 throw WorkStopped();
-            // A preparer per section: its fonts and their caches go with it.
-            PreparedSection section = SectionPreparer(m_document, m_families, m_settings, m_page)
-                                          .prepare(m_document.sections[index]);
+            for (; handedOut < end && handedOut <= index + lookahead; ++handedOut) {
+                auto slot = std::make_shared<SectionSlot>();
+                ahead.push_back(slot);
+                if (handedOut == index)
+                    continue;
+                m_pool.start(
+                    [slot, index = handedOut, &document = m_document, &families = m_families, &settings = m_settings,
+                     &page = m_page, &stop = m_stop] {
+                        if (!stop.load(std::memory_order_relaxed) && !slot->claimed.exchange(true))
+                            slot->prepare(document, families, settings, page, index);
+                    },
+                    1);
+            }
+            const std::shared_ptr<SectionSlot> slot = std::move(ahead.front());
+            ahead.pop_front();
+            if (!slot->claimed.exchange(true))
+                slot->prepare(m_document, m_families, m_settings, m_page, index);
+            PreparedSection section = slot->result.get();
             writeSection(m_document.sections[index], section);
         }
         finishPage();
@@ -1251,6 +1301,7 @@ private:
     const PageGeometry &m_page;
     PdfTextPainter m_text;
     PdfImages &m_images;
+    QThreadPool &m_pool;
     const std::atomic<bool> &m_stop;
     std::vector<PdfPage> m_pages;
     PdfPage m_current;
@@ -1367,12 +1418,7 @@ public:
     ~PdfBookWriter()
     {
         m_stop = true;
-        for (const auto &run : m_runs) {
-            if (run.valid())
-                run.wait();
-        }
-        if (m_cover.valid())
-            m_cover.wait();
+        m_pool.waitForDone();
     }
     PdfBookWriter(const PdfBookWriter &) = delete;
     PdfBookWriter &operator=(const PdfBookWriter &) = delete;
@@ -1385,7 +1431,8 @@ public:
         const std::vector<std::pair<size_t, size_t>> runs = pageRuns(m_document);
         for (const auto &[first, end] : runs) {
             m_runs.push_back(later([this, first = first, end = end] {
-                return RunPager(m_document, m_families, m_settings, m_page, m_faces, m_images, m_stop).page(first, end);
+                return RunPager(m_document, m_families, m_settings, m_page, m_faces, m_images, m_pool, m_stop)
+                    .page(first, end);
             }));
         }
 
