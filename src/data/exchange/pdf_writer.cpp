@@ -376,8 +376,8 @@ struct PreparedSection
     std::vector<PreparedBlock> blocks;
 };
 
-// Lays out the texts of one section and decodes its pictures; runs on a
-// worker thread while earlier sections are painted.
+// Lays out the texts of one section and decodes its pictures; runs on the
+// thread that pages the section's run, or on a worker ahead of it.
 class SectionPreparer
 {
 public:
@@ -562,7 +562,7 @@ private:
         laid.layout->endLayout();
         laid.height = y;
         // Justified lines get their spacing when first measured or drawn;
-        // doing it here keeps that work off the painting thread.
+        // doing it here keeps that work off the thread that pages the run.
         if (alignment & Qt::AlignJustify) {
             for (int index = 0; index < laid.layout->lineCount(); ++index) {
                 const QTextLine line = laid.layout->lineAt(index);
@@ -1520,7 +1520,8 @@ private:
         dictionary += ' ';
         pdfsyntax::appendNumber(dictionary, m_page.pageHeight);
         dictionary += "] /Resources 4 0 R /Contents [";
-        // The number comes first, as it did when it was painted first.
+        // The number comes first: a reader that takes a page's text in the
+        // order it is drawn begins with it.
         if (numbered)
             dictionary += QByteArray::number(footerObject) + " 0 R ";
         dictionary += QByteArray::number(contentObject) + " 0 R]";

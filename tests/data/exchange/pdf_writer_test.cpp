@@ -436,8 +436,8 @@ TEST(PdfWriterTest, JpegPicturesNeedingNoScalingAreEmbeddedAsTheyAre)
 
 TEST(PdfWriterTest, ManySectionsKeepTheirOrder)
 {
-    // Sections are laid out ahead of the painting, several at a time; the
-    // book still reads in order, pictures included.
+    // Sections are laid out and paged on several threads at once; the book
+    // still reads in order, pictures included.
     std::vector<ManuscriptSection> sections;
     ManuscriptDocument document;
     for (int i = 0; i < 60; ++i) {
