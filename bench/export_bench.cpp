@@ -14,6 +14,9 @@
 
 #include <sys/resource.h>
 
+#include <ctime>
+#include <map>
+
 using namespace zembra;
 
 namespace {
@@ -21,7 +24,7 @@ namespace {
 // The generated book with a cover and pictures.
 struct Book
 {
-    Book()
+    explicit Book(qint64 words = 500'000) : project({.totalWords = words})
     {
         ProjectDatabase &db = *project.db;
         bench::addBookPictures(db, project.book);
@@ -123,6 +126,71 @@ void BM_ExportPdf(benchmark::State &state)
 // The PDF writer lays out and decodes on worker threads: its CPU time is the
 // whole process's, beside the wall time.
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+
+// Processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A generated book of the given size with a cover and pictures, made once.
+const Book &bookOfWords(qint64 words)
+{
+    if (words == 500'000)
+        return book();
+    static std::map<qint64, std::unique_ptr<Book>> books;
+    auto &slot = books[words];
+    if (!slot)
+        slot = std::make_unique<Book>(words);
+    return *slot;
+}
+
+// The PDF on a given number of threads (0: all the machine has) and for a
+// given size of book: the clock, the whole process's processor time, and the
+// calling thread's own (which joins the pages into the file).
+void BM_ExportPdfThreads(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    const Book &b = bookOfWords(state.range(1));
+    double joining = 0;
+    for (auto _ : state) {
+        const double before = threadCpuMs();
+        const QByteArray bytes = ManuscriptExchange::exportPdf(b.document, b.fonts[0], b.fonts[1], b.fonts[2], b.fonts[3],
+                                                               b.fonts[4], ManuscriptTemplate::manuscript,
+                                                               ManuscriptPageSize::a4, {}, threads);
+        joining += threadCpuMs() - before;
+        state.counters["MB"] = double(bytes.size()) / 1e6;
+    }
+    state.counters["thread_cpu_ms"] = joining / double(state.iterations());
+    reportMemory(state);
+}
+BENCHMARK(BM_ExportPdfThreads)
+    ->ArgNames({"threads", "words"})
+    ->Args({1, 500'000})
+    ->Args({8, 500'000})
+    ->Args({0, 2'000'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The 500,000-word book with no section starting on a new page: one run of
+// sections, which the pages of cannot be split between threads.
+void BM_ExportPdfOneRun(benchmark::State &state)
+{
+    ManuscriptDocument document = book().document;
+    for (ManuscriptSection &section : document.sections)
+        section.startsOnNewPage = false;
+    const Book &b = book();
+    for (auto _ : state) {
+        const QByteArray bytes = ManuscriptExchange::exportPdf(document, b.fonts[0], b.fonts[1], b.fonts[2], b.fonts[3],
+                                                               b.fonts[4], ManuscriptTemplate::manuscript);
+        state.counters["MB"] = double(bytes.size()) / 1e6;
+    }
+}
+BENCHMARK(BM_ExportPdfOneRun)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 // The whole road of the export service: the document from the project, the
 // writer and the file written through a temporary file.

@@ -5,8 +5,10 @@
 // short book whose last chapter holds a five-column table, lists three levels
 // deep and pictures of 1 by 1, 300 and 2,400 pixels. OUTDIR receives
 // book.docx, book.epub, book.pdf, book.words (the words of the manuscript in
-// reading order, one per line, to compare converted text against) and a
-// sampler of every block kind in each template (sampler-<template>.<format>).
+// reading order, one per line, to compare converted text against), the
+// book's PDF written on a single thread (book-one-thread.pdf, whose text must
+// be that of book.pdf) and a sampler of every block kind in each template
+// (sampler-<template>.<format>).
 #include "book_generator.h"
 #include "book_pictures.h"
 
@@ -207,11 +209,16 @@ int main(int argc, char **argv)
         if (!writeFile(out.filePath(QStringLiteral("book.words")), words))
             return 1;
 
-        const ManuscriptDocument sample = sampler();
         const auto &paths = ManuscriptExportService::fontAssetPaths();
         std::array<QByteArray, ManuscriptExportService::fontCount> fonts;
         for (size_t face = 0; face < fonts.size(); ++face)
             fonts[face] = ManuscriptExportService::loadResourceAsset(paths[face]);
+        if (!writeFile(out.filePath(QStringLiteral("book-one-thread.pdf")),
+                       ManuscriptExchange::exportPdf(document, fonts[0], fonts[1], fonts[2], fonts[3], fonts[4],
+                                                     ManuscriptTemplate::manuscript, ManuscriptPageSize::a4, {}, 1)))
+            return 1;
+
+        const ManuscriptDocument sample = sampler();
         for (const ManuscriptTemplate manuscriptTemplate :
              {ManuscriptTemplate::manuscript, ManuscriptTemplate::classic, ManuscriptTemplate::compact}) {
             const QString base = out.filePath(QStringLiteral("sampler-") + enumName(manuscriptTemplate));

@@ -34,12 +34,14 @@ public:
                                  std::optional<qint64> modifiedAt = std::nullopt);
     // The four Noto Sans faces set the text; the symbol face draws the
     // characters they lack (list bullets among them) and is embedded with them.
+    // The pages are laid out on `threadCount` threads (0: as many as the
+    // machine has); the file is the same for any number.
     static QByteArray exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
                                 const QByteArray &boldFont, const QByteArray &italicFont,
                                 const QByteArray &boldItalicFont, const QByteArray &symbolFont,
                                 ManuscriptTemplate manuscriptTemplate,
                                 ManuscriptPageSize pageSize = ManuscriptPageSize::a4,
-                                const WorkProgress &progress = {});
+                                const WorkProgress &progress = {}, int threadCount = 0);
 };
 
 } // namespace zembra

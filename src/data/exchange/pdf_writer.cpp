@@ -1,42 +1,55 @@
 // The PDF writer: an optional full-bleed cover page, then the sections flowing
 // over numbered pages. Each block is laid out with QTextLayout in the four
-// Noto Sans faces and painted through QPdfWriter, which embeds the faces as
-// TrueType subsets and turns anchors into link annotations; the paging
-// (breaks, boxes continued over pages, page numbers) is done here.
+// Noto Sans faces; the paging (breaks, boxes continued over pages, page
+// numbers) and the file itself are done here.
 //
-// Painting into the one QPdfWriter is sequential, and Qt's work in it (glyph
-// output, page compression, picture encoding) is most of an export. What does
-// not depend on the page (parsing a section, laying out its texts, decoding
-// its pictures) is done on worker threads a few sections ahead, so the
-// painting thread only places and paints.
+// The book is cut into runs of sections that each start on a page of their
+// own (the first section, and every one that starts on a new page). Runs are
+// laid out and paged on worker threads at once: a run's pages do not depend
+// on what comes before it, only their numbers do. A page is written as a
+// content stream that names glyphs by their ids in the embedded faces, so
+// every thread writes into the same five fonts; the thread that joins the
+// runs numbers the pages, writes them in order and, at the end, one subset of
+// each face holding the glyphs used. The cuts depend on the book alone, so
+// the file is the same whatever the number of threads.
 #include "data/exchange/manuscript_exchange.h"
 
 #include "data/exchange/export_text.h"
+#include "data/exchange/pdf_font_face.h"
+#include "data/exchange/pdf_page_content.h"
+#include "data/exchange/pdf_syntax.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 #include "data/util/image_decoding.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFontDatabase>
-#include <QHash>
+#include <QGlyphRun>
 #include <QImage>
 #include <QImageReader>
-#include <QPageLayout>
+#include <QImageWriter>
+#include <QMap>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
 #include <sys/mman.h>
@@ -293,6 +306,50 @@ QImage decodeForPrint(const QByteArray &bytes, QSize *original, const std::funct
     return image;
 }
 
+// A JPEG file whose bytes can go into the PDF as they are: eight bits a
+// sample, grey or three colour components, and complete. Empty bytes when it
+// is not one.
+struct PlainJpeg
+{
+    QByteArray bytes;
+    QSize size;
+    int components = 0;
+
+    bool isNull() const { return bytes.isEmpty(); }
+};
+
+PlainJpeg plainJpeg(const QByteArray &bytes)
+{
+    const auto at = [&bytes](qsizetype index) { return index < bytes.size() ? int(quint8(bytes[index])) : -1; };
+    if (at(0) != 0xFF || at(1) != 0xD8 || !bytes.endsWith("\xFF\xD9"))
+        return {};
+    for (qsizetype pos = 2; pos + 4 <= bytes.size();) {
+        if (at(pos) != 0xFF)
+            return {};
+        const int marker = at(pos + 1);
+        if (marker == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+            pos += 2;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const int components = at(pos + 9);
+            const QSize size(at(pos + 7) << 8 | at(pos + 8), at(pos + 5) << 8 | at(pos + 6));
+            // Lossless and arithmetic-coded frames are left to the decoder.
+            const bool common = marker == 0xC0 || marker == 0xC1 || marker == 0xC2;
+            if (!common || at(pos + 4) != 8 || (components != 1 && components != 3) || size.isEmpty())
+                return {};
+            return PlainJpeg{bytes, size, components};
+        }
+        pos += 2 + (at(pos + 2) << 8 | at(pos + 3));
+    }
+    return {};
+}
+
 // A block with everything that does not depend on where it lands: its texts
 // laid out and its picture decoded.
 struct PreparedBlock
@@ -303,6 +360,7 @@ struct PreparedBlock
     int indent = 0;   // a list item's nesting depth
     // Image blocks: the picture (null when missing), its id and printed size.
     QImage image;
+    PlainJpeg jpeg; // instead of the image, a JPEG embedded as it is
     qint64 imageId = 0;
     QSizeF imageSize;
     std::optional<LaidText> caption;
@@ -318,8 +376,8 @@ struct PreparedSection
     std::vector<PreparedBlock> blocks;
 };
 
-// Lays out the texts of one section and decodes its pictures; runs on a
-// worker thread while earlier sections are painted.
+// Lays out the texts of one section and decodes its pictures; runs on the
+// thread that pages the section's run, or on a worker ahead of it.
 class SectionPreparer
 {
 public:
@@ -432,6 +490,14 @@ private:
                 {kPointsPerPixel, m_page.width / pixels.width(), maxHeight / pixels.height()});
             return QSizeF(pixels.width() * scale, pixels.height() * scale);
         };
+        // A JPEG printed at no more than its own pixels is embedded as it is:
+        // decoding and encoding it again would cost time and quality.
+        if (PlainJpeg jpeg = plainJpeg(asset->data); !jpeg.isNull() && pixelsToEmbed(jpeg.size, printedSize(jpeg.size)) == jpeg.size) {
+            prepared.imageId = *block.imageId;
+            prepared.imageSize = printedSize(jpeg.size);
+            prepared.jpeg = std::move(jpeg);
+            return;
+        }
         QSize original;
         prepared.image = decodeForPrint(asset->data, &original, printedSize);
         if (prepared.image.isNull()) {
@@ -496,7 +562,7 @@ private:
         laid.layout->endLayout();
         laid.height = y;
         // Justified lines get their spacing when first measured or drawn;
-        // doing it here keeps that work off the painting thread.
+        // doing it here keeps that work off the thread that pages the run.
         if (alignment & Qt::AlignJustify) {
             for (int index = 0; index < laid.layout->lineCount(); ++index) {
                 const QTextLine line = laid.layout->lineAt(index);
@@ -558,164 +624,395 @@ private:
     const PageGeometry &m_page;
 };
 
-// How many times each image is referenced in the sections' texts, counting
-// every "zembra-image:" followed by digits (a reference that is not an image
-// block only makes the count larger).
-QHash<qint64, int> imageReferenceCounts(const ManuscriptDocument &document)
-{
-    static const QString prefix = QStringLiteral("zembra-image:");
-    QHash<qint64, int> counts;
-    for (const ManuscriptSection &section : document.sections) {
-        const QString &text = section.text;
-        for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
-            qsizetype end = at + prefix.size();
-            while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
-                ++end;
-            bool ok = false;
-            const qint64 id = QStringView(text).mid(at + prefix.size(), end - at - prefix.size()).toLongLong(&ok);
-            if (ok)
-                ++counts[id];
-        }
-    }
-    return counts;
-}
+// ---- Output ------------------------------------------------------------------
 
-class PdfBookWriter
+// A link annotation: the area on the page (y down) and the address.
+struct PageLink
+{
+    QRectF area;
+    QString address;
+};
+
+// One page as it goes into the file: its content stream (packed), its links
+// and the pictures it draws, by name.
+struct PdfPage
+{
+    QByteArray content;
+    std::vector<PageLink> links;
+    std::vector<QByteArray> images;
+};
+
+// The pictures of a book, each embedded once: an image block's picture is
+// known by its id and the pixels it is decoded at, so the same picture shown
+// twice at the same size is one image in the file. Encoding happens on the
+// thread that first draws a picture; the others wait for it.
+class PdfImages
 {
 public:
-    PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &faces,
-                  const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QIODevice *out, QThreadPool &pool,
-                  const WorkProgress &progress)
-        : m_document(document), m_families(faces.families()), m_faces(faces.families()), m_settings(settings),
-          m_writer(out), m_pool(pool), m_progress(progress)
+    // The name the picture is drawn by, encoding it first when it is new.
+    QByteArray add(const QByteArray &name, const QImage &image)
     {
-        m_writer.setResolution(72);
-        m_writer.setTitle(exporttext::xmlSafe(document.title));
-        m_writer.setCreator(QStringLiteral("Zembra"));
-        const QPageSize size(pageSize == ManuscriptPageSize::a5 ? QPageSize::A5 : QPageSize::A4);
-        m_writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-        const QSizeF points = size.size(QPageSize::Point);
-        m_page.pageWidth = points.width();
-        m_page.pageHeight = points.height();
-        m_page.left = settings.horizontalMargin;
-        m_page.width = m_page.pageWidth - 2 * settings.horizontalMargin;
-        m_page.top = settings.verticalMargin;
-        m_page.bottom = m_page.pageHeight - settings.verticalMargin;
+        return addOnce(name, [&image] { return encodeImage(image); });
+    }
+    QByteArray add(const QByteArray &name, const PlainJpeg &jpeg)
+    {
+        return addOnce(name, [&jpeg] {
+            return Encoded{.width = jpeg.size.width(), .height = jpeg.size.height(), .gray = jpeg.components == 1,
+                           .jpeg = jpeg.bytes};
+        });
     }
 
-    // The workers read this writer's document and settings: a writer left
-    // early (by an error) waits for the work it handed out.
-    ~PdfBookWriter()
-    {
-        for (const auto &section : m_pending) {
-            if (section.valid())
-                section.wait();
-        }
-        if (m_cover.valid())
-            m_cover.wait();
-    }
-    PdfBookWriter(const PdfBookWriter &) = delete;
-    PdfBookWriter &operator=(const PdfBookWriter &) = delete;
+    // The objects of the picture from number `first` on: the image, then its
+    // soft mask when it has one. Called once the pages that show it are drawn.
+    std::vector<QByteArray> objects(const QByteArray &name, int first) const;
 
-    void write()
+private:
+    struct Encoded
     {
-        for (const auto &[id, count] : imageReferenceCounts(m_document).asKeyValueRange()) {
-            if (count > 1)
-                m_repeatedImages.insert(id, QImage());
-        }
-        // The sections are laid out and their pictures decoded on worker
-        // threads a few sections ahead of the one being painted.
-        if (m_document.cover) {
-            m_cover = later([this] {
-                QSize original;
-                QImage image = SectionPreparer(m_document, m_families, m_settings, m_page).cover(*m_document.cover, &original);
-                return std::pair(std::move(image), original);
-            });
-        }
-        const size_t lookahead = size_t(2 * std::max(1, m_pool.maxThreadCount()));
-        size_t next = 0;
-        const auto prepareAhead = [&] {
-            for (; next < m_document.sections.size() && m_pending.size() < lookahead; ++next) {
-                const ManuscriptSection &section = m_document.sections[next];
-                m_pending.push_back(later([this, &section] {
-                    return SectionPreparer(m_document, m_families, m_settings, m_page).prepare(section);
-                }));
+        int width = 0, height = 0;
+        bool gray = false;
+        QByteArray jpeg;
+        QByteArray mask; // packed alpha, empty when the picture is opaque
+    };
+    struct Entry
+    {
+        Entry() : done(ready.get_future().share()) {}
+        std::promise<void> ready;
+        std::shared_future<void> done;
+        Encoded encoded;
+    };
+
+    template<typename Encode>
+    QByteArray addOnce(const QByteArray &name, Encode encode)
+    {
+        std::shared_ptr<Entry> entry;
+        bool first = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            auto &slot = m_entries[name];
+            if (!slot) {
+                slot = std::make_shared<Entry>();
+                first = true;
             }
-        };
-        prepareAhead();
+            entry = slot;
+        }
+        if (first) {
+            try {
+                entry->encoded = encode();
+                entry->ready.set_value();
+            } catch (...) {
+                entry->ready.set_exception(std::current_exception());
+                throw;
+            }
+        } else {
+            entry->done.get();
+        }
+        return name;
+    }
 
-        if (!m_painter.begin(&m_writer))
-            throw StateError(QStringLiteral("The PDF could not be started."));
-        m_painter.setRenderHint(QPainter::Antialiasing, true);
-        if (m_document.cover) {
-            auto [image, original] = m_cover.get();
-            drawCover(image, original);
+    static Encoded encodeImage(const QImage &image);
+
+    mutable std::mutex m_mutex;
+    std::map<QByteArray, std::shared_ptr<Entry>> m_entries;
+};
+
+std::vector<QByteArray> PdfImages::objects(const QByteArray &name, int first) const
+{
+    // Runs still being paged may add pictures meanwhile.
+    std::shared_ptr<Entry> entry;
+    {
+        const std::lock_guard lock(m_mutex);
+        entry = m_entries.at(name);
+    }
+    const Encoded &encoded = entry->encoded;
+    QByteArray image = "<< /Type /XObject /Subtype /Image /Width ";
+    pdfsyntax::appendInteger(image, encoded.width);
+    image += " /Height ";
+    pdfsyntax::appendInteger(image, encoded.height);
+    image += encoded.gray ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+    image += " /BitsPerComponent 8 /Filter /DCTDecode";
+    if (!encoded.mask.isEmpty()) {
+        image += " /SMask ";
+        pdfsyntax::appendInteger(image, first + 1);
+        image += " 0 R";
+    }
+    image += " /Length ";
+    pdfsyntax::appendInteger(image, encoded.jpeg.size());
+    image += " >>\nstream\n" + encoded.jpeg + "\nendstream";
+    if (encoded.mask.isEmpty())
+        return {image};
+    // The mask is no picture of its own; its dictionary says so first.
+    QByteArray mask = "<< /Type /XObject /ColorSpace /DeviceGray /Subtype /Image /Width ";
+    pdfsyntax::appendInteger(mask, encoded.width);
+    mask += " /Height ";
+    pdfsyntax::appendInteger(mask, encoded.height);
+    mask += " /BitsPerComponent 8 /Filter /FlateDecode /Length ";
+    pdfsyntax::appendInteger(mask, encoded.mask.size());
+    mask += " >>\nstream\n" + encoded.mask + "\nendstream";
+    return {image, mask};
+}
+
+PdfImages::Encoded PdfImages::encodeImage(const QImage &image)
+{
+    Encoded encoded;
+    encoded.width = image.width();
+    encoded.height = image.height();
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    QBuffer buffer(&encoded.jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(94);
+    if (!writer.write(opaque))
+        throw StateError(QStringLiteral("The PDF could not be written."));
+    if (image.hasAlphaChannel()) {
+        const QImage alpha = image.convertToFormat(QImage::Format_ARGB32);
+        QByteArray mask(qsizetype(alpha.width()) * alpha.height(), Qt::Uninitialized);
+        bool translucent = false;
+        char *out = mask.data();
+        for (int y = 0; y < alpha.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(alpha.constScanLine(y));
+            for (int x = 0; x < alpha.width(); ++x) {
+                const int value = qAlpha(row[x]);
+                translucent = translucent || value != 255;
+                *out++ = char(value);
+            }
         }
-        const auto sectionCount = qint64(m_document.sections.size());
-        qint64 painted = 0;
-        while (!m_pending.empty()) {
-            auto section = std::make_shared<PreparedSection>(m_pending.front().get());
-            m_pending.pop_front();
-            prepareAhead();
-            writeSection(*section);
-            // Freeing a section's layouts is left to a worker too.
-            m_pool.start([section = std::move(section)]() mutable { section.reset(); });
-            m_progress.step(++painted, sectionCount);
+        if (translucent)
+            encoded.mask = pdfsyntax::deflate(mask);
+    }
+    return encoded;
+}
+
+// The five embedded faces: the four text faces and the symbol face.
+using PdfFaces = std::vector<PdfFontFace>;
+
+// Writes laid-out lines into page content as glyphs of the embedded faces,
+// noting the glyphs used. Each thread has its own: the fonts a layout hands
+// out belong to the thread that made it.
+class PdfTextPainter
+{
+public:
+    explicit PdfTextPainter(const PdfFaces &faces) : m_faces(faces), m_used(faces.size())
+    {
+        for (size_t face = 0; face < faces.size(); ++face)
+            m_used[face].assign(size_t(faces[face].glyphCount()), false);
+    }
+
+    std::vector<std::vector<bool>> &used() { return m_used; }
+
+    // Draws one line of a layout whose lines all sit at y 0, its top at
+    // `origin`; the links it holds go to `links`.
+    void drawLine(PdfPageContent &content, std::vector<PageLink> &links, const QTextLayout &layout, int index,
+                  QPointF origin, const QColor &pen)
+    {
+        const QTextLine line = layout.lineAt(index);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        if (end <= start)
+            return;
+        m_formats = layout.formats();
+        qsizetype next = 0;
+        while (next < m_formats.size() && m_formats[next].start + m_formats[next].length <= start)
+            ++next;
+        for (int at = start; at < end;) {
+            const QTextLayout::FormatRange *range =
+                next < m_formats.size() && m_formats[next].start <= at ? &m_formats[next] : nullptr;
+            const int stop = range ? std::min(end, range->start + range->length)
+                                   : std::min(end, next < m_formats.size() ? m_formats[next].start : end);
+            drawSegment(content, links, line, at, stop, range ? &range->format : nullptr, origin, pen);
+            if (range && stop == range->start + range->length)
+                ++next;
+            at = stop;
         }
-        if (m_pageNumber == 0)
-            startTextPage(); // an empty book still gives one (numbered) page
-        m_painter.end();
     }
 
 private:
-    template<typename Work>
-    auto later(Work work) -> std::future<decltype(work())>
+    void drawSegment(PdfPageContent &content, std::vector<PageLink> &links, const QTextLine &line, int from, int to,
+                     const QTextCharFormat *format, QPointF origin, const QColor &pen)
     {
-        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-        auto result = task->get_future();
-        m_pool.start([task] { (*task)(); });
-        return result;
+        double left = line.cursorToX(from);
+        double right = line.cursorToX(to);
+        if (left > right)
+            std::swap(left, right);
+        const QRectF area(origin.x() + left, origin.y() + line.y(), right - left, line.height());
+        if (format && format->hasProperty(QTextFormat::BackgroundBrush))
+            content.fillRect(area, format->background().color());
+        const QColor color =
+            format && format->hasProperty(QTextFormat::ForegroundBrush) ? format->foreground().color() : pen;
+        bool decorated = false;
+        const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+        for (const QGlyphRun &run : runs) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const int face = faceOf(font);
+            if (face >= 0) {
+                m_positions.resize(size_t(positions.size()));
+                for (qsizetype i = 0; i < positions.size(); ++i)
+                    m_positions[size_t(i)] = positions[i] + origin;
+                std::vector<bool> &used = m_used[size_t(face)];
+                for (const quint32 glyph : glyphs) {
+                    if (glyph < used.size())
+                        used[glyph] = true;
+                }
+                content.drawGlyphs(face, m_faces[size_t(face)], font.pixelSize(), color,
+                                   std::span(glyphs.constData(), size_t(glyphs.size())), m_positions);
+            } else {
+                // A face the book did not bring (the machine's fallback for a
+                // character none of its faces has): drawn as outlines.
+                for (qsizetype i = 0; i < glyphs.size(); ++i)
+                    content.fillPath(font.pathForGlyph(glyphs[i]), positions[i] + origin, color);
+            }
+            if (!decorated && (run.underline() || run.strikeOut()) && !positions.isEmpty()) {
+                decorated = true;
+                const double baseline = origin.y() + positions.first().y();
+                const double thickness = std::max(0.5, font.lineThickness());
+                if (run.underline()) {
+                    const double y = baseline + font.underlinePosition();
+                    content.strokeLine({area.left(), y}, {area.right(), y}, color, thickness);
+                }
+                if (run.strikeOut()) {
+                    const double y = baseline - font.ascent() / 3;
+                    content.strokeLine({area.left(), y}, {area.right(), y}, color, thickness);
+                }
+            }
+        }
+        if (format && format->isAnchor() && !format->anchorHref().isEmpty())
+            links.push_back({area, format->anchorHref()});
     }
 
+    // Which embedded face a layout's font is, told by its 'head' table; -1
+    // for any other.
+    int faceOf(const QRawFont &font)
+    {
+        for (const auto &[known, face] : m_known) {
+            if (known == font)
+                return face;
+        }
+        const QByteArray head = font.fontTable("head");
+        int found = -1;
+        for (size_t face = 0; face < m_faces.size(); ++face) {
+            if (!head.isEmpty() && head == m_faces[face].headTable()) {
+                found = int(face);
+                break;
+            }
+        }
+        m_known.emplace_back(font, found);
+        return found;
+    }
+
+    const PdfFaces &m_faces;
+    std::vector<std::vector<bool>> m_used;
+    std::vector<std::pair<QRawFont, int>> m_known;
+    QList<QTextLayout::FormatRange> m_formats;
+    std::vector<QPointF> m_positions;
+};
+
+// The pages of one run of sections that starts on a page of its own: the
+// first section of the book, or one that starts on a new page. Runs are laid
+// out and paged apart, each on one thread; numbering the pages is left to
+// the one that joins them.
+struct PagedRun
+{
+    std::vector<PdfPage> pages;
+    // Whether the last page was left holding nothing: the next run's break
+    // then moves onto it instead of a new page.
+    bool endsOnEmptyPage = false;
+    std::vector<std::vector<bool>> used;
+};
+
+// A section laid out once, by whichever thread comes to it first: a worker
+// ahead of the pager of its run, or the pager itself. The layout is the same
+// either way.
+struct SectionSlot
+{
+    std::atomic<bool> claimed = false;
+    std::promise<PreparedSection> promise;
+    std::future<PreparedSection> result = promise.get_future();
+
+    void prepare(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
+                 const PageGeometry &page, size_t index)
+    {
+        try {
+            // A preparer per section: its fonts and their caches go with it.
+            promise.set_value(SectionPreparer(document, families, settings, page).prepare(document.sections[index]));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }
+};
+
+class RunPager
+{
+public:
+    RunPager(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
+             const PageGeometry &page, const PdfFaces &faces, PdfImages &images, QThreadPool &pool,
+             const std::atomic<bool> &stop)
+        : m_document(document), m_families(families), m_settings(settings), m_page(page), m_text(faces),
+          m_images(images), m_pool(pool), m_stop(stop)
+    {
+    }
+
+    PagedRun page(size_t first, size_t end)
+    {
+        // The next sections of the run are handed to workers to lay out while
+        // this one is paged: a book with few page breaks still lays out on
+        // all threads. The work reaches the writer's lengths and flag, which
+        // outlive every task, never this pager.
+        constexpr size_t lookahead = 3;
+        std::deque<std::shared_ptr<SectionSlot>> ahead;
+        size_t handedOut = first;
+        for (size_t index = first; index < end; ++index) {
+            if (m_stop.load(std::memory_order_relaxed))
+                throw WorkStopped();
+            for (; handedOut < end && handedOut <= index + lookahead; ++handedOut) {
+                auto slot = std::make_shared<SectionSlot>();
+                ahead.push_back(slot);
+                if (handedOut == index)
+                    continue;
+                m_pool.start(
+                    [slot, index = handedOut, &document = m_document, &families = m_families, &settings = m_settings,
+                     &page = m_page, &stop = m_stop] {
+                        if (!stop.load(std::memory_order_relaxed) && !slot->claimed.exchange(true))
+                            slot->prepare(document, families, settings, page, index);
+                    },
+                    1);
+            }
+            const std::shared_ptr<SectionSlot> slot = std::move(ahead.front());
+            ahead.pop_front();
+            if (!slot->claimed.exchange(true))
+                slot->prepare(m_document, m_families, m_settings, m_page, index);
+            PreparedSection section = slot->result.get();
+            writeSection(m_document.sections[index], section);
+        }
+        finishPage();
+        PagedRun run;
+        run.pages = std::move(m_pages);
+        run.endsOnEmptyPage = m_textPageStarted && !m_pageHasContent;
+        run.used = std::move(m_text.used());
+        return run;
+    }
+
+private:
     // ---- Pages -----------------------------------------------------------
 
-    void drawCover(const QImage &image, QSize original)
+    void finishPage()
     {
-        ++m_pageNumber;
-        if (image.isNull())
+        if (!m_content)
             return;
-        // Fill the whole page, keeping proportions; what overflows is cut off.
-        const double scale = std::max(m_page.pageWidth / original.width(), m_page.pageHeight / original.height());
-        const QSizeF shown(m_page.pageWidth / scale, m_page.pageHeight / scale);
-        const QRectF source((original.width() - shown.width()) / 2, (original.height() - shown.height()) / 2,
-                            shown.width(), shown.height());
-        // A cover decoded smaller is cut at the same place.
-        const double sx = double(image.width()) / original.width();
-        const double sy = double(image.height()) / original.height();
-        const QRectF cut = image.size() == original
-                               ? source
-                               : QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
-        m_painter.drawImage(QRectF(0, 0, m_page.pageWidth, m_page.pageHeight), image, cut);
+        m_current.content = pdfsyntax::deflate(m_content->take(), pdfsyntax::fastCompression);
+        m_pages.push_back(std::move(m_current));
+        m_current = PdfPage();
+        m_content.reset();
     }
 
     void startTextPage()
     {
-        if (m_pageNumber > 0)
-            m_writer.newPage();
-        ++m_pageNumber;
+        finishPage();
+        m_content.emplace(m_page.pageHeight);
         m_textPageStarted = true;
         m_y = m_page.top;
         m_pageHasContent = false;
-        // The page number, centred in the bottom margin.
-        QTextLayout number(QString::number(m_pageNumber), m_faces.font(regular, kPageNumberSize));
-        number.beginLayout();
-        QTextLine line = number.createLine();
-        line.setLineWidth(m_page.pageWidth);
-        number.endLayout();
-        const double x = (m_page.pageWidth - line.naturalTextWidth()) / 2;
-        const double y = m_page.bottom + (m_settings.verticalMargin - line.height()) / 2;
-        m_painter.setPen(kMutedText);
-        line.draw(&m_painter, QPointF(x, y));
     }
 
     void ensureTextPage()
@@ -753,9 +1050,9 @@ private:
 
     // ---- Rich text ---------------------------------------------------------
 
-    // Paints the text from the current position at x, continuing on new pages
+    // Draws the text from the current position at x, continuing on new pages
     // as needed; a box is drawn behind each page's part of it. The marker, if
-    // any, is painted beside the first line.
+    // any, is drawn beside the first line.
     void placeText(const LaidText &laid, double x, double width, const BoxStyle &box = {},
                    const LaidText *marker = nullptr, double markerX = 0)
     {
@@ -800,36 +1097,35 @@ private:
         }
     }
 
-    void drawLayout(const LaidText &laid, double x, double top, int from, int to)
+    void drawLayout(const LaidText &laid, double x, double top, int from, int to, const QColor &pen = Qt::black)
     {
-        m_painter.setPen(Qt::black);
         for (int index = from; index < to; ++index)
-            laid.layout->lineAt(index).draw(&m_painter, QPointF(x, top + laid.lineTops[size_t(index)]));
+            m_text.drawLine(*m_content, m_current.links, *laid.layout, index,
+                            QPointF(x, top + laid.lineTops[size_t(index)]), pen);
     }
 
     void drawBox(const BoxStyle &box, double x, double y, double width, double height, bool first, bool last)
     {
         if (box.fill)
-            m_painter.fillRect(QRectF(x, y, width, height), *box.fill);
+            m_content->fillRect(QRectF(x, y, width, height), *box.fill);
         if (box.border) {
-            QPen pen(*box.border, box.borderWidth);
-            m_painter.setPen(pen);
-            m_painter.drawLine(QPointF(x, y), QPointF(x, y + height));
-            m_painter.drawLine(QPointF(x + width, y), QPointF(x + width, y + height));
+            m_content->strokeLine(QPointF(x, y), QPointF(x, y + height), *box.border, box.borderWidth);
+            m_content->strokeLine(QPointF(x + width, y), QPointF(x + width, y + height), *box.border, box.borderWidth);
             if (first)
-                m_painter.drawLine(QPointF(x, y), QPointF(x + width, y));
+                m_content->strokeLine(QPointF(x, y), QPointF(x + width, y), *box.border, box.borderWidth);
             if (last)
-                m_painter.drawLine(QPointF(x, y + height), QPointF(x + width, y + height));
+                m_content->strokeLine(QPointF(x, y + height), QPointF(x + width, y + height), *box.border,
+                                      box.borderWidth);
         }
         if (box.bar)
-            m_painter.fillRect(QRectF(x, y, box.barWidth, height), *box.bar);
+            m_content->fillRect(QRectF(x, y, box.barWidth, height), *box.bar);
     }
 
     // ---- Sections and blocks -------------------------------------------------
 
-    void writeSection(PreparedSection &section)
+    void writeSection(const ManuscriptSection &source, PreparedSection &section)
     {
-        if (m_document.sections[m_sectionIndex++].startsOnNewPage)
+        if (source.startsOnNewPage)
             pageBreak();
         if (section.title)
             writeHeading(*section.title, section.level == 1 ? m_settings.firstLevelHeadingGap : m_settings.headingGap);
@@ -883,8 +1179,8 @@ private:
         case ManuscriptBlockType::divider:
             keepTogether(kDividerThickness + gap);
             ensureTextPage();
-            m_painter.setPen(QPen(kRule, kDividerThickness));
-            m_painter.drawLine(QPointF(m_page.left, m_y + gap / 2), QPointF(m_page.left + m_page.width, m_y + gap / 2));
+            m_content->strokeLine(QPointF(m_page.left, m_y + gap / 2), QPointF(m_page.left + m_page.width, m_y + gap / 2),
+                                  kRule, kDividerThickness);
             m_y += gap / 2 + kDividerThickness;
             m_pageHasContent = true;
             space(gap);
@@ -911,21 +1207,9 @@ private:
         }
     }
 
-    // A picture shown more than once is embedded once: the PDF writer shares
-    // the drawings of one image object.
-    const QImage &imageToDraw(PreparedBlock &block)
-    {
-        const auto repeated = m_repeatedImages.find(block.imageId);
-        if (repeated == m_repeatedImages.end())
-            return block.image;
-        if (repeated->size() != block.image.size())
-            *repeated = block.image;
-        return *repeated;
-    }
-
     void writeImage(PreparedBlock &block)
     {
-        if (block.image.isNull())
+        if (block.image.isNull() && block.jpeg.isNull())
             return;
         const double gap = m_settings.paragraphGap;
         const std::optional<LaidText> &captionText = block.caption;
@@ -935,15 +1219,28 @@ private:
         keepTogether(gap + size.height() + captionHeight + gap);
         m_pageHasContent = true; // the space above the image belongs to it
         m_y += gap;
-        m_painter.drawImage(QRectF(m_page.left + (m_page.width - size.width()) / 2, m_y, size.width(), size.height()),
-                            imageToDraw(block));
-        block.image = QImage(); // painted and embedded: its pixels are no longer needed
+        // The same picture at the same pixels is one image of the file.
+        QByteArray name = "Im";
+        pdfsyntax::appendInteger(name, block.imageId < 0 ? -block.imageId : block.imageId);
+        name += block.imageId < 0 ? "n" : "";
+        name += '-';
+        const QSize pixels = block.jpeg.isNull() ? block.image.size() : block.jpeg.size;
+        pdfsyntax::appendInteger(name, pixels.width());
+        name += 'x';
+        pdfsyntax::appendInteger(name, pixels.height());
+        if (block.jpeg.isNull())
+            m_images.add(name, block.image);
+        else
+            m_images.add(name, block.jpeg);
+        block.image = QImage(); // embedded: its pixels are no longer needed
+        if (std::find(m_current.images.begin(), m_current.images.end(), name) == m_current.images.end())
+            m_current.images.push_back(name);
+        m_content->drawImage(QRectF(m_page.left + (m_page.width - size.width()) / 2, m_y, size.width(), size.height()),
+                             name);
         m_y += size.height();
         if (captionText) {
             m_y += kCaptionGap;
-            m_painter.setPen(kMutedText);
-            for (int index = 0; index < captionText->layout->lineCount(); ++index)
-                captionText->layout->lineAt(index).draw(&m_painter, QPointF(m_page.left, m_y + captionText->lineTops[size_t(index)]));
+            drawLayout(*captionText, m_page.left, m_y, 0, captionText->layout->lineCount(), kMutedText);
             m_y += captionText->height;
         }
         m_y += gap;
@@ -979,17 +1276,16 @@ private:
             }
             const double rowHeight = done && next == std::vector<int>(cells.size(), 0) ? height : used + 2 * kCellPadding;
             if (header)
-                m_painter.fillRect(QRectF(m_page.left, top, columnWidth * double(cells.size()), rowHeight), kBoxFill);
+                m_content->fillRect(QRectF(m_page.left, top, columnWidth * double(cells.size()), rowHeight), kBoxFill);
             for (size_t cell = 0; cell < cells.size(); ++cell) {
                 const LaidText &laid = cells[cell];
                 if (next[cell] < laid.layout->lineCount())
                     drawLayout(laid, m_page.left + double(cell) * columnWidth + kCellPadding,
                                top + kCellPadding - laid.lineTops[size_t(next[cell])], next[cell], last[cell]);
             }
-            m_painter.setPen(QPen(kRule, kTableLine));
-            m_painter.setBrush(Qt::NoBrush);
             for (size_t cell = 0; cell < cells.size(); ++cell)
-                m_painter.drawRect(QRectF(m_page.left + double(cell) * columnWidth, top, columnWidth, rowHeight));
+                m_content->strokeRect(QRectF(m_page.left + double(cell) * columnWidth, top, columnWidth, rowHeight), kRule,
+                                      kTableLine);
             m_y = top + rowHeight;
             m_pageHasContent = true;
             if (done)
@@ -1000,22 +1296,338 @@ private:
     }
 
     const ManuscriptDocument &m_document;
-    const QStringList m_families;
-    FaceSet m_faces; // the painting thread's own, for page numbers
+    const QStringList &m_families;
     const PdfTemplateSettings &m_settings;
-    QPdfWriter m_writer;
-    QPainter m_painter;
+    const PageGeometry &m_page;
+    PdfTextPainter m_text;
+    PdfImages &m_images;
+    QThreadPool &m_pool;
+    const std::atomic<bool> &m_stop;
+    std::vector<PdfPage> m_pages;
+    PdfPage m_current;
+    std::optional<PdfPageContent> m_content;
+    double m_y = 0;
+    bool m_textPageStarted = false;
+    bool m_pageHasContent = false;
+};
+
+// The sections cut into runs, each starting on a page of its own: the cuts
+// depend on the book alone, never on how many threads page it.
+std::vector<std::pair<size_t, size_t>> pageRuns(const ManuscriptDocument &document)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    size_t start = 0;
+    for (size_t index = 1; index < document.sections.size(); ++index) {
+        if (document.sections[index].startsOnNewPage) {
+            runs.emplace_back(start, index);
+            start = index;
+        }
+    }
+    if (start < document.sections.size())
+        runs.emplace_back(start, document.sections.size());
+    return runs;
+}
+
+// The file itself: objects written in order with their offsets, then the
+// cross-reference table.
+class PdfFile
+{
+public:
+    explicit PdfFile(QByteArray &out) : m_out(out)
+    {
+        m_out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        m_offsets.resize(kFirstFree, -1);
+    }
+
+    // Object numbers for objects written later.
+    int reserve(int count = 1)
+    {
+        const int first = int(m_offsets.size());
+        m_offsets.resize(m_offsets.size() + size_t(count), -1);
+        return first;
+    }
+
+    void write(int number, const QByteArray &body)
+    {
+        m_offsets[size_t(number)] = m_out.size();
+        pdfsyntax::appendInteger(m_out, number);
+        m_out += " 0 obj\n";
+        m_out += body;
+        m_out += "\nendobj\n";
+    }
+
+    void writeStream(int number, const QByteArray &packed)
+    {
+        m_offsets[size_t(number)] = m_out.size();
+        pdfsyntax::appendInteger(m_out, number);
+        m_out += " 0 obj\n<< /Length ";
+        pdfsyntax::appendInteger(m_out, packed.size());
+        m_out += " /Filter /FlateDecode >>\nstream\n";
+        m_out += packed;
+        m_out += "\nendstream\nendobj\n";
+    }
+
+    void finish()
+    {
+        const qsizetype xref = m_out.size();
+        m_out += "xref\n0 ";
+        pdfsyntax::appendInteger(m_out, qint64(m_offsets.size()));
+        m_out += "\n0000000000 65535 f \n";
+        for (size_t number = 1; number < m_offsets.size(); ++number) {
+            char entry[21];
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(m_offsets[number]));
+            m_out.append(entry, 20);
+        }
+        m_out += "trailer\n<< /Size ";
+        pdfsyntax::appendInteger(m_out, qint64(m_offsets.size()));
+        m_out += " /Root 1 0 R /Info 3 0 R >>\nstartxref\n";
+        pdfsyntax::appendInteger(m_out, xref);
+        m_out += "\n%%EOF\n";
+    }
+
+    // Fixed numbers: the catalog, the page tree, the information and the
+    // resources every page shares.
+    static constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kResources = 4, kFirstFree = 5;
+
+private:
+    QByteArray &m_out;
+    std::vector<qsizetype> m_offsets;
+};
+
+class PdfBookWriter
+{
+public:
+    PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &registered, const PdfFaces &faces,
+                  const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QThreadPool &pool,
+                  const WorkProgress &progress)
+        : m_document(document), m_families(registered.families()), m_faces(faces), m_settings(settings),
+          m_pool(pool), m_progress(progress), m_text(faces), m_numberFaces(registered.families())
+    {
+        const QPageSize size(pageSize == ManuscriptPageSize::a5 ? QPageSize::A5 : QPageSize::A4);
+        const QSizeF points = size.size(QPageSize::Point);
+        m_page.pageWidth = points.width();
+        m_page.pageHeight = points.height();
+        m_page.left = settings.horizontalMargin;
+        m_page.width = m_page.pageWidth - 2 * settings.horizontalMargin;
+        m_page.top = settings.verticalMargin;
+        m_page.bottom = m_page.pageHeight - settings.verticalMargin;
+    }
+
+    // The workers read this writer's document and settings: a writer left
+    // early (by an error) stops them and waits for the work it handed out.
+    ~PdfBookWriter()
+    {
+        m_stop = true;
+        m_pool.waitForDone();
+    }
+    PdfBookWriter(const PdfBookWriter &) = delete;
+    PdfBookWriter &operator=(const PdfBookWriter &) = delete;
+
+    void write(QByteArray &out)
+    {
+        if (m_document.cover) {
+            m_cover = later([this] { return coverPage(); });
+        }
+        const std::vector<std::pair<size_t, size_t>> runs = pageRuns(m_document);
+        for (const auto &[first, end] : runs) {
+            m_runs.push_back(later([this, first = first, end = end] {
+                return RunPager(m_document, m_families, m_settings, m_page, m_faces, m_images, m_pool, m_stop)
+                    .page(first, end);
+            }));
+        }
+
+        PdfFile file(out);
+        if (m_cover.valid())
+            writePage(file, m_cover.get(), false);
+        const auto sectionCount = qint64(m_document.sections.size());
+        std::optional<PdfPage> held; // a run's empty last page, taken over by the next run
+        for (size_t index = 0; index < m_runs.size(); ++index) {
+            PagedRun run = m_runs[index].get();
+            for (size_t face = 0; face < run.used.size(); ++face) {
+                for (size_t glyph = 0; glyph < run.used[face].size(); ++glyph) {
+                    if (run.used[face][glyph])
+                        m_text.used()[face][glyph] = true;
+                }
+            }
+            if (!run.pages.empty())
+                held.reset();
+            for (size_t page = 0; page < run.pages.size(); ++page) {
+                if (page + 1 == run.pages.size() && run.endsOnEmptyPage)
+                    held = std::move(run.pages[page]);
+                else
+                    writePage(file, std::move(run.pages[page]), true);
+            }
+            m_progress.step(qint64(runs[index].second), sectionCount);
+        }
+        if (held)
+            writePage(file, std::move(*held), true);
+        if (m_pageKids.isEmpty())
+            writePage(file, PdfPage{.content = pdfsyntax::deflate(PdfPageContent(m_page.pageHeight).take())}, true);
+        writeShared(file);
+        file.finish();
+    }
+
+private:
+    template<typename Work>
+    auto later(Work work) -> std::future<decltype(work())>
+    {
+        auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+        auto result = task->get_future();
+        m_pool.start([task] { (*task)(); });
+        return result;
+    }
+
+    // The cover: the picture over the whole page, keeping its proportions,
+    // what overflows cut off.
+    PdfPage coverPage()
+    {
+        QSize original;
+        QImage image = SectionPreparer(m_document, m_families, m_settings, m_page).cover(*m_document.cover, &original);
+        PdfPageContent content(m_page.pageHeight);
+        PdfPage page;
+        if (!image.isNull()) {
+            const double scale = std::max(m_page.pageWidth / original.width(), m_page.pageHeight / original.height());
+            const QSizeF shown(m_page.pageWidth / scale, m_page.pageHeight / scale);
+            const QRectF source((original.width() - shown.width()) / 2, (original.height() - shown.height()) / 2,
+                                shown.width(), shown.height());
+            // A cover decoded smaller is cut at the same place.
+            const double sx = double(image.width()) / original.width();
+            const double sy = double(image.height()) / original.height();
+            const QRect cut = QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy)
+                                  .toAlignedRect()
+                                  .intersected(image.rect());
+            const QByteArray name = "Cover";
+            m_images.add(name, image.copy(cut));
+            content.drawImage(QRectF(0, 0, m_page.pageWidth, m_page.pageHeight), name);
+            page.images.push_back(name);
+        }
+        page.content = pdfsyntax::deflate(content.take());
+        return page;
+    }
+
+    // Writes a page with its links and, on text pages, its number; the
+    // pictures it is the first to show are written after it.
+    void writePage(PdfFile &file, PdfPage page, bool numbered)
+    {
+        ++m_pageNumber;
+        const int pageObject = file.reserve();
+        const int footerObject = numbered ? file.reserve() : 0;
+        const int contentObject = file.reserve();
+        m_pageKids += QByteArray::number(pageObject) + " 0 R ";
+
+        QByteArray dictionary = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+        pdfsyntax::appendNumber(dictionary, m_page.pageWidth);
+        dictionary += ' ';
+        pdfsyntax::appendNumber(dictionary, m_page.pageHeight);
+        dictionary += "] /Resources 4 0 R /Contents [";
+        // The number comes first: a reader that takes a page's text in the
+        // order it is drawn begins with it.
+        if (numbered)
+            dictionary += QByteArray::number(footerObject) + " 0 R ";
+        dictionary += QByteArray::number(contentObject) + " 0 R]";
+        std::vector<int> linkObjects;
+        if (!page.links.empty()) {
+            dictionary += " /Annots [";
+            for (size_t link = 0; link < page.links.size(); ++link) {
+                linkObjects.push_back(file.reserve());
+                dictionary += QByteArray::number(linkObjects.back()) + " 0 R ";
+            }
+            dictionary += ']';
+        }
+        dictionary += " >>";
+        file.write(pageObject, dictionary);
+        if (numbered)
+            file.writeStream(footerObject, pdfsyntax::deflate(pageNumber()));
+        file.writeStream(contentObject, page.content);
+        for (size_t link = 0; link < page.links.size(); ++link) {
+            const QRectF &area = page.links[link].area;
+            QByteArray annotation = "<< /Type /Annot /Subtype /Link /Rect [";
+            for (const double value : {area.left(), m_page.pageHeight - area.bottom(), area.right(),
+                                       m_page.pageHeight - area.top()}) {
+                pdfsyntax::appendNumber(annotation, value);
+                annotation += ' ';
+            }
+            annotation += "] /Border [0 0 0] /A << /Type /Action /S /URI /URI "
+                          + pdfsyntax::literalString(page.links[link].address.toUtf8()) + " >> >>";
+            file.write(linkObjects[link], annotation);
+        }
+        for (const QByteArray &name : page.images) {
+            if (m_imageObjects.contains(name))
+                continue;
+            const int first = file.reserve();
+            const std::vector<QByteArray> objects = m_images.objects(name, first);
+            if (objects.size() > 1)
+                file.reserve(int(objects.size()) - 1);
+            for (size_t object = 0; object < objects.size(); ++object)
+                file.write(first + int(object), objects[object]);
+            m_imageObjects.insert(name, first);
+        }
+    }
+
+    // The page number, centred in the bottom margin, in the regular face.
+    QByteArray pageNumber()
+    {
+        QTextLayout number(QString::number(m_pageNumber), m_numberFaces.font(regular, kPageNumberSize));
+        number.beginLayout();
+        QTextLine line = number.createLine();
+        line.setLineWidth(m_page.pageWidth);
+        number.endLayout();
+        const double x = (m_page.pageWidth - line.naturalTextWidth()) / 2;
+        const double y = m_page.bottom + (m_settings.verticalMargin - line.height()) / 2;
+        PdfPageContent content(m_page.pageHeight);
+        std::vector<PageLink> none;
+        m_text.drawLine(content, none, number, 0, QPointF(x, y), kMutedText);
+        return content.take();
+    }
+
+    // The faces with the glyphs the pages used, the shared resources, the
+    // page tree, the catalog and the information.
+    void writeShared(PdfFile &file)
+    {
+        QByteArray resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
+        for (size_t face = 0; face < m_faces.size(); ++face) {
+            const std::vector<bool> &used = m_text.used()[face];
+            if (std::find(used.begin(), used.end(), true) == used.end())
+                continue;
+            const int first = file.reserve(PdfFontFace::objectCount);
+            const std::vector<QByteArray> objects = m_faces[face].objects(used, first);
+            for (size_t object = 0; object < objects.size(); ++object)
+                file.write(first + int(object), objects[object]);
+            resources += " /F" + QByteArray::number(face) + ' ' + QByteArray::number(first) + " 0 R";
+        }
+        resources += " >> /XObject <<";
+        for (const auto &[name, object] : m_imageObjects.asKeyValueRange())
+            resources += " /" + name + ' ' + QByteArray::number(object) + " 0 R";
+        resources += " >> >>";
+        file.write(PdfFile::kResources, resources);
+
+        file.write(PdfFile::kPages, "<< /Type /Pages /Kids [" + m_pageKids + "] /Count "
+                                        + QByteArray::number(m_pageNumber) + " >>");
+        file.write(PdfFile::kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        file.write(PdfFile::kInfo, "<< /Title " + pdfsyntax::textString(exporttext::xmlSafe(m_document.title))
+                                       + " /Creator " + pdfsyntax::textString(QStringLiteral("Zembra"))
+                                       + " /Producer " + pdfsyntax::textString(QStringLiteral("Zembra"))
+                                       + " /CreationDate (D:" + now.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
+                                       + "Z) >>");
+    }
+
+    const ManuscriptDocument &m_document;
+    const QStringList m_families;
+    const PdfFaces &m_faces;
+    const PdfTemplateSettings &m_settings;
     QThreadPool &m_pool;
     const WorkProgress &m_progress;
     PageGeometry m_page;
-    QHash<qint64, QImage> m_repeatedImages;
-    std::future<std::pair<QImage, QSize>> m_cover;
-    std::deque<std::future<PreparedSection>> m_pending;
-    size_t m_sectionIndex = 0;
-    double m_y = 0;
+    PdfImages m_images;
+    PdfTextPainter m_text; // the joining thread's own, for page numbers
+    FaceSet m_numberFaces;
+    std::atomic<bool> m_stop = false;
+    std::future<PdfPage> m_cover;
+    std::deque<std::future<PagedRun>> m_runs;
+    QByteArray m_pageKids;
+    QMap<QByteArray, int> m_imageObjects;
     int m_pageNumber = 0;
-    bool m_textPageStarted = false;
-    bool m_pageHasContent = false;
 };
 
 // The PDF of a long book is tens of megabytes written once from start to end;
@@ -1037,14 +1649,17 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
                                          const QByteArray &boldFont, const QByteArray &italicFont,
                                          const QByteArray &boldItalicFont, const QByteArray &symbolFont,
                                          ManuscriptTemplate manuscriptTemplate, ManuscriptPageSize pageSize,
-                                         const WorkProgress &progress)
+                                         const WorkProgress &progress, int threadCount)
 {
-    const RegisteredFaces faces({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
-    // The PDF writer appends to one byte array page by page; reserved for about
-    // the final size, a long book is not reallocated and copied as it grows.
+    const RegisteredFaces registered({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
+    PdfFaces faces;
+    for (const QByteArray *bytes : {&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont})
+        faces.emplace_back(*bytes);
+    // The file is appended to page by page; reserved for about the final
+    // size, a long book is not reallocated and copied as it grows.
     qsizetype expected = 1 << 20;
     for (const ManuscriptSection &section : document.sections)
-        expected += (section.text.size() + section.title.size()) * 8;
+        expected += (section.text.size() + section.title.size()) * 2;
     for (const auto &[id, image] : document.images)
         expected += image.data.size() * 2;
     if (document.cover)
@@ -1052,23 +1667,19 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
     QByteArray bytes;
     bytes.reserve(expected);
     adviseHugePages(bytes.data(), bytes.capacity());
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     {
-        // Workers lay out and decode ahead of the painting. The pool outlives
-        // the writer: fonts used on a worker keep their engines in that
-        // thread's cache until the thread ends.
+        // Runs of sections are laid out and paged on worker threads while this
+        // one joins their pages into the file. The pool outlives the writer:
+        // fonts used on a worker keep their engines in that thread's cache
+        // until the thread ends.
         QThreadPool pool;
-        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        pool.setMaxThreadCount(threadCount > 0 ? threadCount : std::max(1, QThread::idealThreadCount()));
         pool.setExpiryTimeout(-1);
-        PdfBookWriter writer(document, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)], pageSize, &buffer,
-                             pool, progress);
-        writer.write();
+        PdfBookWriter writer(document, registered, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)],
+                             pageSize, pool, progress);
+        writer.write(bytes);
     }
-    buffer.close();
     bytes.squeeze();
-    if (bytes.isEmpty())
-        throw StateError(QStringLiteral("The PDF could not be written."));
     return bytes;
 }
 

@@ -72,14 +72,15 @@ QByteArray font(const char *name)
 }
 
 QByteArray exportPdf(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate = ManuscriptTemplate::manuscript,
-                     std::optional<ManuscriptPageSize> pageSize = std::nullopt)
+                     std::optional<ManuscriptPageSize> pageSize = std::nullopt, int threadCount = 0)
 {
     static const QByteArray regular = font("NotoSans-Regular.ttf"), boldFace = font("NotoSans-Bold.ttf"),
                             italicFace = font("NotoSans-Italic.ttf"), boldItalic = font("NotoSans-BoldItalic.ttf"),
                             symbols = font("NotoSansSymbols2-Regular.ttf");
-    if (pageSize)
+    if (pageSize || threadCount > 0)
         return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, symbols,
-                                             manuscriptTemplate, *pageSize);
+                                             manuscriptTemplate, pageSize.value_or(ManuscriptPageSize::a4), {},
+                                             threadCount);
     return ManuscriptExchange::exportPdf(document, regular, boldFace, italicFace, boldItalic, symbols, manuscriptTemplate);
 }
 
@@ -390,10 +391,53 @@ TEST(PdfWriterTest, APictureShownTwiceIsEmbeddedOnce)
     EXPECT_TRUE(reader.text(reader.pageCount() - 1).contains(QStringLiteral("Again")));
 }
 
+TEST(PdfWriterTest, JpegPicturesNeedingNoScalingAreEmbeddedAsTheyAre)
+{
+    // A JPEG printed at no more than 300 dpi goes into the file byte for byte,
+    // in its own colour space; one that has more pixels than print needs is
+    // scaled down and encoded again.
+    const auto jpeg = [](int width, int height, QImage::Format format) {
+        QImage image(width, height, format);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return bytes;
+    };
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QSize pixels;
+        QSize embedded;
+        bool asItIs;
+        QByteArray colourSpace;
+    };
+    const Case cases[] = {
+        {"colour", jpeg(300, 200, QImage::Format_RGB32), {300, 200}, {300, 200}, true, "/DeviceRGB"},
+        {"grey", jpeg(300, 200, QImage::Format_Grayscale8), {300, 200}, {300, 200}, true, "/DeviceGray"},
+        {"more pixels than print needs", jpeg(3000, 1500, QImage::Format_RGB32), {3000, 1500}, {1771, 886}, false,
+         "/DeviceRGB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ManuscriptDocument document =
+            documentWith({section(QStringLiteral("T"), QStringLiteral("Before\n\n![](zembra-image:5)\n\nAfter"))});
+        document.images = {{5, imageAsset(5, c.bytes, QStringLiteral("image/jpeg"), c.pixels.width(), c.pixels.height())}};
+        const QByteArray bytes = exportPdf(document);
+        EXPECT_EQ(embeddedImageSizes(bytes), std::vector<QSize>{c.embedded});
+        EXPECT_EQ(bytes.contains(c.bytes), c.asItIs);
+        EXPECT_TRUE(bytes.contains("/ColorSpace " + c.colourSpace));
+        PdfReader reader(bytes);
+        EXPECT_EQ(reader.pageCount(), 1);
+    }
+}
+
 TEST(PdfWriterTest, ManySectionsKeepTheirOrder)
 {
-    // Sections are laid out ahead of the painting, several at a time; the
-    // book still reads in order, pictures included.
+    // Sections are laid out and paged on several threads at once; the book
+    // still reads in order, pictures included.
     std::vector<ManuscriptSection> sections;
     ManuscriptDocument document;
     for (int i = 0; i < 60; ++i) {
@@ -444,6 +488,97 @@ TEST(PdfWriterTest, FacesAreEmbeddedAndInformationSet)
                                           QByteArray(), QByteArray(), ManuscriptTemplate::manuscript);
         },
         QStringLiteral("The PDF fonts could not be loaded."));
+}
+
+// The file with its creation time blanked: the one thing two exports of the
+// same book may differ in.
+QByteArray withoutCreationTime(const QByteArray &bytes)
+{
+    static const QRegularExpression time(QStringLiteral("/CreationDate \\(D:\\d{14}Z\\)"));
+    return QString::fromLatin1(bytes).replace(time, QStringLiteral("/CreationDate (D:00000000000000Z)")).toLatin1();
+}
+
+// A book of many runs of sections (every third one starts on a new page),
+// with every face, links, pictures shared between runs and sections that
+// leave a page empty.
+ManuscriptDocument manyRunsBook()
+{
+    std::vector<ManuscriptSection> sections;
+    for (int i = 0; i < 36; ++i) {
+        QString text = longText(1 + i % 5)
+                       + QStringLiteral("\n\nPlain **bold %1** *italic* ***both*** ◦ [link](https://example.com/%1)").arg(i);
+        if (i % 4 == 0)
+            text += QStringLiteral("\n\n![](zembra-image:%1)").arg(1 + i % 8 / 4);
+        sections.push_back(section(QStringLiteral("Section %1").arg(i), text, 1 + i % 3, true, i % 3 == 0));
+        if (i % 9 == 5)
+            sections.push_back(section(QStringLiteral("Blank"), QString(), 1, false, true));
+    }
+    sections.push_back(section(QStringLiteral("Blank"), QString(), 1, false, true));
+    ManuscriptDocument document = documentWith(std::move(sections));
+    document.images = {{1, imageAsset(1, imageBytes("PNG", 120, 80), QStringLiteral("image/png"), 120, 80)},
+                       {2, imageAsset(2, imageBytes("JPEG", 60, 90), QStringLiteral("image/jpeg"), 60, 90)}};
+    return document;
+}
+
+TEST(PdfWriterTest, TheFileIsTheSameWhateverTheThreadCount)
+{
+    const ManuscriptDocument document = manyRunsBook();
+    const QByteArray one = withoutCreationTime(exportPdf(document, ManuscriptTemplate::manuscript, std::nullopt, 1));
+    for (const int threads : {2, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(withoutCreationTime(exportPdf(document, ManuscriptTemplate::manuscript, std::nullopt, threads)) == one);
+    }
+    PdfReader reader(one);
+    // Every page is numbered in order, pictures are embedded once and each
+    // face is one subset however many threads wrote with it.
+    for (int page = 0; page < reader.pageCount(); ++page)
+        EXPECT_EQ(reader.footer(page), QString::number(page + 1));
+    EXPECT_EQ(embeddedImageSizes(one), (std::vector<QSize>{{120, 80}, {60, 90}}));
+    EXPECT_EQ(one.count("/Type /FontDescriptor"), 5);
+    EXPECT_EQ(one.count("/FontFile2"), 5);
+    EXPECT_EQ(baseFonts(one).size(), 5);
+    EXPECT_EQ(one.count("/Subtype /Link"), 36);
+    QString all;
+    for (int page = 0; page < reader.pageCount(); ++page)
+        all += reader.text(page);
+    for (int i = 0; i < 36; ++i)
+        EXPECT_TRUE(all.contains(QStringLiteral("bold %1 italic both").arg(i))) << i;
+}
+
+TEST(PdfWriterTest, SectionsOnNewPagesJoinWithoutEmptyPages)
+{
+    // Sections that start on a new page are paged apart; joined, they still
+    // turn the page only where the book goes on, and a page left empty is
+    // taken over by the next section that starts on a new page.
+    const ManuscriptSection a = section(QStringLiteral("Alpha"), QStringLiteral("A."), 1, true, true);
+    const ManuscriptSection b = section(QStringLiteral("Beta"), QStringLiteral("B."), 1, true, true);
+    const ManuscriptSection blank = section(QStringLiteral("Blank"), QString(), 1, false, true);
+    struct Case
+    {
+        const char *what;
+        std::vector<ManuscriptSection> sections;
+        std::vector<QString> pages; // the title on each page, empty for none
+    };
+    const Case cases[] = {
+        {"an empty page between two sections is used by the second", {a, blank, b}, {"Alpha", "Beta"}},
+        {"an empty page at the end stays", {a, blank}, {"Alpha", ""}},
+        {"a break at the start turns no page", {blank, b}, {"Beta"}},
+        {"two empty pages in a row are one", {a, blank, blank, b}, {"Alpha", "Beta"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int threads : {1, 4}) {
+            PdfReader reader(exportPdf(documentWith(c.sections), ManuscriptTemplate::manuscript, std::nullopt, threads));
+            ASSERT_EQ(reader.pageCount(), int(c.pages.size()));
+            for (int page = 0; page < reader.pageCount(); ++page) {
+                EXPECT_EQ(reader.footer(page), QString::number(page + 1));
+                if (c.pages[size_t(page)].isEmpty())
+                    EXPECT_EQ(reader.text(page).trimmed(), QString::number(page + 1));
+                else
+                    EXPECT_TRUE(reader.text(page).contains(c.pages[size_t(page)]));
+            }
+        }
+    }
 }
 
 } // namespace
