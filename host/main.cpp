@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "data/util/start_timing.h"
 #include "termination_signals.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    zembra::start_timing::mark("application object made");
     QApplication::setOrganizationName(QStringLiteral("Zembra"));
     QApplication::setApplicationName(QStringLiteral("Zembra"));
     QApplication::setApplicationVersion(QStringLiteral(ZEMBRA_VERSION));
@@ -21,5 +23,6 @@ int main(int argc, char **argv)
 
     zembra::AppDelegate delegate;
     delegate.launch(QCoreApplication::arguments().mid(1));
+    zembra::start_timing::mark("main window shown");
     return app.exec();
 }

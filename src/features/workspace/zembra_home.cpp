@@ -44,6 +44,7 @@
 #include "session/workspace_window_context.h"
 #include "jobs/background_jobs.h"
 #include "jobs/job_progress_bar.h"
+#include "data/util/start_timing.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -175,7 +176,9 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
 
     connectSession();
     refreshNow(allParts);
+    start_timing::mark("workspace window built");
     _state->start();
+    start_timing::mark("start-up sequence begun");
 }
 
 void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
@@ -796,6 +799,7 @@ void ZembraHome::checkSectionShown()
         _editorPane->bodyField()->setFocus(Qt::OtherFocusReason);
         window()->repaint();
     }
+    start_timing::mark("first section shown, ready to type");
     emit sectionShown();
     if (_quitWhenSectionShown)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
