@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 #include "data/util/start_timing.h"
+#include "ui_kit/zembra_brand.h"
 #include "termination_signals.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(ZEMBRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarnell.zembra"));
     // The application icon, compiled into the App library.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/zembra_icon.png")));
+    QApplication::setWindowIcon(QIcon(zembra::ZembraBrand::iconPixmap()));
     // Closing the main window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
 

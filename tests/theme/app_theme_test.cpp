@@ -2,10 +2,13 @@
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"
 #include "theme/material_scheme_table.h"
+#include "support/image_plugins.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -283,4 +286,19 @@ TEST(AppTheme, applyingSetsPaletteStyleSheetAndSignals)
     button.ensurePolished();
     EXPECT_EQ(QColor(button.grab().toImage().pixel(20, 20)),
               AppTheme().color(ColorRole::primary));
+}
+
+TEST(AppTheme, theOverflowButtonOfABarShowsAnIconWithoutReadingAPicture)
+{
+    ZEMBRA_SKIP_UNLESS_IMAGE_PLUGINS_UNLOADED();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    // Every menu bar makes its overflow button at once.
+    QMenuBar bar;
+    const auto *overflow = bar.findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_TRUE(overflow);
+    EXPECT_FALSE(overflow->icon().pixmap(16).isNull());
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+        EXPECT_FALSE(QApplication::style()->standardIcon(icon).pixmap(16).isNull()) << icon;
+    EXPECT_EQ(test::imageFormatPluginsLoaded(), false);
 }
