@@ -175,7 +175,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
 #endif
 
     connectSession();
-    refreshNow(allParts);
+    // The loader shows until the first redraw, which the start below asks
+    // for: drawing the panes now, before a book is open, would be undone at
+    // once.
+    queueRefresh(allParts);
     start_timing::mark("workspace window built");
     _state->start();
     start_timing::mark("start-up sequence begun");
@@ -490,7 +493,10 @@ void ZembraHome::refreshEditorPane()
     };
     fillEditorCommands(editor, inspector);
     _editorPane->refresh(editor);
-    _inspector->setInputs(inspector);
+    // The inspector is drawn only while it is to show (showing it redraws
+    // the window): at start it is hidden, and its lists wait.
+    if (s.panes().inspectorVisible())
+        _inspector->setInputs(inspector);
 
 }
 
