@@ -67,15 +67,22 @@ void AppDelegate::loadMainWindow()
     if (m_mainWindow)
         return;
     m_mainWindow = std::make_unique<MainWindow>();
+    // The plug-ins exist before the App starts, so it finds them at once.
+    registerGeneratedPlugins(m_plugins);
+    // The App starts before the menu bar is made: it sets the application's
+    // style, under which the bar is then made once, instead of being made
+    // under Qt's default style (which reads its pictures through every image
+    // format plug-in of the system) and polished again. What the App sends
+    // over its channels arrives on a later turn of the event loop, when the
+    // menus below exist.
+    QWidget *content = m_startApp(m_mainWindow->hostView(), &m_appMessenger, &m_plugins);
     m_menus = std::make_unique<StandardMenus>(m_mainWindow.get());
     connect(m_menus.get(), &StandardMenus::commandChosen, this, &AppDelegate::sendMenuCommand);
     m_platformMenus = new PlatformMenuHost(m_mainWindow->menuBar(), &m_hostMessenger, this);
     // The App's menu bar keeps the host's about, quit and window items.
     for (auto it = m_menus->platformItems().cbegin(); it != m_menus->platformItems().cend(); ++it)
         m_platformMenus->setPlatformItem(it.key(), it.value());
-    // The plug-ins exist before the App starts, so it finds them at once.
-    registerGeneratedPlugins(m_plugins);
-    m_mainWindow->setAppContent(m_startApp(m_mainWindow->hostView(), &m_appMessenger, &m_plugins));
+    m_mainWindow->setAppContent(content);
 }
 
 void AppDelegate::finishLaunching(const QStringList &arguments)

@@ -1,4 +1,6 @@
 #include "app_delegate.h"
+#include "data/util/start_timing.h"
+#include "ui_kit/zembra_brand.h"
 #include "termination_signals.h"
 
 #include <QApplication>
@@ -7,12 +9,13 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    zembra::start_timing::mark("application object made");
     QApplication::setOrganizationName(QStringLiteral("Zembra"));
     QApplication::setApplicationName(QStringLiteral("Zembra"));
     QApplication::setApplicationVersion(QStringLiteral(ZEMBRA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarnell.zembra"));
     // The application icon, compiled into the App library.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/zembra_icon.png")));
+    QApplication::setWindowIcon(QIcon(zembra::ZembraBrand::iconPixmap()));
     // Closing the main window ends the program.
     QGuiApplication::setQuitOnLastWindowClosed(true);
 
@@ -21,5 +24,6 @@ int main(int argc, char **argv)
 
     zembra::AppDelegate delegate;
     delegate.launch(QCoreApplication::arguments().mid(1));
+    zembra::start_timing::mark("main window shown");
     return app.exec();
 }

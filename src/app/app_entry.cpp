@@ -3,6 +3,7 @@
 #include "app/start_task.h"
 #include "app/zembra_app.h"
 #include "data/util/process_memory.h"
+#include "data/util/start_timing.h"
 #include "features/media/book_image_processor.h"
 #include "features/update/app_update_checker.h"
 #include "features/workspace/zembra_home.h"
@@ -86,6 +87,7 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
                          [](ZembraHome *home) { home->setQuitWhenSectionShown(true); });
     }
     startup->start(startRoot(documents, app), QStringLiteral("Asking the host for the launch file"));
+    start_timing::mark("App root made");
     return root;
 }
 

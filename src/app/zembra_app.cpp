@@ -3,6 +3,7 @@
 #include "app/theme_cross_fade.h"
 
 #include "data/library/library_database.h"
+#include "data/util/start_timing.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_loader.h"
@@ -93,6 +94,7 @@ void ZembraApp::loadPreferences()
     applyLanguage();
     applyTheme();
     updateNativeMenuLanguage(_language);
+    start_timing::mark("preferences read, language and theme applied");
     showCurrentScreen();
 }
 

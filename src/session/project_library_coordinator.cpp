@@ -52,7 +52,7 @@ ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std
         // the new one is in place) and selects its first node.
         WorkspaceNavigationResult navigation = _navigation.openProject(database, database->path());
         _backups.resetClock();
-        createOpenedBackup(*database);
+        createOpenedBackup(database);
         ProjectLibraryResult result;
         result.status = ProjectLibraryStatus::completed;
         result.projects = loadProjects();
@@ -72,13 +72,25 @@ ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std
     }
 }
 
-void ProjectLibraryCoordinator::createOpenedBackup(ProjectDatabase &database)
+void ProjectLibraryCoordinator::createOpenedBackup(const std::shared_ptr<ProjectDatabase> &database)
 {
-    try {
-        _backups.createBackup(database, openedReason);
-    } catch (...) {
-        // The project is open either way; the first save backs it up.
+    const auto backUp = [this](const std::shared_ptr<ProjectDatabase> &project) {
+        try {
+            _backups.createBackup(*project, openedReason);
+        } catch (...) {
+            // The project is open either way; the first save backs it up.
+        }
+    };
+    if (!_deferOpenedBackup) {
+        backUp(database);
+        return;
     }
+    // The deferred backup keeps the database alive, and is dropped for a
+    // project that is no longer the session's (it may be closed by then).
+    _deferOpenedBackup([this, backUp, database]() {
+        if (_session.isCurrentProject(database))
+            backUp(database);
+    });
 }
 
 ProjectLibraryResult ProjectLibraryCoordinator::openProject(const QString &path)

@@ -86,15 +86,24 @@ public:
     // with the selection cleared, selects the first node, reloads the list.
     QCoro::Task<ProjectLibraryResult> refreshAfterRestore();
 
+    // Where the "opened" backup of a project just put into the session is
+    // made: at once when none is set. A window passes the next turn of its
+    // event loop, so that the book's first section is drawn before the copy
+    // of the whole file is written. A project another one has replaced by
+    // then is not backed up.
+    using BackupDeferral = std::function<void(std::function<void()> backup)>;
+    void setOpenedBackupDeferral(BackupDeferral defer) { _deferOpenedBackup = std::move(defer); }
+
 private:
     ProjectLibraryResult openFrom(const std::function<std::shared_ptr<ProjectDatabase>()> &step);
-    void createOpenedBackup(ProjectDatabase &database);
+    void createOpenedBackup(const std::shared_ptr<ProjectDatabase> &database);
 
     LibraryDatabase &_library;
     ProjectLifecycleService &_lifecycle;
     ProjectSessionController &_session;
     WorkspaceNavigationCommands &_navigation;
     ProjectBackupCoordinator &_backups;
+    BackupDeferral _deferOpenedBackup;
 };
 
 } // namespace zembra

@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include "theme/app_icons.h"
 #include "theme/material_scheme_table.h"
 
 #include <QApplication>
@@ -141,6 +142,25 @@ public:
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    // The overflow button of a tool bar or menu bar shows the icon font's
+    // double arrow. Fusion's own is a set of pictures, and reading the first
+    // picture of the program makes Qt load every image format plug-in of the
+    // system, which the start would wait for (every menu bar makes this
+    // button).
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton) {
+            const QPalette palette = option ? option->palette : QApplication::palette();
+            const bool vertical = icon == SP_ToolBarVerticalExtensionButton;
+            const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QApplication::isRightToLeft();
+            const QStringView name = vertical      ? u"keyboard_double_arrow_down"
+                                     : rightToLeft ? u"keyboard_double_arrow_left"
+                                                   : u"keyboard_double_arrow_right";
+            return app_icons::icon(name, palette.color(QPalette::ButtonText));
+        }
+        return QProxyStyle::standardIcon(icon, option, widget);
     }
 
 private:

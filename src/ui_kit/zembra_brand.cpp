@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,6 +28,16 @@ QFont versionFont(int iconSize)
 }
 
 } // namespace
+
+const QPixmap &ZembraBrand::iconPixmap()
+{
+    static const QPixmap icon = [] {
+        QImageReader reader(iconResource, "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }();
+    return icon;
+}
 
 ZembraBrand::ZembraBrand(int iconSize, int maxWidth, bool onDark, QWidget *parent)
     : QWidget(parent)
@@ -137,7 +148,7 @@ void ZembraBrand::paintRow(QPainter &painter)
     const RowFonts fonts = rowFonts(_styles);
     const double size = _iconSize;
     const QRectF icon(0, (height() - size) / 2.0, size, size);
-    static const QPixmap image(iconResource);
+    const QPixmap &image = iconPixmap();
     QPainterPath rounded;
     rounded.addRoundedRect(icon, size * cornerRatio, size * cornerRatio);
     painter.save();
@@ -196,7 +207,7 @@ void ZembraBrand::paintEvent(QPaintEvent *)
 
     // The application icon with its corners rounded.
     const QRectF icon(0, (height() - _iconSize) / 2.0, _iconSize, _iconSize);
-    static const QPixmap image(iconResource);
+    const QPixmap &image = iconPixmap();
     QPainterPath square;
     square.addRoundedRect(icon, _iconSize * cornerRatio, _iconSize * cornerRatio);
     painter.save();

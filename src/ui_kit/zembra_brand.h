@@ -37,6 +37,12 @@ public:
     static constexpr double gapRatio = 0.3;
     static constexpr int nameVersionGap = 8;
 
+    // The application icon, read once. It is read as the PNG it is: a
+    // reader left to find the format itself loads every image format
+    // plug-in of the system first, which costs the start tens of
+    // milliseconds.
+    static const QPixmap &iconPixmap();
+
     // iconSize: the icon's edge; the name is 24/68 of it and the version line
     // 11/68. onDark: light type for a dark background.
     explicit ZembraBrand(int iconSize, int maxWidth, bool onDark = false, QWidget *parent = nullptr);

@@ -34,6 +34,23 @@ TEST(MainWindowFrame, IsCentredAtFirstAndRestoredAfterARestart)
     EXPECT_EQ(restarted.geometry(), wanted);
 }
 
+TEST(MainWindowFrame, TheAppStartsBeforeTheMenuBarIsMadeAndTheBarIsMadeOnce)
+{
+    // The App sets the application's style as it starts; the host's menu bar
+    // is made after it, under that style.
+    auto settings = test::useTemporarySettings();
+    std::optional<bool> menuBarWhenTheAppStarted;
+    AppDelegate delegate([&](QWidget *hostView, ChannelMessenger *, PlatformPlugins *) -> QWidget * {
+        menuBarWhenTheAppStarted = hostView->window()->findChild<QMenuBar *>() != nullptr;
+        return new QWidget(hostView);
+    });
+    delegate.loadMainWindow();
+    EXPECT_EQ(menuBarWhenTheAppStarted, false);
+    ASSERT_EQ(delegate.mainWindow()->findChildren<QMenuBar *>().size(), 1);
+    EXPECT_FALSE(delegate.mainWindow()->menuBar()->actions().isEmpty());
+    EXPECT_TRUE(delegate.mainWindow()->appContent());
+}
+
 TEST(MainWindowFrame, CannotBeSmallerThanTheMinimum)
 {
     auto settings = test::useTemporarySettings();

@@ -243,6 +243,38 @@ TEST_F(ProjectLibraryCoordinatorTest, OpeningAProjectResetsTheClockForItsOpenedB
     EXPECT_THAT(backupReasons(third), ElementsAre(QStringLiteral("automatic")));
 }
 
+TEST_F(ProjectLibraryCoordinatorTest, ADeferredOpenedBackupIsMadeLaterAndOnlyForTheProjectStillOpen)
+{
+    std::vector<std::function<void()>> deferred;
+    coordinator.setOpenedBackupDeferral([&](std::function<void()> backup) { deferred.push_back(std::move(backup)); });
+    const QString first = makeProject(QStringLiteral("First"));
+    const QString second = makeProject(QStringLiteral("Second"));
+
+    // The project is open and its first node selected before any copy is
+    // written; the clock is already reset for the backup to come.
+    const ProjectLibraryResult opened = coordinator.openProject(first);
+    ASSERT_EQ(opened.status, ProjectLibraryStatus::completed);
+    EXPECT_EQ(session.projectPath(), first);
+    EXPECT_EQ(session.selectedNode()->title, QStringLiteral("One"));
+    EXPECT_THAT(backupReasons(first), IsEmpty());
+    EXPECT_FALSE(backups.lastBackupAt());
+    ASSERT_EQ(deferred.size(), 1u);
+    clock.advance(kSecond);
+    deferred[0]();
+    EXPECT_THAT(backupReasons(first), ElementsAre(QStringLiteral("opened")));
+    EXPECT_EQ(backups.lastBackupAt(), *clock.now);
+
+    // A project replaced before its turn came is not copied (its file is
+    // closed by then); the one that replaced it is.
+    coordinator.openProject(second);
+    coordinator.openProject(first);
+    ASSERT_EQ(deferred.size(), 3u);
+    deferred[1]();
+    deferred[2]();
+    EXPECT_THAT(backupReasons(second), IsEmpty());
+    EXPECT_THAT(backupReasons(first), ElementsAre(QStringLiteral("opened"), QStringLiteral("opened")));
+}
+
 TEST_F(ProjectLibraryCoordinatorTest, RequestedBackupsReportEveryOutcome)
 {
     EXPECT_EQ(backUp(answer(true)).status, ProjectLibraryStatus::unavailable);

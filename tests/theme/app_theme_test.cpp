@@ -2,13 +2,16 @@
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"
 #include "theme/material_scheme_table.h"
+#include "support/image_plugins.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QStackedWidget>
-#include <QVBoxLayout>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -324,4 +327,19 @@ TEST(AppTheme, aChangeRestylesTheShownWidgetsAtOnceAndTheOthersWhenShown)
     EXPECT_EQ(shownColour(labels[1]), dark.color(ColorRole::primary));
 
     scope.setTheme(before);
+}
+
+TEST(AppTheme, theOverflowButtonOfABarShowsAnIconWithoutReadingAPicture)
+{
+    ZEMBRA_SKIP_UNLESS_IMAGE_PLUGINS_UNLOADED();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    // Every menu bar makes its overflow button at once.
+    QMenuBar bar;
+    const auto *overflow = bar.findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_TRUE(overflow);
+    EXPECT_FALSE(overflow->icon().pixmap(16).isNull());
+    for (const QStyle::StandardPixmap icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton})
+        EXPECT_FALSE(QApplication::style()->standardIcon(icon).pixmap(16).isNull()) << icon;
+    EXPECT_EQ(test::imageFormatPluginsLoaded(), false);
 }

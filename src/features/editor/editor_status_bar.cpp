@@ -30,8 +30,8 @@ void MetricChip::present(const QString &icon, const QString &text, ColorRole bac
 {
     editor_style::setIconPixmap(_icon, icon, iconSize, editor_style::color(foreground));
     _text->setText(uiText(text));
-    _text->setStyleSheet(QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
-    setStyleSheet(editor_style::roundedBox(objectName(), background, radius));
+    editor_style::setStyleSheet(_text, QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
+    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), background, radius));
 }
 
 QString MetricChip::text() const

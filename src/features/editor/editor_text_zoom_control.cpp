@@ -60,7 +60,7 @@ void EditorTextZoomControl::refresh(double scale, std::function<void(double)> se
 {
     _scale = scale;
     _setScale = std::move(setScale);
-    setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest));
+    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest));
     const int index = stepIndex(scale);
     _decrease->setEnabled(index >= 1);
     _increase->setEnabled(index <= 10);

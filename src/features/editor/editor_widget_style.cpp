@@ -23,8 +23,20 @@ QString roundedBox(const QString &objectName, ColorRole background, int radius, 
 
 void setIconPixmap(QLabel *label, const QString &iconName, int size, const QColor &color)
 {
+    const QString key = QStringLiteral("%1 %2 %3 %4").arg(iconName).arg(size).arg(color.name(QColor::HexArgb))
+                            .arg(label->devicePixelRatioF());
+    static const char *const shownIcon = "zembraShownIcon";
+    if (label->property(shownIcon).toString() == key && !label->pixmap().isNull())
+        return;
     label->setPixmap(app_icons::pixmap(iconName, size, color, label->devicePixelRatioF()));
     label->setFixedSize(size, size);
+    label->setProperty(shownIcon, key);
+}
+
+void setStyleSheet(QWidget *widget, const QString &styleSheet)
+{
+    if (widget->styleSheet() != styleSheet)
+        widget->setStyleSheet(styleSheet);
 }
 
 } // namespace zembra::editor_style

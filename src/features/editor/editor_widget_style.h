@@ -16,7 +16,12 @@ QColor color(ColorRole role);
 // variant colour on the given background, applied to widgets of the object
 // name only (so that children keep their own look).
 QString roundedBox(const QString &objectName, ColorRole background, int radius = 8, bool border = true);
-// An icon drawn in a label at the size, in the colour.
+// An icon drawn in a label at the size, in the colour; not drawn again when
+// the label already shows it.
 void setIconPixmap(QLabel *label, const QString &iconName, int size, const QColor &color);
+// Gives the widget the style sheet unless it has it already. Every setting,
+// of the same text too, polishes the widget and all its children again,
+// which the window's redraws (one per keystroke) would otherwise pay.
+void setStyleSheet(QWidget *widget, const QString &styleSheet);
 
 } // namespace zembra::editor_style

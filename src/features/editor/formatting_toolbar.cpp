@@ -236,7 +236,7 @@ void FormattingToolbar::setCompanion(bool companion)
 void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
 {
     _inputs = inputs;
-    setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest, radius));
+    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest, radius));
     const bool editable = _inputs.editable();
     const bool hasVersion = _inputs.currentVersion().has_value();
     for (const char *name : {"FormatBold", "FormatItalic", "FormatLink", "FormatDivider", "FormatTable", "FormatClear",
@@ -251,9 +251,9 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
     const int open = _inputs.unresolvedComments();
     _badge->setVisible(open > 0 && !_companion);
     _badge->setText(QString::number(open));
-    _badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
-                              .arg(editor_style::color(ColorRole::error).name(),
-                                   editor_style::color(ColorRole::onError).name()));
+    editor_style::setStyleSheet(_badge, QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
+                                            .arg(editor_style::color(ColorRole::error).name(),
+                                                 editor_style::color(ColorRole::onError).name()));
     _badge->adjustSize();
     _badge->setMinimumWidth(14);
     // The button may not be laid out yet: its size hint tells its width.

@@ -6,6 +6,8 @@
 #include "session/project_library_coordinator.h"
 #include "session/project_lifecycle_service.h"
 
+#include <QTimer>
+
 namespace zembra {
 
 namespace {
@@ -46,6 +48,11 @@ CoordinatorProjectLibrary::CoordinatorProjectLibrary(LibraryDatabase &library, P
     , _firstRunGuide(std::make_unique<FirstRunGuideService>(library, *_projectLibrary,
                                                             loadAsset ? std::move(loadAsset) : &loadBundledAsset))
 {
+    // The copy of a long book takes tens of milliseconds: the first section
+    // is shown first.
+    _projectLibrary->setOpenedBackupDeferral([context = &_deferredBackups](std::function<void()> backup) {
+        QTimer::singleShot(0, context, std::move(backup));
+    });
 }
 
 CoordinatorProjectLibrary::~CoordinatorProjectLibrary() = default;

@@ -2,6 +2,8 @@
 
 #include "features/workspace/workspace_project_library.h"
 
+#include <QObject>
+
 #include <functional>
 #include <memory>
 
@@ -16,7 +18,8 @@ class ProjectSessionController;
 // The window's project library over the lifecycle service, the backup
 // coordinator (20 backups kept, automatic ones at least 300 seconds apart),
 // the project library coordinator and the first-run guide, made in that
-// order and owned here.
+// order and owned here. The "opened" backup of a project is made on the
+// next turn of the event loop, once the window has drawn the project.
 class CoordinatorProjectLibrary : public WorkspaceProjectLibrary
 {
 public:
@@ -52,6 +55,8 @@ private:
     std::unique_ptr<ProjectBackupCoordinator> _backups;
     std::unique_ptr<ProjectLibraryCoordinator> _projectLibrary;
     std::unique_ptr<FirstRunGuideService> _firstRunGuide;
+    // Holds the deferred "opened" backups; gone before the coordinator is.
+    QObject _deferredBackups;
 };
 
 } // namespace zembra

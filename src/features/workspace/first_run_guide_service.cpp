@@ -25,7 +25,13 @@ FirstRunGuideDefinition FirstRunGuideService::definitionFor(const QLocale &local
 
 void FirstRunGuideService::markHandled()
 {
-    _library.setPreference(QString::fromLatin1(preference_keys::guideOpened), QString::fromLatin1(guideOpenedValue));
+    // Every start with a document marks the guide handled: only the first
+    // writes, since each write of the library waits for the disk before the
+    // first section can show.
+    const QString key = QString::fromLatin1(preference_keys::guideOpened);
+    const QString handled = QString::fromLatin1(guideOpenedValue);
+    if (_library.getPreference(key) != handled)
+        _library.setPreference(key, handled);
 }
 
 FirstRunGuideResult FirstRunGuideService::openIfNeeded(const std::vector<LibraryProject> &knownProjects,

@@ -1,6 +1,7 @@
 #include "features/workspace/workspace_startup.h"
 
 #include "data/util/error_text.h"
+#include "data/util/start_timing.h"
 #include "features/editor/editor_display_preferences.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_project_commands.h"
@@ -21,8 +22,10 @@ QCoro::Task<> WorkspaceStartup::run(Start start)
     const AwaitGuard alive(this);
     loadLibrary();
     _services.display.load();
+    start_timing::mark("recent books and editor preferences read");
     if (start.projectPath) {
         co_await _services.navigation.openProjectPath(*start.projectPath);
+        start_timing::mark("launch project opened");
         if (!alive)
             co_return;
         // The guide is never offered after a start with a document.

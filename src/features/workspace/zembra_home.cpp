@@ -44,6 +44,7 @@
 #include "session/workspace_window_context.h"
 #include "jobs/background_jobs.h"
 #include "jobs/job_progress_bar.h"
+#include "data/util/start_timing.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -179,8 +180,13 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
 #endif
 
     connectSession();
-    refreshNow(allParts);
+    // The loader shows until the first redraw, which the start below asks
+    // for: drawing the panes now, before a book is open, would be undone at
+    // once.
+    queueRefresh(allParts);
+    start_timing::mark("workspace window built");
     _state->start();
+    start_timing::mark("start-up sequence begun");
 }
 
 void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
@@ -499,7 +505,10 @@ void ZembraHome::refreshEditorPane()
     };
     fillEditorCommands(editor, inspector);
     _editorPane->refresh(editor);
-    _inspector->setInputs(inspector);
+    // The inspector is drawn only while it is to show (showing it redraws
+    // the window): at start it is hidden, and its lists wait.
+    if (s.panes().inspectorVisible())
+        _inspector->setInputs(inspector);
 
 }
 
@@ -809,6 +818,7 @@ void ZembraHome::checkSectionShown()
         _editorPane->bodyField()->setFocus(Qt::OtherFocusReason);
         window()->repaint();
     }
+    start_timing::mark("first section shown, ready to type");
     emit sectionShown();
     if (_quitWhenSectionShown)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -262,7 +262,13 @@ void ZembraHomeState::start()
     _started = true;
     run(_controllers._startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
                        _environment.systemLocale}));
-    run(_updates.checkForUpdates());
+    // The first check starts on the next turn of the event loop, once the
+    // window has drawn what the start-up put into it: the network layer's
+    // set-up (its TLS libraries) would otherwise delay the first section.
+    QTimer::singleShot(0, this, [this]() {
+        if (!_tornDown)
+            run(_updates.checkForUpdates());
+    });
     connect(&_updates, &UpdateOfferController::checkDue, this, [this]() { run(_updates.checkForUpdates()); });
     connect(&_updates, &UpdateOfferController::changed, this, &ZembraHomeState::changed);
     _updates.startTimer();

@@ -230,6 +230,55 @@ TEST(EditorPane, TheBadgeCountsOpenCommentsAndTheMenusTickThePresentSpacing)
     EXPECT_EQ(FormattingToolbar::lineHeightLabel(1.333), QStringLiteral("1.33"));
 }
 
+// Counts the style changes a widget is sent (each setting of a style sheet
+// on it or on a parent sends one and polishes it again).
+class StyleChanges : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+};
+
+TEST(EditorPane, ARedrawWithTheSameInputsRestylesNothingAndANewThemeRestylesTheBoxes)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    EditorPaneInputs in = paneInputs();
+    in.comments = {comment(1, false)};
+    EditorPane pane(in);
+    std::vector<QWidget *> boxes = {pane.formattingToolbar(), pane.formattingToolbar()->commentBadge(),
+                                    pane.findChild<EditorTextZoomControl *>()};
+    for (MetricChip *chip : pane.findChildren<MetricChip *>())
+        boxes.push_back(chip);
+    ASSERT_GE(boxes.size(), 4u);
+    std::vector<std::unique_ptr<StyleChanges>> changes;
+    for (QWidget *box : boxes) {
+        ASSERT_NE(box, nullptr);
+        changes.push_back(std::make_unique<StyleChanges>());
+        box->installEventFilter(changes.back().get());
+    }
+
+    // The window redraws the pane on every keystroke.
+    pane.refresh(in);
+    pane.refresh(in);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(changes[i]->count, 0) << boxes[i]->objectName().toStdString();
+
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::dark));
+    pane.refresh(in);
+    const QString darkSurface = ThemeScope::instance().theme().color(ColorRole::surfaceContainerLowest).name();
+    EXPECT_TRUE(pane.formattingToolbar()->styleSheet().contains(darkSurface));
+    EXPECT_TRUE(pane.findChild<EditorTextZoomControl *>()->styleSheet().contains(darkSurface));
+    ThemeScope::instance().setTheme(before);
+}
+
 TEST(EditorPane, FocusModeHidesTheNavigationAndAShortWindowScrollsTheColumn)
 {
     EditorPaneInputs in = paneInputs();

@@ -294,6 +294,26 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
               QStringLiteral("**Intro**. Text of Two **more**"));
 }
 
+TEST_F(EditorModeTest, TheInspectorHiddenAtStartListsTheSectionsVersionsOnceItShows)
+{
+    // The hidden inspector is not drawn at start; shown, it lists what the
+    // selected section holds, and follows it while shown.
+    const QString path = makeBook(QStringLiteral("Inspect"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    ASSERT_FALSE(state.panes().inspectorVisible());
+    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
+    settle();
+
+    state.panes().setInspectorVisible(true);
+    settle();
+    ASSERT_TRUE(home->inspector()->isVisible());
+    EXPECT_EQ(home->inspector()->findChildren<VersionButton *>().size(), 2);
+    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
+    settle();
+    EXPECT_EQ(home->inspector()->findChildren<VersionButton *>().size(), 3);
+}
+
 TEST_F(EditorModeTest, DeletingAVersionBacksTheProjectUpFirstAndTheLastVersionIsKept)
 {
     const QString path = makeBook(QStringLiteral("Delete"));

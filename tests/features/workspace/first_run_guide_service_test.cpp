@@ -9,6 +9,7 @@
 #include "workspace/lifecycle_fixture.h"
 
 #include <QFileInfo>
+#include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>
 
 using namespace zembra;
@@ -81,6 +82,26 @@ TEST_F(FirstRunGuideServiceTest, AFirstStartInstallsAndOpensTheGuideOfTheLocaleO
         // Once handled it is never offered again.
         EXPECT_EQ(guide.openIfNeeded({}, QLocale(QString::fromLatin1(locale))).status, FirstRunGuideStatus::skipped);
     }
+}
+
+TEST_F(FirstRunGuideServiceTest, MarkingTheGuideHandledWritesTheLibraryOnlyTheFirstTime)
+{
+    // Every start with a document marks the guide handled; a second
+    // connection sees whether the library file was written again.
+    guide.markHandled();
+    EXPECT_EQ(guidePreference(), QStringLiteral("true"));
+    SQLite::Database watcher(library.pathInFolder(QString::fromLatin1(LibraryDatabase::fileName)).toStdString(),
+                             SQLite::OPEN_READONLY);
+    const auto writesSeen = [&watcher] { return watcher.execAndGet("PRAGMA data_version").getInt(); };
+    const int before = writesSeen();
+    guide.markHandled();
+    guide.markHandled();
+    EXPECT_EQ(writesSeen(), before);
+    EXPECT_EQ(guidePreference(), QStringLiteral("true"));
+
+    // A write by another connection is what the watcher does see.
+    library.setPreference(QStringLiteral("test.other"), QStringLiteral("1"));
+    EXPECT_NE(writesSeen(), before);
 }
 
 TEST_F(FirstRunGuideServiceTest, AUserWithProjectsNeverGetsTheGuide)

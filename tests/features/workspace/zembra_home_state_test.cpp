@@ -64,6 +64,22 @@ TEST_F(WorkspaceWindowTest, AStartWithALaunchPathOpensItsFirstSectionAndRecordsT
     EXPECT_EQ(backupsOf(path), 1);
 }
 
+TEST_F(WorkspaceWindowTest, TheLaunchBooksFirstSectionIsShownBeforeItsOpenedBackupIsWritten)
+{
+    // The copy of the whole file waits until the section is on screen.
+    const QString path = makeBook(QStringLiteral("Launch"));
+    ZembraHome home({.initialProjectPath = path, .updateService = &updates}, environment());
+    std::optional<int> backupsWhenShown;
+    QObject::connect(&home, &ZembraHome::sectionShown, [&] { backupsWhenShown = backupsOf(path); });
+    home.resize(1000, 700);
+    home.show();
+    ASSERT_TRUE(waitUntil([&] { return backupsWhenShown.has_value(); }));
+    EXPECT_EQ(backupsWhenShown, 0);
+    EXPECT_TRUE(waitUntil([&] { return backupsOf(path) == 1; }));
+    settle();
+    EXPECT_EQ(backupsOf(path), 1);
+}
+
 TEST_F(WorkspaceWindowTest, ALaunchPathThatCannotBeOpenedStillRecordsTheGuideAndNeverOpensIt)
 {
     auto state = startState({.initialProjectPath = QDir(libraryFolder.path()).filePath(QStringLiteral("gone.zembra"))});

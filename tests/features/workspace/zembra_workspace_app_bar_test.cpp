@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/tooltip.h"
 #include "theme/app_theme.h"
+#include "support/image_plugins.h"
 
 #include <QDialog>
 #include <QMenu>
@@ -218,6 +219,17 @@ TEST(ZembraBrand, ShowsTheTrimmedSubtitleOnlyWhenItIsNotBlank)
     }
     // The icon is compiled into the program.
     EXPECT_FALSE(QPixmap(ZembraBrand::iconResource).isNull());
+}
+
+TEST(ZembraBrand, TheApplicationIconIsReadWithoutTheImageFormatPlugins)
+{
+    ZEMBRA_SKIP_UNLESS_IMAGE_PLUGINS_UNLOADED();
+    const QPixmap &icon = ZembraBrand::iconPixmap();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(test::imageFormatPluginsLoaded(), false);
+    // The same picture a reader finds by itself, read once.
+    EXPECT_EQ(icon.toImage(), QPixmap(ZembraBrand::iconResource).toImage());
+    EXPECT_EQ(&ZembraBrand::iconPixmap(), &icon);
 }
 
 // ---- writing-mood header ----------------------------------------------------
