@@ -17,16 +17,9 @@
 #include <ctime>
 
 using namespace zembra;
+using bench::threadCpuMs;
 
 namespace {
-
-// Processor time of the interface thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 struct BoardBook
 {

@@ -2,6 +2,7 @@
 // the manuscript document from the project and writing it as DOCX, EPUB and
 // PDF, each writer alone and the whole export as the export service runs it.
 // The peak resident memory of the process is reported as a counter.
+#include "bench_timing.h"
 #include "book_generator.h"
 #include "book_pictures.h"
 
@@ -18,6 +19,7 @@
 #include <map>
 
 using namespace zembra;
+using bench::threadCpuMs;
 
 namespace {
 
@@ -126,14 +128,6 @@ void BM_ExportPdf(benchmark::State &state)
 // The PDF writer lays out and decodes on worker threads: its CPU time is the
 // whole process's, beside the wall time.
 BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-
-// Processor time of the calling thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // A generated book of the given size with a cover and pictures, made once.
 const Book &bookOfWords(qint64 words)

@@ -26,18 +26,12 @@
 #include <ctime>
 
 using namespace zembra;
+using bench::threadCpuMs;
 
 namespace {
 
 constexpr int kColumns = bench::kLargeBoardColumns;
 constexpr QSize kViewport{1600, 1000};
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // The canvas with each of its paints timed, on the clock and in processor
 // time of the interface thread (on a busy machine the clock also counts the

@@ -19,6 +19,7 @@
 #include <ctime>
 
 using namespace zembra;
+using bench::threadCpuMs;
 
 namespace {
 
@@ -92,13 +93,6 @@ TenBoards &tenBoards()
 {
     static TenBoards *map = new TenBoards;
     return *map;
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Switches round the boards; each switch timed from the choice to the new

@@ -20,6 +20,7 @@
 #include <ctime>
 
 using namespace zembra;
+using bench::threadCpuMs;
 
 namespace {
 
@@ -27,13 +28,6 @@ bench::GeneratedProject &project()
 {
     static bench::GeneratedProject instance;
     return instance;
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
 void settle(int ms)
