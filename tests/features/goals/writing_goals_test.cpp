@@ -288,7 +288,7 @@ TEST_F(WritingGoalsTest, AnOpenGoalDialogKeepsWhatWasTypedWhenTheProgramEnds)
     // open goal dialog answers what was typed, as Save would, and the caller
     // stores it as usual.
     WorkspaceSaveRegistry saves;
-    DialogWritingGoalsPrompts prompts(nullptr, &saves);
+    DialogWritingGoalsPrompts dialogs(nullptr, &saves);
     const auto typeThenEnd = [&](const char *field, const char *text) {
         QTimer::singleShot(0, [&saves, field, text]() {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -304,13 +304,13 @@ TEST_F(WritingGoalsTest, AnOpenGoalDialogKeepsWhatWasTypedWhenTheProgramEnds)
         });
     };
     typeThenEnd("writingGoalDaily", "750");
-    const std::optional<WritingGoalDraft> goal = prompts.editGoal(nullptr, WritingGoal{5000, std::nullopt, std::nullopt});
+    const std::optional<WritingGoalDraft> goal = dialogs.editGoal(nullptr, WritingGoal{5000, std::nullopt, std::nullopt});
     ASSERT_TRUE(goal);
     EXPECT_EQ(*goal, (WritingGoalDraft{5000, 750, std::nullopt}));
     EXPECT_EQ(saves.size(), 0);
 
     typeThenEnd("nodeGoalTarget", "1200");
-    EXPECT_EQ(prompts.editNodeGoal(nullptr, QStringLiteral("Chapter"), 100), std::optional<qint64>(1200));
+    EXPECT_EQ(dialogs.editNodeGoal(nullptr, QStringLiteral("Chapter"), 100), std::optional<qint64>(1200));
 }
 
 TEST_F(WritingGoalsTest, GoalAndTargetsAreWrittenAndAFailedWriteIsShownAndReloaded)

@@ -367,8 +367,9 @@ TEST_F(IdeaMapImportTest, ThumbnailsMissingOrLargerThanTheLibrarysAreMadeFromThe
                 continue;
             EXPECT_EQ(stored.data, picture);
             EXPECT_EQ(QImage::fromData(stored.thumbnail).size(), c.expected);
-            if (c.kept)
+            if (c.kept) {
                 EXPECT_EQ(stored.thumbnail, small);
+            }
         }
     }
 }

@@ -741,13 +741,15 @@ TEST_F(IdeaMapWorkspaceTest, TheToolbarKeepsEveryControlInReachAtTwelveHundredPi
             if (button == more)
                 continue;
             const QRect at(button->mapTo(&bar, QPoint(0, 0)), button->size());
-            if (overflow.contains(button))
+            if (overflow.contains(button)) {
                 EXPECT_FALSE(button->isVisible()) << button->objectName().toStdString();
-            else
+            } else {
                 EXPECT_TRUE(button->isVisible() && QRect(0, 0, width, bar.height()).contains(at))
                     << button->objectName().toStdString();
-            if (alwaysShown.contains(button->objectName()))
+            }
+            if (alwaysShown.contains(button->objectName())) {
                 EXPECT_FALSE(overflow.contains(button)) << button->objectName().toStdString();
+            }
         }
         for (QWidget *field : {static_cast<QWidget *>(bar.searchField()), static_cast<QWidget *>(bar.boardMenu())}) {
             const QRect at(field->mapTo(&bar, QPoint(0, 0)), field->size());
