@@ -16,6 +16,7 @@
 #include <QSet>
 #include <gtest/gtest.h>
 #include <map>
+#include <vector>
 
 using namespace zembra;
 
@@ -227,23 +228,35 @@ QString repositoryRoot()
     return QFileInfo(zembra::testing::sourceFilePath(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
 }
 
+// The source files under folders of the repository, by their whole paths.
+QStringList sourceFiles(const std::vector<const char *> &folders,
+                        const QStringList &patterns = {QStringLiteral("*.cpp"), QStringLiteral("*.h")})
+{
+    QStringList paths;
+    const QString root = repositoryRoot();
+    for (const char *folder : folders) {
+        QDirIterator it(root + u'/' + QLatin1String(folder), patterns, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+    }
+    return paths;
+}
+
+QString readSource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 std::vector<FoundText> englishTextsOfTheCode()
 {
     std::vector<FoundText> found;
     const QString root = repositoryRoot();
-    for (const char *folder : {"src", "tools/screens", "host"}) {
-        QDirIterator files(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                           QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            if (path.endsWith(QLatin1String("/translation_table.cpp")))
-                continue;
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const auto texts = englishTextsIn(QString::fromUtf8(file.readAll()), path.mid(root.size() + 1));
-            found.insert(found.end(), texts.begin(), texts.end());
-        }
+    for (const QString &path : sourceFiles({"src", "tools/screens", "host"})) {
+        if (path.endsWith(QLatin1String("/translation_table.cpp")))
+            continue;
+        const auto texts = englishTextsIn(readSource(path), path.mid(root.size() + 1));
+        found.insert(found.end(), texts.begin(), texts.end());
     }
     return found;
 }
@@ -469,8 +482,8 @@ QStringList untranslatedWordsIn(const QString &source, const QString &where)
 
 // The screens added last: every word-like literal in their folders is a text
 // of the interface.
-const char *const wordCheckedFolders[] = {"src/features/planning", "src/features/board", "src/features/goals",
-                                           "src/features/analytics", "src/features/publishing"};
+const std::vector<const char *> wordCheckedFolders{"src/features/planning", "src/features/board", "src/features/goals",
+                                                 "src/features/analytics", "src/features/publishing"};
 
 bool hasCyrillic(const QString &text)
 {
@@ -584,26 +597,15 @@ TEST(TranslationTable, scanFindsTheTextsOfEveryCallForm)
                                      QStringLiteral("Seventeen ")}));
 }
 
-QString readSource(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 TEST(TranslationTable, noTextOfTheCodeReachesTheScreenWithoutTheLookup)
 {
     const QString root = repositoryRoot();
     QStringList shown;
-    int files = 0;
     // The host's menus have a language of their own.
-    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        ++files;
+    const QStringList files = sourceFiles({"src"});
+    for (const QString &path : files)
         shown << textsShownAsGiven(readSource(path), path.mid(root.size() + 1));
-    }
-    ASSERT_GT(files, 100);
+    ASSERT_GT(files.size(), 100);
     EXPECT_TRUE(shown.isEmpty()) << "shown as written, never translated:\n" << shown.join(u'\n').toStdString();
 }
 
@@ -611,17 +613,10 @@ TEST(TranslationTable, theNewScreensHoldNoEnglishWordsOutsideTheTable)
 {
     const QString root = repositoryRoot();
     QStringList found;
-    int files = 0;
-    for (const char *folder : wordCheckedFolders) {
-        QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            ++files;
-            found << untranslatedWordsIn(readSource(path), path.mid(root.size() + 1));
-        }
-    }
-    ASSERT_GT(files, 40);
+    const QStringList files = sourceFiles(wordCheckedFolders);
+    for (const QString &path : files)
+        found << untranslatedWordsIn(readSource(path), path.mid(root.size() + 1));
+    ASSERT_GT(files.size(), 40);
     EXPECT_TRUE(found.isEmpty()) << "English words without a Russian row:\n" << found.join(u'\n').toStdString();
 }
 
@@ -675,11 +670,8 @@ TEST(TranslationTable, everyCountedPhraseHasItsRussianForms)
     // Every counted phrase of the code has its row.
     static const QRegularExpression counted(
         QStringLiteral("countedText\\([^;]*?QStringLiteral\\(\"([^\"]*)\"\\)\\s*,\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
-    const QString root = repositoryRoot();
     int calls = 0;
-    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    for (const QString &path : sourceFiles({"src"}, {QStringLiteral("*.cpp")})) {
         const QString source = readSource(path);
         for (auto match = counted.globalMatch(source); match.hasNext();) {
             const auto found = match.next();
