@@ -46,9 +46,9 @@ Reading readAnswer(const QString &text)
 // The status line of a reading, in the interface language.
 QString statusOf(const Reading &reading)
 {
-    // The parser's own message, as it is.
+    // The parser's message, in the interface language.
     if (reading.error)
-        return *reading.error;
+        return uiText(*reading.error);
     if (reading.sections == 0)
         return uiText(QStringLiteral("The response will become a new version of the current section."));
     if (reading.sections == 1)

@@ -15,6 +15,7 @@
 #include "features/ai/copy_branch_dialog.h"
 #include "features/settings/ai_task_settings_fields.h"
 #include "jobs/background_jobs.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "support/sanitizer_time.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -323,6 +325,17 @@ TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
     importDialog.answerField()->setPlainText(section.arg(QStringLiteral("a")));
     EXPECT_EQ(importDialog.statusText(), QStringLiteral("One marked section was recognized."));
     EXPECT_TRUE(importDialog.importButton()->isEnabled());
+}
+
+TEST(AiClipboardDialogsTest, TheReasonAnAnswerIsRefusedIsShownInTheInterfaceLanguage)
+{
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    AiClipboardImportDialog dialog(QString(), nullptr);
+    const QString section = QStringLiteral("<!-- ZEMBRA-SECTION a -->\ntext\n<!-- /ZEMBRA-SECTION a -->\n");
+    dialog.answerField()->setPlainText(section + section);
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("Метки разделов Zembra повреждены."));
+    EXPECT_FALSE(dialog.importButton()->isEnabled());
 }
 
 TEST(AiClipboardDialogsTest, ALongAnswerIsReadInTheBackgroundAndAnOversizedPasteIsRefused)
