@@ -470,20 +470,6 @@ QString pages(qint64 count)
     return countedText(count, QStringLiteral("{count} page"), QStringLiteral("{count} pages"));
 }
 
-// The reading time as formatReadingTime writes it, with the units of the
-// interface language.
-QString readingTime(qint64 minutes)
-{
-    const QString hours = QString::number(minutes / 60);
-    const QString rest = QString::number(minutes % 60);
-    if (minutes < 60)
-        return uiTemplate(QStringLiteral("{count} min"), {{QStringLiteral("count"), rest}});
-    if (minutes % 60 == 0)
-        return uiTemplate(QStringLiteral("{count} h"), {{QStringLiteral("count"), hours}});
-    return uiTemplate(QStringLiteral("{hours} h {minutes} min"),
-                      {{QStringLiteral("hours"), hours}, {QStringLiteral("minutes"), rest}});
-}
-
 QString perPage(qint64 characters)
 {
     return countedText(characters, QStringLiteral("{count} character per page"),
@@ -523,7 +509,7 @@ QWidget *overview(const BookAnalyticsReport &report)
     cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"), pages(report.a5Pages),
                                 perPage(settings.a5CharactersPerPage)));
     cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
-                                readingTime(report.readingMinutes),
+                                translatedReadingTime(report.readingMinutes),
                                 countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
                                             QStringLiteral("{count} words per minute"))));
     cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),

@@ -122,7 +122,7 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
          "1,800 characters per standard manuscript page"},
         {"crop_portrait", "Estimated A4", QString::number(statistics.a4Pages), nullptr},
         {"crop_portrait", "Estimated A5", QString::number(statistics.a5Pages), nullptr},
-        {"schedule", "Reading time", formatReadingTime(statistics.readingMinutes), nullptr},
+        {"schedule", "Reading time", translatedReadingTime(statistics.readingMinutes), nullptr},
     };
     // Whole items wrap to a new line; an item's label breaks only when it
     // is longer than the item may be wide.

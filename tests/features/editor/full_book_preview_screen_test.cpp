@@ -4,11 +4,13 @@
 #include "features/editor/preview_page_view.h"
 #include "support/event_wait.h"
 #include "support/sanitizer_time.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -29,6 +31,24 @@ TEST(PreviewStatisticsToolbar, FormatsIntegersAndReadingTimes)
     const std::pair<qint64, const char *> times[] = {{59, "59 min"}, {60, "1 h"}, {65, "1 h 5 min"}, {120, "2 h"}};
     for (const auto &[minutes, expected] : times)
         EXPECT_EQ(PreviewStatisticsToolbar::formatReadingTime(minutes), QString::fromLatin1(expected));
+}
+
+// The reading time, like every other statistic, reads in the interface
+// language.
+TEST(PreviewStatisticsToolbar, TheReadingTimeHasTheUnitsOfTheInterfaceLanguage)
+{
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    const std::pair<qint64, const char *> times[] = {{8, "8 мин"}, {120, "2 ч"}, {561, "9 ч 21 мин"}};
+    for (const auto &[minutes, expected] : times) {
+        ManuscriptStatistics statistics;
+        statistics.readingMinutes = minutes;
+        PreviewStatisticsToolbar bar(statistics);
+        const QList<QLabel *> texts = bar.findChildren<QLabel *>(QStringLiteral("statisticText"));
+        ASSERT_EQ(texts.size(), 7);
+        EXPECT_TRUE(texts.last()->text().startsWith(QString::fromUtf8(expected) + QStringLiteral(" · ")))
+            << texts.last()->text().toStdString();
+    }
 }
 
 // Each statistic stays on one line; where the width runs out whole items go
