@@ -55,10 +55,7 @@ Measured measure()
     QCoro::Task<bool> switching = home.state().switchMode(QStringLiteral("analytics"));
     const BookAnalyticsWorkspace *workspace = nullptr;
     while (watch.elapsedMs() < 120'000) {
-        const double t0 = threadCpuMs();
-        QElapsedTimer wall; wall.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (threadCpuMs() - t0 > 4 || wall.elapsed() > 15) fprintf(stderr, "DBG turn cpu %.1f wall %lld at %lld %s\n", threadCpuMs() - t0, (long long)wall.elapsed(), (long long)watch.elapsedMs(), workspace && !workspace->loading() ? "shown" : "");
         if (!workspace)
             workspace = home.findChild<BookAnalyticsWorkspace *>();
         if (workspace && !workspace->loading() && measured.tabsMs == 0) {
