@@ -39,6 +39,9 @@ struct Measured
     double tabsMs = 0;
     double tabsCpuMs = 0;
     double longestGapMs = 0;
+    // The interface thread's processor time in its longest turn: the gap
+    // without the time other programs held the processor.
+    double longestTurnCpuMs = 0;
 };
 
 Measured measure()
@@ -55,7 +58,9 @@ Measured measure()
     QCoro::Task<bool> switching = home.state().switchMode(QStringLiteral("analytics"));
     const BookAnalyticsWorkspace *workspace = nullptr;
     while (watch.elapsedMs() < 120'000) {
+        const double turnStart = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        measured.longestTurnCpuMs = std::max(measured.longestTurnCpuMs, threadCpuMs() - turnStart);
         if (!workspace)
             workspace = home.findChild<BookAnalyticsWorkspace *>();
         if (workspace && !workspace->loading() && measured.tabsMs == 0) {
@@ -76,7 +81,7 @@ Measured measure()
 void BM_AnalyticsModeFromWindow(benchmark::State &state)
 {
     project().db->close();
-    std::vector<double> tabs, cpu, gaps;
+    std::vector<double> tabs, cpu, gaps, turnsCpu;
     for (auto _ : state) {
         const Measured measured = measure();
         if (measured.tabsMs < 0) {
@@ -86,6 +91,7 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
         tabs.push_back(measured.tabsMs);
         cpu.push_back(measured.tabsCpuMs);
         gaps.push_back(measured.longestGapMs);
+        turnsCpu.push_back(measured.longestTurnCpuMs);
         state.SetIterationTime(measured.tabsMs / 1000.0);
     }
     state.counters["tabs_p50_ms"] = bench::percentile(tabs, 0.5);
@@ -94,6 +100,7 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
     state.counters["tabs_cpu_max_ms"] = bench::percentile(cpu, 1.0);
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
+    state.counters["longest_turn_cpu_max_ms"] = bench::percentile(turnsCpu, 1.0);
 }
 BENCHMARK(BM_AnalyticsModeFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
