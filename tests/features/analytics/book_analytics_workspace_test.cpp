@@ -434,8 +434,9 @@ TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRebuildsOnlyTheShownTabAndTheOthersW
     ASSERT_TRUE(waitUntil([&] { return !pending(T::textTab) && !pending(T::checksTab); }));
 
     ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::dark));
+    // The shown page is finished over its turns; the others stay waiting.
+    EXPECT_TRUE(waitUntil([&] { return !pending(T::overviewTab); }));
     QTest::qWait(200);
-    EXPECT_FALSE(pending(T::overviewTab));
     for (const int tab : {T::textTab, T::structureTab, T::storyTab, T::checksTab})
         EXPECT_TRUE(pending(tab)) << tab;
 
