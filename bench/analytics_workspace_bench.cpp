@@ -4,7 +4,7 @@
 // ticks of a 1 ms timer on the interface thread until every tab is built (how
 // long the window could not answer). A second benchmark builds and shows the
 // five report pages of that book's report with its findings repeated to
-// 80,000, each page on a turn of its own as the workspace builds them.
+// 80,000, a part of a page per turn as the workspace builds them.
 #include "book_generator.h"
 #include "bench_timing.h"
 #include "settled_window.h"
@@ -39,16 +39,10 @@ struct Measured
     double tabsMs = 0;
     double tabsCpuMs = 0;
     double longestGapMs = 0;
+    // The interface thread's processor time in its longest turn: the gap
+    // without the time other programs held the processor.
+    double longestTurnCpuMs = 0;
 };
-
-// Every report tab is built (none waits for its turn).
-bool pagesBuilt(const QWidget &workspace)
-{
-    for (const QWidget *page : workspace.findChildren<QWidget *>())
-        if (page->property("pendingPage").toBool())
-            return false;
-    return true;
-}
 
 Measured measure()
 {
@@ -64,14 +58,16 @@ Measured measure()
     QCoro::Task<bool> switching = home.state().switchMode(QStringLiteral("analytics"));
     const BookAnalyticsWorkspace *workspace = nullptr;
     while (watch.elapsedMs() < 120'000) {
+        const double turnStart = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        measured.longestTurnCpuMs = std::max(measured.longestTurnCpuMs, threadCpuMs() - turnStart);
         if (!workspace)
             workspace = home.findChild<BookAnalyticsWorkspace *>();
         if (workspace && !workspace->loading() && measured.tabsMs == 0) {
             measured.tabsMs = double(watch.elapsedMs());
             measured.tabsCpuMs = threadCpuMs() - cpuStart;
         }
-        if (measured.tabsMs > 0 && pagesBuilt(*workspace))
+        if (measured.tabsMs > 0 && workspace->pagesBuilt())
             break;
     }
     // The last pages are painted too.
@@ -85,7 +81,7 @@ Measured measure()
 void BM_AnalyticsModeFromWindow(benchmark::State &state)
 {
     project().db->close();
-    std::vector<double> tabs, cpu, gaps;
+    std::vector<double> tabs, cpu, gaps, turnsCpu;
     for (auto _ : state) {
         const Measured measured = measure();
         if (measured.tabsMs < 0) {
@@ -95,6 +91,7 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
         tabs.push_back(measured.tabsMs);
         cpu.push_back(measured.tabsCpuMs);
         gaps.push_back(measured.longestGapMs);
+        turnsCpu.push_back(measured.longestTurnCpuMs);
         state.SetIterationTime(measured.tabsMs / 1000.0);
     }
     state.counters["tabs_p50_ms"] = bench::percentile(tabs, 0.5);
@@ -103,6 +100,7 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
     state.counters["tabs_cpu_max_ms"] = bench::percentile(cpu, 1.0);
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
+    state.counters["longest_turn_cpu_max_ms"] = bench::percentile(turnsCpu, 1.0);
 }
 BENCHMARK(BM_AnalyticsModeFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -127,12 +125,13 @@ BookAnalyticsReport reportWithFindings(std::size_t count)
     return report;
 }
 
-// Each page is built and shown on a turn of its own, as the workspace does;
-// the longest turn is how long the window could not answer.
+// Each part of a page is built and shown on a turn of its own, as the
+// workspace does; the longest turn is how long the window could not answer.
 void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
 {
-    const BookAnalyticsReport report = reportWithFindings(80'000);
+    const auto report = std::make_shared<const BookAnalyticsReport>(reportWithFindings(80'000));
     const analytics_pages::OpenNode openNode = [](qint64) {};
+    using analytics_pages::Page;
     std::vector<double> longest, longestCpu;
     for (auto _ : state) {
         QStackedWidget window;
@@ -140,31 +139,34 @@ void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
         window.show();
         QCoreApplication::processEvents();
         double turn = 0, turnCpu = 0, total = 0;
-        for (int page = 0; page < 5; ++page) {
+        const auto timedTurn = [&](const std::function<void()> &work) {
             QElapsedTimer clock;
             clock.start();
             const double cpuStart = threadCpuMs();
-            QWidget *built = nullptr;
-            switch (page) {
-            case 0: built = analytics_pages::overview(report); break;
-            case 1: built = analytics_pages::text(report, openNode); break;
-            case 2: built = analytics_pages::structure(report, openNode); break;
-            case 3: built = analytics_pages::story(report, openNode); break;
-            default: built = analytics_pages::findings(report.findings, openNode); break;
-            }
-            window.addWidget(built);
-            window.setCurrentWidget(built);
+            work();
             QCoreApplication::processEvents();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             turn = std::max(turn, ms);
             turnCpu = std::max(turnCpu, threadCpuMs() - cpuStart);
             total += ms;
+        };
+        for (const Page page : {Page::overview, Page::text, Page::structure, Page::story, Page::findings}) {
+            analytics_pages::PageParts built;
+            timedTurn([&]() {
+                built = analytics_pages::pageParts(page, report, openNode);
+                window.addWidget(built.page);
+                window.setCurrentWidget(built.page);
+                if (!built.parts.empty())
+                    built.parts.front()();
+            });
+            for (std::size_t part = 1; part < built.parts.size(); ++part)
+                timedTurn(built.parts[part]);
         }
         longest.push_back(turn);
         longestCpu.push_back(turnCpu);
         state.SetIterationTime(total / 1000.0);
     }
-    state.counters["findings"] = double(report.findings.size());
+    state.counters["findings"] = double(report->findings.size());
     state.counters["longest_turn_p50_ms"] = bench::percentile(longest, 0.5);
     state.counters["longest_turn_max_ms"] = bench::percentile(longest, 1.0);
     state.counters["longest_turn_cpu_max_ms"] = bench::percentile(longestCpu, 1.0);

@@ -107,6 +107,8 @@ QWidget *tab(const ScreenContext &context, int shown, bool withReports = false)
     auto *workspace = new BookAnalyticsWorkspace({project, [](qint64) {}, std::nullopt, [] {}});
     workspace->selectTab(shown);
     waitForAnalysis(workspace);
+    // The shown page whole, not only the parts built so far.
+    workspace->page(shown);
     if (auto *audience = qobject_cast<AiAudienceWorkspace *>(workspace->page(BookAnalyticsWorkspace::aiTab))) {
         QElapsedTimer waited;
         waited.start();

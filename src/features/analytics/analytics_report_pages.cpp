@@ -37,6 +37,8 @@ constexpr int panelGap = 12;
 constexpr int countColumn = 36;
 constexpr int emptyIconSize = 52;
 constexpr int rowIconSize = 24;
+// Frequency rows added to a panel per turn.
+constexpr std::size_t frequencyRowsPerPart = 5;
 
 QColor themeColor(ColorRole role)
 {
@@ -330,30 +332,48 @@ AnalyticsListRow findingRow(const BookAnalyticsFinding &finding)
     return {findingText(finding.message), subtitle, QString::fromLatin1(tint.icon), tint.color, finding.nodeId, 0};
 }
 
-// The findings as one list view; fitToRows inside a page that scrolls.
-QWidget *findingList(std::vector<BookAnalyticsFinding> shown, const OpenNode &openNode, bool fitToRows)
+// The report's findings (all, or those picked by index) as one list view
+// over the report; fitToRows inside a page that scrolls.
+QWidget *findingList(std::shared_ptr<const BookAnalyticsReport> report,
+                     std::shared_ptr<const std::vector<std::size_t>> picked, const OpenNode &openNode, bool fitToRows)
 {
-    auto rows = std::make_shared<const std::vector<BookAnalyticsFinding>>(std::move(shown));
-    auto *list = new AnalyticsListView(
-        int(rows->size()), [rows](int row) { return findingRow((*rows)[std::size_t(row)]); }, openNode, fitToRows);
+    const int count = int(picked ? picked->size() : report->findings.size());
+    AnalyticsListModel::RowAt rowAt;
+    if (picked)
+        rowAt = [report, picked](int row) { return findingRow(report->findings[(*picked)[std::size_t(row)]]); };
+    else
+        rowAt = [report](int row) { return findingRow(report->findings[std::size_t(row)]); };
+    auto *list = new AnalyticsListView(count, std::move(rowAt), openNode, fitToRows);
     list->setObjectName(QStringLiteral("analyticsFindingList"));
     return list;
 }
 
-void addFindings(QVBoxLayout *column, const std::vector<BookAnalyticsFinding> &findings,
-                 BookAnalyticsCategory category, const OpenNode &openNode, const char *none,
-                 const QString &noneName)
+// The findings of one category, or the line saying there are none.
+QWidget *categoryFindings(const std::shared_ptr<const BookAnalyticsReport> &report, BookAnalyticsCategory category,
+                          const OpenNode &openNode, const char *none, const QString &noneName)
 {
-    std::vector<BookAnalyticsFinding> picked;
-    for (const BookAnalyticsFinding &finding : findings)
-        if (finding.category == category)
-            picked.push_back(finding);
-    if (picked.empty()) {
-        column->addWidget(noIssuesLine(none, noneName));
-        return;
-    }
-    column->addWidget(findingList(std::move(picked), openNode, true));
+    auto picked = std::make_shared<std::vector<std::size_t>>();
+    for (std::size_t i = 0; i < report->findings.size(); ++i)
+        if (report->findings[i].category == category)
+            picked->push_back(i);
+    if (picked->empty())
+        return noIssuesLine(none, noneName);
+    return findingList(report, std::move(picked), openNode, true);
 }
+
+// A scrolling page whose parts each add widgets above its closing stretch.
+struct ScrollingPage
+{
+    QScrollArea *area = nullptr;
+    QVBoxLayout *column = nullptr;
+
+    explicit ScrollingPage(const QString &objectName)
+    {
+        column = scrollingColumn(area, objectName);
+        column->addStretch(1);
+    }
+    void add(QWidget *widget) const { column->insertWidget(column->count() - 1, widget); }
+};
 
 // A page that is one list scrolling itself.
 QWidget *listPage(const QString &objectName, QWidget *list)
@@ -367,8 +387,10 @@ QWidget *listPage(const QString &objectName, QWidget *list)
     return page;
 }
 
-QWidget *frequencyPanel(const QString &objectName, const QString &title, const QString &icon,
-                        const std::vector<BookTextFrequency> &entries, const QString &emptyText, bool shares)
+// The frame of a frequency panel: header, divider and, without entries, the
+// empty text; its rows come in through addFrequencyRows.
+QFrame *frequencyPanel(const QString &objectName, const QString &title, const QString &icon,
+                       const std::vector<BookTextFrequency> &entries, const QString &emptyText)
 {
     QFrame *panel = cardFrame(objectName);
     panel->setFixedWidth(panelWidth);
@@ -395,10 +417,20 @@ QWidget *frequencyPanel(const QString &objectName, const QString &title, const Q
         setThemeForeground(empty, ColorRole::onSurfaceVariant);
         column->addWidget(empty);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    column->addStretch(1);
+    return panel;
+}
+
+// Adds the rows of entries [from, to) to a panel, above its closing stretch.
+void addFrequencyRows(QFrame *panel, const std::vector<BookTextFrequency> &entries, std::size_t from, std::size_t to,
+                      bool shares)
+{
+    auto *column = static_cast<QVBoxLayout *>(panel->layout());
+    const auto add = [column](QWidget *widget) { column->insertWidget(column->count() - 1, widget); };
+    for (std::size_t i = from; i < std::min(to, entries.size()); ++i) {
         const BookTextFrequency &entry = entries[i];
         if (i > 0)
-            column->addWidget(divider(14));
+            add(divider(14));
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("analyticsFrequencyRow"));
         auto *row = new QHBoxLayout(line);
@@ -416,10 +448,29 @@ QWidget *frequencyPanel(const QString &objectName, const QString &title, const Q
         count->setFixedWidth(countColumn);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(count);
-        column->addWidget(line);
+        add(line);
     }
-    column->addStretch(1);
-    return panel;
+}
+
+// The parts of a frequency panel: its frame with the first rows, then the
+// other rows a few at a time.
+void addFrequencyPanelParts(PageParts &built, ChipFlowLayout *panels, std::shared_ptr<const BookAnalyticsReport> report,
+                            const std::vector<BookTextFrequency> BookTextAnalytics::*list, const QString &objectName,
+                            const QString &title, const QString &icon, const QString &emptyText, bool shares)
+{
+    // Made by the first part, filled by the others.
+    auto panel = std::make_shared<QFrame *>(nullptr);
+    built.parts.push_back([report, list, panel, panels, objectName, title, icon, emptyText, shares]() {
+        const std::vector<BookTextFrequency> &entries = report->text.*list;
+        *panel = frequencyPanel(objectName, title, icon, entries, emptyText);
+        addFrequencyRows(*panel, entries, 0, frequencyRowsPerPart, shares);
+        panels->addWidget(*panel);
+    });
+    const std::size_t count = (report->text.*list).size();
+    for (std::size_t from = frequencyRowsPerPart; from < count; from += frequencyRowsPerPart)
+        built.parts.push_back([report, list, panel, from, shares]() {
+            addFrequencyRows(*panel, report->text.*list, from, from + frequencyRowsPerPart, shares);
+        });
 }
 
 QString nodeTypeIcon(BookNodeType type)
@@ -488,153 +539,227 @@ QString metricCardName(const QString &label)
     return QStringLiteral("analyticsMetric:") + label;
 }
 
+namespace {
+
+// Builds the parts of the overview page: the cards in two rows' worth, the
+// severity summaries, the status counts with the line of counts.
+PageParts overviewParts(std::shared_ptr<const BookAnalyticsReport> report)
+{
+    const ScrollingPage page(QStringLiteral("analyticsOverviewPage"));
+    ChipFlowLayout *cards = nullptr;
+    page.add(wrappingRow(cardGap, cards));
+    PageParts built{page.area, {}};
+    built.parts.push_back([report, cards]() {
+        cards->addWidget(
+            metricCard(QStringLiteral("notes"), QStringLiteral("Words"), formatGroupedInteger(report->words)));
+        cards->addWidget(metricCard(QStringLiteral("text_fields"), QStringLiteral("Characters with spaces"),
+                                    formatGroupedInteger(report->characters)));
+        cards->addWidget(metricCard(QStringLiteral("auto_stories"), QStringLiteral("Author sheets"),
+                                    QString::number(report->authorSheets, 'f', 2),
+                                    QStringLiteral("40,000 characters with spaces per author sheet")));
+        cards->addWidget(metricCard(QStringLiteral("description"), QStringLiteral("Standard pages"),
+                                    QString::number(report->standardPages, 'f', 1),
+                                    QStringLiteral("1,800 characters per standard manuscript page")));
+    });
+    built.parts.push_back([report, cards]() {
+        const BookAnalyticsSettings &settings = report->settings;
+        cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"),
+                                    pages(report->a4Pages), perPage(settings.a4CharactersPerPage)));
+        cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"),
+                                    pages(report->a5Pages), perPage(settings.a5CharactersPerPage)));
+        cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
+                                    translatedReadingTime(report->readingMinutes),
+                                    countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
+                                                QStringLiteral("{count} words per minute"))));
+        cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),
+                                    QString::number(report->openComments)));
+    });
+    built.parts.push_back([report, page]() {
+        page.add(heading("Checks"));
+        ChipFlowLayout *severities = nullptr;
+        page.add(wrappingRow(cardGap, severities));
+        for (const ManuscriptIssueSeverity severity :
+             {ManuscriptIssueSeverity::error, ManuscriptIssueSeverity::warning, ManuscriptIssueSeverity::info})
+            severities->addWidget(countBox(severityTint(severity), report->count(severity), true,
+                                           QStringLiteral("analyticsSeverity_") + enumName(severity)));
+    });
+    built.parts.push_back([report, page]() {
+        page.add(heading("Manuscript status"));
+        ChipFlowLayout *statuses = nullptr;
+        page.add(wrappingRow(cardGap, statuses));
+        for (const BookNodeStatus status : {BookNodeStatus::planned, BookNodeStatus::drafting,
+                                            BookNodeStatus::needsRevision, BookNodeStatus::ready,
+                                            BookNodeStatus::hidden}) {
+            const auto found = report->statusCounts.find(status);
+            statuses->addWidget(countBox(statusTint(status), found == report->statusCounts.end() ? 0 : found->second,
+                                         false, QStringLiteral("analyticsStatus_") + enumName(status)));
+        }
+
+        const QString dot = QStringLiteral(" · ");
+        auto *line = new QLabel(
+            countedText(report->paragraphs, QStringLiteral("{count} paragraph"), QStringLiteral("{count} paragraphs"),
+                        formatGroupedInteger(report->paragraphs))
+            + dot
+            + countedText(report->sentences, QStringLiteral("{count} sentence"), QStringLiteral("{count} sentences"),
+                          formatGroupedInteger(report->sentences))
+            + dot
+            + countedText(report->charactersWithoutSpaces, QStringLiteral("{count} character without spaces"),
+                          QStringLiteral("{count} characters without spaces"),
+                          formatGroupedInteger(report->charactersWithoutSpaces)));
+        line->setObjectName(QStringLiteral("analyticsCountsLine"));
+        line->setWordWrap(true);
+        setThemeForeground(line, ColorRole::onSurfaceVariant);
+        page.add(line);
+    });
+    return built;
+}
+
+// The text page: the cards in two parts, each frequency panel on its own,
+// then the text findings.
+PageParts textParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode openNode)
+{
+    const ScrollingPage page(QStringLiteral("analyticsTextPage"));
+    ChipFlowLayout *cards = nullptr;
+    page.add(wrappingRow(cardGap, cards));
+    ChipFlowLayout *panels = nullptr;
+    page.add(wrappingRow(panelGap, panels));
+    PageParts built{page.area, {}};
+    built.parts.push_back([report, cards]() {
+        const BookTextAnalytics &analysis = report->text;
+        cards->addWidget(metricCard(QStringLiteral("short_text"), QStringLiteral("Average sentence"),
+                                    wordsOnAverage(analysis.averageSentenceWords)));
+        cards->addWidget(metricCard(QStringLiteral("subject"), QStringLiteral("Average paragraph"),
+                                    wordsOnAverage(analysis.averageParagraphWords)));
+        cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Long sentences"),
+                                    QString::number(analysis.longSentences),
+                                    QStringLiteral("Sentences over 35 words")));
+    });
+    built.parts.push_back([report, cards]() {
+        const BookTextAnalytics &analysis = report->text;
+        cards->addWidget(metricCard(QStringLiteral("segment"), QStringLiteral("Long paragraphs"),
+                                    QString::number(analysis.longParagraphs),
+                                    QStringLiteral("Paragraphs over 120 words")));
+        cards->addWidget(metricCard(QStringLiteral("forum"), QStringLiteral("Dialogue share"),
+                                    QString::number(analysis.dialogueShare * 100, 'f', 1) + QStringLiteral("%"),
+                                    QStringLiteral("Estimated from paragraphs beginning with dialogue")));
+        cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
+                                    QString::number(analysis.readability, 'f', 0),
+                                    uiText(QStringLiteral("Approximate Flesch-style score: "))
+                                        + uiText(readabilityLabel(analysis.readability))));
+    });
+    addFrequencyPanelParts(built, panels, report, &BookTextAnalytics::frequentWords,
+                           QStringLiteral("analyticsFrequentWords"), QStringLiteral("Frequent words"),
+                           QStringLiteral("text_fields"), QStringLiteral("No words repeated at least three times"),
+                           true);
+    addFrequencyPanelParts(built, panels, report, &BookTextAnalytics::repeatedPhrases,
+                           QStringLiteral("analyticsRepeatedPhrases"), QStringLiteral("Repeated phrases"),
+                           QStringLiteral("link"), QStringLiteral("No two-word phrases repeated at least three times"),
+                           false);
+    addFrequencyPanelParts(built, panels, report, &BookTextAnalytics::fillerWords,
+                           QStringLiteral("analyticsFillerWords"), QStringLiteral("Possible filler words"),
+                           QStringLiteral("auto_awesome"), QStringLiteral("No possible filler words found"), true);
+    built.parts.push_back([report, page, openNode]() {
+        page.add(heading("Text checks"));
+        page.add(categoryFindings(report, BookAnalyticsCategory::text, openNode, "No text issues found",
+                                  QStringLiteral("analyticsNoTextIssues")));
+    });
+    return built;
+}
+
+PageParts storyParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode openNode)
+{
+    const ScrollingPage page(QStringLiteral("analyticsStoryPage"));
+    PageParts built{page.area, {}};
+    built.parts.push_back([report, page]() {
+        ChipFlowLayout *cards = nullptr;
+        page.add(wrappingRow(cardGap, cards));
+        cards->addWidget(metricCard(QStringLiteral("people_alt"), QStringLiteral("Linked characters"),
+                                    QString::number(report->linkedCharacterCount) + QStringLiteral(" / ") +
+                                        QString::number(report->characterCount)));
+        cards->addWidget(metricCard(QStringLiteral("timeline"), QStringLiteral("Linked plot threads"),
+                                    QString::number(report->linkedPlotThreadCount) + QStringLiteral(" / ") +
+                                        QString::number(report->plotThreadCount)));
+        cards->addWidget(metricCard(QStringLiteral("task_alt"), QStringLiteral("Included sections"),
+                                    QString::number(report->includedNodes)));
+    });
+    built.parts.push_back([report, page, openNode]() {
+        page.add(heading("Story checks"));
+        page.add(categoryFindings(report, BookAnalyticsCategory::story, openNode, "No story-link issues found",
+                                  QStringLiteral("analyticsNoStoryIssues")));
+    });
+    return built;
+}
+
+// A page of one part: built whole.
+PageParts whole(QWidget *page)
+{
+    return {page, {}};
+}
+
+QWidget *finished(PageParts built)
+{
+    for (const std::function<void()> &part : built.parts)
+        part();
+    return built.page;
+}
+
+std::shared_ptr<const BookAnalyticsReport> shared(const BookAnalyticsReport &report)
+{
+    return std::make_shared<const BookAnalyticsReport>(report);
+}
+
+} // namespace
+
+PageParts pageParts(Page page, std::shared_ptr<const BookAnalyticsReport> report, OpenNode openNode)
+{
+    switch (page) {
+    case Page::overview: return overviewParts(std::move(report));
+    case Page::text: return textParts(std::move(report), std::move(openNode));
+    case Page::story: return storyParts(std::move(report), std::move(openNode));
+    case Page::structure: {
+        if (report->sections.empty())
+            return whole(emptyState(QStringLiteral("account_tree"), QStringLiteral("No manuscript sections"),
+                                    QStringLiteral("analyticsNoSections")));
+        const std::size_t count = report->sections.size();
+        auto *list = new AnalyticsListView(
+            int(count), [report](int row) { return sectionRow(report->sections[std::size_t(row)]); }, openNode,
+            false);
+        list->setObjectName(QStringLiteral("analyticsSectionList"));
+        return whole(listPage(QStringLiteral("analyticsStructurePage"), list));
+    }
+    case Page::findings: break;
+    }
+    if (report->findings.empty())
+        return whole(emptyState(QStringLiteral("check_circle"), QStringLiteral("No issues found"),
+                                QStringLiteral("analyticsNoFindings")));
+    return whole(listPage(QStringLiteral("analyticsChecksPage"), findingList(report, nullptr, openNode, false)));
+}
+
 QWidget *overview(const BookAnalyticsReport &report)
 {
-    QScrollArea *area = nullptr;
-    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsOverviewPage"));
-    ChipFlowLayout *cards = nullptr;
-    column->addWidget(wrappingRow(cardGap, cards));
-    const BookAnalyticsSettings &settings = report.settings;
-    cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Words"), formatGroupedInteger(report.words)));
-    cards->addWidget(metricCard(QStringLiteral("text_fields"), QStringLiteral("Characters with spaces"),
-                                formatGroupedInteger(report.characters)));
-    cards->addWidget(metricCard(QStringLiteral("auto_stories"), QStringLiteral("Author sheets"),
-                                QString::number(report.authorSheets, 'f', 2),
-                                QStringLiteral("40,000 characters with spaces per author sheet")));
-    cards->addWidget(metricCard(QStringLiteral("description"), QStringLiteral("Standard pages"),
-                                QString::number(report.standardPages, 'f', 1),
-                                QStringLiteral("1,800 characters per standard manuscript page")));
-    cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"), pages(report.a4Pages),
-                                perPage(settings.a4CharactersPerPage)));
-    cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"), pages(report.a5Pages),
-                                perPage(settings.a5CharactersPerPage)));
-    cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
-                                translatedReadingTime(report.readingMinutes),
-                                countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
-                                            QStringLiteral("{count} words per minute"))));
-    cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),
-                                QString::number(report.openComments)));
-
-    column->addWidget(heading("Checks"));
-    ChipFlowLayout *severities = nullptr;
-    column->addWidget(wrappingRow(cardGap, severities));
-    for (const ManuscriptIssueSeverity severity :
-         {ManuscriptIssueSeverity::error, ManuscriptIssueSeverity::warning, ManuscriptIssueSeverity::info})
-        severities->addWidget(countBox(severityTint(severity), report.count(severity), true,
-                                       QStringLiteral("analyticsSeverity_") + enumName(severity)));
-
-    column->addWidget(heading("Manuscript status"));
-    ChipFlowLayout *statuses = nullptr;
-    column->addWidget(wrappingRow(cardGap, statuses));
-    for (const BookNodeStatus status : {BookNodeStatus::planned, BookNodeStatus::drafting,
-                                        BookNodeStatus::needsRevision, BookNodeStatus::ready, BookNodeStatus::hidden}) {
-        const auto found = report.statusCounts.find(status);
-        statuses->addWidget(countBox(statusTint(status), found == report.statusCounts.end() ? 0 : found->second, false,
-                                     QStringLiteral("analyticsStatus_") + enumName(status)));
-    }
-
-    const QString dot = QStringLiteral(" · ");
-    auto *line = new QLabel(
-        countedText(report.paragraphs, QStringLiteral("{count} paragraph"), QStringLiteral("{count} paragraphs"),
-                    formatGroupedInteger(report.paragraphs))
-        + dot
-        + countedText(report.sentences, QStringLiteral("{count} sentence"), QStringLiteral("{count} sentences"),
-                      formatGroupedInteger(report.sentences))
-        + dot
-        + countedText(report.charactersWithoutSpaces, QStringLiteral("{count} character without spaces"),
-                      QStringLiteral("{count} characters without spaces"),
-                      formatGroupedInteger(report.charactersWithoutSpaces)));
-    line->setObjectName(QStringLiteral("analyticsCountsLine"));
-    line->setWordWrap(true);
-    setThemeForeground(line, ColorRole::onSurfaceVariant);
-    column->addWidget(line);
-    column->addStretch(1);
-    return area;
+    return finished(pageParts(Page::overview, shared(report), {}));
 }
 
 QWidget *text(const BookAnalyticsReport &report, const OpenNode &openNode)
 {
-    const BookTextAnalytics &analysis = report.text;
-    QScrollArea *area = nullptr;
-    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsTextPage"));
-    ChipFlowLayout *cards = nullptr;
-    column->addWidget(wrappingRow(cardGap, cards));
-    cards->addWidget(metricCard(QStringLiteral("short_text"), QStringLiteral("Average sentence"),
-                                wordsOnAverage(analysis.averageSentenceWords)));
-    cards->addWidget(metricCard(QStringLiteral("subject"), QStringLiteral("Average paragraph"),
-                                wordsOnAverage(analysis.averageParagraphWords)));
-    cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Long sentences"),
-                                QString::number(analysis.longSentences), QStringLiteral("Sentences over 35 words")));
-    cards->addWidget(metricCard(QStringLiteral("segment"), QStringLiteral("Long paragraphs"),
-                                QString::number(analysis.longParagraphs),
-                                QStringLiteral("Paragraphs over 120 words")));
-    cards->addWidget(metricCard(QStringLiteral("forum"), QStringLiteral("Dialogue share"),
-                                QString::number(analysis.dialogueShare * 100, 'f', 1) + QStringLiteral("%"),
-                                QStringLiteral("Estimated from paragraphs beginning with dialogue")));
-    cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
-                                QString::number(analysis.readability, 'f', 0),
-                                uiText(QStringLiteral("Approximate Flesch-style score: "))
-                                    + uiText(readabilityLabel(analysis.readability))));
-
-    ChipFlowLayout *panels = nullptr;
-    column->addWidget(wrappingRow(panelGap, panels));
-    panels->addWidget(frequencyPanel(QStringLiteral("analyticsFrequentWords"), QStringLiteral("Frequent words"),
-                                     QStringLiteral("text_fields"), analysis.frequentWords,
-                                     QStringLiteral("No words repeated at least three times"), true));
-    panels->addWidget(frequencyPanel(QStringLiteral("analyticsRepeatedPhrases"), QStringLiteral("Repeated phrases"),
-                                     QStringLiteral("link"), analysis.repeatedPhrases,
-                                     QStringLiteral("No two-word phrases repeated at least three times"), false));
-    panels->addWidget(frequencyPanel(QStringLiteral("analyticsFillerWords"), QStringLiteral("Possible filler words"),
-                                     QStringLiteral("auto_awesome"), analysis.fillerWords,
-                                     QStringLiteral("No possible filler words found"), true));
-
-    column->addWidget(heading("Text checks"));
-    addFindings(column, report.findings, BookAnalyticsCategory::text, openNode, "No text issues found",
-                QStringLiteral("analyticsNoTextIssues"));
-    column->addStretch(1);
-    return area;
+    return finished(pageParts(Page::text, shared(report), openNode));
 }
 
 QWidget *structure(const BookAnalyticsReport &report, const OpenNode &openNode)
 {
-    if (report.sections.empty())
-        return emptyState(QStringLiteral("account_tree"), QStringLiteral("No manuscript sections"),
-                          QStringLiteral("analyticsNoSections"));
-    auto sections = std::make_shared<const std::vector<BookNodeAnalytics>>(report.sections);
-    auto *list = new AnalyticsListView(
-        int(sections->size()), [sections](int row) { return sectionRow((*sections)[std::size_t(row)]); }, openNode,
-        false);
-    list->setObjectName(QStringLiteral("analyticsSectionList"));
-    return listPage(QStringLiteral("analyticsStructurePage"), list);
+    return finished(pageParts(Page::structure, shared(report), openNode));
 }
 
 QWidget *story(const BookAnalyticsReport &report, const OpenNode &openNode)
 {
-    QScrollArea *area = nullptr;
-    QVBoxLayout *column = scrollingColumn(area, QStringLiteral("analyticsStoryPage"));
-    ChipFlowLayout *cards = nullptr;
-    column->addWidget(wrappingRow(cardGap, cards));
-    cards->addWidget(metricCard(QStringLiteral("people_alt"), QStringLiteral("Linked characters"),
-                                QString::number(report.linkedCharacterCount) + QStringLiteral(" / ") +
-                                    QString::number(report.characterCount)));
-    cards->addWidget(metricCard(QStringLiteral("timeline"), QStringLiteral("Linked plot threads"),
-                                QString::number(report.linkedPlotThreadCount) + QStringLiteral(" / ") +
-                                    QString::number(report.plotThreadCount)));
-    cards->addWidget(metricCard(QStringLiteral("task_alt"), QStringLiteral("Included sections"),
-                                QString::number(report.includedNodes)));
-    column->addWidget(heading("Story checks"));
-    addFindings(column, report.findings, BookAnalyticsCategory::story, openNode, "No story-link issues found",
-                QStringLiteral("analyticsNoStoryIssues"));
-    column->addStretch(1);
-    return area;
+    return finished(pageParts(Page::story, shared(report), openNode));
 }
 
 QWidget *findings(const std::vector<BookAnalyticsFinding> &findings, const OpenNode &openNode)
 {
-    if (findings.empty())
-        return emptyState(QStringLiteral("check_circle"), QStringLiteral("No issues found"),
-                          QStringLiteral("analyticsNoFindings"));
-    return listPage(QStringLiteral("analyticsChecksPage"), findingList(findings, openNode, false));
+    auto report = std::make_shared<BookAnalyticsReport>();
+    report->findings = findings;
+    return finished(pageParts(Page::findings, std::move(report), openNode));
 }
 
 } // namespace zembra::analytics_pages

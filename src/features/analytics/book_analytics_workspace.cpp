@@ -122,13 +122,24 @@ BookAnalyticsWorkspace::BookAnalyticsWorkspace(BookAnalyticsWorkspaceInputs inpu
     failedLayout->addStretch(1);
     _body->insertWidget(errorPage, failed);
 
+    // A timer of no interval times out once per turn of the event loop, after
+    // the events waiting: one part of a page per turn.
+    _partTimer = new QTimer(this);
+    _partTimer->setInterval(0);
+    connect(_partTimer, &QTimer::timeout, this, &BookAnalyticsWorkspace::buildNextPendingPart);
+
     _pages = new QStackedWidget;
     _pages->setObjectName(QStringLiteral("analyticsPages"));
     _body->insertWidget(reportPage, _pages);
     column->addWidget(_body, 1);
     connect(_tabs, &QTabBar::currentChanged, _pages, [this](int tab) {
         if (tab >= 0 && tab < _pages->count()) {
-            buildPage(tab);
+            // A chosen page shows its first part at once; its other parts
+            // come before those of any other page.
+            if (tab < aiTab) {
+                startPage(tab);
+                buildPendingPages();
+            }
             _pages->setCurrentIndex(tab);
         }
     });
@@ -192,7 +203,7 @@ QCoro::Task<> BookAnalyticsWorkspace::analyse(int generation)
     if (result.status == BackgroundJobStatus::failed) {
         _error = result.error;
     } else {
-        _report = std::move(*result.value);
+        _report = std::make_shared<const BookAnalyticsReport>(std::move(*result.value));
         showReport();
     }
     showState();
@@ -224,8 +235,9 @@ void BookAnalyticsWorkspace::showReport(bool buildOthers)
         if (old != audience)
             old->deleteLater();
     }
-    // The shown page is built at once, each other one on a turn of its own,
-    // so that no turn of the interface thread builds them all.
+    _pending = {};
+    // Each page is built a part per turn of the interface thread, the shown
+    // one first, so that no turn builds a whole page, let alone all of them.
     for (int tab = 0; tab < aiTab; ++tab) {
         auto *pending = new QWidget;
         pending->setProperty("pendingPage", true);
@@ -234,53 +246,79 @@ void BookAnalyticsWorkspace::showReport(bool buildOthers)
     if (!audience)
         audience = new AiAudienceWorkspace(audienceInputs());
     _pages->insertWidget(aiTab, audience);
-    buildPage(shownTab);
+    if (shownTab < aiTab)
+        startPage(shownTab);
     _pages->setCurrentIndex(shownTab);
-    ++_pageRound;
-    if (buildOthers)
-        buildPendingPages(_pageRound);
+    _buildOthers = buildOthers;
+    buildPendingPages();
 }
 
-void BookAnalyticsWorkspace::buildPendingPages(int round)
+void BookAnalyticsWorkspace::buildPendingPages()
 {
-    QTimer::singleShot(0, this, [this, round]() {
-        if (round != _pageRound)
-            return;
+    if (!_partTimer->isActive())
+        _partTimer->start();
+}
+
+void BookAnalyticsWorkspace::buildNextPendingPart()
+{
+    // The shown page first, then the others in tab order.
+    const int shown = currentTab();
+    if (shown < aiTab && _pending[std::size_t(shown)].page && buildNextPart(shown))
+        return;
+    if (_buildOthers) {
         for (int tab = 0; tab < aiTab; ++tab) {
-            if (_pages->widget(tab)->property("pendingPage").toBool()) {
-                buildPage(tab);
-                buildPendingPages(round);
+            if (!_pending[std::size_t(tab)].page) {
+                startPage(tab);
                 return;
             }
+            if (buildNextPart(tab))
+                return;
         }
-    });
+    }
+    _partTimer->stop();
 }
 
-QWidget *BookAnalyticsWorkspace::buildPage(int tab) const
+void BookAnalyticsWorkspace::startPage(int tab)
 {
-    QWidget *pending = tab < _pages->count() ? _pages->widget(tab) : nullptr;
-    if (!pending || !pending->property("pendingPage").toBool() || !_report)
-        return pending;
-    const BookAnalyticsReport &report = *_report;
-    const analytics_pages::OpenNode openNode = [inputs = &_inputs](qint64 nodeId) {
+    PendingParts &pending = _pending[std::size_t(tab)];
+    if (pending.page || !_report || tab >= _pages->count())
+        return;
+    QWidget *placeholder = _pages->widget(tab);
+    const BookAnalyticsWorkspaceInputs *inputs = &_inputs;
+    const analytics_pages::OpenNode openNode = [inputs](qint64 nodeId) {
         if (inputs->openNode)
             inputs->openNode(nodeId);
     };
-    QWidget *page = nullptr;
-    switch (tab) {
-    case overviewTab: page = analytics_pages::overview(report); break;
-    case textTab: page = analytics_pages::text(report, openNode); break;
-    case structureTab: page = analytics_pages::structure(report, openNode); break;
-    case storyTab: page = analytics_pages::story(report, openNode); break;
-    default: page = analytics_pages::findings(report.findings, openNode); break;
-    }
+    constexpr analytics_pages::Page kinds[aiTab] = {analytics_pages::Page::overview, analytics_pages::Page::text,
+                                                    analytics_pages::Page::structure, analytics_pages::Page::story,
+                                                    analytics_pages::Page::findings};
+    analytics_pages::PageParts built = analytics_pages::pageParts(kinds[tab], _report, openNode);
+    pending.page = built.page;
+    pending.parts = std::move(built.parts);
+    pending.next = 0;
+    // Until its last part is in, the page still waits for its turns.
+    built.page->setProperty("pendingPage", !pending.parts.empty());
     const bool shown = _pages->currentIndex() == tab;
-    _pages->insertWidget(tab, page);
-    _pages->removeWidget(pending);
-    pending->deleteLater();
+    _pages->insertWidget(tab, built.page);
+    _pages->removeWidget(placeholder);
+    placeholder->deleteLater();
     if (shown)
         _pages->setCurrentIndex(tab);
-    return page;
+    buildNextPart(tab);
+}
+
+bool BookAnalyticsWorkspace::buildNextPart(int tab)
+{
+    PendingParts &pending = _pending[std::size_t(tab)];
+    if (!pending.page || pending.next >= pending.parts.size())
+        return false;
+    pending.parts[pending.next++]();
+    if (pending.next == pending.parts.size()) {
+        pending.parts.clear();
+        pending.next = 0;
+        pending.page->setProperty("pendingPage", false);
+    }
+    return true;
 }
 
 AiAudienceWorkspaceInputs BookAnalyticsWorkspace::audienceInputs() const
@@ -298,9 +336,24 @@ void BookAnalyticsWorkspace::selectTab(int tab)
     _tabs->setCurrentIndex(tab);
 }
 
-QWidget *BookAnalyticsWorkspace::page(int tab) const
+QWidget *BookAnalyticsWorkspace::page(int tab)
 {
-    return buildPage(tab);
+    if (tab < 0 || tab >= _pages->count())
+        return nullptr;
+    if (tab < aiTab) {
+        startPage(tab);
+        while (buildNextPart(tab)) {
+        }
+    }
+    return _pages->widget(tab);
+}
+
+bool BookAnalyticsWorkspace::pagesBuilt() const
+{
+    for (int tab = 0; tab < _pages->count(); ++tab)
+        if (_pages->widget(tab)->property("pendingPage").toBool())
+            return false;
+    return true;
 }
 
 void BookAnalyticsWorkspace::editSettings()

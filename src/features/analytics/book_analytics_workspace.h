@@ -4,8 +4,10 @@
 #include "features/analytics/ai_audience_workspace.h"
 #include "jobs/background_jobs.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 class QProgressBar;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 
 namespace zembra {
 
@@ -59,12 +62,16 @@ public:
 
     bool loading() const { return _loading; }
     const std::optional<QString> &error() const { return _error; }
-    const std::optional<BookAnalyticsReport> &report() const { return _report; }
+    // The last report, none before the first.
+    const BookAnalyticsReport *report() const { return _report.get(); }
     const BookAnalyticsSettings &settings() const { return _settings; }
     int currentTab() const;
     void selectTab(int tab);
-    // The page of a tab, none before the first report.
-    QWidget *page(int tab) const;
+    // The page of a tab, built whole now if it was still waiting for its
+    // turns; none before the first report.
+    QWidget *page(int tab);
+    // Every report page is built whole.
+    bool pagesBuilt() const;
 
 signals:
     // An analysis ended and its outcome is shown (report or error).
@@ -73,24 +80,40 @@ signals:
 private:
     QCoro::Task<> analyse(int generation);
     void showState();
-    // Builds the shown page at once; the others on later turns when
-    // buildOthers, else when their tab is chosen.
+    // Starts the shown page at once and builds the rest of it a part per
+    // turn; then the other pages when buildOthers, else each when its tab is
+    // chosen.
     void showReport(bool buildOthers = true);
-    // The page of a tab, built now if it was still waiting for its turn.
-    QWidget *buildPage(int tab) const;
-    void buildPendingPages(int round);
+    // Makes the page of a tab in place of its placeholder, with its first
+    // part, when it is still waiting.
+    void startPage(int tab);
+    // Adds the next part to the page of a tab; false when it has none left.
+    bool buildNextPart(int tab);
+    // Builds the parts still waiting, one per turn of the event loop.
+    void buildPendingPages();
+    void buildNextPendingPart();
     void paintTabIcons();
     void retranslateTabs();
     AiAudienceWorkspaceInputs audienceInputs() const;
 
     BookAnalyticsWorkspaceInputs _inputs;
     BookAnalyticsSettings _settings;
-    std::optional<BookAnalyticsReport> _report;
+    // Shared with the pages, which read it as they are built and shown.
+    std::shared_ptr<const BookAnalyticsReport> _report;
     std::optional<QString> _error;
     bool _loading = true;
     int _generation = 0;
-    // The report whose pages are being built; a newer one stops the turns.
-    int _pageRound = 0;
+    bool _buildOthers = true;
+    QTimer *_partTimer = nullptr;
+    // The parts of each report page still to be added (the page is none
+    // while the tab shows its placeholder).
+    struct PendingParts
+    {
+        QPointer<QWidget> page;
+        std::vector<std::function<void()>> parts;
+        std::size_t next = 0;
+    };
+    std::array<PendingParts, aiTab> _pending;
 
     IconButton *_settingsButton = nullptr;
     IconButton *_refreshButton = nullptr;

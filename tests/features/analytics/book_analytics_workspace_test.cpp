@@ -12,6 +12,7 @@
 #include "l10n/icon_button.h"
 #include "theme/app_theme.h"
 #include "support/event_wait.h"
+#include "support/sanitizer_time.h"
 #include "ui_kit/number_format.h"
 
 #include <QFile>
@@ -19,12 +20,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QImage>
 #include <QPalette>
 #include <QVBoxLayout>
+
+#include <ctime>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -430,8 +434,9 @@ TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRebuildsOnlyTheShownTabAndTheOthersW
     ASSERT_TRUE(waitUntil([&] { return !pending(T::textTab) && !pending(T::checksTab); }));
 
     ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::dark));
+    // The shown page is finished over its turns; the others stay waiting.
+    EXPECT_TRUE(waitUntil([&] { return !pending(T::overviewTab); }));
     QTest::qWait(200);
-    EXPECT_FALSE(pending(T::overviewTab));
     for (const int tab : {T::textTab, T::structureTab, T::storyTab, T::checksTab})
         EXPECT_TRUE(pending(tab)) << tab;
 
@@ -439,4 +444,202 @@ TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRebuildsOnlyTheShownTabAndTheOthersW
     EXPECT_FALSE(pending(T::checksTab));
     EXPECT_TRUE(workspace->page(T::checksTab)->findChild<AnalyticsListView *>(QStringLiteral("analyticsFindingList")));
     ThemeScope::instance().setTheme(before);
+}
+
+namespace {
+
+// The texts of a layout's widgets in layout order, the frequency rows' counts
+// and the section breaks: what the reader sees, top to bottom.
+void readLayout(const QLayout *layout, QStringList &seen)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (const QWidget *widget = item->widget()) {
+            if (const auto *label = qobject_cast<const QLabel *>(widget); label && !label->text().isEmpty())
+                seen << label->text();
+            else if (!widget->objectName().isEmpty())
+                seen << widget->objectName();
+            if (widget->layout())
+                readLayout(widget->layout(), seen);
+        } else if (item->layout()) {
+            readLayout(item->layout(), seen);
+        } else if (item->spacerItem()) {
+            seen << QStringLiteral("<stretch>");
+        }
+    }
+}
+
+QStringList readPage(QWidget *page)
+{
+    QStringList seen;
+    if (auto *area = qobject_cast<QScrollArea *>(page))
+        page = area->widget();
+    if (page->layout())
+        readLayout(page->layout(), seen);
+    return seen;
+}
+
+// A report as long as the benchmarks' book makes it: full frequency lists,
+// thousands of sections and tens of thousands of findings in every category.
+BookAnalyticsReport longReport(std::size_t findings)
+{
+    BookAnalyticsReport report;
+    for (int i = 0; i < 15; ++i)
+        report.text.frequentWords.push_back({QStringLiteral("word%1").arg(i), 100 - i, 0.01});
+    for (int i = 0; i < 12; ++i)
+        report.text.repeatedPhrases.push_back({QStringLiteral("two words %1").arg(i), 50 - i, 0.001});
+    for (int i = 0; i < 9; ++i)
+        report.text.fillerWords.push_back({QStringLiteral("just%1").arg(i), 30 - i, 0.002});
+    for (qint64 i = 0; i < 5000; ++i)
+        report.sections.push_back({i + 1, QStringLiteral("Scene %1").arg(i), BookNodeType::scene, 100, 600, 1, i % 3, 2});
+    constexpr BookAnalyticsCategory categories[] = {BookAnalyticsCategory::text, BookAnalyticsCategory::story,
+                                                    BookAnalyticsCategory::structure};
+    for (std::size_t i = 0; i < findings; ++i)
+        report.findings.push_back({categories[i % 3], ManuscriptIssueSeverity::warning,
+                                   QStringLiteral("Finding %1").arg(i), qint64(i % 5000 + 1), QStringLiteral("Scene")});
+    return report;
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+using analytics_pages::Page;
+
+QWidget *builtAtOnce(Page page, const BookAnalyticsReport &report)
+{
+    const analytics_pages::OpenNode none = [](qint64) {};
+    switch (page) {
+    case Page::overview: return analytics_pages::overview(report);
+    case Page::text: return analytics_pages::text(report, none);
+    case Page::structure: return analytics_pages::structure(report, none);
+    case Page::story: return analytics_pages::story(report, none);
+    case Page::findings: break;
+    }
+    return analytics_pages::findings(report.findings, none);
+}
+
+constexpr Page allPages[] = {Page::overview, Page::text, Page::structure, Page::story, Page::findings};
+
+} // namespace
+
+// A page built a part per turn, shown while it grows, ends as the page built
+// at once: every row, in the same order, above the closing stretch; and the
+// long pages do come in several parts.
+TEST(AnalyticsPagesTest, aPageBuiltPartByPartEndsAsThePageBuiltAtOnce)
+{
+    const auto report = std::make_shared<const BookAnalyticsReport>(longReport(300));
+    const analytics_pages::OpenNode none = [](qint64) {};
+    for (const Page page : allPages) {
+        SCOPED_TRACE(int(page));
+        QStackedWidget window;
+        window.resize(1100, 800);
+        window.show();
+        analytics_pages::PageParts built = analytics_pages::pageParts(page, report, none);
+        window.addWidget(built.page);
+        window.setCurrentWidget(built.page);
+        if (page == Page::overview || page == Page::text || page == Page::story)
+            EXPECT_GT(built.parts.size(), 1u);
+        for (const std::function<void()> &part : built.parts) {
+            part();
+            QCoreApplication::processEvents();
+        }
+        const std::unique_ptr<QWidget> atOnce(builtAtOnce(page, *report));
+        const QStringList seen = readPage(built.page);
+        EXPECT_EQ(seen, readPage(atOnce.get()));
+        ASSERT_FALSE(seen.isEmpty());
+        if (qobject_cast<QScrollArea *>(built.page))
+            EXPECT_EQ(seen.last(), QStringLiteral("<stretch>"));
+    }
+    // The text page holds every frequency row, in the list's order.
+    QStackedWidget window;
+    analytics_pages::PageParts text = analytics_pages::pageParts(Page::text, report, none);
+    window.addWidget(text.page);
+    for (const std::function<void()> &part : text.parts)
+        part();
+    const QStringList seen = readPage(text.page);
+    qsizetype last = -1;
+    for (const BookTextFrequency &entry : report->text.frequentWords) {
+        const qsizetype at = seen.indexOf(QString::number(entry.count), last + 1);
+        ASSERT_GT(at, last) << entry.text.toStdString();
+        last = at;
+    }
+    EXPECT_EQ(text.page->findChildren<QWidget *>(QStringLiteral("analyticsFrequencyRow")).size(),
+              qsizetype(report->text.frequentWords.size() + report->text.repeatedPhrases.size() +
+                        report->text.fillerWords.size()));
+    int rows = 0;
+    for (const AnalyticsListView *list : text.page->findChildren<AnalyticsListView *>())
+        rows += list->model()->rowCount();
+    EXPECT_EQ(rows, 100);
+}
+
+// No part of a page, with the layout and painting it causes, keeps the
+// interface thread for long, even for 80,000 findings and 5,000 sections.
+TEST(AnalyticsPagesTest, noPartOfALongReportKeepsTheInterfaceThreadLong)
+{
+    const auto report = std::make_shared<const BookAnalyticsReport>(longReport(80'000));
+    const analytics_pages::OpenNode none = [](qint64) {};
+    const double boundMs = 30 * kSanitizerTimeFactor;
+    QStackedWidget window;
+    window.resize(1280, 760);
+    window.show();
+    QCoreApplication::processEvents();
+    for (const Page page : allPages) {
+        SCOPED_TRACE(int(page));
+        double start = threadCpuMs();
+        analytics_pages::PageParts built = analytics_pages::pageParts(page, report, none);
+        window.addWidget(built.page);
+        window.setCurrentWidget(built.page);
+        for (std::size_t part = 0; part <= built.parts.size(); ++part) {
+            if (part > 0) {
+                start = threadCpuMs();
+                built.parts[part - 1]();
+            }
+            QCoreApplication::processEvents();
+            EXPECT_LT(threadCpuMs() - start, boundMs) << "part " << part;
+        }
+    }
+}
+
+// The shown page is there as soon as the report is, and grows over later
+// turns; asking for a page finishes it at once.
+TEST_F(BookAnalyticsWorkspaceTest, theShownPageGrowsOverLaterTurnsAndEveryPageIsFinished)
+{
+    QStringList repeated;
+    for (const char *word : {"harbour", "lantern", "keeper", "shutter", "morning", "ledger", "anchor", "gravel",
+                             "orchard", "window", "kettle", "compass"})
+        repeated << QString::fromLatin1(word);
+    addNode(*db, QStringLiteral("Repeats"), BookNodeType::scene, chapterId,
+            (repeated.join(u' ') + QStringLiteral(". ")).repeated(3));
+    const BookAnalyticsReport expected = BookAnalyticsService::analyze(*db);
+    ASSERT_GT(expected.text.frequentWords.size(), 5u);
+
+    open(db);
+    using T = BookAnalyticsWorkspace;
+    workspace->selectTab(T::textTab);
+    ASSERT_TRUE(settled());
+    auto *pages = workspace->findChild<QStackedWidget *>(QStringLiteral("analyticsPages"));
+    QWidget *shown = pages->currentWidget();
+    EXPECT_EQ(pages->currentIndex(), int(T::textTab));
+    EXPECT_TRUE(shown->property("pendingPage").toBool());
+    EXPECT_FALSE(workspace->pagesBuilt());
+    EXPECT_TRUE(shown->findChild<QWidget *>(analytics_pages::metricCardName(QStringLiteral("Average sentence"))));
+
+    EXPECT_EQ(workspace->page(T::textTab), shown);
+    EXPECT_FALSE(shown->property("pendingPage").toBool());
+    const auto rowsOf = [shown](const char *panel) {
+        return shown->findChild<QWidget *>(QString::fromLatin1(panel))
+            ->findChildren<QWidget *>(QStringLiteral("analyticsFrequencyRow"))
+            .size();
+    };
+    EXPECT_EQ(rowsOf("analyticsFrequentWords"), qsizetype(expected.text.frequentWords.size()));
+    EXPECT_EQ(rowsOf("analyticsRepeatedPhrases"), qsizetype(expected.text.repeatedPhrases.size()));
+
+    ASSERT_TRUE(waitUntil([this] { return workspace->pagesBuilt(); }));
+    EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Open comments")), QStringLiteral("2"));
+    EXPECT_TRUE(workspace->findChild<QLabel *>(QStringLiteral("analyticsCountsLine")));
+    EXPECT_EQ(list(T::structureTab, "analyticsSectionList")->model()->rowCount(), 3);
 }
