@@ -1,5 +1,7 @@
-// The App's menu bar, the host's menu commands and the settings commands of
-// the workspace window.
+// The App's menu bar and the host's menu commands as the whole workspace
+// window wires them: its rules, the first frame, the app bar and the settings
+// shortcut. The menus' and the settings' own behaviour is tested against
+// fake windows beside their controllers.
 #include "workspace_window_fixture.h"
 
 #include "settings/scripted_settings_prompts.h"
