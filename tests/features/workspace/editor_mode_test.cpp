@@ -3,6 +3,8 @@
 // comments and formatting, each step checked against what the file holds.
 #include "workspace_window_fixture.h"
 
+#include "editor/scripted_editor_prompts.h"
+
 #include "data/store/project_database.h"
 #include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_navigation_toolbar.h"
@@ -32,70 +34,6 @@ using namespace zembra;
 using namespace zembra::test;
 
 namespace {
-
-// Answers the editor's questions from the test's script and records them.
-class ScriptedEditorPrompts : public EditorPrompts
-{
-public:
-    QCoro::Task<std::optional<QString>> askText(QString title, QString, QString initialValue) override
-    {
-        asked << title;
-        lastInitialValue = initialValue;
-        co_return take(texts);
-    }
-    QCoro::Task<std::optional<QString>> askCommentBody(std::optional<QString> quotedText, QString initialValue) override
-    {
-        asked << QStringLiteral("comment");
-        lastQuote = quotedText;
-        lastInitialValue = initialValue;
-        co_return take(texts);
-    }
-    QCoro::Task<std::optional<VersionComparisonAction>> compareVersions(std::optional<qint64> currentVersionId,
-                                                                        std::vector<NodeVersion> versions,
-                                                                        double) override
-    {
-        asked << QStringLiteral("compare");
-        comparedCurrent = currentVersionId;
-        comparedVersions = versions;
-        if (!comparison)
-            co_return std::nullopt;
-        co_return comparison(versions);
-    }
-    QCoro::Task<std::optional<std::set<qint64>>> pickPlanningLinks(std::vector<PlanningItem> items,
-                                                                  std::set<qint64> selected,
-                                                                  PlanningItemType) override
-    {
-        offeredItems = items;
-        offeredLinks = selected;
-        co_return links;
-    }
-    QCoro::Task<std::optional<BookImageAsset>> pickProjectImage(std::shared_ptr<ProjectImagesRepository>) override
-    {
-        asked << QStringLiteral("image");
-        co_return image;
-    }
-
-    static std::optional<QString> take(std::deque<std::optional<QString>> &queue)
-    {
-        if (queue.empty())
-            return std::nullopt;
-        auto answer = queue.front();
-        queue.pop_front();
-        return answer;
-    }
-
-    QStringList asked;
-    std::deque<std::optional<QString>> texts;
-    std::optional<QString> lastQuote;
-    QString lastInitialValue;
-    std::function<std::optional<VersionComparisonAction>(const std::vector<NodeVersion> &)> comparison;
-    std::optional<qint64> comparedCurrent;
-    std::vector<NodeVersion> comparedVersions;
-    std::optional<BookImageAsset> image;
-    std::optional<std::set<qint64>> links;
-    std::vector<PlanningItem> offeredItems;
-    std::set<qint64> offeredLinks;
-};
 
 class EditorModeTest : public WorkspaceWindowTest
 {
@@ -155,13 +93,6 @@ protected:
     ScriptedEditorPrompts editorPrompts;
     FakeRichClipboard clipboard;
 };
-
-int backupsWithReason(const QString &projectPath, const QString &reason)
-{
-    const QStringList names =
-        QDir(QFileInfo(projectPath).dir().filePath(QStringLiteral("backups"))).entryList(QDir::Files);
-    return int(std::count_if(names.begin(), names.end(), [&](const QString &n) { return n.contains(reason); }));
-}
 
 } // namespace
 
@@ -314,57 +245,6 @@ TEST_F(EditorModeTest, TheInspectorHiddenAtStartListsTheSectionsVersionsOnceItSh
     EXPECT_EQ(home->inspector()->findChildren<VersionButton *>().size(), 3);
 }
 
-TEST_F(EditorModeTest, DeletingAVersionBacksTheProjectUpFirstAndTheLastVersionIsKept)
-{
-    const QString path = makeBook(QStringLiteral("Delete"));
-    auto home = startHome(path);
-    ZembraHomeState &state = home->state();
-    const qint64 one = *state.services().projectSession().selectedNodeId();
-    const int openedBackups = backupsWithReason(path, QStringLiteral("opened"));
-
-    // The only version stays, and no backup is made for nothing.
-    awaitTask(state.controllers().editorSection().deleteVersion(*state.services().projectSession().currentVersion()));
-    EXPECT_TRUE(messages.contains(QStringLiteral("A chapter must keep at least one version")));
-    EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 0);
-
-    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
-    ASSERT_EQ(state.services().projectSession().versions().size(), 2u);
-    // Unsaved words are saved before the backup is taken.
-    state.services().editorController().contentController().setText(QStringLiteral("Typed before deleting"));
-    const NodeVersion older = state.services().projectSession().versions().back();
-    ASSERT_NE(older.id, *state.services().projectSession().currentVersionId());
-    awaitTask(state.controllers().editorSection().deleteVersion(older));
-    EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_version_delete")), 1);
-    EXPECT_EQ(backupsWithReason(path, QStringLiteral("opened")), openedBackups);
-    auto db = files.open(QStringLiteral("Delete"), clock);
-    ASSERT_EQ(db->listVersions(one).size(), 1u);
-    EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Typed before deleting"));
-}
-
-TEST_F(EditorModeTest, AComparisonAnsweredForAVersionThatWentAwayIsAMessageNotAChange)
-{
-    const QString path = makeBook(QStringLiteral("Stale"));
-    auto home = startHome(path);
-    ZembraHomeState &state = home->state();
-    awaitTask(state.controllers().editorSection().compareVersions());
-    EXPECT_TRUE(messages.contains(QStringLiteral("Create at least two versions first")));
-    EXPECT_FALSE(editorPrompts.asked.contains(QStringLiteral("compare")));
-
-    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
-    const qint64 current = *state.services().projectSession().currentVersionId();
-    // While the dialog is open the other version is deleted elsewhere.
-    editorPrompts.comparison = [&](const std::vector<NodeVersion> &versions) {
-        NodeVersion other = versions.back().id == current ? versions.front() : versions.back();
-        state.services().projectSession().deleteVersion(other.id);
-        return std::optional<VersionComparisonAction>(
-            VersionComparisonAction{VersionComparisonActionType::createVersion, other});
-    };
-    awaitTask(state.controllers().editorSection().compareVersions());
-    EXPECT_TRUE(messages.contains(QStringLiteral("The version changed in the meantime; nothing was done")));
-    EXPECT_EQ(state.services().projectSession().versions().size(), 1u);
-    EXPECT_EQ(state.services().projectSession().currentVersionId(), current);
-}
-
 TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
 {
     const QString path = makeBook(QStringLiteral("Anchors"));
@@ -479,82 +359,3 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
     EXPECT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
 }
 
-TEST_F(EditorModeTest, RenamingDuplicatingAndLockingAnotherVersionLeaveTheEditorAsTheyShould)
-{
-    const QString path = makeBook(QStringLiteral("Versions"));
-    auto home = startHome(path);
-    ZembraHomeState &state = home->state();
-    const qint64 one = *state.services().projectSession().selectedNodeId();
-    awaitTask(state.controllers().editorSection().createVersionFromCurrent());
-    const NodeVersion current = *state.services().projectSession().currentVersion();
-    const NodeVersion other = state.services().projectSession().versions().back();
-    ASSERT_NE(other.id, current.id);
-
-    // The same label or blanks change nothing and say nothing.
-    const QStringList before = messages;
-    for (const QString &answer : {current.label, QStringLiteral("   ")}) {
-        editorPrompts.texts.push_back(answer);
-        awaitTask(state.controllers().editorSection().renameVersion(current));
-    }
-    EXPECT_EQ(messages, before);
-    EXPECT_EQ(editorPrompts.lastInitialValue, current.label);
-    editorPrompts.texts.push_back(QStringLiteral("  Second pass "));
-    awaitTask(state.controllers().editorSection().renameVersion(current));
-    EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getVersion(current.id)->label,
-              QStringLiteral("Second pass"));
-
-    // Locking another version never saves the editor's words.
-    state.services().editorController().contentController().setText(QStringLiteral("Unsaved words"));
-    awaitTask(state.controllers().editorSection().toggleVersionLock(other));
-    EXPECT_FALSE(state.services().editorController().isSaved());
-    auto db = files.open(QStringLiteral("Versions"), clock);
-    EXPECT_TRUE(db->getVersion(other.id)->locked);
-    EXPECT_EQ(db->getCurrentVersion(one)->content, QStringLiteral("Text of One"));
-    // Locking the current one saves them first.
-    awaitTask(state.controllers().editorSection().toggleCurrentVersionLock());
-    EXPECT_TRUE(state.services().editorController().isSaved());
-    EXPECT_TRUE(state.services().projectSession().currentVersionLocked());
-    EXPECT_EQ(files.open(QStringLiteral("Versions"), clock)->getCurrentVersion(one)->content,
-              QStringLiteral("Unsaved words"));
-
-    // A duplicate becomes current and the editor shows it.
-    awaitTask(state.controllers().editorSection().duplicateVersion(*state.services().projectSession().currentVersion()));
-    EXPECT_EQ(state.services().projectSession().versions().size(), 3u);
-    EXPECT_FALSE(state.services().projectSession().currentVersionLocked());
-    EXPECT_EQ(state.services().editorController().contentController().text(), QStringLiteral("Unsaved words"));
-}
-
-TEST_F(EditorModeTest, ManagingLinksChangesOnlyTheTypeThatWasPicked)
-{
-    const QString path = makeBook(QStringLiteral("Links"));
-    qint64 ann = 0;
-    qint64 ben = 0;
-    qint64 harbour = 0;
-    {
-        auto db = files.open(QStringLiteral("Links"), clock);
-        const qint64 one = db->listNodes().front().id;
-        ann = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Ann"), std::nullopt);
-        ben = db->createPlanningItem(PlanningItemType::character, QStringLiteral("Ben"), std::nullopt);
-        harbour = db->createPlanningItem(PlanningItemType::location, QStringLiteral("Harbour"), std::nullopt);
-        db->setPlanningItemLinked(one, ann, true);
-        db->setPlanningItemLinked(one, harbour, true);
-    }
-    auto home = startHome(path);
-    ZembraHomeState &state = home->state();
-    const qint64 one = *state.services().projectSession().selectedNodeId();
-    ASSERT_EQ(state.services().projectSession().linkedPlanningItems().size(), 2u);
-
-    editorPrompts.links = std::set<qint64>{ben};
-    awaitTask(state.controllers().editorSection().managePlanningLinks(PlanningItemType::character));
-    EXPECT_EQ(editorPrompts.offeredItems.size(), 2u);
-    EXPECT_EQ(editorPrompts.offeredLinks, (std::set<qint64>{ann}));
-    auto db = files.open(QStringLiteral("Links"), clock);
-    EXPECT_EQ(db->listPlanningItemIdsForNode(one), (std::set<qint64>{ben, harbour}));
-    EXPECT_EQ(state.services().projectSession().linkedPlanningItems().size(), 2u);
-
-    // Cancelling changes nothing; removing one link leaves the rest.
-    editorPrompts.links.reset();
-    awaitTask(state.controllers().editorSection().managePlanningLinks(PlanningItemType::character));
-    state.controllers().editorSection().removePlanningLink(state.services().projectSession().linkedPlanningItems().front());
-    EXPECT_EQ(files.open(QStringLiteral("Links"), clock)->listPlanningItemIdsForNode(one).size(), 1u);
-}

@@ -4,6 +4,8 @@
 #include "export_road_fixture.h"
 #include "workspace_window_fixture.h"
 
+#include "structure/scripted_structure_prompts.h"
+
 #include "data/store/project_database.h"
 #include "features/editor/editor_text_model.h"
 #include "features/structure/book_structure_pane.h"
@@ -41,39 +43,6 @@ using namespace zembra;
 using namespace zembra::test;
 
 namespace {
-
-class ScriptedStructurePrompts : public StructurePrompts
-{
-public:
-    QCoro::Task<std::optional<NodeDraft>> askNodeDraft(QString title, BookNodeType type) override
-    {
-        asked << title + QLatin1Char('/') + enumName(type);
-        std::optional<NodeDraft> answer = draft;
-        co_return answer;
-    }
-    QCoro::Task<std::optional<StructureImportPlacement>> askImportPlacement(int count, std::optional<BookNode> selected,
-                                                                           QString title) override
-    {
-        asked << QStringLiteral("%1 in %2").arg(count).arg(title);
-        std::optional<StructureImportPlacement> answer = placement;
-        co_return answer;
-    }
-    QCoro::Task<FindReplaceResult> findAndReplace(std::shared_ptr<ProjectSearchRepository> project) override
-    {
-        ++findReplaceOpened;
-        if (replaceWith)
-            replaceWith(*project);
-        FindReplaceResult answer = result;
-        co_return answer;
-    }
-
-    std::optional<NodeDraft> draft;
-    std::optional<StructureImportPlacement> placement;
-    QStringList asked;
-    int findReplaceOpened = 0;
-    std::function<void(ProjectSearchRepository &)> replaceWith;
-    FindReplaceResult result;
-};
 
 class LibraryPaneTest : public WorkspaceWindowTest
 {
@@ -502,29 +471,9 @@ TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)
     ASSERT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNodeId() == ids[QStringLiteral("B1")]; }));
 }
 
-TEST_F(LibraryPaneTest, FindAndReplaceSavesFirstThenShowsTheReplacedTextAndOpensTheChosenItem)
-{
-    auto home = openWindow();
-    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
-    home->state().services().editorController().contentController().setText(QStringLiteral("one typed"));
-    ASSERT_FALSE(home->state().services().editorController().isSaved());
-    structurePrompts.replaceWith = [this](ProjectSearchRepository &project) {
-        // The typed text reached the file before the dialog opened.
-        EXPECT_EQ(storedContent(QStringLiteral("tree"), QStringLiteral("A1")), QStringLiteral("one typed"));
-        QSet<qint64> versions;
-        for (const ProjectTextMatch &match : project.findProjectTextMatches(QStringLiteral("one"), true))
-            versions.insert(match.versionId);
-        project.replaceProjectText(QStringLiteral("one"), QStringLiteral("uno"), true, versions);
-    };
-    structurePrompts.result = FindReplaceResult{true, ids[QStringLiteral("B1")]};
-    awaitTask(home->state().controllers().structure().showFindReplace());
-    EXPECT_EQ(structurePrompts.findReplaceOpened, 1);
-    EXPECT_EQ(home->state().services().projectSession().selectedNodeId(), ids[QStringLiteral("B1")]);
-    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("A1")]));
-    EXPECT_EQ(home->state().services().editorController().contentController().text(), QStringLiteral("uno typed"));
-}
-
-TEST_F(LibraryPaneTest, ImportingMarkdownAndDocxChaptersWithSubsectionsAtTheChosenPlace)
+// The import button adds a branch; the places and formats of the import are
+// the structure controller's own tests.
+TEST_F(LibraryPaneTest, TheImportButtonAddsAMarkdownBranchAfterTheSelectedChapter)
 {
     auto home = openWindow();
     expandAll(*home);
@@ -562,34 +511,6 @@ TEST_F(LibraryPaneTest, ImportingMarkdownAndDocxChaptersWithSubsectionsAtTheChos
                            "Boat:scene drafting Imported draft", "Calm:chapter drafting Imported draft"}));
     EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Storm"));
     EXPECT_EQ(home->state().services().projectSession().currentVersion()->label, QStringLiteral("Imported draft"));
-
-    // A Word file inside the selected part, after its children: a heading of
-    // the first section's level starts a new chapter, the next level a
-    // subchapter; the flags come from the document.
-    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("B")]));
-    const QString docx = QFileInfo(zembra::testing::sourceFilePath(__FILE__))
-                             .dir()
-                             .absoluteFilePath(QStringLiteral("../../data/exchange/fixtures/chapters.docx"));
-    ASSERT_TRUE(QFileInfo::exists(docx)) << qPrintable(docx);
-    filePanels.openAnswers = {docx};
-    structurePrompts.placement = StructureImportPlacement::insideSelected;
-    awaitTask(home->state().controllers().structure().importManuscriptSubtree());
-    EXPECT_EQ(structurePrompts.asked.last(), QStringLiteral("4 in chapters"));
-    EXPECT_EQ(messages.last(), QStringLiteral("Imported 4 structure items"));
-    EXPECT_EQ(storedTree(),
-              QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1 chapters The River(Upstream) The Sea) C"));
-    EXPECT_EQ((QStringList{stored(QStringLiteral("chapters")), stored(QStringLiteral("The River")),
-                           stored(QStringLiteral("Upstream")), stored(QStringLiteral("The Sea"))}),
-              (QStringList{"chapters:chapter untitled drafting Imported draft",
-                           "The River:chapter drafting Imported draft", "Upstream:subchapter drafting Imported draft",
-                           "The Sea:chapter newpage drafting Imported draft"}));
-    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("chapters"));
-    EXPECT_FALSE(home->state().controllers().structure().collapsedNodeIds().contains(ids[QStringLiteral("B")]));
-
-    // A file that cannot be read says so and creates nothing.
-    filePanels.openAnswers = {QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().filePath(QStringLiteral("missing.docx"))};
-    awaitTask(home->state().controllers().structure().importManuscriptSubtree());
-    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("Chapter could not be read: "))) << qPrintable(messages.last());
 }
 
 TEST_F(LibraryPaneTest, ExportingTheSelectedItemWritesItsSubtreeUnderItsTitle)

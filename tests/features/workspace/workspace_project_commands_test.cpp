@@ -1,21 +1,20 @@
+// The project commands against a fake window: new projects, the demo books,
+// the recent list, manuscript import, backups, the trash and the backup
+// history, over real project files and the real project library.
+#include "controller_fixture.h"
 #include "export_road_fixture.h"
 
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
-#include "features/editor/editor_text_model.h"
-#include "session/project_session_controller.h"
 #include "features/workspace/workspace_project_commands.h"
-#include "features/editor/editor_controller.h"
-#include "features/editor/editor_text_model.h"
-#include "features/workspace/workspace_navigation_controller.h"
-#include "features/workspace/workspace_services.h"
-#include "features/workspace/workspace_startup.h"
-#include "features/editor/editor_display_preferences.h"
-#include "session/project_session_controller.h"
+#include "features/workspace/workspace_project_library.h"
 #include "session/workspace_navigation_commands.h"
+#include "support/fake_platform.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -34,69 +33,224 @@ int backupsWithReason(const QString &projectPath, const QString &reason)
                              [&](const ProjectBackup &backup) { return backup.reason == reason; }));
 }
 
+QString statusName(WorkspaceLibraryStatus status)
+{
+    switch (status) {
+    case WorkspaceLibraryStatus::completed: return QStringLiteral("completed");
+    case WorkspaceLibraryStatus::unavailable: return QStringLiteral("unavailable");
+    case WorkspaceLibraryStatus::fileNotFound: return QStringLiteral("fileNotFound");
+    case WorkspaceLibraryStatus::fileAlreadyExists: return QStringLiteral("fileAlreadyExists");
+    case WorkspaceLibraryStatus::saveFailed: return QStringLiteral("saveFailed");
+    case WorkspaceLibraryStatus::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+// The window around the project commands: saves, selects and opens
+// through the fixture's services, answers the questions from the script and
+// records the library results it is handed.
+class FakeProjectCommandsWindow : public ProjectCommandsWindow, public RecordedMessages
+{
+public:
+    QCoro::Task<> saveSection(bool) override
+    {
+        calls << QStringLiteral("save");
+        if (save)
+            save();
+        co_return;
+    }
+    QCoro::Task<bool> confirmLeaveUnsaved() override
+    {
+        calls << QStringLiteral("confirm");
+        co_return mayLeave;
+    }
+    QCoro::Task<bool> saveCompanions() override
+    {
+        calls << QStringLiteral("companions");
+        co_return companionsSaved;
+    }
+    QCoro::Task<> selectNode(qint64 nodeId, bool) override
+    {
+        calls << QStringLiteral("select");
+        if (select)
+            select(nodeId);
+        co_return;
+    }
+    QCoro::Task<> openProjectPath(QString path) override
+    {
+        calls << QStringLiteral("open:") + QFileInfo(path).fileName();
+        co_return;
+    }
+    // "status: message", with the message the window would show.
+    void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
+                           const QString &successMessage) override
+    {
+        results << statusName(result.status) + QStringLiteral(": ")
+                       + (result.status == WorkspaceLibraryStatus::completed ? successMessage : failureMessage);
+        if (result.status == WorkspaceLibraryStatus::completed)
+            recent = result.projects;
+    }
+    void applyLibraryResult(const WorkspaceLibraryResult &result) override
+    {
+        calls << QStringLiteral("apply:") + statusName(result.status);
+    }
+    const std::vector<LibraryProject> &recentProjects() const override { return recent; }
+    void setRecentProjects(std::vector<LibraryProject> projects) override { recent = std::move(projects); }
+    void showMessage(const UiText &text) override { RecordedMessages::showMessage(text); }
+    void showTranslatedMessage(const QString &text) override { messages << text; }
+
+    std::function<void()> save;
+    std::function<void(qint64)> select;
+    bool mayLeave = true;
+    bool companionsSaved = true;
+    QStringList calls;
+    QStringList results;
+    std::vector<LibraryProject> recent;
+};
+
+class WorkspaceProjectCommandsTest : public ControllerTest
+{
+protected:
+    WorkspaceProjectCommandsTest()
+        : commands({session(), services.projectLibrary(), services.navigationCommands(), editor()}, {&dialogs, &panels},
+                   window)
+    {
+        window.save = [this] { saveSection(); };
+        window.select = [this](qint64 id) { select(id); };
+    }
+
+    QString outPath(const QString &name) const { return QDir(libraryDir.path()).filePath(name); }
+
+    // Opens the book through the project library, as the window does.
+    void openThroughLibrary(const QString &path)
+    {
+        ASSERT_EQ(services.projectLibrary().openProject(path).status, WorkspaceLibraryStatus::completed);
+        select(*session().selectedNodeId());
+    }
+
+    ScriptedDialogs dialogs;
+    FakeFilePanels panels;
+    FakeProjectCommandsWindow window;
+    WorkspaceProjectCommands commands;
+};
+
 } // namespace
 
-using ProjectCommandsTest = ExportRoadTest;
-
-TEST_F(ProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExtensionOnce)
+TEST_F(WorkspaceProjectCommandsTest, ANewBookTakesItsTitleAndAPathThatGetsTheProjectExtensionOnce)
 {
-    auto state = startRoad();
-    // A blank title creates nothing and says nothing.
-    dialogs.textAnswers = {QStringLiteral("   ")};
-    awaitTask(state->controllers().projectCommands().createProject());
+    // A blank title or a dismissed question creates nothing and says nothing.
+    for (const std::optional<QString> &answer : {std::optional<QString>(QStringLiteral("   ")), std::optional<QString>()}) {
+        dialogs.textAnswers = {answer};
+        awaitTask(commands.createProject());
+    }
     EXPECT_TRUE(panels.suggestedNames.isEmpty());
-    EXPECT_FALSE(state->services().projectSession().database());
+    EXPECT_TRUE(window.results.isEmpty());
+    EXPECT_FALSE(session().database());
+
+    // Unsaved text the author keeps: not even the question.
+    window.mayLeave = false;
+    awaitTask(commands.createProject());
+    EXPECT_EQ(dialogs.asked.size(), 2);
+    window.mayLeave = true;
 
     dialogs.textAnswers = {QStringLiteral(" My: Novel ")};
     panels.saveAnswers = {outPath(QStringLiteral("novel"))};
-    awaitTask(state->controllers().projectCommands().createProject());
+    awaitTask(commands.createProject());
     EXPECT_EQ(dialogs.asked.back(), QStringLiteral("New book:Untitled book"));
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("My_Novel.zembra")});
-    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("novel.zembra")));
-    EXPECT_EQ(messages.back(), QStringLiteral("Project created"));
-    ASSERT_EQ(state->services().projectSession().nodes().size(), 1u);
-    EXPECT_EQ(state->services().projectSession().nodes().front().title, QStringLiteral("Chapter 1"));
+    EXPECT_EQ(session().projectPath(), outPath(QStringLiteral("novel.zembra")));
+    EXPECT_EQ(window.results.back(), QStringLiteral("completed: Project created"));
+    ASSERT_EQ(session().nodes().size(), 1u);
+    EXPECT_EQ(session().nodes().front().title, QStringLiteral("Chapter 1"));
+    EXPECT_EQ(session().metadata()->writingMood, WritingMood::novel);
 
     // An article collection at a path already in use: refused, the open
     // project stays.
     dialogs.textAnswers = {QStringLiteral("Essays")};
     panels.saveAnswers = {outPath(QStringLiteral("novel.ZEMBRA"))};
     QFile::copy(outPath(QStringLiteral("novel.zembra")), outPath(QStringLiteral("novel.ZEMBRA")));
-    awaitTask(state->controllers().projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
+    awaitTask(commands.createProject(WelcomeOnboardingAction::createArticleCollection));
     EXPECT_EQ(dialogs.asked.back(), QStringLiteral("New article collection:Untitled article collection"));
-    EXPECT_EQ(messages.back(), QStringLiteral("Choose a new project file; this file already exists"));
-    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("novel.zembra")));
+    EXPECT_EQ(window.results.back(), QStringLiteral("fileAlreadyExists: Project could not be created"));
+    EXPECT_EQ(session().projectPath(), outPath(QStringLiteral("novel.zembra")));
 
     dialogs.textAnswers = {QStringLiteral("Essays")};
     panels.saveAnswers = {outPath(QStringLiteral("essays"))};
-    awaitTask(state->controllers().projectCommands().createProject(WelcomeOnboardingAction::createArticleCollection));
-    ASSERT_EQ(state->services().projectSession().nodes().size(), 2u);
-    EXPECT_EQ(state->services().projectSession().nodes().at(1).title, QStringLiteral("Article 2"));
-    EXPECT_EQ(state->services().projectSession().metadata()->writingMood, WritingMood::articles);
+    awaitTask(commands.createProject(WelcomeOnboardingAction::createArticleCollection));
+    ASSERT_EQ(session().nodes().size(), 2u);
+    EXPECT_EQ(session().nodes().at(1).title, QStringLiteral("Article 2"));
+    EXPECT_EQ(session().metadata()->writingMood, WritingMood::articles);
 }
 
-TEST_F(ProjectCommandsTest, AManualBackupIsReportedByItsFileName)
+TEST_F(WorkspaceProjectCommandsTest, OpeningAProjectOrARecentBookAsksAboutUnsavedTextFirst)
 {
-    auto state = startRoad();
-    awaitTask(state->controllers().projectCommands().backupProject());
-    EXPECT_EQ(messages.back(), QStringLiteral("Open a project first"));
+    const struct {
+        const char *name;
+        bool mayLeave;
+        std::optional<QString> chosen;
+        QStringList calls;
+    } cases[] = {
+        {"stays", false, QStringLiteral("elsewhere.zembra"), {QStringLiteral("confirm")}},
+        {"cancelled panel", true, std::nullopt, {QStringLiteral("confirm")}},
+        {"opened", true, QStringLiteral("elsewhere.zembra"),
+         {QStringLiteral("confirm"), QStringLiteral("open:elsewhere.zembra")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.calls.clear();
+        window.mayLeave = c.mayLeave;
+        panels.openAnswers = {c.chosen ? std::optional<QString>(outPath(*c.chosen)) : std::nullopt};
+        awaitTask(commands.openProjectFromDialog());
+        EXPECT_EQ(window.calls, c.calls);
+    }
+    EXPECT_EQ(panels.titles.size(), 2);
+
+    LibraryProject recent;
+    recent.filePath = outPath(QStringLiteral("recent.zembra"));
+    window.calls.clear();
+    window.mayLeave = false;
+    awaitTask(commands.openLibraryProject(recent));
+    window.mayLeave = true;
+    awaitTask(commands.openLibraryProject(recent));
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("confirm"), QStringLiteral("confirm"),
+                                         QStringLiteral("open:recent.zembra")}));
+}
+
+TEST_F(WorkspaceProjectCommandsTest, AManualBackupIsReportedByItsFileName)
+{
+    awaitTask(commands.backupProject());
+    EXPECT_EQ(window.messages.back(), QStringLiteral("Open a project first"));
 
     const QString path = makeBook(QStringLiteral("Backed"));
-    state.reset();
-    messages.clear();
-    state = openRoad(path);
-    state->services().editorController().contentController().setText(QStringLiteral("Typed before the backup."));
-    awaitTask(state->controllers().projectCommands().backupProject());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Backup created: Backed_"))) << messages.front().toStdString();
-    EXPECT_TRUE(state->services().editorController().isSaved());
+    openThroughLibrary(path);
+    window.messages.clear();
+    body().setText(QStringLiteral("Typed before the backup."));
+    awaitTask(commands.backupProject());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages.front().startsWith(QStringLiteral("Backup created: Backed_")))
+        << window.messages.front().toStdString();
+    EXPECT_TRUE(editor().isSaved());
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("manual")), 1);
+    EXPECT_EQ(reopen(QStringLiteral("Backed"))->getCurrentVersion(*session().selectedNodeId())->content,
+              QStringLiteral("Typed before the backup."));
+
+    // Text that cannot be saved now (another save is still running): no
+    // backup, and the reason; quietly when asked for no feedback.
+    body().setText(QStringLiteral("cannot be stored"));
+    ASSERT_TRUE(editor().beginSave());
+    awaitTask(commands.backupProject());
+    EXPECT_FALSE(editor().isSaved());
+    EXPECT_EQ(window.messages.back(), QStringLiteral("Backup was not created because saving failed"));
+    awaitTask(commands.backupProject(false));
+    EXPECT_EQ(window.messages.size(), 2);
+    EXPECT_EQ(backupsWithReason(path, QStringLiteral("manual")), 1);
+    editor().abortSave();
 }
 
-TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
+TEST_F(WorkspaceProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
 {
     const QString path = makeBook(QStringLiteral("Trash"));
-    auto state = openRoad(path);
+    openThroughLibrary(path);
     const std::size_t before = backupsOf(path).size();
 
     // The dialog deletes after the backup callback, and refreshes after.
@@ -108,10 +262,11 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
         db->deleteNode(first);
         co_return true;
     };
-    awaitTask(state->controllers().projectCommands().showTrash());
-    EXPECT_EQ(state->services().projectSession().nodes().size(), 2u);
-    ASSERT_TRUE(state->services().projectSession().selectedNode());
-    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("Two"));
+    awaitTask(commands.showTrash());
+    EXPECT_EQ(session().nodes().size(), 2u);
+    ASSERT_TRUE(session().selectedNode());
+    EXPECT_EQ(session().selectedNode()->title, QStringLiteral("Two"));
+    EXPECT_EQ(window.calls.constLast(), QStringLiteral("select"));
     const auto backups = backupsOf(path);
     ASSERT_EQ(backups.size(), before + 1);
     EXPECT_EQ(backupsWithReason(path, QStringLiteral("before_permanent_delete")), 1);
@@ -134,19 +289,29 @@ TEST_F(ProjectCommandsTest, PermanentDeletionFromTheTrashRequiresItsBackup)
         }
         co_return false;
     };
-    awaitTask(state->controllers().projectCommands().showTrash());
+    awaitTask(commands.showTrash());
     EXPECT_EQ(refusal, QStringLiteral("Permanent deletion was cancelled because backup failed."));
-    EXPECT_EQ(state->services().projectSession().nodes().size(), 2u);
+    EXPECT_EQ(session().nodes().size(), 2u);
 }
 
-TEST_F(ProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
+TEST_F(WorkspaceProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
 {
+    // Without a book the history does not open.
+    awaitTask(commands.showBackupManager());
+    EXPECT_EQ(dialogs.backupManagerShown, 0);
+
     const QString path = makeBook(QStringLiteral("History"));
-    auto state = openRoad(path);
+    openThroughLibrary(path);
+    // A companion editor that cannot be saved keeps the history closed.
+    window.companionsSaved = false;
+    awaitTask(commands.showBackupManager());
+    EXPECT_EQ(dialogs.backupManagerShown, 0);
+    window.companionsSaved = true;
+
     // Closing without a restore changes nothing.
     dialogs.backupManager = [](ProjectDatabase &, ProjectBackupService &) { return std::optional<bool>(false); };
-    awaitTask(state->controllers().projectCommands().showBackupManager());
-    EXPECT_TRUE(messages.isEmpty());
+    awaitTask(commands.showBackupManager());
+    EXPECT_TRUE(window.messages.isEmpty());
 
     dialogs.backupManager = [](ProjectDatabase &db, ProjectBackupService &backups) {
         const ProjectBackup backup = backups.createBackup(db, QStringLiteral("manual"));
@@ -156,71 +321,84 @@ TEST_F(ProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject)
         backups.restoreBackup(backup.path, db);
         return std::optional<bool>(true);
     };
-    awaitTask(state->controllers().projectCommands().showBackupManager());
+    window.calls.clear();
+    awaitTask(commands.showBackupManager());
     EXPECT_EQ(dialogs.backupManagerShown, 2);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Project restored from backup")});
-    ASSERT_TRUE(state->services().projectSession().selectedNode());
-    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(window.messages, QStringList{QStringLiteral("Project restored from backup")});
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("save"), QStringLiteral("companions"),
+                                         QStringLiteral("apply:completed")}));
+    ASSERT_TRUE(session().selectedNode());
+    EXPECT_EQ(session().selectedNode()->title, QStringLiteral("One"));
 }
 
-TEST_F(ProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCanBeForgotten)
+TEST_F(WorkspaceProjectCommandsTest, ADemoBookIsInstalledAtTheChosenPathAndARecentBookCanBeForgotten)
 {
-    auto state = startRoad();
     dialogs.demo = BundledDemo::giftOfMagi;
     panels.saveAnswers = {outPath(QStringLiteral("gift"))};
-    awaitTask(state->controllers().projectCommands().showDemoBookPicker());
+    awaitTask(commands.showDemoBookPicker());
     EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("gift_of_the_magi.zembra")});
-    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("gift.zembra")));
-    EXPECT_EQ(messages.back(), QStringLiteral("Project opened"));
-    ASSERT_FALSE(state->controllers().startup().recentProjects().empty());
+    EXPECT_EQ(session().projectPath(), outPath(QStringLiteral("gift.zembra")));
+    EXPECT_EQ(window.results.back(), QStringLiteral("completed: Project opened"));
+    ASSERT_FALSE(window.recentProjects().empty());
 
-    const std::vector<LibraryProject> left =
-        awaitTask(state->controllers().projectCommands().forgetLibraryProject(state->controllers().startup().recentProjects().front()));
+    const std::vector<LibraryProject> left = awaitTask(commands.forgetLibraryProject(window.recentProjects().front()));
     EXPECT_TRUE(left.empty());
-    EXPECT_TRUE(state->controllers().startup().recentProjects().empty());
-    EXPECT_EQ(messages.back(), QStringLiteral("Book removed from recent"));
+    EXPECT_TRUE(window.recentProjects().empty());
+    EXPECT_EQ(window.messages.back(), QStringLiteral("Book removed from recent"));
     EXPECT_TRUE(QFileInfo::exists(outPath(QStringLiteral("gift.zembra"))));
 }
 
-TEST_F(ProjectCommandsTest, TheGuideFromTheDemoBooksOpensOnItsFirstPageOfText)
+TEST_F(WorkspaceProjectCommandsTest, TheGuideFromTheDemoBooksOpensOnItsFirstPageOfText)
 {
-    auto state = startRoad();
     dialogs.demo = BundledDemo::userGuide;
     panels.saveAnswers = {outPath(QStringLiteral("guide"))};
-    awaitTask(state->controllers().projectCommands().showDemoBookPicker());
-    ProjectSessionController &session = state->services().projectSession();
-    ASSERT_EQ(session.projectPath(), outPath(QStringLiteral("guide.zembra")));
-    ASSERT_TRUE(session.selectedNode());
-    const std::optional<qint64> first = state->services().navigationCommands().firstNodeWithTextId();
+    awaitTask(commands.showDemoBookPicker());
+    ASSERT_EQ(session().projectPath(), outPath(QStringLiteral("guide.zembra")));
+    ASSERT_TRUE(session().selectedNode());
+    const std::optional<qint64> first = services.navigationCommands().firstNodeWithTextId();
     ASSERT_TRUE(first);
-    EXPECT_EQ(session.selectedNode()->id, *first);
+    EXPECT_EQ(session().selectedNode()->id, *first);
     // The first item of the guide is a part without text of its own; the
     // guide must not start there.
-    EXPECT_NE(session.selectedNode()->id, session.nodes().front().id);
-    EXPECT_EQ(messages.back(), QStringLiteral("Project opened"));
+    EXPECT_NE(session().selectedNode()->id, session().nodes().front().id);
+    EXPECT_EQ(window.results.back(), QStringLiteral("completed: Project opened"));
 }
 
-TEST_F(ProjectCommandsTest, AManuscriptIsImportedAsANewProject)
+TEST_F(WorkspaceProjectCommandsTest, AManuscriptIsImportedAsANewProjectOrHandedToTheBranchImport)
 {
-    auto state = startRoad();
     const QString source = outPath(QStringLiteral("draft.md"));
-    QFile file(source);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# Imported Tale\n\n## First\n\nSome words.\n");
-    file.close();
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Imported Tale\n\n## First\n\nSome words.\n");
+    }
     dialogs.importTarget = ManuscriptImportTarget::newProject;
     panels.openAnswers = {source};
     panels.saveAnswers = {outPath(QStringLiteral("tale"))};
-    awaitTask(state->controllers().projectCommands().importManuscript());
-    EXPECT_EQ(messages.back(), QStringLiteral("Manuscript imported"));
-    EXPECT_EQ(state->services().projectSession().projectPath(), outPath(QStringLiteral("tale.zembra")));
+    awaitTask(commands.importManuscript());
+    EXPECT_EQ(window.results.back(), QStringLiteral("completed: Manuscript imported"));
+    EXPECT_EQ(panels.suggestedNames.back(), QStringLiteral("draft.zembra"));
+    EXPECT_EQ(session().projectPath(), outPath(QStringLiteral("tale.zembra")));
 
     const QString bad = outPath(QStringLiteral("bad.docx"));
-    QFile badFile(bad);
-    ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
-    badFile.write("not a zip");
-    badFile.close();
+    {
+        QFile badFile(bad);
+        ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
+        badFile.write("not a zip");
+    }
     panels.openAnswers = {bad};
-    awaitTask(state->controllers().projectCommands().importManuscript());
-    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("Manuscript could not be imported: ")));
+    awaitTask(commands.importManuscript());
+    EXPECT_TRUE(window.messages.back().startsWith(QStringLiteral("Manuscript could not be imported: ")));
+
+    // "Add as a project branch" goes to the structure's import when there.
+    int branchImports = 0;
+    dialogs.importTarget = ManuscriptImportTarget::currentProjectBranch;
+    awaitTask(commands.importManuscript());
+    commands.importManuscriptSubtree = [&branchImports]() -> QCoro::Task<> {
+        ++branchImports;
+        co_return;
+    };
+    awaitTask(commands.importManuscript());
+    EXPECT_EQ(branchImports, 1);
+    EXPECT_EQ(session().projectPath(), outPath(QStringLiteral("tale.zembra")));
 }

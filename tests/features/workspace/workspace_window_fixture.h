@@ -4,6 +4,7 @@
 // the test's hand.
 #pragma once
 
+#include "controller_fixture.h"
 #include "feature_fixture.h"
 
 #include "features/workspace/coordinator_project_library.h"
@@ -27,26 +28,6 @@
 #include <deque>
 
 namespace zembra::test {
-
-// Answers the window's questions from a queue; an empty queue dismisses.
-class ScriptedPrompts : public WorkspacePrompts
-{
-public:
-    QCoro::Task<std::optional<int>> choose(UiText title, UiText question, std::vector<PromptAction>) override
-    {
-        asked << title.english();
-        questions << question.english();
-        if (answers.empty())
-            co_return std::nullopt;
-        const std::optional<int> answer = answers.front();
-        answers.pop_front();
-        co_return answer;
-    }
-
-    std::deque<std::optional<int>> answers;
-    QStringList asked;
-    QStringList questions;
-};
 
 // The window's project library, with the guide's two steps recorded and a
 // guide result the test chooses.

@@ -282,35 +282,6 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     EXPECT_EQ(messages.count(QStringLiteral("Pinned section could not be saved")), 3);
 }
 
-TEST_F(WorkspaceWindowTest, TheLeaveCheckAnswersByTheChoice)
-{
-    const QString path = makeBook(QStringLiteral("Leave"));
-    const struct {
-        const char *name;
-        std::optional<int> answer; // Discard, Cancel, Save
-        bool expected;
-        bool storedAfter;
-    } cases[] = {
-        {"discard", 0, true, false},
-        {"cancel", 1, false, false},
-        {"dismissed", std::nullopt, false, false},
-        {"save", 2, true, true},
-    };
-    auto state = startState({.initialProjectPath = path});
-    EXPECT_TRUE(awaitTask(state->controllers().navigation().confirmLeaveUnsaved())); // clean: nobody asked
-    EXPECT_TRUE(prompts.asked.isEmpty());
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString text = QStringLiteral("Draft for ") + QString::fromLatin1(c.name);
-        state->services().editorController().contentController().setText(text);
-        prompts.answers = {c.answer};
-        EXPECT_EQ(awaitTask(state->controllers().navigation().confirmLeaveUnsaved()), c.expected);
-        EXPECT_EQ(storedContent(QStringLiteral("Leave"), QStringLiteral("One")) == text, c.storedAfter);
-        state->services().editorController().discardChanges();
-    }
-    EXPECT_EQ(prompts.asked.count(QStringLiteral("Unsaved changes")), 4);
-}
-
 TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave)
 {
     const QString path = makeBook(QStringLiteral("Menu"));
@@ -337,26 +308,6 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     awaitTask(state->controllers().navigation().selectNode(folderId));
     EXPECT_EQ(state->services().projectSession().selectedNodeId(), folderId);
     EXPECT_FALSE(state->menuRules().canSave);
-}
-
-TEST_F(WorkspaceWindowTest, AnotherProjectCollapsesEveryParentWhileAReloadKeepsTheUsersChoice)
-{
-    auto db = files.create(QStringLiteral("Tree"), clock);
-    const qint64 part = addNode(*db, QStringLiteral("Part"), BookNodeType::part);
-    addNode(*db, QStringLiteral("Chapter"), BookNodeType::chapter, part, QStringLiteral("x"));
-    db->close();
-    const QString other = makeBook(QStringLiteral("Flat"));
-    auto state = startState({.initialProjectPath = files.pathOf(QStringLiteral("Tree"))});
-
-    EXPECT_EQ(state->controllers().structure().collapsedNodeIds(), QSet<qint64>{part});
-    state->controllers().structure().toggleNodeCollapsed(part);
-    state->services().projectSession().refreshProject();
-    EXPECT_TRUE(state->controllers().structure().collapsedNodeIds().isEmpty());
-
-    awaitTask(state->controllers().navigation().openProjectPath(other));
-    EXPECT_TRUE(state->controllers().structure().collapsedNodeIds().isEmpty());
-    awaitTask(state->controllers().navigation().openProjectPath(files.pathOf(QStringLiteral("Tree"))));
-    EXPECT_EQ(state->controllers().structure().collapsedNodeIds(), QSet<qint64>{part});
 }
 
 TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProjectOpens)
@@ -573,22 +524,3 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedBu
     ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().projectPath() == first; }));
 }
 
-TEST_F(WorkspaceWindowTest, StepsToTheNextSectionSaveSilentlyAndReportWhenTheyCannot)
-{
-    const QString path = makeBook(QStringLiteral("Steps"));
-    auto state = startState({.initialProjectPath = path});
-    EXPECT_FALSE(state->services().navigationCommands().canGoPrevious());
-    EXPECT_TRUE(state->services().navigationCommands().canGoNext());
-
-    state->services().editorController().contentController().setText(QStringLiteral("saved on the way"));
-    awaitTask(state->controllers().navigation().goToAdjacentNode(1));
-    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("Two"));
-    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("Text of Two"));
-    EXPECT_EQ(storedContent(QStringLiteral("Steps"), QStringLiteral("One")), QStringLiteral("saved on the way"));
-    EXPECT_TRUE(prompts.asked.isEmpty());
-
-    awaitTask(state->controllers().navigation().goToAdjacentNode(-1));
-    awaitTask(state->controllers().navigation().goToAdjacentNode(-1)); // nothing before the first: unchanged
-    EXPECT_EQ(state->services().projectSession().selectedNode()->title, QStringLiteral("One"));
-    EXPECT_EQ(state->services().editorController().contentController().text(), QStringLiteral("saved on the way"));
-}

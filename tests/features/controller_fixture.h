@@ -1,0 +1,151 @@
+// Shared setup of the window controllers' tests: the workspace's real
+// services over a library folder of the test's own, books made and opened
+// into the project session as the window would, and the base of the fake
+// windows that record what a controller tells the user.
+#pragma once
+
+#include "feature_fixture.h"
+
+#include "data/util/error_text.h"
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_save_service.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_services.h"
+#include "l10n/ui_text.h"
+#include "session/project_session_controller.h"
+#include "ui_kit/workspace_prompts.h"
+#include "support/event_wait.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace zembra::test {
+
+// Answers the window's questions from a queue; an empty queue dismisses.
+class ScriptedPrompts : public WorkspacePrompts
+{
+public:
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText question, std::vector<PromptAction>) override
+    {
+        asked << title.english();
+        questions << question.english();
+        if (answers.empty())
+            co_return std::nullopt;
+        const std::optional<int> answer = answers.front();
+        answers.pop_front();
+        co_return answer;
+    }
+
+    std::deque<std::optional<int>> answers;
+    QStringList asked;
+    QStringList questions;
+};
+
+// Runs a command as the window does, without waiting for it; its error, if
+// any, goes to the given function.
+inline void runDetached(QCoro::Task<> task, std::function<void(const QString &)> failed)
+{
+    [](QCoro::Task<> work, std::function<void(const QString &)> report) -> QCoro::Task<> {
+        QString message;
+        try {
+            co_await std::move(work);
+            co_return;
+        } catch (...) {
+            message = currentErrorText();
+        }
+        if (report)
+            report(message);
+    }(std::move(task), std::move(failed));
+}
+
+// The messages a controller shows, as written in the code.
+class RecordedMessages
+{
+public:
+    void showMessage(const UiText &text) { messages << text.english(); }
+    QStringList messages;
+};
+
+class ControllerTest : public ::testing::Test
+{
+protected:
+    ControllerTest()
+        : services(options())
+    {
+    }
+
+    ProjectSessionController &session() { return services.projectSession(); }
+    EditorController &editor() { return services.editorController(); }
+    EditorTextModel &body() { return services.editorController().contentController(); }
+
+    // A book with a chapter holding text per title, in reading order.
+    QString makeBook(const QString &name, QStringList titles = {QStringLiteral("One"), QStringLiteral("Two"),
+                                                                  QStringLiteral("Three")})
+    {
+        auto db = files.create(name, clock);
+        for (const QString &title : titles)
+            addNode(*db, title, BookNodeType::chapter, std::nullopt, QStringLiteral("Text of ") + title);
+        db->close();
+        return files.pathOf(name);
+    }
+
+    // Opens the book into the session and selects its first item, its text
+    // loaded into the editor.
+    void openBook(const QString &name)
+    {
+        session().open(files.open(name, clock), files.pathOf(name));
+        if (!session().nodes().empty())
+            select(session().nodes().front().id);
+    }
+
+    // Selects the item as the tree does, its current text in the editor.
+    void select(qint64 nodeId)
+    {
+        session().selectNode(nodeId);
+        const std::optional<BookNode> node = session().selectedNode();
+        const std::optional<NodeVersion> version = session().currentVersion();
+        editor().load(node ? node->title : QString(), version ? version->content : QString());
+    }
+
+    qint64 nodeId(const QString &title)
+    {
+        for (const BookNode &node : session().nodes()) {
+            if (node.title == title)
+                return node.id;
+        }
+        ADD_FAILURE() << "no node " << title.toStdString();
+        return 0;
+    }
+
+    // Another opening of the book's file, to read what was stored.
+    std::shared_ptr<ProjectDatabase> reopen(const QString &name) { return files.open(name, clock); }
+
+    // The window's save of the section: the editor's text into the book.
+    EditorSaveStatus saveSection() { return services.editorSaveService().save().status; }
+
+    FakeClock clock;
+    ProjectFiles files;
+    QTemporaryDir libraryDir;
+    ManualAutosaveTimer *autosave = nullptr;
+    WorkspaceServices services;
+
+private:
+    WorkspaceServices::Options options()
+    {
+        WorkspaceServices::Options made;
+        made.libraryFolder = QDir(libraryDir.path()).filePath(QStringLiteral("library"));
+        made.makeAutosaveTimer = [this]() {
+            auto timer = std::make_unique<ManualAutosaveTimer>();
+            autosave = timer.get();
+            return timer;
+        };
+        return made;
+    }
+};
+
+} // namespace zembra::test

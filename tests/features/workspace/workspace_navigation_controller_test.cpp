@@ -1,0 +1,310 @@
+// Moving between sections against a fake window: selecting with unsaved
+// text, the next section in reading order, saving, the pinned section and
+// opening project files.
+#include "controller_fixture.h"
+
+#include "data/store/project_database.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "session/workspace_navigation_commands.h"
+
+#include <QFileInfo>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+class FakeNavigationWindow : public NavigationWindow, public RecordedMessages
+{
+public:
+    void showMessage(const UiText &text) override { RecordedMessages::showMessage(text); }
+    void showEditor() override { calls << QStringLiteral("editor"); }
+    void applyLibraryResult(const WorkspaceLibraryResult &result) override
+    {
+        calls << QStringLiteral("applied:%1").arg(result.navigation && result.navigation->node ? result.navigation->node->title : QString());
+    }
+    void saveOpenScreens() override { calls << QStringLiteral("screens"); }
+
+    QStringList calls;
+};
+
+class WorkspaceNavigationControllerTest : public ControllerTest
+{
+protected:
+    WorkspaceNavigationControllerTest()
+        : controller({session(), editor(), services.editorSaveService(), services.navigationCommands(),
+                      services.projectLibrary()},
+                     &prompts, window)
+    {
+    }
+
+    QString storedText(const QString &book, const QString &title)
+    {
+        auto db = reopen(book);
+        for (const BookNode &node : db->listNodes()) {
+            if (node.title == title)
+                return db->getCurrentVersion(node.id)->content;
+        }
+        return {};
+    }
+
+    ScriptedPrompts prompts;
+    FakeNavigationWindow window;
+    WorkspaceNavigationController controller;
+};
+
+} // namespace
+
+// Answers of the unsaved question: Discard, Cancel, Save (or dismissed).
+TEST_F(WorkspaceNavigationControllerTest, SelectingAnotherSectionWithUnsavedTextFollowsTheAnswer)
+{
+    makeBook(QStringLiteral("Select"));
+    openBook(QStringLiteral("Select"));
+    const qint64 one = nodeId(QStringLiteral("One"));
+    const qint64 two = nodeId(QStringLiteral("Two"));
+
+    // Clean text: nobody is asked.
+    awaitTask(controller.selectNode(two));
+    EXPECT_EQ(session().selectedNodeId(), two);
+    EXPECT_EQ(body().text(), QStringLiteral("Text of Two"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    awaitTask(controller.selectNode(one));
+
+    const struct {
+        const char *name;
+        std::optional<int> answer;
+        bool moves;
+        bool stored;
+    } cases[] = {
+        {"cancel", 1, false, false},
+        {"dismissed", std::nullopt, false, false},
+        {"discard", 0, true, false},
+        {"save", 2, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("Typed for ") + QString::fromLatin1(c.name);
+        body().setText(text);
+        prompts.answers = {c.answer};
+        awaitTask(controller.selectNode(two));
+        EXPECT_EQ(session().selectedNodeId(), c.moves ? two : one);
+        EXPECT_EQ(body().text(), c.moves ? QStringLiteral("Text of Two") : text);
+        EXPECT_EQ(storedText(QStringLiteral("Select"), QStringLiteral("One")) == text, c.stored);
+        if (c.moves)
+            awaitTask(controller.selectNode(one));
+        editor().discardChanges();
+    }
+    EXPECT_EQ(prompts.asked.count(QStringLiteral("Unsaved changes")), 4);
+    EXPECT_EQ(prompts.questions.constLast(), QStringLiteral("Save the current chapter before continuing?"));
+}
+
+TEST_F(WorkspaceNavigationControllerTest, TheLeaveCheckAnswersByTheChoice)
+{
+    makeBook(QStringLiteral("Leave"));
+    openBook(QStringLiteral("Leave"));
+    const struct {
+        const char *name;
+        std::optional<int> answer; // Discard, Cancel, Save
+        bool expected;
+        bool storedAfter;
+    } cases[] = {
+        {"discard", 0, true, false},
+        {"cancel", 1, false, false},
+        {"dismissed", std::nullopt, false, false},
+        {"save", 2, true, true},
+    };
+    EXPECT_TRUE(awaitTask(controller.confirmLeaveUnsaved())); // clean: nobody asked
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = QStringLiteral("Draft for ") + QString::fromLatin1(c.name);
+        body().setText(text);
+        prompts.answers = {c.answer};
+        window.calls.clear();
+        EXPECT_EQ(awaitTask(controller.confirmLeaveUnsaved()), c.expected);
+        EXPECT_EQ(storedText(QStringLiteral("Leave"), QStringLiteral("One")) == text, c.storedAfter);
+        // What the other screens hold goes into the book only when it is left.
+        EXPECT_EQ(window.calls.contains(QStringLiteral("screens")), c.expected);
+        editor().discardChanges();
+    }
+    EXPECT_EQ(prompts.asked.count(QStringLiteral("Unsaved changes")), 4);
+    EXPECT_EQ(window.messages.count(QStringLiteral("Saved")), 1);
+}
+
+TEST_F(WorkspaceNavigationControllerTest, StepsToTheNextSectionSaveSilentlyAndReportWhenTheyCannot)
+{
+    makeBook(QStringLiteral("Steps"));
+    openBook(QStringLiteral("Steps"));
+    body().setText(QStringLiteral("saved on the way"));
+    awaitTask(controller.goToAdjacentNode(1));
+    EXPECT_EQ(session().selectedNode()->title, QStringLiteral("Two"));
+    EXPECT_EQ(body().text(), QStringLiteral("Text of Two"));
+    EXPECT_EQ(storedText(QStringLiteral("Steps"), QStringLiteral("One")), QStringLiteral("saved on the way"));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_TRUE(window.messages.isEmpty());
+
+    awaitTask(controller.goToAdjacentNode(-1));
+    awaitTask(controller.goToAdjacentNode(-1)); // nothing before the first: unchanged
+    EXPECT_EQ(session().selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(body().text(), QStringLiteral("saved on the way"));
+
+    // Text that cannot be stored now (another save is still running) keeps
+    // the section.
+    body().setText(QStringLiteral("cannot be saved"));
+    ASSERT_TRUE(editor().beginSave());
+    awaitTask(controller.goToAdjacentNode(1));
+    EXPECT_FALSE(editor().isSaved());
+    EXPECT_EQ(session().selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(window.messages, QStringList{QStringLiteral("Save the current section before navigating")});
+    editor().abortSave();
+}
+
+TEST_F(WorkspaceNavigationControllerTest, OpeningANodeShowsTheEditorOnlyOnceItIsSelected)
+{
+    makeBook(QStringLiteral("Open"));
+    openBook(QStringLiteral("Open"));
+    const qint64 one = nodeId(QStringLiteral("One"));
+    const qint64 two = nodeId(QStringLiteral("Two"));
+
+    // The selected node: the editor shows and keeps its text.
+    body().setText(QStringLiteral("kept as typed"));
+    awaitTask(controller.openNode(one));
+    EXPECT_EQ(window.calls, QStringList{QStringLiteral("editor")});
+    EXPECT_EQ(body().text(), QStringLiteral("kept as typed"));
+
+    prompts.answers = {1};
+    awaitTask(controller.openNode(two));
+    EXPECT_EQ(window.calls.size(), 1);
+    EXPECT_EQ(session().selectedNodeId(), one);
+
+    prompts.answers = {2};
+    awaitTask(controller.openNode(two));
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("editor"), QStringLiteral("screens"), QStringLiteral("editor")}));
+    EXPECT_EQ(session().selectedNodeId(), two);
+    EXPECT_EQ(storedText(QStringLiteral("Open"), QStringLiteral("One")), QStringLiteral("kept as typed"));
+}
+
+TEST_F(WorkspaceNavigationControllerTest, SavingNamesTheOutcome)
+{
+    // Without a book there is nothing to save.
+    awaitTask(controller.saveCurrentNode());
+    EXPECT_EQ(window.messages.constLast(), QStringLiteral("Open or create a project first"));
+
+    makeBook(QStringLiteral("Save"));
+    openBook(QStringLiteral("Save"));
+    body().setText(QStringLiteral("New words"));
+    awaitTask(controller.saveCurrentNode(false));
+    EXPECT_EQ(window.messages.size(), 1);
+    EXPECT_EQ(storedText(QStringLiteral("Save"), QStringLiteral("One")), QStringLiteral("New words"));
+    body().setText(QStringLiteral("More words"));
+    awaitTask(controller.saveCurrentNode());
+    EXPECT_EQ(window.messages.constLast(), QStringLiteral("Saved"));
+
+    session().setVersionLocked(true, *session().currentVersionId());
+    awaitTask(controller.saveCurrentNode());
+    EXPECT_EQ(window.messages.constLast(), QStringLiteral("This version is locked"));
+}
+
+TEST_F(WorkspaceNavigationControllerTest, APinnedSectionIsSavedFirstAndDroppedOnceStale)
+{
+    makeBook(QStringLiteral("Pins"));
+    makeBook(QStringLiteral("Other"));
+    openBook(QStringLiteral("Pins"));
+    const qint64 two = nodeId(QStringLiteral("Two"));
+    SignalCounter changes(&controller, &WorkspaceNavigationController::changed);
+
+    // A pin needs a book.
+    controller.setPinnedNode(two);
+    EXPECT_EQ(controller.pinnedNodeId(), two);
+    EXPECT_EQ(changes.count(), 1);
+
+    // A pinned pane that cannot be saved stops every road out of the section.
+    QObject pane;
+    bool paneSaves = false;
+    controller.pinnedPaneKey().attach(&pane, [&paneSaves]() -> QCoro::Task<bool> {
+        const bool saves = paneSaves;
+        co_return saves;
+    });
+    body().setText(QStringLiteral("typed"));
+    awaitTask(controller.selectNode(two));
+    awaitTask(controller.goToAdjacentNode(1));
+    EXPECT_FALSE(awaitTask(controller.confirmLeaveUnsaved()));
+    EXPECT_FALSE(awaitTask(controller.saveBeforeLeavingEditor()));
+    EXPECT_EQ(session().selectedNode()->title, QStringLiteral("One"));
+    EXPECT_EQ(window.messages.count(QStringLiteral("Pinned section could not be saved")), 4);
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    paneSaves = true;
+    EXPECT_TRUE(awaitTask(controller.saveBeforeLeavingEditor()));
+    EXPECT_TRUE(editor().isSaved());
+
+    // The same book reopened keeps the pin; its node gone drops it.
+    controller.dropStalePin();
+    EXPECT_EQ(controller.pinnedNodeId(), two);
+    session().database()->trashNode(two);
+    controller.refreshNodes();
+    EXPECT_EQ(controller.pinnedNodeId(), std::nullopt);
+
+    // Another book drops it too.
+    controller.setPinnedNode(nodeId(QStringLiteral("Three")));
+    openBook(QStringLiteral("Other"));
+    controller.dropStalePin();
+    EXPECT_EQ(controller.pinnedNodeId(), std::nullopt);
+
+    // Without a book nothing is pinned.
+    session().close();
+    controller.setPinnedNode(two);
+    EXPECT_EQ(controller.pinnedNodeId(), std::nullopt);
+}
+
+TEST_F(WorkspaceNavigationControllerTest, AProjectFromOutsideOpensAfterTheUnsavedQuestion)
+{
+    const QString path = makeBook(QStringLiteral("First"));
+    const QString other = makeBook(QStringLiteral("Second"));
+    openBook(QStringLiteral("First"));
+
+    body().setText(QStringLiteral("not yet saved"));
+    prompts.answers = {1};
+    awaitTask(controller.openExternalProjectPath(other));
+    EXPECT_EQ(session().projectPath(), path);
+    EXPECT_TRUE(window.calls.isEmpty());
+
+    prompts.answers = {2};
+    awaitTask(controller.openExternalProjectPath(other));
+    EXPECT_EQ(session().projectPath(), other);
+    EXPECT_EQ(window.calls.constLast(), QStringLiteral("applied:One"));
+    EXPECT_EQ(window.messages.constLast(), QStringLiteral("Project opened"));
+    EXPECT_EQ(storedText(QStringLiteral("First"), QStringLiteral("One")), QStringLiteral("not yet saved"));
+
+    // A path that is not there is told as such.
+    awaitTask(controller.openProjectPath(QFileInfo(path).dir().filePath(QStringLiteral("missing.zembra"))));
+    EXPECT_EQ(window.messages.constLast(), QStringLiteral("Project file was not found"));
+    EXPECT_EQ(session().projectPath(), other);
+}
+
+TEST_F(WorkspaceNavigationControllerTest, ALibraryResultIsToldByItsStatus)
+{
+    const struct {
+        WorkspaceLibraryStatus status;
+        std::optional<QString> error;
+        const char *message;
+        bool applied;
+    } cases[] = {
+        {WorkspaceLibraryStatus::completed, std::nullopt, "Done", true},
+        {WorkspaceLibraryStatus::unavailable, std::nullopt, "Failed", false},
+        {WorkspaceLibraryStatus::saveFailed, std::nullopt, "Failed", false},
+        {WorkspaceLibraryStatus::fileNotFound, std::nullopt, "Project file was not found", false},
+        {WorkspaceLibraryStatus::fileAlreadyExists, std::nullopt,
+         "Choose a new project file; this file already exists", false},
+        {WorkspaceLibraryStatus::failed, QStringLiteral("disk full"), "Failed: disk full", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        window.calls.clear();
+        WorkspaceLibraryResult result;
+        result.status = c.status;
+        result.error = c.error;
+        controller.showLibraryResult(result, QStringLiteral("Failed"), QStringLiteral("Done"));
+        EXPECT_EQ(window.messages.constLast(), QString::fromLatin1(c.message));
+        EXPECT_EQ(!window.calls.isEmpty(), c.applied);
+    }
+}
