@@ -213,6 +213,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         m_fontsReady = true;
     }
     const IdeaMapScene &scene = board.scene();
+    const bool framed = m_frameItems.frame == m_frame && m_frameItems.area.contains(exposed);
     painter.save();
     paintGrid(painter, exposed, scene.canvasSize(), colors);
 
@@ -221,12 +222,19 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const std::vector<IdeaMapGroup> &groups = board.groups();
     const std::vector<IdeaMapCard> &cards = board.cards();
-    for (int index : scene.groupsIn(exposed)) {
+    for (int index : framed ? scene.groupsIn(m_frameItems.groups, exposed) : scene.groupsIn(exposed)) {
         const IdeaMapGroup &group = groups[size_t(index)];
         const auto count = [&] {
+            if (framed) {
+                const auto found = m_frameItems.groupCounts.find(group.id);
+                if (found != m_frameItems.groupCounts.end())
+                    return found->second;
+            }
             int inside = 0;
             for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
                 inside += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
+            if (framed)
+                m_frameItems.groupCounts.emplace(group.id, inside);
             return inside;
         };
         paintGroup(painter, group, board.selectedGroupId() == group.id, count, exposed, colors, scale);
@@ -249,7 +257,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             painter.drawLines(lines.data(), int(lines.size()));
         lines.clear();
     };
-    for (int index : scene.segmentsIn(exposed)) {
+    for (int index : framed ? scene.segmentsIn(m_frameItems.segments, exposed) : scene.segmentsIn(exposed)) {
         const IdeaMapSegment &segment = scene.segment(index);
         if (!thin) {
             paintSegment(painter, segment);
@@ -272,7 +280,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // than a transformed one, which costs several times more per card.
     // Runs of such copies share one switch of the painter to device pixels.
     bool inDevice = false;
-    for (int index : scene.cardsIn(exposed)) {
+    for (int index : framed ? scene.cardsIn(m_frameItems.cards, exposed) : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
             paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
     }
@@ -285,6 +293,17 @@ void IdeaMapPainter::beginFrame()
 {
     ++m_frame;
     m_refreshSpent = 0;
+}
+
+void IdeaMapPainter::setFrameArea(const IdeaMapBoardController &board, const QRectF &area)
+{
+    const IdeaMapScene &scene = board.scene();
+    m_frameItems.frame = m_frame;
+    m_frameItems.area = area;
+    m_frameItems.groups = scene.groupsIn(area);
+    m_frameItems.segments = scene.segmentsIn(area);
+    m_frameItems.cards = scene.cardsIn(area);
+    m_frameItems.groupCounts.clear();
 }
 
 void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &kept)

@@ -86,6 +86,10 @@ public:
     // refresh limit; at the end, the pictures of cards outside the shown
     // canvas area are dropped once they take more than their budget.
     void beginFrame();
+    // The canvas area that the frame's paints together cover: its items are
+    // looked up once, and each paint inside it narrows them down to its own
+    // area (the same items as looking them up anew).
+    void setFrameArea(const IdeaMapBoardController &board, const QRectF &area);
     // kept: the canvas area whose pictures stay (the shown area and what is
     // prepared around it).
     void endFrame(const IdeaMapBoardController &board, const QRectF &kept);
@@ -200,6 +204,18 @@ private:
         quint64 frame = 0;
     };
 
+    // The items of the frame's area, valid for the frame numbered so.
+    struct FrameItems
+    {
+        quint64 frame = 0;
+        QRectF area;
+        std::vector<int> groups;
+        std::vector<int> segments;
+        std::vector<int> cards;
+        // Cards inside each group whose header was drawn, by group id.
+        std::unordered_map<qint64, int> groupCounts;
+    };
+
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
     void paintSegment(QPainter &painter, const IdeaMapSegment &segment);
     void paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
@@ -259,6 +275,7 @@ private:
     qint64 m_cardPicturePixels = 0;
     qint64 m_cardPictureBudget = kCardPicturePixelBudget;
     quint64 m_frame = 0;
+    FrameItems m_frameItems;
     std::optional<qint64> m_refreshLimit;
     qint64 m_refreshSpent = 0;
     bool m_deferNew = false;

@@ -52,6 +52,18 @@ std::vector<int> IdeaMapSpatialIndex::query(const QRectF &area) const
     return found;
 }
 
+std::vector<int> IdeaMapSpatialIndex::narrow(const std::vector<int> &items, const QRectF &area) const
+{
+    std::vector<int> found;
+    for (int item : items) {
+        const QRectF &b = m_bounds[size_t(item)];
+        if (b.left() <= area.right() && area.left() <= b.right() && b.top() <= area.bottom()
+            && area.top() <= b.bottom())
+            found.push_back(item);
+    }
+    return found;
+}
+
 std::vector<int> IdeaMapSpatialIndex::at(const QPointF &point) const
 {
     std::vector<int> found;

@@ -24,6 +24,9 @@ public:
     void insert(int item, const QRectF &bounds);
     // The items whose rectangle overlaps the area, ascending.
     std::vector<int> query(const QRectF &area) const;
+    // Of items answered for a larger area (ascending), those that overlap
+    // this one, by the same test: the answer query(area) gives.
+    std::vector<int> narrow(const std::vector<int> &items, const QRectF &area) const;
     // The items whose rectangle contains the point (left and top edges
     // inclusive, right and bottom exclusive), ascending.
     std::vector<int> at(const QPointF &point) const;
