@@ -39,6 +39,8 @@ private:
 
     std::unordered_map<qint64, std::vector<int>> m_cells;
     std::vector<QRectF> m_bounds;
+    // Whether an item was inserted (items may be numbered with gaps).
+    std::vector<bool> m_present;
 };
 
 } // namespace zembra
