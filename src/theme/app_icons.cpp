@@ -119,4 +119,17 @@ QPixmap pixmap(QStringView name, int size, const QColor &color, qreal devicePixe
     return result;
 }
 
+QImage image(QStringView name, int size, const QColor &color, qreal devicePixelRatio)
+{
+    const QIcon drawn = icon(name, color);
+    if (drawn.isNull())
+        return {};
+    QImage result(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    drawn.paint(&painter, QRect(0, 0, size, size));
+    return result;
+}
+
 } // namespace zembra::app_icons

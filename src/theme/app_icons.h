@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <optional>
 #include <span>
@@ -35,6 +36,9 @@ QFont font(int pixelSize);
 QIcon icon(QStringView name, const QColor &color, const QColor &disabledColor = {});
 // The icon drawn at size × size logical pixels.
 QPixmap pixmap(QStringView name, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+// The same as an image, which a thread other than the interface's may draw
+// (once fontFamily() was asked on the interface thread).
+QImage image(QStringView name, int size, const QColor &color, qreal devicePixelRatio = 1.0);
 
 } // namespace app_icons
 

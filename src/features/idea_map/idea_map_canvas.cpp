@@ -312,6 +312,10 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     m_paintedBoardId = m_board.boardId();
     m_paintedSize = size();
     m_painter.beginFrame();
+    QRect covered;
+    for (const QRect &area : areas)
+        covered |= area;
+    m_painter.setFrameArea(m_board, inverse.mapRect(QRectF(covered)));
     for (const QRect &area : areas) {
         IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
             painter.setClipRect(band);

@@ -1,10 +1,12 @@
 #include "features/idea_map/idea_map_minimap.h"
 
 #include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_board_image.h"
 #include "theme/app_theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace zembra {
@@ -84,7 +86,15 @@ void IdeaMapMinimap::paintEvent(QPaintEvent *)
     }
     const AppTheme &theme = ThemeScope::instance().theme();
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_content);
+    // Copied in bands of rows: the raster engine hands a blend of more rows
+    // to its threads and waits for them, which costs more than the blend.
+    const double rows = double(m_content.height()) / ratio;
+    for (int top = 0; top < m_content.height(); top += IdeaMapBoardImage::kBandHeight) {
+        const int count = std::min(IdeaMapBoardImage::kBandHeight, m_content.height() - top);
+        const QRectF source(0, top, m_content.width(), count);
+        painter.drawPixmap(QRectF(0, top / ratio, width(), std::min(count / ratio, rows - top / ratio)), m_content,
+                           source);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kPadding, kPadding);
     const QSizeF canvas = m_board.canvasSize();

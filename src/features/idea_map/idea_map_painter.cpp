@@ -81,8 +81,6 @@ constexpr size_t kLabelCacheLimit = 4096;
 constexpr int kLabelPictureMargin = 1;
 // Room around a card's picture for its shadow.
 constexpr double kCardPictureMargin = 8;
-// Card pictures kept beyond those of the last paint, in device pixels.
-constexpr qint64 kCardPicturePixelBudget = 24'000'000;
 
 QColor withAlpha(QColor color, double opacity)
 {
@@ -188,19 +186,34 @@ void IdeaMapPainter::clearCaches()
     m_fontsReady = false;
 }
 
+void IdeaMapPainter::setBaseFont(const QFont &font)
+{
+    m_baseFont = font;
+    m_texts.clear();
+    m_labels.clear();
+    m_groupHeaders.clear();
+    m_cardPictures.clear();
+    m_cardPicturePixels = 0;
+    m_fontsReady = false;
+}
+
 void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
                            const IdeaMapColors &colors, double scale)
 {
     if (!m_fontsReady) {
-        m_titleFont = textFont(AppTextStyle::titleSmall);
+        const auto styled = [this](AppTextStyle style) {
+            return m_baseFont ? textFont(style, *m_baseFont) : textFont(style);
+        };
+        m_titleFont = styled(AppTextStyle::titleSmall);
         m_titleFont.setBold(true);
-        m_bodyFont = textFont(AppTextStyle::bodySmall);
+        m_bodyFont = styled(AppTextStyle::bodySmall);
         m_labelFont = m_bodyFont;
         m_labelFont.setPixelSize(int(kLabelFontSize));
-        m_countFont = textFont(AppTextStyle::labelMedium);
+        m_countFont = styled(AppTextStyle::labelMedium);
         m_fontsReady = true;
     }
     const IdeaMapScene &scene = board.scene();
+    const bool framed = m_frameItems.frame == m_frame && m_frameItems.area.contains(exposed);
     painter.save();
     paintGrid(painter, exposed, scene.canvasSize(), colors);
 
@@ -209,12 +222,19 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const std::vector<IdeaMapGroup> &groups = board.groups();
     const std::vector<IdeaMapCard> &cards = board.cards();
-    for (int index : scene.groupsIn(exposed)) {
+    for (int index : framed ? scene.groupsIn(m_frameItems.groups, exposed) : scene.groupsIn(exposed)) {
         const IdeaMapGroup &group = groups[size_t(index)];
         const auto count = [&] {
+            if (framed) {
+                const auto found = m_frameItems.groupCounts.find(group.id);
+                if (found != m_frameItems.groupCounts.end())
+                    return found->second;
+            }
             int inside = 0;
             for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
                 inside += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
+            if (framed)
+                m_frameItems.groupCounts.emplace(group.id, inside);
             return inside;
         };
         paintGroup(painter, group, board.selectedGroupId() == group.id, count, exposed, colors, scale);
@@ -237,7 +257,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             painter.drawLines(lines.data(), int(lines.size()));
         lines.clear();
     };
-    for (int index : scene.segmentsIn(exposed)) {
+    for (int index : framed ? scene.segmentsIn(m_frameItems.segments, exposed) : scene.segmentsIn(exposed)) {
         const IdeaMapSegment &segment = scene.segment(index);
         if (!thin) {
             paintSegment(painter, segment);
@@ -260,7 +280,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // than a transformed one, which costs several times more per card.
     // Runs of such copies share one switch of the painter to device pixels.
     bool inDevice = false;
-    for (int index : scene.cardsIn(exposed)) {
+    for (int index : framed ? scene.cardsIn(m_frameItems.cards, exposed) : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
             paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
     }
@@ -275,9 +295,20 @@ void IdeaMapPainter::beginFrame()
     m_refreshSpent = 0;
 }
 
+void IdeaMapPainter::setFrameArea(const IdeaMapBoardController &board, const QRectF &area)
+{
+    const IdeaMapScene &scene = board.scene();
+    m_frameItems.frame = m_frame;
+    m_frameItems.area = area;
+    m_frameItems.groups = scene.groupsIn(area);
+    m_frameItems.segments = scene.segmentsIn(area);
+    m_frameItems.cards = scene.cardsIn(area);
+    m_frameItems.groupCounts.clear();
+}
+
 void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &kept)
 {
-    if (m_cardPicturePixels <= kCardPicturePixelBudget)
+    if (m_cardPicturePixels <= m_cardPictureBudget)
         return;
     // Keep what is shown and prepared; the rest is drawn again when needed.
     const std::vector<IdeaMapCard> &cards = board.cards();
@@ -291,7 +322,7 @@ void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF 
             ++it;
             continue;
         }
-        m_cardPicturePixels -= qint64(it->second.pixmap.width()) * it->second.pixmap.height();
+        m_cardPicturePixels -= qint64(it->second.image.width()) * it->second.image.height();
         it = m_cardPictures.erase(it);
     }
 }
@@ -394,11 +425,11 @@ void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment
     if (toDevice) {
         // The box and its text drawn once per scale, then copied: a fraction
         // of the cost of filling the rounded box and setting the text.
-        const QPixmap &picture = labelPicture(label, colors, scale);
+        const QImage &picture = labelPicture(label, colors, scale);
         const QPointF at = toDevice->map(box.topLeft());
         const QTransform world = painter.worldTransform();
         painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        painter.drawPixmap(QPoint(int(std::lround(at.x())) - kLabelPictureMargin,
+        painter.drawImage(QPoint(int(std::lround(at.x())) - kLabelPictureMargin,
                                   int(std::lround(at.y())) - kLabelPictureMargin),
                            picture);
         painter.setWorldTransform(world);
@@ -420,7 +451,7 @@ void IdeaMapPainter::drawLabel(QPainter &painter, const LabelText &label, const 
     painter.drawStaticText(QPointF(box.left() + kLabelPaddingX, box.top() + kLabelPaddingY), label.text);
 }
 
-const QPixmap &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColors &colors, double scale)
+const QImage &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColors &colors, double scale)
 {
     const QRgb background = colors.labelBackground.rgba();
     const QRgb text = colors.labelText.rgba();
@@ -429,7 +460,7 @@ const QPixmap &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColor
         return label.picture;
     const QSize device(int(std::ceil(label.width * scale)) + 2 * kLabelPictureMargin,
                        int(std::ceil(label.height * scale)) + 2 * kLabelPictureMargin);
-    label.picture = QPixmap(device);
+    label.picture = QImage(device, QImage::Format_ARGB32_Premultiplied);
     label.picture.fill(Qt::transparent);
     QPainter picturePainter(&label.picture);
     picturePainter.setRenderHint(QPainter::Antialiasing);
@@ -480,7 +511,7 @@ const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const Ide
     return header;
 }
 
-const QPixmap &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
+const QImage &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
 {
     const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
                         + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(scale, 'f', 3);
@@ -490,7 +521,7 @@ const QPixmap &IdeaMapPainter::icon(const QString &name, int size, const QColor 
         if (m_icons.size() >= kIconCacheLimit)
             m_icons.clear();
         // Drawn at the size it is shown, never smaller than one device pixel.
-        found = m_icons.insert(key, app_icons::pixmap(name, size, color, std::max(scale, 0.05)));
+        found = m_icons.insert(key, app_icons::image(name, size, color, std::max(scale, 0.05)));
     }
     return *found;
 }
@@ -535,11 +566,11 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
 
     const QRectF collapse = groupCollapseButton(rect);
     const double iconOffset = (kGroupButtonSize - kGroupIconSize) / 2;
-    painter.drawPixmap(collapse.topLeft() + QPointF(iconOffset, iconOffset),
+    painter.drawImage(collapse.topLeft() + QPointF(iconOffset, iconOffset),
                        icon(collapsed ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"),
                             kGroupIconSize, foreground, scale));
     const QRectF menu = groupMenuButton(rect);
-    painter.drawPixmap(menu.topLeft() + QPointF(iconOffset, iconOffset),
+    painter.drawImage(menu.topLeft() + QPointF(iconOffset, iconOffset),
                        icon(QStringLiteral("more_vert"), kGroupIconSize, foreground, scale));
 
     const double countRight = menu.left() - 4;
@@ -568,7 +599,7 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
 void IdeaMapPainter::drawGroupHandle(QPainter &painter, const QRectF &handle, const QColor &foreground, double scale)
 {
     const double offset = (kGroupResizeSize - kGroupResizeIconSize) / 2;
-    painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
+    painter.drawImage(handle.topLeft() + QPointF(offset, offset),
                        icon(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale));
 }
 
@@ -609,7 +640,7 @@ const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card
     return text;
 }
 
-const QPixmap *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board,
+const QImage *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board,
                                          const QSize &deviceSize)
 {
     const QByteArray *bytes = card.imageId ? board.thumbnail(*card.imageId) : nullptr;
@@ -638,8 +669,7 @@ const QPixmap *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapB
             crop.setHeight(std::max(1, int(std::lround(source.width() / aspect))));
         const QImage cropped = entry.image.copy((source.width() - crop.width()) / 2,
                                                 (source.height() - crop.height()) / 2, crop.width(), crop.height());
-        found = entry.scaled.insert(key, QPixmap::fromImage(cropped.scaled(deviceSize, Qt::IgnoreAspectRatio,
-                                                                           Qt::SmoothTransformation)));
+        found = entry.scaled.insert(key, cropped.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     return &*found;
 }
@@ -672,11 +702,11 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
 {
     const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
                                                                          kCardPictureMargin, kCardPictureMargin);
-    m_cardPicturePixels -= qint64(picture.pixmap.width()) * picture.pixmap.height();
+    m_cardPicturePixels -= qint64(picture.image.width()) * picture.image.height();
     const QSize device(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
-    picture.pixmap = QPixmap(device);
-    picture.pixmap.fill(Qt::transparent);
-    QPainter cardPainter(&picture.pixmap);
+    picture.image = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter cardPainter(&picture.image);
     cardPainter.setRenderHint(QPainter::Antialiasing);
     cardPainter.setRenderHint(QPainter::TextAntialiasing);
     cardPainter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -702,7 +732,7 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
     CardLook look = cardLook(card, board, colors);
     CardPicture &picture = m_cardPictures[card.id];
     picture.frame = m_frame;
-    const bool drawn = !picture.pixmap.isNull();
+    const bool drawn = !picture.image.isNull();
     const bool sameLook = drawn && picture.look == look;
     // A changed look is drawn at once; a picture missing or of another
     // scale only while the refresh limit allows.
@@ -713,7 +743,7 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
         if (!drawn || sameLook)
             m_refreshSpent += timer.nsecsElapsed();
     }
-    if (picture.pixmap.isNull()) {
+    if (picture.image.isNull()) {
         // Never drawn, and no time left in this frame: the plain card, until
         // its picture is drawn.
         m_unsharp.insert(card.id);
@@ -734,7 +764,7 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
             painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
             inDevice = true;
         }
-        painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), picture.pixmap);
+        painter.drawImage(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), picture.image);
         return;
     }
     inCanvas();
@@ -743,8 +773,8 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
     // scaling of the same pixels.
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawPixmap(QRectF(bounds.topLeft(), QSizeF(picture.pixmap.size()) / picture.scale), picture.pixmap,
-                       QRectF(picture.pixmap.rect()));
+    painter.drawImage(QRectF(bounds.topLeft(), QSizeF(picture.image.size()) / picture.scale), picture.image,
+                       QRectF(picture.image.rect()));
     painter.restore();
 }
 
@@ -812,7 +842,7 @@ bool IdeaMapPainter::prepareAround(const IdeaMapBoardController &board, const Id
             continue;
         const IdeaMapCard &card = cards[size_t(index)];
         const auto found = m_cardPictures.find(card.id);
-        if (found != m_cardPictures.end() && !found->second.pixmap.isNull() && found->second.scale == scale)
+        if (found != m_cardPictures.end() && !found->second.image.isNull() && found->second.scale == scale)
             continue;
         const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
         // What is shown was drawn by the paint, or is being sharpened.
@@ -844,9 +874,9 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
 
     const CardText &text = cardText(card, board);
     const QPointF origin = rect.topLeft();
-    const QPixmap &kindIcon = icon(idea_map_rules::cardIcon(card, board.references()), int(kCardIconSize), foreground,
+    const QImage &kindIcon = icon(idea_map_rules::cardIcon(card, board.references()), int(kCardIconSize), foreground,
                                    scale);
-    painter.drawPixmap(origin + QPointF(kCardPadding, kCardPadding), kindIcon);
+    painter.drawImage(origin + QPointF(kCardPadding, kCardPadding), kindIcon);
     painter.setPen(foreground);
     painter.setFont(m_titleFont);
     const QPointF titleOrigin = origin + QPointF(kCardPadding + kCardIconSize + kGap, kCardPadding);
@@ -854,7 +884,7 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
         painter.drawStaticText(titleOrigin + at, line);
     const QRectF menu = cardMenuButton(rect);
     const double menuOffset = (kCardMenuSize - kCardIconSize) / 2;
-    painter.drawPixmap(menu.topLeft() + QPointF(menuOffset, menuOffset),
+    painter.drawImage(menu.topLeft() + QPointF(menuOffset, menuOffset),
                        icon(QStringLiteral("more_vert"), int(kCardIconSize), foreground, scale));
 
     double bodyTop = rect.top() + text.contentBottom + kGap;
@@ -864,16 +894,16 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
         const QRectF area(rect.left() + kCardPadding, bodyTop, rect.width() - 2 * kCardPadding, imageBottom - bodyTop);
         if (area.height() > 1 && area.width() > 1) {
             const QSize device(int(std::lround(area.width() * scale)), int(std::lround(area.height() * scale)));
-            if (const QPixmap *picture = thumbnail(card, board, device)) {
+            if (const QImage *picture = thumbnail(card, board, device)) {
                 QPainterPath clip;
                 clip.addRoundedRect(area, kThumbnailRadius, kThumbnailRadius);
                 painter.save();
                 painter.setClipPath(clip, Qt::IntersectClip);
-                painter.drawPixmap(area, *picture, QRectF(picture->rect()));
+                painter.drawImage(area, *picture, QRectF(picture->rect()));
                 painter.restore();
             } else {
                 const int size = int(std::min({40.0, area.width(), area.height()}));
-                painter.drawPixmap(area.center() - QPointF(size / 2.0, size / 2.0),
+                painter.drawImage(area.center() - QPointF(size / 2.0, size / 2.0),
                                    icon(QStringLiteral("broken_image"), size, foreground, scale));
             }
             bodyTop = imageBottom + kGap;
@@ -889,7 +919,7 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
     if (selected && !board.connectMode()) {
         const QRectF handle = cardResizeHandle(rect);
         const double offset = (kCardResizeSize - kCardResizeIconSize) / 2;
-        painter.drawPixmap(handle.topLeft() + QPointF(offset, offset),
+        painter.drawImage(handle.topLeft() + QPointF(offset, offset),
                            icon(QStringLiteral("drag_handle"), int(kCardResizeIconSize), foreground, scale));
     }
     drawCardFrame(painter, card, board, colors);

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QRectF>
 #include <QStaticText>
 #include <QTransform>
@@ -87,9 +86,18 @@ public:
     // refresh limit; at the end, the pictures of cards outside the shown
     // canvas area are dropped once they take more than their budget.
     void beginFrame();
+    // The canvas area that the frame's paints together cover: its items are
+    // looked up once, and each paint inside it narrows them down to its own
+    // area (the same items as looking them up anew).
+    void setFrameArea(const IdeaMapBoardController &board, const QRectF &area);
     // kept: the canvas area whose pictures stay (the shown area and what is
     // prepared around it).
     void endFrame(const IdeaMapBoardController &board, const QRectF &kept);
+    // Card pictures kept beyond those of the kept area, in device pixels.
+    static constexpr qint64 kCardPicturePixelBudget = 24'000'000;
+    void setCardPictureBudget(qint64 pixels) { m_cardPictureBudget = pixels; }
+    // Drops the decoded card images and their scaled forms.
+    void clearThumbnails() { m_thumbnails.clear(); }
     // While a zoom runs or a board is shown for the first time, a card whose
     // look is unchanged is not drawn again at once: it keeps the picture
     // drawn at an earlier scale, scaled to the new one, or, never drawn
@@ -108,7 +116,7 @@ public:
     bool hasPicture(qint64 cardId, double scale) const
     {
         const auto found = m_cardPictures.find(cardId);
-        return found != m_cardPictures.end() && !found->second.pixmap.isNull() && found->second.scale == scale;
+        return found != m_cardPictures.end() && !found->second.image.isNull() && found->second.scale == scale;
     }
     // Draws the pictures of such cards inside the shown canvas area for
     // about the given time, top of the list first, without painting them;
@@ -125,6 +133,9 @@ public:
 
     // Drops everything cached (a theme or language change).
     void clearCaches();
+    // The font the text styles derive from, in place of the application's:
+    // a routine that paints on another thread gets a font of its own.
+    void setBaseFont(const QFont &font);
 
 private:
     struct CardText
@@ -143,7 +154,7 @@ private:
     {
         QByteArray bytes;
         QImage image;
-        QHash<quint64, QPixmap> scaled;
+        QHash<quint64, QImage> scaled;
     };
     // A connection's label as shown (cut to its width) and its box.
     struct LabelText
@@ -152,7 +163,7 @@ private:
         double width = 0;
         double height = 0;
         // The box with its text, drawn at one scale in these colours.
-        QPixmap picture;
+        QImage picture;
         double pictureScale = 0;
         QRgb pictureBackground = 0;
         QRgb pictureText = 0;
@@ -189,8 +200,20 @@ private:
     {
         CardLook look;
         double scale = 0;
-        QPixmap pixmap;
+        QImage image;
         quint64 frame = 0;
+    };
+
+    // The items of the frame's area, valid for the frame numbered so.
+    struct FrameItems
+    {
+        quint64 frame = 0;
+        QRectF area;
+        std::vector<int> groups;
+        std::vector<int> segments;
+        std::vector<int> cards;
+        // Cards inside each group whose header was drawn, by group id.
+        std::unordered_map<qint64, int> groupCounts;
     };
 
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
@@ -199,7 +222,7 @@ private:
                     const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                     double ratio);
     void drawLabel(QPainter &painter, const LabelText &label, const QRectF &box, const IdeaMapColors &colors) const;
-    const QPixmap &labelPicture(LabelText &label, const IdeaMapColors &colors, double scale);
+    const QImage &labelPicture(LabelText &label, const IdeaMapColors &colors, double scale);
     // cardCount is asked only when the header is drawn.
     void paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, const std::function<int()> &cardCount,
                     const QRectF &exposed, const IdeaMapColors &colors, double scale);
@@ -234,22 +257,25 @@ private:
     // Whether a picture drawn at another scale is to be shown scaled.
     bool keepsScaledPicture();
     const CardText &cardText(const IdeaMapCard &card, const IdeaMapBoardController &board);
-    const QPixmap *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize);
-    const QPixmap &icon(const QString &name, int size, const QColor &color, double scale);
+    const QImage *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize);
+    const QImage &icon(const QString &name, int size, const QColor &color, double scale);
 
     QFont m_titleFont;
     QFont m_bodyFont;
     QFont m_labelFont;
     QFont m_countFont;
     bool m_fontsReady = false;
+    std::optional<QFont> m_baseFont;
     std::unordered_map<qint64, CardText> m_texts;
     std::unordered_map<qint64, Thumbnail> m_thumbnails;
-    QHash<QString, QPixmap> m_icons;
+    QHash<QString, QImage> m_icons;
     std::unordered_map<QString, LabelText> m_labels;
     std::unordered_map<qint64, GroupHeaderText> m_groupHeaders;
     std::unordered_map<qint64, CardPicture> m_cardPictures;
     qint64 m_cardPicturePixels = 0;
+    qint64 m_cardPictureBudget = kCardPicturePixelBudget;
     quint64 m_frame = 0;
+    FrameItems m_frameItems;
     std::optional<qint64> m_refreshLimit;
     qint64 m_refreshSpent = 0;
     bool m_deferNew = false;

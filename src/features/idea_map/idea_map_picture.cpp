@@ -4,12 +4,24 @@
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_painter.h"
 
+#include "theme/app_icons.h"
+
+#include <QApplication>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <png.h>
 #include <zlib.h>
@@ -113,6 +125,180 @@ private:
     PngSink m_sink;
 };
 
+// What every band thread needs to know of the picture.
+struct BandPlan
+{
+    QSize size;
+    QSizeF canvas;
+    double sx = 1;
+    double sy = 1;
+    int bands = 0;
+};
+
+// The bands drawn and not yet encoded, handed from the threads that draw
+// them to the one that encodes them in order. A thread takes the next band
+// only while fewer than `ahead` bands wait to be encoded, which bounds the
+// memory held.
+class BandQueue
+{
+public:
+    BandQueue(int bands, int ahead) : m_bands(bands), m_ahead(ahead) {}
+
+    // The next band to draw, or none when all are taken or the work stopped.
+    std::optional<int> next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stopped || m_next >= m_bands || m_next - m_taken < m_ahead; });
+        if (m_stopped || m_next >= m_bands)
+            return std::nullopt;
+        return m_next++;
+    }
+
+    // An image a band was encoded from, to draw another one into; a null
+    // image when none is free yet.
+    QImage spare()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty())
+            return {};
+        QImage image = std::move(m_spare.back());
+        m_spare.pop_back();
+        return image;
+    }
+
+    void recycle(QImage image)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(image));
+    }
+
+    void done(int index, QImage rows)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done.emplace(index, std::move(rows));
+        }
+        m_changed.notify_all();
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_error)
+                m_error = std::move(error);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // The band's rows once drawn; none when the work stopped before.
+    std::optional<QImage> take(int index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_done.count(index) > 0; });
+        const auto found = m_done.find(index);
+        if (found == m_done.end())
+            return std::nullopt;
+        QImage rows = std::move(found->second);
+        m_done.erase(found);
+        m_taken = index + 1;
+        lock.unlock();
+        m_changed.notify_all();
+        return rows;
+    }
+
+    void rethrow()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const int m_bands;
+    const int m_ahead;
+    int m_next = 0;
+    int m_taken = 0;
+    bool m_stopped = false;
+    std::exception_ptr m_error;
+    std::map<int, QImage> m_done;
+    std::vector<QImage> m_spare;
+};
+
+// The band threads, stopped and joined when it goes (also when the encoder
+// failed halfway).
+class BandThreads
+{
+public:
+    explicit BandThreads(BandQueue &queue) : m_queue(queue) {}
+    BandThreads(const BandThreads &) = delete;
+    BandThreads &operator=(const BandThreads &) = delete;
+    ~BandThreads()
+    {
+        m_queue.stop();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    void start(std::function<void()> work) { m_threads.emplace_back(std::move(work)); }
+
+private:
+    BandQueue &m_queue;
+    std::vector<std::thread> m_threads;
+};
+
+// One band thread: draws bands with a painter routine of its own (its
+// caches of text, card pictures and thumbnails are not shared) and hands
+// each band over whole. The images go round between the threads and the
+// encoder, so no memory is taken anew per band. Only images are drawn here,
+// never a pixmap or a widget.
+void drawBands(BandQueue &queue, const BandPlan &plan, const IdeaMapBoardController &board,
+               const IdeaMapColors &colors, const QFont &base)
+{
+    try {
+        IdeaMapPainter routine;
+        routine.setBaseFont(base);
+        // A band's card pictures and decoded images serve at most the band
+        // below it: they go once it is drawn, so that the threads together
+        // hold about what one routine did.
+        routine.setCardPictureBudget(0);
+        while (const std::optional<int> index = queue.next()) {
+            QImage band = queue.spare();
+            if (band.isNull())
+                band = QImage(plan.size.width(), std::min(kBandRows, plan.size.height()), QImage::Format_RGB32);
+            if (band.isNull())
+                throw StateError(QStringLiteral("The map is too large for a picture."));
+            const int top = *index * kBandRows;
+            const int rows = std::min(kBandRows, plan.size.height() - top);
+            band.fill(colors.surface);
+            QPainter painter(&band);
+            painter.translate(0, -top);
+            painter.scale(plan.sx, plan.sy);
+            const QRectF area(0, top / plan.sy, plan.canvas.width(), rows / plan.sy);
+            painter.setClipRect(area);
+            routine.beginFrame();
+            routine.paint(painter, area, board, colors, std::max(plan.sx, plan.sy));
+            routine.endFrame(board, area);
+            routine.clearThumbnails();
+            painter.end();
+            queue.done(*index, std::move(band));
+        }
+    } catch (...) {
+        queue.fail(std::current_exception());
+    }
+}
+
 } // namespace
 
 double pixelRatio(const QSizeF &canvas)
@@ -136,6 +322,11 @@ std::optional<QSize> pictureSize(const QSizeF &canvas)
 
 QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &colors)
 {
+    return renderPng(board, colors, std::clamp(QThread::idealThreadCount(), 1, kMaxBandThreads));
+}
+
+QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &colors, int bandThreads)
+{
     const QSizeF canvas = board.canvasSize();
     const std::optional<QSize> size = pictureSize(canvas);
     if (!size)
@@ -147,37 +338,37 @@ QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &c
     };
     if (!writer.begin(bytes, *size))
         throw failed();
-    // One band of rows is drawn and written at a time into the same image:
-    // the picture is never held whole.
-    QImage band(size->width(), std::min(kBandRows, size->height()), QImage::Format_RGB32);
-    if (band.isNull())
-        throw StateError(QStringLiteral("The map is too large for a picture."));
-    const double sx = double(size->width()) / canvas.width();
-    const double sy = double(size->height()) / canvas.height();
-    // A painter routine of its own: the screen's keeps its pictures at the
-    // screen's scale.
-    IdeaMapPainter routine;
-    for (int top = 0; top < size->height(); top += kBandRows) {
-        const int rows = std::min(kBandRows, size->height() - top);
-        band.fill(colors.surface);
-        QPainter painter(&band);
-        painter.translate(0, -top);
-        painter.scale(sx, sy);
-        const QRectF area(0, top / sy, canvas.width(), rows / sy);
-        painter.setClipRect(area);
-        routine.beginFrame();
-        routine.paint(painter, area, board, colors, std::max(sx, sy));
-        routine.endFrame(board, area);
-        painter.end();
-        // Converted in slices: Qt's conversion is vectorised, the encoder's
-        // own byte shuffling is not, and a slice needs little memory.
-        for (int first = 0; first < rows; first += kConvertRows) {
-            const int count = std::min(kConvertRows, rows - first);
-            const QImage slice(band.constScanLine(first), band.width(), count, band.bytesPerLine(), band.format());
-            if (!writer.write(slice.convertToFormat(QImage::Format_RGB888)))
-                throw failed();
+    const BandPlan plan{*size, canvas, double(size->width()) / canvas.width(),
+                        double(size->height()) / canvas.height(), (size->height() + kBandRows - 1) / kBandRows};
+    // The glyph font is registered here, on the interface thread, before any
+    // band draws an icon.
+    app_icons::fontFamily();
+    const int threads = std::clamp(bandThreads, 1, plan.bands);
+    BandQueue queue(plan.bands, threads);
+    {
+        BandThreads drawing(queue);
+        const QFont base = QApplication::font();
+        for (int i = 0; i < threads; ++i)
+            drawing.start([&queue, &plan, &board, &colors, base] { drawBands(queue, plan, board, colors, base); });
+        for (int index = 0; index < plan.bands; ++index) {
+            std::optional<QImage> band = queue.take(index);
+            if (!band)
+                break;
+            const int rows = std::min(kBandRows, size->height() - index * kBandRows);
+            // Converted in slices: Qt's conversion is vectorised, the
+            // encoder's own byte shuffling is not, and a slice needs little
+            // memory.
+            for (int first = 0; first < rows; first += kConvertRows) {
+                const int count = std::min(kConvertRows, rows - first);
+                const QImage slice(band->constScanLine(first), band->width(), count, band->bytesPerLine(),
+                                   band->format());
+                if (!writer.write(slice.convertToFormat(QImage::Format_RGB888)))
+                    throw failed();
+            }
+            queue.recycle(std::move(*band));
         }
     }
+    queue.rethrow();
     if (!writer.finish())
         throw failed();
     return bytes;

@@ -43,6 +43,19 @@ public:
     std::vector<int> cardsIn(const QRectF &area) const { return m_cardIndex.query(area); }
     std::vector<int> groupsIn(const QRectF &area) const { return m_groupIndex.query(area); }
     std::vector<int> segmentsIn(const QRectF &area) const { return m_segmentIndex.query(area); }
+    // The same, narrowed from the answer for a larger area.
+    std::vector<int> cardsIn(const std::vector<int> &among, const QRectF &area) const
+    {
+        return m_cardIndex.narrow(among, area);
+    }
+    std::vector<int> groupsIn(const std::vector<int> &among, const QRectF &area) const
+    {
+        return m_groupIndex.narrow(among, area);
+    }
+    std::vector<int> segmentsIn(const std::vector<int> &among, const QRectF &area) const
+    {
+        return m_segmentIndex.narrow(among, area);
+    }
     const IdeaMapSegment &segment(int index) const { return m_segments[size_t(index)]; }
     int segmentCount() const { return int(m_segments.size()); }
 

@@ -9,6 +9,7 @@ void IdeaMapSpatialIndex::clear()
 {
     m_cells.clear();
     m_bounds.clear();
+    m_present.clear();
 }
 
 void IdeaMapSpatialIndex::forEachCell(const QRectF &area, const auto &visit) const
@@ -26,14 +27,32 @@ void IdeaMapSpatialIndex::forEachCell(const QRectF &area, const auto &visit) con
 
 void IdeaMapSpatialIndex::insert(int item, const QRectF &bounds)
 {
-    if (size_t(item) >= m_bounds.size())
+    if (size_t(item) >= m_bounds.size()) {
         m_bounds.resize(size_t(item) + 1);
+        m_present.resize(size_t(item) + 1);
+    }
     m_bounds[size_t(item)] = bounds;
+    m_present[size_t(item)] = true;
     forEachCell(bounds, [&](qint64 key) { m_cells[key].push_back(item); });
 }
 
 std::vector<int> IdeaMapSpatialIndex::query(const QRectF &area) const
 {
+    // An area over a good part of the cells (the whole board fitted into the
+    // view) is answered by one pass over the items, already in order: the
+    // cells would meet each item once per cell it spans, and the answer
+    // would need sorting.
+    const auto cell = [](double value) { return std::floor(value / kCellSize); };
+    const double cells = (cell(area.right()) - cell(area.left()) + 1) * (cell(area.bottom()) - cell(area.top()) + 1);
+    if (!(cells < double(m_cells.size()) / 2)) {
+        std::vector<int> all;
+        all.reserve(m_bounds.size());
+        for (size_t i = 0; i < m_bounds.size(); ++i) {
+            if (m_present[i])
+                all.push_back(int(i));
+        }
+        return narrow(all, area);
+    }
     std::vector<int> found;
     forEachCell(area, [&](qint64 key) {
         const auto cell = m_cells.find(key);
@@ -49,6 +68,18 @@ std::vector<int> IdeaMapSpatialIndex::query(const QRectF &area) const
     });
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::vector<int> IdeaMapSpatialIndex::narrow(const std::vector<int> &items, const QRectF &area) const
+{
+    std::vector<int> found;
+    for (int item : items) {
+        const QRectF &b = m_bounds[size_t(item)];
+        if (b.left() <= area.right() && area.left() <= b.right() && b.top() <= area.bottom()
+            && area.top() <= b.bottom())
+            found.push_back(item);
+    }
     return found;
 }
 

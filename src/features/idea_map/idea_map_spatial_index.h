@@ -24,6 +24,9 @@ public:
     void insert(int item, const QRectF &bounds);
     // The items whose rectangle overlaps the area, ascending.
     std::vector<int> query(const QRectF &area) const;
+    // Of items answered for a larger area (ascending), those that overlap
+    // this one, by the same test: the answer query(area) gives.
+    std::vector<int> narrow(const std::vector<int> &items, const QRectF &area) const;
     // The items whose rectangle contains the point (left and top edges
     // inclusive, right and bottom exclusive), ascending.
     std::vector<int> at(const QPointF &point) const;
@@ -36,6 +39,8 @@ private:
 
     std::unordered_map<qint64, std::vector<int>> m_cells;
     std::vector<QRectF> m_bounds;
+    // Whether an item was inserted (items may be numbered with gaps).
+    std::vector<bool> m_present;
 };
 
 } // namespace zembra

@@ -4,6 +4,7 @@
 // file with its import.
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_exchange_commands.h"
+#include "features/idea_map/idea_map_painter.h"
 #include "features/idea_map/idea_map_picture.h"
 #include "features/idea_map/idea_map_structure_commands.h"
 #include "features/idea_map/idea_map_toolbar.h"
@@ -14,6 +15,7 @@
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
 #include "support/event_wait.h"
+#include "theme/app_theme.h"
 
 #include <QFile>
 #include <QImage>
@@ -581,6 +583,40 @@ TEST_F(IdeaMapExchangeCommandsTest, ThePictureIsTheWholeCanvasAndCancellingWrite
         EXPECT_EQ(picture.pixelColor(700, y).rgb(), QColor(0xDC, 0xEE, 0xF4).rgb()) << y;
     EXPECT_FALSE(picture.hasAlphaChannel());
     EXPECT_EQ(messages.back(), QStringLiteral("Idea map exported"));
+}
+
+TEST_F(IdeaMapExchangeCommandsTest, ThePictureIsTheSameWhetherOneThreadOrSeveralDrawItsBands)
+{
+    // Cards with texts, pictures and labelled connections in every band and
+    // across the bands' edges, under a group: each band thread draws them
+    // with caches of its own.
+    const qint64 image = db->createImage(QStringLiteral("ferry.png"), QStringLiteral("image/png"),
+                                         pngBytes(40, 30, Qt::blue), pngBytes(40, 30, Qt::blue), 40, 30, std::nullopt,
+                                         std::nullopt, std::nullopt);
+    std::vector<qint64> cards;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const double y = row * idea_map_picture::kBandRows + (column % 2 == 0 ? -50.0 : 40.0) + 60;
+            cards.push_back(note(QStringLiteral("Card %1 with a longer title").arg(row * 6 + column), 60 + column * 520,
+                                 y, column == 2 ? std::optional<qint64>(image) : std::nullopt));
+        }
+    }
+    for (size_t i = 0; i + 1 < cards.size(); ++i)
+        db->createIdeaMapConnection(boardId, cards[i], cards[i + 1], i % 3 == 0 ? QStringLiteral("leads to") : QString(),
+                                    i % 2 == 0);
+    db->createIdeaMapGroup(boardId, QStringLiteral("Harbour"), 20, 300, 1200, 900);
+    open();
+    const IdeaMapColors colors = IdeaMapColors::from(ThemeScope::instance().theme());
+    ASSERT_GT(board().canvasSize().height() / idea_map_picture::kBandRows, 6);
+    const QImage alone = QImage::fromData(idea_map_picture::renderPng(board(), colors, 1), "PNG");
+    ASSERT_FALSE(alone.isNull());
+    for (const int threads : {2, 3, 4}) {
+        const QImage together = QImage::fromData(idea_map_picture::renderPng(board(), colors, threads), "PNG");
+        ASSERT_EQ(together.size(), alone.size()) << threads;
+        EXPECT_TRUE(together == alone) << threads;
+    }
+    // The cards' pictures are in it, not an empty canvas.
+    EXPECT_NE(alone.pixelColor(150, 120).rgb(), alone.pixelColor(3250, 10).rgb());
 }
 
 TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameContentAndItsImagesReused)
