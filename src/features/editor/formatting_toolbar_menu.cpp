@@ -8,8 +8,27 @@
 #include "theme/app_theme.h"
 
 #include <QMenu>
+#include <QProxyStyle>
 
 namespace zembra {
+
+namespace {
+
+// Menus draw their entries' icons at the style's small icon size, 16 pixels,
+// where the digits of the numbered list blur into the dots of the bulleted
+// one; the entries get the size they were drawn for.
+class EntryIconStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_SmallIconSize)
+            return FormattingToolbarMenu::entryIconSize;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
 
 FormattingToolbarMenu::FormattingToolbarMenu(const QString &englishLabel, const QString &icon, int iconSize,
                                              QWidget *parent)
@@ -22,7 +41,11 @@ FormattingToolbarMenu::FormattingToolbarMenu(const QString &englishLabel, const 
     setAutoRaise(true);
     setIconSize(QSize(iconSize, iconSize));
     setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    setMenu(new QMenu(this));
+    auto *popup = new QMenu(this);
+    auto *entryStyle = new EntryIconStyle;
+    entryStyle->setParent(popup);
+    popup->setStyle(entryStyle);
+    setMenu(popup);
     Tooltip::attach(this, englishLabel);
     rebuild();
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &FormattingToolbarMenu::rebuild);

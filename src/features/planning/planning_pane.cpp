@@ -35,6 +35,20 @@ constexpr qreal selectedRowRadius = 12;
 
 // Each row is a widget of its own; beneath it the selected row is tinted as
 // the rail tints its selected button.
+// The rows take the list's width whenever it changes. QListView lays its rows
+// out again only when its height changes, so a list made narrower kept rows
+// wider than itself and clipped their texts mid-letter, ellipsis unseen.
+class PlanningItemList : public QListWidget
+{
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            doItemsLayout();
+    }
+};
+
 class SelectedRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -109,7 +123,7 @@ PlanningPane::PlanningPane(std::shared_ptr<ProjectPlanningRepository> store, Pla
     listLayout->addWidget(_sectionTitle);
     _listPages = new QStackedWidget;
     _listPages->addWidget(centred(uiKey("No items yet"), QStringLiteral("planningNoItems")));
-    _list = new QListWidget;
+    _list = new PlanningItemList;
     _list->setObjectName(QStringLiteral("planningItemList"));
     _list->setFrameShape(QFrame::NoFrame);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -31,6 +31,11 @@ namespace {
 
 constexpr int readyColor = 0x4E7651;
 
+constexpr const char *tabNames[] = {uiKey("Positioning"), uiKey("Synopsis"), uiKey("Author"), uiKey("Rights"),
+                                    uiKey("Readiness")};
+// In the order of SubmissionKind.
+constexpr const char *kindNames[] = {uiKey("Fiction"), uiKey("Non-fiction"), uiKey("Children / Young Adult")};
+
 QLabel *wrapped(QWidget *parent, AppTextStyle style, ColorRole role = ColorRole::onSurfaceVariant)
 {
     auto *label = new QLabel(parent);
@@ -120,12 +125,20 @@ void PublishingTextField::setText(const QString &text)
 
 void PublishingTextField::setLabel(const QString &english)
 {
+    _englishLabel = english;
     _label->setText(uiText(english));
 }
 
 void PublishingTextField::setHelp(const QString &english)
 {
+    _englishHelp = english;
     _help->setText(uiText(english));
+}
+
+void PublishingTextField::retranslate()
+{
+    _label->setText(uiText(_englishLabel));
+    _help->setText(uiText(_englishHelp));
 }
 
 void PublishingTextField::updateCounter()
@@ -288,8 +301,7 @@ void PublishingPackageWorkspace::buildForm()
     _tabs = new QTabBar(_form);
     _tabs->setObjectName(QStringLiteral("PublishingTabs"));
     _tabs->setExpanding(false);
-    for (const char *name : {uiKey("Positioning"), uiKey("Synopsis"), uiKey("Author"), uiKey("Rights"),
-                             uiKey("Readiness")})
+    for (const char *name : tabNames)
         _tabs->addTab(uiText(QString::fromLatin1(name)));
     column->addWidget(_tabs);
     _pages = new QStackedWidget(_form);
@@ -302,10 +314,10 @@ void PublishingPackageWorkspace::buildForm()
     QVBoxLayout *page = nullptr;
     tabPage(&page);
     sectionIntro(page, &unusedTitle, &introText);
-    unusedTitle->setText(uiText(QStringLiteral("What is the book and who is it for?")));
-    introText->setText(uiText(QStringLiteral("Editors use these fields to route and position the manuscript. Be concrete: "
-                                             "\"women 25-40 changing careers\" is stronger than \"everyone interested in "
-                                             "life\".")));
+    fixedText(unusedTitle, uiKey("What is the book and who is it for?"));
+    fixedText(introText, uiKey("Editors use these fields to route and position the manuscript. Be concrete: "
+                               "\"women 25-40 changing careers\" is stronger than \"everyone interested in "
+                               "life\"."));
     auto *titleLabel = new LocalizedText(UiText("Book title (required)"), page->parentWidget());
     applyTextStyle(titleLabel, AppTextStyle::labelLarge);
     page->addWidget(titleLabel);
@@ -322,7 +334,7 @@ void PublishingPackageWorkspace::buildForm()
     page->addWidget(kindLabel);
     _kind = new QComboBox(page->parentWidget());
     _kind->setObjectName(QStringLiteral("PublishingKind"));
-    for (const char *kind : {"Fiction", "Non-fiction", "Children / Young Adult"})
+    for (const char *kind : kindNames)
         _kind->addItem(uiText(QString::fromLatin1(kind)));
     connect(_kind, &QComboBox::activated, this, [this](int index) { setKind(SubmissionKind(index)); });
     page->addWidget(_kind);
@@ -340,16 +352,16 @@ void PublishingPackageWorkspace::buildForm()
     addFields(page, {{"annotation", 4, 8, 800}, {"synopsis", 8, 16, 5000}});
     QLabel *synopsisHelp = nullptr;
     _synopsisComplete = addCheck(page, &PublishingPackage::synopsisComplete, &synopsisHelp);
-    synopsisHelp->setText(uiText(QStringLiteral("Required confirmation. Editors need the complete book, not a teaser.")));
+    fixedText(synopsisHelp, uiKey("Required confirmation. Editors need the complete book, not a teaser."));
     addField(page, "extendedSynopsis", 8, 18, 0);
     page->addStretch(1);
 
     // Author.
     tabPage(&page);
     sectionIntro(page, &unusedTitle, &introText);
-    unusedTitle->setText(uiText(QStringLiteral("Who is submitting the manuscript?")));
-    introText->setText(uiText(QStringLiteral("Use the legal name for communication and contracts. A pen name and public "
-                                             "biography are separate fields.")));
+    fixedText(unusedTitle, uiKey("Who is submitting the manuscript?"));
+    fixedText(introText, uiKey("Use the legal name for communication and contracts. A pen name and public "
+                               "biography are separate fields."));
     addFields(page, {{"authorName", 1, 1, 0}, {"penName", 1, 1, 0}, {"contacts", 2, 2, 0}, {"authorBio", 4, 4, 1200},
                      {"credentials", 4, 4, 0}, {"publications", 4, 4, 0}, {"coverLetter", 6, 14, 0}});
     page->addStretch(1);
@@ -357,16 +369,16 @@ void PublishingPackageWorkspace::buildForm()
     // Rights.
     tabPage(&page);
     sectionIntro(page, &unusedTitle, &introText);
-    unusedTitle->setText(uiText(QStringLiteral("Can this manuscript be submitted?")));
-    introText->setText(uiText(QStringLiteral("These confirmations protect both author and publisher. Record prior "
-                                             "publication, third-party materials, and AI use honestly.")));
+    fixedText(unusedTitle, uiKey("Can this manuscript be submitted?"));
+    fixedText(introText, uiKey("These confirmations protect both author and publisher. Record prior "
+                               "publication, third-party materials, and AI use honestly."));
     QLabel *help = nullptr;
     _manuscriptComplete = addCheck(page, &PublishingPackage::manuscriptComplete, &help);
-    _manuscriptComplete->setText(uiText(QStringLiteral("The manuscript is complete")));
-    help->setText(uiText(QStringLiteral("Required unless a publisher explicitly accepts a proposal or sample.")));
+    fixedText(_manuscriptComplete, uiKey("The manuscript is complete"));
+    fixedText(help, uiKey("Required unless a publisher explicitly accepts a proposal or sample."));
     _rightsConfirmed = addCheck(page, &PublishingPackage::rightsConfirmed, &help);
-    _rightsConfirmed->setText(uiText(QStringLiteral("I have the right to submit all included materials")));
-    help->setText(uiText(QStringLiteral("Required. Includes text, quotations, translations, and images.")));
+    fixedText(_rightsConfirmed, uiKey("I have the right to submit all included materials"));
+    fixedText(help, uiKey("Required. Includes text, quotations, translations, and images."));
     addFields(page, {{"rights", 5, 5, 0}, {"aiUsage", 3, 3, 0}});
     page->addStretch(1);
 
@@ -374,9 +386,9 @@ void PublishingPackageWorkspace::buildForm()
     tabPage(&page);
     sectionIntro(page, &_readinessTitle, &introText);
     _readinessTitle->setObjectName(QStringLiteral("PublishingReadinessTitle"));
-    introText->setText(uiText(QStringLiteral("This is a common package, not a guarantee of acceptance. Open the named "
-                                             "section to fill each missing item, then check the publisher submission "
-                                             "page before sending.")));
+    fixedText(introText, uiKey("This is a common package, not a guarantee of acceptance. Open the named "
+                               "section to fill each missing item, then check the publisher submission "
+                               "page before sending."));
     auto *bar = new QProgressBar(page->parentWidget());
     bar->setObjectName(QStringLiteral("PublishingReadinessBar"));
     bar->setTextVisible(false);
@@ -395,10 +407,11 @@ void PublishingPackageWorkspace::buildForm()
     QLabel *extraTitle = nullptr;
     QLabel *extraText = nullptr;
     sectionIntro(page, &extraTitle, &extraText);
-    extraTitle->setText(uiText(QStringLiteral("Often requested, but not blocking")));
-    extraText->setText(uiText(QStringLiteral(
-        "Short pitch, comparable titles, series information, author bio, previous publications, extended synopsis, "
-        "cover letter, and detailed rights notes. Requirements differ by publisher and imprint.")));
+    fixedText(extraTitle, uiKey("Often requested, but not blocking"));
+    fixedText(extraText,
+              uiKey("Short pitch, comparable titles, series information, author bio, previous publications, "
+                    "extended synopsis, cover letter, and detailed rights notes. Requirements differ by publisher "
+                    "and imprint."));
     page->addStretch(1);
 
     const auto label = [this](const char *key, const char *text, const char *helpText) {
@@ -431,21 +444,30 @@ void PublishingPackageWorkspace::buildForm()
     _states->addWidget(_form);
 }
 
+void PublishingPackageWorkspace::fixedText(QLabel *label, const char *english)
+{
+    label->setText(uiText(QString::fromUtf8(english)));
+    _fixedTexts.push_back([label, english]() { label->setText(uiText(QString::fromUtf8(english))); });
+}
+
+void PublishingPackageWorkspace::fixedText(QAbstractButton *button, const char *english)
+{
+    button->setText(uiText(QString::fromUtf8(english)));
+    _fixedTexts.push_back([button, english]() { button->setText(uiText(QString::fromUtf8(english))); });
+}
+
 void PublishingPackageWorkspace::retranslate()
 {
-    // The form holds its texts as built: build it again in the new language,
-    // with the values being edited and the tab that was open.
-    const int tab = _tabs->currentIndex();
-    QWidget *old = _form;
-    _fields.clear();
-    buildForm();
-    _applyingLoadedValues = true;
-    for (const PublishingPackageField &spec : publishingPackageFields())
-        _fields.value(QString::fromLatin1(spec.key))->setText(_package.*(spec.member));
-    _applyingLoadedValues = false;
-    _tabs->setCurrentIndex(tab);
-    _states->removeWidget(old);
-    delete old;
+    // The texts change in place, so the fields keep what was typed, the focus,
+    // the caret and the scroll positions.
+    for (const std::function<void()> &apply : _fixedTexts)
+        apply();
+    for (int index = 0; index < _tabs->count(); ++index)
+        _tabs->setTabText(index, uiText(QString::fromLatin1(tabNames[index])));
+    for (int index = 0; index < _kind->count(); ++index)
+        _kind->setItemText(index, uiText(QString::fromLatin1(kindNames[index])));
+    for (PublishingTextField *field : std::as_const(_fields))
+        field->retranslate();
     redraw();
 }
 

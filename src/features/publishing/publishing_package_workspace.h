@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -72,6 +74,9 @@ public:
 
 private:
     void retranslate();
+    // A text that stays as built; it is set again when the language changes.
+    void fixedText(QLabel *label, const char *english);
+    void fixedText(QAbstractButton *button, const char *english);
     void load();
     void markDirty();
     void redraw();
@@ -118,6 +123,7 @@ private:
     QLabel *_readinessTitle = nullptr;
     QWidget *_readinessBar = nullptr;
     QWidget *_readinessRows = nullptr;
+    std::vector<std::function<void()>> _fixedTexts;
 };
 
 // One labelled text of the package: its label, the editor (one line or a
@@ -132,6 +138,8 @@ public:
     void setLabel(const QString &english);
     void setHelp(const QString &english);
     QWidget *editor() const { return _editor; }
+    // Shows the label and the help again in the interface language.
+    void retranslate();
 
 signals:
     void edited();
@@ -144,6 +152,8 @@ private:
     QWidget *_editor;
     QLabel *_help;
     QLabel *_counter;
+    QString _englishLabel;
+    QString _englishHelp;
 };
 
 } // namespace zembra

@@ -10,6 +10,7 @@
 #include "features/analytics/book_analytics_workspace.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 #include "support/event_wait.h"
 #include "support/sanitizer_time.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -254,6 +256,39 @@ TEST(AnalyticsPagesTest, theCountsReadOnTheirBoxesInEveryPaletteAndBrightness)
         }
     }
     ThemeScope::instance().setTheme(before);
+}
+
+TEST(AnalyticsPagesTest, everyCountBoxShowsItsWholeLabelInRussianAtAnyWidth)
+{
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    BookAnalyticsReport report;
+    report.statusCounts[BookNodeStatus::planned] = 12345;
+    for (const int width : {1200, 700, 420, 260}) {
+        SCOPED_TRACE(width);
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        QWidget *overview = analytics_pages::overview(report);
+        layout->addWidget(overview);
+        page.resize(width, 900);
+        page.show();
+        QCoreApplication::processEvents();
+        int boxes = 0;
+        for (QFrame *box : overview->findChildren<QFrame *>()) {
+            if (!box->objectName().startsWith(QStringLiteral("analyticsSeverity_"))
+                && !box->objectName().startsWith(QStringLiteral("analyticsStatus_")))
+                continue;
+            ++boxes;
+            auto *label = box->findChild<LocalizedText *>();
+            ASSERT_TRUE(label);
+            const QString full = uiText(label->englishText());
+            EXPECT_EQ(label->text(), full);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(full), label->contentsRect().width())
+                << full.toStdString();
+            EXPECT_LE(box->geometry().right(), overview->width()) << full.toStdString();
+        }
+        EXPECT_EQ(boxes, 8);
+    }
 }
 
 TEST_F(BookAnalyticsWorkspaceTest, theAiTabListsTheBooksSavedReports)

@@ -22,10 +22,15 @@
 #include <QMenu>
 #include <QTextEdit>
 #include "features/editor/visual/manuscript_visual_editor.h"
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace zembra;
 
@@ -539,4 +544,61 @@ TEST(PlanningLinksPicker, SearchesNamesAndSummariesAndAnswersTheTickedIds)
     PlanningLinksPickerDialog none({}, {}, PlanningItemType::plotThread);
     EXPECT_EQ(none.findChild<QLabel *>(QStringLiteral("PlanningLinksEmpty"))->text(),
               QStringLiteral("No plot threads available"));
+}
+
+TEST(EditorPane, TheListMenuDrawsADifferentIconForEachKindOfList)
+{
+    // The part of an image that differs clearly from its commonest shade.
+    const auto inked = [](const QImage &image) {
+        std::map<int, int> shades;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++shades[qGray(image.pixel(x, y))];
+        const int paper = std::max_element(shades.begin(), shades.end(), [](const auto &a, const auto &b) {
+                              return a.second < b.second;
+                          })->first;
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (std::abs(qGray(image.pixel(x, y)) - paper) > 64)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    // Pixels that one image inks and the other leaves blank.
+    const auto inkedApart = [](const QImage &a, const QImage &b) {
+        int count = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+                count += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96;
+        return count;
+    };
+    EditorPane pane(paneInputs());
+    pane.show();
+    QMenu *lists = pane.formattingToolbar()->menu(QStringLiteral("FormatLists"))->menu();
+    lists->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    constexpr int size = FormattingToolbarMenu::entryIconSize;
+    QImage shown[2];
+    for (int index = 0; index < 2; ++index) {
+        const char *name = index == 0 ? "Bulleted list" : "Numbered list";
+        QAction *action = lists->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_TRUE(action) << name;
+        // The open menu's entry around its icon, inside the menu's frame.
+        const QRect entry = lists->actionGeometry(action);
+        const int frame = lists->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, lists);
+        const QRect around(entry.left(), entry.center().y() - size / 2 - 3, size + 8, size + 6);
+        shown[index] = lists->grab(around & lists->rect().marginsRemoved(QMargins(frame, frame, frame, frame)))
+                           .toImage();
+        // Drawn as wide as the icon itself at the entries' size: at the
+        // style's smaller default the digits of the numbered list blur into
+        // the bulleted list's dots.
+        QImage alone(size, size, QImage::Format_ARGB32);
+        alone.fill(Qt::white);
+        QPainter painter(&alone);
+        action->icon().paint(&painter, alone.rect());
+        painter.end();
+        EXPECT_GE(inked(shown[index]).width(), inked(alone).width()) << name;
+    }
+    EXPECT_GE(inkedApart(shown[0], shown[1]), 10);
+    lists->hide();
 }

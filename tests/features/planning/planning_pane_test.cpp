@@ -325,3 +325,40 @@ TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
     EXPECT_EQ(static_cast<LocalizedText *>(visibleChild(*pane, QStringLiteral("planningDetailsName")))->text(),
               QStringLiteral("Ben"));
 }
+
+TEST_F(PlanningPaneTest, ALongSummaryIsCutWithAnEllipsisInsideItsRow)
+{
+    const QString longSummary = QString::fromUtf8(
+        "Выросла в комнате фонаря, ведёт дневник всех проходящих кораблей и не верит ни одному слову инспектора");
+    book->createPlanningItem(PlanningItemType::character, QStringLiteral("Anna"), longSummary, std::nullopt, {});
+    book->createPlanningItem(PlanningItemType::character, QStringLiteral("Kes"), QStringLiteral("A boy"), std::nullopt,
+                             {});
+    auto pane = makePane(PlanningItemType::character);
+    pane->show();
+    for (const int width : {900, 520, 360}) {
+        SCOPED_TRACE(width);
+        pane->resize(width, 700);
+        QCoreApplication::processEvents();
+        int rows = 0;
+        for (auto *subtitle : pane->findChildren<LocalizedText *>(QStringLiteral("planningRowSubtitle"))) {
+            if (!subtitle->isVisibleTo(pane.get()))
+                continue;
+            ++rows;
+            const QString shown = subtitle->text();
+            const QString full = subtitle->englishText();
+            // The whole text, or its beginning and an ellipsis; either fits the
+            // label, and the label fits its row.
+            if (shown != full) {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+            }
+            EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(shown), subtitle->contentsRect().width())
+                << shown.toStdString();
+            const QWidget *row = subtitle->parentWidget();
+            EXPECT_LE(subtitle->geometry().right(), row->contentsRect().right()) << shown.toStdString();
+            const QWidget *viewport = row->parentWidget();
+            EXPECT_LE(row->mapTo(viewport, QPoint(row->width(), 0)).x(), viewport->width()) << shown.toStdString();
+        }
+        EXPECT_EQ(rows, 2);
+    }
+}

@@ -3,6 +3,7 @@
 #include "../feature_fixture.h"
 
 #include "data/store/sql_helpers.h"
+#include "l10n/app_localizations.h"
 #include "features/publishing/publishing_package_requirements.h"
 #include "features/publishing/publishing_package_workspace.h"
 #include "session/workspace_save_handle.h"
@@ -12,6 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTest>
 
 namespace zembra::test {
@@ -151,6 +155,41 @@ TEST_F(PublishingPackageWorkspaceTest, TypedTextIsSavedThroughTheWindowsRegistry
     // The registration ends with the screen.
     screen.reset();
     EXPECT_EQ(saves.size(), 0);
+}
+
+TEST_F(PublishingPackageWorkspaceTest, ALiveLanguageSwitchTranslatesTheFormAndKeepsWhatWasTyped)
+{
+    auto screen = open();
+    screen->show();
+    QApplication::setActiveWindow(screen.get());
+    screen->tabBar()->setCurrentIndex(2);
+    auto *contacts = screen->field(QStringLiteral("contacts"))->editor();
+    contacts->setFocus();
+    QTest::keyClicks(contacts, QStringLiteral("keeper@lighthouse"));
+    QTest::keyClicks(screen->field(QStringLiteral("logline"))->editor(), QStringLiteral("A keeper lights the lamp."));
+    screen->setKind(SubmissionKind::nonfiction);
+
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+
+    QStringList texts;
+    for (const QLabel *label : screen->findChildren<QLabel *>())
+        texts << label->text();
+    for (const char *russian : {"Логлайн", "Контактные данные", "Название книги", "Несохранённые изменения"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(russian))) << russian;
+    for (const char *untranslated : {"Logline", "Contact details", "Unsaved changes"})
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(untranslated))) << untranslated;
+    EXPECT_EQ(screen->tabBar()->tabText(0), QString::fromUtf8("Позиционирование"));
+
+    // What was typed and chosen stays, still unsaved, on the tab that was open.
+    EXPECT_EQ(screen->field(QStringLiteral("contacts"))->text(), QStringLiteral("keeper@lighthouse"));
+    EXPECT_EQ(screen->field(QStringLiteral("logline"))->text(), QStringLiteral("A keeper lights the lamp."));
+    EXPECT_EQ(screen->currentValue().submissionKind, SubmissionKind::nonfiction);
+    EXPECT_EQ(screen->tabBar()->currentIndex(), 2);
+    EXPECT_TRUE(screen->dirty());
+    // Typing goes on in the field that had the focus.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(".org"));
+    EXPECT_EQ(screen->currentValue().contacts, QStringLiteral("keeper@lighthouse.org"));
 }
 
 } // namespace
