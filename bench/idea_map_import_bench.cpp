@@ -111,6 +111,7 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
         IdeaMapWorkspaceInputs inputs;
         inputs.database = db;
         inputs.planning = db;
+        inputs.projectPath = db->path();
         inputs.prompts = &prompts;
         inputs.filePanels = &panels;
         IdeaMapWorkspace workspace(std::move(inputs));
