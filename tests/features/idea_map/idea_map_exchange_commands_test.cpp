@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
 
 #include <algorithm>
 #include <cmath>
@@ -736,16 +737,20 @@ TEST_F(IdeaMapExchangeCommandsTest, AnImportWhoseWriteFailsStoresNothingAndShows
     note(QStringLiteral("Harbour"), 120, 140);
     open();
     const StoredBoard before = stored(boardId);
-    QFile file(dir.filePath(QStringLiteral("blank-group.json")));
+    QFile file(dir.filePath(QStringLiteral("refused-group.json")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(picturesFile(QStringLiteral("   ")));
+    file.write(picturesFile(QStringLiteral("Harbour group")));
     file.close();
+    // The file refuses new groups, so the import's write fails after its
+    // pictures and cards were written in the same transaction.
+    db->database().exec("CREATE TRIGGER refuse_groups BEFORE INSERT ON idea_map_groups "
+                        "BEGIN SELECT RAISE(ABORT, 'Groups are refused'); END");
     panels.openPath = file.fileName();
     prompts.modes.push_back(IdeaMapImportMode::merge);
     workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
                                 30000));
-    EXPECT_EQ(messages.back(), QStringLiteral("Import failed: Idea map group values are invalid."));
+    EXPECT_EQ(messages.back(), QStringLiteral("Import failed: Groups are refused"));
     EXPECT_EQ(stored(boardId), before);
     EXPECT_TRUE(db->listImages().empty());
     EXPECT_EQ(db->listIdeaMapBoards().size(), 1u);
