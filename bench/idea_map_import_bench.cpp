@@ -4,7 +4,8 @@
 // chosen, read, checked and its pictures decoded and given thumbnails off the
 // interface thread, then written and shown. Measures the longest gap between
 // ticks of a 1 ms timer on the interface thread meanwhile (how long the
-// window could not answer) and the time to the end.
+// window could not answer), the interface thread's processor time and the
+// time to the end.
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
@@ -104,13 +105,14 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
     }
     ImportingPrompts prompts;
     OpenPanels panels(path);
-    std::vector<double> gaps, totals;
+    std::vector<double> gaps, totals, interfaceCpu;
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
         IdeaMapWorkspaceInputs inputs;
         inputs.database = db;
         inputs.planning = db;
+        inputs.projectPath = db->path();
         inputs.prompts = &prompts;
         inputs.filePanels = &panels;
         IdeaMapWorkspace workspace(std::move(inputs));
@@ -121,12 +123,14 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
         QCoreApplication::processEvents();
 
         const test::StallWatch watch;
+        const double cpuStart = bench::threadCpuMs();
         QCoro::Task<> running = workspace.exchangeCommands()->importMap();
         while ((!running.isReady() || workspace.controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         // The new board drawn once.
         workspace.repaint();
         gaps.push_back(double(watch.longestGapMs()));
+        interfaceCpu.push_back(bench::threadCpuMs() - cpuStart);
         totals.push_back(double(watch.elapsedMs()));
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
         if (workspace.controller()->board().cards().size() != size_t(kPictures))
@@ -135,6 +139,9 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
     state.counters["total_max_ms"] = bench::percentile(totals, 1.0);
+    // Processor time of the interface thread over the whole import (the
+    // timer's ticks included).
+    state.counters["interface_cpu_p50_ms"] = bench::percentile(interfaceCpu, 0.5);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ namespace zembra {
 
 namespace detail {
 
-struct ReadOnlyProject::Connection
+struct JobProject::Connection
 {
     explicit Connection(const QString &path) : database(path) {}
     ProjectDatabase database;
@@ -37,30 +37,44 @@ const QString &existingProject(const QString &path)
 
 } // namespace
 
-ReadOnlyProject::ReadOnlyProject(const QString &path)
+JobProject::JobProject(const QString &path, Access access)
     : _connection(std::make_unique<Connection>(existingProject(path)))
 {
-    // The interface thread's connection has already brought the file to the
-    // current schema, so opening it again writes nothing; from here on this
-    // connection refuses every write.
-    _connection->database.database().exec("PRAGMA query_only = ON");
+    SQLite::Database &db = _connection->database.database();
+    if (access == Access::readOnly) {
+        // The interface thread's connection has already brought the file to
+        // the current schema, so opening it again writes nothing; from here
+        // on this connection refuses every write.
+        db.exec("PRAGMA query_only = ON");
+    } else {
+        // Pages written stay in this connection's memory until the commit
+        // instead of spilling into the file part-way, which would lock the
+        // file against the window's reads for the whole write.
+        db.exec("PRAGMA cache_spill = OFF");
+    }
 }
 
-ReadOnlyProject::~ReadOnlyProject() = default;
+JobProject::~JobProject() = default;
 
-ProjectDatabase &ReadOnlyProject::database()
+ProjectDatabase &JobProject::database()
 {
     return _connection->database;
 }
 
 template<>
-ProjectDatabase &ReadOnlyProject::as<ProjectDatabase>()
+ProjectDatabase &JobProject::as<ProjectDatabase>()
 {
     return _connection->database;
 }
 
 template<>
-ProjectManuscriptRepository &ReadOnlyProject::as<ProjectManuscriptRepository>()
+ProjectManuscriptRepository &JobProject::as<ProjectManuscriptRepository>()
+{
+    return _connection->database;
+}
+
+template<>
+ProjectIdeaMapRepository &JobProject::as<ProjectIdeaMapRepository>()
 {
     return _connection->database;
 }

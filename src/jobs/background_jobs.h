@@ -22,6 +22,7 @@
 namespace zembra {
 
 class ProjectDatabase;
+class ProjectIdeaMapRepository;
 class ProjectManuscriptRepository;
 
 // How a background job ended. A dropped job's result arrived after its
@@ -39,14 +40,17 @@ struct BackgroundJobResult
 
 namespace detail {
 
-// Opens its own connection to the project file, read-only, on the calling
-// (pool) thread; the connection closes when the returned object goes.
-struct ReadOnlyProject
+// Opens its own connection to the project file on the calling (pool)
+// thread, read-only unless the job writes; the connection closes when the
+// returned object goes.
+struct JobProject
 {
-    explicit ReadOnlyProject(const QString &path);
-    ~ReadOnlyProject();
-    ReadOnlyProject(const ReadOnlyProject &) = delete;
-    ReadOnlyProject &operator=(const ReadOnlyProject &) = delete;
+    enum class Access { readOnly, readWrite };
+
+    JobProject(const QString &path, Access access);
+    ~JobProject();
+    JobProject(const JobProject &) = delete;
+    JobProject &operator=(const JobProject &) = delete;
     ProjectDatabase &database();
     // The connection as one repository interface of the project, so that the
     // work of a screen need not know the whole store.
@@ -113,16 +117,19 @@ std::shared_ptr<BackgroundJobResult<T>> attempt(Body &body)
 }
 
 template<>
-ProjectDatabase &ReadOnlyProject::as<ProjectDatabase>();
+ProjectDatabase &JobProject::as<ProjectDatabase>();
 template<>
-ProjectManuscriptRepository &ReadOnlyProject::as<ProjectManuscriptRepository>();
+ProjectManuscriptRepository &JobProject::as<ProjectManuscriptRepository>();
+template<>
+ProjectIdeaMapRepository &JobProject::as<ProjectIdeaMapRepository>();
 
 } // namespace detail
 
 // Long work (the check, exports, analysis, previews) runs here instead of on
 // the interface thread: on a pool thread, with a read-only connection of its
 // own to the project file when it reads one, and its caller awaits the
-// result. Writes to the project stay on the interface thread's connection.
+// result. Writes to the project stay on the interface thread's connection,
+// except a large one that would hold up the window (write, below).
 // While any job runs, busy() is true and progress() tells the share done of
 // the jobs that report one, so the window can show that work is going on.
 //
@@ -156,17 +163,25 @@ public:
              typename T = detail::WorkResult<Work, Repository>>
     QCoro::Task<BackgroundJobResult<T>> run(QString projectPath, Work work, std::function<bool()> stillCurrent = {})
     {
-        std::shared_ptr<detail::JobTicket> ticket = started(std::move(stillCurrent));
-        QFuture<std::shared_ptr<BackgroundJobResult<T>>> future =
-            QtConcurrent::run(detail::jobPool(), [path = std::move(projectPath), work = std::move(work), ticket]() mutable {
-                const WorkProgress progress = detail::JobTicket::progressOf(ticket);
-                auto body = [&]() -> T {
-                    detail::ReadOnlyProject project(path);
-                    return detail::callWork(work, progress, project.template as<Repository>());
-                };
-                return detail::attempt<T>(body);
-            });
-        return awaitJob(std::move(future), std::move(ticket));
+        return onProject<Repository, Work, T>(std::move(projectPath), detail::JobProject::Access::readOnly,
+                                              std::move(work), std::move(stillCurrent));
+    }
+
+    // The same with a connection that writes: for a write too large for the
+    // interface thread (megabytes of pictures). The work writes in one
+    // transaction of its own; SQLite lets one connection write at a time, so
+    // the caller keeps the interface thread's connection from writing the
+    // project until the result is in (waiting on the lock would stall the
+    // window), and the window's connection sees the change from its next
+    // read on. The transaction holds the file locked against readers only
+    // while it commits. A job asked to stop still finishes its write; only
+    // its result is dropped.
+    template<typename Repository = ProjectDatabase, typename Work,
+             typename T = detail::WorkResult<Work, Repository>>
+    QCoro::Task<BackgroundJobResult<T>> write(QString projectPath, Work work, std::function<bool()> stillCurrent = {})
+    {
+        return onProject<Repository, Work, T>(std::move(projectPath), detail::JobProject::Access::readWrite,
+                                              std::move(work), std::move(stillCurrent));
     }
 
     // Runs work() or work(const WorkProgress &) on a pool thread, for long
@@ -190,6 +205,23 @@ signals:
     void progressChanged(int permille);
 
 private:
+    template<typename Repository, typename Work, typename T>
+    QCoro::Task<BackgroundJobResult<T>> onProject(QString projectPath, detail::JobProject::Access access, Work work,
+                                                  std::function<bool()> stillCurrent)
+    {
+        std::shared_ptr<detail::JobTicket> ticket = started(std::move(stillCurrent));
+        QFuture<std::shared_ptr<BackgroundJobResult<T>>> future = QtConcurrent::run(
+            detail::jobPool(), [path = std::move(projectPath), access, work = std::move(work), ticket]() mutable {
+                const WorkProgress progress = detail::JobTicket::progressOf(ticket);
+                auto body = [&]() -> T {
+                    detail::JobProject project(path, access);
+                    return detail::callWork(work, progress, project.template as<Repository>());
+                };
+                return detail::attempt<T>(body);
+            });
+        return awaitJob(std::move(future), std::move(ticket));
+    }
+
     template<typename T>
     QCoro::Task<BackgroundJobResult<T>> awaitJob(QFuture<std::shared_ptr<BackgroundJobResult<T>>> future,
                                                  std::shared_ptr<detail::JobTicket> ticket)

@@ -216,6 +216,7 @@ public:
 
     // ===== Images =====
     std::vector<BookImageAsset> listImages() override;
+    std::map<qint64, QByteArray> listImageThumbnails() override;
     // The same list without the bytes and thumbnails, which are never read.
     std::vector<BookImageSummary> listImageSummaries() override;
     std::optional<BookImageAsset> getImage(qint64 id) override;

@@ -63,6 +63,14 @@ std::vector<BookImageAsset> ProjectDatabase::listImages()
     return images;
 }
 
+std::map<qint64, QByteArray> ProjectDatabase::listImageThumbnails()
+{
+    std::map<qint64, QByteArray> thumbnails;
+    for (const SqlRow &row : sql::queryRows(database(), "SELECT id, thumbnail FROM project_images"))
+        thumbnails.emplace(row.requiredInt(u"id"), row.requiredBlob(u"thumbnail"));
+    return thumbnails;
+}
+
 BookImageSummary BookImageSummary::fromMap(const SqlRow &row)
 {
     BookImageSummary image;

@@ -112,6 +112,12 @@ void IdeaMapBoardController::setImages(const std::vector<BookImageAsset> &images
     emit changed();
 }
 
+void IdeaMapBoardController::setThumbnails(const std::map<qint64, QByteArray> &thumbnails)
+{
+    m_thumbnails = {thumbnails.begin(), thumbnails.end()};
+    emit changed();
+}
+
 const QByteArray *IdeaMapBoardController::thumbnail(qint64 imageId) const
 {
     const auto found = m_thumbnails.find(imageId);

@@ -14,6 +14,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +79,8 @@ public:
     const IdeaMapReferences &references() const { return m_references; }
     // The project's images; only their thumbnails are kept.
     void setImages(const std::vector<BookImageAsset> &images);
+    // The same from the thumbnails alone, by image id.
+    void setThumbnails(const std::map<qint64, QByteArray> &thumbnails);
     const QByteArray *thumbnail(qint64 imageId) const;
     void setFilter(IdeaMapFilter filter);
     IdeaMapFilter filter() const { return m_filter; }

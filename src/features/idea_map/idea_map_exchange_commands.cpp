@@ -219,6 +219,14 @@ struct ReadImportFile
     IdeaMapImportAnalysis analysis;
 };
 
+// What the import job wrote and read back for the window.
+struct WrittenImport
+{
+    IdeaMapImportResult result;
+    std::vector<IdeaMapBoard> boards;
+    std::map<qint64, QByteArray> thumbnails;
+};
+
 } // namespace
 
 QCoro::Task<> IdeaMapExchangeCommands::importMap()
@@ -259,34 +267,91 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     }
     const ReadImportFile prepared = std::move(*read.value);
 
-    std::optional<IdeaMapImportResult> result;
+    std::optional<IdeaMapImportMode> mode;
     try {
-        const std::optional<IdeaMapImportMode> mode = m_context.prompts.importMode(prepared.analysis);
-        if (!alive || !mode || board().boardId() != boardId)
-            co_return;
-        if (*mode != IdeaMapImportMode::newBoard)
-            board().rememberState();
-        result = m_exchange.importPrepared(prepared.file, *mode, nodes, items, m_context.database, *boardId);
-        m_context.workspace.reloadBoards();
+        mode = m_context.prompts.importMode(prepared.analysis);
     } catch (...) {
         const QString error = currentErrorText();
-        if (alive) {
-            board().reloadMap();
+        if (alive)
             show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + error);
-        }
         co_return;
     }
-    if (result->boardId == board().boardId()) {
-        board().reloadMap();
-        board().fitCards();
-    } else {
-        co_await m_context.workspace.switchBoard(result->boardId);
+    if (!alive || !mode || board().boardId() != boardId)
+        co_return;
+    if (*mode != IdeaMapImportMode::newBoard)
+        board().rememberState();
+
+    if (m_context.projectPath.isEmpty()) {
+        std::optional<IdeaMapImportResult> result;
+        try {
+            result = m_exchange.importPrepared(prepared.file, *mode, nodes, items, m_context.database, *boardId);
+            m_context.workspace.reloadBoards();
+        } catch (...) {
+            const QString error = currentErrorText();
+            board().reloadMap();
+            show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + error);
+            co_return;
+        }
+        if (result->boardId != board().boardId()) {
+            co_await m_context.workspace.switchBoard(result->boardId);
+            if (!alive)
+                co_return;
+        } else {
+            board().reloadMap();
+            board().fitCards();
+        }
+        showImported(*result);
+        co_return;
+    }
+
+    // Tens of megabytes of pictures take the interface thread's connection
+    // far longer than the window may wait: a connection of the job's own
+    // writes them in one transaction and reads back what the window shows.
+    // Meanwhile the board is held, so nothing writes through the window's
+    // connection, which would have to wait for the job's lock.
+    m_context.workspace.holdForWrite();
+    auto write = [file = prepared.file, mode = *mode, nodes, items, boardId = *boardId,
+                  exchange = m_exchange](ProjectIdeaMapRepository &database) {
+        WrittenImport written;
+        written.result = exchange.importPrepared(file, mode, nodes, items, database, boardId);
+        written.boards = database.listIdeaMapBoards();
+        written.thumbnails = database.listImageThumbnails();
+        return written;
+    };
+    QCoro::Task<BackgroundJobResult<WrittenImport>> writing =
+        m_context.jobs->write<ProjectIdeaMapRepository>(m_context.projectPath, std::move(write),
+                                                        [self] { return !self.isNull(); });
+    BackgroundJobResult<WrittenImport> written = co_await std::move(writing);
+    if (!alive)
+        co_return;
+    if (written.status != BackgroundJobStatus::finished) {
+        m_context.workspace.showHeldBoard();
+        if (written.status == BackgroundJobStatus::failed)
+            show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + written.error);
+        co_return;
+    }
+    const IdeaMapImportResult result = written.value->result;
+    m_context.workspace.setWritten(std::move(written.value->boards), written.value->thumbnails);
+    if (result.boardId != board().boardId()) {
+        co_await m_context.workspace.switchBoard(result.boardId);
         if (!alive)
             co_return;
+        // A board the writer did not read back cannot be switched to: the
+        // one held is shown again rather than the loading state for good.
+        if (m_context.workspace.state() == IdeaMapWorkspaceController::State::loading)
+            m_context.workspace.showHeldBoard();
+    } else {
+        m_context.workspace.showHeldBoard();
+        board().fitCards();
     }
+    showImported(result);
+}
+
+void IdeaMapExchangeCommands::showImported(const IdeaMapImportResult &result)
+{
     show(UiText::verbatim(
-        countedText(result->importedCards, QStringLiteral("Imported {count} card"), QStringLiteral("Imported {count} cards"))
-        + countedText(result->importedGroups, QStringLiteral(", {count} group"), QStringLiteral(", {count} groups"))));
+        countedText(result.importedCards, QStringLiteral("Imported {count} card"), QStringLiteral("Imported {count} cards"))
+        + countedText(result.importedGroups, QStringLiteral(", {count} group"), QStringLiteral(", {count} groups"))));
 }
 
 // ---------------------------------------------------------------- clipboard

@@ -40,6 +40,10 @@ struct IdeaMapCommandContext
     // The structure changed: the window reads the book's nodes again.
     std::function<void()> nodesChanged;
     std::function<void(const UiText &)> showMessage;
+    // The project's file: the import writes its pictures through a
+    // connection of its own, off the interface thread. Empty: it writes
+    // through the database above.
+    QString projectPath;
 };
 
 // The map's picture and exchange file, its import, and the clipboard: copy,
@@ -62,7 +66,9 @@ public:
 
     void exportMap(IdeaMapExportAction action);
     // The file is read, checked and its pictures decoded as a background
-    // job (its progress shows while it runs); only the writes run here.
+    // job (its progress shows while it runs); the writes, megabytes of
+    // pictures, run as a second job while the board is held in its loading
+    // state, and the interface thread only shows the result.
     QCoro::Task<> importMap();
 
     void copySelection();
@@ -79,6 +85,7 @@ private:
     std::optional<QString> projectUuid() const;
     void pasteMarkedText(const QString &json);
     void pasteNote(const QString &text);
+    void showImported(const IdeaMapImportResult &result);
 
     IdeaMapCommandContext m_context;
     IdeaMapExchangeService m_exchange;

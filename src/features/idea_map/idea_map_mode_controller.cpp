@@ -3,6 +3,7 @@
 #include "features/idea_map/idea_map_workspace.h"
 #include "jobs/await_guard.h"
 
+#include "data/store/repositories/project_file_repository.h"
 #include "data/store/repositories/project_idea_map_repository.h"
 #include "data/store/repositories/project_images_repository.h"
 #include "data/store/repositories/project_planning_repository.h"
@@ -66,6 +67,8 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
     }
     IdeaMapWorkspaceInputs inputs;
     inputs.database = ctx.repository<ProjectIdeaMapRepository>();
+    if (const std::shared_ptr<ProjectFileRepository> file = ctx.project())
+        inputs.projectPath = file->path();
     inputs.nodes = ctx.nodes();
     inputs.openNode = [&ctx](qint64 nodeId) { ctx.openNode(nodeId); };
     inputs.refreshNodes = [&ctx]() { ctx.refreshNodes(); };

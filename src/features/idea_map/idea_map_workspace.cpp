@@ -181,7 +181,8 @@ void IdeaMapWorkspace::build()
                                      [this](const UiText &text) {
                                          if (m_inputs.showMessage)
                                              m_inputs.showMessage(text);
-                                     }};
+                                     },
+                                     m_inputs.projectPath};
     };
     m_exchange = std::make_unique<IdeaMapExchangeCommands>(commandContext());
     m_structure = std::make_unique<IdeaMapStructureCommands>(commandContext());

@@ -63,6 +63,9 @@ struct IdeaMapWorkspaceInputs
     // The window's background jobs (their progress shows in the window);
     // none: the workspace runs its own.
     BackgroundJobs *jobs = nullptr;
+    // The project's file, where the import writes large pictures through a
+    // connection of its own; empty: everything is written through database.
+    QString projectPath;
 };
 
 // The idea map mode's screen: while the map is read a progress indicator,

@@ -14,11 +14,13 @@ namespace zembra {
 
 namespace {
 
+// The images are the project's, not the board's: they are read when the
+// workspace loads, and again only after they changed.
 IdeaMapBoardContent readBoard(ProjectIdeaMapRepository &database, qint64 boardId)
 {
     return {{database.listIdeaMapCards(boardId), database.listIdeaMapConnections(boardId),
              database.listIdeaMapGroups(boardId)},
-            database.listImages()};
+            std::nullopt};
 }
 
 bool matches(const IdeaMapCard &card, const IdeaMapFocusTarget &target)
@@ -93,6 +95,7 @@ QCoro::Task<> IdeaMapWorkspaceController::load()
         const IdeaMapBoard board = m_database.getOrCreateIdeaMapBoard();
         std::vector<IdeaMapBoard> boards = m_database.listIdeaMapBoards();
         std::vector<PlanningItem> items = m_planning ? m_planning->listPlanningItems() : std::vector<PlanningItem>{};
+        std::map<qint64, QByteArray> thumbnails = m_database.listImageThumbnails();
         IdeaMapBoardContent content = co_await m_reader(board.id);
         if (!current)
             co_return;
@@ -106,7 +109,7 @@ QCoro::Task<> IdeaMapWorkspaceController::load()
         m_boards = std::move(boards);
         m_planningItems = std::move(items);
         m_board.setReferences(IdeaMapReferences::from(m_nodes, m_planningItems));
-        m_board.setImages(content.images);
+        m_board.setThumbnails(content.thumbnails ? *content.thumbnails : thumbnails);
         m_board.show(board.id, std::move(content.content));
         setState(State::ready);
         co_await revealFocusTarget();
@@ -138,7 +141,8 @@ QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
         IdeaMapBoardContent content = co_await m_reader(boardId);
         if (!current)
             co_return;
-        m_board.setImages(content.images);
+        if (content.thumbnails)
+            m_board.setThumbnails(*content.thumbnails);
         m_board.show(boardId, std::move(content.content));
         if (connecting)
             m_board.setConnectMode(true);
@@ -223,9 +227,30 @@ void IdeaMapWorkspaceController::readBoards()
 void IdeaMapWorkspaceController::reloadBoards()
 {
     std::vector<IdeaMapBoard> boards = m_database.listIdeaMapBoards();
-    m_board.setImages(m_database.listImages());
+    m_board.setThumbnails(m_database.listImageThumbnails());
     m_boards = std::move(boards);
     emit changed();
+}
+
+void IdeaMapWorkspaceController::holdForWrite()
+{
+    ++m_serial;
+    setState(State::loading);
+}
+
+void IdeaMapWorkspaceController::setWritten(std::vector<IdeaMapBoard> boards,
+                                            const std::map<qint64, QByteArray> &thumbnails)
+{
+    m_board.setThumbnails(thumbnails);
+    m_boards = std::move(boards);
+    emit changed();
+}
+
+void IdeaMapWorkspaceController::showHeldBoard()
+{
+    if (!m_board.reloadMap())
+        qWarning("The idea map could not be read again.");
+    setState(State::ready);
 }
 
 void IdeaMapWorkspaceController::storeFailed()
@@ -312,7 +337,7 @@ QCoro::Task<> IdeaMapWorkspaceController::deleteBoard()
 void IdeaMapWorkspaceController::refreshImages()
 {
     try {
-        m_board.setImages(m_database.listImages());
+        m_board.setThumbnails(m_database.listImageThumbnails());
     } catch (...) {
         qWarning("The project's images could not be read: %s", qPrintable(currentErrorText()));
     }

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <functional>
+#include <map>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -24,7 +25,9 @@ class ProjectPlanningRepository;
 struct IdeaMapBoardContent
 {
     IdeaMapSnapshot content;
-    std::vector<BookImageAsset> images;
+    // The thumbnails of the project's images by image id; none: the ones
+    // read when the workspace loaded stay.
+    std::optional<std::map<qint64, QByteArray>> thumbnails;
 };
 
 // The idea map of one open project as its workspace shows it: the project's
@@ -70,6 +73,16 @@ public:
     // Reads the boards and the images again after others wrote them.
     // Throws what the store throws.
     void reloadBoards();
+    // While another connection writes the project (a large import), the
+    // workspace shows its loading state, so that nothing on the board is
+    // changed or read meanwhile; pending loads and switches are dropped.
+    void holdForWrite();
+    // After such a write: the boards and image thumbnails as the writer read
+    // them back. The board stays held until it is shown again.
+    void setWritten(std::vector<IdeaMapBoard> boards, const std::map<qint64, QByteArray> &thumbnails);
+    // Shows the current board again, read anew, keeping its undo history
+    // (after a write to it, or after a write that failed).
+    void showHeldBoard();
 
     QCoro::Task<> createBoard();
     void renameBoard();

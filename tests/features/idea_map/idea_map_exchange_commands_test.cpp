@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTimer>
+#include <SQLiteCpp/Database.h>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +101,9 @@ public:
     using FailingProjectDatabase::FailingProjectDatabase;
     int failCardCreate = 0;
     int failConvert = 0;
+    // Cards and images created through this connection.
+    int createdCards = 0;
+    int createdImages = 0;
 
     void convertIdeaMapCardToNode(qint64 cardId, qint64 nodeId) override
     {
@@ -114,8 +119,19 @@ public:
     {
         if (failCardCreate > 0 && --failCardCreate == 0)
             throw std::runtime_error("disk full");
+        ++createdCards;
         return FailingProjectDatabase::createIdeaMapCard(boardId, kind, title, body, x, y, width, height, referenceId,
                                                          imageId, colorValue);
+    }
+
+    qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
+                       const QByteArray &thumbnail, qint64 width, qint64 height,
+                       const std::optional<QString> &altText, const std::optional<QString> &caption,
+                       const std::optional<QString> &rights, bool isCover = false) override
+    {
+        ++createdImages;
+        return FailingProjectDatabase::createImage(name, mimeType, data, thumbnail, width, height, altText, caption,
+                                                   rights, isCover);
     }
 };
 
@@ -167,6 +183,7 @@ protected:
         in.prompts = &prompts;
         in.filePanels = &panels;
         in.clipboard = &clipboard;
+        in.projectPath = db->path();
         in.refreshNodes = [this] {
             ++nodeRefreshes;
             IdeaMapWorkspaceInputs again = workspace->inputs();
@@ -678,4 +695,106 @@ TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameC
     ASSERT_TRUE(test::waitUntil([&] { return messages.size() > shown; }));
     EXPECT_EQ(messages.back(), QStringLiteral("Import failed: Unsupported idea map format."));
     EXPECT_EQ(db->listIdeaMapBoards().size(), 2u);
+}
+
+namespace {
+
+// An exchange file of two pictures shown by two cards, with a group of the
+// given title (a blank one is refused by the store).
+QByteArray picturesFile(const QString &groupTitle)
+{
+    const QByteArray red = pngBytes(48, 32, Qt::red).toBase64();
+    const QByteArray green = pngBytes(48, 32, Qt::green).toBase64();
+    return QByteArrayLiteral(R"({"format": "zembra-idea-map-v3", "board": {"title": "Photos"},
+        "groups": [{"id": 1, "title": ")") + groupTitle.toUtf8() + QByteArrayLiteral(R"(", "x": 0.0, "y": 0.0, "width": 700.0, "height": 400.0}],
+        "cards": [
+          {"id": 1, "kind": "note", "imageId": 10, "x": 40.0, "y": 60.0, "width": 260.0, "height": 220.0, "title": "Red"},
+          {"id": 2, "kind": "note", "imageId": 11, "x": 340.0, "y": 60.0, "width": 260.0, "height": 220.0, "title": "Green"}],
+        "connections": [],
+        "images": [
+          {"id": 10, "name": "red.png", "mimeType": "image/png", "data": ")") + red + QByteArrayLiteral(R"(", "width": 48, "height": 32},
+          {"id": 11, "name": "green.png", "mimeType": "image/png", "data": ")") + green + QByteArrayLiteral(R"(", "width": 48, "height": 32}]})");
+}
+
+} // namespace
+
+TEST_F(IdeaMapExchangeCommandsTest, TheImportWritesThroughItsOwnConnectionWhileTheWindowKeepsAnsweringWithTheBoardHeld)
+{
+    note(QStringLiteral("Harbour"), 120, 140);
+    open();
+    QFile file(dir.filePath(QStringLiteral("photos.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(picturesFile(QStringLiteral("Act")));
+    file.close();
+    panels.openPath = file.fileName();
+    prompts.modes.push_back(IdeaMapImportMode::newBoard);
+    db->createdCards = 0;
+    // The interface thread's timer keeps firing while the pictures are
+    // written, and the board is held meanwhile.
+    int ticksWhileHeld = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!prompts.analyses.empty() && controller().state() == IdeaMapWorkspaceController::State::loading)
+            ++ticksWhileHeld;
+    });
+    ticker.start();
+    workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                30000));
+    ticker.stop();
+    EXPECT_EQ(messages.back(), QStringLiteral("Imported 2 cards, 1 group"));
+    EXPECT_EQ(db->createdCards, 0);
+    EXPECT_EQ(db->createdImages, 0);
+    EXPECT_GT(ticksWhileHeld, 0);
+
+    // The window's connection reads what the job wrote, and the new board
+    // shows with the pictures' thumbnails.
+    ASSERT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
+    const std::vector<IdeaMapBoard> boards = db->listIdeaMapBoards();
+    ASSERT_EQ(boards.size(), 2u);
+    ASSERT_EQ(controller().boards().size(), 2u);
+    const qint64 imported = boards[0].id == boardId ? boards[1].id : boards[0].id;
+    EXPECT_EQ(board().boardId(), imported);
+    const std::vector<BookImageAsset> images = db->listImages();
+    ASSERT_EQ(images.size(), 2u);
+    ASSERT_EQ(board().cards().size(), 2u);
+    for (const IdeaMapCard &card : board().cards()) {
+        ASSERT_TRUE(card.imageId);
+        const QByteArray *thumbnail = board().thumbnail(*card.imageId);
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_FALSE(QImage::fromData(*thumbnail).isNull());
+    }
+    EXPECT_EQ(stored(boardId).cards.size(), 1u);
+}
+
+TEST_F(IdeaMapExchangeCommandsTest, AnImportWhoseWriteFailsStoresNothingAndShowsTheBoardAgainWithItsUndoStep)
+{
+    note(QStringLiteral("Harbour"), 120, 140);
+    open();
+    const StoredBoard before = stored(boardId);
+    QFile file(dir.filePath(QStringLiteral("refused-group.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(picturesFile(QStringLiteral("Harbour group")));
+    file.close();
+    // The file refuses new groups, so the import's write fails after its
+    // pictures and cards were written in the same transaction.
+    db->database().exec("CREATE TRIGGER refuse_groups BEFORE INSERT ON idea_map_groups "
+                        "BEGIN SELECT RAISE(ABORT, 'Groups are refused'); END");
+    panels.openPath = file.fileName();
+    prompts.modes.push_back(IdeaMapImportMode::merge);
+    workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                30000));
+    EXPECT_EQ(messages.back(), QStringLiteral("Import failed: Groups are refused"));
+    EXPECT_EQ(stored(boardId), before);
+    EXPECT_TRUE(db->listImages().empty());
+    EXPECT_EQ(db->listIdeaMapBoards().size(), 1u);
+    ASSERT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
+    ASSERT_EQ(board().cards().size(), 1u);
+    EXPECT_TRUE(board().canUndo());
+
+    // The window's connection writes again once the import is over.
+    const qint64 after = note(QStringLiteral("Quay"), 500, 140);
+    EXPECT_GT(after, 0);
 }

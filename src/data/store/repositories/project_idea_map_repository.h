@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
     // The project images that cards show; the same operations as the
     // manuscript's images (one implementation serves both interfaces).
     virtual std::vector<BookImageAsset> listImages() = 0;
+    // The thumbnails of the project images by image id: what the canvas
+    // draws, without the pictures themselves (which may be many megabytes).
+    virtual std::map<qint64, QByteArray> listImageThumbnails() = 0;
     virtual qint64 createImage(const QString &name, const QString &mimeType, const QByteArray &data,
                                const QByteArray &thumbnail, qint64 width, qint64 height,
                                const std::optional<QString> &altText, const std::optional<QString> &caption,
