@@ -196,7 +196,7 @@ QCoro::Task<> HomeWindowContext::exportNode(StructureExportFormat format, BookNo
 
 workspace_menus::MenuRules HomeWindowContext::menuRules() const
 {
-    return _state.menuRules();
+    return {_state.services().projectSession().hasProject(), _state.controllers().navigation().canSave()};
 }
 
 bool HomeWindowContext::showsLoader() const
@@ -295,6 +295,17 @@ void HomeWindowContext::reloadEditorFromSession()
 void HomeWindowContext::showEditor()
 {
     _state.showModeDirectly(EditorModeController::modeId());
+}
+
+void HomeWindowContext::reloadNodes()
+{
+    _state.controllers().navigation().refreshNodes();
+}
+
+void HomeWindowContext::showVersions()
+{
+    _state.panes().setInspectorVisible(true);
+    _state.panes().setInspectorTab(EditorInspectorTab::versions);
 }
 
 } // namespace zembra

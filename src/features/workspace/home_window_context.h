@@ -5,6 +5,8 @@
 #include "features/goals/writing_goals_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
+#include "features/workspace/home_ai_commands.h"
+#include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_project_commands.h"
@@ -24,7 +26,9 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public ProjectCommandsWindow,
                           public CompanionWindow,
                           public NavigationWindow,
-                          public GoalsWindow
+                          public GoalsWindow,
+                          public ExportWindow,
+                          public AiCommandsWindow
 {
 public:
     explicit HomeWindowContext(ZembraHomeState &state);
@@ -86,6 +90,9 @@ public:
     void reloadEditorFromSession() override;
     // ---- the navigation ----
     void showEditor() override;
+    // ---- the AI commands ----
+    void reloadNodes() override;
+    void showVersions() override;
 
 private:
     ZembraHomeState &_state;

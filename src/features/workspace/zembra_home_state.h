@@ -234,9 +234,6 @@ public:
     // How the continuous editor is shown; a maximised modal dialog when not
     // set (tests script it).
     void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
-    // The menus' enabled rules and changing labels for the state now (the
-    // first two are the menu state the host is told).
-    workspace_menus::MenuRules menuRules() const;
 
     // Teardown has begun: nothing is shown any more.
     bool tornDown() const { return _tornDown; }
@@ -254,7 +251,6 @@ signals:
 
 private:
     void createServices();
-    void registerCommands();
     void makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
 
     ZembraHomeInputs _inputs;
