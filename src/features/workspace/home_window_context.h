@@ -6,6 +6,7 @@
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/home_ai_commands.h"
+#include "features/workspace/home_window_host.h"
 #include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_navigation_controller.h"
@@ -14,7 +15,10 @@
 
 namespace zembra {
 
-class ZembraHomeState;
+class WorkspaceControllers;
+class WorkspacePanes;
+class WorkspaceSaveRegistry;
+class WorkspaceServices;
 
 // The window context the workspace window hands its modes and controllers:
 // the session's book, the window's moves between screens, its messages and
@@ -31,7 +35,8 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public AiCommandsWindow
 {
 public:
-    explicit HomeWindowContext(ZembraHomeState &state);
+    HomeWindowContext(HomeWindowHost &host, WorkspaceServices &services, WorkspaceControllers &controllers,
+                      WorkspacePanes &panes, WorkspaceSaveRegistry &saves);
 
     std::shared_ptr<ProjectFileRepository> project() const override;
     std::vector<BookNode> nodes() const override;
@@ -95,7 +100,11 @@ public:
     void showVersions() override;
 
 private:
-    ZembraHomeState &_state;
+    HomeWindowHost &_host;
+    WorkspaceServices &_services;
+    WorkspaceControllers &_controllers;
+    WorkspacePanes &_panes;
+    WorkspaceSaveRegistry &_saves;
 };
 
 } // namespace zembra

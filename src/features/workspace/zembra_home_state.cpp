@@ -126,7 +126,7 @@ void ZembraHomeState::createServices()
     });
     connect(&_services->editorController(), &EditorController::changed, this,
             [this]() { _controllers._menus->syncMenuState(); });
-    _context = std::make_unique<HomeWindowContext>(*this);
+    _context = std::make_unique<HomeWindowContext>(*this, *_services, _controllers, _panes, _saves);
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _saves.add(&_services->editorController(), [self]() {
@@ -303,6 +303,26 @@ void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
         if (guard)
             guard->showMessage(action.isEmpty() ? UiText::verbatim(message) : UiText(action) + QStringLiteral(": ") + message);
     }(std::move(task), self, what);
+}
+
+void ZembraHomeState::setLanguage(AppLanguage language)
+{
+    if (!_inputs.setLanguage)
+        throw StateError(QStringLiteral("The interface language cannot be changed here"));
+    _inputs.setLanguage(language);
+}
+
+void ZembraHomeState::setThemeSettings(const AppThemeSettings &settings)
+{
+    if (!_inputs.setThemeSettings)
+        throw StateError(QStringLiteral("The appearance cannot be changed here"));
+    _inputs.setThemeSettings(settings);
+}
+
+void ZembraHomeState::runHostMenuCommand(const QString &name)
+{
+    if (_environment.menuCommand)
+        _environment.menuCommand(name);
 }
 
 void ZembraHomeState::showMessage(const UiText &text)
