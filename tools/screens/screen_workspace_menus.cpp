@@ -22,7 +22,6 @@ namespace {
 
 ZembraWorkspaceAppBarInputs sampleBar(const ScreenContext &context, WritingMood mood, bool projectOpen = true)
 {
-    const auto none = []() {};
     ZembraWorkspaceAppBarInputs in;
     in.projectOpen = projectOpen;
     in.projectTitle = projectOpen ? std::optional<QString>(context.russian ? QStringLiteral("Пиковая дама")
@@ -30,30 +29,61 @@ ZembraWorkspaceAppBarInputs sampleBar(const ScreenContext &context, WritingMood 
                                   : std::nullopt;
     in.title = context.russian ? QStringLiteral("Глава первая") : QStringLiteral("Chapter One");
     in.selectionIsTextNode = projectOpen;
-    in.canGoToNextNode = true;
     in.writingMood = mood;
-    for (std::function<void()> *callback :
-         {&in.toggleFocusMode, &in.goToPreviousNode, &in.goToNextNode, &in.save, &in.showFindReplace,
-          &in.showFullBookPreview, &in.exportMarkdown, &in.exportPlainText, &in.createProject, &in.openProject,
-          &in.showDemoBooks, &in.importManuscript, &in.backupProject, &in.showBackupManager, &in.showTrash,
-          &in.showWritingGoals, &in.showManuscriptCheck, &in.showAppearanceSettings, &in.showLanguageSettings,
-          &in.showWhatsNew})
-        *callback = none;
-    in.exportPublication = [](int) {};
     in.setWritingMood = [](WritingMood) {};
     return in;
+}
+
+// The bar with the window's commands as plain actions, enabled as the
+// window enables them for the inputs (the first item is selected, so there
+// is no previous one; the AI settings are not offered).
+ZembraWorkspaceAppBar *sampleAppBar(const ZembraWorkspaceAppBarInputs &in)
+{
+    namespace ids = command_ids;
+    auto *commands = new CommandRegistry;
+    const bool open = in.projectOpen;
+    const std::pair<const char *, bool> sample[] = {
+        {ids::newProject, true},
+        {ids::openProject, true},
+        {ids::openDemoBooks, true},
+        {ids::importManuscript, true},
+        {ids::save, open && in.selectionIsTextNode && !in.currentVersionLocked},
+        {ids::findReplace, open},
+        {ids::showFullBookPreview, open},
+        {ids::exportMarkdown, open},
+        {ids::exportText, open},
+        {ids::exportDocx, open},
+        {ids::exportEpub, open},
+        {ids::exportPdf, open},
+        {ids::backupProject, open},
+        {ids::showBackupManager, open},
+        {ids::showTrash, open},
+        {ids::showWritingGoals, open},
+        {ids::showManuscriptCheck, open},
+        {ids::appearanceSettings, true},
+        {ids::languageSettings, true},
+        {ids::whatsNew, true},
+        {ids::toggleFocusMode, open},
+        {ids::previousNode, false},
+        {ids::nextNode, true},
+    };
+    for (const auto &[id, enabled] : sample)
+        commands->add(QString::fromLatin1(id), QString::fromLatin1(id), [] {})->setEnabled(enabled);
+    auto *bar = new ZembraWorkspaceAppBar(*commands, in);
+    commands->setParent(bar);
+    return bar;
 }
 
 // Every mood's bar, one screen each.
 template<WritingMood mood>
 QWidget *buildMoodBar(const ScreenContext &context)
 {
-    return new ZembraWorkspaceAppBar(sampleBar(context, mood));
+    return sampleAppBar(sampleBar(context, mood));
 }
 
 QWidget *buildNoProjectBar(const ScreenContext &context)
 {
-    return new ZembraWorkspaceAppBar(sampleBar(context, WritingMood::neutral, false));
+    return sampleAppBar(sampleBar(context, WritingMood::neutral, false));
 }
 
 QWidget *buildFocusBar(const ScreenContext &context)
@@ -61,7 +91,7 @@ QWidget *buildFocusBar(const ScreenContext &context)
     ZembraWorkspaceAppBarInputs in = sampleBar(context, WritingMood::history);
     in.focusMode = true;
     in.currentVersionLocked = true;
-    return new ZembraWorkspaceAppBar(in);
+    return sampleAppBar(in);
 }
 
 // A menu drawn open beside the bar it belongs to.
@@ -87,13 +117,13 @@ QWidget *openMenuPage(ZembraWorkspaceAppBar *bar, QMenu *menu, int menuLeft)
 
 QWidget *buildProjectMenu(const ScreenContext &context)
 {
-    auto *bar = new ZembraWorkspaceAppBar(sampleBar(context, WritingMood::neutral, false));
+    auto *bar = sampleAppBar(sampleBar(context, WritingMood::neutral, false));
     return openMenuPage(bar, bar->projectMenu(), 760);
 }
 
 QWidget *buildExportMenu(const ScreenContext &context)
 {
-    auto *bar = new ZembraWorkspaceAppBar(sampleBar(context, WritingMood::novel));
+    auto *bar = sampleAppBar(sampleBar(context, WritingMood::novel));
     return openMenuPage(bar, bar->exportMenu(), 700);
 }
 
@@ -140,9 +170,13 @@ void addItems(QWidget *container, const std::vector<PlatformMenuItem> &items)
 QWidget *menuBarWithOpenMenu(int index, bool projectOpen)
 {
     CommandRegistry commands;
-    for (int action = 0; action <= int(WorkspaceMenuAction::whatsNew); ++action)
-        workspace_menus::add(commands, WorkspaceMenuAction(action), [] {});
-    workspace_menus::applyRules(commands, {.projectOpen = projectOpen, .canSave = projectOpen});
+    using A = WorkspaceMenuAction;
+    for (int action = 0; action <= int(A::whatsNew); ++action)
+        workspace_menus::add(commands, A(action), [] {});
+    // What the window enables with a project open and a section selected.
+    for (const A action : {A::save, A::exportMarkdown, A::exportText, A::exportDocx, A::exportEpub, A::exportPdf,
+                           A::findReplace, A::toggleFocusMode})
+        commands.setEnabled(workspace_menus::commandId(action), projectOpen);
     const std::vector<PlatformMenuItem> model = workspace_menus::build(commands);
     auto *page = new QWidget;
     setThemeBackground(page, ColorRole::surface);

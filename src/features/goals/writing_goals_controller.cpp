@@ -18,8 +18,16 @@ WritingGoalsController::WritingGoalsController(WritingGoalsPrompts &prompts, Goa
 
 void WritingGoalsController::registerCommands(CommandRegistry &commands)
 {
+    _commands = &commands;
     commands.add(QString::fromLatin1(command), QString::fromUtf8(uiKey("Writing goals")),
                  [this]() { _window.runCommand(showWritingGoals()); });
+    updateCommands();
+}
+
+void WritingGoalsController::updateCommands()
+{
+    if (_commands)
+        _commands->setEnabled(QString::fromLatin1(command), _window.project() != nullptr);
 }
 
 QCoro::Task<> WritingGoalsController::showWritingGoals()

@@ -37,11 +37,15 @@ public:
     WritingGoalsController(WritingGoalsPrompts &prompts, GoalsWindow &window, QObject *parent = nullptr);
 
     void registerCommands(CommandRegistry &commands);
+    // Enables the command while a book is open; the window calls it when
+    // the book changes.
+    void updateCommands();
     QCoro::Task<> showWritingGoals();
 
 private:
     WritingGoalsPrompts &_prompts;
     GoalsWindow &_window;
+    CommandRegistry *_commands = nullptr;
 };
 
 } // namespace zembra

@@ -11,7 +11,9 @@
 #include "features/structure/book_structure_commands.h"
 #include "features/structure/manuscript_subtree_import_service.h"
 #include "features/structure/structure_prompts.h"
+#include "session/command_registry.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_panels.h"
@@ -34,8 +36,23 @@ StructureController::StructureController(Services services, Prompts prompts, Str
     connect(&_services.session, &ProjectSessionController::changed, this, &StructureController::onSessionChanged);
 }
 
+void StructureController::registerCommands(CommandRegistry &commands)
+{
+    _commands = &commands;
+    commands.add(QString::fromLatin1(command_ids::findReplace), QString::fromUtf8(uiKey("Find and Replace…")),
+                 [this]() { _window.runCommand(showFindReplace()); }, QKeySequence(Qt::CTRL | Qt::Key_F));
+    updateCommands();
+}
+
+void StructureController::updateCommands()
+{
+    if (_commands)
+        _commands->setEnabled(QString::fromLatin1(command_ids::findReplace), _services.session.hasProject());
+}
+
 void StructureController::onSessionChanged()
 {
+    updateCommands();
     if (_services.session.project() == _observedProject)
         return;
     _observedProject = _services.session.project();

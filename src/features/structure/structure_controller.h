@@ -16,6 +16,8 @@
 
 namespace zembra {
 
+class CommandRegistry;
+
 class BookStructureCommands;
 class EditorController;
 class FilePanels;
@@ -42,6 +44,8 @@ public:
     // Exports one item of the tree through the export road of the book.
     virtual QCoro::Task<> exportNode(StructureExportFormat format, BookNode node) = 0;
     virtual void showMessage(const UiText &text) = 0;
+    // Runs a command without waiting for it, its error shown.
+    virtual void runCommand(QCoro::Task<> task) = 0;
 };
 
 // The structure tree's commands and state: creating, trashing, moving and
@@ -66,6 +70,9 @@ public:
     };
 
     StructureController(Services services, Prompts prompts, StructureWindow &window, QObject *parent = nullptr);
+
+    // Registers find and replace, enabled while a project is open.
+    void registerCommands(CommandRegistry &commands);
 
     // ---- the tree's state ----
     const QSet<qint64> &collapsedNodeIds() const { return _collapsedNodeIds; }
@@ -103,6 +110,7 @@ signals:
 
 private:
     void onSessionChanged();
+    void updateCommands();
     void handleResult(const BookStructureCommandResult &result,
                       const std::optional<QString> &successMessage = std::nullopt,
                       const std::optional<QString> &unavailableMessage = std::nullopt);
@@ -111,6 +119,7 @@ private:
     Services _services;
     Prompts _prompts;
     StructureWindow &_window;
+    CommandRegistry *_commands = nullptr;
     QSet<qint64> _collapsedNodeIds;
     QString _searchText;
     std::function<QCoro::Task<>(RootNodeCreationAction)> _branchActions;

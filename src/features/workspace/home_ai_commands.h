@@ -11,7 +11,35 @@ namespace zembra {
 
 class AiPrompts;
 class AiRevisionWorkflow;
-class ZembraHomeState;
+class AiSettingsStore;
+class CommandRegistry;
+class EditorController;
+class EditorVersionCommands;
+class ProjectSessionController;
+class RichClipboard;
+class SettingsController;
+class StructureController;
+
+// What the AI commands need of the window around them.
+class AiCommandsWindow
+{
+public:
+    virtual ~AiCommandsWindow() = default;
+
+    virtual QCoro::Task<> saveSection(bool showFeedback) = 0;
+    virtual QCoro::Task<bool> confirmLeaveUnsaved() = 0;
+    virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
+    // Reloads the tree (and the editor's text when it holds nothing
+    // unsaved) at once; a store error is thrown to the caller.
+    virtual void reloadNodes() = 0;
+    // Shows the inspector's versions tab.
+    virtual void showVersions() = 0;
+    virtual double textScale() const = 0;
+    virtual bool closing() const = 0;
+    virtual void showMessage(const UiText &text) = 0;
+    // Runs a command without waiting for it, its error shown.
+    virtual void runCommand(QCoro::Task<> task) = 0;
+};
 
 // The window's AI commands: the section's revision and clipboard round trip,
 // and the branches the tree makes. It gives them what they need of the window
@@ -21,8 +49,26 @@ class HomeAiCommands : public QObject, public AiSectionWindow, public AiBranchWi
     Q_OBJECT
 
 public:
-    HomeAiCommands(ZembraHomeState &state, AiPrompts &prompts);
+    struct Services
+    {
+        AiSettingsStore &settingsStore;
+        ProjectSessionController &session;
+        EditorController &editor;
+        EditorVersionCommands &versions;
+        // The tree and the settings receive the branch actions and the
+        // settings dialog.
+        StructureController &structure;
+        SettingsController &settings;
+        // None: the section's exports and imports do nothing.
+        RichClipboard *clipboard = nullptr;
+    };
+
+    HomeAiCommands(Services services, AiPrompts &prompts, AiCommandsWindow &window);
     ~HomeAiCommands() override;
+
+    // Registers the section's revision, export and import, enabled while
+    // the selection offers them.
+    void registerCommands(CommandRegistry &commands);
 
     AiSectionCommands &section() { return *_section; }
     AiBranchCommands &branches() { return *_branches; }
@@ -43,8 +89,12 @@ public:
     QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) override;
 
 private:
-    ZembraHomeState &_state;
+    void updateCommands();
+
+    Services _services;
     AiPrompts &_prompts;
+    AiCommandsWindow &_window;
+    CommandRegistry *_commands = nullptr;
     std::unique_ptr<AiRevisionWorkflow> _workflow;
     std::unique_ptr<AiSectionCommands> _section;
     std::unique_ptr<AiBranchCommands> _branches;

@@ -10,40 +10,48 @@
 #include "features/workspace/workspace_startup.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_services.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/workspace_save_registry.h"
 
 #include <QPointer>
 
 namespace zembra {
 
-HomeWindowContext::HomeWindowContext(ZembraHomeState &state)
-    : _state(state)
+HomeWindowContext::HomeWindowContext(HomeWindowHost &host, WorkspaceServices &services,
+                                     WorkspaceControllers &controllers, WorkspacePanes &panes,
+                                     WorkspaceSaveRegistry &saves)
+    : _host(host)
+    , _services(services)
+    , _controllers(controllers)
+    , _panes(panes)
+    , _saves(saves)
 {
 }
 
 std::shared_ptr<ProjectFileRepository> HomeWindowContext::project() const
 {
-    return _state.services().projectSession().project();
+    return _services.projectSession().project();
 }
 
 std::vector<BookNode> HomeWindowContext::nodes() const
 {
-    return _state.services().projectSession().nodes();
+    return _services.projectSession().nodes();
 }
 
 std::optional<BookNode> HomeWindowContext::selectedNode() const
 {
-    return _state.services().projectSession().selectedNode();
+    return _services.projectSession().selectedNode();
 }
 
 void HomeWindowContext::openNode(qint64 nodeId)
 {
-    _state.run(_state.controllers().navigation().openNode(nodeId));
+    _host.run(_controllers.navigation().openNode(nodeId));
 }
 
 void HomeWindowContext::openPlanningItem(const PlanningItem &item)
 {
-    _state.showModeDirectly(PlanningModeController::modeIdFor(item.type), {.planningItemId = item.id});
+    _host.showModeDirectly(PlanningModeController::modeIdFor(item.type), {.planningItemId = item.id});
 }
 
 void HomeWindowContext::showPlanningItemOnIdeaMap(const PlanningItem &item)
@@ -53,44 +61,42 @@ void HomeWindowContext::showPlanningItemOnIdeaMap(const PlanningItem &item)
 
 void HomeWindowContext::switchMode(const QString &modeId, const WorkspaceModeRequest &request)
 {
-    _state.run([](QPointer<ZembraHomeState> state, QString id, WorkspaceModeRequest jump) -> QCoro::Task<> {
-        if (state)
-            co_await state->switchMode(id, jump);
-    }(&_state, modeId, request));
+    _host.run([](QCoro::Task<bool> switching) -> QCoro::Task<> { co_await std::move(switching); }(
+        _host.switchMode(modeId, request)));
 }
 
 void HomeWindowContext::refreshNodes()
 {
     // A store failure reaches the message bar as the other commands' do.
-    _state.run([](QPointer<WorkspaceNavigationController> navigation) -> QCoro::Task<> {
+    _host.run([](QPointer<WorkspaceNavigationController> navigation) -> QCoro::Task<> {
         if (navigation)
             navigation->refreshNodes();
         co_return;
-    }(&_state.controllers().navigation()));
+    }(&_controllers.navigation()));
 }
 
 void HomeWindowContext::refreshPlanning()
 {
-    _state.run([](QPointer<ProjectSessionController> session) -> QCoro::Task<> {
+    _host.run([](QPointer<ProjectSessionController> session) -> QCoro::Task<> {
         if (session)
             session->refreshPlanningItems();
         co_return;
-    }(&_state.services().projectSession()));
+    }(&_services.projectSession()));
 }
 
 void HomeWindowContext::showMessage(const QString &text)
 {
-    _state.showMessage(text);
+    _host.showMessage(text);
 }
 
 QCoro::Task<> HomeWindowContext::saveSection(bool showFeedback)
 {
-    return _state.controllers().navigation().saveCurrentNode(showFeedback);
+    return _controllers.navigation().saveCurrentNode(showFeedback);
 }
 
 QCoro::Task<bool> HomeWindowContext::confirmLeaveUnsaved()
 {
-    return _state.controllers().navigation().confirmLeaveUnsaved();
+    return _controllers.navigation().confirmLeaveUnsaved();
 }
 
 QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCoro::Task<bool>()> save)
@@ -99,7 +105,7 @@ QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCo
     try {
         const QString reason = QStringLiteral("before_version_delete");
         const WorkspaceLibraryResult made =
-            co_await _state.services().projectLibrary().createBackup(std::move(save), reason);
+            co_await _services.projectLibrary().createBackup(std::move(save), reason);
         co_return made.status == WorkspaceLibraryStatus::completed && made.backup.has_value();
     } catch (...) {
         co_return false;
@@ -108,73 +114,69 @@ QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCo
 
 void HomeWindowContext::showComments()
 {
-    _state.panes().showComments();
+    _panes.showComments();
 }
 
 double HomeWindowContext::textScale() const
 {
-    return _state.controllers().display().textScale();
+    return _controllers.display().textScale();
 }
 
 void HomeWindowContext::showMessage(const UiText &text)
 {
-    _state.showMessage(text);
+    _host.showMessage(text);
 }
 
 AppLanguage HomeWindowContext::language() const
 {
-    return _state.inputs().language;
+    return _host.language();
 }
 
 void HomeWindowContext::setLanguage(AppLanguage language)
 {
-    if (!_state.inputs().setLanguage)
-        throw StateError(QStringLiteral("The interface language cannot be changed here"));
-    _state.inputs().setLanguage(language);
+    _host.setLanguage(language);
 }
 
 AppThemeSettings HomeWindowContext::themeSettings() const
 {
-    return _state.inputs().themeSettings;
+    return _host.themeSettings();
 }
 
 void HomeWindowContext::setThemeSettings(const AppThemeSettings &settings)
 {
-    if (!_state.inputs().setThemeSettings)
-        throw StateError(QStringLiteral("The appearance cannot be changed here"));
-    _state.inputs().setThemeSettings(settings);
+    _host.setThemeSettings(settings);
 }
 
 bool HomeWindowContext::closing() const
 {
-    return _state.tornDown();
+    return _host.tornDown();
 }
 
 void HomeWindowContext::runCommand(QCoro::Task<> task)
 {
-    _state.run(std::move(task));
+    _host.run(std::move(task));
 }
 
 QCoro::Task<> HomeWindowContext::selectNode(qint64 nodeId, bool markSaved)
 {
-    return _state.controllers().navigation().selectNode(nodeId, markSaved);
+    return _controllers.navigation().selectNode(nodeId, markSaved);
 }
 
 void HomeWindowContext::applyNavigation(const WorkspaceNavigationResult &result)
 {
-    _state.controllers().navigation().applyNavigationResult(result);
+    _controllers.navigation().applyNavigationResult(result);
 }
 
 void HomeWindowContext::createAutomaticBackup()
 {
-    _state.services().projectLibrary().createAutomaticBackup();
+    _services.projectLibrary().createAutomaticBackup();
 }
 
 QCoro::Task<> HomeWindowContext::exportNode(StructureExportFormat format, BookNode node)
 {
     // One item of the tree goes out through the same road as the book: its
     // check, its template and its destination.
-    WorkspaceExportCommands &exports = _state.controllers().exportCommands();
+    WorkspaceExportCommands &exports = _controllers.exportCommands();
     switch (format) {
     case StructureExportFormat::markdown:
         co_await exports.exportProject(true, node.title, node.id);
@@ -196,105 +198,116 @@ QCoro::Task<> HomeWindowContext::exportNode(StructureExportFormat format, BookNo
 
 workspace_menus::MenuRules HomeWindowContext::menuRules() const
 {
-    return _state.menuRules();
+    return {_services.projectSession().hasProject(), _controllers.navigation().canSave()};
 }
 
 bool HomeWindowContext::showsLoader() const
 {
-    return _state.controllers().startup().loadingLibrary();
+    return _controllers.startup().loadingLibrary();
 }
 
 void HomeWindowContext::unhandledHostCommand(const QString &name)
 {
-    if (_state.environment().menuCommand)
-        _state.environment().menuCommand(name);
+    _host.runHostMenuCommand(name);
 }
 
 QCoro::Task<> HomeWindowContext::openProjectPath(QString path)
 {
-    return _state.controllers().navigation().openProjectPath(std::move(path));
+    return _controllers.navigation().openProjectPath(std::move(path));
 }
 
 void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
                                           const QString &successMessage)
 {
-    _state.controllers().navigation().showLibraryResult(result, failureMessage, successMessage);
+    _controllers.navigation().showLibraryResult(result, failureMessage, successMessage);
 }
 
 void HomeWindowContext::saveOpenScreens()
 {
-    _state.saves().flushAll();
+    _saves.flushAll();
 }
 
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
 {
-    _state.controllers().structure().setSearchText(QString());
-    _state.controllers().navigation().applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
+    _controllers.structure().setSearchText(QString());
+    _controllers.navigation().applyNavigationResult(result.navigation.value_or(WorkspaceNavigationResult{}));
     // Jumps asked for in the previous book are void.
     emit projectReplaced();
-    _state.controllers().navigation().dropStalePin();
-    _state.controllers().startup().finishLoading(result.projects);
+    _controllers.navigation().dropStalePin();
+    _controllers.startup().finishLoading(result.projects);
 }
 
 const std::vector<LibraryProject> &HomeWindowContext::recentProjects() const
 {
-    return _state.controllers().startup().recentProjects();
+    return _controllers.startup().recentProjects();
 }
 
 void HomeWindowContext::setRecentProjects(std::vector<LibraryProject> projects)
 {
-    _state.controllers().startup().setRecentProjects(std::move(projects));
+    _controllers.startup().setRecentProjects(std::move(projects));
 }
 
 void HomeWindowContext::showTranslatedMessage(const QString &text)
 {
-    _state.showMessage(UiText::verbatim(text));
+    _host.showMessage(UiText::verbatim(text));
 }
 
 // ---- the companions ----
 
 QCoro::Task<bool> HomeWindowContext::saveCompanions()
 {
-    QPointer<ZembraHomeState> state(&_state);
-    const bool saved = co_await _state.controllers().companions().saveCompanions();
-    if (!saved && state)
-        state->showMessage(QStringLiteral("Pinned section could not be saved"));
+    // The navigation lives as long as the window.
+    QPointer<WorkspaceNavigationController> window(&_controllers.navigation());
+    const bool saved = co_await _controllers.companions().saveCompanions();
+    if (!saved && window)
+        _host.showMessage(QStringLiteral("Pinned section could not be saved"));
     co_return saved;
 }
 
 std::optional<qint64> HomeWindowContext::pinnedNodeId() const
 {
-    return _state.controllers().navigation().pinnedNodeId();
+    return _controllers.navigation().pinnedNodeId();
 }
 
 void HomeWindowContext::setPinnedNode(std::optional<qint64> nodeId)
 {
     if (nodeId)
-        _state.panes().setInspectorVisible(false);
-    _state.controllers().navigation().setPinnedNode(nodeId);
+        _panes.setInspectorVisible(false);
+    _controllers.navigation().setPinnedNode(nodeId);
 }
 
 CompanionEditorPreferences HomeWindowContext::editorPreferences() const
 {
-    return {_state.controllers().display().lineHeight(), _state.controllers().display().paragraphSpacing(), _state.controllers().display().textScale()};
+    return {_controllers.display().lineHeight(), _controllers.display().paragraphSpacing(), _controllers.display().textScale()};
 }
 
 void HomeWindowContext::setEditorTextScale(double value)
 {
-    _state.controllers().display().setTextScale(value);
+    _controllers.display().setTextScale(value);
 }
 
 void HomeWindowContext::reloadEditorFromSession()
 {
-    const ProjectSessionController &session = _state.services().projectSession();
+    const ProjectSessionController &session = _services.projectSession();
     const std::optional<BookNode> node = session.selectedNode();
     const std::optional<NodeVersion> version = session.currentVersion();
-    _state.services().editorController().load(node ? node->title : QString(), version ? version->content : QString());
+    _services.editorController().load(node ? node->title : QString(), version ? version->content : QString());
 }
 
 void HomeWindowContext::showEditor()
 {
-    _state.showModeDirectly(EditorModeController::modeId());
+    _host.showModeDirectly(EditorModeController::modeId());
+}
+
+void HomeWindowContext::reloadNodes()
+{
+    _controllers.navigation().refreshNodes();
+}
+
+void HomeWindowContext::showVersions()
+{
+    _panes.setInspectorVisible(true);
+    _panes.setInspectorTab(EditorInspectorTab::versions);
 }
 
 } // namespace zembra

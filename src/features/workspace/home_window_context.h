@@ -5,6 +5,9 @@
 #include "features/goals/writing_goals_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/structure/structure_controller.h"
+#include "features/workspace/home_ai_commands.h"
+#include "features/workspace/home_window_host.h"
+#include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_project_commands.h"
@@ -12,7 +15,10 @@
 
 namespace zembra {
 
-class ZembraHomeState;
+class WorkspaceControllers;
+class WorkspacePanes;
+class WorkspaceSaveRegistry;
+class WorkspaceServices;
 
 // The window context the workspace window hands its modes and controllers:
 // the session's book, the window's moves between screens, its messages and
@@ -24,10 +30,13 @@ class HomeWindowContext : public WorkspaceWindowContext, public EditorSectionWin
                           public ProjectCommandsWindow,
                           public CompanionWindow,
                           public NavigationWindow,
-                          public GoalsWindow
+                          public GoalsWindow,
+                          public ExportWindow,
+                          public AiCommandsWindow
 {
 public:
-    explicit HomeWindowContext(ZembraHomeState &state);
+    HomeWindowContext(HomeWindowHost &host, WorkspaceServices &services, WorkspaceControllers &controllers,
+                      WorkspacePanes &panes, WorkspaceSaveRegistry &saves);
 
     std::shared_ptr<ProjectFileRepository> project() const override;
     std::vector<BookNode> nodes() const override;
@@ -86,9 +95,16 @@ public:
     void reloadEditorFromSession() override;
     // ---- the navigation ----
     void showEditor() override;
+    // ---- the AI commands ----
+    void reloadNodes() override;
+    void showVersions() override;
 
 private:
-    ZembraHomeState &_state;
+    HomeWindowHost &_host;
+    WorkspaceServices &_services;
+    WorkspaceControllers &_controllers;
+    WorkspacePanes &_panes;
+    WorkspaceSaveRegistry &_saves;
 };
 
 } // namespace zembra

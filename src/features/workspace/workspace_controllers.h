@@ -17,7 +17,6 @@ class WorkspaceProjectCommands;
 class WorkspaceStartup;
 class WritingGoalsController;
 class WritingGoalsPrompts;
-class ZembraHomeState;
 
 // The window's controllers, owned together by the home state, which makes
 // them in a fixed order. They are destroyed in reverse of the order declared
@@ -51,9 +50,8 @@ public:
     // The library's loading, the recent books and the start's opening.
     WorkspaceStartup &startup() { return *_startup; }
 
-private:
-    friend class ZembraHomeState;
-
+    // Made and set by the window state that owns them, in the order below;
+    // everyone else reaches them through the accessors above.
     std::unique_ptr<WorkspaceProjectCommands> _workspaceProjectCommands;
     std::unique_ptr<WorkspaceExportCommands> _workspaceExportCommands;
     std::unique_ptr<EditorSectionController> _editorSection;

@@ -6,10 +6,7 @@
 #include "features/editor/proofreading_commands.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialogs.h"
-#include "features/editor/editor_mode_controller.h"
-#include "features/workspace/workspace_navigation_controller.h"
-#include "features/workspace/workspace_services.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_menus.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 
@@ -19,10 +16,10 @@ namespace zembra {
 
 namespace {
 
-// The export's question for its destination, asked only while the window's
-// state exists. A coroutine of its own, with its inputs as values: the export
+// The export's question for its destination, asked only while the commands
+// exist. A coroutine of its own, with its inputs as values: the export
 // keeps the callback that starts it only as long as it likes.
-QCoro::Task<std::optional<QString>> chooseDestination(AwaitGuard<ZembraHomeState> state,
+QCoro::Task<std::optional<QString>> chooseDestination(AwaitGuard<WorkspaceExportCommands> state,
                                                       WorkspaceExportCommands *commands, QString suggested,
                                                       FileType type)
 {
@@ -34,7 +31,47 @@ QCoro::Task<std::optional<QString>> chooseDestination(AwaitGuard<ZembraHomeState
 
 } // namespace
 
-WorkspaceExportCommands::WorkspaceExportCommands(ZembraHomeState &state) : _state(state) {}
+WorkspaceExportCommands::WorkspaceExportCommands(Services services, Prompts prompts, ExportWindow &window,
+                                                 QObject *parent)
+    : QObject(parent)
+    , _services(services)
+    , _prompts(prompts)
+    , _window(window)
+{
+}
+
+void WorkspaceExportCommands::registerCommands(CommandRegistry &commands)
+{
+    using A = WorkspaceMenuAction;
+    _commands = &commands;
+    const auto task = [this](auto make) { return [this, make]() { _window.runCommand(make()); }; };
+    workspace_menus::add(commands, A::exportMarkdown, task([this] { return exportProject(true); }));
+    workspace_menus::add(commands, A::exportText, task([this] { return exportProject(false); }));
+    const std::pair<A, ManuscriptExportFormat> publications[] = {{A::exportDocx, ManuscriptExportFormat::docx},
+                                                                 {A::exportEpub, ManuscriptExportFormat::epub},
+                                                                 {A::exportPdf, ManuscriptExportFormat::pdf}};
+    for (const auto &[action, format] : publications)
+        workspace_menus::add(commands, action, task([this, format = format] { return exportPublication(format); }));
+    commands.add(QString::fromLatin1(command_ids::showManuscriptCheck), QString::fromUtf8(uiKey("Check manuscript")),
+                 task([this]() -> QCoro::Task<> {
+                     return [](WorkspaceExportCommands *self) -> QCoro::Task<> {
+                         co_await self->showManuscriptCheck();
+                     }(this);
+                 }));
+    commands.add(QString::fromLatin1(command_ids::showFullBookPreview), QString::fromUtf8(uiKey("Full book preview")),
+                 task([this] { return showFullBookPreview(); }));
+    connect(&_services.session, &ProjectSessionController::changed, this, &WorkspaceExportCommands::updateCommands);
+    updateCommands();
+}
+
+void WorkspaceExportCommands::updateCommands()
+{
+    const bool open = _services.session.hasProject();
+    for (const char *id : {command_ids::exportMarkdown, command_ids::exportText, command_ids::exportDocx,
+                           command_ids::exportEpub, command_ids::exportPdf, command_ids::showManuscriptCheck,
+                           command_ids::showFullBookPreview})
+        _commands->setEnabled(QString::fromLatin1(id), open);
+}
 
 FileType WorkspaceExportCommands::fileTypeFor(ManuscriptExportFormat format)
 {
@@ -54,9 +91,9 @@ FileType WorkspaceExportCommands::textFileType(bool markdown)
 
 ManuscriptExportCommands::Review WorkspaceExportCommands::reviewStep(bool beforeExport)
 {
-    const AwaitGuard self(&_state);
+    const AwaitGuard self(this);
     return [self, this, beforeExport](ManuscriptCheckReport report) {
-        return [](AwaitGuard<ZembraHomeState> state, WorkspaceExportCommands *commands, ManuscriptCheckReport checked,
+        return [](AwaitGuard<WorkspaceExportCommands> state, WorkspaceExportCommands *commands, ManuscriptCheckReport checked,
                   bool exporting) -> QCoro::Task<ManuscriptReviewDecision> {
             if (!state)
                 co_return ManuscriptReviewDecision::stop();
@@ -69,7 +106,7 @@ ManuscriptExportCommands::Review WorkspaceExportCommands::reviewStep(bool before
 QCoro::Task<std::optional<QString>> WorkspaceExportCommands::selectExportDestination(QString suggestedName,
                                                                                     FileType type)
 {
-    FilePanels *panels = _state.environment().filePanels;
+    FilePanels *panels = _prompts.filePanels;
     if (!panels)
         co_return std::nullopt;
     co_return panels->chooseFileToSave(uiText(QStringLiteral("Export")), suggestedName, type);
@@ -78,10 +115,10 @@ QCoro::Task<std::optional<QString>> WorkspaceExportCommands::selectExportDestina
 QCoro::Task<ManuscriptReviewDecision> WorkspaceExportCommands::reviewManuscript(ManuscriptCheckReport report,
                                                                                 bool beforeExport)
 {
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
     if (!dialogs)
         co_return ManuscriptReviewDecision::stop();
-    const AwaitGuard self(&_state);
+    const AwaitGuard self(this);
     const std::optional<ManuscriptCheckResult> answer = co_await dialogs->reviewManuscript(std::move(report),
                                                                                          beforeExport);
     if (!self || !answer)
@@ -97,14 +134,14 @@ QCoro::Task<ManuscriptReviewDecision> WorkspaceExportCommands::reviewManuscript(
 QCoro::Task<> WorkspaceExportCommands::exportProject(bool markdown, std::optional<QString> exportTitle,
                                                      std::optional<qint64> rootNodeId)
 {
-    const AwaitGuard self(&_state);
+    const AwaitGuard self(this);
     const FileType type = textFileType(markdown);
     ManuscriptExportCommands::ChooseDestination destination =
         [self, this, type](QString suggested) { return chooseDestination(self, this, std::move(suggested), type); };
     // Every argument of an awaited call is named: a temporary one is not
     // destroyed reliably by every compiler.
     ManuscriptExportCommands::Review review = reviewStep(true);
-    const ManuscriptExportResult result = co_await _state.services().manuscriptExportCommands().exportText(
+    const ManuscriptExportResult result = co_await _services.exports.exportText(
         markdown, exportTitle, rootNodeId, std::move(review), std::move(destination));
     if (!self)
         co_return;
@@ -116,23 +153,23 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
                                                          std::optional<QString> exportTitle,
                                                          std::optional<qint64> rootNodeId)
 {
-    const AwaitGuard self(&_state);
+    const AwaitGuard self(this);
     const FileType type = fileTypeFor(format);
     ManuscriptExportCommands::ChooseTemplate chooseTemplate =
         [self](ManuscriptExportFormat chosen) {
-        return [](AwaitGuard<ZembraHomeState> state,
+        return [](AwaitGuard<WorkspaceExportCommands> state,
                   ManuscriptExportFormat exported) -> QCoro::Task<std::optional<ManuscriptTemplate>> {
-            if (!state || !state->environment().dialogs)
+            if (!state || !state->_prompts.dialogs)
                 co_return std::nullopt;
             std::optional<ManuscriptTemplate> chosenTemplate =
-                co_await state->environment().dialogs->chooseExportTemplate(exported);
+                co_await state->_prompts.dialogs->chooseExportTemplate(exported);
             co_return chosenTemplate;
         }(self, chosen);
     };
     ManuscriptExportCommands::ChooseDestination destination =
         [self, this, type](QString suggested) { return chooseDestination(self, this, std::move(suggested), type); };
     ManuscriptExportCommands::Review review = reviewStep(true);
-    const ManuscriptExportResult result = co_await _state.services().manuscriptExportCommands().exportPublication(
+    const ManuscriptExportResult result = co_await _services.exports.exportPublication(
         format, exportTitle, rootNodeId, std::move(review), std::move(chooseTemplate), std::move(destination));
     if (!self)
         co_return;
@@ -146,10 +183,10 @@ QCoro::Task<> WorkspaceExportCommands::exportPublication(ManuscriptExportFormat 
 QCoro::Task<bool> WorkspaceExportCommands::showManuscriptCheck(bool beforeExport, std::optional<qint64> rootNodeId,
                                                                bool saveFirst)
 {
-    const AwaitGuard self(&_state);
+    const AwaitGuard self(this);
     ManuscriptExportCommands::Review review = reviewStep(beforeExport);
     const ManuscriptExportResult result =
-        co_await _state.services().manuscriptExportCommands().check(std::move(review), rootNodeId, saveFirst);
+        co_await _services.exports.check(std::move(review), rootNodeId, saveFirst);
     if (!self)
         co_return false;
     SuccessMessage none;
@@ -161,39 +198,39 @@ void WorkspaceExportCommands::handleManuscriptExportResult(const ManuscriptExpor
                                                            SuccessMessage successMessage)
 {
     QCoro::Task<> task = handleManuscriptExportResultAsync(result, std::move(successMessage));
-    _state.run(std::move(task));
+    _window.runCommand(std::move(task));
 }
 
 QCoro::Task<> WorkspaceExportCommands::handleManuscriptExportResultAsync(ManuscriptExportResult result,
                                                                          SuccessMessage successMessage)
 {
-    const AwaitGuard self(&_state);
+    const AwaitGuard self(this);
     switch (result.status) {
     case ManuscriptExportStatus::completed:
         // Already translated: the path must not go through the lookup.
         if (result.path && successMessage)
-            _state.showMessage(UiText::verbatim(successMessage(*result.path)));
+            _window.showMessage(UiText::verbatim(successMessage(*result.path)));
         break;
     case ManuscriptExportStatus::cancelled:
     case ManuscriptExportStatus::checked: break;
     case ManuscriptExportStatus::openIssue:
         if (result.nodeId) {
-            co_await _state.controllers().navigation().selectNode(*result.nodeId, true);
+            co_await _window.selectNode(*result.nodeId, true);
             if (self)
                 openPendingManuscriptIssue();
         }
         break;
     case ManuscriptExportStatus::unavailable:
-        _state.showMessage(QStringLiteral("Open or create a project first"));
+        _window.showMessage(QStringLiteral("Open or create a project first"));
         break;
     case ManuscriptExportStatus::saveFailed:
-        _state.showMessage(QStringLiteral("Export was cancelled because the chapter was not saved"));
+        _window.showMessage(QStringLiteral("Export was cancelled because the chapter was not saved"));
         break;
     case ManuscriptExportStatus::stale:
-        _state.showMessage(QStringLiteral("The open project changed; start the export again"));
+        _window.showMessage(QStringLiteral("The open project changed; start the export again"));
         break;
     case ManuscriptExportStatus::failed:
-        _state.showMessage(UiText::verbatim(uiText(QStringLiteral("Export failed: ")) + result.error.value_or(QString())));
+        _window.showMessage(UiText::verbatim(uiText(QStringLiteral("Export failed: ")) + result.error.value_or(QString())));
         break;
     }
 }
@@ -202,65 +239,65 @@ void WorkspaceExportCommands::openPendingManuscriptIssue()
 {
     const std::optional<ManuscriptIssue> issue = std::exchange(_pendingManuscriptIssue, std::nullopt);
     const std::optional<QString> suggestion = std::exchange(_pendingIssueSuggestion, std::nullopt);
-    if (!issue || !issue->nodeId || _state.services().projectSession().selectedNodeId() != issue->nodeId)
+    if (!issue || !issue->nodeId || _services.session.selectedNodeId() != issue->nodeId)
         return;
 
-    EditorTextModel &content = _state.services().editorController().contentController();
+    EditorTextModel &content = _services.editor.contentController();
     const QString text = content.text();
     const bool inRange = issue->offset && issue->length && *issue->offset >= 0 && *issue->length >= 0
                          && *issue->offset + *issue->length <= text.size();
-    const bool sameVersion = issue->versionId && issue->versionId == _state.services().projectSession().currentVersionId();
+    const bool sameVersion = issue->versionId && issue->versionId == _services.session.currentVersionId();
     if (!inRange || !sameVersion
         || (issue->matchedText && text.mid(*issue->offset, *issue->length) != *issue->matchedText)) {
-        _state.showMessage(QStringLiteral("The text changed; run the manuscript check again"));
+        _window.showMessage(QStringLiteral("The text changed; run the manuscript check again"));
         return;
     }
 
-    _state.showModeDirectly(EditorModeController::modeId());
+    _window.showEditor();
     if (!suggestion) {
         content.setSelection({int(*issue->offset), int(*issue->offset + *issue->length)});
         return;
     }
     const ProofreadingApplyResult applied = ProofreadingCommands::applySuggestion(
-        text, _state.services().projectSession().currentVersionId(), _state.services().projectSession().currentVersionLocked(), *issue, *suggestion);
+        text, _services.session.currentVersionId(), _services.session.currentVersionLocked(), *issue, *suggestion);
     switch (applied.status) {
-    case ProofreadingApplyStatus::locked: _state.showMessage(QStringLiteral("This version is locked")); break;
+    case ProofreadingApplyStatus::locked: _window.showMessage(QStringLiteral("This version is locked")); break;
     case ProofreadingApplyStatus::stale:
-        _state.showMessage(QStringLiteral("The text changed; run the manuscript check again"));
+        _window.showMessage(QStringLiteral("The text changed; run the manuscript check again"));
         break;
     case ProofreadingApplyStatus::markup:
-        _state.showMessage(QStringLiteral("The suggestion would change the formatting; it was not applied"));
+        _window.showMessage(QStringLiteral("The suggestion would change the formatting; it was not applied"));
         break;
     case ProofreadingApplyStatus::applied:
         content.setValue(applied.content.value_or(text),
                          {int(applied.selectionStart.value_or(0)), int(applied.selectionEnd.value_or(0))});
-        _state.showMessage(QStringLiteral("Suggestion applied"));
+        _window.showMessage(QStringLiteral("Suggestion applied"));
         break;
     }
 }
 
 QCoro::Task<> WorkspaceExportCommands::showPreview(std::optional<qint64> rootNodeId)
 {
-    const AwaitGuard self(&_state);
-    if (!_state.services().projectSession().hasProject())
+    const AwaitGuard self(this);
+    if (!_services.session.hasProject())
         co_return;
-    if (!_state.services().editorController().isSaved()) {
-        co_await _state.controllers().navigation().saveCurrentNode(false);
-        if (!self || !_state.services().editorController().isSaved())
+    if (!_services.editor.isSaved()) {
+        co_await _window.saveSection(false);
+        if (!self || !_services.editor.isSaved())
             co_return;
     }
-    WorkspaceDialogs *dialogs = _state.environment().dialogs;
+    WorkspaceDialogs *dialogs = _prompts.dialogs;
     std::shared_ptr<ProjectManuscriptRepository> database =
-        _state.services().projectSession().repository<ProjectManuscriptRepository>();
+        _services.session.repository<ProjectManuscriptRepository>();
     if (!dialogs || !database)
         co_return;
     // The preview belongs to this project and, for one item, to that item
     // still being in the book.
     const std::weak_ptr<ProjectManuscriptRepository> shown = database;
     std::function<bool()> isCurrent = [self, shown, rootNodeId]() {
-        if (!self || !self->services().projectSession().isCurrentProject(shown.lock()))
+        if (!self || !self->_services.session.isCurrentProject(shown.lock()))
             return false;
-        return !rootNodeId || self->services().projectSession().findNode(*rootNodeId) != nullptr;
+        return !rootNodeId || self->_services.session.findNode(*rootNodeId) != nullptr;
     };
     co_await dialogs->showPreview(std::move(database), rootNodeId, std::move(isCurrent));
 }

@@ -98,7 +98,6 @@ std::vector<PlatformMenuItem> WorkspaceMenuController::buildMenus()
     // While only the loader shows, the App publishes no menu bar.
     if (_window.showsLoader())
         return {};
-    workspace_menus::applyRules(_commands, _window.menuRules());
     return workspace_menus::build(_commands);
 }
 

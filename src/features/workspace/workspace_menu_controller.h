@@ -22,7 +22,7 @@ class MenuWindow
 public:
     virtual ~MenuWindow() = default;
 
-    // The enabled rules and changing labels for the window now.
+    // The menu state the host is told for the window now.
     virtual workspace_menus::MenuRules menuRules() const = 0;
     // Only the loader shows: no menu bar is published.
     virtual bool showsLoader() const = 0;
@@ -36,7 +36,8 @@ public:
 // The window's menus: the menu bar published to the host (generated from the
 // registered commands), the host's numbered menu commands, the menu state
 // the host is told, and the standard edit actions the host performs. It
-// registers the edit, structure and focus commands of the menu bar.
+// registers the edit commands of the menu bar; the other commands' owners
+// register theirs.
 class WorkspaceMenuController : public QObject
 {
     Q_OBJECT

@@ -25,26 +25,26 @@ constexpr QKeyCombination none{};
 
 // By WorkspaceMenuAction's value.
 const MenuCommand menuCommands[actionCount] = {
-    {"settings", uiKey("Settings…"), true, Qt::CTRL | Qt::Key_Comma},
-    {"newProject", uiKey("New Project"), true, Qt::CTRL | Qt::Key_N},
-    {"openProject", uiKey("Open…"), true, Qt::CTRL | Qt::Key_O},
-    {"openDemoBooks", uiKey("Open Demo Books…"), true, none},
-    {"save", uiKey("Save"), true, Qt::CTRL | Qt::Key_S},
-    {"exportMarkdown", "Markdown…", false, none},
-    {"exportText", uiKey("Plain Text…"), true, none},
-    {"exportDocx", uiKey("Word Document…"), true, none},
-    {"exportEpub", "EPUB…", false, none},
-    {"exportPdf", "PDF…", false, none},
-    {"undo", uiKey("Undo"), true, Qt::CTRL | Qt::Key_Z},
-    {"redo", uiKey("Redo"), true, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
-    {"cut", uiKey("Cut"), true, Qt::CTRL | Qt::Key_X},
-    {"copy", uiKey("Copy"), true, Qt::CTRL | Qt::Key_C},
-    {"paste", uiKey("Paste"), true, Qt::CTRL | Qt::Key_V},
-    {"selectAll", uiKey("Select All"), true, Qt::CTRL | Qt::Key_A},
-    {"findReplace", uiKey("Find and Replace…"), true, Qt::CTRL | Qt::Key_F},
-    {"toggleStructure", uiKey("Hide Structure"), true, none},
-    {"toggleFocusMode", uiKey("Focus mode"), true, none},
-    {"whatsNew", uiKey("What's new"), true, none},
+    {command_ids::settings, uiKey("Settings…"), true, Qt::CTRL | Qt::Key_Comma},
+    {command_ids::newProject, uiKey("New Project"), true, Qt::CTRL | Qt::Key_N},
+    {command_ids::openProject, uiKey("Open…"), true, Qt::CTRL | Qt::Key_O},
+    {command_ids::openDemoBooks, uiKey("Open Demo Books…"), true, none},
+    {command_ids::save, uiKey("Save"), true, Qt::CTRL | Qt::Key_S},
+    {command_ids::exportMarkdown, "Markdown…", false, none},
+    {command_ids::exportText, uiKey("Plain Text…"), true, none},
+    {command_ids::exportDocx, uiKey("Word Document…"), true, none},
+    {command_ids::exportEpub, "EPUB…", false, none},
+    {command_ids::exportPdf, "PDF…", false, none},
+    {command_ids::undo, uiKey("Undo"), true, Qt::CTRL | Qt::Key_Z},
+    {command_ids::redo, uiKey("Redo"), true, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+    {command_ids::cut, uiKey("Cut"), true, Qt::CTRL | Qt::Key_X},
+    {command_ids::copy, uiKey("Copy"), true, Qt::CTRL | Qt::Key_C},
+    {command_ids::paste, uiKey("Paste"), true, Qt::CTRL | Qt::Key_V},
+    {command_ids::selectAll, uiKey("Select All"), true, Qt::CTRL | Qt::Key_A},
+    {command_ids::findReplace, uiKey("Find and Replace…"), true, Qt::CTRL | Qt::Key_F},
+    {command_ids::toggleStructure, uiKey("Hide Structure"), true, none},
+    {command_ids::toggleFocusMode, uiKey("Focus mode"), true, none},
+    {command_ids::whatsNew, uiKey("What's new"), true, none},
 };
 
 const MenuCommand &commandOf(WorkspaceMenuAction action)
@@ -101,19 +101,6 @@ QAction *add(CommandRegistry &commands, WorkspaceMenuAction action, CommandRegis
 {
     const MenuCommand &command = commandOf(action);
     return commands.add(commandId(action), QString::fromUtf8(command.label), std::move(handler), shortcutOf(command));
-}
-
-void applyRules(CommandRegistry &commands, const MenuRules &rules)
-{
-    using A = WorkspaceMenuAction;
-    commands.setEnabled(commandId(A::save), rules.canSave);
-    for (const A action : {A::exportMarkdown, A::exportText, A::exportDocx, A::exportEpub, A::exportPdf,
-                           A::findReplace, A::toggleFocusMode})
-        commands.setEnabled(commandId(action), rules.projectOpen);
-    commands.setText(commandId(A::toggleStructure),
-                     QString::fromUtf8(rules.structurePanelVisible ? uiKey("Hide Structure") : uiKey("Show Structure")));
-    commands.setText(commandId(A::toggleFocusMode),
-                     QString::fromUtf8(rules.focusMode ? uiKey("Exit Focus Mode") : uiKey("Focus mode")));
 }
 
 std::vector<PlatformMenuItem> build(const CommandRegistry &commands)

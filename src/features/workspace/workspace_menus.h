@@ -2,6 +2,7 @@
 
 #include "platform/platform_menu.h"
 #include "session/command_registry.h"
+#include "session/workspace_command_ids.h"
 
 #include <optional>
 #include <vector>
@@ -33,23 +34,6 @@ enum class WorkspaceMenuAction {
     whatsNew,
 };
 
-// The ids of the window's commands that the app bar offers beyond the menu
-// bar's.
-namespace workspace_commands {
-inline constexpr const char *importManuscript = "importManuscript";
-inline constexpr const char *backupProject = "backupProject";
-inline constexpr const char *showBackupManager = "showBackupManager";
-inline constexpr const char *showTrash = "showTrash";
-inline constexpr const char *showWritingGoals = "showWritingGoals";
-inline constexpr const char *showManuscriptCheck = "showManuscriptCheck";
-inline constexpr const char *showFullBookPreview = "showFullBookPreview";
-inline constexpr const char *showAiSettings = "showAiSettings";
-inline constexpr const char *previousNode = "previousNode";
-inline constexpr const char *nextNode = "nextNode";
-inline constexpr const char *appearanceSettings = "appearanceSettings";
-inline constexpr const char *languageSettings = "languageSettings";
-} // namespace workspace_commands
-
 // The host's own items the menu bar carries, by role.
 namespace platform_menu_roles {
 inline const QString about = QStringLiteral("about");
@@ -66,20 +50,18 @@ qint64 idOf(WorkspaceMenuAction action);
 // None for an id of no item.
 std::optional<WorkspaceMenuAction> actionOf(qint64 id);
 
-// The id of the action's command in the CommandRegistry.
+// The id of the action's command in the CommandRegistry (one of
+// command_ids).
 QString commandId(WorkspaceMenuAction action);
-// Registers the action's command with its English label and shortcut.
+// Registers the action's command with its English label and shortcut; its
+// owner sets its enabled state.
 QAction *add(CommandRegistry &commands, WorkspaceMenuAction action, CommandRegistry::Handler handler);
-// What the enabled rules and the changing labels of the menu commands read.
+// The menu state the host is told.
 struct MenuRules
 {
     bool projectOpen = false;
     bool canSave = false;
-    bool structurePanelVisible = true;
-    bool focusMode = false;
 };
-// Sets the registered menu commands' enabled states and changing labels.
-void applyRules(CommandRegistry &commands, const MenuRules &rules);
 
 // The App's menu bar generated from the registered commands: the application
 // menu, File, Edit, View, Window and Help, with the labels in the interface

@@ -5,7 +5,9 @@
 #include "features/editor/editor_save_service.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
+#include "session/command_registry.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
 
 namespace zembra {
@@ -17,6 +19,41 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
     , _prompts(prompts)
     , _window(window)
 {
+}
+
+void WorkspaceNavigationController::registerCommands(CommandRegistry &commands)
+{
+    _commands = &commands;
+    const auto task = [this](auto make) { return [this, make]() { _window.runCommand(make()); }; };
+    commands.add(QString::fromLatin1(command_ids::save), QString::fromUtf8(uiKey("Save")),
+                 task([this] { return saveCurrentNode(true); }), QKeySequence(Qt::CTRL | Qt::Key_S));
+    commands.add(QString::fromLatin1(command_ids::previousNode), QString::fromUtf8(uiKey("Previous structure item")),
+                 task([this] { return goToAdjacentNode(-1); }));
+    commands.add(QString::fromLatin1(command_ids::nextNode), QString::fromUtf8(uiKey("Next structure item")),
+                 task([this] { return goToAdjacentNode(1); }));
+    connect(&_services.session, &ProjectSessionController::changed, this,
+            &WorkspaceNavigationController::updateCommands);
+    connect(&_services.editor, &EditorController::changed, this, &WorkspaceNavigationController::updateCommands);
+    updateCommands();
+}
+
+bool WorkspaceNavigationController::canSave() const
+{
+    if (!_services.session.hasProject())
+        return false;
+    const std::optional<BookNode> node = _services.session.selectedNode();
+    const std::optional<NodeVersion> version = _services.session.currentVersion();
+    return node && node->nodeType != BookNodeType::folder && version && !version->locked
+        && !_services.editor.isSaving();
+}
+
+void WorkspaceNavigationController::updateCommands()
+{
+    if (!_commands)
+        return;
+    _commands->setEnabled(QString::fromLatin1(command_ids::save), canSave());
+    _commands->setEnabled(QString::fromLatin1(command_ids::previousNode), _services.navigation.canGoPrevious());
+    _commands->setEnabled(QString::fromLatin1(command_ids::nextNode), _services.navigation.canGoNext());
 }
 
 // ---- the selected section ----------------------------------------------------

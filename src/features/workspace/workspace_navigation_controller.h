@@ -14,6 +14,7 @@
 
 namespace zembra {
 
+class CommandRegistry;
 class EditorController;
 class EditorSaveService;
 class ProjectSessionController;
@@ -33,6 +34,8 @@ public:
     // Saves what the other screens hold unsaved (the publishing package, an
     // open dialog) into the book that is still open.
     virtual void saveOpenScreens() {}
+    // Runs a command without waiting for it, its error shown.
+    virtual void runCommand(QCoro::Task<> task) = 0;
 };
 
 // Which section the window edits and when its text is written: selecting a
@@ -56,6 +59,13 @@ public:
 
     WorkspaceNavigationController(Services services, WorkspacePrompts *prompts, NavigationWindow &window,
                                   QObject *parent = nullptr);
+
+    // Registers the save and the previous and next item commands; their
+    // enabled states follow the session and the editor from then on.
+    void registerCommands(CommandRegistry &commands);
+    // The selection is a section whose current version can be written now:
+    // not a folder, not locked, not in the middle of a save.
+    bool canSave() const;
 
     // ---- the selected section ----
     QCoro::Task<> selectNode(qint64 nodeId, bool markSaved = false);
@@ -105,10 +115,12 @@ signals:
 
 private:
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
+    void updateCommands();
 
     Services _services;
     WorkspacePrompts *_prompts;
     NavigationWindow &_window;
+    CommandRegistry *_commands = nullptr;
     WorkspaceSaveHandle _pinnedPaneKey;
     std::optional<qint64> _pinnedNodeId;
     std::optional<QString> _pinnedProjectPath;

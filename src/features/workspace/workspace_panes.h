@@ -1,10 +1,13 @@
 #pragma once
 
 #include "features/editor/editor_details_tab.h"
+#include "session/command_registry.h"
 
 #include <QObject>
 
 namespace zembra {
+
+class ProjectSessionController;
 
 // Which panes of the workspace window show and how wide they are: focus
 // mode, the structure panel, the library pane, the pinned section's pane and
@@ -15,6 +18,13 @@ class WorkspacePanes : public QObject
 
 public:
     explicit WorkspacePanes(QObject *parent = nullptr);
+
+    // Registers hiding and showing the structure panel and entering and
+    // leaving focus mode, each labelled for the state now. The focus command
+    // runs `toggleFocusMode` (the window saves the pinned section first) and
+    // is enabled while the session has a project.
+    void registerCommands(CommandRegistry &commands, const ProjectSessionController &session,
+                          CommandRegistry::Handler toggleFocusMode);
 
     bool focusMode() const { return _focusMode; }
     bool structurePanelVisible() const { return _structurePanelVisible; }
@@ -39,6 +49,10 @@ signals:
     void changed();
 
 private:
+    void updateCommands();
+
+    CommandRegistry *_commands = nullptr;
+    const ProjectSessionController *_session = nullptr;
     bool _focusMode = false;
     bool _structurePanelVisible = true;
     bool _inspectorVisible = false;

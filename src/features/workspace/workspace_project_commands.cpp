@@ -8,7 +8,10 @@
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
 #include "features/editor/editor_controller.h"
+#include "session/command_registry.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
+#include "features/workspace/workspace_menus.h"
 #include "features/workspace/workspace_dialogs.h"
 #include "session/workspace_navigation_commands.h"
 #include "ui_kit/workspace_prompts.h"
@@ -61,6 +64,32 @@ WorkspaceProjectCommands::WorkspaceProjectCommands(Services services, Prompts pr
     , _prompts(prompts)
     , _window(window)
 {
+}
+
+void WorkspaceProjectCommands::registerCommands(CommandRegistry &commands)
+{
+    using A = WorkspaceMenuAction;
+    _commands = &commands;
+    const auto task = [this](auto make) { return [this, make]() { _window.runCommand(make()); }; };
+    const auto add = [&commands](const char *id, const char *text, CommandRegistry::Handler handler) {
+        commands.add(QString::fromLatin1(id), QString::fromUtf8(text), std::move(handler));
+    };
+    workspace_menus::add(commands, A::newProject, task([this] { return createProject(); }));
+    workspace_menus::add(commands, A::openProject, task([this] { return openProjectFromDialog(); }));
+    workspace_menus::add(commands, A::openDemoBooks, task([this] { return showDemoBookPicker(); }));
+    add(command_ids::importManuscript, uiKey("Import manuscript"), task([this] { return importManuscript(); }));
+    add(command_ids::backupProject, uiKey("Create backup"), task([this] { return backupProject(true); }));
+    add(command_ids::showBackupManager, uiKey("Backup history"), task([this] { return showBackupManager(); }));
+    add(command_ids::showTrash, uiKey("Trash"), task([this] { return showTrash(); }));
+    connect(&_services.session, &ProjectSessionController::changed, this, &WorkspaceProjectCommands::updateCommands);
+    updateCommands();
+}
+
+void WorkspaceProjectCommands::updateCommands()
+{
+    const bool open = _services.session.hasProject();
+    for (const char *id : {command_ids::backupProject, command_ids::showBackupManager, command_ids::showTrash})
+        _commands->setEnabled(QString::fromLatin1(id), open);
 }
 
 std::optional<QString> WorkspaceProjectCommands::selectNewProjectPath(const QString &name)

@@ -17,6 +17,7 @@
 
 namespace zembra {
 
+class CommandRegistry;
 class EditorController;
 class ProjectSessionController;
 class WorkspaceDialogs;
@@ -48,6 +49,8 @@ public:
     virtual void showMessage(const UiText &text) = 0;
     // A message already put together from translated parts.
     virtual void showTranslatedMessage(const QString &text) = 0;
+    // Runs a command without waiting for it, its error shown.
+    virtual void runCommand(QCoro::Task<> task) = 0;
 };
 
 // The project-level commands of the workspace window: new book or article
@@ -79,6 +82,11 @@ public:
     WorkspaceProjectCommands(Services services, Prompts prompts, ProjectCommandsWindow &window,
                              QObject *parent = nullptr);
 
+    // Registers new, open, the demo books, import, backup, the backup
+    // history and the trash; the last three are enabled while a project is
+    // open.
+    void registerCommands(CommandRegistry &commands);
+
     QCoro::Task<> createProject(WelcomeOnboardingAction action = WelcomeOnboardingAction::createBook);
     QCoro::Task<> openProjectFromDialog();
     QCoro::Task<> showDemoBookPicker();
@@ -100,9 +108,12 @@ public:
     std::function<QCoro::Task<>()> importManuscriptSubtree;
 
 private:
+    void updateCommands();
+
     Services _services;
     Prompts _prompts;
     ProjectCommandsWindow &_window;
+    CommandRegistry *_commands = nullptr;
 };
 
 } // namespace zembra

@@ -123,7 +123,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _column = new QVBoxLayout(_workspacePage);
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
-    _appBar = new ZembraWorkspaceAppBar({}, _workspacePage);
+    _appBar = new ZembraWorkspaceAppBar(_state->commands(), {}, _workspacePage);
     _column->addWidget(_appBar);
     // A thin running bar under the app bar while work runs in the background.
     auto *busy = new QProgressBar(_workspacePage);
@@ -338,58 +338,26 @@ void ZembraHome::connectSession()
 
 void ZembraHome::refreshAppBar()
 {
+    // The bar's controls follow the registered commands themselves; it is
+    // given what it shows.
     ZembraHomeState &s = *_state;
-    const std::shared_ptr<ProjectFileRepository> database = s.services().projectSession().project();
+    const ProjectSessionController &session = s.services().projectSession();
     ZembraWorkspaceAppBarInputs bar;
     bar.focusMode = s.panes().focusMode();
-    bar.title = appBarTitle(s.services().projectSession());
-    if (const auto meta = s.services().projectSession().metadata())
+    bar.title = appBarTitle(session);
+    if (const auto meta = session.metadata()) {
         bar.projectTitle = meta->title;
-    bar.projectOpen = database != nullptr;
-    bar.selectionIsTextNode = selectionIsTextNode(s.services().projectSession());
-    bar.currentVersionLocked = s.services().projectSession().currentVersionLocked();
-    bar.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
-    bar.canGoToNextNode = s.services().navigationCommands().canGoNext();
-    // The bar's controls run the window's registered commands; a missing one
-    // leaves its control disabled.
-    using A = WorkspaceMenuAction;
-    const CommandRegistry &commands = s.commands();
-    const auto command = [&commands](A menuAction) { return commands.callback(workspace_menus::commandId(menuAction)); };
-    const auto other = [&commands](const char *id) { return commands.callback(QString::fromLatin1(id)); };
-    bar.toggleFocusMode = command(A::toggleFocusMode);
-    bar.goToPreviousNode = other(workspace_commands::previousNode);
-    bar.goToNextNode = other(workspace_commands::nextNode);
-    bar.save = command(A::save);
-    bar.writingMood = s.services().projectSession().metadata() ? s.services().projectSession().metadata()->writingMood : WritingMood::neutral;
+        bar.writingMood = meta->writingMood;
+    }
+    bar.projectOpen = session.project() != nullptr;
+    bar.selectionIsTextNode = selectionIsTextNode(session);
+    bar.currentVersionLocked = session.currentVersionLocked();
     QPointer<ZembraHomeState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)
             state->run(state->setWritingMood(mood));
     };
-    bar.showFindReplace = command(A::findReplace);
-    bar.showFullBookPreview = other(workspace_commands::showFullBookPreview);
-    bar.exportMarkdown = command(A::exportMarkdown);
-    bar.exportPlainText = command(A::exportText);
-    bar.exportPublication = [state](int format) {
-        const A publications[] = {A::exportDocx, A::exportEpub, A::exportPdf};
-        if (state && format >= 0 && format < int(std::size(publications)))
-            state->commands().run(workspace_menus::commandId(publications[format]));
-    };
-    bar.createProject = command(A::newProject);
-    bar.openProject = command(A::openProject);
-    bar.showDemoBooks = command(A::openDemoBooks);
-    bar.importManuscript = other(workspace_commands::importManuscript);
-    bar.backupProject = other(workspace_commands::backupProject);
-    bar.showBackupManager = other(workspace_commands::showBackupManager);
-    bar.showTrash = other(workspace_commands::showTrash);
-    bar.showWritingGoals = other(workspace_commands::showWritingGoals);
-    bar.showManuscriptCheck = other(workspace_commands::showManuscriptCheck);
-    bar.showAiSettings = other(workspace_commands::showAiSettings);
-    bar.showAppearanceSettings = other(workspace_commands::appearanceSettings);
-    bar.showLanguageSettings = other(workspace_commands::languageSettings);
-    bar.showWhatsNew = command(A::whatsNew);
     _appBar->refresh(bar);
-
 }
 
 void ZembraHome::refreshMenus()
@@ -450,8 +418,8 @@ void ZembraHome::refreshEditorPane()
     editor.textScale = s.controllers().display().textScale();
     editor.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
     editor.canGoToNextNode = s.services().navigationCommands().canGoNext();
-    editor.goToPreviousNode = commands.callback(QString::fromLatin1(workspace_commands::previousNode));
-    editor.goToNextNode = commands.callback(QString::fromLatin1(workspace_commands::nextNode));
+    editor.goToPreviousNode = commands.callback(QString::fromLatin1(command_ids::previousNode));
+    editor.goToNextNode = commands.callback(QString::fromLatin1(command_ids::nextNode));
     editor.toggleFocusMode = commands.callback(workspace_menus::commandId(WorkspaceMenuAction::toggleFocusMode));
     editor.toggleInspector = [state]() {
         if (state)
@@ -536,7 +504,7 @@ void ZembraHome::refreshBody()
         if (state)
             state->panes().toggleStructurePanel();
     };
-    body.showTrash = s.commands().callback(QString::fromLatin1(workspace_commands::showTrash));
+    body.showTrash = s.commands().callback(QString::fromLatin1(command_ids::showTrash));
     body.dragLibraryPane = [state](double dx) {
         if (state)
             state->panes().dragLibraryPane(dx);

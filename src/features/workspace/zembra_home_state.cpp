@@ -119,12 +119,14 @@ void ZembraHomeState::createServices()
         _controllers._menus->syncMenuState();
         if (_controllers._navigation)
             _controllers._navigation->dropStalePin();
+        if (_controllers._goals)
+            _controllers._goals->updateCommands();
         if (_context)
             emit _context->projectChanged();
     });
     connect(&_services->editorController(), &EditorController::changed, this,
             [this]() { _controllers._menus->syncMenuState(); });
-    _context = std::make_unique<HomeWindowContext>(*this);
+    _context = std::make_unique<HomeWindowContext>(*this, *_services, _controllers, _panes, _saves);
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _saves.add(&_services->editorController(), [self]() {
@@ -166,8 +168,13 @@ void ZembraHomeState::createServices()
         StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
         *_context);
     connect(_controllers._structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);
-    if (_environment.aiPrompts)
-        _controllers._ai = std::make_unique<HomeAiCommands>(*this, *_environment.aiPrompts);
+    if (_environment.aiPrompts) {
+        _controllers._ai = std::make_unique<HomeAiCommands>(
+            HomeAiCommands::Services{_services->aiSettingsStore(), _services->projectSession(),
+                                     _services->editorController(), _services->versionCommands(),
+                                     *_controllers._structure, *_controllers._settings, _environment.clipboard},
+            *_environment.aiPrompts, *_context);
+    }
     if (!_environment.goalsPrompts)
         _controllers._ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>(nullptr, &_saves);
     _controllers._goals = std::make_unique<WritingGoalsController>(
@@ -178,13 +185,26 @@ void ZembraHomeState::createServices()
         WorkspaceProjectCommands::Services{_services->projectSession(), _services->projectLibrary(),
                                            _services->navigationCommands(), _services->editorController()},
         WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
-    _controllers._workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(*this);
+    _controllers._workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(
+        WorkspaceExportCommands::Services{_services->manuscriptExportCommands(), _services->projectSession(),
+                                          _services->editorController()},
+        WorkspaceExportCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
     _controllers._startup = std::make_unique<WorkspaceStartup>(
         WorkspaceStartup::Services{_services->projectLibrary(), *_controllers._navigation,
                                    *_controllers._workspaceProjectCommands, *_controllers._display},
         *_context);
     connect(_controllers._startup.get(), &WorkspaceStartup::changed, this, &ZembraHomeState::changed);
-    registerCommands();
+    // Each owner registers its commands and keeps their enabled states.
+    _controllers._settings->registerCommands(_commands);
+    _controllers._goals->registerCommands(_commands);
+    _controllers._workspaceProjectCommands->registerCommands(_commands);
+    _controllers._navigation->registerCommands(_commands);
+    _controllers._workspaceExportCommands->registerCommands(_commands);
+    _controllers._menus->registerEditCommands();
+    _controllers._structure->registerCommands(_commands);
+    _panes.registerCommands(_commands, _services->projectSession(), [this] { run(toggleFocusMode()); });
+    if (_controllers._ai)
+        _controllers._ai->registerCommands(_commands);
     // "Add as a project branch" of the import command is the tree's import.
     _controllers._workspaceProjectCommands->importManuscriptSubtree = [self]() {
         return [](QPointer<ZembraHomeState> state) -> QCoro::Task<> {
@@ -206,53 +226,6 @@ void ZembraHomeState::makeCompanions(std::function<QCoro::Task<int>(ContinuousEd
                                     _controllers._navigation->pinnedPaneKey(), _saves},
         *_context, std::move(show));
     connect(_controllers._companions.get(), &CompanionCommands::changed, this, &ZembraHomeState::changed);
-}
-
-void ZembraHomeState::registerCommands()
-{
-    using A = WorkspaceMenuAction;
-    // Each command runs its operation without waiting for it; the command
-    // objects live as long as this state.
-    const auto task = [this](auto make) { return [this, make]() { run(make()); }; };
-    WorkspaceProjectCommands *project = _controllers._workspaceProjectCommands.get();
-    WorkspaceExportCommands *exports = _controllers._workspaceExportCommands.get();
-    _controllers._settings->registerCommands(_commands);
-    _controllers._goals->registerCommands(_commands);
-    workspace_menus::add(_commands, A::newProject, task([project] { return project->createProject(); }));
-    workspace_menus::add(_commands, A::openProject, task([project] { return project->openProjectFromDialog(); }));
-    workspace_menus::add(_commands, A::openDemoBooks, task([project] { return project->showDemoBookPicker(); }));
-    workspace_menus::add(_commands, A::save, task([this] { return _controllers._navigation->saveCurrentNode(true); }));
-    workspace_menus::add(_commands, A::exportMarkdown, task([exports] { return exports->exportProject(true); }));
-    workspace_menus::add(_commands, A::exportText, task([exports] { return exports->exportProject(false); }));
-    const std::pair<A, ManuscriptExportFormat> publications[] = {
-        {A::exportDocx, ManuscriptExportFormat::docx},
-        {A::exportEpub, ManuscriptExportFormat::epub},
-        {A::exportPdf, ManuscriptExportFormat::pdf}};
-    for (const auto &[action, format] : publications)
-        workspace_menus::add(_commands, action, task([exports, format] { return exports->exportPublication(format); }));
-    _controllers._menus->registerEditCommands();
-    workspace_menus::add(_commands, A::findReplace, task([this] { return _controllers._structure->showFindReplace(); }));
-    workspace_menus::add(_commands, A::toggleStructure, [this] { _panes.toggleStructurePanel(); });
-    workspace_menus::add(_commands, A::toggleFocusMode, task([this] { return toggleFocusMode(); }));
-
-    // The app bar's commands beyond the menu bar's.
-    const auto add = [this](const char *id, const char *text, CommandRegistry::Handler handler) {
-        _commands.add(QString::fromLatin1(id), QString::fromUtf8(text), std::move(handler));
-    };
-    add(workspace_commands::importManuscript, uiKey("Import manuscript"),
-        task([project] { return project->importManuscript(); }));
-    add(workspace_commands::backupProject, uiKey("Create backup"), task([project] { return project->backupProject(true); }));
-    add(workspace_commands::showBackupManager, uiKey("Backup history"), task([project] { return project->showBackupManager(); }));
-    add(workspace_commands::showTrash, uiKey("Trash"), task([project] { return project->showTrash(); }));
-    add(workspace_commands::showManuscriptCheck, uiKey("Check manuscript"), task([exports]() -> QCoro::Task<> {
-            return [](WorkspaceExportCommands *commands) -> QCoro::Task<> {
-                co_await commands->showManuscriptCheck();
-            }(exports);
-        }));
-    add(workspace_commands::showFullBookPreview, uiKey("Full book preview"),
-        task([exports] { return exports->showFullBookPreview(); }));
-    add(workspace_commands::previousNode, uiKey("Previous structure item"), task([this] { return _controllers._navigation->goToAdjacentNode(-1); }));
-    add(workspace_commands::nextNode, uiKey("Next structure item"), task([this] { return _controllers._navigation->goToAdjacentNode(1); }));
 }
 
 void ZembraHomeState::start()
@@ -332,19 +305,24 @@ void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
     }(std::move(task), self, what);
 }
 
-workspace_menus::MenuRules ZembraHomeState::menuRules() const
+void ZembraHomeState::setLanguage(AppLanguage language)
 {
-    workspace_menus::MenuRules rules;
-    rules.projectOpen = _services && _services->projectSession().hasProject();
-    rules.structurePanelVisible = _panes.structurePanelVisible();
-    rules.focusMode = _panes.focusMode();
-    if (!rules.projectOpen)
-        return rules;
-    const std::optional<BookNode> node = _services->projectSession().selectedNode();
-    const std::optional<NodeVersion> version = _services->projectSession().currentVersion();
-    rules.canSave = node && node->nodeType != BookNodeType::folder && version && !version->locked
-        && !_services->editorController().isSaving();
-    return rules;
+    if (!_inputs.setLanguage)
+        throw StateError(QStringLiteral("The interface language cannot be changed here"));
+    _inputs.setLanguage(language);
+}
+
+void ZembraHomeState::setThemeSettings(const AppThemeSettings &settings)
+{
+    if (!_inputs.setThemeSettings)
+        throw StateError(QStringLiteral("The appearance cannot be changed here"));
+    _inputs.setThemeSettings(settings);
+}
+
+void ZembraHomeState::runHostMenuCommand(const QString &name)
+{
+    if (_environment.menuCommand)
+        _environment.menuCommand(name);
 }
 
 void ZembraHomeState::showMessage(const UiText &text)

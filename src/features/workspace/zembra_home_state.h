@@ -18,6 +18,7 @@
 #include "session/project_repositories.h"
 #include "session/structure_drop.h"
 #include "features/settings/settings_prompts.h"
+#include "features/workspace/home_window_host.h"
 #include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/update/update_offer_controller.h"
@@ -170,7 +171,7 @@ struct ZembraHomeEnvironment
 // Every asynchronous operation checks after each wait that the state still
 // exists before it touches anything; an error that reaches the top of an
 // operation started from the interface is shown in the message bar.
-class ZembraHomeState : public QObject
+class ZembraHomeState : public QObject, public HomeWindowHost
 {
     Q_OBJECT
 
@@ -215,15 +216,15 @@ public:
     // Focus mode, which panes show and how wide.
     WorkspacePanes &panes() { return _panes; }
 
-    void showMessage(const UiText &text);
+    void showMessage(const UiText &text) override;
     // Shows a mode without the steps of leaving the current one.
-    void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {});
+    void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {}) override;
 
     // ---- modes and layout ----
     // The mode switch: the editor's text and the pinned section are saved
     // before any other mode is shown, and the mode shown now must agree to
     // be left; the target then receives the request. True when it is shown.
-    QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {});
+    QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {}) override;
     QCoro::Task<> toggleFocusMode();
     QCoro::Task<> setWritingMood(WritingMood mood);
 
@@ -234,17 +235,21 @@ public:
     // How the continuous editor is shown; a maximised modal dialog when not
     // set (tests script it).
     void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
-    // The menus' enabled rules and changing labels for the state now (the
-    // first two are the menu state the host is told).
-    workspace_menus::MenuRules menuRules() const;
 
     // Teardown has begun: nothing is shown any more.
-    bool tornDown() const { return _tornDown; }
+    bool tornDown() const override { return _tornDown; }
 
     // Runs an operation started from the interface without waiting for it;
     // an error it ends with is shown as "<what>: <error>" (or the error
     // alone without a what), never thrown into the event loop.
-    void run(QCoro::Task<> task, const QString &what = QString());
+    void run(QCoro::Task<> task, const QString &what = QString()) override;
+
+    // ---- what the application root gives ----
+    AppLanguage language() const override { return _inputs.language; }
+    void setLanguage(AppLanguage language) override;
+    AppThemeSettings themeSettings() const override { return _inputs.themeSettings; }
+    void setThemeSettings(const AppThemeSettings &settings) override;
+    void runHostMenuCommand(const QString &name) override;
 
 signals:
     // Redraw: something the window shows changed.
@@ -254,7 +259,6 @@ signals:
 
 private:
     void createServices();
-    void registerCommands();
     void makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
 
     ZembraHomeInputs _inputs;

@@ -1,12 +1,12 @@
 #include "features/workspace/zembra_workspace_app_bar.h"
 
-#include "data/exchange/manuscript_export_service.h"
 #include "features/workspace/writing_mood_header_background.h"
 #include "features/workspace/writing_mood_picker_dialog.h"
 #include "ui_kit/zembra_brand.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/user_action.h"
+#include "session/workspace_command_ids.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace zembra {
 
@@ -50,18 +52,8 @@ private:
     QString _full;
 };
 
-// A project-menu entry: the icon at 20 units and the translated label.
-QAction *addMenuAction(QMenu *menu, const QString &icon, const char *english, const QColor &iconColor,
-                       const std::function<void()> &callback, bool enabled, const QString &name)
-{
-    QAction *action = menu->addAction(app_icons::icon(icon, iconColor), uiText(QString::fromUtf8(english)));
-    action->setObjectName(name);
-    action->setData(QString::fromUtf8(english));
-    action->setEnabled(enabled && bool(callback));
-    if (callback)
-        QObject::connect(action, &QAction::triggered, menu, [callback]() { runUserAction(callback); });
-    return action;
-}
+// The property naming the command a menu entry runs.
+constexpr const char *commandProperty = "commandId";
 
 } // namespace
 
@@ -72,28 +64,23 @@ SaveButton::SaveButton(QWidget *parent)
 {
 }
 
-void SaveButton::setState(bool projectOpen, bool hasTextVersion, bool versionLocked, std::function<void()> save)
+void SaveButton::setFace(bool hasTextVersion, bool versionLocked)
 {
     if (versionLocked) {
         setIconName(QStringLiteral("lock"));
         setEnglishTooltip(QStringLiteral("Current version is locked"));
-        setOnPressed(nullptr);
         return;
     }
     setIconName(QStringLiteral("save"));
-    if (hasTextVersion) {
-        setEnglishTooltip(QStringLiteral("Save"));
-        setOnPressed(projectOpen ? std::move(save) : nullptr);
-    } else {
-        setEnglishTooltip(QStringLiteral("Folders do not contain text"));
-        setOnPressed(nullptr);
-    }
+    setEnglishTooltip(hasTextVersion ? QStringLiteral("Save") : QStringLiteral("Folders do not contain text"));
 }
 
 // ---------------------------------------------------------------------------
 
-ZembraWorkspaceAppBar::ZembraWorkspaceAppBar(ZembraWorkspaceAppBarInputs inputs, QWidget *parent)
+ZembraWorkspaceAppBar::ZembraWorkspaceAppBar(const CommandRegistry &commands, ZembraWorkspaceAppBarInputs inputs,
+                                             QWidget *parent)
     : QWidget(parent)
+    , _commands(&commands)
     , _inputs(std::move(inputs))
     , _moodPicker([](QWidget *owner, WritingMood current) { return zembra::showWritingMoodPicker(owner, current); })
 {
@@ -102,6 +89,7 @@ ZembraWorkspaceAppBar::ZembraWorkspaceAppBar(ZembraWorkspaceAppBarInputs inputs,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     build();
     refresh(_inputs);
+    connect(&commands, &CommandRegistry::changed, this, &ZembraWorkspaceAppBar::applyCommands);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { refresh(_inputs); });
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, [this]() { refresh(_inputs); });
 }
@@ -188,8 +176,75 @@ void ZembraWorkspaceAppBar::build()
     }
     stack->addWidget(_focusBar);
 
+    namespace ids = command_ids;
+    _bindings = {
+        {_newBook, ids::newProject, {}},     {_openBook, ids::openProject, {}}, {_findReplace, ids::findReplace, {}},
+        {_preview, ids::showFullBookPreview, {}}, {_save, ids::save, {}},   {_exitFocus, ids::toggleFocusMode, {}},
+        {_previous, ids::previousNode, {}},  {_next, ids::nextNode, {}},    {_focusSave, ids::save, {}},
+    };
+    for (const Binding &binding : _bindings)
+        binding.button->setOnPressed(nullptr);
     _export->setOnPressed(nullptr);
     _background->lower();
+}
+
+QAction *ZembraWorkspaceAppBar::commandAction(const char *id) const
+{
+    return _commands ? _commands->find(QString::fromLatin1(id)) : nullptr;
+}
+
+void ZembraWorkspaceAppBar::applyCommands()
+{
+    for (Binding &binding : _bindings) {
+        QAction *action = commandAction(binding.commandId);
+        if (action != binding.action) {
+            binding.action = action;
+            QPointer<QAction> target(action);
+            binding.button->setOnPressed(action ? std::function<void()>([target]() {
+                if (target)
+                    target->trigger();
+            })
+                                                : nullptr);
+        }
+        binding.button->setEnabled(action && action->isEnabled());
+    }
+    const auto anyEnabled = [this](std::initializer_list<const char *> ids) {
+        return std::any_of(ids.begin(), ids.end(), [this](const char *id) {
+            const QAction *action = commandAction(id);
+            return action && action->isEnabled();
+        });
+    };
+    _export->setEnabled(anyEnabled({command_ids::exportMarkdown, command_ids::exportText, command_ids::exportDocx,
+                                    command_ids::exportEpub, command_ids::exportPdf}));
+    for (QMenu *menu : {_exportMenu.data(), _projectMenu.data()}) {
+        if (!menu)
+            continue;
+        for (QAction *entry : menu->actions()) {
+            const QByteArray id = entry->property(commandProperty).toByteArray();
+            if (id.isEmpty())
+                continue;
+            const QAction *action = commandAction(id.constData());
+            entry->setEnabled(action && action->isEnabled());
+        }
+    }
+}
+
+QAction *ZembraWorkspaceAppBar::addEntry(QMenu *menu, const QString &text, const char *commandId, const QString &name)
+{
+    QAction *entry = menu->addAction(text);
+    entry->setObjectName(name);
+    entry->setProperty(commandProperty, QByteArray(commandId));
+    QPointer<const CommandRegistry> commands = _commands;
+    const QString id = QString::fromLatin1(commandId);
+    connect(entry, &QAction::triggered, menu, [commands, id]() {
+        runUserAction([commands, id]() {
+            if (!commands)
+                return;
+            if (QAction *action = commands->find(id))
+                action->trigger();
+        });
+    });
+    return entry;
 }
 
 void ZembraWorkspaceAppBar::refresh(ZembraWorkspaceAppBarInputs inputs)
@@ -204,8 +259,6 @@ void ZembraWorkspaceAppBar::refresh(ZembraWorkspaceAppBarInputs inputs)
 
     // The workspace bar.
     _brand->setSubtitle(in.projectTitle);
-    _newBook->setOnPressed(in.createProject);
-    _openBook->setOnPressed(in.openProject);
     const AwaitGuard self(this);
     _mood->setIconName(describeWritingMood(in.writingMood).icon);
     _mood->setOnPressed(in.projectOpen && in.setWritingMood ? std::function<void()>([self]() {
@@ -213,35 +266,29 @@ void ZembraWorkspaceAppBar::refresh(ZembraWorkspaceAppBarInputs inputs)
             self->showWritingMoodPicker();
     })
                                                             : nullptr);
-    _findReplace->setOnPressed(in.projectOpen ? in.showFindReplace : nullptr);
-    _preview->setOnPressed(in.projectOpen ? in.showFullBookPreview : nullptr);
     rebuildMenus();
-    _export->setOnPressed(in.projectOpen ? std::function<void()>([self]() {
+    _export->setOnPressed([self]() {
         if (self && self->_exportMenu)
             self->_exportMenu->popup(self->_export->mapToGlobal(QPoint(0, self->_export->rect().bottom())));
-    })
-                                         : nullptr);
+    });
     _projectMenuButton->setOnPressed([self]() {
         if (self && self->_projectMenu) {
             self->_projectMenu->popup(
                 self->_projectMenuButton->mapToGlobal(QPoint(0, self->_projectMenuButton->rect().bottom())));
         }
     });
-    _save->setState(in.projectOpen, in.selectionIsTextNode, in.currentVersionLocked, in.save);
+    _save->setFace(in.selectionIsTextNode, in.currentVersionLocked);
 
     // The focus bar.
-    _exitFocus->setOnPressed(in.toggleFocusMode);
     static_cast<ElidedTitle *>(_focusTitle)->setFullText(in.title);
-    _previous->setOnPressed(in.canGoToPreviousNode ? in.goToPreviousNode : nullptr);
-    _next->setOnPressed(in.canGoToNextNode ? in.goToNextNode : nullptr);
-    _focusSave->setState(in.projectOpen, in.selectionIsTextNode, in.currentVersionLocked, in.save);
+    _focusSave->setFace(in.selectionIsTextNode, in.currentVersionLocked);
 
+    applyCommands();
     applyColors();
 }
 
 void ZembraWorkspaceAppBar::rebuildMenus()
 {
-    const ZembraWorkspaceAppBarInputs &in = _inputs;
     const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
     // A menu the user has open stays as it is (the window redraws on every
     // change, an autosave too); it is made anew at the first redraw after
@@ -263,56 +310,42 @@ void ZembraWorkspaceAppBar::rebuildMenus()
                                         .arg(menuIconSize)
                                         .arg(menuEntryInset));
     }
-    const bool open = in.projectOpen;
-    const auto publication = [&in](ManuscriptExportFormat format) -> std::function<void()> {
-        if (!in.exportPublication)
-            return nullptr;
-        return [callback = in.exportPublication, format]() { callback(int(format)); };
-    };
-    const auto addExport = [&](const char *english, const std::function<void()> &callback, const QString &name) {
-        QAction *action = _exportMenu->addAction(uiText(QString::fromUtf8(english)));
-        action->setObjectName(name);
-        action->setEnabled(open && bool(callback));
-        if (callback)
-            connect(action, &QAction::triggered, _exportMenu, [callback]() { runUserAction(callback); });
-    };
+    namespace ids = command_ids;
     if (!exportOpen) {
-        addExport(uiKey("Markdown"), in.exportMarkdown, QStringLiteral("ExportMarkdown"));
-        addExport(uiKey("Text"), in.exportPlainText, QStringLiteral("ExportText"));
+        const auto addExport = [this](const char *english, const char *id, const QString &name) {
+            addEntry(_exportMenu, uiText(QString::fromUtf8(english)), id, name);
+        };
+        addExport(uiKey("Markdown"), ids::exportMarkdown, QStringLiteral("ExportMarkdown"));
+        addExport(uiKey("Text"), ids::exportText, QStringLiteral("ExportText"));
         _exportMenu->addSeparator();
-        addExport(uiKey("DOCX"), publication(ManuscriptExportFormat::docx), QStringLiteral("ExportDocx"));
-        addExport(uiKey("EPUB"), publication(ManuscriptExportFormat::epub), QStringLiteral("ExportEpub"));
-        addExport(uiKey("PDF"), publication(ManuscriptExportFormat::pdf), QStringLiteral("ExportPdf"));
+        addExport(uiKey("DOCX"), ids::exportDocx, QStringLiteral("ExportDocx"));
+        addExport(uiKey("EPUB"), ids::exportEpub, QStringLiteral("ExportEpub"));
+        addExport(uiKey("PDF"), ids::exportPdf, QStringLiteral("ExportPdf"));
     }
     if (projectOpen)
         return;
     QMenu *m = _projectMenu;
-    addMenuAction(m, QStringLiteral("menu_book"), uiKey("Demo books"), iconColor, in.showDemoBooks, true,
-                  QStringLiteral("demoBooks"));
-    addMenuAction(m, QStringLiteral("upload_file"), uiKey("Import manuscript"), iconColor, in.importManuscript, true,
-                  QStringLiteral("import"));
+    // Each entry: its symbol at 20 units and the translated label.
+    const auto add = [&](const QString &icon, const char *english, const char *id, const QString &name) {
+        QAction *entry = addEntry(m, uiText(QString::fromUtf8(english)), id, name);
+        entry->setIcon(app_icons::icon(icon, iconColor));
+        entry->setData(QString::fromUtf8(english));
+    };
+    add(QStringLiteral("menu_book"), uiKey("Demo books"), ids::openDemoBooks, QStringLiteral("demoBooks"));
+    add(QStringLiteral("upload_file"), uiKey("Import manuscript"), ids::importManuscript, QStringLiteral("import"));
     m->addSeparator();
-    addMenuAction(m, QStringLiteral("backup"), uiKey("Create backup"), iconColor, in.backupProject, open,
-                  QStringLiteral("backup"));
-    addMenuAction(m, QStringLiteral("restore"), uiKey("Backup history"), iconColor, in.showBackupManager, open,
-                  QStringLiteral("backupHistory"));
-    addMenuAction(m, QStringLiteral("delete_sweep"), uiKey("Trash"), iconColor, in.showTrash, open,
-                  QStringLiteral("trash"));
+    add(QStringLiteral("backup"), uiKey("Create backup"), ids::backupProject, QStringLiteral("backup"));
+    add(QStringLiteral("restore"), uiKey("Backup history"), ids::showBackupManager, QStringLiteral("backupHistory"));
+    add(QStringLiteral("delete_sweep"), uiKey("Trash"), ids::showTrash, QStringLiteral("trash"));
     m->addSeparator();
-    addMenuAction(m, QStringLiteral("track_changes"), uiKey("Writing goals"), iconColor, in.showWritingGoals, open,
-                  QStringLiteral("goals"));
-    addMenuAction(m, QStringLiteral("fact_check"), uiKey("Check manuscript"), iconColor, in.showManuscriptCheck,
-                  open, QStringLiteral("check"));
+    add(QStringLiteral("track_changes"), uiKey("Writing goals"), ids::showWritingGoals, QStringLiteral("goals"));
+    add(QStringLiteral("fact_check"), uiKey("Check manuscript"), ids::showManuscriptCheck, QStringLiteral("check"));
     m->addSeparator();
-    addMenuAction(m, QStringLiteral("smart_toy"), uiKey("GPT settings"), iconColor, in.showAiSettings, true,
-                  QStringLiteral("aiSettings"));
-    addMenuAction(m, QStringLiteral("palette"), uiKey("Appearance"), iconColor, in.showAppearanceSettings, true,
-                  QStringLiteral("appearanceSettings"));
-    addMenuAction(m, QStringLiteral("translate"), uiKey("Languages"), iconColor, in.showLanguageSettings, true,
-                  QStringLiteral("languageSettings"));
+    add(QStringLiteral("smart_toy"), uiKey("GPT settings"), ids::showAiSettings, QStringLiteral("aiSettings"));
+    add(QStringLiteral("palette"), uiKey("Appearance"), ids::appearanceSettings, QStringLiteral("appearanceSettings"));
+    add(QStringLiteral("translate"), uiKey("Languages"), ids::languageSettings, QStringLiteral("languageSettings"));
     m->addSeparator();
-    addMenuAction(m, QStringLiteral("new_releases"), uiKey("What's new"), iconColor, in.showWhatsNew, true,
-                  QStringLiteral("whatsNew"));
+    add(QStringLiteral("new_releases"), uiKey("What's new"), ids::whatsNew, QStringLiteral("whatsNew"));
 }
 
 void ZembraWorkspaceAppBar::applyColors()

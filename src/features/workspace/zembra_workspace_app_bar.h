@@ -3,12 +3,14 @@
 #include "data/records/records.h"
 #include "features/workspace/writing_mood_header_palette.h"
 #include "l10n/icon_button.h"
+#include "session/command_registry.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -19,62 +21,41 @@ namespace zembra {
 class WritingMoodHeaderBackground;
 class ZembraBrand;
 
+// What the bar shows; its controls run the window's registered commands.
 struct ZembraWorkspaceAppBarInputs
 {
     bool focusMode = false;
     QString title;
     std::optional<QString> projectTitle;
+    // The writing mood can be picked only for an open project.
     bool projectOpen = false;
-    // The selection is a text-bearing node (no folder) with a version to edit.
+    // The save button's face: the selection is a text-bearing node (no
+    // folder) with a version to edit, and whether that version is locked.
     bool selectionIsTextNode = false;
     bool currentVersionLocked = false;
-    bool canGoToPreviousNode = false;
-    bool canGoToNextNode = false;
-    // Each callback left empty disables its control or menu entry (its
-    // command is not there yet).
-    std::function<void()> toggleFocusMode;
-    std::function<void()> goToPreviousNode;
-    std::function<void()> goToNextNode;
-    std::function<void()> save;
-    std::function<void()> showFindReplace;
-    std::function<void()> showFullBookPreview;
-    std::function<void()> exportMarkdown;
-    std::function<void()> exportPlainText;
-    // The whole book as ManuscriptExportFormat's value (docx, epub, pdf).
-    std::function<void(int format)> exportPublication;
-    std::function<void()> createProject;
-    std::function<void()> openProject;
-    std::function<void()> showDemoBooks;
-    std::function<void()> importManuscript;
-    std::function<void()> backupProject;
-    std::function<void()> showBackupManager;
-    std::function<void()> showTrash;
-    std::function<void()> showWritingGoals;
-    std::function<void()> showManuscriptCheck;
-    std::function<void()> showAiSettings;
-    std::function<void()> showAppearanceSettings;
-    std::function<void()> showLanguageSettings;
-    std::function<void()> showWhatsNew;
     WritingMood writingMood = WritingMood::neutral;
     std::function<void(WritingMood)> setWritingMood;
 };
 
 // The save button of both bar forms: a padlock while the version is locked,
-// a floppy disk otherwise, enabled only for a text version of an open project.
+// a floppy disk otherwise, with the folder's tooltip where there is no text.
+// Whether it is enabled is the save command's state.
 class SaveButton : public IconButton
 {
     Q_OBJECT
 
 public:
     explicit SaveButton(QWidget *parent = nullptr);
-    void setState(bool projectOpen, bool hasTextVersion, bool versionLocked, std::function<void()> save);
+    void setFace(bool hasTextVersion, bool versionLocked);
 };
 
 // The window's top bar. Normally it carries the brand, the book and project
 // buttons, mood, search, preview, export, save and the project menu; in focus
 // mode it shrinks to leaving focus, the section title, stepping between items
-// and saving. It is stateless: each redraw passes fresh inputs and the buttons
-// call back into the window. The writing mood picks its colours and backdrop.
+// and saving. Each control and menu entry triggers its registered command's
+// action and is enabled while that action is (a command nobody registered
+// leaves it disabled); each redraw passes fresh display values. The writing
+// mood picks its colours and backdrop.
 class ZembraWorkspaceAppBar : public QWidget
 {
     Q_OBJECT
@@ -90,7 +71,8 @@ public:
 
     using MoodPicker = std::function<std::optional<WritingMood>(QWidget *parent, WritingMood current)>;
 
-    explicit ZembraWorkspaceAppBar(ZembraWorkspaceAppBarInputs inputs, QWidget *parent = nullptr);
+    ZembraWorkspaceAppBar(const CommandRegistry &commands, ZembraWorkspaceAppBarInputs inputs,
+                          QWidget *parent = nullptr);
 
     const ZembraWorkspaceAppBarInputs &inputs() const { return _inputs; }
     void refresh(ZembraWorkspaceAppBarInputs inputs);
@@ -108,12 +90,26 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Binding
+    {
+        IconButton *button;
+        const char *commandId;
+        QPointer<QAction> action;
+    };
+
     void build();
     void rebuildMenus();
+    // Takes each control's and menu entry's enabled state (and its action,
+    // once registered) from the commands.
+    void applyCommands();
+    QAction *commandAction(const char *id) const;
+    QAction *addEntry(QMenu *menu, const QString &text, const char *commandId, const QString &name);
     void applyColors();
     IconButton *iconButton(const QString &icon, const QString &englishTooltip, const QString &name);
 
+    QPointer<const CommandRegistry> _commands;
     ZembraWorkspaceAppBarInputs _inputs;
+    std::vector<Binding> _bindings;
     WritingMoodHeaderPalette _palette;
     MoodPicker _moodPicker;
     WritingMoodHeaderBackground *_background;

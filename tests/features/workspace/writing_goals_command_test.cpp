@@ -49,7 +49,7 @@ protected:
 
 TEST_F(WritingGoalsCommandTest, TheCommandShowsTheDashboardOfTheOpenBookOnly)
 {
-    const QString command = QString::fromLatin1(workspace_commands::showWritingGoals);
+    const QString command = QString::fromLatin1(command_ids::showWritingGoals);
     {
         auto state = start({});
         ASSERT_TRUE(state->commands().contains(command));

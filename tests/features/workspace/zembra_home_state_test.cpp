@@ -18,8 +18,10 @@
 #include "features/workspace/workspace_startup.h"
 #include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
 #include "session/workspace_navigation_commands.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 
@@ -282,24 +284,29 @@ TEST_F(WorkspaceWindowTest, APinnedSectionThatCannotBeSavedStopsModeFocusAndSele
     EXPECT_EQ(messages.count(QStringLiteral("Pinned section could not be saved")), 3);
 }
 
-TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave)
+TEST_F(WorkspaceWindowTest, TheSaveCommandFollowsTheSelectionAndTheRunningSave)
 {
     const QString path = makeBook(QStringLiteral("Menu"));
     auto state = startState();
-    EXPECT_FALSE(state->menuRules().projectOpen);
-    EXPECT_FALSE(state->menuRules().canSave);
+    const auto enabled = [&state](const char *id) {
+        const QAction *action = state->commands().find(QString::fromLatin1(id));
+        return action && action->isEnabled();
+    };
+    EXPECT_FALSE(enabled(command_ids::exportMarkdown));
+    EXPECT_FALSE(enabled(command_ids::save));
 
     awaitTask(state->controllers().navigation().openProjectPath(path));
-    EXPECT_TRUE(state->menuRules().projectOpen);
+    EXPECT_TRUE(enabled(command_ids::exportMarkdown));
     EXPECT_TRUE(state->services().editorController().isSaved());
-    EXPECT_TRUE(state->menuRules().canSave); // a clean editor can save too
+    EXPECT_TRUE(enabled(command_ids::save)); // a clean editor can save too
 
     ASSERT_TRUE(state->services().editorController().beginSave());
-    EXPECT_FALSE(state->menuRules().canSave);
+    EXPECT_FALSE(enabled(command_ids::save));
     state->services().editorController().abortSave();
+    EXPECT_TRUE(enabled(command_ids::save));
 
     state->services().projectSession().setVersionLocked(true, *state->services().projectSession().currentVersionId());
-    EXPECT_FALSE(state->menuRules().canSave);
+    EXPECT_FALSE(enabled(command_ids::save));
 
     auto db = state->services().projectSession().database();
     CreateNodeOptions folder;
@@ -307,7 +314,7 @@ TEST_F(WorkspaceWindowTest, TheHostsSaveItemFollowsTheSelectionAndTheRunningSave
     state->services().projectSession().refreshNodes();
     awaitTask(state->controllers().navigation().selectNode(folderId));
     EXPECT_EQ(state->services().projectSession().selectedNodeId(), folderId);
-    EXPECT_FALSE(state->menuRules().canSave);
+    EXPECT_FALSE(enabled(command_ids::save));
 }
 
 TEST_F(WorkspaceWindowTest, APinnedSectionIsDroppedWhenItsNodeGoesOrAnotherProjectOpens)

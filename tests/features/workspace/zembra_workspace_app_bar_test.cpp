@@ -7,6 +7,8 @@
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/tooltip.h"
+#include "session/command_registry.h"
+#include "session/workspace_command_ids.h"
 #include "theme/app_theme.h"
 #include "support/image_plugins.h"
 
@@ -26,35 +28,42 @@ using namespace zembra;
 
 namespace {
 
-// Inputs with every callback set; each records its name when called.
-ZembraWorkspaceAppBarInputs recordingInputs(QStringList &calls)
+// The bar's commands as plain actions; each records its id when run.
+struct RecordingCommands
 {
-    const auto rec = [&calls](const QString &name) { return [&calls, name]() { calls << name; }; };
+    static constexpr const char *all[] = {
+        command_ids::newProject,         command_ids::openProject,        command_ids::openDemoBooks,
+        command_ids::importManuscript,   command_ids::save,               command_ids::findReplace,
+        command_ids::showFullBookPreview, command_ids::exportMarkdown,    command_ids::exportText,
+        command_ids::exportDocx,         command_ids::exportEpub,         command_ids::exportPdf,
+        command_ids::backupProject,      command_ids::showBackupManager,  command_ids::showTrash,
+        command_ids::showWritingGoals,   command_ids::showManuscriptCheck, command_ids::showAiSettings,
+        command_ids::appearanceSettings, command_ids::languageSettings,   command_ids::whatsNew,
+        command_ids::toggleFocusMode,    command_ids::previousNode,       command_ids::nextNode,
+    };
+
+    RecordingCommands()
+    {
+        for (const char *id : all)
+            add(id);
+    }
+    void add(const char *id)
+    {
+        const QString name = QString::fromLatin1(id);
+        registry.add(name, name, [this, name]() { calls << name; });
+    }
+    void setEnabled(const char *id, bool enabled) { registry.setEnabled(QString::fromLatin1(id), enabled); }
+
+    CommandRegistry registry;
+    QStringList calls;
+};
+
+ZembraWorkspaceAppBarInputs sampleInputs()
+{
     ZembraWorkspaceAppBarInputs in;
     in.title = u"Chapter"_s;
-    in.toggleFocusMode = rec(u"focus"_s);
-    in.goToPreviousNode = rec(u"previous"_s);
-    in.goToNextNode = rec(u"next"_s);
-    in.save = rec(u"save"_s);
-    in.showFindReplace = rec(u"find"_s);
-    in.showFullBookPreview = rec(u"preview"_s);
-    in.exportMarkdown = rec(u"markdown"_s);
-    in.exportPlainText = rec(u"text"_s);
-    in.exportPublication = [&calls](int format) { calls << u"publication:"_s + QString::number(format); };
-    in.createProject = rec(u"new"_s);
-    in.openProject = rec(u"open"_s);
-    in.showDemoBooks = rec(u"demoBooks"_s);
-    in.importManuscript = rec(u"import"_s);
-    in.backupProject = rec(u"backup"_s);
-    in.showBackupManager = rec(u"backupHistory"_s);
-    in.showTrash = rec(u"trash"_s);
-    in.showWritingGoals = rec(u"goals"_s);
-    in.showManuscriptCheck = rec(u"check"_s);
-    in.showAiSettings = rec(u"aiSettings"_s);
-    in.showAppearanceSettings = rec(u"appearanceSettings"_s);
-    in.showLanguageSettings = rec(u"languageSettings"_s);
-    in.showWhatsNew = rec(u"whatsNew"_s);
-    in.setWritingMood = [&calls](WritingMood mood) { calls << u"mood:"_s + enumName(mood); };
+    in.projectOpen = true;
+    in.selectionIsTextNode = true;
     return in;
 }
 
@@ -78,114 +87,181 @@ QStringList enabledEntries(QMenu *menu)
 
 } // namespace
 
-TEST(ZembraWorkspaceAppBar, WithoutAProjectOnlyTheProjectFreeControlsAreEnabled)
+// Each control and menu entry is enabled exactly while its command's action
+// is, and follows the action when it changes later.
+TEST(ZembraWorkspaceAppBar, ControlsAndEntriesFollowTheirActionsEnabledState)
 {
-    QStringList calls;
-    ZembraWorkspaceAppBar bar(recordingInputs(calls));
-    for (const char *name : {"AppBarMood", "AppBarFindReplace", "AppBarPreview", "AppBarExport", "AppBarSave"})
-        EXPECT_FALSE(child<IconButton>(bar, QString::fromLatin1(name))->isEnabled()) << name;
-    for (const char *name : {"AppBarNewBook", "AppBarOpenBook", "AppBarProjectMenu"})
-        EXPECT_TRUE(child<IconButton>(bar, QString::fromLatin1(name))->isEnabled()) << name;
-    EXPECT_EQ(enabledEntries(bar.projectMenu()),
-              (QStringList{u"demoBooks"_s, u"import"_s, u"aiSettings"_s, u"appearanceSettings"_s,
-                           u"languageSettings"_s, u"whatsNew"_s}));
+    RecordingCommands commands;
+    ZembraWorkspaceAppBar bar(commands.registry, sampleInputs());
+    const struct {
+        const char *command;
+        const char *control; // a button's name, or a menu entry's
+        bool inMenu;
+    } cases[] = {
+        {command_ids::newProject, "AppBarNewBook", false},
+        {command_ids::openProject, "AppBarOpenBook", false},
+        {command_ids::findReplace, "AppBarFindReplace", false},
+        {command_ids::showFullBookPreview, "AppBarPreview", false},
+        {command_ids::save, "AppBarSave", false},
+        {command_ids::save, "AppBarFocusSave", false},
+        {command_ids::toggleFocusMode, "AppBarExitFocus", false},
+        {command_ids::previousNode, "AppBarPrevious", false},
+        {command_ids::nextNode, "AppBarNext", false},
+        {command_ids::exportDocx, "ExportDocx", true},
+        {command_ids::openDemoBooks, "demoBooks", true},
+        {command_ids::showTrash, "trash", true},
+        {command_ids::showAiSettings, "aiSettings", true},
+    };
+    const auto control = [&bar](const auto &c) -> bool {
+        const QString name = QString::fromLatin1(c.control);
+        if (!c.inMenu)
+            return child<IconButton>(bar, name)->isEnabled();
+        for (QMenu *menu : {bar.exportMenu(), bar.projectMenu()}) {
+            if (QAction *entry = menu->findChild<QAction *>(name))
+                return entry->isEnabled();
+        }
+        ADD_FAILURE() << c.control;
+        return false;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        EXPECT_TRUE(control(c));
+        commands.setEnabled(c.command, false);
+        EXPECT_FALSE(control(c));
+        commands.setEnabled(c.command, true);
+        EXPECT_TRUE(control(c));
+    }
+    // The export button offers its menu while any export is enabled.
+    for (const char *id : {command_ids::exportMarkdown, command_ids::exportText, command_ids::exportDocx,
+                           command_ids::exportEpub})
+        commands.setEnabled(id, false);
+    EXPECT_TRUE(child<IconButton>(bar, u"AppBarExport"_s)->isEnabled());
+    commands.setEnabled(command_ids::exportPdf, false);
+    EXPECT_FALSE(child<IconButton>(bar, u"AppBarExport"_s)->isEnabled());
+    EXPECT_TRUE(child<IconButton>(bar, u"AppBarProjectMenu"_s)->isEnabled());
     EXPECT_EQ(bar.projectMenu()->actions().size(), 15); // eleven entries, four dividers
-    EXPECT_TRUE(enabledEntries(bar.exportMenu()).isEmpty());
 }
 
-TEST(ZembraWorkspaceAppBar, WithAProjectEveryEntryRunsItsOwnCallback)
+// A command nobody registered leaves its control disabled; once its owner
+// registers it (the AI settings come with their dialog), the control runs it.
+TEST(ZembraWorkspaceAppBar, ACommandRegisteredLaterEnablesItsControl)
 {
+    CommandRegistry registry;
     QStringList calls;
-    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
-    in.projectOpen = true;
-    in.selectionIsTextNode = true;
-    ZembraWorkspaceAppBar bar(in);
+    ZembraWorkspaceAppBar bar(registry, sampleInputs());
+    QAction *entry = bar.projectMenu()->findChild<QAction *>(u"aiSettings"_s);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled());
+    EXPECT_FALSE(child<IconButton>(bar, u"AppBarNewBook"_s)->isEnabled());
+    registry.add(QString::fromLatin1(command_ids::showAiSettings), u"GPT settings"_s, [&calls]() { calls << u"ai"_s; });
+    registry.add(QString::fromLatin1(command_ids::newProject), u"New Project"_s, [&calls]() { calls << u"new"_s; });
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    QTest::mouseClick(child<IconButton>(bar, u"AppBarNewBook"_s), Qt::LeftButton);
+    EXPECT_EQ(calls, (QStringList{u"ai"_s, u"new"_s}));
+}
+
+TEST(ZembraWorkspaceAppBar, EveryControlAndEntryTriggersItsOwnCommand)
+{
+    RecordingCommands commands;
+    ZembraWorkspaceAppBar bar(commands.registry, sampleInputs());
     bar.resize(1000, ZembraWorkspaceAppBar::height);
     bar.show();
     for (QAction *action : bar.projectMenu()->actions()) {
         if (!action->isSeparator())
             action->trigger();
     }
-    EXPECT_EQ(calls, (QStringList{u"demoBooks"_s, u"import"_s, u"backup"_s, u"backupHistory"_s, u"trash"_s,
-                                  u"goals"_s, u"check"_s, u"aiSettings"_s, u"appearanceSettings"_s,
-                                  u"languageSettings"_s, u"whatsNew"_s}));
-    calls.clear();
+    namespace ids = command_ids;
+    const auto names = [](std::initializer_list<const char *> commandIds) {
+        QStringList list;
+        for (const char *id : commandIds)
+            list << QString::fromLatin1(id);
+        return list;
+    };
+    EXPECT_EQ(commands.calls, names({ids::openDemoBooks, ids::importManuscript, ids::backupProject,
+                                     ids::showBackupManager, ids::showTrash, ids::showWritingGoals,
+                                     ids::showManuscriptCheck, ids::showAiSettings, ids::appearanceSettings,
+                                     ids::languageSettings, ids::whatsNew}));
+    commands.calls.clear();
     for (QAction *action : bar.exportMenu()->actions()) {
         if (!action->isSeparator())
             action->trigger();
     }
-    EXPECT_EQ(calls, (QStringList{u"markdown"_s, u"text"_s, u"publication:0"_s, u"publication:1"_s,
-                                  u"publication:2"_s}));
-    calls.clear();
+    EXPECT_EQ(commands.calls,
+              names({ids::exportMarkdown, ids::exportText, ids::exportDocx, ids::exportEpub, ids::exportPdf}));
+    commands.calls.clear();
     for (const char *name : {"AppBarNewBook", "AppBarOpenBook", "AppBarFindReplace", "AppBarPreview", "AppBarSave"})
         QTest::mouseClick(child<IconButton>(bar, QString::fromLatin1(name)), Qt::LeftButton);
-    EXPECT_EQ(calls, (QStringList{u"new"_s, u"open"_s, u"find"_s, u"preview"_s, u"save"_s}));
+    EXPECT_EQ(commands.calls, names({ids::newProject, ids::openProject, ids::findReplace, ids::showFullBookPreview,
+                                     ids::save}));
+    // A disabled command's control runs nothing.
+    commands.calls.clear();
+    commands.setEnabled(ids::showTrash, false);
+    bar.projectMenu()->findChild<QAction *>(u"trash"_s)->trigger();
+    EXPECT_TRUE(commands.calls.isEmpty());
     // The two menu buttons' tooltips.
     EXPECT_EQ(child<IconButton>(bar, u"AppBarExport"_s)->toolTip(), u"Export"_s);
     EXPECT_EQ(child<IconButton>(bar, u"AppBarProjectMenu"_s)->toolTip(), u"Project menu"_s);
 }
 
-TEST(ZembraWorkspaceAppBar, TheSaveButtonShowsItsThreeStates)
+TEST(ZembraWorkspaceAppBar, TheSaveButtonShowsItsThreeFaces)
 {
-    QStringList calls;
     const struct {
         const char *name;
         bool textVersion;
         bool locked;
         const char *icon;
         const char *tooltip;
-        bool enabled;
     } cases[] = {
-        {"section", true, false, "save", "Save", true},
-        {"folder", false, false, "save", "Folders do not contain text", false},
-        {"locked", true, true, "lock", "Current version is locked", false},
+        {"section", true, false, "save", "Save"},
+        {"folder", false, false, "save", "Folders do not contain text"},
+        {"locked", true, true, "lock", "Current version is locked"},
     };
+    RecordingCommands commands;
     for (const auto &c : cases) {
         for (const bool focus : {false, true}) {
-            ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
-            in.projectOpen = true;
+            ZembraWorkspaceAppBarInputs in = sampleInputs();
             in.focusMode = focus;
             in.selectionIsTextNode = c.textVersion;
             in.currentVersionLocked = c.locked;
-            ZembraWorkspaceAppBar bar(in);
+            ZembraWorkspaceAppBar bar(commands.registry, in);
             auto *save = child<SaveButton>(bar, focus ? u"AppBarFocusSave"_s : u"AppBarSave"_s);
             EXPECT_EQ(save->iconName(), QString::fromLatin1(c.icon)) << c.name;
             EXPECT_EQ(save->englishTooltip(), QString::fromLatin1(c.tooltip)) << c.name;
-            EXPECT_EQ(save->isEnabled(), c.enabled) << c.name << focus;
         }
     }
 }
 
-TEST(ZembraWorkspaceAppBar, TheFocusBarStepsOnlyWhereTheReadingOrderGoesOn)
+TEST(ZembraWorkspaceAppBar, TheFocusBarShowsTheTitleAndLeavesFocusMode)
 {
-    QStringList calls;
-    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
-    in.projectOpen = true;
+    RecordingCommands commands;
+    ZembraWorkspaceAppBarInputs in = sampleInputs();
     in.focusMode = true;
-    in.canGoToPreviousNode = false;
-    in.canGoToNextNode = true;
-    ZembraWorkspaceAppBar bar(in);
+    ZembraWorkspaceAppBar bar(commands.registry, in);
     bar.resize(800, ZembraWorkspaceAppBar::height);
     bar.show();
     EXPECT_FALSE(child<QWidget>(bar, u"AppBarWorkspace"_s)->isVisible());
-    EXPECT_FALSE(child<IconButton>(bar, u"AppBarPrevious"_s)->isEnabled());
-    EXPECT_TRUE(child<IconButton>(bar, u"AppBarNext"_s)->isEnabled());
-    in.canGoToPreviousNode = true;
-    in.canGoToNextNode = false;
-    bar.refresh(in);
-    EXPECT_TRUE(child<IconButton>(bar, u"AppBarPrevious"_s)->isEnabled());
-    EXPECT_FALSE(child<IconButton>(bar, u"AppBarNext"_s)->isEnabled());
+    EXPECT_TRUE(child<QWidget>(bar, u"AppBarFocusBar"_s)->isVisible());
     QTest::mouseClick(child<IconButton>(bar, u"AppBarExitFocus"_s), Qt::LeftButton);
-    EXPECT_EQ(calls, QStringList{u"focus"_s});
+    EXPECT_EQ(commands.calls, QStringList{QString::fromLatin1(command_ids::toggleFocusMode)});
+    in.focusMode = false;
+    bar.refresh(in);
+    EXPECT_TRUE(child<QWidget>(bar, u"AppBarWorkspace"_s)->isVisible());
 }
 
 TEST(ZembraWorkspaceAppBar, ThePickerSetsOnlyAnotherMood)
 {
+    CommandRegistry registry;
     QStringList calls;
-    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
-    in.projectOpen = true;
+    ZembraWorkspaceAppBarInputs in = sampleInputs();
     in.writingMood = WritingMood::poetry;
-    ZembraWorkspaceAppBar bar(in);
+    in.setWritingMood = [&calls](WritingMood mood) { calls << u"mood:"_s + enumName(mood); };
+    ZembraWorkspaceAppBarInputs closed = in;
+    closed.projectOpen = false;
+    ZembraWorkspaceAppBar bar(registry, closed);
+    EXPECT_FALSE(child<IconButton>(bar, u"AppBarMood"_s)->isEnabled());
+    bar.refresh(in);
+    EXPECT_TRUE(child<IconButton>(bar, u"AppBarMood"_s)->isEnabled());
     EXPECT_EQ(child<IconButton>(bar, u"AppBarMood"_s)->iconName(), u"format_quote"_s);
     std::optional<WritingMood> answer = WritingMood::poetry;
     std::optional<WritingMood> openedWith;
@@ -406,19 +482,22 @@ TEST(WritingMoodPickerDialog, MarksTheCurrentMoodAndAnswersOnlyATappedCard)
     EXPECT_EQ(tapped.result(), QDialog::Accepted);
 }
 
-// The window redraws on every change; a menu the user has open stays, and
-// the next redraw after it closed brings the new state.
+// The window redraws on every change; a menu the user has open stays (its
+// entries still follow their commands), and the next redraw after it closed
+// brings a new one.
 TEST(ZembraWorkspaceAppBar, AnOpenMenuSurvivesARedraw)
 {
-    QStringList calls;
-    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
-    ZembraWorkspaceAppBar bar(in);
+    RecordingCommands commands;
+    commands.setEnabled(command_ids::showTrash, false);
+    ZembraWorkspaceAppBarInputs in = sampleInputs();
+    ZembraWorkspaceAppBar bar(commands.registry, in);
     QMenu *open = bar.projectMenu();
     open->popup(QPoint(0, 0));
     ASSERT_TRUE(open->isVisible());
-    in.projectOpen = true;
+    commands.setEnabled(command_ids::showTrash, true);
     bar.refresh(in);
     EXPECT_EQ(bar.projectMenu(), open);
+    EXPECT_TRUE(enabledEntries(open).contains(u"trash"_s));
     open->hide();
     bar.refresh(in);
     EXPECT_NE(bar.projectMenu(), open);
@@ -430,15 +509,13 @@ TEST(ZembraWorkspaceAppBar, AnOpenMenuSurvivesARedraw)
 // returns (Qt writes to it then), and goes once it has.
 TEST(ZembraWorkspaceAppBar, AMenuEntryWaitingOnADialogKeepsItsMenu)
 {
-    QStringList calls;
-    ZembraWorkspaceAppBarInputs in = recordingInputs(calls);
-    in.projectOpen = true;
-    ZembraWorkspaceAppBar bar(in);
+    RecordingCommands commands;
+    ZembraWorkspaceAppBarInputs in = sampleInputs();
+    ZembraWorkspaceAppBar bar(commands.registry, in);
     for (const QString &entry : {u"backupHistory"_s, u"trash"_s}) {
         QPointer<QMenu> menu = bar.projectMenu();
         bool menuLivedThroughTheWait = false;
         bool redrawn = false;
-        ZembraWorkspaceAppBarInputs modal = in;
         const auto openDialog = [&]() {
             QDialog dialog(&bar);
             QTimer::singleShot(0, &dialog, [&]() {
@@ -451,11 +528,10 @@ TEST(ZembraWorkspaceAppBar, AMenuEntryWaitingOnADialogKeepsItsMenu)
             dialog.exec();
             menuLivedThroughTheWait = !menu.isNull();
         };
-        if (entry == u"backupHistory"_s)
-            modal.showBackupManager = openDialog;
-        else
-            modal.showTrash = openDialog;
-        bar.refresh(modal);
+        commands.registry.setHandler(QString::fromLatin1(entry == u"backupHistory"_s ? command_ids::showBackupManager
+                                                                                       : command_ids::showTrash),
+                                     openDialog);
+        bar.refresh(in);
         menu = bar.projectMenu();
         menu->popup(QPoint(0, 0));
         QAction *action = menu->findChild<QAction *>(entry);
