@@ -71,6 +71,16 @@ QString appBarTitle(const ProjectSessionController &session)
     return QStringLiteral("Zembra");
 }
 
+// The real one, made and owned here, where the environment gives none.
+template<typename Interface, typename Owned, typename Make>
+void provide(Interface *&given, std::unique_ptr<Owned> &own, Make make)
+{
+    if (given)
+        return;
+    own = make();
+    given = own.get();
+}
+
 } // namespace
 
 ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QWidget *parent)
@@ -162,54 +172,26 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     start_timing::mark("start-up sequence begun");
 }
 
-void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
+void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &env)
 {
-    if (!environment.prompts) {
-        _ownPrompts = std::make_unique<WorkspaceDialogPrompts>(this);
-        environment.prompts = _ownPrompts.get();
-    }
-    if (!environment.filePanels) {
-        _ownFilePanels = std::make_unique<QtFilePanels>();
-        environment.filePanels = _ownFilePanels.get();
-    }
-    if (!environment.mediaPrompts) {
-        _ownMediaPrompts = std::make_unique<DialogMediaPrompts>();
-        environment.mediaPrompts = _ownMediaPrompts.get();
-    }
-    if (!environment.clipboard) {
-        _ownClipboard = std::make_unique<SystemRichClipboard>();
-        environment.clipboard = _ownClipboard.get();
-    }
+    provide(env.prompts, _ownPrompts, [this] { return std::make_unique<WorkspaceDialogPrompts>(this); });
+    provide(env.filePanels, _ownFilePanels, [] { return std::make_unique<QtFilePanels>(); });
+    provide(env.mediaPrompts, _ownMediaPrompts, [] { return std::make_unique<DialogMediaPrompts>(); });
+    provide(env.clipboard, _ownClipboard, [] { return std::make_unique<SystemRichClipboard>(); });
     // The editor's dialogs report through the message bar, which exists only
     // after the state: the callback looks the state up when it runs.
-    if (!environment.editorPrompts) {
-        _ownEditorPrompts = std::make_unique<DialogEditorPrompts>(
-            this, environment.filePanels, environment.mediaPrompts, [this](const QString &text) {
-                if (_state)
-                    _state->showMessage(text);
-            });
-        environment.editorPrompts = _ownEditorPrompts.get();
-    }
-    if (!environment.dialogs) {
-        _ownDialogs = std::make_unique<WorkspaceWidgetDialogs>(this, *environment.prompts);
-        environment.dialogs = _ownDialogs.get();
-    }
-    if (!environment.structurePrompts) {
-        _ownStructurePrompts = std::make_unique<StructureDialogPrompts>(this, environment.prompts);
-        environment.structurePrompts = _ownStructurePrompts.get();
-    }
-    if (!environment.aiPrompts) {
-        _ownAiPrompts = std::make_unique<AiDialogPrompts>(this, nullptr);
-        environment.aiPrompts = _ownAiPrompts.get();
-    }
-    if (!environment.settingsPrompts) {
-        _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
-        environment.settingsPrompts = _ownSettingsPrompts.get();
-    }
-    if (!environment.goalsPrompts) {
-        _ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>(this);
-        environment.goalsPrompts = _ownGoalsPrompts.get();
-    }
+    provide(env.editorPrompts, _ownEditorPrompts, [this, &env] {
+        return std::make_unique<DialogEditorPrompts>(this, env.filePanels, env.mediaPrompts, [this](const QString &text) {
+            if (_state)
+                _state->showMessage(text);
+        });
+    });
+    provide(env.dialogs, _ownDialogs, [this, &env] { return std::make_unique<WorkspaceWidgetDialogs>(this, *env.prompts); });
+    provide(env.structurePrompts, _ownStructurePrompts,
+            [this, &env] { return std::make_unique<StructureDialogPrompts>(this, env.prompts); });
+    provide(env.aiPrompts, _ownAiPrompts, [this] { return std::make_unique<AiDialogPrompts>(this, nullptr); });
+    provide(env.settingsPrompts, _ownSettingsPrompts, [this] { return std::make_unique<DialogSettingsPrompts>(this); });
+    provide(env.goalsPrompts, _ownGoalsPrompts, [this] { return std::make_unique<DialogWritingGoalsPrompts>(this); });
 }
 
 ZembraHome::~ZembraHome()

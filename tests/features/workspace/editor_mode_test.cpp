@@ -15,6 +15,7 @@
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "session/project_session_controller.h"
+#include "features/workspace/library_pane.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
 #include "support/fake_platform.h"
