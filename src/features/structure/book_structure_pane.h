@@ -61,7 +61,7 @@ struct BookStructurePaneInputs
 // importing, exporting and deleting items, the state buttons of the selected
 // item and the collapsible tree. It keeps no state of its own: the window
 // rebuilds it from the session after every change and every action goes to
-// a callback.
+// its actions.
 class BookStructurePane : public QWidget
 {
     Q_OBJECT

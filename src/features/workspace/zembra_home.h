@@ -39,9 +39,9 @@ class ZembraWorkspaceBody;
 
 // The workspace window's content: the loader while the library loads, then
 // the app bar, the update banner and the workspace body, with the message
-// bar over them. Everything it shows is drawn from its ZembraHomeState after
-// every change; the screens it builds receive the state's operations as
-// callbacks and never create a service.
+// bar over them. The editor mode's controller makes and draws the editor,
+// the inspector and the pinned section; the window places them and draws
+// the rest from its ZembraHomeState after the changes each part shows.
 class ZembraHome : public QWidget
 {
     Q_OBJECT
