@@ -2,6 +2,7 @@
 // dialog, the comment and version dialogs, the visual editor's dialogs, the
 // structure pane's menus) and the window in focus mode, without a book and
 // at its narrowest.
+#include "inert_actions.h"
 #include "screen_registry.h"
 #include "sample_media_project.h"
 
@@ -167,19 +168,7 @@ QWidget *structureWithMenu(const ScreenContext &context, int which)
             in.selectedNode = node;
         }
     }
-    in.select = [](const BookNode &) {};
-    in.toggleCollapsed = [](const BookNode &) {};
-    in.move = [](qint64, qint64, StructureDropZone) {};
-    in.changeStatus = [](const BookNode &, BookNodeStatus) {};
-    in.rootAction = [](RootNodeCreationAction) {};
-    in.addChild = []() {};
-    in.exportSelected = [](StructureExportFormat) {};
-    in.preview = []() {};
-    in.toggleIncludeInExport = []() {};
-    in.toggleTitleInExport = []() {};
-    in.toggleStartOnNewPage = []() {};
-    in.deleteSelected = []() {};
-    in.import = []() {};
+    in.actions = &screens::inertActions<screens::InertLibraryActions>();
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("MenuPage"));

@@ -4,6 +4,7 @@
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/version_comparison_dialog.h"
+#include "inert_actions.h"
 #include "screen_registry.h"
 
 #include <QHBoxLayout>
@@ -116,18 +117,7 @@ QWidget *buildEditor(const ScreenContext &context, EditorInspectorTab tab)
     pane.canGoToPreviousNode = true;
     pane.canGoToNextNode = true;
     pane.textScale = 1.25;
-    auto noop = [] {};
-    for (std::function<void()> *callback :
-         {&pane.goToPreviousNode, &pane.goToNextNode, &pane.toggleFocusMode, &pane.toggleInspector,
-          &pane.insertProjectImage, &pane.copyCurrentSectionAsText, &pane.toggleCommentsVisible,
-          &pane.addVersionComment, &pane.createVersionFromCurrent, &pane.toggleVersionLock, &pane.compareVersions,
-          &pane.togglePinned, &pane.checkSection, &pane.reviseWithAi, &pane.exportForAi, &pane.importFromAi,
-          &pane.showOnIdeaMap, &pane.openContinuousEditor, &pane.addToCollection})
-        *callback = noop;
-    pane.applyTextFormat = [](TextFormatAction) {};
-    pane.setTextScale = [](double) {};
-    pane.setLineHeight = [](double) {};
-    pane.setParagraphSpacing = [](double) {};
+    pane.actions = &screens::inertActions<screens::InertPaneActions>();
     row->addWidget(new EditorPane(pane, window), 1);
 
     EditorInspectorInputs inspector;
@@ -136,21 +126,8 @@ QWidget *buildEditor(const ScreenContext &context, EditorInspectorTab tab)
     inspector.currentVersionId = 3;
     inspector.comments = comments;
     inspector.planningItems = sampleLinks(context.russian);
-    inspector.setTab = [](EditorInspectorTab) {};
-    inspector.close = noop;
-    inspector.addVersionComment = noop;
-    inspector.selectVersion = [](const NodeVersion &) {};
-    inspector.renameVersion = [](const NodeVersion &) {};
-    inspector.duplicateVersion = [](const NodeVersion &) {};
-    inspector.deleteVersion = [](const NodeVersion &) {};
-    inspector.toggleVersionLock = [](const NodeVersion &) {};
-    inspector.selectCommentAnchor = [](const VersionComment &) {};
-    inspector.editComment = [](const VersionComment &) {};
-    inspector.toggleCommentResolved = [](const VersionComment &) {};
-    inspector.deleteComment = [](const VersionComment &) {};
-    inspector.openPlanningItem = [](const PlanningItem &) {};
-    inspector.managePlanningLinks = [](PlanningItemType) {};
-    inspector.removePlanningLink = [](const PlanningItem &) {};
+    inspector.actions = &screens::inertActions<screens::InertInspectorActions>();
+    inspector.linksEditable = true;
     auto *side = new EditorInspector(inspector, window);
     side->setFixedWidth(inspectorWidth);
     row->addWidget(side);

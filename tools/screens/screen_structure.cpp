@@ -6,6 +6,7 @@
 #include "features/structure/structure_import_placement_dialog.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/recent_projects_dialog.h"
+#include "inert_actions.h"
 #include "screen_registry.h"
 #include "sample_media_project.h"
 
@@ -85,21 +86,7 @@ QWidget *buildLibraryPane(const ScreenContext &context)
                          SearchHit{inputs.nodes[3].id, inputs.nodes[3].title,
                                    pick(context, "After the storm the keeper counted the boats.", "После шторма смотритель пересчитал лодки.")}};
     // Every callback present: the buttons show enabled.
-    inputs.setSearchText = [](const QString &) {};
-    inputs.selectNode = [](qint64) {};
-    inputs.toggleNodeCollapsed = [](qint64) {};
-    inputs.moveNodeByDrop = [](qint64, qint64, StructureDropZone) {};
-    inputs.changeNodeStatus = [](qint64, BookNodeStatus) {};
-    inputs.createRootNode = [](RootNodeCreationAction) {};
-    inputs.createChildNode = []() {};
-    inputs.exportSelectedNode = [](StructureExportFormat) {};
-    inputs.showSelectedNodePreview = []() {};
-    inputs.importManuscriptSubtree = []() {};
-    inputs.toggleSelectedNodeExport = []() {};
-    inputs.toggleSelectedNodeTitleExport = []() {};
-    inputs.toggleSelectedNodePageBreak = []() {};
-    inputs.deleteSelectedNode = []() {};
-    inputs.runSearch = []() {};
+    inputs.actions = &screens::inertActions<screens::InertLibraryActions>();
     auto *pane = new LibraryPane(inputs);
     keepAlive(pane, db);
     return pane;

@@ -305,7 +305,7 @@ void ContinuousEditorScreen::redrawBar()
     EditorPaneInputs toolbar;
     toolbar.canEdit = active != nullptr;
     toolbar.currentVersionLocked = active && active->locked();
-    toolbar.applyTextFormat = [this](TextFormatAction action) { applyFormat(action); };
+    toolbar.actions = &_formatOnly;
     _toolbar->refresh(toolbar);
     _activeTitle->setVisible(active && width() >= titleInToolbarWidth);
     if (active) {

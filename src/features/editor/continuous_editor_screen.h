@@ -2,6 +2,7 @@
 
 #include "data/records/records.h"
 #include "features/editor/autosave_timer.h"
+#include "features/editor/editor_pane_inputs.h"
 #include "features/editor/editor_text_metrics.h"
 
 #include <QDialog>
@@ -150,6 +151,7 @@ private:
     QWidget *_column = nullptr;
     QVBoxLayout *_columnLayout = nullptr;
     QWidget *_placeholder = nullptr;
+    FormattingOnlyActions _formatOnly{[this](TextFormatAction action) { applyFormat(action); }};
 };
 
 // One section on the page: its frame is made at once, sized by a guess from

@@ -95,6 +95,21 @@ PlanningTypeLook planningTypeLook(PlanningItemType type)
     return {"help", "", "", ""};
 }
 
+namespace {
+
+// A control's callback made from the inspector's actions; empty (the
+// control shows disabled) without them or when not given.
+template<typename... Args>
+std::function<void(Args...)> bound(EditorInspectorActions *actions, void (EditorInspectorActions::*method)(Args...),
+                                   bool given = true)
+{
+    if (!actions || !given)
+        return {};
+    return [actions, method](Args... args) { (actions->*method)(args...); };
+}
+
+} // namespace
+
 // ---- VersionButton ---------------------------------------------------------
 
 VersionButton::VersionButton(const NodeVersion &version, bool current, const EditorInspectorInputs &inputs,
@@ -102,7 +117,7 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     : QFrame(parent)
     , _version(version)
     , _current(current)
-    , _select(inputs.selectVersion)
+    , _select(bound(inputs.actions, &EditorInspectorActions::selectVersion))
 {
     setObjectName(QStringLiteral("VersionButton_%1").arg(version.id));
     setCursor(Qt::PointingHandCursor);
@@ -137,10 +152,10 @@ VersionButton::VersionButton(const NodeVersion &version, bool current, const Edi
     texts->addWidget(words);
     row->addLayout(texts, 1);
 
-    _entries = {{uiKey("Rename"), inputs.renameVersion},
-                {uiKey("Duplicate"), inputs.duplicateVersion},
-                {version.locked ? uiKey("Unlock") : uiKey("Lock"), inputs.toggleVersionLock},
-                {uiKey("Delete"), inputs.deleteVersion}};
+    _entries = {{uiKey("Rename"), bound(inputs.actions, &EditorInspectorActions::renameVersion)},
+                {uiKey("Duplicate"), bound(inputs.actions, &EditorInspectorActions::duplicateVersion)},
+                {version.locked ? uiKey("Unlock") : uiKey("Lock"), bound(inputs.actions, &EditorInspectorActions::toggleVersionLock)},
+                {uiKey("Delete"), bound(inputs.actions, &EditorInspectorActions::deleteVersion)}};
     auto *more = new QToolButton(this);
     more->setObjectName(QStringLiteral("VersionActions"));
     more->setAutoRaise(true);
@@ -197,7 +212,7 @@ VersionCommentsPane::VersionCommentsPane(const EditorInspectorInputs &inputs, QW
     auto *add = new LocalizedButton(QStringLiteral("Add comment"), ButtonKind::text, this);
     add->setObjectName(QStringLiteral("AddComment"));
     add->setIconName(QStringLiteral("add_comment"));
-    const auto addComment = inputs.addVersionComment;
+    const auto addComment = bound(inputs.actions, &EditorInspectorActions::addVersionComment);
     add->setEnabled(bool(addComment));
     connect(add, &QPushButton::clicked, this, [addComment]() {
         if (addComment)
@@ -247,7 +262,7 @@ VersionCommentsPane::VersionCommentsPane(const EditorInspectorInputs &inputs, QW
             strip->setText(metrics.elidedText(quoted, Qt::ElideRight, contentWidth * 2 - 40));
             strip->setToolTip(*comment.anchorText);
             strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            const auto select = inputs.selectCommentAnchor;
+            const auto select = bound(inputs.actions, &EditorInspectorActions::selectCommentAnchor);
             connect(strip, &QToolButton::clicked, item, [select, comment]() {
                 if (select)
                     select(comment);
@@ -274,14 +289,14 @@ VersionCommentsPane::VersionCommentsPane(const EditorInspectorInputs &inputs, QW
         };
         if (comment.resolved)
             addButton(QStringLiteral("ReopenComment"), QStringLiteral("refresh"), QStringLiteral("Reopen"),
-                      inputs.toggleCommentResolved);
+                      bound(inputs.actions, &EditorInspectorActions::toggleCommentResolved));
         else
             addButton(QStringLiteral("ResolveComment"), QStringLiteral("check"), QStringLiteral("Resolve"),
-                      inputs.toggleCommentResolved);
+                      bound(inputs.actions, &EditorInspectorActions::toggleCommentResolved));
         addButton(QStringLiteral("EditComment"), QStringLiteral("edit"), QStringLiteral("Edit comment"),
-                  inputs.editComment);
+                  bound(inputs.actions, &EditorInspectorActions::editComment));
         addButton(QStringLiteral("DeleteComment"), QStringLiteral("delete"), QStringLiteral("Delete comment"),
-                  inputs.deleteComment);
+                  bound(inputs.actions, &EditorInspectorActions::deleteComment));
         itemColumn->addLayout(buttons);
         if (comment.resolved) {
             auto *fade = new QGraphicsOpacityEffect(item);
@@ -337,7 +352,7 @@ PlanningLinksPanel::PlanningLinksPanel(const EditorInspectorInputs &inputs, QWid
         header->addWidget(plainLabel(QString::number(linked.size()), AppTextStyle::labelMedium,
                                      ColorRole::onSurfaceVariant, group));
         header->addStretch(1);
-        const auto manage = inputs.managePlanningLinks;
+        const auto manage = bound(inputs.actions, &EditorInspectorActions::managePlanningLinks, inputs.linksEditable);
         auto *add = new IconButton(QStringLiteral("add"), QStringLiteral("Manage links"),
                                    manage ? std::function<void()>([manage, type]() { manage(type); })
                                           : std::function<void()>(),
@@ -357,7 +372,7 @@ PlanningLinksPanel::PlanningLinksPanel(const EditorInspectorInputs &inputs, QWid
             name->setAutoRaise(true);
             name->setText(item.name);
             applyTextStyle(name, AppTextStyle::bodyMedium);
-            const auto open = inputs.openPlanningItem;
+            const auto open = bound(inputs.actions, &EditorInspectorActions::openPlanningItem);
             connect(name, &QToolButton::clicked, tile, [open, item]() {
                 if (open)
                     open(item);
@@ -370,7 +385,7 @@ PlanningLinksPanel::PlanningLinksPanel(const EditorInspectorInputs &inputs, QWid
                 texts->addWidget(summary);
             }
             tileRow->addLayout(texts, 1);
-            const auto remove = inputs.removePlanningLink;
+            const auto remove = bound(inputs.actions, &EditorInspectorActions::removePlanningLink, inputs.linksEditable);
             auto *unlink = new IconButton(QStringLiteral("link_off"), QStringLiteral("Remove link"),
                                           remove ? std::function<void()>([remove, item]() { remove(item); })
                                                  : std::function<void()>(),
@@ -414,8 +429,8 @@ EditorInspector::EditorInspector(EditorInspectorInputs inputs, QWidget *parent)
     header->addWidget(title, 1);
     auto *close = new IconButton(QStringLiteral("close"), QStringLiteral("Close details panel"),
                                  [this]() {
-                                     if (_inputs.close)
-                                         _inputs.close();
+                                     if (_inputs.actions)
+                                         _inputs.actions->close();
                                  },
                                  this);
     close->setObjectName(QStringLiteral("InspectorClose"));
@@ -435,8 +450,8 @@ EditorInspector::EditorInspector(EditorInspectorInputs inputs, QWidget *parent)
         const EditorInspectorTab chosen = tab;
         auto *segment = new IconButton(QString::fromLatin1(icon), QString::fromUtf8(tooltip),
                                        [this, chosen]() {
-                                           if (_inputs.setTab)
-                                               _inputs.setTab(chosen);
+                                           if (_inputs.actions)
+                                               _inputs.actions->setTab(chosen);
                                        },
                                        this);
         segment->setObjectName(QString::fromLatin1(name));
@@ -474,9 +489,7 @@ void EditorInspector::setInputs(EditorInspectorInputs inputs)
     const bool same = _built && inputs.tab == _inputs.tab && inputs.versions == _inputs.versions
                       && inputs.currentVersionId == _inputs.currentVersionId && inputs.comments == _inputs.comments
                       && inputs.planningItems == _inputs.planningItems
-                      && bool(inputs.managePlanningLinks) == bool(_inputs.managePlanningLinks)
-                      && bool(inputs.removePlanningLink) == bool(_inputs.removePlanningLink)
-                      && bool(inputs.addVersionComment) == bool(_inputs.addVersionComment);
+                      && inputs.actions == _inputs.actions && inputs.linksEditable == _inputs.linksEditable;
     _inputs = std::move(inputs);
     if (same) {
         styleTabs();

@@ -18,6 +18,28 @@ namespace zembra {
 
 class IconButton;
 
+// What the inspector's controls do; the editor mode answers them.
+class EditorInspectorActions
+{
+public:
+    virtual ~EditorInspectorActions() = default;
+    virtual void setTab(EditorInspectorTab tab) = 0;
+    virtual void close() = 0;
+    virtual void selectVersion(const NodeVersion &version) = 0;
+    virtual void renameVersion(const NodeVersion &version) = 0;
+    virtual void duplicateVersion(const NodeVersion &version) = 0;
+    virtual void deleteVersion(const NodeVersion &version) = 0;
+    virtual void toggleVersionLock(const NodeVersion &version) = 0;
+    virtual void addVersionComment() = 0;
+    virtual void selectCommentAnchor(const VersionComment &comment) = 0;
+    virtual void editComment(const VersionComment &comment) = 0;
+    virtual void toggleCommentResolved(const VersionComment &comment) = 0;
+    virtual void deleteComment(const VersionComment &comment) = 0;
+    virtual void openPlanningItem(const PlanningItem &item) = 0;
+    virtual void managePlanningLinks(PlanningItemType type) = 0;
+    virtual void removePlanningLink(const PlanningItem &item) = 0;
+};
+
 struct EditorInspectorInputs
 {
     EditorInspectorTab tab = EditorInspectorTab::versions;
@@ -25,22 +47,9 @@ struct EditorInspectorInputs
     std::optional<qint64> currentVersionId;
     std::vector<VersionComment> comments;
     std::vector<PlanningItem> planningItems;
-    std::function<void(EditorInspectorTab)> setTab;
-    std::function<void()> close;
-    std::function<void(const NodeVersion &)> selectVersion;
-    std::function<void(const NodeVersion &)> renameVersion;
-    std::function<void(const NodeVersion &)> duplicateVersion;
-    std::function<void(const NodeVersion &)> deleteVersion;
-    std::function<void(const NodeVersion &)> toggleVersionLock;
-    std::function<void()> addVersionComment;
-    std::function<void(const VersionComment &)> selectCommentAnchor;
-    std::function<void(const VersionComment &)> editComment;
-    std::function<void(const VersionComment &)> toggleCommentResolved;
-    std::function<void(const VersionComment &)> deleteComment;
-    std::function<void(const PlanningItem &)> openPlanningItem;
-    // Given only while a node is selected.
-    std::function<void(PlanningItemType)> managePlanningLinks;
-    std::function<void(const PlanningItem &)> removePlanningLink;
+    EditorInspectorActions *actions = nullptr;
+    // The links may be managed (a section, not a folder, is selected).
+    bool linksEditable = false;
 };
 
 // One version in the versions tab: a tile that selects it, with a menu of

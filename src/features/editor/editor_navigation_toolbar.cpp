@@ -6,6 +6,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/tooltip.h"
 #include "l10n/user_action.h"
+#include "session/workspace_command_ids.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -35,21 +36,9 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
     row->setSpacing(2);
     scroll->setWidget(_row);
 
-    addButton(QStringLiteral("EditorPreviousItem"), QStringLiteral("navigate_before"),
-              QStringLiteral("Previous structure item"), [](const EditorPaneInputs &in) {
-                  if (in.goToPreviousNode)
-                      in.goToPreviousNode();
-              });
-    addButton(QStringLiteral("EditorNextItem"), QStringLiteral("navigate_next"), QStringLiteral("Next structure item"),
-              [](const EditorPaneInputs &in) {
-                  if (in.goToNextNode)
-                      in.goToNextNode();
-              });
-    addButton(QStringLiteral("EditorFocusMode"), QStringLiteral("center_focus_strong"), QStringLiteral("Focus mode"),
-              [](const EditorPaneInputs &in) {
-                  if (in.toggleFocusMode)
-                      in.toggleFocusMode();
-              });
+    addButton(QStringLiteral("EditorPreviousItem"), QStringLiteral("navigate_before"), QStringLiteral("Previous structure item"), command_ids::previousNode);
+    addButton(QStringLiteral("EditorNextItem"), QStringLiteral("navigate_next"), QStringLiteral("Next structure item"), command_ids::nextNode);
+    addButton(QStringLiteral("EditorFocusMode"), QStringLiteral("center_focus_strong"), QStringLiteral("Focus mode"), command_ids::toggleFocusMode);
 
     _position = new QWidget(_row);
     _position->setObjectName(QStringLiteral("current-version-position"));
@@ -64,16 +53,8 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
     positionRow->addWidget(_positionText, 1);
     row->addWidget(_position);
 
-    addButton(QStringLiteral("EditorCompareVersions"), QStringLiteral("compare"), QStringLiteral("Compare versions"),
-              [](const EditorPaneInputs &in) {
-                  if (in.compareVersions)
-                      in.compareVersions();
-              });
-    addButton(QStringLiteral("EditorCheckSection"), QStringLiteral("spellcheck"), QStringLiteral("Check current section"),
-              [](const EditorPaneInputs &in) {
-                  if (in.checkSection)
-                      in.checkSection();
-              });
+    addButton(QStringLiteral("EditorCompareVersions"), QStringLiteral("compare"), QStringLiteral("Compare versions"), command_ids::compareVersions);
+    addButton(QStringLiteral("EditorCheckSection"), QStringLiteral("spellcheck"), QStringLiteral("Check current section"), command_ids::checkSection);
 
     _aiMenu = new QToolButton(_row);
     _aiMenu->setObjectName(QStringLiteral("ai-tools-menu"));
@@ -85,51 +66,35 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
     _aiMenu->setMenu(new QMenu(_aiMenu));
     row->addWidget(_aiMenu);
 
-    addButton(QStringLiteral("EditorNewVersion"), QStringLiteral("library_add"), QStringLiteral("New version"),
-              [](const EditorPaneInputs &in) {
-                  if (in.createVersionFromCurrent)
-                      in.createVersionFromCurrent();
-              });
-    addButton(QStringLiteral("EditorToggleLock"), QStringLiteral("lock_open"), QStringLiteral("Lock current version"),
-              [](const EditorPaneInputs &in) {
-                  if (in.toggleVersionLock)
-                      in.toggleVersionLock();
-              });
-    addButton(QStringLiteral("EditorTogglePin"), QStringLiteral("push_pin"), QStringLiteral("Pin current section"),
-              [](const EditorPaneInputs &in) {
-                  if (in.togglePinned)
-                      in.togglePinned();
-              });
-    addButton(QStringLiteral("EditorShowInIdeaMap"), QStringLiteral("bubble_chart"), QStringLiteral("Show in idea map"),
-              [](const EditorPaneInputs &in) {
-                  if (in.showOnIdeaMap)
-                      in.showOnIdeaMap();
-              });
-    addButton(QStringLiteral("EditorEditWithChildren"), QStringLiteral("view_stream"),
-              QStringLiteral("Edit selected item with children"), [](const EditorPaneInputs &in) {
-                  if (in.openContinuousEditor)
-                      in.openContinuousEditor();
-              });
-    addButton(QStringLiteral("EditorAddToCollection"), QStringLiteral("collections_bookmark"),
-              QStringLiteral("Add to collection"), [](const EditorPaneInputs &in) {
-                  if (in.addToCollection)
-                      in.addToCollection();
-              });
-    addButton(QStringLiteral("EditorDetailsPanel"), QStringLiteral("view_sidebar"), QStringLiteral("Details panel"),
-              [](const EditorPaneInputs &in) {
-                  if (in.toggleInspector)
-                      in.toggleInspector();
-              });
+    addButton(QStringLiteral("EditorNewVersion"), QStringLiteral("library_add"), QStringLiteral("New version"), command_ids::createVersion);
+    addButton(QStringLiteral("EditorToggleLock"), QStringLiteral("lock_open"), QStringLiteral("Lock current version"), command_ids::toggleVersionLock);
+    addButton(QStringLiteral("EditorTogglePin"), QStringLiteral("push_pin"), QStringLiteral("Pin current section"), editor_pane_commands::togglePinned);
+    addButton(QStringLiteral("EditorShowInIdeaMap"), QStringLiteral("bubble_chart"), QStringLiteral("Show in idea map"), editor_pane_commands::showOnIdeaMap);
+    addButton(QStringLiteral("EditorEditWithChildren"), QStringLiteral("view_stream"), QStringLiteral("Edit selected item with children"), editor_pane_commands::openContinuousEditor);
+    addButton(QStringLiteral("EditorAddToCollection"), QStringLiteral("collections_bookmark"), QStringLiteral("Add to collection"), editor_pane_commands::addToCollection);
+    addButton(QStringLiteral("EditorDetailsPanel"), QStringLiteral("view_sidebar"), QStringLiteral("Details panel"), editor_pane_commands::toggleInspector);
     row->addStretch(1);
 }
 
 IconButton *EditorNavigationToolbar::addButton(const QString &objectName, const QString &icon, const QString &tooltip,
-                                               std::function<void(const EditorPaneInputs &)> press)
+                                               const char *commandId)
 {
-    auto *button = new IconButton(icon, tooltip, [this, press]() { press(_inputs); }, _row);
+    const QString id = QString::fromLatin1(commandId);
+    auto *button = new IconButton(
+        icon, tooltip,
+        [this, id]() {
+            if (_inputs.actions)
+                _inputs.actions->runCommand(id);
+        },
+        _row);
     button->setObjectName(objectName);
     _row->layout()->addWidget(button);
     return button;
+}
+
+bool EditorNavigationToolbar::offers(const char *commandId) const
+{
+    return _inputs.actions && _inputs.actions->offers(QString::fromLatin1(commandId));
 }
 
 int EditorNavigationToolbar::wholeWidth() const
@@ -171,23 +136,27 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
 
     button(QStringLiteral("EditorCompareVersions"))->setEnabled(in.versions.size() > 1);
     IconButton *check = button(QStringLiteral("EditorCheckSection"));
-    check->setVisible(bool(in.checkSection));
+    check->setVisible(offers(command_ids::checkSection));
     check->setEnabled(in.canEdit);
 
     // The AI tools menu holds only the actions the window offers.
     QMenu *menu = _aiMenu->menu();
     clearMenuAfterUserActions(menu);
-    const std::pair<const char *, std::function<void()>> aiEntries[] = {
-        {uiKey("Revise with AI"), in.reviseWithAi},
-        {uiKey("Export for AI"), in.exportForAi},
-        {uiKey("Import from AI"), in.importFromAi},
+    const std::pair<const char *, const char *> aiEntries[] = {
+        {uiKey("Revise with AI"), command_ids::reviseSectionWithAi},
+        {uiKey("Export for AI"), command_ids::exportSectionForAi},
+        {uiKey("Import from AI"), command_ids::importSectionFromAi},
     };
-    for (const auto &[label, callback] : aiEntries) {
-        if (!callback)
+    for (const auto &[label, commandId] : aiEntries) {
+        if (!offers(commandId))
             continue;
         QAction *action = menu->addAction(uiText(QString::fromUtf8(label)));
         action->setObjectName(QStringLiteral("ai-tools-") + QString::fromUtf8(label));
-        QObject::connect(action, &QAction::triggered, menu, [callback]() { runUserAction(callback); });
+        const QString id = QString::fromLatin1(commandId);
+        EditorPaneActions *actions = in.actions;
+        QObject::connect(action, &QAction::triggered, menu, [actions, id]() {
+            runUserAction([actions, id]() { actions->runCommand(id); });
+        });
     }
     _aiMenu->setVisible(!menu->isEmpty());
     _aiMenu->setEnabled(in.canEdit);
@@ -205,15 +174,15 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
                                            : QStringLiteral("Pin current section"));
     pin->setSelected(in.isPinnedNode);
     // Pinning is offered once the window can pin.
-    pin->setEnabled(in.canEdit && bool(in.togglePinned));
+    pin->setEnabled(in.canEdit && offers(editor_pane_commands::togglePinned));
     IconButton *ideaMap = button(QStringLiteral("EditorShowInIdeaMap"));
-    ideaMap->setVisible(bool(in.showOnIdeaMap));
+    ideaMap->setVisible(offers(editor_pane_commands::showOnIdeaMap));
     ideaMap->setEnabled(in.canEdit);
     IconButton *continuous = button(QStringLiteral("EditorEditWithChildren"));
-    continuous->setVisible(bool(in.openContinuousEditor));
+    continuous->setVisible(offers(editor_pane_commands::openContinuousEditor));
     continuous->setEnabled(true);
     IconButton *collection = button(QStringLiteral("EditorAddToCollection"));
-    collection->setVisible(bool(in.addToCollection));
+    collection->setVisible(offers(editor_pane_commands::addToCollection));
     collection->setEnabled(in.canEdit);
     button(QStringLiteral("EditorDetailsPanel"))->setEnabled(in.canEdit);
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QToolButton;
 
@@ -31,8 +33,10 @@ public:
     QToolButton *aiMenuButton() const { return _aiMenu; }
 
 private:
+    // A button that runs the command with the id.
     IconButton *addButton(const QString &objectName, const QString &icon, const QString &tooltip,
-                          std::function<void(const EditorPaneInputs &)> press);
+                          const char *commandId);
+    bool offers(const char *commandId) const;
 
     EditorPaneInputs _inputs;
     QWidget *_row;

@@ -4,6 +4,8 @@
 #include "features/editor/editor_text_metrics.h"
 #include "features/editor/rich/text_format_action.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,12 +17,63 @@ class EditorTextModel;
 class ProjectImagesRepository;
 class VisualEditorHandle;
 
-// The inputs of the editor mode's main pane, as the window gives them on
-// every redraw. Optional actions are empty where their condition does not
-// hold; the AI actions, the section check, the continuous editor, the
-// collections and the idea map are left out of the toolbar without theirs.
+// The ids of the editor mode's own commands, which its pane's buttons run
+// beside the window's (command_ids).
+namespace editor_pane_commands {
+inline constexpr const char *toggleInspector = "toggleInspector";
+inline constexpr const char *toggleComments = "toggleSectionComments";
+inline constexpr const char *togglePinned = "togglePinnedSection";
+inline constexpr const char *showOnIdeaMap = "showSectionOnIdeaMap";
+inline constexpr const char *openContinuousEditor = "editSectionWithChildren";
+inline constexpr const char *addToCollection = "addSectionToCollection";
+} // namespace editor_pane_commands
+
+// What the controls of an editor's toolbars do: the buttons run commands by
+// id, the formatting and the display values go to the editor. The editor
+// mode answers for its pane; a companion editor offers formatting only.
+class EditorPaneActions
+{
+public:
+    virtual ~EditorPaneActions() = default;
+
+    virtual void runCommand(const QString &id) { Q_UNUSED(id) }
+    // Whether an optional control shows (the AI tools, the section check,
+    // the continuous editor, the collections, the idea map, pinning).
+    virtual bool offers(const QString &id) const
+    {
+        Q_UNUSED(id)
+        return false;
+    }
+    virtual void applyTextFormat(TextFormatAction action) { Q_UNUSED(action) }
+    virtual void setLineHeight(double value) { Q_UNUSED(value) }
+    virtual void setParagraphSpacing(double value) { Q_UNUSED(value) }
+    virtual void setTextScale(double value) { Q_UNUSED(value) }
+};
+
+// The bar of a companion editor (the pinned section, the continuous editor):
+// formatting only, which the companion applies to its own text.
+class FormattingOnlyActions final : public EditorPaneActions
+{
+public:
+    explicit FormattingOnlyActions(std::function<void(TextFormatAction)> apply)
+        : _apply(std::move(apply))
+    {
+    }
+    void applyTextFormat(TextFormatAction action) override
+    {
+        if (_apply)
+            _apply(action);
+    }
+
+private:
+    std::function<void(TextFormatAction)> _apply;
+};
+
+// What the editor mode's main pane shows. Its controls act through the
+// actions; none leaves them without effect.
 struct EditorPaneInputs
 {
+    EditorPaneActions *actions = nullptr;
     // Through it the window reaches the visual editor of the pane.
     VisualEditorHandle *visualEditorKey = nullptr;
     // The project's images, for the image blocks of the visual editor.
@@ -41,29 +94,6 @@ struct EditorPaneInputs
     double textScale = 1.0;
     bool canGoToPreviousNode = false;
     bool canGoToNextNode = false;
-    std::function<void()> goToPreviousNode;
-    std::function<void()> goToNextNode;
-    std::function<void()> toggleFocusMode;
-    std::function<void()> toggleInspector;
-    std::function<void(double)> setLineHeight;
-    std::function<void(double)> setParagraphSpacing;
-    std::function<void(double)> setTextScale;
-    std::function<void(TextFormatAction)> applyTextFormat;
-    std::function<void()> insertProjectImage;
-    std::function<void()> copyCurrentSectionAsText;
-    std::function<void()> toggleCommentsVisible;
-    std::function<void()> addVersionComment;
-    std::function<void()> createVersionFromCurrent;
-    std::function<void()> toggleVersionLock;
-    std::function<void()> compareVersions;
-    std::function<void()> reviseWithAi;
-    std::function<void()> exportForAi;
-    std::function<void()> importFromAi;
-    std::function<void()> checkSection;
-    std::function<void()> openContinuousEditor;
-    std::function<void()> addToCollection;
-    std::function<void()> togglePinned;
-    std::function<void()> showOnIdeaMap;
     bool isPinnedNode = false;
 
     // Derived: the text may be changed.

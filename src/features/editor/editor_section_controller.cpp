@@ -11,7 +11,9 @@
 #include "features/editor/editor_prompts.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_version_commands.h"
+#include "session/command_registry.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
 #include "l10n/app_localizations.h"
 #include "platform/rich_clipboard.h"
@@ -40,6 +42,24 @@ EditorSectionController::EditorSectionController(Services services, Prompts prom
     , _prompts(prompts)
     , _window(window)
 {
+}
+
+void EditorSectionController::registerCommands(CommandRegistry &commands)
+{
+    const auto task = [this](QCoro::Task<> (EditorSectionController::*operation)()) {
+        return [this, operation]() { _window.runCommand((this->*operation)()); };
+    };
+    const auto add = [&commands](const char *id, const char *label, CommandRegistry::Handler handler) {
+        commands.add(QString::fromLatin1(id), QString::fromUtf8(label), std::move(handler));
+    };
+    add(command_ids::createVersion, uiKey("New version"), task(&EditorSectionController::createVersionFromCurrent));
+    add(command_ids::compareVersions, uiKey("Compare versions"), task(&EditorSectionController::compareVersions));
+    add(command_ids::toggleVersionLock, uiKey("Lock current version"),
+        task(&EditorSectionController::toggleCurrentVersionLock));
+    add(command_ids::addVersionComment, uiKey("Comment on selection"),
+        task(&EditorSectionController::addVersionComment));
+    add(command_ids::insertProjectImage, uiKey("Insert image"), task(&EditorSectionController::insertProjectImage));
+    add(command_ids::copySectionAsText, uiKey("Copy current section as text"), [this]() { copyCurrentSectionAsText(); });
 }
 
 EditorTextModel &EditorSectionController::body()

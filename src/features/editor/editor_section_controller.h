@@ -15,6 +15,7 @@
 
 namespace zembra {
 
+class CommandRegistry;
 class EditorCommentCommands;
 class EditorController;
 class EditorPrompts;
@@ -43,6 +44,9 @@ public:
     // The editors' text scale, for the comparison's text.
     virtual double textScale() const = 0;
     virtual void showMessage(const UiText &text) = 0;
+    // Runs a command's operation without waiting for it; an error it ends
+    // with shows in the message bar.
+    virtual void runCommand(QCoro::Task<> task) = 0;
 };
 
 // The editor mode's commands on the selected section: its versions, its
@@ -70,6 +74,10 @@ public:
 
     EditorSectionController(Services services, Prompts prompts, EditorSectionWindow &window,
                             QObject *parent = nullptr);
+
+    // The section's commands of the window: a new version, the comparison,
+    // the lock, a comment, an image, copying as text.
+    void registerCommands(CommandRegistry &commands);
 
     // Through it the commands reach the visual editor of the editor pane.
     VisualEditorHandle &visualEditor() { return _visualEditor; }

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <functional>
+
 namespace zembra {
 
 MetricChip::MetricChip(QWidget *parent)
@@ -115,7 +117,10 @@ void EditorStatusBar::refresh(const EditorPaneInputs &in)
         else
             _save->present(QStringLiteral("edit"), QStringLiteral("Editing"), background, foreground);
     }
-    _zoom->refresh(in.textScale, in.setTextScale);
+    std::function<void(double)> setScale;
+    if (EditorPaneActions *actions = in.actions)
+        setScale = [actions](double value) { actions->setTextScale(value); };
+    _zoom->refresh(in.textScale, std::move(setScale));
 }
 
 } // namespace zembra

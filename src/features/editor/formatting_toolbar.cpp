@@ -4,6 +4,7 @@
 #include "features/editor/formatting_toolbar_menu.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "session/workspace_command_ids.h"
 #include "theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -100,15 +101,9 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
     formatButton(QStringLiteral("FormatClear"), QStringLiteral("format_clear"), QStringLiteral("Clear formatting"),
                  TextFormatAction::clearFormatting);
     actionButton(QStringLiteral("InsertImage"), QStringLiteral("image"), QStringLiteral("Insert image"),
-                 [](const EditorPaneInputs &in) {
-                     if (in.insertProjectImage)
-                         in.insertProjectImage();
-                 });
+                 command(command_ids::insertProjectImage));
     actionButton(QStringLiteral("CopySectionAsText"), QStringLiteral("content_copy"),
-                 QStringLiteral("Copy current section as text"), [](const EditorPaneInputs &in) {
-                     if (in.copyCurrentSectionAsText)
-                         in.copyCurrentSectionAsText();
-                 });
+                 QStringLiteral("Copy current section as text"), command(command_ids::copySectionAsText));
     auto *separator = new QFrame(_row);
     separator->setObjectName(QStringLiteral("FormattingSeparator"));
     separator->setFixedSize(1, 24);
@@ -117,15 +112,9 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
     row->addWidget(separator);
     row->addSpacing(6);
     actionButton(QStringLiteral("CommentOnSelection"), QStringLiteral("add_comment"),
-                 QStringLiteral("Comment on selection"), [](const EditorPaneInputs &in) {
-                     if (in.addVersionComment)
-                         in.addVersionComment();
-                 });
+                 QStringLiteral("Comment on selection"), command(command_ids::addVersionComment));
     IconButton *comments = actionButton(QStringLiteral("ToggleComments"), QStringLiteral("comment"),
-                                        QStringLiteral("Comments"), [](const EditorPaneInputs &in) {
-                                            if (in.toggleCommentsVisible)
-                                                in.toggleCommentsVisible();
-                                        });
+                                        QStringLiteral("Comments"), command(editor_pane_commands::toggleComments));
     // The number of open comments sits on the button's corner.
     _badge = new QLabel(comments);
     _badge->setObjectName(QStringLiteral("CommentsBadge"));
@@ -149,16 +138,25 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
 IconButton *FormattingToolbar::formatButton(const QString &objectName, const QString &icon, const QString &tooltip,
                                             TextFormatAction action)
 {
-    return actionButton(objectName, icon, tooltip, [action](const EditorPaneInputs &in) {
-        if (in.applyTextFormat)
-            in.applyTextFormat(action);
-    });
+    return actionButton(objectName, icon, tooltip, [action](EditorPaneActions &actions) { actions.applyTextFormat(action); });
+}
+
+std::function<void(EditorPaneActions &)> FormattingToolbar::command(const char *commandId)
+{
+    const QString id = QString::fromLatin1(commandId);
+    return [id](EditorPaneActions &actions) { actions.runCommand(id); };
 }
 
 IconButton *FormattingToolbar::actionButton(const QString &objectName, const QString &icon, const QString &tooltip,
-                                            std::function<void(const EditorPaneInputs &)> press)
+                                            std::function<void(EditorPaneActions &)> press)
 {
-    auto *button = new IconButton(icon, tooltip, [this, press]() { press(_inputs); }, _row);
+    auto *button = new IconButton(
+        icon, tooltip,
+        [this, press]() {
+            if (_inputs.actions)
+                press(*_inputs.actions);
+        },
+        _row);
     button->setObjectName(objectName);
     _row->layout()->addWidget(button);
     return button;
@@ -174,8 +172,8 @@ FormattingToolbarMenu *FormattingToolbar::formatMenu(
     for (const auto &[action, look] : entries)
         items.push_back({QString::fromUtf8(look.first), QString::fromLatin1(look.second), int(action), false});
     menu->setItems(std::move(items), [this](int value) {
-        if (_inputs.applyTextFormat)
-            _inputs.applyTextFormat(TextFormatAction(value));
+        if (_inputs.actions)
+            _inputs.actions->applyTextFormat(TextFormatAction(value));
     });
     _row->layout()->addWidget(menu);
     return menu;
@@ -274,8 +272,8 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
         paragraph.push_back({paragraphSpacingLabel(_inputs.paragraphSpacing), QStringLiteral("density_medium"),
                              int(std::lround(_inputs.paragraphSpacing)), true});
     _paragraphMenu->setItems(std::move(paragraph), [this](int value) {
-        if (_inputs.setParagraphSpacing)
-            _inputs.setParagraphSpacing(double(value));
+        if (_inputs.actions)
+            _inputs.actions->setParagraphSpacing(double(value));
     });
     std::vector<FormattingMenuItem> lines;
     bool lineListed = false;
@@ -289,8 +287,8 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
         lines.push_back({lineHeightLabel(_inputs.lineHeight), QStringLiteral("format_line_spacing"),
                          lineValue(_inputs.lineHeight), true});
     _lineMenu->setItems(std::move(lines), [this](int value) {
-        if (_inputs.setLineHeight)
-            _inputs.setLineHeight(value / 100.0);
+        if (_inputs.actions)
+            _inputs.actions->setLineHeight(value / 100.0);
     });
 }
 

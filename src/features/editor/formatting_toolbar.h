@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLabel;
 
 namespace zembra {
@@ -44,7 +46,9 @@ private:
     IconButton *formatButton(const QString &objectName, const QString &icon, const QString &tooltip,
                              TextFormatAction action);
     IconButton *actionButton(const QString &objectName, const QString &icon, const QString &tooltip,
-                             std::function<void(const EditorPaneInputs &)> press);
+                             std::function<void(EditorPaneActions &)> press);
+    // A press that runs the command with the id.
+    static std::function<void(EditorPaneActions &)> command(const char *commandId);
     FormattingToolbarMenu *formatMenu(const QString &objectName, const QString &label, const QString &icon,
                                       std::vector<std::pair<TextFormatAction, std::pair<const char *, const char *>>> entries);
 

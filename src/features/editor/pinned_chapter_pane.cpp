@@ -46,7 +46,7 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
             }(this);
         },
         autosaveDelay,
-        _inputs.makeAutosaveTimer ? _inputs.makeAutosaveTimer() : nullptr);
+        _inputs.actions ? _inputs.actions->makeAutosaveTimer() : nullptr);
     connect(_editor.get(), &EditorController::changed, this, &PinnedChapterPane::redraw);
     connect(&_editor->contentController(), &EditorTextModel::changed, this, &PinnedChapterPane::redraw);
     connect(&_editor->titleController(), &EditorTextModel::changed, this, [this]() {
@@ -81,8 +81,8 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
     _save->setObjectName(QStringLiteral("PinnedSaveButton"));
     header->addWidget(_save);
     auto *close = new IconButton(QStringLiteral("close"), QStringLiteral("Close pinned section"), [this]() {
-        if (_inputs.close)
-            _inputs.close();
+        if (_inputs.actions)
+            _inputs.actions->close();
     }, _content);
     close->setObjectName(QStringLiteral("PinnedCloseButton"));
     header->addWidget(close);
@@ -240,8 +240,8 @@ bool PinnedChapterPane::performSave()
         _editor->completeSave(draft);
         _errorMessage.clear();
         redraw();
-        if (_inputs.saved)
-            _inputs.saved();
+        if (_inputs.actions)
+            _inputs.actions->saved();
         return true;
     } catch (...) {
         _editor->failSave();
@@ -287,7 +287,7 @@ void PinnedChapterPane::redraw()
     EditorPaneInputs bar;
     bar.canEdit = true;
     bar.currentVersionLocked = isLocked;
-    bar.applyTextFormat = [this](TextFormatAction action) { applyFormat(action); };
+    bar.actions = &_formatOnly;
     _toolbar->refresh(bar);
 
     _error->setVisible(!_errorMessage.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "data/records/records.h"
 #include "features/editor/autosave_timer.h"
+#include "features/editor/editor_pane_inputs.h"
 #include "session/workspace_save_handle.h"
 
 #include <QPointer>
@@ -26,6 +27,19 @@ class ProjectFileRepository;
 class WorkspaceErrorState;
 enum class TextFormatAction;
 
+// What the pinned pane asks of the window around it.
+class PinnedChapterPaneActions
+{
+public:
+    virtual ~PinnedChapterPaneActions() = default;
+    // The window saves the pane first and hides it when that succeeded.
+    virtual void close() {}
+    // After each save: the window reloads the titles of the tree.
+    virtual void saved() {}
+    // The autosave timer; a Qt timer when none (tests fire their own).
+    virtual std::unique_ptr<AutosaveTimer> makeAutosaveTimer() { return nullptr; }
+};
+
 struct PinnedChapterPaneInputs
 {
     // The open project; the pane reads and writes the pinned node itself.
@@ -34,14 +48,9 @@ struct PinnedChapterPaneInputs
     double lineHeight = 1.45;
     double paragraphSpacing = 8;
     double textScale = 1.0;
-    // The window saves the pane first and hides it when that succeeded.
-    std::function<void()> close;
-    // After each save: the window reloads the titles of the tree.
-    std::function<void()> saved;
+    PinnedChapterPaneActions *actions = nullptr;
     // The window reaches the pane's save through this handle.
     WorkspaceSaveHandle *key = nullptr;
-    // The autosave timer; a Qt timer when none (tests fire their own).
-    std::function<std::unique_ptr<AutosaveTimer>()> makeAutosaveTimer;
     // A new value reads the node again (the book was restored or replaced,
     // another editor wrote the node).
     int reloadSerial = 0;
@@ -102,6 +111,7 @@ private:
     ManuscriptVisualEditor *_body = nullptr;
     QLabel *_status = nullptr;
     bool _pushingTitle = false;
+    FormattingOnlyActions _formatOnly{[this](TextFormatAction action) { applyFormat(action); }};
 };
 
 } // namespace zembra

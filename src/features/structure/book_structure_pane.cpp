@@ -57,6 +57,52 @@ void setTooltip(QWidget *widget, const QString &english)
 
 } // namespace
 
+namespace {
+
+// The controls' callbacks made from the pane's actions; all empty (the
+// controls show disabled) without them.
+struct PaneCallbacks
+{
+    std::function<void(const BookNode &)> select;
+    std::function<void(const BookNode &)> toggleCollapsed;
+    std::function<void(qint64, qint64, StructureDropZone)> move;
+    std::function<void(const BookNode &, BookNodeStatus)> changeStatus;
+    std::function<void(RootNodeCreationAction)> rootAction;
+    std::function<void()> addChild;
+    std::function<void(StructureExportFormat)> exportSelected;
+    std::function<void()> preview;
+    std::function<void()> toggleIncludeInExport;
+    std::function<void()> toggleTitleInExport;
+    std::function<void()> toggleStartOnNewPage;
+    std::function<void()> deleteSelected;
+    std::function<void()> import;
+};
+
+PaneCallbacks callbacksOf(BookStructurePaneActions *actions)
+{
+    if (!actions)
+        return {};
+    using A = BookStructurePaneActions;
+    const auto plain = [actions](void (A::*operation)()) { return [actions, operation]() { (actions->*operation)(); }; };
+    PaneCallbacks cb;
+    cb.select = [actions](const BookNode &node) { actions->select(node); };
+    cb.toggleCollapsed = [actions](const BookNode &node) { actions->toggleCollapsed(node); };
+    cb.move = [actions](qint64 dragged, qint64 target, StructureDropZone zone) { actions->move(dragged, target, zone); };
+    cb.changeStatus = [actions](const BookNode &node, BookNodeStatus status) { actions->changeStatus(node, status); };
+    cb.rootAction = [actions](RootNodeCreationAction action) { actions->rootAction(action); };
+    cb.addChild = plain(&A::addChild);
+    cb.exportSelected = [actions](StructureExportFormat format) { actions->exportSelected(format); };
+    cb.preview = plain(&A::preview);
+    cb.toggleIncludeInExport = plain(&A::toggleIncludeInExport);
+    cb.toggleTitleInExport = plain(&A::toggleTitleInExport);
+    cb.toggleStartOnNewPage = plain(&A::toggleStartOnNewPage);
+    cb.deleteSelected = plain(&A::deleteSelected);
+    cb.import = plain(&A::import);
+    return cb;
+}
+
+} // namespace
+
 BookStructurePane::BookStructurePane(BookStructurePaneInputs inputs, QWidget *parent)
     : QWidget(parent)
     , _inputs(std::move(inputs))
@@ -144,17 +190,18 @@ void BookStructurePane::setInputs(BookStructurePaneInputs inputs)
 void BookStructurePane::rebuild()
 {
     const BookStructurePaneInputs &in = _inputs;
+    const PaneCallbacks cb = callbacksOf(in.actions);
     const bool projectOpen = in.projectPath.has_value();
     const std::optional<BookNode> &selected = in.selectedNode;
     const bool usable = selected && !isFolderOrNote(*selected);
 
     // Root creation menu.
     clearMenuAfterUserActions(_rootMenu);
-    auto addRootAction = [this, &in](const QString &label, RootNodeCreationAction action, bool enabled) {
+    auto addRootAction = [this, &in, &cb](const QString &label, RootNodeCreationAction action, bool enabled) {
         QAction *item = _rootMenu->addAction(uiText(label));
         item->setObjectName(QStringLiteral("root-action-") + enumName(action));
-        item->setEnabled(enabled && !in.unavailableRootActions.contains(action) && bool(in.rootAction));
-        auto callback = in.rootAction;
+        item->setEnabled(enabled && !in.unavailableRootActions.contains(action) && bool(cb.rootAction));
+        auto callback = cb.rootAction;
         connect(item, &QAction::triggered, this, [callback, action]() {
             if (callback)
                 runUserAction([&callback, action]() { callback(action); });
@@ -174,15 +221,15 @@ void BookStructurePane::rebuild()
             rootMenu->popup(rootButton->mapToGlobal(QPoint(0, rootButton->height())));
     });
 
-    offer(_importButton, projectOpen && bool(in.import), in.import);
+    offer(_importButton, projectOpen && bool(cb.import), cb.import);
     // Always offered: without a selection the command tells why it cannot.
-    offer(_childButton, bool(in.addChild), in.addChild);
+    offer(_childButton, bool(cb.addChild), cb.addChild);
 
     clearMenuAfterUserActions(_exportMenu);
-    auto addExport = [this, &in](const QString &label, StructureExportFormat format) {
+    auto addExport = [this, &cb](const QString &label, StructureExportFormat format) {
         QAction *item = _exportMenu->addAction(uiText(label));
         item->setObjectName(QStringLiteral("export-") + enumName(format));
-        auto callback = in.exportSelected;
+        auto callback = cb.exportSelected;
         connect(item, &QAction::triggered, this, [callback, format]() {
             if (callback)
                 runUserAction([&callback, format]() { callback(format); });
@@ -196,7 +243,7 @@ void BookStructurePane::rebuild()
     addExport(QStringLiteral("PDF"), StructureExportFormat::pdf);
     QPointer<QMenu> exportMenu(_exportMenu);
     QPointer<IconButton> exportButton(_exportButton);
-    offer(_exportButton, usable && bool(in.exportSelected), [exportMenu, exportButton]() {
+    offer(_exportButton, usable && bool(cb.exportSelected), [exportMenu, exportButton]() {
         if (exportMenu && exportButton)
             exportMenu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
     });
@@ -210,7 +257,7 @@ void BookStructurePane::rebuild()
         Tooltip::attach(_exportButton, QString());
         _exportButton->setToolTip(exportTip);
     }
-    offer(_deleteButton, selected.has_value() && bool(in.deleteSelected), in.deleteSelected);
+    offer(_deleteButton, selected.has_value() && bool(cb.deleteSelected), cb.deleteSelected);
 
     // State buttons of the selected item.
     _stateRow->setVisible(selected.has_value());
@@ -218,12 +265,12 @@ void BookStructurePane::rebuild()
         const BookNode &node = *selected;
         const bool folder = node.nodeType == BookNodeType::folder;
         const bool note = node.nodeType == BookNodeType::note;
-        offer(_previewButton, usable && bool(in.preview), in.preview);
+        offer(_previewButton, usable && bool(cb.preview), cb.preview);
         setTooltip(_previewButton, folder ? QStringLiteral("Folders cannot be previewed")
                                    : note ? QStringLiteral("Notes cannot be previewed")
                                           : QStringLiteral("Preview selected item with children"));
 
-        offer(_includeButton, usable, in.toggleIncludeInExport);
+        offer(_includeButton, usable, cb.toggleIncludeInExport);
         showSelected(_includeButton, node.includeInExport);
         _includeButton->setIconName(node.includeInExport ? QStringLiteral("visibility")
                                                          : QStringLiteral("visibility_off"));
@@ -232,20 +279,20 @@ void BookStructurePane::rebuild()
                                                           : QStringLiteral("Include in export"));
 
         const bool titleShown = node.includeInExport && node.includeTitleInExport;
-        offer(_titleButton, usable && node.includeInExport, in.toggleTitleInExport);
+        offer(_titleButton, usable && node.includeInExport, cb.toggleTitleInExport);
         showSelected(_titleButton, titleShown);
         _titleButton->setIconName(titleShown ? QStringLiteral("title") : QStringLiteral("subtitles_off"));
         setTooltip(_titleButton, titleShown ? QStringLiteral("Hide title in export")
                                             : QStringLiteral("Show title in export"));
 
-        offer(_pageBreakButton, usable, in.toggleStartOnNewPage);
+        offer(_pageBreakButton, usable, cb.toggleStartOnNewPage);
         showSelected(_pageBreakButton, node.startOnNewPage);
         setTooltip(_pageBreakButton, node.startOnNewPage ? QStringLiteral("Continue on the current page")
                                                          : QStringLiteral("Start on a new page"));
     }
 
     _listStack->setCurrentWidget(in.nodes.empty() ? static_cast<QWidget *>(_emptyText) : _tree);
-    _tree->setCallbacks({in.select, in.toggleCollapsed, in.move, in.changeStatus});
+    _tree->setCallbacks({cb.select, cb.toggleCollapsed, cb.move, cb.changeStatus});
     _tree->setState(in.nodes, in.collapsedNodeIds, in.selectedNodeId);
 }
 

@@ -22,6 +22,27 @@ class IconButton;
 class LocalizedText;
 class StructureTreeView;
 
+// What the structure pane's controls do; without them the controls show
+// disabled.
+class BookStructurePaneActions
+{
+public:
+    virtual ~BookStructurePaneActions() = default;
+    virtual void select(const BookNode &node) = 0;
+    virtual void toggleCollapsed(const BookNode &node) = 0;
+    virtual void move(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone) = 0;
+    virtual void changeStatus(const BookNode &node, BookNodeStatus status) = 0;
+    virtual void rootAction(RootNodeCreationAction action) = 0;
+    virtual void addChild() = 0;
+    virtual void exportSelected(StructureExportFormat format) = 0;
+    virtual void preview() = 0;
+    virtual void toggleIncludeInExport() = 0;
+    virtual void toggleTitleInExport() = 0;
+    virtual void toggleStartOnNewPage() = 0;
+    virtual void deleteSelected() = 0;
+    virtual void import() = 0;
+};
+
 struct BookStructurePaneInputs
 {
     std::optional<QString> projectPath;
@@ -30,19 +51,7 @@ struct BookStructurePaneInputs
     std::optional<qint64> selectedNodeId;
     std::optional<BookNode> selectedNode;
     QSet<qint64> collapsedNodeIds;
-    std::function<void(const BookNode &)> select;
-    std::function<void(const BookNode &)> toggleCollapsed;
-    std::function<void(qint64 draggedNodeId, qint64 targetNodeId, StructureDropZone zone)> move;
-    std::function<void(const BookNode &, BookNodeStatus)> changeStatus;
-    std::function<void(RootNodeCreationAction)> rootAction;
-    std::function<void()> addChild;
-    std::function<void(StructureExportFormat)> exportSelected;
-    std::function<void()> preview;
-    std::function<void()> toggleIncludeInExport;
-    std::function<void()> toggleTitleInExport;
-    std::function<void()> toggleStartOnNewPage;
-    std::function<void()> deleteSelected;
-    std::function<void()> import;
+    BookStructurePaneActions *actions = nullptr;
     // Root actions offered but not available yet (the AI branch actions
     // until their dialogs exist).
     QSet<RootNodeCreationAction> unavailableRootActions;
@@ -52,7 +61,7 @@ struct BookStructurePaneInputs
 // importing, exporting and deleting items, the state buttons of the selected
 // item and the collapsible tree. It keeps no state of its own: the window
 // rebuilds it from the session after every change and every action goes to
-// a callback.
+// its actions.
 class BookStructurePane : public QWidget
 {
     Q_OBJECT

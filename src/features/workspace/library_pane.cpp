@@ -173,12 +173,12 @@ LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
     paintSearchIcon();
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, searchIcon, paintSearchIcon);
     connect(_searchField, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (_inputs.setSearchText)
-            _inputs.setSearchText(text);
+        if (_inputs.actions)
+            _inputs.actions->setSearchText(text);
     });
     connect(_searchField, &QLineEdit::returnPressed, this, [this]() {
-        if (_inputs.runSearch && _inputs.projectPath)
-            _inputs.runSearch();
+        if (_inputs.actions && _inputs.projectPath)
+            _inputs.actions->runSearch();
     });
     searchRow->addWidget(_searchField, 1);
     _searchButton = new IconButton(QStringLiteral("arrow_forward"), QStringLiteral("Search"), {}, this);
@@ -193,8 +193,8 @@ LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
     _hits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _hits->setUniformItemSizes(true);
     connect(_hits, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (_inputs.selectNode)
-            _inputs.selectNode(item->data(Qt::UserRole).toLongLong());
+        if (_inputs.actions)
+            _inputs.actions->selectNode(item->data(Qt::UserRole).toLongLong());
     });
     column->addWidget(_hits);
 
@@ -242,15 +242,15 @@ void LibraryPane::openRecentProjects()
         return;
     const AwaitGuard self(this);
     auto open = [self](const LibraryProject &project) {
-        if (self && self->_inputs.openLibraryProject)
-            self->_inputs.openLibraryProject(project);
+        if (self && self->_inputs.actions)
+            self->_inputs.actions->openLibraryProject(project);
     };
     auto forget = [self](LibraryProject project) {
         return [](AwaitGuard<LibraryPane> pane, LibraryProject forgotten) -> QCoro::Task<std::vector<LibraryProject>> {
-            if (!pane || !pane->_inputs.forgetLibraryProject)
+            if (!pane || !pane->_inputs.actions)
                 co_return pane ? pane->_inputs.recentProjects : std::vector<LibraryProject>{};
-            const auto callback = pane->_inputs.forgetLibraryProject;
-            std::vector<LibraryProject> remaining = co_await callback(std::move(forgotten));
+            LibraryPaneActions *actions = pane->_inputs.actions;
+            std::vector<LibraryProject> remaining = co_await actions->forgetLibraryProject(std::move(forgotten));
             co_return remaining;
         }(self, std::move(project));
     };
@@ -271,7 +271,10 @@ void LibraryPane::rebuild()
     if (_searchField->text() != in.searchText)
         _searchField->setText(in.searchText);
     _searchField->setEnabled(projectOpen);
-    _searchButton->setOnPressed(projectOpen && in.runSearch ? in.runSearch : std::function<void()>());
+    std::function<void()> search;
+    if (projectOpen && in.actions)
+        search = [actions = in.actions]() { actions->runSearch(); };
+    _searchButton->setOnPressed(std::move(search));
 
     if (in.searchHits != _shownHits) {
         _shownHits = in.searchHits;
@@ -294,24 +297,7 @@ void LibraryPane::rebuild()
     structure.selectedNode = in.selectedNode;
     structure.collapsedNodeIds = in.collapsedNodeIds;
     structure.unavailableRootActions = in.unavailableRootActions;
-    if (in.selectNode)
-        structure.select = [cb = in.selectNode](const BookNode &node) { cb(node.id); };
-    if (in.toggleNodeCollapsed)
-        structure.toggleCollapsed = [cb = in.toggleNodeCollapsed](const BookNode &node) { cb(node.id); };
-    structure.move = in.moveNodeByDrop;
-    if (in.changeNodeStatus)
-        structure.changeStatus = [cb = in.changeNodeStatus](const BookNode &node, BookNodeStatus status) {
-            cb(node.id, status);
-        };
-    structure.rootAction = in.createRootNode;
-    structure.addChild = in.createChildNode;
-    structure.exportSelected = in.exportSelectedNode;
-    structure.preview = in.showSelectedNodePreview;
-    structure.toggleIncludeInExport = in.toggleSelectedNodeExport;
-    structure.toggleTitleInExport = in.toggleSelectedNodeTitleExport;
-    structure.toggleStartOnNewPage = in.toggleSelectedNodePageBreak;
-    structure.deleteSelected = in.deleteSelectedNode;
-    structure.import = in.importManuscriptSubtree;
+    structure.actions = in.actions;
     _structure->setInputs(std::move(structure));
 }
 

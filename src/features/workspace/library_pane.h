@@ -3,6 +3,7 @@
 #include "data/library/library_database.h"
 #include "data/records/records.h"
 #include "data/records/search_records.h"
+#include "features/structure/book_structure_pane.h"
 #include "features/structure/structure_actions.h"
 #include "session/structure_drop.h"
 
@@ -21,10 +22,22 @@ class QListWidget;
 
 namespace zembra {
 
-class BookStructurePane;
 class IconButton;
 class RecentProjectsDialog;
 class WorkspacePrompts;
+
+// What the library pane's controls do: the structure's actions, the
+// search, the selection and the recent books.
+class LibraryPaneActions : public BookStructurePaneActions
+{
+public:
+    virtual void setSearchText(const QString &text) = 0;
+    virtual void runSearch() = 0;
+    virtual void selectNode(qint64 nodeId) = 0;
+    virtual void openLibraryProject(const LibraryProject &project) = 0;
+    // Answers the recent list after the removal (unchanged when it failed).
+    virtual QCoro::Task<std::vector<LibraryProject>> forgetLibraryProject(LibraryProject project) = 0;
+};
 
 struct LibraryPaneInputs
 {
@@ -35,27 +48,10 @@ struct LibraryPaneInputs
     std::optional<BookNode> selectedNode;
     QSet<qint64> collapsedNodeIds;
     QString searchText;
-    std::function<void(const QString &)> setSearchText;
     std::vector<SearchHit> searchHits;
     // Where the recent books dialog asks before removing an entry.
     WorkspacePrompts *prompts = nullptr;
-    std::function<void(const LibraryProject &)> openLibraryProject;
-    // Answers the recent list after the removal (unchanged when it failed).
-    std::function<QCoro::Task<std::vector<LibraryProject>>(LibraryProject)> forgetLibraryProject;
-    std::function<void(qint64 nodeId)> selectNode;
-    std::function<void(qint64 nodeId)> toggleNodeCollapsed;
-    std::function<void(qint64 dragged, qint64 target, StructureDropZone zone)> moveNodeByDrop;
-    std::function<void(qint64 nodeId, BookNodeStatus status)> changeNodeStatus;
-    std::function<void(RootNodeCreationAction)> createRootNode;
-    std::function<void()> createChildNode;
-    std::function<void(StructureExportFormat)> exportSelectedNode;
-    std::function<void()> showSelectedNodePreview;
-    std::function<void()> importManuscriptSubtree;
-    std::function<void()> toggleSelectedNodeExport;
-    std::function<void()> toggleSelectedNodeTitleExport;
-    std::function<void()> toggleSelectedNodePageBreak;
-    std::function<void()> deleteSelectedNode;
-    std::function<void()> runSearch;
+    LibraryPaneActions *actions = nullptr;
     QSet<RootNodeCreationAction> unavailableRootActions;
 };
 

@@ -38,7 +38,7 @@ public:
     // Pinning a section, closing it, the continuous editor.
     CompanionCommands &companions() { return *_companions; }
     SettingsController &settings() { return *_settings; }
-    // The library pane's callbacks.
+    // The library pane's tree: its state and commands.
     StructureController &structure() { return *_structure; }
     WorkspaceMenuController &menus() { return *_menus; }
     // The selected section, its saving and the pinned section.

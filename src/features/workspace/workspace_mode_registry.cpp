@@ -30,7 +30,7 @@ WorkspaceModeController *WorkspaceModeRegistry::find(const QString &id) const
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,
                           const BuiltInModeServices &services)
 {
-    registry.add(std::make_unique<EditorModeController>());
+    registry.add(std::make_unique<EditorModeController>(*services.editor, *services.editorWindow));
     registry.add(std::make_unique<CollectionsModeController>(context));
     registry.add(std::make_unique<BoardModeController>(context, nullptr, services.saves));
     registry.add(std::make_unique<IdeaMapModeController>(context, services.filePanels, services.mediaPrompts,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/editor_mode_controller.h"
 #include "session/workspace_mode_controller.h"
 
 #include <memory>
@@ -45,6 +46,9 @@ struct BuiltInModeServices
     WorkspaceSaveRegistry *saves = nullptr;
     // The window's long work, whose progress the window shows.
     BackgroundJobs *jobs = nullptr;
+    // The editor mode's controllers and what it needs of the window.
+    const EditorModeController::Services *editor = nullptr;
+    EditorModeWindow *editorWindow = nullptr;
 };
 
 void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContext &context,

@@ -3,7 +3,6 @@
 #include "features/ai/ai_dialog_prompts.h"
 #include "features/workspace/home_ai_commands.h"
 
-#include "features/collections/add_to_collection_command.h"
 #include "features/editor/editor_dialog_prompts.h"
 #include "features/media/media_prompts.h"
 #include "features/goals/writing_goals_prompts.h"
@@ -11,31 +10,22 @@
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
 
-#include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_controller.h"
-#include "features/editor/editor_save_service.h"
+#include "features/editor/editor_mode_controller.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
-#include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_startup.h"
-#include "features/editor/editor_display_preferences.h"
 #include "features/editor/editor_pane.h"
-#include "features/editor/editor_section_controller.h"
-#include "features/structure/structure_controller.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
-#include "features/editor/companion_commands.h"
-#include "features/editor/pinned_chapter_pane.h"
+#include "features/structure/structure_controller.h"
 #include "features/update/app_update_banner.h"
+#include "features/workspace/home_library_actions.h"
+#include "features/workspace/home_window_context.h"
 #include "features/workspace/library_pane.h"
-#include "features/structure/book_structure_pane.h"
-#include "features/structure/structure_tree_view.h"
 #include "ui_kit/message_bar.h"
 #include "features/workspace/structure_dialog_prompts.h"
-#include "data/store/repositories/project_draft_repository.h"
-#include "data/store/repositories/project_images_repository.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_dialog_prompts.h"
-#include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_widget_dialogs.h"
 #include "features/workspace/zembra_loader.h"
@@ -49,7 +39,6 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -82,26 +71,17 @@ QString appBarTitle(const ProjectSessionController &session)
     return QStringLiteral("Zembra");
 }
 
-// Runs an operation a screen's callback started. A command that opens a
-// dialog may see that callback replaced meanwhile, so the callbacks read
-// nothing of themselves after the call and hand their guard here.
-void runGuarded(QPointer<ZembraHomeState> owner, QCoro::Task<> task)
+// The real one, made and owned here, where the environment gives none.
+template<typename Interface, typename Owned, typename Make>
+void provide(Interface *&given, std::unique_ptr<Owned> &own, Make make)
 {
-    if (owner)
-        owner->run(std::move(task));
+    if (given)
+        return;
+    own = make();
+    given = own.get();
 }
 
 } // namespace
-
-template<typename Make>
-std::function<void()> ZembraHome::action(Make make)
-{
-    QPointer<ZembraHomeState> state(_state);
-    return [state, make]() {
-        if (state)
-            state->run(make(*state));
-    };
-}
 
 ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QWidget *parent)
     : QWidget(parent)
@@ -141,9 +121,12 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
 
     // The panes of the editor mode live as long as the window; the body
     // places them.
-    _editorPane = new EditorPane({}, _body);
-    _inspector = new EditorInspector({}, _body);
+    _editorMode = dynamic_cast<EditorModeController *>(_state->modes().find(EditorModeController::modeId()));
+    _editorPane = static_cast<EditorPane *>(_editorMode->createWidget(_body));
+    _inspector = _editorMode->inspector();
     _libraryPane = new LibraryPane({}, _body);
+    _libraryActions = std::make_unique<HomeLibraryActions>(_state->controllers(), _state->services().projectSession(),
+                                                           static_cast<HomeWindowContext &>(_state->windowContext()));
     _messageBar = new MessageBar(this);
 
     // Ctrl+comma opens the application settings; Ctrl+S saves the section.
@@ -189,54 +172,26 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     start_timing::mark("start-up sequence begun");
 }
 
-void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &environment)
+void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &env)
 {
-    if (!environment.prompts) {
-        _ownPrompts = std::make_unique<WorkspaceDialogPrompts>(this);
-        environment.prompts = _ownPrompts.get();
-    }
-    if (!environment.filePanels) {
-        _ownFilePanels = std::make_unique<QtFilePanels>();
-        environment.filePanels = _ownFilePanels.get();
-    }
-    if (!environment.mediaPrompts) {
-        _ownMediaPrompts = std::make_unique<DialogMediaPrompts>();
-        environment.mediaPrompts = _ownMediaPrompts.get();
-    }
-    if (!environment.clipboard) {
-        _ownClipboard = std::make_unique<SystemRichClipboard>();
-        environment.clipboard = _ownClipboard.get();
-    }
+    provide(env.prompts, _ownPrompts, [this] { return std::make_unique<WorkspaceDialogPrompts>(this); });
+    provide(env.filePanels, _ownFilePanels, [] { return std::make_unique<QtFilePanels>(); });
+    provide(env.mediaPrompts, _ownMediaPrompts, [] { return std::make_unique<DialogMediaPrompts>(); });
+    provide(env.clipboard, _ownClipboard, [] { return std::make_unique<SystemRichClipboard>(); });
     // The editor's dialogs report through the message bar, which exists only
     // after the state: the callback looks the state up when it runs.
-    if (!environment.editorPrompts) {
-        _ownEditorPrompts = std::make_unique<DialogEditorPrompts>(
-            this, environment.filePanels, environment.mediaPrompts, [this](const QString &text) {
-                if (_state)
-                    _state->showMessage(text);
-            });
-        environment.editorPrompts = _ownEditorPrompts.get();
-    }
-    if (!environment.dialogs) {
-        _ownDialogs = std::make_unique<WorkspaceWidgetDialogs>(this, *environment.prompts);
-        environment.dialogs = _ownDialogs.get();
-    }
-    if (!environment.structurePrompts) {
-        _ownStructurePrompts = std::make_unique<StructureDialogPrompts>(this, environment.prompts);
-        environment.structurePrompts = _ownStructurePrompts.get();
-    }
-    if (!environment.aiPrompts) {
-        _ownAiPrompts = std::make_unique<AiDialogPrompts>(this, nullptr);
-        environment.aiPrompts = _ownAiPrompts.get();
-    }
-    if (!environment.settingsPrompts) {
-        _ownSettingsPrompts = std::make_unique<DialogSettingsPrompts>(this);
-        environment.settingsPrompts = _ownSettingsPrompts.get();
-    }
-    if (!environment.goalsPrompts) {
-        _ownGoalsPrompts = std::make_unique<DialogWritingGoalsPrompts>(this);
-        environment.goalsPrompts = _ownGoalsPrompts.get();
-    }
+    provide(env.editorPrompts, _ownEditorPrompts, [this, &env] {
+        return std::make_unique<DialogEditorPrompts>(this, env.filePanels, env.mediaPrompts, [this](const QString &text) {
+            if (_state)
+                _state->showMessage(text);
+        });
+    });
+    provide(env.dialogs, _ownDialogs, [this, &env] { return std::make_unique<WorkspaceWidgetDialogs>(this, *env.prompts); });
+    provide(env.structurePrompts, _ownStructurePrompts,
+            [this, &env] { return std::make_unique<StructureDialogPrompts>(this, env.prompts); });
+    provide(env.aiPrompts, _ownAiPrompts, [this] { return std::make_unique<AiDialogPrompts>(this, nullptr); });
+    provide(env.settingsPrompts, _ownSettingsPrompts, [this] { return std::make_unique<DialogSettingsPrompts>(this); });
+    provide(env.goalsPrompts, _ownGoalsPrompts, [this] { return std::make_unique<DialogWritingGoalsPrompts>(this); });
 }
 
 ZembraHome::~ZembraHome()
@@ -299,6 +254,8 @@ void ZembraHome::refreshNow(int parts)
     // The stack raises the page it shows; the message bar stays above it, so
     // a message shown while the library loaded is still seen.
     _messageBar->raise();
+    for (int part = 0; part < partCount; ++part)
+        _redraws[std::size_t(part)] += (parts >> part) & 1;
     if (parts & appBarPart)
         refreshAppBar();
     if (parts & menusPart)
@@ -306,11 +263,11 @@ void ZembraHome::refreshNow(int parts)
     if (parts & bannerPart)
         refreshBanner();
     if (parts & editorPart)
-        refreshEditorPane();
+        _editorMode->refreshPanes();
     if (parts & libraryPart)
         refreshLibraryPane();
     if (parts & pinnedPart)
-        updatePinnedPane();
+        _pinnedPane = _editorMode->updatePinnedPane(_body);
     if (parts & bodyPart)
         refreshBody();
     checkSectionShown();
@@ -324,15 +281,20 @@ void ZembraHome::connectSession()
     const auto on = [this](auto signal, const auto *sender, int parts) {
         connect(sender, signal, this, [this, parts]() { queueRefresh(parts); });
     };
-    constexpr int selectionParts = appBarPart | menusPart | editorPart | libraryPart | pinnedPart | bodyPart;
+    // The editor mode's panes follow the session themselves.
+    constexpr int selectionParts = appBarPart | menusPart | libraryPart | pinnedPart | bodyPart;
     on(&ProjectSessionController::metadataChanged, &session, appBarPart | menusPart | libraryPart);
-    on(&ProjectSessionController::nodesChanged, &session, selectionParts);
     on(&ProjectSessionController::selectionChanged, &session, selectionParts);
-    on(&ProjectSessionController::versionsChanged, &session, appBarPart | menusPart | editorPart | bodyPart);
-    on(&ProjectSessionController::commentsChanged, &session, editorPart);
-    on(&ProjectSessionController::planningLinksChanged, &session, editorPart);
+    on(&ProjectSessionController::versionsChanged, &session, appBarPart);
     on(&ProjectSessionController::searchHitsChanged, &session, libraryPart);
-    on(&EditorController::changed, &_state->services().editorController(), appBarPart | menusPart | editorPart);
+    on(&EditorController::changed, &_state->services().editorController(), appBarPart | menusPart);
+    // A change of the nodes (a save among them) redraws the tree and the
+    // title; the body only when the selected node became another kind.
+    connect(&session, &ProjectSessionController::nodesChanged, this, [this, &session]() {
+        const std::optional<BookNode> node = session.selectedNode();
+        const bool kindChanged = (node ? std::optional(node->nodeType) : std::nullopt) != _bodyNodeType;
+        queueRefresh(appBarPart | libraryPart | (kindChanged ? bodyPart : 0));
+    });
     on(&ZembraHomeState::changed, _state, allParts);
 }
 
@@ -395,91 +357,6 @@ void ZembraHome::refreshBanner()
 
 }
 
-void ZembraHome::refreshEditorPane()
-{
-    ZembraHomeState &s = *_state;
-    QPointer<ZembraHomeState> state(_state);
-    const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
-    const CommandRegistry &commands = s.commands();
-    EditorPaneInputs editor;
-    editor.titleController = &s.services().editorController().titleController();
-    editor.bodyController = &s.services().editorController().contentController();
-    editor.canEdit = selected && selected->nodeType != BookNodeType::folder;
-    editor.currentVersionLocked = s.services().projectSession().currentVersionLocked();
-    editor.saved = s.services().editorController().isSaved();
-    editor.saving = s.services().editorController().isSaving();
-    editor.metrics = EditorSaveService::calculateMetrics(s.services().editorController().contentController().text());
-    editor.versions = s.services().projectSession().versions();
-    editor.comments = s.services().projectSession().comments();
-    editor.currentVersionId = s.services().projectSession().currentVersionId();
-    editor.focusMode = s.panes().focusMode();
-    editor.lineHeight = s.controllers().display().lineHeight();
-    editor.paragraphSpacing = s.controllers().display().paragraphSpacing();
-    editor.textScale = s.controllers().display().textScale();
-    editor.canGoToPreviousNode = s.services().navigationCommands().canGoPrevious();
-    editor.canGoToNextNode = s.services().navigationCommands().canGoNext();
-    editor.goToPreviousNode = commands.callback(QString::fromLatin1(command_ids::previousNode));
-    editor.goToNextNode = commands.callback(QString::fromLatin1(command_ids::nextNode));
-    editor.toggleFocusMode = commands.callback(workspace_menus::commandId(WorkspaceMenuAction::toggleFocusMode));
-    editor.toggleInspector = [state]() {
-        if (state)
-            state->panes().setInspectorVisible(!state->panes().inspectorVisible());
-    };
-    editor.setLineHeight = [state](double v) {
-        if (state)
-            state->controllers().display().setLineHeight(v);
-    };
-    editor.setParagraphSpacing = [state](double v) {
-        if (state)
-            state->controllers().display().setParagraphSpacing(v);
-    };
-    editor.setTextScale = [state](double v) {
-        if (state)
-            state->controllers().display().setTextScale(v);
-    };
-    if (selected)
-        editor.showOnIdeaMap = [state]() {
-            if (!state)
-                return;
-            if (const std::optional<qint64> nodeId = state->services().projectSession().selectedNodeId())
-                state->windowContext().switchMode(QStringLiteral("ideaMap"), {.nodeId = *nodeId});
-        };
-    if (AddToCollectionCommand::availableFor(selected))
-        editor.addToCollection = [this, state]() {
-            if (state)
-                AddToCollectionCommand(state->windowContext()).run(this);
-        };
-    editor.isPinnedNode = selected && s.controllers().navigation().pinnedNodeId() == selected->id;
-    if (CompanionCommands::canPin(selected))
-        editor.togglePinned = action([](ZembraHomeState &st) { return st.controllers().companions().togglePinnedCurrentNode(); });
-    if (s.services().projectSession().hasProject() && CompanionCommands::canOpenContinuous(selected))
-        editor.openContinuousEditor = action([id = selected->id](ZembraHomeState &st) {
-            return st.controllers().companions().showContinuousEditor(id);
-        });
-
-    // The inspector.
-    EditorInspectorInputs inspector;
-    inspector.versions = s.services().projectSession().versions();
-    inspector.currentVersionId = s.services().projectSession().currentVersionId();
-    inspector.comments = s.services().projectSession().comments();
-    inspector.planningItems = s.services().projectSession().linkedPlanningItems();
-    inspector.close = [state]() {
-        if (state)
-            state->panes().setInspectorVisible(false);
-    };
-    inspector.openPlanningItem = [state](const PlanningItem &item) {
-        if (state)
-            state->windowContext().openPlanningItem(item);
-    };
-    fillEditorCommands(editor, inspector);
-    _editorPane->refresh(editor);
-    // The inspector is drawn only while it is to show (showing it redraws
-    // the window): at start it is hidden, and its lists wait.
-    if (s.panes().inspectorVisible())
-        _inspector->setInputs(inspector);
-
-}
-
 void ZembraHome::refreshBody()
 {
     ZembraHomeState &s = *_state;
@@ -490,6 +367,7 @@ void ZembraHome::refreshBody()
     body.mode = s.workspaceModeId();
     body.bookOpen = s.services().projectSession().project() != nullptr;
     body.selectedNode = s.services().projectSession().selectedNode();
+    _bodyNodeType = body.selectedNode ? std::optional(body.selectedNode->nodeType) : std::nullopt;
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
@@ -519,260 +397,10 @@ void ZembraHome::refreshBody()
 
 }
 
-void ZembraHome::fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector)
-{
-    ZembraHomeState &s = *_state;
-    QPointer<EditorSectionController> section(&s.controllers().editorSection());
-    QPointer<ZembraHomeState> state(_state);
-    // A command of the section's controller, run from a screen's callback.
-    const auto command = [section, state](QCoro::Task<> (EditorSectionController::*operation)()) {
-        return [section, state, operation]() {
-            const QPointer<ZembraHomeState> owner = state;
-            if (section)
-                runGuarded(owner, (section.data()->*operation)());
-        };
-    };
-    const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
-    editor.visualEditorKey = &s.controllers().editorSection().visualEditor();
-    editor.images = s.services().projectSession().repository<ProjectImagesRepository>();
-    editor.applyTextFormat = [section](TextFormatAction action) {
-        if (section)
-            section->applyTextFormat(action);
-    };
-    editor.insertProjectImage = command(&EditorSectionController::insertProjectImage);
-    editor.copyCurrentSectionAsText = [section]() {
-        if (section)
-            section->copyCurrentSectionAsText();
-    };
-    editor.toggleCommentsVisible = [state]() {
-        if (state)
-            if (state->services().projectSession().currentVersionId())
-                state->panes().toggleComments();
-    };
-    editor.addVersionComment = command(&EditorSectionController::addVersionComment);
-    editor.createVersionFromCurrent = command(&EditorSectionController::createVersionFromCurrent);
-    editor.toggleVersionLock = command(&EditorSectionController::toggleCurrentVersionLock);
-    editor.compareVersions = command(&EditorSectionController::compareVersions);
-    // The section check is offered for text sections, not for folders or notes.
-    if (selected && selected->nodeType != BookNodeType::folder && selected->nodeType != BookNodeType::note) {
-        editor.checkSection = action([root = selected->id](ZembraHomeState &st) {
-            return [](WorkspaceExportCommands *exports, qint64 id) -> QCoro::Task<> {
-                co_await exports->showManuscriptCheck(false, id);
-            }(&st.controllers().exportCommands(), root);
-        });
-    }
-    // The section's AI commands, offered for a text section with a version.
-    if (HomeAiCommands *ai = s.controllers().ai(); ai && ai->section().available()) {
-        QPointer<AiSectionCommands> commands(&ai->section());
-        const auto aiCommand = [commands, state](QCoro::Task<> (AiSectionCommands::*operation)()) {
-            return [commands, state, operation]() {
-                const QPointer<ZembraHomeState> owner = state;
-                if (commands)
-                    runGuarded(owner, (commands.data()->*operation)());
-            };
-        };
-        editor.reviseWithAi = aiCommand(&AiSectionCommands::reviseCurrentSection);
-        editor.exportForAi = aiCommand(&AiSectionCommands::exportCurrentSection);
-        editor.importFromAi = aiCommand(&AiSectionCommands::importCurrentSection);
-    }
-
-    fillInspectorCommands(inspector);
-}
-
-void ZembraHome::fillInspectorCommands(EditorInspectorInputs &inspector)
-{
-    ZembraHomeState &s = *_state;
-    QPointer<EditorSectionController> section(&s.controllers().editorSection());
-    QPointer<ZembraHomeState> state(_state);
-    const std::optional<BookNode> selected = s.services().projectSession().selectedNode();
-    inspector.tab = s.panes().inspectorTab();
-    inspector.setTab = [state](EditorInspectorTab tab) {
-        if (state)
-            state->panes().setInspectorTab(tab);
-    };
-    const auto versionAction = [section, state](QCoro::Task<> (EditorSectionController::*operation)(NodeVersion)) {
-        return [section, state, operation](const NodeVersion &version) {
-            const QPointer<ZembraHomeState> owner = state;
-            if (section)
-                runGuarded(owner, (section.data()->*operation)(version));
-        };
-    };
-    inspector.selectVersion = versionAction(&EditorSectionController::selectVersion);
-    inspector.renameVersion = versionAction(&EditorSectionController::renameVersion);
-    inspector.duplicateVersion = versionAction(&EditorSectionController::duplicateVersion);
-    inspector.deleteVersion = versionAction(&EditorSectionController::deleteVersion);
-    inspector.toggleVersionLock = versionAction(&EditorSectionController::toggleVersionLock);
-    inspector.addVersionComment = [section, state]() {
-        const QPointer<ZembraHomeState> owner = state;
-        if (section)
-            runGuarded(owner, section->addVersionComment());
-    };
-    inspector.selectCommentAnchor = [section](const VersionComment &comment) {
-        if (section)
-            section->selectVersionCommentAnchor(comment);
-    };
-    inspector.editComment = [section, state](const VersionComment &comment) {
-        const QPointer<ZembraHomeState> owner = state;
-        if (section)
-            runGuarded(owner, section->editVersionComment(comment));
-    };
-    inspector.toggleCommentResolved = [section](const VersionComment &comment) {
-        if (section)
-            section->toggleVersionCommentResolved(comment);
-    };
-    inspector.deleteComment = [section, state](const VersionComment &comment) {
-        const QPointer<ZembraHomeState> owner = state;
-        if (section)
-            runGuarded(owner, section->deleteVersionComment(comment));
-    };
-    if (selected && selected->nodeType != BookNodeType::folder) {
-        inspector.managePlanningLinks = [section, state](PlanningItemType type) {
-            const QPointer<ZembraHomeState> owner = state;
-            if (section)
-                runGuarded(owner, section->managePlanningLinks(type));
-        };
-        inspector.removePlanningLink = [section](const PlanningItem &item) {
-            if (section)
-                section->removePlanningLink(item);
-        };
-    }
-}
-
 void ZembraHome::refreshLibraryPane()
 {
-    ZembraHomeState &s = *_state;
-    QPointer<ZembraHomeState> state(_state);
-    QPointer<StructureController> tree(&s.controllers().structure());
-    LibraryPaneInputs library;
-    library.recentProjects = s.controllers().startup().recentProjects();
-    library.projectPath = s.services().projectSession().projectPath();
-    library.nodes = s.services().projectSession().nodes();
-    library.selectedNodeId = s.services().projectSession().selectedNodeId();
-    library.selectedNode = s.services().projectSession().selectedNode();
-    library.collapsedNodeIds = s.controllers().structure().collapsedNodeIds();
-    library.searchText = s.controllers().structure().searchText();
-    library.setSearchText = [tree](const QString &text) {
-        if (tree)
-            tree->setSearchText(text);
-    };
-    library.searchHits = s.services().projectSession().searchHits();
-    library.prompts = s.environment().prompts;
-    library.selectNode = [state](qint64 nodeId) {
-        const QPointer<ZembraHomeState> owner = state;
-        if (owner)
-            runGuarded(owner, owner->controllers().navigation().selectNode(nodeId));
-    };
-    library.toggleNodeCollapsed = [tree](qint64 nodeId) {
-        if (tree)
-            tree->toggleNodeCollapsed(nodeId);
-    };
-    library.openLibraryProject = [state](const LibraryProject &project) {
-        const QPointer<ZembraHomeState> owner = state;
-        if (owner)
-            runGuarded(owner, owner->controllers().navigation().openExternalProjectPath(project.filePath));
-    };
-    library.forgetLibraryProject = [state](LibraryProject project) {
-        return [](QPointer<ZembraHomeState> owner, LibraryProject forgotten) -> QCoro::Task<std::vector<LibraryProject>> {
-            if (!owner)
-                co_return std::vector<LibraryProject>{};
-            std::vector<LibraryProject> remaining =
-                co_await owner->controllers().projectCommands().forgetLibraryProject(std::move(forgotten));
-            co_return remaining;
-        }(state, std::move(project));
-    };
-    fillStructureCommands(library);
-    _libraryPane->refresh(library);
-}
-
-void ZembraHome::fillStructureCommands(LibraryPaneInputs &library)
-{
-    QPointer<ZembraHomeState> state(_state);
-    QPointer<StructureController> tree(&_state->controllers().structure());
-    // A command of the tree's controller; nothing of the callback is read
-    // after the call, which may have replaced it.
-    const auto command = [tree, state](QCoro::Task<> (StructureController::*operation)()) {
-        return [tree, state, operation]() {
-            const QPointer<ZembraHomeState> owner = state;
-            if (tree)
-                runGuarded(owner, (tree.data()->*operation)());
-        };
-    };
-    const auto plain = [tree](void (StructureController::*operation)()) {
-        return [tree, operation]() {
-            if (tree)
-                (tree.data()->*operation)();
-        };
-    };
-    library.moveNodeByDrop = [tree](qint64 dragged, qint64 target, StructureDropZone zone) {
-        if (tree)
-            tree->moveNodeByDrop(dragged, target, zone);
-    };
-    library.changeNodeStatus = [tree](qint64 nodeId, BookNodeStatus status) {
-        if (tree)
-            tree->changeNodeStatus(nodeId, status);
-    };
-    library.createRootNode = [tree, state](RootNodeCreationAction rootAction) {
-        const QPointer<ZembraHomeState> owner = state;
-        if (tree)
-            runGuarded(owner, tree->createRootNode(rootAction));
-    };
-    for (const RootNodeCreationAction rootAction :
-         {RootNodeCreationAction::empty, RootNodeCreationAction::duplicateSelected,
-          RootNodeCreationAction::translateSelected, RootNodeCreationAction::generateArticle}) {
-        if (tree && !tree->rootActionAvailable(rootAction))
-            library.unavailableRootActions.insert(rootAction);
-    }
-    library.createChildNode = [tree, state]() {
-        const QPointer<ZembraHomeState> owner = state;
-        if (tree)
-            runGuarded(owner, tree->createNode(true));
-    };
-    library.exportSelectedNode = [tree, state](StructureExportFormat format) {
-        const QPointer<ZembraHomeState> owner = state;
-        if (tree)
-            runGuarded(owner, tree->exportSelectedNode(format));
-    };
-    library.toggleSelectedNodeExport = plain(&StructureController::toggleSelectedNodeExport);
-    library.toggleSelectedNodeTitleExport = plain(&StructureController::toggleSelectedNodeTitleExport);
-    library.toggleSelectedNodePageBreak = plain(&StructureController::toggleSelectedNodePageBreak);
-    library.importManuscriptSubtree = command(&StructureController::importManuscriptSubtree);
-    library.showSelectedNodePreview = action([](ZembraHomeState &st) {
-        return st.controllers().exportCommands().showPreview(st.services().projectSession().selectedNodeId());
-    });
-    library.deleteSelectedNode = command(&StructureController::deleteSelectedNode);
-    library.runSearch = plain(&StructureController::runSearch);
-}
-
-void ZembraHome::updatePinnedPane()
-{
-    ZembraHomeState &s = *_state;
-    const std::optional<qint64> pinned = s.controllers().navigation().pinnedNodeId();
-    const bool show = s.services().projectSession().project() && pinned && s.services().projectSession().selectedNodeId() != pinned;
-    if (!show) {
-        delete _pinnedPane;
-        return;
-    }
-    QPointer<ZembraHomeState> state(_state);
-    PinnedChapterPaneInputs inputs;
-    inputs.database = s.services().projectSession().project();
-    inputs.nodeId = *pinned;
-    inputs.lineHeight = s.controllers().display().lineHeight();
-    inputs.paragraphSpacing = s.controllers().display().paragraphSpacing();
-    inputs.textScale = s.controllers().display().textScale();
-    inputs.close = action([](ZembraHomeState &st) { return st.controllers().companions().closePinnedEditor(); });
-    inputs.saved = [state]() {
-        if (state)
-            state->controllers().companions().onPinnedEditorSaved();
-    };
-    inputs.key = &s.controllers().navigation().pinnedPaneKey();
-    inputs.reloadSerial = s.controllers().companions().reloadSerial();
-    if (_pinnedPane && _pinnedPane->inputs().nodeId == *pinned
-        && sameProject(_pinnedPane->inputs().database, s.services().projectSession().project())) {
-        _pinnedPane->setInputs(inputs);
-        return;
-    }
-    delete _pinnedPane;
-    _pinnedPane = new PinnedChapterPane(inputs, _body);
+    _libraryActions->refresh(*_libraryPane, _state->controllers().startup().recentProjects(),
+                             _state->environment().prompts);
 }
 
 void ZembraHome::checkSectionShown()

@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <bit>
 #include <memory>
+#include <optional>
 
 class QShortcut;
 class QStackedLayout;
@@ -17,11 +20,10 @@ class AiDialogPrompts;
 class AppUpdateBanner;
 class DialogWritingGoalsPrompts;
 class EditorInspector;
+class EditorModeController;
 class EditorPane;
-struct EditorInspectorInputs;
-struct EditorPaneInputs;
-struct LibraryPaneInputs;
 class FilePanels;
+class HomeLibraryActions;
 class MediaPrompts;
 class RichClipboard;
 class LibraryPane;
@@ -37,9 +39,9 @@ class ZembraWorkspaceBody;
 
 // The workspace window's content: the loader while the library loads, then
 // the app bar, the update banner and the workspace body, with the message
-// bar over them. Everything it shows is drawn from its ZembraHomeState after
-// every change; the screens it builds receive the state's operations as
-// callbacks and never create a service.
+// bar over them. The editor mode's controller makes and draws the editor,
+// the inspector and the pinned section; the window places them and draws
+// the rest from its ZembraHomeState after the changes each part shows.
 class ZembraHome : public QWidget
 {
     Q_OBJECT
@@ -60,6 +62,21 @@ public:
     ZembraWorkspaceAppBar *appBar() const { return _appBar; }
     bool showsLoader() const;
 
+    // The parts of the window that draw on their own.
+    enum RefreshPart {
+        appBarPart = 1,
+        menusPart = 2,
+        bannerPart = 4,
+        editorPart = 8,
+        libraryPart = 16,
+        pinnedPart = 32,
+        bodyPart = 64,
+        allParts = 127,
+    };
+    static constexpr int partCount = 7;
+    // How often the part was drawn (tests count the redraws a change
+    // causes).
+    int redrawCount(RefreshPart part) const { return _redraws[std::size_t(std::countr_zero(unsigned(part)))]; }
     // Quits the application once a section is shown ready to type (the
     // start-up timing script measures the whole process up to that moment).
     void setQuitWhenSectionShown(bool quit) { _quitWhenSectionShown = quit; }
@@ -74,36 +91,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The parts of the window that draw on their own.
-    enum RefreshPart {
-        appBarPart = 1,
-        menusPart = 2,
-        bannerPart = 4,
-        editorPart = 8,
-        libraryPart = 16,
-        pinnedPart = 32,
-        bodyPart = 64,
-        allParts = 127,
-    };
     void connectSession();
     void queueRefresh(int parts);
     void refreshNow(int parts);
     void refreshAppBar();
     void refreshMenus();
     void refreshBanner();
-    void refreshEditorPane();
     void refreshBody();
-    void updatePinnedPane();
     void refreshLibraryPane();
-    void fillStructureCommands(LibraryPaneInputs &library);
-    void fillInspectorCommands(EditorInspectorInputs &inspector);
     // Real dialogs for every question the environment leaves unanswered.
     void provideMissingPrompts(ZembraHomeEnvironment &environment);
-    void fillEditorCommands(EditorPaneInputs &editor, EditorInspectorInputs &inspector);
     void checkSectionShown();
-    // Runs an operation of the state from a screen's callback.
-    template<typename Make>
-    std::function<void()> action(Make make);
 
     std::unique_ptr<WorkspacePrompts> _ownPrompts;
     std::unique_ptr<FilePanels> _ownFilePanels;
@@ -115,6 +113,7 @@ private:
     std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
     std::unique_ptr<AiDialogPrompts> _ownAiPrompts;
     std::unique_ptr<DialogWritingGoalsPrompts> _ownGoalsPrompts;
+    std::unique_ptr<HomeLibraryActions> _libraryActions;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;
     ZembraHomeState *_state;
@@ -125,12 +124,16 @@ private:
     ZembraWorkspaceAppBar *_appBar;
     QPointer<AppUpdateBanner> _banner;
     ZembraWorkspaceBody *_body;
+    EditorModeController *_editorMode;
     EditorPane *_editorPane;
     EditorInspector *_inspector;
     LibraryPane *_libraryPane;
     QPointer<PinnedChapterPane> _pinnedPane;
     MessageBar *_messageBar;
     int _queuedParts = 0;
+    std::array<int, partCount> _redraws{};
+    // The kind of the selected node the body was drawn for.
+    std::optional<BookNodeType> _bodyNodeType;
     bool _firstFrameDone = false;
     bool _quitWhenSectionShown = false;
     bool _sectionShownReported = false;

@@ -23,6 +23,7 @@
 #include "features/structure/manuscript_subtree_import_service.h"
 #include "features/structure/structure_prompts.h"
 #include "features/workspace/coordinator_project_library.h"
+#include "features/workspace/home_editor_mode_window.h"
 #include "features/publishing/manuscript_export_commands.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_export_commands.h"
@@ -87,9 +88,15 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     _controllers._menus->connectPlatformMenus(_inputs.platformMenus);
     _updates.setService(_inputs.updateService);
     connect(&_panes, &WorkspacePanes::changed, this, &ZembraHomeState::changed);
+    _editorWindow = std::make_unique<HomeEditorModeWindow>(_panes, _controllers, *_context);
+    const EditorModeController::Services editor{_services->projectSession(), _services->editorController(),
+                                                *_controllers._editorSection, *_controllers._display,
+                                                _services->navigationCommands(), *_context,
+                                                _commands};
     registerBuiltInModes(_modes, *_context,
                          {_environment.filePanels, _environment.mediaPrompts, _environment.clipboard,
-                          &_services->aiSettingsStore(), &_saves, &_services->backgroundJobs()});
+                          &_services->aiSettingsStore(), &_saves, &_services->backgroundJobs(), &editor,
+                          _editorWindow.get()});
 }
 
 ZembraHomeState::~ZembraHomeState()

@@ -71,6 +71,7 @@ class HomeAiCommands;
 class AiPrompts;
 class WorkspaceStartup;
 class EditorDisplayPreferences;
+class HomeEditorModeWindow;
 class HomeWindowContext;
 class WorkspaceWindowContext;
 class PlatformMenuClient;
@@ -266,6 +267,7 @@ private:
 
     std::unique_ptr<WorkspaceServices> _services;
     std::unique_ptr<HomeWindowContext> _context;
+    std::unique_ptr<HomeEditorModeWindow> _editorWindow;
     WorkspaceModeRegistry _modes;
     // Destroyed before the services, the context and the modes, after the
     // flush registry, the panes and the command registry they point at.

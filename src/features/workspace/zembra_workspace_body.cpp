@@ -1,5 +1,6 @@
 #include "features/workspace/zembra_workspace_body.h"
 
+#include "features/editor/editor_mode_controller.h"
 #include "features/workspace/editor_workspace_shell.h"
 #include "features/workspace/pane_resize_handle.h"
 #include "theme/app_theme.h"
@@ -147,6 +148,9 @@ void ZembraWorkspaceBody::relayout()
 
 void ZembraWorkspaceBody::updateModeContent()
 {
+    // The editor mode's panes are laid out here, not on the stack.
+    if (_inputs.mode == EditorModeController::modeId())
+        return;
     WorkspaceModeController *mode = _inputs.modes ? _inputs.modes->find(_inputs.mode) : nullptr;
     QPointer<QWidget> &widget = _modeWidgets[_inputs.mode];
     if (mode && !widget) {

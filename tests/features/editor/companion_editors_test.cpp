@@ -36,7 +36,7 @@ protected:
         inputs.database = db;
         inputs.nodeId = nodeId;
         inputs.key = &key;
-        inputs.saved = [this] { ++savedCalls; };
+        inputs.actions = &actions;
         return inputs;
     }
     ContinuousEditorScreenInputs continuous(qint64 rootId)
@@ -50,8 +50,15 @@ protected:
         return inputs;
     }
 
+    // Counts the pane's saves.
+    struct CountingActions : PinnedChapterPaneActions
+    {
+        void saved() override { ++calls; }
+        int calls = 0;
+    };
+
     WorkspaceSaveHandle key;
-    int savedCalls = 0;
+    CountingActions actions;
     QStringList messages;
     std::vector<double> storedScales;
 };
@@ -67,7 +74,7 @@ TEST_F(CompanionEditorsTest, PinnedPaneLoadsSavesThroughItsKeyAndWritesNothingWh
 
     EXPECT_EQ(awaitTask(key.saveIfNeeded()), std::optional<bool>(true));
     EXPECT_EQ(current(*db, bare)->updatedAt, stamp);
-    EXPECT_EQ(savedCalls, 0);
+    EXPECT_EQ(actions.calls, 0);
 
     pane.editor().contentController().setText(QStringLiteral("Words typed beside the editor"));
     pane.editor().titleController().setText(QStringLiteral("   "));
@@ -76,7 +83,7 @@ TEST_F(CompanionEditorsTest, PinnedPaneLoadsSavesThroughItsKeyAndWritesNothingWh
     EXPECT_EQ(second->getCurrentVersion(bare)->content, QStringLiteral("Words typed beside the editor"));
     EXPECT_EQ(second->getNode(bare)->title, QStringLiteral("Untitled chapter"));
     EXPECT_EQ(second->listVersions(bare).size(), 1u);
-    EXPECT_EQ(savedCalls, 1);
+    EXPECT_EQ(actions.calls, 1);
     EXPECT_TRUE(pane.editor().isSaved());
 }
 

@@ -11,6 +11,7 @@
 #include "features/editor/planning_links_picker_dialog.h"
 #include "ui_kit/workspace_empty_state.h"
 #include "l10n/icon_button.h"
+#include "session/workspace_command_ids.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 using namespace zembra;
 
@@ -71,30 +73,62 @@ PlanningItem item(qint64 id, PlanningItemType type, const QString &name, const Q
     return p;
 }
 
-// A section with two versions, the second current, and every callback.
+// The pane's controls as a test sees them: the commands run, the optional
+// ones offered, the display values chosen.
+class RecordingPaneActions : public EditorPaneActions
+{
+public:
+    explicit RecordingPaneActions(std::set<QString> offered = {})
+        : offered(std::move(offered))
+    {
+    }
+    void runCommand(const QString &id) override { ran << id; }
+    bool offers(const QString &id) const override { return offered.contains(id); }
+    void setLineHeight(double value) override { lineHeight = value; }
+
+    std::set<QString> offered;
+    QStringList ran;
+    std::optional<double> lineHeight;
+};
+
+// The inspector's actions; a test reads which versions were locked.
+class RecordingInspectorActions : public EditorInspectorActions
+{
+public:
+    void setTab(EditorInspectorTab) override {}
+    void close() override {}
+    void selectVersion(const NodeVersion &) override {}
+    void renameVersion(const NodeVersion &) override {}
+    void duplicateVersion(const NodeVersion &) override {}
+    void deleteVersion(const NodeVersion &) override {}
+    void toggleVersionLock(const NodeVersion &v) override { locked.push_back(v.id); }
+    void addVersionComment() override {}
+    void selectCommentAnchor(const VersionComment &) override {}
+    void editComment(const VersionComment &) override {}
+    void toggleCommentResolved(const VersionComment &) override {}
+    void deleteComment(const VersionComment &) override {}
+    void openPlanningItem(const PlanningItem &) override {}
+    void managePlanningLinks(PlanningItemType) override {}
+    void removePlanningLink(const PlanningItem &) override {}
+
+    std::vector<qint64> locked;
+};
+
+// Pinning is offered; the optional tools are not.
+RecordingPaneActions &defaultActions()
+{
+    static RecordingPaneActions actions({QString::fromLatin1(editor_pane_commands::togglePinned)});
+    return actions;
+}
+
+// A section with two versions, the second current, with its actions.
 EditorPaneInputs paneInputs()
 {
     EditorPaneInputs in;
     in.canEdit = true;
     in.versions = {version(1), version(2)};
     in.currentVersionId = 2;
-    auto noop = [] {};
-    in.goToPreviousNode = noop;
-    in.goToNextNode = noop;
-    in.toggleFocusMode = noop;
-    in.toggleInspector = noop;
-    in.setLineHeight = [](double) {};
-    in.setParagraphSpacing = [](double) {};
-    in.setTextScale = [](double) {};
-    in.applyTextFormat = [](TextFormatAction) {};
-    in.insertProjectImage = noop;
-    in.copyCurrentSectionAsText = noop;
-    in.toggleCommentsVisible = noop;
-    in.addVersionComment = noop;
-    in.createVersionFromCurrent = noop;
-    in.toggleVersionLock = noop;
-    in.compareVersions = noop;
-    in.togglePinned = noop;
+    in.actions = &defaultActions();
     return in;
 }
 
@@ -182,16 +216,18 @@ TEST(EditorPane, OptionalToolsAppearOnlyWithTheirCallbacks)
     EXPECT_FALSE(nav->button(QStringLiteral("EditorShowInIdeaMap"))->isVisibleTo(&pane));
 
     EditorPaneInputs in = paneInputs();
-    int exported = 0;
-    in.exportForAi = [&] { ++exported; };
-    in.checkSection = [] {};
-    in.openContinuousEditor = [] {};
+    RecordingPaneActions offering({QString::fromLatin1(command_ids::exportSectionForAi),
+                                   QString::fromLatin1(command_ids::checkSection),
+                                   QString::fromLatin1(editor_pane_commands::openContinuousEditor)});
+    in.actions = &offering;
     in.canEdit = false;
     pane.refresh(in);
     EXPECT_TRUE(nav->aiMenuButton()->isVisibleTo(&pane));
     const QList<QAction *> entries = nav->aiMenuButton()->menu()->actions();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0]->text(), QStringLiteral("Export for AI"));
+    entries[0]->trigger();
+    EXPECT_EQ(offering.ran, QStringList{QString::fromLatin1(command_ids::exportSectionForAi)});
     EXPECT_TRUE(nav->button(QStringLiteral("EditorCheckSection"))->isVisibleTo(&pane));
     // The continuous editor opens whatever is selected; the rest need a section.
     EXPECT_TRUE(nav->button(QStringLiteral("EditorEditWithChildren"))->isEnabled());
@@ -215,8 +251,8 @@ TEST(EditorPane, TheBadgeCountsOpenCommentsAndTheMenusTickThePresentSpacing)
     in.comments = {comment(1, false), comment(2, false), comment(3, true), comment(4, false)};
     in.lineHeight = 1.7;
     in.paragraphSpacing = 12;
-    std::optional<double> chosen;
-    in.setLineHeight = [&](double value) { chosen = value; };
+    RecordingPaneActions actions;
+    in.actions = &actions;
     EditorPane pane(in);
     QLabel *badge = pane.formattingToolbar()->commentBadge();
     EXPECT_EQ(badge->text(), QStringLiteral("3"));
@@ -230,7 +266,7 @@ TEST(EditorPane, TheBadgeCountsOpenCommentsAndTheMenusTickThePresentSpacing)
     EXPECT_TRUE(lines->items()[2].checked);
     EXPECT_FALSE(lines->items()[1].checked);
     lines->menu()->actions()[3]->trigger();
-    EXPECT_EQ(chosen, 2.0);
+    EXPECT_EQ(actions.lineHeight, 2.0);
     EXPECT_EQ(FormattingToolbar::paragraphSpacingLabel(10.4), QStringLiteral("10 px"));
     EXPECT_EQ(FormattingToolbar::lineHeightLabel(1.333), QStringLiteral("1.33"));
 }
@@ -382,8 +418,8 @@ TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
     // The current tile is marked wherever it stands in the list.
     in.versions = {version(3), version(1, true), version(2)};
     in.currentVersionId = 1;
-    std::vector<qint64> locked;
-    in.toggleVersionLock = [&](const NodeVersion &v) { locked.push_back(v.id); };
+    RecordingInspectorActions actions;
+    in.actions = &actions;
     inspector.setInputs(in);
     const auto tiles = inspector.findChildren<VersionButton *>();
     ASSERT_EQ(tiles.size(), 3);
@@ -400,7 +436,7 @@ TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
             tile->trigger(QStringLiteral("Unlock"));
         }
     }
-    EXPECT_EQ(locked, std::vector<qint64>{1});
+    EXPECT_EQ(actions.locked, std::vector<qint64>{1});
 
     // Comments: a lost anchor keeps its text; a resolved one offers reopen, faded.
     in.tab = EditorInspectorTab::comments;
@@ -427,7 +463,7 @@ TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
     EXPECT_EQ(badge->text(), QStringLiteral("1"));
     EXPECT_FALSE(badge->isHidden());
     EXPECT_NE(inspector.findChild<QWidget *>(QStringLiteral("planning-link-5")), nullptr);
-    // Without callbacks the manage and remove buttons are disabled.
+    // Without a section to link the manage and remove buttons are disabled.
     EXPECT_FALSE(inspector.findChild<IconButton *>(QStringLiteral("planning-links-add-plotThread"))->isEnabled());
     EXPECT_FALSE(inspector.findChild<IconButton *>(QStringLiteral("planning-link-remove-5"))->isEnabled());
     auto *locations = inspector.findChild<QWidget *>(QStringLiteral("PlanningLinksGroup_location"));
@@ -440,28 +476,27 @@ TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
     EXPECT_TRUE(badge->isHidden());
 }
 
-TEST(EditorInspector, ActionsAreOfferedExactlyWhenTheWindowGivesTheirCallbacks)
+TEST(EditorInspector, ActionsAreOfferedExactlyWhenTheWindowGivesThem)
 {
     const struct {
         const char *name;
+        bool actions;
+        bool linksEditable;
         bool manage;
         bool remove;
         bool add;
     } cases[] = {
-        {"a section", true, true, true},
-        {"no section selected", false, false, true},
-        {"nothing given", false, false, false},
+        {"a section", true, true, true, true, true},
+        {"no section selected", true, false, false, false, true},
+        {"nothing given", false, true, false, false, false},
     };
+    RecordingInspectorActions actions;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EditorInspectorInputs in;
         in.planningItems = {item(5, PlanningItemType::note, QStringLiteral("Idea"))};
-        if (c.manage)
-            in.managePlanningLinks = [](PlanningItemType) {};
-        if (c.remove)
-            in.removePlanningLink = [](const PlanningItem &) {};
-        if (c.add)
-            in.addVersionComment = [] {};
+        in.actions = c.actions ? &actions : nullptr;
+        in.linksEditable = c.linksEditable;
         in.tab = EditorInspectorTab::links;
         EditorInspector inspector(in);
         for (PlanningItemType type : {PlanningItemType::character, PlanningItemType::location,
@@ -493,7 +528,8 @@ TEST(EditorInspector, TheCommentsPaneTakesANewThemeAndItsButtonStaysReadable)
             ThemeScope::instance().setTheme(AppTheme::build(palette, from));
             EditorInspectorInputs in;
             in.tab = EditorInspectorTab::comments;
-            in.addVersionComment = [] {};
+            RecordingInspectorActions actions;
+            in.actions = &actions;
             EditorInspector inspector(in);
             inspector.resize(340, 500);
             inspector.show();

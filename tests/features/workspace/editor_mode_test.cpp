@@ -6,14 +6,18 @@
 #include "editor/scripted_editor_prompts.h"
 
 #include "data/store/project_database.h"
+#include "features/editor/companion_commands.h"
 #include "features/editor/editor_details_panel.h"
+#include "features/editor/editor_mode_controller.h"
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_section_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/formatting_toolbar.h"
+#include "features/editor/pinned_chapter_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "session/project_session_controller.h"
+#include "features/workspace/library_pane.h"
 #include "features/workspace/zembra_home.h"
 #include "l10n/icon_button.h"
 #include "support/fake_platform.h"
@@ -359,3 +363,43 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
     EXPECT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
 }
 
+TEST_F(EditorModeTest, AnAutosaveRedrawsWhatShowsTheSectionAndLeavesThePinnedPaneAndTheBody)
+{
+    // Every pane open: the library, the editor, the inspector and a pinned
+    // section beside the selected one. A save of the selected section
+    // redraws the editor (its status) and the tree, not the pinned pane or
+    // the body.
+    const QString path = makeBook(QStringLiteral("Counted"));
+    auto home = startHome(path);
+    ZembraHomeState &state = home->state();
+    auto *mode = dynamic_cast<EditorModeController *>(state.modes().find(EditorModeController::modeId()));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->pane(), home->editorPane());
+    awaitTask(state.controllers().navigation().selectNode(nodeId(*home, QStringLiteral("Two"))));
+    awaitTask(state.controllers().companions().togglePinnedCurrentNode());
+    awaitTask(state.controllers().navigation().selectNode(nodeId(*home, QStringLiteral("One"))));
+    state.panes().setInspectorVisible(true);
+    settle();
+    ASSERT_NE(mode->pinnedPane(), nullptr);
+    ASSERT_TRUE(mode->pinnedPane()->isVisible());
+    ASSERT_TRUE(home->inspector()->isVisible());
+    ASSERT_TRUE(home->libraryPane()->isVisible());
+
+    QTextEdit *body = home->editorPane()->bodyField();
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QTest::keyClicks(body, QStringLiteral(" and more words"));
+    settle();
+    const int editor = mode->paneRedraws();
+    const int library = home->redrawCount(ZembraHome::libraryPart);
+    const int pinned = home->redrawCount(ZembraHome::pinnedPart);
+    const int drawnBody = home->redrawCount(ZembraHome::bodyPart);
+    autosaveNow(*home);
+
+    EXPECT_GT(mode->paneRedraws(), editor);
+    EXPECT_EQ(home->editorPane()->inputs().metrics.words, 6);
+    EXPECT_TRUE(home->editorPane()->inputs().saved);
+    EXPECT_GT(home->redrawCount(ZembraHome::libraryPart), library);
+    EXPECT_EQ(home->redrawCount(ZembraHome::pinnedPart), pinned);
+    EXPECT_EQ(home->redrawCount(ZembraHome::bodyPart), drawnBody);
+}
