@@ -507,7 +507,7 @@ QStringList placeholders(const QString &text)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1205u);
+    EXPECT_EQ(table.size(), 1210u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
