@@ -21,6 +21,7 @@ namespace {
 class FakeSectionWindow : public EditorSectionWindow, public RecordedMessages
 {
 public:
+    void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
     QCoro::Task<> saveSection(bool showFeedback) override
     {
         calls << (showFeedback ? QStringLiteral("save:feedback") : QStringLiteral("save"));

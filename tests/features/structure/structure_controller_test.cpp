@@ -28,6 +28,7 @@ namespace {
 class FakeStructureWindow : public StructureWindow, public RecordedMessages
 {
 public:
+    void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
     QCoro::Task<> saveSection(bool) override
     {
         calls << QStringLiteral("save");

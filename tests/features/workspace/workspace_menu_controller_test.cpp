@@ -11,7 +11,6 @@
 #include "platform/platform_menu.h"
 #include "session/command_registry.h"
 
-#include <array>
 
 using namespace Qt::StringLiterals;
 using namespace zembra;
@@ -108,57 +107,36 @@ protected:
 
 } // namespace
 
-TEST_F(WorkspaceMenuControllerTest, EveryItemFollowsTheRulesOfTheSituation)
+// Each command's owner sets its enabled state and its changing label; the
+// menu bar shows them as the actions hold them.
+TEST_F(WorkspaceMenuControllerTest, EveryItemShowsItsCommandsEnabledStateAndLabel)
 {
     registerAllOthers();
-    // No project; a project without selection; a section; a locked version.
-    const std::array<workspace_menus::MenuRules, 4> situations{{
-        {.projectOpen = false, .canSave = false},
-        {.projectOpen = true, .canSave = false},
-        {.projectOpen = true, .canSave = true},
-        {.projectOpen = true, .canSave = false},
-    }};
     const struct {
         A action;
-        std::array<bool, 4> enabled;
+        bool enabled;
     } table[] = {
-        {A::settings, {true, true, true, true}},       {A::newProject, {true, true, true, true}},
-        {A::openProject, {true, true, true, true}},    {A::openDemoBooks, {true, true, true, true}},
-        {A::save, {false, false, true, false}},        {A::exportMarkdown, {false, true, true, true}},
-        {A::exportText, {false, true, true, true}},    {A::exportDocx, {false, true, true, true}},
-        {A::exportEpub, {false, true, true, true}},    {A::exportPdf, {false, true, true, true}},
-        {A::undo, {true, true, true, true}},           {A::redo, {true, true, true, true}},
-        {A::cut, {true, true, true, true}},            {A::copy, {true, true, true, true}},
-        {A::paste, {true, true, true, true}},          {A::selectAll, {true, true, true, true}},
-        {A::findReplace, {false, true, true, true}},   {A::toggleStructure, {true, true, true, true}},
-        {A::toggleFocusMode, {false, true, true, true}}, {A::whatsNew, {true, true, true, true}},
+        {A::newProject, true}, {A::save, false},        {A::exportMarkdown, false}, {A::exportPdf, true},
+        {A::undo, true},       {A::findReplace, false}, {A::toggleFocusMode, true}, {A::whatsNew, true},
     };
-    for (std::size_t i = 0; i < situations.size(); ++i) {
-        window.rules = situations[i];
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        for (const auto &row : table)
+            commands.setEnabled(workspace_menus::commandId(row.action), row.enabled != flipped);
         const std::vector<PlatformMenuItem> bar = controller.buildMenus();
         for (const auto &row : table) {
             const PlatformMenuItem *item = workspace_menus::find(bar, row.action);
             ASSERT_NE(item, nullptr) << int(row.action);
-            EXPECT_EQ(item->enabled, row.enabled[i]) << "action " << int(row.action) << " situation " << i;
+            EXPECT_EQ(item->enabled, row.enabled != flipped) << "action " << int(row.action);
         }
     }
 
-    // The changing labels follow the panel and the focus mode.
-    const struct {
-        bool structureVisible;
-        bool focus;
-        const char *structureLabel;
-        const char *focusLabel;
-    } labels[] = {
-        {true, false, "Hide Structure", "Focus mode"},
-        {false, true, "Show Structure", "Exit Focus Mode"},
-    };
-    for (const auto &c : labels) {
-        window.rules = {.projectOpen = true, .structurePanelVisible = c.structureVisible, .focusMode = c.focus};
-        const std::vector<PlatformMenuItem> bar = controller.buildMenus();
-        EXPECT_EQ(workspace_menus::find(bar, A::toggleStructure)->label, QString::fromLatin1(c.structureLabel));
-        EXPECT_EQ(workspace_menus::find(bar, A::toggleFocusMode)->label, QString::fromLatin1(c.focusLabel));
-    }
+    // The changing labels are the actions' texts.
+    commands.setText(workspace_menus::commandId(A::toggleStructure), u"Show Structure"_s);
+    commands.setText(workspace_menus::commandId(A::toggleFocusMode), u"Exit Focus Mode"_s);
+    const std::vector<PlatformMenuItem> bar = controller.buildMenus();
+    EXPECT_EQ(workspace_menus::find(bar, A::toggleStructure)->label, u"Show Structure"_s);
+    EXPECT_EQ(workspace_menus::find(bar, A::toggleFocusMode)->label, u"Exit Focus Mode"_s);
 
     // While only the loader shows there is no menu bar.
     window.loader = true;
@@ -289,7 +267,7 @@ TEST_F(WorkspaceMenuControllerTest, ThePublishedMenuBarRunsTheChosenItem)
 
     // A changed rule publishes again; the host refusing it leaves the App
     // its own menus.
-    window.rules.structurePanelVisible = false;
+    commands.setText(workspace_menus::commandId(A::toggleStructure), u"Show Structure"_s);
     host.accepts = false;
     controller.syncPlatformMenus();
     ASSERT_TRUE(waitUntil([&] { return host.received.size() == 2; }));

@@ -17,6 +17,7 @@ namespace {
 class FakeNavigationWindow : public NavigationWindow, public RecordedMessages
 {
 public:
+    void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
     void showMessage(const UiText &text) override { RecordedMessages::showMessage(text); }
     void showEditor() override { calls << QStringLiteral("editor"); }
     void applyLibraryResult(const WorkspaceLibraryResult &result) override

@@ -52,6 +52,7 @@ QString statusName(WorkspaceLibraryStatus status)
 class FakeProjectCommandsWindow : public ProjectCommandsWindow, public RecordedMessages
 {
 public:
+    void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
     QCoro::Task<> saveSection(bool) override
     {
         calls << QStringLiteral("save");
