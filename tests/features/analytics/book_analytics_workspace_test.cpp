@@ -617,7 +617,10 @@ TEST(AnalyticsPagesTest, noPartOfALongReportKeepsTheInterfaceThreadLong)
 {
     const auto report = std::make_shared<const BookAnalyticsReport>(longReport(80'000));
     const analytics_pages::OpenNode none = [](qint64) {};
-    const double boundMs = 30 * kSanitizerTimeFactor;
+    // A guard rather than the measure (the benchmark judges the 30 ms): a
+    // page built in one turn takes seconds, a part a few milliseconds; the
+    // bound leaves room for a busy machine and the sanitizers' slower layout.
+    const double boundMs = 60 * kSanitizerTimeFactor;
     QStackedWidget window;
     window.resize(1280, 760);
     window.show();
