@@ -1,5 +1,5 @@
 // The appearance dialog, the settings choice lists and the AI task fields.
-#include "features/settings/ai_task_settings_fields.h"
+#include "ui_kit/ai_task_settings_fields.h"
 #include "features/settings/appearance_settings_dialog.h"
 #include "features/settings/dialog_settings_prompts.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
