@@ -10,8 +10,8 @@
 #include "features/ai/ai_clipboard_import_dialog.h"
 #include "features/ai/ai_revision_comparison_screen.h"
 #include "features/ai/ai_revision_dialog.h"
-#include "features/ai/ai_settings_dialog.h"
-#include "features/ai/ai_task_progress_dialog.h"
+#include "ui_kit/ai_settings_dialog.h"
+#include "ui_kit/ai_task_progress_dialog.h"
 #include "features/ai/copy_branch_dialog.h"
 #include "screen_registry.h"
 

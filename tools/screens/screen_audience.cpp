@@ -1,6 +1,6 @@
 // The AI analysis of the manuscript: the analysis dialog, the run's progress,
 // an opened report and the confirmation before a report is deleted.
-#include "features/ai/ai_task_progress_dialog.h"
+#include "ui_kit/ai_task_progress_dialog.h"
 #include "features/analytics/audience_analysis_dialog.h"
 #include "features/analytics/audience_prompts.h"
 #include "features/analytics/audience_report_view.h"

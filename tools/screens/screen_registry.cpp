@@ -1,6 +1,6 @@
 #include "screen_registry.h"
 
-#include "features/ai/ai_task_progress_dialog.h"
+#include "ui_kit/ai_task_progress_dialog.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // and project menus opened, the App's menu bar with its menus opened, the
 // settings dialogs, the appearance dialog, the writing-atmosphere picker and
 // the AI task fields.
-#include "features/settings/ai_task_settings_fields.h"
+#include "ui_kit/ai_task_settings_fields.h"
 #include "features/settings/appearance_settings_dialog.h"
 #include "features/settings/dialog_settings_prompts.h"
 #include "features/settings/settings_choice_dialog.h"

@@ -2,8 +2,8 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/ai/ai_article_languages.h"
-#include "features/ai/ai_dialog_parts.h"
-#include "features/settings/ai_task_settings_fields.h"
+#include "ui_kit/ai_dialog_parts.h"
+#include "ui_kit/ai_task_settings_fields.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "ui_kit/labelled_field.h"

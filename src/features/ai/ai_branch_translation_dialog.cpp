@@ -1,8 +1,8 @@
 #include "features/ai/ai_branch_translation_dialog.h"
 
 #include "features/ai/ai_article_languages.h"
-#include "features/ai/ai_dialog_parts.h"
-#include "features/settings/ai_task_settings_fields.h"
+#include "ui_kit/ai_dialog_parts.h"
+#include "ui_kit/ai_task_settings_fields.h"
 #include "l10n/localized_button.h"
 #include "ui_kit/labelled_field.h"
 

@@ -3,7 +3,7 @@
 #include "data/ai/ai_clipboard_exchange_service.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
-#include "features/ai/ai_dialog_parts.h"
+#include "ui_kit/ai_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"

@@ -1,7 +1,7 @@
 #include "features/ai/copy_branch_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/ai/ai_dialog_parts.h"
+#include "ui_kit/ai_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "ui_kit/labelled_field.h"

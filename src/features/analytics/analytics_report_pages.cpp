@@ -8,6 +8,7 @@
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "theme/book_node_style.h"
 #include "ui_kit/chip_flow_layout.h"
 #include "ui_kit/number_format.h"
 
@@ -159,37 +160,42 @@ struct Tint
 {
     const char *label;
     QColor color;
-    const char *icon;
+    QString icon;
 };
 
 Tint severityTint(ManuscriptIssueSeverity severity)
 {
     switch (severity) {
     case ManuscriptIssueSeverity::error:
-        return {"Errors", QColor(0xB3, 0x3A, 0x3A), "error"};
+        return {"Errors", QColor(0xB3, 0x3A, 0x3A), QStringLiteral("error")};
     case ManuscriptIssueSeverity::warning:
-        return {"Warnings", QColor(0x9A, 0x6B, 0x16), "warning"};
+        return {"Warnings", QColor(0x9A, 0x6B, 0x16), QStringLiteral("warning")};
     case ManuscriptIssueSeverity::info:
         break;
     }
-    return {"Notes", QColor(0x52, 0x6F, 0xA4), "info"};
+    return {"Notes", QColor(0x52, 0x6F, 0xA4), QStringLiteral("info")};
 }
 
 Tint statusTint(BookNodeStatus status)
 {
+    const char *label = "Hidden";
     switch (status) {
     case BookNodeStatus::planned:
-        return {"Planned", QColor(0x64, 0x72, 0x7A), "event_note"};
+        label = "Planned";
+        break;
     case BookNodeStatus::drafting:
-        return {"Drafting", QColor(0x2F, 0x6F, 0x73), "edit_note"};
+        label = "Drafting";
+        break;
     case BookNodeStatus::needsRevision:
-        return {"Needs revision", QColor(0x9A, 0x6B, 0x16), "rate_review"};
+        label = "Needs revision";
+        break;
     case BookNodeStatus::ready:
-        return {"Ready", QColor(0x4E, 0x76, 0x51), "task_alt"};
+        label = "Ready";
+        break;
     case BookNodeStatus::hidden:
         break;
     }
-    return {"Hidden", QColor(0x9A, 0x4F, 0x55), "visibility_off"};
+    return {label, bookNodeStatusBaseColor(status), nodeStatusIcon(status)};
 }
 
 // The tints are fixed colours chosen for light pages; where they are drawn as
@@ -227,7 +233,7 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     row->setSpacing(8);
     // A little above 4.5:1, so the rounding of the drawn fill cannot take it under.
     const QColor shown = readableOn(tint.color, countBoxBackground(tint.color), 4.6);
-    row->addWidget(iconLabel(QString::fromLatin1(tint.icon), 20, shown));
+    row->addWidget(iconLabel(tint.icon, 20, shown));
     row->addWidget(new LocalizedText(UiText(tint.label)), 1);
     auto *number = new QLabel(QString::number(count));
     QFont font = number->font();
@@ -329,7 +335,7 @@ AnalyticsListRow findingRow(const BookAnalyticsFinding &finding)
     QString subtitle = uiText(categoryLabel(finding.category));
     if (finding.nodeTitle && !finding.nodeTitle->isEmpty())
         subtitle += QStringLiteral(" · ") + *finding.nodeTitle;
-    return {findingText(finding.message), subtitle, QString::fromLatin1(tint.icon), tint.color, finding.nodeId, 0};
+    return {findingText(finding.message), subtitle, tint.icon, tint.color, finding.nodeId, 0};
 }
 
 // The report's findings (all, or those picked by index) as one list view
@@ -473,34 +479,6 @@ void addFrequencyPanelParts(PageParts &built, ChipFlowLayout *panels, std::share
         });
 }
 
-QString nodeTypeIcon(BookNodeType type)
-{
-    switch (type) {
-    case BookNodeType::book:
-        return QStringLiteral("book");
-    case BookNodeType::folder:
-    case BookNodeType::part:
-        return QStringLiteral("folder");
-    case BookNodeType::introduction:
-        return QStringLiteral("subject");
-    case BookNodeType::authorNote:
-        return QStringLiteral("history_edu");
-    case BookNodeType::section:
-        return QStringLiteral("segment");
-    case BookNodeType::chapter:
-        return QStringLiteral("description");
-    case BookNodeType::subchapter:
-        return QStringLiteral("notes");
-    case BookNodeType::scene:
-        return QStringLiteral("movie");
-    case BookNodeType::note:
-        return QStringLiteral("sticky_note_2");
-    case BookNodeType::appendix:
-        break;
-    }
-    return QStringLiteral("attach_file");
-}
-
 AnalyticsListRow sectionRow(const BookNodeAnalytics &section)
 {
     const QString dot = QStringLiteral(" · ");
@@ -512,7 +490,7 @@ AnalyticsListRow sectionRow(const BookNodeAnalytics &section)
                       formatGroupedInteger(section.characters))
         + dot + countedText(section.versionCount, QStringLiteral("{count} version"), QStringLiteral("{count} versions"))
         + dot + countedText(section.linkCount, QStringLiteral("{count} link"), QStringLiteral("{count} links"));
-    return {section.title, figures, nodeTypeIcon(section.type), QColor(), section.nodeId,
+    return {section.title, figures, nodeTypeIcon(section.type, BookNodeIconSet::analytics), QColor(), section.nodeId,
             int(std::min<qint64>(section.openComments, std::numeric_limits<int>::max()))};
 }
 

@@ -1,8 +1,8 @@
 #include "features/analytics/audience_prompts.h"
 
-#include "features/ai/ai_dialog_parts.h"
-#include "features/ai/ai_settings_dialog.h"
-#include "features/ai/ai_task_progress_dialog.h"
+#include "ui_kit/ai_dialog_parts.h"
+#include "ui_kit/ai_settings_dialog.h"
+#include "ui_kit/ai_task_progress_dialog.h"
 #include "l10n/localized_button.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/board/board_filter_picker_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/collections/collection_check_list.h"
+#include "ui_kit/collection_check_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"

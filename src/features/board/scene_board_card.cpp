@@ -2,9 +2,9 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/board/scene_board_column.h"
-#include "features/collections/collection_painting.h"
-#include "features/structure/book_node_status_style.h"
-#include "features/structure/book_structure_commands.h"
+#include "ui_kit/collection_painting.h"
+#include "session/book_node_labels.h"
+#include "theme/book_node_style.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -244,7 +244,7 @@ void SceneBoardCard::paint(QPainter *painter, const QStyleOptionViewItem &option
     const int left = rect.left();
     const int top = rect.top();
     painter->drawPixmap(left + padding, top + padding,
-                        collection_paint::icon(scene_board::typeIcon(card.node.nodeType), typeIconSize, primary));
+                        collection_paint::icon(nodeTypeIcon(card.node.nodeType, BookNodeIconSet::sceneBoard), typeIconSize, primary));
     // The fonts the texts were laid out in, and their metrics, once per paint.
     const QFont title = titleFont();
     const QFont meta = metaFont();
@@ -340,7 +340,7 @@ QPixmap SceneBoardCard::dragPreview(const BookNode &node, qreal devicePixelRatio
     painter.setBrush(collection_paint::color(ColorRole::surfaceContainerHigh));
     painter.drawRoundedRect(QRectF(0.5, 0.5, dragPreviewWidth - 1, height - 1), cornerRadius, cornerRadius);
     painter.drawPixmap(padding, padding,
-                       collection_paint::icon(scene_board::typeIcon(node.nodeType), typeIconSize,
+                       collection_paint::icon(nodeTypeIcon(node.nodeType, BookNodeIconSet::sceneBoard), typeIconSize,
                                               collection_paint::color(ColorRole::primary)));
     painter.setFont(titleFont());
     painter.setPen(collection_paint::color(ColorRole::onSurface));

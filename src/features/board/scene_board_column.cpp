@@ -1,7 +1,8 @@
 #include "features/board/scene_board_column.h"
 
-#include "features/collections/collection_painting.h"
-#include "features/structure/book_node_status_style.h"
+#include "ui_kit/collection_painting.h"
+#include "session/book_node_labels.h"
+#include "theme/book_node_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
@@ -318,7 +319,7 @@ void SceneBoardColumn::restyle()
 {
     const QColor background = collection_paint::color(ColorRole::surfaceContainerLowest);
     const QColor foreground = bookNodeStatusForeground(_status, background, collection_paint::color(ColorRole::onSurface));
-    _icon->setPixmap(app_icons::pixmap(bookNodeStatusIcon(_status), headerIconSize, foreground, devicePixelRatioF()));
+    _icon->setPixmap(app_icons::pixmap(nodeStatusIcon(_status), headerIconSize, foreground, devicePixelRatioF()));
     const QColor badge = compositeOver(foreground, badgeTint, background);
     // The count is read on the badge's tint; a little above 4.5:1 so the
     // rounding of the drawn fill cannot take it under.

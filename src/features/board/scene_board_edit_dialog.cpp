@@ -2,7 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/board/scene_board_model.h"
-#include "features/structure/book_node_status_style.h"
+#include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"

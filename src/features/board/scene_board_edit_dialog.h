@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/board/scene_board_prompts.h"
-#include "features/collections/collection_dialog_frame.h"
+#include "ui_kit/collection_dialog_frame.h"
 
 #include <optional>
 

@@ -7,24 +7,6 @@
 
 namespace zembra::scene_board {
 
-QString typeIcon(BookNodeType type)
-{
-    switch (type) {
-    case BookNodeType::book: return QStringLiteral("menu_book");
-    case BookNodeType::folder:
-    case BookNodeType::part: return QStringLiteral("folder");
-    case BookNodeType::introduction: return QStringLiteral("subject");
-    case BookNodeType::authorNote: return QStringLiteral("history_edu");
-    case BookNodeType::section: return QStringLiteral("segment");
-    case BookNodeType::chapter: return QStringLiteral("description");
-    case BookNodeType::subchapter: return QStringLiteral("notes");
-    case BookNodeType::scene: return QStringLiteral("movie_filter");
-    case BookNodeType::note: return QStringLiteral("sticky_note_2");
-    case BookNodeType::appendix: return QStringLiteral("attach_file");
-    }
-    return QString();
-}
-
 std::vector<BookNode> rows(const std::vector<BookNode> &nodes)
 {
     std::vector<BookNode> ordered = flattenBookNodes(nodes);

@@ -60,10 +60,6 @@ inline constexpr std::array<BookNodeStatus, 5> columnStatuses{BookNodeStatus::pl
                                                               BookNodeStatus::needsRevision, BookNodeStatus::ready,
                                                               BookNodeStatus::hidden};
 
-// The icon of a node type on the board's cards (and wherever a node's type
-// shows as an icon beside it).
-QString typeIcon(BookNodeType type);
-
 // The nodes in reading order without folders and notes: the board's rows.
 std::vector<BookNode> rows(const std::vector<BookNode> &nodes);
 // How many ancestors of the node are among the nodes (0 at the top level).

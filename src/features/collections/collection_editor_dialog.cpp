@@ -1,8 +1,7 @@
 #include "features/collections/collection_editor_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/structure/book_node_status_style.h"
-#include "features/structure/book_structure_commands.h"
+#include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
 
 #include <QComboBox>

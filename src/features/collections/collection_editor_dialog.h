@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/collections/collection_dialog_frame.h"
+#include "ui_kit/collection_dialog_frame.h"
 #include "features/collections/collections_prompts.h"
 
 class QComboBox;

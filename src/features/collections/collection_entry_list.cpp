@@ -1,8 +1,8 @@
 #include "features/collections/collection_entry_list.h"
 
 #include "features/collections/collection_labels.h"
-#include "features/collections/collection_painting.h"
-#include "features/structure/book_node_status_style.h"
+#include "ui_kit/collection_painting.h"
+#include "theme/book_node_style.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -148,11 +148,11 @@ void CollectionEntryTile::paint(QPainter *painter, const QStyleOptionViewItem &o
     int x = row.left() + sidePadding;
     const auto status = BookNodeStatus(index.data(CollectionEntryModel::statusRole).toInt());
     painter->drawPixmap(x, centre - iconSize / 2,
-                        collection_paint::icon(bookNodeStatusIcon(status), iconSize, bookNodeStatusForeground(status, surface, onSurface)));
+                        collection_paint::icon(nodeStatusIcon(status), iconSize, bookNodeStatusForeground(status, surface, onSurface)));
     x += iconSize + iconGap;
     const auto type = BookNodeType(index.data(CollectionEntryModel::typeRole).toInt());
     painter->drawPixmap(x, centre - iconSize / 2,
-                        collection_paint::icon(collection_look::typeIcon(type), iconSize, collection_paint::color(ColorRole::primary)));
+                        collection_paint::icon(nodeTypeIcon(type, BookNodeIconSet::collections), iconSize, collection_paint::color(ColorRole::primary)));
     x += iconSize + columnSpacing;
 
     const int buttonsLeft = row.right() - iconGap - buttonCount(manual) * buttonSize + 1;

@@ -1,8 +1,7 @@
 #include "features/collections/collection_labels.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/structure/book_node_status_style.h"
-#include "features/structure/book_structure_commands.h"
+#include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
 
 #include <QSet>
@@ -10,24 +9,6 @@
 namespace zembra {
 
 namespace collection_look {
-
-QString typeIcon(BookNodeType type)
-{
-    switch (type) {
-    case BookNodeType::book: return QStringLiteral("menu_book");
-    case BookNodeType::folder: return QStringLiteral("folder");
-    case BookNodeType::part: return QStringLiteral("segment");
-    case BookNodeType::introduction: return QStringLiteral("login");
-    case BookNodeType::authorNote: return QStringLiteral("person");
-    case BookNodeType::section: return QStringLiteral("view_agenda");
-    case BookNodeType::chapter: return QStringLiteral("article");
-    case BookNodeType::subchapter: return QStringLiteral("subject");
-    case BookNodeType::scene: return QStringLiteral("movie");
-    case BookNodeType::note: return QStringLiteral("sticky_note_2");
-    case BookNodeType::appendix: return QStringLiteral("attach_file");
-    }
-    return QStringLiteral("article");
-}
 
 QString kindIcon(ProjectCollectionKind kind)
 {

@@ -9,13 +9,11 @@
 
 namespace zembra {
 
-// The look and the texts the collection screens share: the icons of the
-// writing statuses and node types, the summary line of a collection and the
-// order rules of its members. No widget here.
+// The look and the texts the collection screens share: the kind's icon,
+// the summary line of a collection and the order rules of its members. No
+// widget here.
 namespace collection_look {
 
-// The Material icon of a node type in the collection screens.
-QString typeIcon(BookNodeType type);
 // The kind's icon: a bookmark for a manual collection, a search for a saved one.
 QString kindIcon(ProjectCollectionKind kind);
 

@@ -1,7 +1,7 @@
 #include "features/collections/collection_list.h"
 
 #include "features/collections/collection_labels.h"
-#include "features/collections/collection_painting.h"
+#include "ui_kit/collection_painting.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 

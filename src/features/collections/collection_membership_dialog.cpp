@@ -1,6 +1,6 @@
 #include "features/collections/collection_membership_dialog.h"
 
-#include "features/collections/collection_check_list.h"
+#include "ui_kit/collection_check_list.h"
 #include "features/collections/collection_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"

@@ -1,12 +1,13 @@
 #include "features/collections/collection_nodes_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/collections/collection_check_list.h"
+#include "ui_kit/collection_check_list.h"
 #include "features/collections/collection_labels.h"
-#include "features/structure/book_structure_commands.h"
+#include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "theme/book_node_style.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -42,7 +43,7 @@ CollectionNodesDialog::CollectionNodesDialog(const std::vector<BookNode> &nodes,
         if (node.nodeType == BookNodeType::folder)
             continue;
         rows.push_back({node.id, QString::number(node.id), node.title, nodeTypeLabel(node.nodeType),
-                        collection_look::typeIcon(node.nodeType), _chosen.contains(node.id)});
+                        nodeTypeIcon(node.nodeType, BookNodeIconSet::collections), _chosen.contains(node.id)});
     }
     _list->setRows(rows);
     connect(_list, &CollectionCheckList::toggled, this, [this](int row, bool checked) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/records/records.h"
-#include "features/collections/collection_dialog_frame.h"
+#include "ui_kit/collection_dialog_frame.h"
 
 #include <set>
 #include <vector>

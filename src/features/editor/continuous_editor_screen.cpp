@@ -11,7 +11,7 @@
 #include "features/editor/editor_pane_inputs.h"
 #include "features/editor/editor_save_service.h"
 #include "features/editor/editor_text_zoom_control.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "l10n/app_localizations.h"

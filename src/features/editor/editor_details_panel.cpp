@@ -1,7 +1,7 @@
 #include "features/editor/editor_details_panel.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "ui_kit/workspace_empty_state.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"

@@ -1,7 +1,7 @@
 #include "features/editor/editor_navigation_toolbar.h"
 
 #include "features/editor/editor_version_commands.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/tooltip.h"

@@ -4,7 +4,7 @@
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_status_bar.h"
 #include "features/editor/editor_text_model.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/editor/visual_editor_handle.h"

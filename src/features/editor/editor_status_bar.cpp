@@ -1,7 +1,7 @@
 #include "features/editor/editor_status_bar.h"
 
 #include "features/editor/editor_text_zoom_control.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/plural.h"
 #include "theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "features/editor/editor_text_zoom_control.h"
 
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "l10n/icon_button.h"
 #include "l10n/tooltip.h"
 #include "theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "features/editor/formatting_toolbar_menu.h"
 
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/tooltip.h"
 #include "l10n/user_action.h"

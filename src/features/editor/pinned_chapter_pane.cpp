@@ -10,7 +10,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_pane_inputs.h"
 #include "features/editor/editor_save_service.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "l10n/app_localizations.h"

@@ -2,7 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_details_panel.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"

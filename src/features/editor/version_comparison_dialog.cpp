@@ -2,7 +2,7 @@
 
 #include "features/editor/editor_status_bar.h"
 #include "features/editor/editor_version_commands.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "features/editor/version_diff_text_panel.h"
 #include "features/editor/version_text_diff.h"
 #include "l10n/app_localizations.h"

@@ -1,6 +1,6 @@
 #include "features/editor/version_diff_text_panel.h"
 
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "theme/app_theme.h"
 
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "features/goals/writing_goals_views.h"
 
-#include "features/board/scene_board_model.h"
-#include "features/collections/collection_painting.h"
+#include "ui_kit/collection_painting.h"
 #include "features/goals/writing_goals_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "theme/book_node_style.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -218,7 +218,7 @@ void ChapterGoalRow::paint(QPainter *painter, const QStyleOptionViewItem &option
     const QColor muted = collection_paint::color(ColorRole::onSurfaceVariant);
     int x = rect.left() + rowPadding;
     painter->drawPixmap(x, rect.center().y() - rowIconSize / 2,
-                        collection_paint::icon(scene_board::typeIcon(row.nodeType), rowIconSize,
+                        collection_paint::icon(nodeTypeIcon(row.nodeType, BookNodeIconSet::sceneBoard), rowIconSize,
                                                collection_paint::color(ColorRole::primary)));
     x += rowIconSize + rowGap;
     const int textWidth = std::max(1, buttonRect(rect).left() - rowGap - x);

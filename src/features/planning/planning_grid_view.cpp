@@ -1,8 +1,8 @@
 #include "features/planning/planning_grid_view.h"
 
 #include "features/planning/planning_grid_model.h"
-#include "features/structure/book_node_status_style.h"
-#include "features/structure/book_structure_commands.h"
+#include "session/book_node_labels.h"
+#include "theme/book_node_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
@@ -157,7 +157,7 @@ private:
         const QRect content(left, box.top() + headerPadding, box.right() - headerPadding - left,
                             box.height() - 2 * headerPadding);
         painter.drawPixmap(content.left(), content.top() + 1,
-                           app_icons::pixmap(bookNodeTypeIcon(type), PlanningGridView::rowIconSize,
+                           app_icons::pixmap(nodeTypeIcon(type), PlanningGridView::rowIconSize,
                                              themeColor(ColorRole::onSurfaceVariant), painter.device()->devicePixelRatioF()));
         const QRect text = content.adjusted(PlanningGridView::rowIconSize + 8, 0, 0, 0);
         const QString title = model()->headerData(section, Qt::Vertical, Qt::DisplayRole).toString();

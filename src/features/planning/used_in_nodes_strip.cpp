@@ -1,7 +1,7 @@
 #include "features/planning/used_in_nodes_strip.h"
 
 #include "features/planning/planning_widgets.h"
-#include "features/structure/book_node_status_style.h"
+#include "theme/book_node_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
@@ -22,7 +22,7 @@ UsedInNodesStrip::UsedInNodesStrip(const std::vector<BookNode> &nodes, QWidget *
     column->addWidget(heading);
     std::vector<PlanningChipText> chips;
     for (const BookNode &node : nodes)
-        chips.push_back({bookNodeTypeIcon(node.nodeType), node.title});
+        chips.push_back({nodeTypeIcon(node.nodeType), node.title});
     column->addWidget(planningChips(chips, QStringLiteral("usedInNodeChip"), uiKey("Not linked to structure yet"),
                                     QStringLiteral("usedInNodesNone")));
 }

@@ -4,7 +4,7 @@
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 #include "features/publishing/publishing_package_requirements.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"

@@ -29,24 +29,6 @@ BookStructureCommandResult afterSelection(WorkspaceNavigationResult navigation)
 
 } // namespace
 
-QString nodeTypeLabel(BookNodeType type)
-{
-    switch (type) {
-    case BookNodeType::book: return QStringLiteral("Book");
-    case BookNodeType::folder: return QStringLiteral("Folder");
-    case BookNodeType::part: return QStringLiteral("Part");
-    case BookNodeType::introduction: return QStringLiteral("Introduction");
-    case BookNodeType::authorNote: return QStringLiteral("Author's note");
-    case BookNodeType::section: return QStringLiteral("Section");
-    case BookNodeType::chapter: return QStringLiteral("Chapter");
-    case BookNodeType::subchapter: return QStringLiteral("Subchapter");
-    case BookNodeType::scene: return QStringLiteral("Scene");
-    case BookNodeType::note: return QStringLiteral("Note");
-    case BookNodeType::appendix: return QStringLiteral("Appendix");
-    }
-    return QString();
-}
-
 QString defaultNodeTitle(BookNodeType type)
 {
     switch (type) {

@@ -35,8 +35,7 @@ struct NodeDraft
     BookNodeType type = BookNodeType::chapter;
 };
 
-// The label of a node type in the new-item dialog, and the title it proposes.
-QString nodeTypeLabel(BookNodeType type);
+// The title the new-item dialog proposes for a node type.
 QString defaultNodeTitle(BookNodeType type);
 
 // The commands behind the structure tree. Every command catches the errors of

@@ -2,6 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "l10n/app_localizations.h"
+#include "session/book_node_labels.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"

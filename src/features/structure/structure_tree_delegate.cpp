@@ -1,6 +1,7 @@
 #include "features/structure/structure_tree_delegate.h"
 
-#include "features/structure/book_node_status_style.h"
+#include "session/book_node_labels.h"
+#include "theme/book_node_style.h"
 #include "features/structure/structure_tree_model.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
@@ -197,7 +198,7 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     int left = card.left() + kPadding;
     const int midY = card.center().y();
     painter->drawPixmap(QRect(left, midY - kTypeIconSize / 2 + 1, kTypeIconSize, kTypeIconSize),
-                        app_icons::pixmap(bookNodeTypeIcon(node->nodeType), kTypeIconSize, typeColor,
+                        app_icons::pixmap(nodeTypeIcon(node->nodeType), kTypeIconSize, typeColor,
                                           painter->device()->devicePixelRatioF()));
     left += kTypeIconSize + kGap;
 
@@ -228,7 +229,7 @@ void StructureTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
             painter->fillPath(chipPath, compositeOver(color, 0.12, base));
         }
         painter->drawPixmap(chip.adjusted(4, 4, -4, -4),
-                            app_icons::pixmap(bookNodeStatusIcon(node->status), chipSize - 8, color,
+                            app_icons::pixmap(nodeStatusIcon(node->status), chipSize - 8, color,
                                               painter->device()->devicePixelRatioF()));
         right = chip.left() - kGap;
     }

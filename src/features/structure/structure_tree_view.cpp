@@ -1,6 +1,7 @@
 #include "features/structure/structure_tree_view.h"
 
-#include "features/structure/book_node_status_style.h"
+#include "session/book_node_labels.h"
+#include "theme/book_node_style.h"
 #include "features/structure/structure_tree_model.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
@@ -200,7 +201,7 @@ void StructureTreeView::openStatusMenu(const BookNode &node, const QPoint &at)
                                         BookNodeStatus::needsRevision, BookNodeStatus::ready,
                                         BookNodeStatus::hidden}) {
         const QColor color = bookNodeStatusForeground(status, background, fallback);
-        QAction *action = _statusMenu->addAction(app_icons::icon(bookNodeStatusIcon(status), color),
+        QAction *action = _statusMenu->addAction(app_icons::icon(nodeStatusIcon(status), color),
                                                  uiText(bookNodeStatusLabel(status)));
         action->setObjectName(QStringLiteral("status-") + enumName(status));
         action->setCheckable(true);

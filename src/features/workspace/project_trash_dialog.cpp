@@ -2,8 +2,7 @@
 
 #include "data/store/repositories/project_trash_repository.h"
 #include "data/util/error_text.h"
-#include "features/board/scene_board_model.h"
-#include "features/structure/book_structure_commands.h"
+#include "session/book_node_labels.h"
 #include "ui_kit/list_dialog_frame.h"
 #include "ui_kit/workspace_prompts.h"
 #include "jobs/await_guard.h"
@@ -14,6 +13,7 @@
 #include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "theme/book_node_style.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -34,7 +34,7 @@ constexpr int rowIconSize = 24;
 
 QString ProjectTrashDialog::typeIcon(BookNodeType type)
 {
-    return scene_board::typeIcon(type);
+    return nodeTypeIcon(type, BookNodeIconSet::sceneBoard);
 }
 
 QString ProjectTrashDialog::timeText(qint64 milliseconds)

@@ -3,7 +3,7 @@
 // failed write, read back from the file.
 #include "feature_fixture.h"
 #include "features/board/board_filter_picker_dialog.h"
-#include "features/collections/collection_check_list.h"
+#include "ui_kit/collection_check_list.h"
 #include "features/board/scene_board_column.h"
 #include "features/board/scene_board_edit_dialog.h"
 #include "features/board/scene_board_prompts.h"

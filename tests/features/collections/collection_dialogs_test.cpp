@@ -1,6 +1,6 @@
 // The collection dialogs, driven through their widgets without running
 // their event loops: what each returns, and when it stays open.
-#include "features/collections/collection_check_list.h"
+#include "ui_kit/collection_check_list.h"
 #include "features/collections/collection_editor_dialog.h"
 #include "features/collections/collection_membership_dialog.h"
 #include "features/collections/collection_nodes_dialog.h"

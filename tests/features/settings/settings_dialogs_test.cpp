@@ -1,5 +1,4 @@
 // The appearance dialog, the settings choice lists and the AI task fields.
-#include "features/settings/ai_task_settings_fields.h"
 #include "features/settings/appearance_settings_dialog.h"
 #include "features/settings/dialog_settings_prompts.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
@@ -37,21 +36,6 @@ bool rowMarked(AppearanceSettingsDialog &dialog, AppThemePalette palette)
 {
     return paletteRow(dialog, palette)->findChild<QWidget *>(u"RadioChecked"_s) != nullptr;
 }
-
-QStringList comboTexts(QComboBox *box)
-{
-    QStringList texts;
-    for (int i = 0; i < box->count(); ++i)
-        texts << box->itemText(i);
-    return texts;
-}
-
-class RussianInterface
-{
-public:
-    RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s)); }
-    ~RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
-};
 
 } // namespace
 
@@ -150,69 +134,6 @@ TEST(SettingsChoiceDialog, ADisabledEntrysTextsAreDrawnInTheDisabledColour)
         EXPECT_EQ(colourOf("SettingsChoice_text", "SettingsChoiceSubtitle"), disabled);
     }
     ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
-}
-
-TEST(AiTaskSettingsFields, OffersTheConfiguredModelFirstAndEachModelOnce)
-{
-    using ai_task_settings::modelChoices;
-    EXPECT_EQ(modelChoices(u"gpt-5.6-sol"_s),
-              (QStringList{u"gpt-5.6-sol"_s, u"gpt-5.6-luna"_s, u"gpt-5.6-terra"_s, u"gpt-6-astra"_s}));
-    EXPECT_EQ(modelChoices(u"my-model"_s),
-              (QStringList{u"my-model"_s, u"gpt-5.6-luna"_s, u"gpt-5.6-terra"_s, u"gpt-5.6-sol"_s,
-                           u"gpt-6-astra"_s}));
-
-    AiTaskSettingsFieldsInputs inputs;
-    inputs.settings.model = u"gpt-5.6-sol"_s;
-    inputs.model = u"gpt-5.6-terra"_s;
-    inputs.reasoningEffort = AiReasoningEffort::low;
-    AiTaskSettingsFields fields(inputs);
-    EXPECT_EQ(comboTexts(fields.modelField()),
-              (QStringList{u"Best quality - gpt-5.6-sol"_s, u"Fast - gpt-5.6-luna"_s, u"Balanced - gpt-5.6-terra"_s,
-                           u"GPT-6 Astra - gpt-6-astra"_s}));
-    EXPECT_EQ(fields.modelField()->currentText(), u"Balanced - gpt-5.6-terra"_s);
-    EXPECT_EQ(fields.reasoningField()->count(), 8);
-    EXPECT_EQ(fields.reasoningField()->currentText(), u"Low"_s);
-
-    inputs.settings.model = u"custom"_s;
-    inputs.model = u"custom"_s;
-    fields.setInputs(inputs);
-    EXPECT_EQ(fields.modelField()->count(), 5);
-    EXPECT_EQ(fields.modelField()->itemText(0), u"custom"_s);
-}
-
-TEST(AiTaskSettingsFields, ReportsChoicesAndStacksBelowItsWidth)
-{
-    std::optional<QString> model;
-    std::optional<AiReasoningEffort> effort;
-    AiTaskSettingsFieldsInputs inputs;
-    inputs.model = inputs.settings.model;
-    inputs.onModelChanged = [&](const QString &m) { model = m; };
-    inputs.onReasoningEffortChanged = [&](AiReasoningEffort e) { effort = e; };
-    AiTaskSettingsFields fields(inputs);
-    fields.show();
-    fields.resize(519, 120);
-    EXPECT_FALSE(fields.sideBySide());
-    fields.resize(520, 120);
-    EXPECT_TRUE(fields.sideBySide());
-
-    const int veryHigh = fields.reasoningField()->findText(u"Very high"_s);
-    ASSERT_GE(veryHigh, 0);
-    emit fields.reasoningField()->activated(veryHigh);
-    EXPECT_EQ(effort, AiReasoningEffort::xhigh);
-    emit fields.modelField()->activated(1);
-    EXPECT_EQ(model, u"gpt-5.6-luna"_s);
-}
-
-TEST(AiTaskSettingsFields, ShowsItsLabelsInTheInterfaceLanguage)
-{
-    RussianInterface russian;
-    AiTaskSettingsFieldsInputs inputs;
-    inputs.settings.model = u"gpt-5.6-sol"_s;
-    inputs.model = u"gpt-5.6-sol"_s;
-    AiTaskSettingsFields fields(inputs);
-    EXPECT_EQ(fields.modelField()->itemText(0), u"Лучшее качество - gpt-5.6-sol"_s);
-    EXPECT_EQ(fields.reasoningField()->itemText(0), u"По умолчанию модели"_s);
-    EXPECT_EQ(fields.reasoningField()->itemText(1), u"Без рассуждения"_s);
 }
 
 // "What's new" shows every slide with its own close labels, offers no

@@ -1,7 +1,4 @@
-#include "features/structure/book_node_status_style.h"
 #include "features/structure/structure_tree_model.h"
-
-#include "theme/app_theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QMimeData>
@@ -104,33 +101,4 @@ TEST(StructureTreeModel, DragsCarryTheNodeId)
     std::unique_ptr<QMimeData> mime(model.mimeData({model.indexOfNode(2)}));
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->data(StructureTreeModel::nodeIdMimeType()), QByteArray("2"));
-}
-
-TEST(BookNodeStatusForeground, KeepsReadableColoursAndCorrectsTheOthers)
-{
-    const QColor white(0xFF, 0xFF, 0xFF);
-    // Dark enough that no base colour reaches 3.0 on it.
-    const QColor black(0x30, 0x30, 0x30);
-    const QColor midGrey(0x80, 0x80, 0x80);
-    for (const BookNodeStatus status : {BookNodeStatus::planned, BookNodeStatus::drafting,
-                                        BookNodeStatus::needsRevision, BookNodeStatus::ready,
-                                        BookNodeStatus::hidden}) {
-        SCOPED_TRACE(int(status));
-        const QColor base = bookNodeStatusBaseColor(status);
-        // Every base colour reads on white.
-        EXPECT_EQ(bookNodeStatusForeground(status, white, black), base);
-        // On a dark background the same hue at lightness 0.82.
-        const QColor onDark = bookNodeStatusForeground(status, black, white);
-        EXPECT_NE(onDark, base);
-        EXPECT_NEAR(onDark.hslHueF(), base.hslHueF(), 0.01);
-        EXPECT_NEAR(onDark.lightnessF(), 0.82, 0.01);
-        EXPECT_GE(onDark.hslSaturationF(), 0.35 - 0.01);
-        EXPECT_LE(onDark.hslSaturationF(), 0.8 + 0.01);
-        EXPECT_GE(contrastRatio(onDark, black), 3.0);
-    }
-    // Nothing of the hue reaches 3.0 on mid grey: the fallback, else black
-    // or white (the darker on a tie).
-    const QColor fallback(0x00, 0x00, 0x00);
-    EXPECT_EQ(bookNodeStatusForeground(BookNodeStatus::planned, midGrey, fallback), fallback);
-    EXPECT_EQ(bookNodeStatusForeground(BookNodeStatus::planned, midGrey, midGrey), QColor(0x17, 0x19, 0x1A));
 }

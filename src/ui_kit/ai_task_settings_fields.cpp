@@ -1,4 +1,4 @@
-#include "features/settings/ai_task_settings_fields.h"
+#include "ui_kit/ai_task_settings_fields.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"

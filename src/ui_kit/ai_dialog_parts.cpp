@@ -1,6 +1,6 @@
-#include "features/ai/ai_dialog_parts.h"
+#include "ui_kit/ai_dialog_parts.h"
 
-#include "features/settings/ai_task_settings_fields.h"
+#include "ui_kit/ai_task_settings_fields.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"

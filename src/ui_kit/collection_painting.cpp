@@ -1,4 +1,4 @@
-#include "features/collections/collection_painting.h"
+#include "ui_kit/collection_painting.h"
 
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "features/structure/book_node_status_style.h"
+#include "theme/book_node_style.h"
 
 #include "theme/app_theme.h"
 
@@ -11,6 +11,8 @@ namespace {
 
 // A status colour must reach this contrast with its background to be used.
 constexpr double kMinimumContrast = 3.0;
+
+constexpr size_t kBookNodeTypeCount = size_t(BookNodeType::appendix) + 1;
 
 double luminance(const QColor &color)
 {
@@ -58,24 +60,7 @@ QColor bookNodeStatusForeground(BookNodeStatus status, const QColor &background,
     return contrastRatio(light, background) > contrastRatio(dark, background) ? light : dark;
 }
 
-QString bookNodeStatusLabel(BookNodeStatus status)
-{
-    switch (status) {
-    case BookNodeStatus::planned:
-        return QStringLiteral("Planned");
-    case BookNodeStatus::drafting:
-        return QStringLiteral("Drafting");
-    case BookNodeStatus::needsRevision:
-        return QStringLiteral("Needs revision");
-    case BookNodeStatus::ready:
-        return QStringLiteral("Ready");
-    case BookNodeStatus::hidden:
-        return QStringLiteral("Hidden");
-    }
-    return QString();
-}
-
-QString bookNodeStatusIcon(BookNodeStatus status)
+QString nodeStatusIcon(BookNodeStatus status)
 {
     switch (status) {
     case BookNodeStatus::planned:
@@ -92,33 +77,43 @@ QString bookNodeStatusIcon(BookNodeStatus status)
     return QString();
 }
 
-QString bookNodeTypeIcon(BookNodeType type)
+QString nodeTypeIcon(BookNodeType type, BookNodeIconSet set)
 {
-    switch (type) {
-    case BookNodeType::book:
-        return QStringLiteral("menu_book");
-    case BookNodeType::folder:
-        return QStringLiteral("folder");
-    case BookNodeType::part:
-        return QStringLiteral("folder_copy");
-    case BookNodeType::introduction:
-        return QStringLiteral("subject");
-    case BookNodeType::authorNote:
-        return QStringLiteral("history_edu");
-    case BookNodeType::section:
-        return QStringLiteral("segment");
-    case BookNodeType::chapter:
-        return QStringLiteral("description");
-    case BookNodeType::subchapter:
-        return QStringLiteral("notes");
-    case BookNodeType::scene:
-        return QStringLiteral("movie");
-    case BookNodeType::note:
-        return QStringLiteral("sticky_note_2");
-    case BookNodeType::appendix:
-        return QStringLiteral("attach_file");
+    // One row per set, one column per type in the order of BookNodeType: book,
+    // folder, part, introduction, authorNote, section, chapter, subchapter,
+    // scene, note, appendix.
+    using Row = std::array<const char *, kBookNodeTypeCount>;
+    static constexpr Row structureTree{"menu_book", "folder", "folder_copy", "subject", "history_edu", "segment",
+                                       "description", "notes", "movie", "sticky_note_2", "attach_file"};
+    static constexpr Row sceneBoard{"menu_book", "folder", "folder", "subject", "history_edu", "segment",
+                                    "description", "notes", "movie_filter", "sticky_note_2", "attach_file"};
+    static constexpr Row analytics{"book", "folder", "folder", "subject", "history_edu", "segment",
+                                   "description", "notes", "movie", "sticky_note_2", "attach_file"};
+    static constexpr Row collections{"menu_book", "folder", "segment", "login", "person", "view_agenda",
+                                     "article", "subject", "movie", "sticky_note_2", "attach_file"};
+    static constexpr Row ideaMap{"menu_book", "folder", "folder_copy", "first_page", "rate_review", "segment",
+                                 "article", "subject", "movie_filter", "sticky_note_2", "library_add"};
+
+    const Row *row = &structureTree;
+    switch (set) {
+    case BookNodeIconSet::structureTree:
+        break;
+    case BookNodeIconSet::sceneBoard:
+        row = &sceneBoard;
+        break;
+    case BookNodeIconSet::analytics:
+        row = &analytics;
+        break;
+    case BookNodeIconSet::collections:
+        row = &collections;
+        break;
+    case BookNodeIconSet::ideaMap:
+        row = &ideaMap;
+        break;
     }
-    return QStringLiteral("description");
+    const auto column = size_t(type);
+    // A value outside the enumeration shows as a chapter.
+    return QString::fromLatin1((*row)[column < row->size() ? column : size_t(BookNodeType::chapter)]);
 }
 
 } // namespace zembra

@@ -1,4 +1,4 @@
-#include "features/collections/collection_dialog_frame.h"
+#include "ui_kit/collection_dialog_frame.h"
 
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"

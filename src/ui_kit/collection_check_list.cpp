@@ -1,6 +1,6 @@
-#include "features/collections/collection_check_list.h"
+#include "ui_kit/collection_check_list.h"
 
-#include "features/collections/collection_painting.h"
+#include "ui_kit/collection_painting.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 

@@ -1,7 +1,7 @@
-#include "features/ai/ai_task_progress_dialog.h"
+#include "ui_kit/ai_task_progress_dialog.h"
 
 #include "data/util/error_text.h"
-#include "features/ai/ai_dialog_parts.h"
+#include "ui_kit/ai_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"

@@ -1,4 +1,4 @@
-#include "features/editor/editor_widget_style.h"
+#include "ui_kit/editor_widget_style.h"
 
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"

@@ -1,10 +1,10 @@
-#include "features/ai/ai_settings_dialog.h"
+#include "ui_kit/ai_settings_dialog.h"
 
 #include "data/ai/ai_settings_store.h"
 #include "data/ai/open_ai_service.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
-#include "features/ai/ai_dialog_parts.h"
+#include "ui_kit/ai_dialog_parts.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"

@@ -1,0 +1,362 @@
+// The AI dialogs the screens share: the settings dialog, the progress of a
+// running task and the model and reasoning fields of a task.
+#include "data/ai/ai_settings_store.h"
+#include "data/ai/in_memory_key_value_store.h"
+#include "data/ai/test_http_server.h"
+#include "data/util/errors.h"
+// The real revision request, to show the dialog over a waiting network call.
+#include "features/ai/ai_revision_workflow.h"
+#include "l10n/app_localizations.h"
+#include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
+#include "support/event_wait.h"
+#include "support/sanitizer_time.h"
+#include "support/stall_watch.h"
+#include "ui_kit/ai_settings_dialog.h"
+#include "ui_kit/ai_task_progress_dialog.h"
+#include "ui_kit/ai_task_settings_fields.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+void click(QAbstractButton *button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QStringList comboTexts(QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+class RussianInterface
+{
+public:
+    RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s)); }
+    ~RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
+};
+
+class AiSettingsDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AiSettings stored;
+        stored.endpoint = server.url();
+        stored.model = QStringLiteral("gpt-5.6-sol");
+        stored.apiKey = QStringLiteral("sk-stored-secret");
+        awaitTask(store.save(stored));
+        saved = credentials->entries;
+    }
+
+    std::unique_ptr<AiSettingsDialog> open()
+    {
+        auto dialog = std::make_unique<AiSettingsDialog>(store);
+        dialog->show();
+        EXPECT_TRUE(waitUntil([&] { return !dialog->loading(); }));
+        return dialog;
+    }
+
+    TestHttpServer server;
+    std::shared_ptr<InMemoryKeyValueStore> credentials = std::make_shared<InMemoryKeyValueStore>();
+    AiSettingsStore store{credentials};
+    QHash<QString, QString> saved;
+};
+
+TEST_F(AiSettingsDialogTest, TheKeyIsMaskedUntilRevealedAndPresetsFollowTheModel)
+{
+    auto dialog = open();
+    EXPECT_EQ(dialog->keyField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->keyVisibilityButton()->englishTooltip(), QStringLiteral("Show API key"));
+    click(dialog->keyVisibilityButton());
+    EXPECT_EQ(dialog->keyField()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog->keyVisibilityButton()->englishTooltip(), QStringLiteral("Hide API key"));
+
+    // Chips in preset order: Fast, Balanced, Best quality, GPT-6 Astra.
+    EXPECT_TRUE(dialog->presetChip(2)->isChecked());
+    dialog->modelField()->setText(QStringLiteral("gpt-5.6-terra "));
+    EXPECT_TRUE(dialog->presetChip(1)->isChecked());
+    dialog->modelField()->setText(QStringLiteral("my-model"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(dialog->presetChip(i)->isChecked());
+    click(dialog->presetChip(0));
+    EXPECT_EQ(dialog->modelField()->text(), QStringLiteral("gpt-5.6-luna"));
+}
+
+TEST_F(AiSettingsDialogTest, FieldChecksRunOnSaveAndNothingInvalidIsStored)
+{
+    auto dialog = open();
+    for (const char *timeout : {"4", "301", ""}) {
+        dialog->timeoutField()->setText(QString::fromLatin1(timeout));
+        click(dialog->saveButton());
+        EXPECT_EQ(dialog->fieldErrorText(3), QStringLiteral("Use 5 to 300.")) << timeout;
+        EXPECT_EQ(dialog->statusText(), QStringLiteral("Timeout must be between 5 and 300 seconds.")) << timeout;
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    // Letters cannot be typed into the time-out.
+    dialog->timeoutField()->clear();
+    QTest::keyClicks(dialog->timeoutField(), QStringLiteral("a1b2"));
+    EXPECT_EQ(dialog->timeoutField()->text(), QStringLiteral("12"));
+    // Plain HTTP elsewhere than this computer: the service's own rule, beside the field.
+    dialog->endpointField()->setText(QStringLiteral("http://example.com/v1/responses"));
+    click(dialog->saveButton());
+    EXPECT_TRUE(dialog->fieldErrorText(0).contains(QStringLiteral("HTTPS"))) << dialog->fieldErrorText(0).toStdString();
+    dialog->endpointField()->setText(QStringLiteral("not a url"));
+    click(dialog->saveButton());
+    EXPECT_EQ(dialog->fieldErrorText(0), QStringLiteral("Enter a valid HTTP or HTTPS URL."));
+    EXPECT_EQ(credentials->entries, saved);
+}
+
+// Messages that appear under the fields make the dialog taller; the fields
+// and the key's eye keep their full size.
+TEST_F(AiSettingsDialogTest, ErrorsGrowTheDialogInsteadOfSqueezingTheFields)
+{
+    auto dialog = open();
+    QApplication::processEvents();
+    const int before = dialog->height();
+    dialog->endpointField()->setText(QStringLiteral("not a url"));
+    dialog->modelField()->clear();
+    dialog->keyField()->clear();
+    dialog->timeoutField()->setText(QStringLiteral("4"));
+    click(dialog->saveButton());
+    QApplication::processEvents();
+    ASSERT_FALSE(dialog->fieldErrorText(0).isEmpty());
+    EXPECT_GT(dialog->height(), before);
+    for (QLineEdit *field : {dialog->endpointField(), dialog->modelField(), dialog->keyField(), dialog->timeoutField()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_GE(field->height(), field->sizeHint().height());
+    }
+    EXPECT_GE(dialog->keyVisibilityButton()->height(), dialog->keyVisibilityButton()->sizeHint().height());
+    EXPECT_GE(dialog->keyVisibilityButton()->width(), dialog->keyVisibilityButton()->sizeHint().width());
+}
+
+TEST_F(AiSettingsDialogTest, TestConnectionUsesTheTypedValuesAndSavesNothing)
+{
+    auto dialog = open();
+    dialog->keyField()->setText(QStringLiteral("sk-typed-but-unsaved"));
+    server.respondWith(TestHttpServer::response(401, R"({"error":{"message":"Incorrect API key provided."}})"));
+
+    click(dialog->testButton());
+    EXPECT_TRUE(dialog->busy());
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 10000));
+
+    EXPECT_FALSE(dialog->statusIsSuccess());
+    EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("Incorrect API key provided.")))
+        << dialog->statusText().toStdString();
+    EXPECT_FALSE(dialog->statusText().contains(QStringLiteral("sk-typed")));
+    EXPECT_EQ(server.requests().back().header("Authorization"), QByteArray("Bearer sk-typed-but-unsaved"));
+    EXPECT_EQ(credentials->entries, saved);
+
+    // Success, then Cancel: still nothing stored.
+    server.respondJson(R"({"output_text":"ok"})");
+    click(dialog->testButton());
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 10000));
+    EXPECT_TRUE(dialog->statusIsSuccess());
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("Connection successful."));
+    click(dialog->cancelButton());
+    EXPECT_EQ(credentials->entries, saved);
+}
+
+// A server that never answers: the test runs out of time, and the dialog can
+// go at once without the aborted request touching anything already gone.
+TEST_F(AiSettingsDialogTest, ATestConnectionThatTimesOutLeavesTheDialogFreeToClose)
+{
+    server.stayQuiet();
+    auto dialog = open();
+    dialog->timeoutField()->setText(QStringLiteral("5"));
+    click(dialog->testButton());
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 15000));
+    EXPECT_FALSE(dialog->statusIsSuccess());
+    EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("5 seconds"))) << dialog->statusText().toStdString();
+    dialog.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(credentials->entries, saved);
+}
+
+TEST_F(AiSettingsDialogTest, SaveStoresTheFieldsAndCloses)
+{
+    auto dialog = open();
+    dialog->modelField()->setText(QStringLiteral("gpt-6-astra"));
+    dialog->timeoutField()->setText(QStringLiteral("120"));
+    QSignalSpy accepted(dialog.get(), &QDialog::accepted);
+    click(dialog->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return accepted.count() == 1; }));
+    const AiSettings now = awaitTask(store.load());
+    EXPECT_EQ(now.model, QStringLiteral("gpt-6-astra"));
+    EXPECT_EQ(now.timeoutSeconds, 120);
+    EXPECT_EQ(now.apiKey, QStringLiteral("sk-stored-secret"));
+}
+
+// One revision call whose answer is not kept.
+QCoro::Task<> reviseOnce(AiSettings settings, QStringList instructions, AiCancellation cancellation)
+{
+    QCoro::Task<QString> call = generateAiRevision(std::move(settings), std::move(instructions), QStringLiteral("T"),
+                                                   QStringLiteral("x"), std::move(cancellation));
+    co_await call;
+}
+
+TEST(AiTaskProgressDialogTest, AFailureOffersRetryAndEscapeDoesNotClose)
+{
+    int attempts = 0;
+    AiTaskProgressDialog dialog(QStringLiteral("Generating article"), [&attempts](AiCancellation) -> QCoro::Task<> {
+        if (++attempts == 1)
+            throw StateError(QStringLiteral("first fails"));
+        co_return;
+    });
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&] { return !dialog.running(); }));
+    EXPECT_EQ(dialog.errorText(), QStringLiteral("first fails"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    click(dialog.retryButton());
+    ASSERT_TRUE(waitUntil([&] { return accepted.count() == 1; }));
+    EXPECT_EQ(attempts, 2);
+}
+
+// A request that the server never answers: the window keeps painting while
+// the progress dialog waits, and the time-out ends in the error with Retry.
+TEST(AiTaskProgressDialogTest, TheInterfaceKeepsAnsweringDuringALongRequest)
+{
+    TestHttpServer server;
+    server.trickle();
+    AiSettings settings;
+    settings.endpoint = server.url();
+    settings.apiKey = QStringLiteral("sk-long");
+    settings.timeoutSeconds = 10;
+    const QStringList instructions{QString::fromLatin1("Shorten.")};
+    AiTaskProgressDialog dialog(QStringLiteral("Creating AI revision"), [settings, instructions](AiCancellation c) {
+        return reviseOnce(settings, instructions, std::move(c));
+    });
+    dialog.show();
+    StallWatch watch;
+    ASSERT_TRUE(waitUntil([&] { return !dialog.running(); }, 20000));
+    EXPECT_GE(watch.elapsedMs(), 9000);
+    // The window answered all along; the bound leaves room for a busy machine
+    // (on a quiet one the longest gap stays under 50 ms).
+    std::printf("longest stall during the request: %lld ms\n", static_cast<long long>(watch.longestGapMs()));
+    EXPECT_LT(double(watch.longestGapMs()), 250 * kSanitizerTimeFactor) << "longest stall " << watch.longestGapMs() << " ms";
+    EXPECT_TRUE(dialog.errorText().contains(QStringLiteral("10 seconds"))) << dialog.errorText().toStdString();
+    EXPECT_TRUE(dialog.retryButton()->isVisible());
+}
+
+// Stop ends the request, not only the dialog: the connection closes at once
+// (the provider stops generating and billing), and the answer never arrives.
+TEST(AiTaskProgressDialogTest, StopClosesTheConnectionOfTheRunningRequest)
+{
+    TestHttpServer server;
+    server.stayQuiet();
+    AiSettings settings;
+    settings.endpoint = server.url();
+    settings.apiKey = QStringLiteral("sk-stop");
+    settings.timeoutSeconds = 300;
+    const QStringList instructions{QString::fromLatin1("Shorten.")};
+    // The dialog runs its own loop: Stop is pressed from there, once the
+    // request has reached the server.
+    QElapsedTimer stoppedAt;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<AiTaskProgressDialog *>(QApplication::activeModalWidget());
+        if (!dialog || server.requests().size() != 1 || stoppedAt.isValid())
+            return;
+        EXPECT_TRUE(dialog->stopButton()->isVisible());
+        stoppedAt.start();
+        click(dialog->stopButton());
+    });
+    stopper.start(20);
+    QCoro::Task<std::optional<QString>> shown = showAiTaskProgressDialog<QString>(
+        nullptr, QStringLiteral("Creating AI revision"), [settings, instructions](AiCancellation c) {
+            return generateAiRevision(settings, instructions, QString::fromLatin1("T"), QString::fromLatin1("x"), c);
+        });
+    EXPECT_EQ(awaitTask(std::move(shown)), std::nullopt);
+    ASSERT_TRUE(stoppedAt.isValid());
+    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000));
+    EXPECT_LT(stoppedAt.elapsed(), 1000);
+}
+
+TEST(AiTaskSettingsFields, OffersTheConfiguredModelFirstAndEachModelOnce)
+{
+    using ai_task_settings::modelChoices;
+    EXPECT_EQ(modelChoices(u"gpt-5.6-sol"_s),
+              (QStringList{u"gpt-5.6-sol"_s, u"gpt-5.6-luna"_s, u"gpt-5.6-terra"_s, u"gpt-6-astra"_s}));
+    EXPECT_EQ(modelChoices(u"my-model"_s),
+              (QStringList{u"my-model"_s, u"gpt-5.6-luna"_s, u"gpt-5.6-terra"_s, u"gpt-5.6-sol"_s,
+                           u"gpt-6-astra"_s}));
+
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.settings.model = u"gpt-5.6-sol"_s;
+    inputs.model = u"gpt-5.6-terra"_s;
+    inputs.reasoningEffort = AiReasoningEffort::low;
+    AiTaskSettingsFields fields(inputs);
+    EXPECT_EQ(comboTexts(fields.modelField()),
+              (QStringList{u"Best quality - gpt-5.6-sol"_s, u"Fast - gpt-5.6-luna"_s, u"Balanced - gpt-5.6-terra"_s,
+                           u"GPT-6 Astra - gpt-6-astra"_s}));
+    EXPECT_EQ(fields.modelField()->currentText(), u"Balanced - gpt-5.6-terra"_s);
+    EXPECT_EQ(fields.reasoningField()->count(), 8);
+    EXPECT_EQ(fields.reasoningField()->currentText(), u"Low"_s);
+
+    inputs.settings.model = u"custom"_s;
+    inputs.model = u"custom"_s;
+    fields.setInputs(inputs);
+    EXPECT_EQ(fields.modelField()->count(), 5);
+    EXPECT_EQ(fields.modelField()->itemText(0), u"custom"_s);
+}
+
+TEST(AiTaskSettingsFields, ReportsChoicesAndStacksBelowItsWidth)
+{
+    std::optional<QString> model;
+    std::optional<AiReasoningEffort> effort;
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.model = inputs.settings.model;
+    inputs.onModelChanged = [&](const QString &m) { model = m; };
+    inputs.onReasoningEffortChanged = [&](AiReasoningEffort e) { effort = e; };
+    AiTaskSettingsFields fields(inputs);
+    fields.show();
+    fields.resize(519, 120);
+    EXPECT_FALSE(fields.sideBySide());
+    fields.resize(520, 120);
+    EXPECT_TRUE(fields.sideBySide());
+
+    const int veryHigh = fields.reasoningField()->findText(u"Very high"_s);
+    ASSERT_GE(veryHigh, 0);
+    emit fields.reasoningField()->activated(veryHigh);
+    EXPECT_EQ(effort, AiReasoningEffort::xhigh);
+    emit fields.modelField()->activated(1);
+    EXPECT_EQ(model, u"gpt-5.6-luna"_s);
+}
+
+TEST(AiTaskSettingsFields, ShowsItsLabelsInTheInterfaceLanguage)
+{
+    RussianInterface russian;
+    AiTaskSettingsFieldsInputs inputs;
+    inputs.settings.model = u"gpt-5.6-sol"_s;
+    inputs.model = u"gpt-5.6-sol"_s;
+    AiTaskSettingsFields fields(inputs);
+    EXPECT_EQ(fields.modelField()->itemText(0), u"Лучшее качество - gpt-5.6-sol"_s);
+    EXPECT_EQ(fields.reasoningField()->itemText(0), u"По умолчанию модели"_s);
+    EXPECT_EQ(fields.reasoningField()->itemText(1), u"Без рассуждения"_s);
+}
+
+} // namespace
