@@ -1,0 +1,177 @@
+#include "features/idea_map/idea_map_board_document.h"
+
+#include "data/store/repositories/project_idea_map_repository.h"
+#include "data/util/error_text.h"
+#include "l10n/app_localizations.h"
+
+#include <algorithm>
+
+namespace zembra {
+
+IdeaMapBoardDocument::IdeaMapBoardDocument(ProjectIdeaMapRepository &database, QObject *parent)
+    : QObject(parent), m_database(database)
+{
+    contentChanged();
+}
+
+void IdeaMapBoardDocument::show(qint64 boardId, IdeaMapSnapshot content)
+{
+    m_boardId = boardId;
+    m_content = std::move(content);
+    m_before.reset();
+    m_history.clear();
+    contentChanged();
+}
+
+bool IdeaMapBoardDocument::reload()
+{
+    if (!m_boardId)
+        return true;
+    m_before.reset();
+    try {
+        IdeaMapSnapshot read{m_database.listIdeaMapCards(*m_boardId), m_database.listIdeaMapConnections(*m_boardId),
+                             m_database.listIdeaMapGroups(*m_boardId)};
+        m_content = std::move(read);
+    } catch (...) {
+        return false;
+    }
+    contentChanged();
+    return true;
+}
+
+const IdeaMapCard *IdeaMapBoardDocument::card(qint64 id) const
+{
+    const auto index = m_scene.cardIndex(id);
+    return index ? &m_content.cards[size_t(*index)] : nullptr;
+}
+
+const IdeaMapGroup *IdeaMapBoardDocument::group(qint64 id) const
+{
+    const auto found = std::find_if(m_content.groups.begin(), m_content.groups.end(),
+                                    [id](const IdeaMapGroup &g) { return g.id == id; });
+    return found == m_content.groups.end() ? nullptr : &*found;
+}
+
+void IdeaMapBoardDocument::setReferences(IdeaMapReferences references)
+{
+    m_references = std::move(references);
+    contentChanged();
+}
+
+void IdeaMapBoardDocument::setImages(const std::vector<BookImageAsset> &images)
+{
+    m_thumbnails.clear();
+    for (const BookImageAsset &image : images)
+        m_thumbnails.emplace(image.id, image.thumbnail);
+    emit changed();
+}
+
+void IdeaMapBoardDocument::setThumbnails(const std::map<qint64, QByteArray> &thumbnails)
+{
+    m_thumbnails = {thumbnails.begin(), thumbnails.end()};
+    emit changed();
+}
+
+const QByteArray *IdeaMapBoardDocument::thumbnail(qint64 imageId) const
+{
+    const auto found = m_thumbnails.find(imageId);
+    return found == m_thumbnails.end() ? nullptr : &found->second;
+}
+
+void IdeaMapBoardDocument::setFilter(IdeaMapFilter filter)
+{
+    m_filter = filter;
+    contentChanged();
+}
+
+void IdeaMapBoardDocument::setSearchQuery(const QString &trimmedQuery)
+{
+    m_searchQuery = trimmedQuery;
+    contentChanged();
+}
+
+void IdeaMapBoardDocument::contentChanged()
+{
+    m_scene.rebuild(m_content.cards, m_content.connections, m_content.groups, m_filter, m_searchQuery, m_references);
+    emit changed();
+}
+
+void IdeaMapBoardDocument::adjust(const std::function<void(IdeaMapSnapshot &)> &change)
+{
+    if (!m_before)
+        m_before = m_content;
+    change(m_content);
+    contentChanged();
+}
+
+bool IdeaMapBoardDocument::write(const std::function<void()> &steps)
+{
+    IdeaMapSnapshot before = m_before ? std::move(*m_before) : m_content;
+    m_before.reset();
+    if (!store(steps))
+        return false;
+    m_history.remember(std::move(before));
+    return true;
+}
+
+bool IdeaMapBoardDocument::writeUnrecorded(const std::function<void()> &steps)
+{
+    return store(steps);
+}
+
+void IdeaMapBoardDocument::recordWrittenElsewhere(IdeaMapSnapshot before)
+{
+    m_history.remember(std::move(before));
+}
+
+bool IdeaMapBoardDocument::store(const std::function<void()> &steps)
+{
+    try {
+        m_database.inIdeaMapTransaction(steps);
+        return true;
+    } catch (...) {
+        const QString error = currentErrorText();
+        // The canvas must not keep showing what was never stored.
+        reload();
+        emit messageRequested(UiText(uiKey("Idea map could not be saved: ")) + error);
+        return false;
+    }
+}
+
+std::optional<IdeaMapSnapshot> IdeaMapBoardDocument::undo()
+{
+    return restored(true);
+}
+
+std::optional<IdeaMapSnapshot> IdeaMapBoardDocument::redo()
+{
+    return restored(false);
+}
+
+std::optional<IdeaMapSnapshot> IdeaMapBoardDocument::restored(bool undoing)
+{
+    if (!m_boardId || !(undoing ? m_history.canUndo() : m_history.canRedo()))
+        return std::nullopt;
+    // A gesture still open has only changed the lists; the step starts from
+    // what was stored.
+    if (m_before)
+        m_content = *std::exchange(m_before, std::nullopt);
+    std::optional<IdeaMapSnapshot> shown;
+    try {
+        shown = undoing ? m_history.undo(m_content, m_database, *m_boardId)
+                        : m_history.redo(m_content, m_database, *m_boardId);
+    } catch (...) {
+        const QString error = currentErrorText();
+        // The stacks moved all the same; the board shows what the store holds.
+        reload();
+        emit messageRequested(UiText(uiKey("Idea map could not be saved: ")) + error);
+        return std::nullopt;
+    }
+    if (shown) {
+        m_content = *shown;
+        contentChanged();
+    }
+    return shown;
+}
+
+} // namespace zembra
