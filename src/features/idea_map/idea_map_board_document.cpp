@@ -18,7 +18,7 @@ void IdeaMapBoardDocument::show(qint64 boardId, IdeaMapSnapshot content)
 {
     m_boardId = boardId;
     m_content = std::move(content);
-    m_before.reset();
+    m_gestureOpen = false;
     m_history.clear();
     contentChanged();
 }
@@ -27,7 +27,7 @@ bool IdeaMapBoardDocument::reload()
 {
     if (!m_boardId)
         return true;
-    m_before.reset();
+    m_gestureOpen = false;
     try {
         IdeaMapSnapshot read{m_database.listIdeaMapCards(*m_boardId), m_database.listIdeaMapConnections(*m_boardId),
                              m_database.listIdeaMapGroups(*m_boardId)};
@@ -96,22 +96,26 @@ void IdeaMapBoardDocument::contentChanged()
     emit changed();
 }
 
+void IdeaMapBoardDocument::beginGesture()
+{
+    if (m_gestureOpen)
+        return;
+    m_history.remember(m_content);
+    m_gestureOpen = true;
+}
+
 void IdeaMapBoardDocument::adjust(const std::function<void(IdeaMapSnapshot &)> &change)
 {
-    if (!m_before)
-        m_before = m_content;
+    beginGesture();
     change(m_content);
     contentChanged();
 }
 
 bool IdeaMapBoardDocument::write(const std::function<void()> &steps)
 {
-    IdeaMapSnapshot before = m_before ? std::move(*m_before) : m_content;
-    m_before.reset();
-    if (!store(steps))
-        return false;
-    m_history.remember(std::move(before));
-    return true;
+    beginGesture();
+    m_gestureOpen = false;
+    return store(steps);
 }
 
 bool IdeaMapBoardDocument::writeUnrecorded(const std::function<void()> &steps)
@@ -119,9 +123,10 @@ bool IdeaMapBoardDocument::writeUnrecorded(const std::function<void()> &steps)
     return store(steps);
 }
 
-void IdeaMapBoardDocument::recordWrittenElsewhere(IdeaMapSnapshot before)
+void IdeaMapBoardDocument::beginWriteElsewhere()
 {
-    m_history.remember(std::move(before));
+    m_gestureOpen = false;
+    m_history.remember(m_content);
 }
 
 bool IdeaMapBoardDocument::store(const std::function<void()> &steps)
@@ -152,10 +157,8 @@ std::optional<IdeaMapSnapshot> IdeaMapBoardDocument::restored(bool undoing)
 {
     if (!m_boardId || !(undoing ? m_history.canUndo() : m_history.canRedo()))
         return std::nullopt;
-    // A gesture still open has only changed the lists; the step starts from
-    // what was stored.
-    if (m_before)
-        m_content = *std::exchange(m_before, std::nullopt);
+    // A gesture still open is over: its step is the one undone.
+    m_gestureOpen = false;
     std::optional<IdeaMapSnapshot> shown;
     try {
         shown = undoing ? m_history.undo(m_content, m_database, *m_boardId)

@@ -22,12 +22,13 @@ class ProjectIdeaMapRepository;
 // and the scene derived from them with the filter, the search and what
 // reference cards show) together with its writes to the store and their undo.
 //
-// Every change of the content goes through write(): it keeps the content as
-// it was before, runs the store's writes in one transaction and, when they
-// stay, records that content as one undo step. A gesture first changes the
-// lists in place (adjust), so the canvas follows the pointer; the content
-// before its first adjustment is the step its closing write records. A write
-// the store refuses reads the board back and says so; it records no step.
+// Every change of the content goes through write(), which records the
+// content before it as one undo step and then runs the store's writes in one
+// transaction. A gesture opens its change when it starts and changes the
+// lists in place as it goes (adjust), so the canvas follows the pointer; its
+// closing write belongs to the step recorded at the start. A write the store
+// refuses reads the board back and says so; its step stays, as the content
+// before it is what the store still holds.
 class IdeaMapBoardDocument : public QObject
 {
     Q_OBJECT
@@ -62,20 +63,23 @@ public:
     void setSearchQuery(const QString &trimmedQuery);
     const QString &searchQuery() const { return m_searchQuery; }
 
-    // Changes the lists in place without writing, as a gesture goes on; the
-    // next write stores the outcome and records the content before the first
-    // adjustment as its undo step.
+    // A gesture starts: records the content now as the undo step of the
+    // change it makes; its adjustments and closing write add no other.
+    void beginGesture();
+    // Changes the lists in place without writing, as a gesture goes on
+    // (beginning it when none is open).
     void adjust(const std::function<void(IdeaMapSnapshot &)> &change);
-    // Runs the store's writes in one transaction and records one undo step.
-    // On failure reads the board back and reports the error. Answers whether
-    // the writes stayed.
+    // Runs the store's writes in one transaction, as one undo step (that of
+    // the open gesture, if any, which it closes). On failure reads the board
+    // back and reports the error. Answers whether the writes stayed.
     bool write(const std::function<void()> &steps);
     // Writes that do not change the board as the author made it (groups a
     // focus request expands): no undo step, failures as write.
     bool writeUnrecorded(const std::function<void()> &steps);
-    // Records a change another connection already wrote (a background import),
-    // given the content before it; the board is read back by the caller.
-    void recordWrittenElsewhere(IdeaMapSnapshot before);
+    // Before a change another connection writes (an import, which reports
+    // its own failure): records the content now as its undo step. The caller
+    // reads the board back once it is written.
+    void beginWriteElsewhere();
 
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }
@@ -100,8 +104,8 @@ private:
     ProjectIdeaMapRepository &m_database;
     std::optional<qint64> m_boardId;
     IdeaMapSnapshot m_content;
-    // The content before an open gesture's first adjustment.
-    std::optional<IdeaMapSnapshot> m_before;
+    // A gesture's step is recorded and its closing write still to come.
+    bool m_gestureOpen = false;
     IdeaMapReferences m_references;
     std::unordered_map<qint64, QByteArray> m_thumbnails;
     IdeaMapFilter m_filter = IdeaMapFilter::all;

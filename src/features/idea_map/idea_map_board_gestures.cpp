@@ -94,6 +94,7 @@ void IdeaMapBoardGestures::startCardDrag(qint64 cardId)
         emit m_board.changed();
         return;
     }
+    m_board.m_document.beginGesture();
     if (!s.isSelected(cardId))
         s.selectOnly(cardId);
     s.draggedCardIds = s.selectedCardIds;
@@ -169,6 +170,7 @@ void IdeaMapBoardGestures::startCardResize(qint64 cardId)
 {
     if (!m_board.m_document.card(cardId))
         return;
+    m_board.m_document.beginGesture();
     m_board.m_selection.selectOnly(cardId);
     m_board.m_selection.activeCardId = cardId;
     emit m_board.changed();
@@ -207,6 +209,7 @@ void IdeaMapBoardGestures::startGroupDrag(qint64 groupId)
     const IdeaMapGroup *dragged = m_board.m_document.group(groupId);
     if (!dragged)
         return;
+    m_board.m_document.beginGesture();
     IdeaMapSelection &s = m_board.m_selection;
     s.selectedGroupId = groupId;
     s.draggedGroupId = groupId;
@@ -264,6 +267,7 @@ void IdeaMapBoardGestures::startGroupResize(qint64 groupId)
 {
     if (!m_board.m_document.group(groupId))
         return;
+    m_board.m_document.beginGesture();
     m_board.m_selection.resizedGroupId = groupId;
 }
 

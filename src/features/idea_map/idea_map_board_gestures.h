@@ -12,7 +12,7 @@ class IdeaMapBoardController;
 // cards and groups, the rubber band, and the connect mode's picks and drags.
 // Deltas are in viewport pixels, points in canvas pixels. A drag or resize
 // changes the board's lists as the pointer moves and writes at its end, as
-// one undo step.
+// one undo step, recorded when it starts.
 class IdeaMapBoardGestures
 {
 public:

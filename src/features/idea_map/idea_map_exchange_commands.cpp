@@ -278,8 +278,9 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     }
     if (!alive || !mode || board().document().boardId() != boardId)
         co_return;
+    // A merge or a replace changes the board shown, as one undo step.
     if (*mode != IdeaMapImportMode::newBoard)
-        board().rememberState();
+        board().document().beginWriteElsewhere();
 
     if (m_context.projectPath.isEmpty()) {
         std::optional<IdeaMapImportResult> result;
@@ -484,7 +485,6 @@ void IdeaMapExchangeCommands::pasteMarkedText(const QString &jsonText)
     IdeaMapBoardController &target = board();
     const qint64 boardId = *target.document().boardId();
     const QSizeF canvas = target.document().canvasSize();
-    target.rememberState();
     std::vector<qint64> created;
     const bool stored = target.document().write([&] {
         created.clear();
@@ -527,7 +527,6 @@ void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
     const QString title = lines.takeFirst();
     const QString body = lines.join(u'\n');
     const QPointF at = target.freePlace(target.visibleCenter());
-    target.rememberState();
     qint64 id = 0;
     if (!target.document().write([&] {
             id = m_context.database.createIdeaMapCard(boardId, IdeaMapCardKind::note, title, body, at.x(), at.y(),
@@ -555,7 +554,6 @@ void IdeaMapExchangeCommands::duplicateSelection()
         return;
     const std::vector<IdeaMapConnection> connections = target.document().connections();
     const QSizeF canvas = target.document().canvasSize();
-    target.rememberState();
     std::vector<qint64> created;
     const bool stored = target.document().write([&] {
         created.clear();

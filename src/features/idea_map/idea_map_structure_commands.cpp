@@ -134,7 +134,6 @@ void IdeaMapStructureCommands::addStructureBranch()
     collect(rootNode, 0);
 
     IdeaMapBoardController &target = board();
-    target.rememberState();
     std::map<qint64, qint64> cardOfNode;
     std::set<std::pair<qint64, qint64>> linked;
     for (const IdeaMapCard &card : target.document().cards()) {
@@ -184,7 +183,6 @@ bool IdeaMapStructureCommands::convertCards(const std::vector<IdeaMapCard> &card
                                             const std::optional<GroupStructureDraft> &container)
 {
     IdeaMapBoardController &target = board();
-    target.rememberState();
     return target.document().write([&] {
         std::optional<qint64> parent = parentId;
         if (container)

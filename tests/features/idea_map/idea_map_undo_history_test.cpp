@@ -58,7 +58,7 @@ TEST_F(IdeaMapUndoHistoryTest, KeepsTheLatestHundredChanges)
     // The first change cannot be undone: its card stays.
     EXPECT_EQ(titles(), std::vector<QString>{QStringLiteral("1")});
     EXPECT_EQ(history.redoCount(), 100u);
-    EXPECT_ANY_THROW(history.undo(current(), *db, boardId));
+    EXPECT_FALSE(history.undo(current(), *db, boardId).has_value());
 }
 
 TEST_F(IdeaMapUndoHistoryTest, UndoRemovesACardWithItsConnectionsAndRedoBringsBackTheSameIds)
