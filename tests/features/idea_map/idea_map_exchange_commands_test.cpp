@@ -798,3 +798,220 @@ TEST_F(IdeaMapExchangeCommandsTest, AnImportWhoseWriteFailsStoresNothingAndShows
     const qint64 after = note(QStringLiteral("Quay"), 500, 140);
     EXPECT_GT(after, 0);
 }
+
+// ---------------------------------------------------------------- undo of every write
+
+namespace {
+
+// A board without the times the store stamps: an in-place change keeps the
+// times it had, the store sets new ones.
+StoredBoard timeless(StoredBoard board)
+{
+    for (IdeaMapCard &card : board.cards)
+        card.createdAt = card.updatedAt = 0;
+    for (IdeaMapConnection &connection : board.connections)
+        connection.createdAt = 0;
+    for (IdeaMapGroup &group : board.groups)
+        group.createdAt = group.updatedAt = 0;
+    return board;
+}
+
+struct WriteCase
+{
+    const char *name;
+    // Scripts the dialogs and the selection, then writes.
+    std::function<void()> write;
+};
+
+} // namespace
+
+class IdeaMapBoardUndoTest : public IdeaMapExchangeCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        IdeaMapExchangeCommandsTest::SetUp();
+        a = note(QStringLiteral("Harbour"), 100, 100);
+        b = note(QStringLiteral("Storm"), 500, 100);
+        c = note(QStringLiteral("Letter"), 100, 500);
+        connection = db->createIdeaMapConnection(boardId, a, b, QStringLiteral("leads to"), true);
+        group = db->createIdeaMapGroup(boardId, QStringLiteral("Act one"), 60, 60, 720, 260);
+        chapter = db->createNode(QStringLiteral("Chapter One"), BookNodeType::chapter);
+        exchangeFile = dir.filePath(QStringLiteral("photos.json"));
+        QFile file(exchangeFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(picturesFile(QStringLiteral("Photos")));
+    }
+
+    // The board as shown and as stored, which must agree.
+    StoredBoard shown()
+    {
+        const IdeaMapSnapshot &content = board().document().content();
+        const StoredBoard inMemory{content.cards, content.connections, content.groups};
+        EXPECT_EQ(timeless(inMemory), timeless(stored(boardId)));
+        return timeless(inMemory);
+    }
+
+    void selectAB()
+    {
+        board().gestures().selectCard(a, false);
+        board().gestures().selectCard(b, true);
+    }
+
+    qint64 a = 0, b = 0, c = 0, connection = 0, group = 0, chapter = 0;
+    QString exchangeFile;
+};
+
+TEST_F(IdeaMapBoardUndoTest, EveryWriteIsOneStepThatUndoRestoresAndRedoRepeats)
+{
+    const std::vector<WriteCase> cases{
+        {"add note", [this] {
+             prompts.notes.push_back(IdeaNoteDraft{QStringLiteral("Quay"), QStringLiteral("Wet")});
+             board().createNote(QPointF(900, 600));
+         }},
+        {"edit note", [this] {
+             prompts.notes.push_back(IdeaNoteDraft{QStringLiteral("Harbour at night"), QString()});
+             board().editNote(a);
+         }},
+        {"add reference card", [this] {
+             board().addReferenceCard({IdeaMapCardKind::bookNode, chapter, QStringLiteral("Chapter One"),
+                                         QString(), 0xFFDCEEF4},
+                                        QPointF(900, 300));
+         }},
+        {"add group", [this] {
+             prompts.names.push_back(QStringLiteral("Act two"));
+             board().createGroup();
+         }},
+        {"move several cards", [this] {
+             selectAB();
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startCardDrag(a);
+             gestures.dragCard(QPointF(40, 30));
+             gestures.dragCard(QPointF(25, 10));
+             gestures.endCardDrag();
+         }},
+        {"resize card", [this] {
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startCardResize(c);
+             gestures.resizeCard(QPointF(60, 40));
+             gestures.endCardResize();
+         }},
+        {"move group", [this] {
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startGroupDrag(group);
+             gestures.dragGroup(QPointF(30, 50));
+             gestures.endGroupDrag();
+         }},
+        {"resize group", [this] {
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startGroupResize(group);
+             gestures.resizeGroup(QPointF(-80, 90));
+             gestures.endGroupResize();
+         }},
+        {"connect", [this] {
+             prompts.connections.push_back(IdeaConnectionDraft{QStringLiteral("answers"), false});
+             board().connectCards(b, c);
+         }},
+        {"edit connection", [this] {
+             prompts.connections.push_back(IdeaConnectionDraft{QStringLiteral("follows"), false});
+             board().editConnection(connection);
+         }},
+        {"delete connection", [this] {
+             prompts.connections.push_back(IdeaConnectionDraft{QString(), true, true});
+             board().editConnection(connection);
+         }},
+        {"collapse group", [this] { board().toggleGroup(group); }},
+        {"rename group", [this] {
+             prompts.names.push_back(QStringLiteral("Arrival"));
+             board().editGroup(group);
+         }},
+        {"group size and colour", [this] {
+             board().updateGroupPresentation(group, {.width = 900.0, .colorValue = 0xFFE4E0F5});
+         }},
+        {"delete group", [this] { board().deleteGroup(group); }},
+        {"card size and colour", [this] {
+             board().updateCardPresentation(a, 300.0, std::nullopt, 0xFFFFE1D8);
+         }},
+        {"delete card", [this] { board().deleteCard(a); }},
+        {"delete selected cards", [this] {
+             selectAB();
+             board().deleteSelectedCards();
+         }},
+        {"duplicate", [this] {
+             selectAB();
+             exchange().duplicateSelection();
+         }},
+        {"paste", [this] {
+             selectAB();
+             exchange().copySelection();
+             exchange().pasteCards();
+         }},
+        {"arrange", [this] {
+             selectAB();
+             board().gestures().selectCard(c, true);
+             board().arrangeSelection(IdeaMapLayoutAction::stackVertical);
+         }},
+        {"auto layout", [this] { board().autoLayout(); }},
+        {"selection to structure", [this] {
+             selectAB();
+             prompts.conversions.push_back(StructureConversionDraft{BookNodeType::scene, std::nullopt});
+             structure().convertSelectionToStructure();
+         }},
+        {"import into the board", [this] {
+             panels.openPath = exchangeFile;
+             prompts.modes.push_back(IdeaMapImportMode::merge);
+             workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+             ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                         30000));
+         }},
+    };
+    open();
+    for (const WriteCase &write : cases) {
+        SCOPED_TRACE(write.name);
+        const StoredBoard before = shown();
+        ASSERT_FALSE(board().document().canRedo());
+        write.write();
+        const StoredBoard after = shown();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(board().document().canUndo());
+
+        board().undo();
+        EXPECT_EQ(shown(), before);
+        board().redo();
+        EXPECT_EQ(shown(), after);
+        // The next case starts from the board as it was.
+        board().undo();
+        EXPECT_EQ(shown(), before);
+        ASSERT_TRUE(messages.empty() || !messages.back().startsWith(QStringLiteral("Idea map could not")))
+            << messages.back().toStdString();
+        // The next case starts without the redo step.
+        board().load(boardId);
+    }
+}
+
+TEST_F(IdeaMapBoardUndoTest, AnUndoOrRedoTheStoreRefusesSaysSoAndShowsTheStoredBoard)
+{
+    open();
+    prompts.notes.push_back(IdeaNoteDraft{QStringLiteral("Quay"), QString()});
+    board().createNote(QPointF(900, 600));
+    ASSERT_EQ(board().document().cards().size(), 4u);
+    // Restoring a board writes its groups again: the file refuses them now,
+    // and a card came in that the board does not show yet.
+    db->database().exec("CREATE TRIGGER refuse_groups BEFORE INSERT ON idea_map_groups "
+                        "BEGIN SELECT RAISE(ABORT, 'The file is read-only'); END");
+    note(QStringLiteral("Written elsewhere"), 900, 900);
+    ASSERT_EQ(board().document().cards().size(), 4u);
+
+    board().undo();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), QStringLiteral("Idea map could not be saved: The file is read-only"));
+    EXPECT_EQ(board().document().cards().size(), 5u);
+    shown();
+    // The step moved all the same; its redo is refused the same way.
+    ASSERT_TRUE(board().document().canRedo());
+    messages.clear();
+    board().redo();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back(), QStringLiteral("Idea map could not be saved: The file is read-only"));
+    shown();
+}
