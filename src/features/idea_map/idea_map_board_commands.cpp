@@ -9,7 +9,6 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace zembra {
@@ -34,14 +33,6 @@ void IdeaMapBoardController::selectCards(const std::vector<qint64> &cardIds)
     }
     m_selection.selectedGroupId.reset();
     emit changed();
-}
-
-bool IdeaMapBoardController::anyNoteCard(const std::vector<qint64> &cardIds) const
-{
-    return std::any_of(cardIds.begin(), cardIds.end(), [this](qint64 id) {
-        const IdeaMapCard *c = m_document.card(id);
-        return c && c->kind == IdeaMapCardKind::note;
-    });
 }
 
 QPointF IdeaMapBoardController::visibleCenter() const
@@ -75,28 +66,12 @@ void IdeaMapBoardController::createGroup()
     emit changed();
 }
 
-QPointF IdeaMapBoardController::freePlace(const QPointF &topLeft) const
-{
-    QPointF at(std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
-    const auto taken = [&at](const IdeaMapCard &card) {
-        return std::abs(card.x - at.x()) < kStackStep && std::abs(card.y - at.y()) < kStackStep;
-    };
-    // A card stands in the way of at most two places along the walk, so
-    // the walk ends after at most twice as many steps as there are cards.
-    for (std::size_t tries = 0; tries <= 2 * m_document.cards().size(); ++tries) {
-        if (std::none_of(m_document.cards().begin(), m_document.cards().end(), taken))
-            break;
-        at += QPointF(kStackStep, kStackStep);
-    }
-    return at;
-}
-
 void IdeaMapBoardController::createImageCard(const BookImageAsset &image)
 {
     const std::optional<qint64> board = m_document.boardId();
     if (!board)
         return;
-    const QPointF at = freePlace(visibleCenter());
+    const QPointF at = m_document.freePlace(visibleCenter());
     const QString body = image.caption && !image.caption->isEmpty() ? *image.caption : image.altText.value_or(QString());
     qint64 id = 0;
     if (!m_document.write([&] {
@@ -224,7 +199,7 @@ std::optional<qint64> IdeaMapBoardController::addReferenceCard(const IdeaMapRefe
         return std::nullopt;
     const QSizeF canvas = m_document.scene().canvasSize();
     const QPointF at =
-        freePlace({std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth)),
+        m_document.freePlace({std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth)),
                    std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight))});
     const double x = at.x();
     const double y = at.y();

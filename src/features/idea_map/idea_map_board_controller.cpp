@@ -17,6 +17,21 @@ bool contains(const std::vector<qint64> &ids, qint64 id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// One undo or redo step: only cards that exist after it stay selected, and
+// the connect mode's picks are forgotten.
+void stepThroughHistory(IdeaMapBoardController &board, IdeaMapBoardDocument &document, IdeaMapSelection &selection,
+                        bool undoing)
+{
+    if (!document.boardId() || !(undoing ? document.canUndo() : document.canRedo()))
+        return;
+    if (undoing ? document.undo() : document.redo()) {
+        std::erase_if(selection.selectedCardIds, [&document](qint64 id) { return !document.card(id); });
+        selection.forgetConnectPicks();
+    }
+    // The stacks moved even when the store refused the step.
+    emit board.changed();
+}
+
 } // namespace
 
 IdeaMapBoardController::IdeaMapBoardController(ProjectIdeaMapRepository &database, IdeaMapPrompts &prompts,
@@ -98,7 +113,7 @@ void IdeaMapBoardController::createNote(const QPointF &topLeft)
     const auto draft = m_prompts.noteDraft(std::nullopt);
     if (!draft || draft->title.isEmpty() || m_document.boardId() != board)
         return;
-    const QPointF at = freePlace(topLeft);
+    const QPointF at = m_document.freePlace(topLeft);
     qint64 id = 0;
     if (!m_document.write([&] {
             id = m_database.createIdeaMapCard(*board, IdeaMapCardKind::note, draft->title, draft->body, at.x(), at.y(),
@@ -278,24 +293,12 @@ bool IdeaMapBoardController::handleKey(int key, Qt::KeyboardModifiers modifiers)
 
 void IdeaMapBoardController::undo()
 {
-    if (m_document.boardId() && m_document.canUndo())
-        showRestored(m_document.undo());
+    stepThroughHistory(*this, m_document, m_selection, true);
 }
 
 void IdeaMapBoardController::redo()
 {
-    if (m_document.boardId() && m_document.canRedo())
-        showRestored(m_document.redo());
-}
-
-void IdeaMapBoardController::showRestored(const std::optional<IdeaMapSnapshot> &restored)
-{
-    if (restored) {
-        std::erase_if(m_selection.selectedCardIds, [this](qint64 id) { return !m_document.card(id); });
-        m_selection.forgetConnectPicks();
-    }
-    // The stacks moved even when the store refused the step.
-    emit changed();
+    stepThroughHistory(*this, m_document, m_selection, false);
 }
 
 } // namespace zembra

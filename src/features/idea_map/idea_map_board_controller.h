@@ -79,11 +79,6 @@ public:
     void dropReference(const IdeaMapReference &reference, const QPointF &canvasPoint);
 
     // ---- workspace commands (toolbar and inspector) ----
-    // Where a new card asked for at topLeft goes: there, or moved on by steps
-    // past the cards that already stand there, so none hides another.
-    QPointF freePlace(const QPointF &topLeft) const;
-    // Whether any of the cards is a note (what structure items are made of).
-    bool anyNoteCard(const std::vector<qint64> &cardIds) const;
     // The viewport's centre on the canvas, kept where a new note fits.
     QPointF visibleCenter() const;
     // Asks for a title; a group centred on the visible centre becomes the
@@ -135,8 +130,6 @@ signals:
 
 private:
     friend class IdeaMapBoardGestures;
-
-    void showRestored(const std::optional<IdeaMapSnapshot> &restored);
 
     ProjectIdeaMapRepository &m_database;
     IdeaMapPrompts &m_prompts;

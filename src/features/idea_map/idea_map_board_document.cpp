@@ -1,12 +1,16 @@
 #include "features/idea_map/idea_map_board_document.h"
 
 #include "data/store/repositories/project_idea_map_repository.h"
+#include "features/idea_map/idea_map_board_sizes.h"
 #include "data/util/error_text.h"
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zembra {
+
+using namespace idea_map_board;
 
 IdeaMapBoardDocument::IdeaMapBoardDocument(ProjectIdeaMapRepository &database, QObject *parent)
     : QObject(parent), m_database(database)
@@ -50,6 +54,30 @@ const IdeaMapGroup *IdeaMapBoardDocument::group(qint64 id) const
     const auto found = std::find_if(m_content.groups.begin(), m_content.groups.end(),
                                     [id](const IdeaMapGroup &g) { return g.id == id; });
     return found == m_content.groups.end() ? nullptr : &*found;
+}
+
+bool IdeaMapBoardDocument::anyNoteCard(const std::vector<qint64> &cardIds) const
+{
+    return std::any_of(cardIds.begin(), cardIds.end(), [this](qint64 id) {
+        const IdeaMapCard *c = card(id);
+        return c && c->kind == IdeaMapCardKind::note;
+    });
+}
+
+QPointF IdeaMapBoardDocument::freePlace(const QPointF &topLeft) const
+{
+    QPointF at(std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
+    const auto taken = [&at](const IdeaMapCard &card) {
+        return std::abs(card.x - at.x()) < kStackStep && std::abs(card.y - at.y()) < kStackStep;
+    };
+    // A card stands in the way of at most two places along the walk, so
+    // the walk ends after at most twice as many steps as there are cards.
+    for (std::size_t tries = 0; tries <= 2 * m_content.cards.size(); ++tries) {
+        if (std::none_of(m_content.cards.begin(), m_content.cards.end(), taken))
+            break;
+        at += QPointF(kStackStep, kStackStep);
+    }
+    return at;
 }
 
 void IdeaMapBoardDocument::setReferences(IdeaMapReferences references)

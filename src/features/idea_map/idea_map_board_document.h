@@ -49,6 +49,11 @@ public:
     QSizeF canvasSize() const { return m_scene.canvasSize(); }
     const IdeaMapCard *card(qint64 id) const;
     const IdeaMapGroup *group(qint64 id) const;
+    // Whether any of the cards is a note (what structure items are made of).
+    bool anyNoteCard(const std::vector<qint64> &cardIds) const;
+    // Where a new card asked for at topLeft goes: there, or moved on by steps
+    // past the cards that already stand there, so none hides another.
+    QPointF freePlace(const QPointF &topLeft) const;
 
     // What reference cards show of their items.
     void setReferences(IdeaMapReferences references);

@@ -183,7 +183,7 @@ QString IdeaMapInspector::shownKey() const
     const IdeaMapBoardController &board = m_workspace.board();
     const auto &selected = board.selection().selectedCardIds;
     if (selected.size() > 1)
-        return QStringLiteral("selection %1 %2").arg(selected.size()).arg(board.anyNoteCard(selected));
+        return QStringLiteral("selection %1 %2").arg(selected.size()).arg(board.document().anyNoteCard(selected));
     if (selected.size() == 1) {
         const IdeaMapCard *c = board.document().card(selected.front());
         if (!c)
@@ -203,7 +203,7 @@ QString IdeaMapInspector::shownKey() const
                 .arg(g->colorValue)
                 .arg(g->collapsed)
                 .arg(members.size())
-                .arg(board.anyNoteCard(members));
+                .arg(board.document().anyNoteCard(members));
         }
     }
     return QStringLiteral("none");
@@ -273,7 +273,7 @@ QWidget *IdeaMapInspector::buildSelection()
     auto *count = new LocalizedText(UiText::verbatim(QString::number(selected.size()) + u' ') + UiText("cards selected"));
     count->setObjectName(QStringLiteral("ideaMapSelectionCount"));
     column->addWidget(count);
-    const bool note = board.anyNoteCard(selected);
+    const bool note = board.document().anyNoteCard(selected);
     auto *create = new LocalizedButton(QStringLiteral("Create structure items"), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapSelectionStructure"));
     create->setIconName(QStringLiteral("account_tree"));
@@ -461,7 +461,7 @@ QWidget *IdeaMapInspector::buildGroup(const IdeaMapGroup &group)
     auto *count = new LocalizedText(UiText::verbatim(QString::number(members.size()) + u' ') + UiText("cards in group"));
     count->setObjectName(QStringLiteral("ideaMapGroupCount"));
     column->addWidget(count);
-    const bool note = board.anyNoteCard(members);
+    const bool note = board.document().anyNoteCard(members);
     auto *create = new LocalizedButton(QStringLiteral("Create structure from group"), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapGroupStructure"));
     create->setIconName(QStringLiteral("account_tree"));

@@ -526,7 +526,7 @@ void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
     }
     const QString title = lines.takeFirst();
     const QString body = lines.join(u'\n');
-    const QPointF at = target.freePlace(target.visibleCenter());
+    const QPointF at = target.document().freePlace(target.visibleCenter());
     qint64 id = 0;
     if (!target.document().write([&] {
             id = m_context.database.createIdeaMapCard(boardId, IdeaMapCardKind::note, title, body, at.x(), at.y(),

@@ -376,7 +376,7 @@ void IdeaMapToolbar::refresh()
     IdeaMapBoardController &board = m_workspace.board();
     const auto &selected = board.selection().selectedCardIds;
     const bool anySelected = !selected.empty();
-    const bool noteSelected = board.anyNoteCard(selected);
+    const bool noteSelected = board.document().anyNoteCard(selected);
     const auto enable = [this](const char *name, bool on, std::function<void()> pressed) {
         button(QString::fromLatin1(name))->setOnPressed(on ? std::move(pressed) : nullptr);
     };
