@@ -190,7 +190,8 @@ QString IdeaMapInspector::shownKey() const
             return QStringLiteral("none");
         const IdeaMapReferences &refs = board.document().references();
         return QStringLiteral("card ") + recordKey(*c) + idea_map_rules::cardTitle(*c, refs)
-               + idea_map_rules::cardBody(*c, refs) + (c->imageId && board.document().thumbnail(*c->imageId) ? u'+' : u'-');
+               + idea_map_rules::cardBody(*c, refs)
+               + (c->imageId && board.document().thumbnail(*c->imageId) ? u'+' : u'-');
     }
     if (const auto groupId = board.selection().selectedGroupId) {
         if (const IdeaMapGroup *g = board.document().group(*groupId)) {
@@ -234,7 +235,8 @@ void IdeaMapInspector::rebuild()
         content = buildSelection();
     else if (selected.size() == 1 && board.document().card(selected.front()))
         content = buildCard(*board.document().card(selected.front()));
-    else if (selected.empty() && board.selection().selectedGroupId && board.document().group(*board.selection().selectedGroupId))
+    else if (selected.empty() && board.selection().selectedGroupId
+             && board.document().group(*board.selection().selectedGroupId))
         content = buildGroup(*board.document().group(*board.selection().selectedGroupId));
     else
         content = buildEmpty();

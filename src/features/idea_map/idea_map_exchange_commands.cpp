@@ -189,7 +189,8 @@ void IdeaMapExchangeCommands::exportMap(IdeaMapExportAction action)
                         images.emplace(image.id, std::move(image));
                 }
             }
-            bytes = m_exchange.exportJson(shown, board().document().cards(), board().document().connections(), board().document().groups(), images,
+            const IdeaMapBoardDocument &document = board().document();
+            bytes = m_exchange.exportJson(shown, document.cards(), document.connections(), document.groups(), images,
                                           m_context.workspace.nodes(), m_context.workspace.planningItems());
             extension = QStringLiteral("json");
         }

@@ -874,8 +874,8 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
 
     const CardText &text = cardText(card, board);
     const QPointF origin = rect.topLeft();
-    const QImage &kindIcon = icon(idea_map_rules::cardIcon(card, board.document().references()), int(kCardIconSize), foreground,
-                                   scale);
+    const QImage &kindIcon = icon(idea_map_rules::cardIcon(card, board.document().references()), int(kCardIconSize),
+                                   foreground, scale);
     painter.drawImage(origin + QPointF(kCardPadding, kCardPadding), kindIcon);
     painter.setPen(foreground);
     painter.setFont(m_titleFont);

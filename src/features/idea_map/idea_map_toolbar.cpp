@@ -182,7 +182,8 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     }
     add("ideaMapAutoArrange", "auto_fix_high", uiKey("Auto arrange map"), nullptr);
     row->addWidget(verticalDivider());
-    add("ideaMapSelectMode", "select_all", uiKey("Select cards"), [&board] { board.setSelectMode(!board.selection().selectMode); });
+    add("ideaMapSelectMode", "select_all", uiKey("Select cards"),
+        [&board] { board.setSelectMode(!board.selection().selectMode); });
     add("ideaMapConnectMode", "alt_route", uiKey("Connect cards"),
         [&board] { board.setConnectMode(!board.selection().connectMode); });
     menuButton("ideaMapConnections", "account_tree", uiKey("Map connections"), m_connectionsMenu);

@@ -85,7 +85,8 @@ IdeaMapSelectTool::Hit IdeaMapSelectTool::hitTest(const QPointF &point)
     if (const auto index = scene.visibleCardAt(point)) {
         const IdeaMapCard &card = map.document().cards()[size_t(*index)];
         const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
-        if (map.selection().isSelected(card.id) && !map.selection().connectMode && cardResizeHandle(rect).contains(point))
+        const IdeaMapSelection &selection = map.selection();
+        if (selection.isSelected(card.id) && !selection.connectMode && cardResizeHandle(rect).contains(point))
             return {Target::cardResize, card.id};
         if (cardMenuButton(rect).contains(point))
             return {Target::cardMenu, card.id};

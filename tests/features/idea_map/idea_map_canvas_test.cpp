@@ -66,7 +66,8 @@ TEST_F(IdeaMapCanvasTest, AGroupDragCarriesTheCardsWhoseCentresLieInIt)
     EXPECT_EQ(stored(inside).y, 230);
     EXPECT_EQ(stored(outside).x, 605);
     // What the canvas shows is what is stored.
-    EXPECT_EQ(QPointF(board->document().card(inside)->x, board->document().card(inside)->y), QPointF(stored(inside).x, stored(inside).y));
+    EXPECT_EQ(QPointF(board->document().card(inside)->x, board->document().card(inside)->y),
+              QPointF(stored(inside).x, stored(inside).y));
     EXPECT_EQ(QPointF(board->document().group(group)->x, board->document().group(group)->y),
               QPointF(storedGroup(group).x, storedGroup(group).y));
 }

@@ -961,7 +961,8 @@ TEST_F(IdeaMapBoardUndoTest, EveryWriteIsOneStepThatUndoRestoresAndRedoRepeats)
              panels.openPath = exchangeFile;
              prompts.modes.push_back(IdeaMapImportMode::merge);
              workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
-             ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+             ASSERT_TRUE(test::waitUntil(
+        [&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
                                          30000));
          }},
     };
