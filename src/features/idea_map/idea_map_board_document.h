@@ -68,11 +68,8 @@ public:
     void setSearchQuery(const QString &trimmedQuery);
     const QString &searchQuery() const { return m_searchQuery; }
 
-    // A gesture starts: records the content now as the undo step of the
-    // change it makes; its adjustments and closing write add no other.
-    void beginGesture();
     // Changes the lists in place without writing, as a gesture goes on
-    // (beginning it when none is open).
+    // (opening the gesture's step when none is open).
     void adjust(const std::function<void(IdeaMapSnapshot &)> &change);
     // Runs the store's writes in one transaction, as one undo step (that of
     // the open gesture, if any, which it closes). On failure reads the board
@@ -101,6 +98,11 @@ signals:
     void messageRequested(const zembra::UiText &text);
 
 private:
+    friend class IdeaMapBoardGestures;
+
+    // A gesture starts: records the content now as the undo step of the
+    // change it makes; its adjustments and closing write add no other.
+    void beginGesture();
     bool store(const std::function<void()> &steps);
     std::optional<IdeaMapSnapshot> restored(bool undoing);
     // The lists changed: derive the scene again and redraw.
