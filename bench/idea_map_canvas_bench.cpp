@@ -77,7 +77,7 @@ struct LargeBoard
         boardId = db->getOrCreateIdeaMapBoard().id;
         bench::fillLargeBoard(*db, boardId);
         board = std::make_unique<IdeaMapBoardController>(*db, prompts);
-        board->setImages(db->listImages());
+        board->document().setImages(db->listImages());
         board->load(boardId);
         canvas = std::make_unique<TimedCanvas>(*board);
         canvas->resize(kViewport);
@@ -182,7 +182,7 @@ void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<
 // before are kept, as after any change of the board).
 void redrawWhole(LargeBoard &map)
 {
-    map.canvas->updateCanvasRect(QRectF(QPointF(0, 0), map.board->canvasSize()));
+    map.canvas->updateCanvasRect(QRectF(QPointF(0, 0), map.board->document().canvasSize()));
 }
 
 void BM_FullRepaintAtScaleOne(benchmark::State &state)
@@ -192,7 +192,7 @@ void BM_FullRepaintAtScaleOne(benchmark::State &state)
     map.canvas->repaint(); // fills the caches of what is in view
     settle(map);
     timeRepaints(state, map, [&map](int) { redrawWhole(map); });
-    state.counters["cards"] = double(map.board->cards().size());
+    state.counters["cards"] = double(map.board->document().cards().size());
 }
 BENCHMARK(BM_FullRepaintAtScaleOne)->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -213,16 +213,16 @@ void BM_HitTest(benchmark::State &state)
 {
     LargeBoard &map = largeBoard();
     QRandomGenerator random(3);
-    const QSizeF canvas = map.board->canvasSize();
+    const QSizeF canvas = map.board->document().canvasSize();
     std::vector<QPointF> points;
     for (int i = 0; i < 4096; ++i)
         points.emplace_back(random.bounded(canvas.width()), random.bounded(canvas.height()));
     size_t i = 0;
     for (auto _ : state) {
         const QPointF &p = points[i++ % points.size()];
-        benchmark::DoNotOptimize(map.board->scene().visibleCardAt(p));
-        benchmark::DoNotOptimize(map.board->scene().groupAt(p));
-        benchmark::DoNotOptimize(map.board->cardAt(p));
+        benchmark::DoNotOptimize(map.board->document().scene().visibleCardAt(p));
+        benchmark::DoNotOptimize(map.board->document().scene().groupAt(p));
+        benchmark::DoNotOptimize(map.board->gestures().cardAt(p));
     }
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
@@ -266,15 +266,15 @@ void BM_DragStep(benchmark::State &state)
 {
     LargeBoard &map = largeBoard();
     map.showMiddle();
-    const IdeaMapCard &middle = map.board->cards()[size_t(12 * kColumns + 15)];
+    const IdeaMapCard &middle = map.board->document().cards()[size_t(12 * kColumns + 15)];
     const qint64 id = middle.id;
-    map.board->startCardDrag(id);
+    map.board->gestures().startCardDrag(id);
     map.canvas->repaint();
     timeRepaints(state, map, [&map](int i) {
         const double dx = (i / 50) % 2 == 0 ? 3 : -3;
-        map.board->dragCard(QPointF(dx, 1));
+        map.board->gestures().dragCard(QPointF(dx, 1));
     });
-    map.board->endCardDrag();
+    map.board->gestures().endCardDrag();
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
 

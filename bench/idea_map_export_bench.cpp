@@ -71,7 +71,7 @@ struct LargeBoard
         const qint64 boardId = db->getOrCreateIdeaMapBoard().id;
         bench::fillLargeBoard(*db, boardId);
         board = std::make_unique<IdeaMapBoardController>(*db, prompts);
-        board->setImages(db->listImages());
+        board->document().setImages(db->listImages());
         board->load(boardId);
     }
 };
@@ -99,7 +99,7 @@ void BM_ExportLargeBoardAsPng(benchmark::State &state)
         bytes = png.size();
         benchmark::DoNotOptimize(png.constData());
     }
-    const std::optional<QSize> size = idea_map_picture::pictureSize(large.board->canvasSize());
+    const std::optional<QSize> size = idea_map_picture::pictureSize(large.board->document().canvasSize());
     bench::reportPercentiles(state, times);
     state.counters["cpu_p50_ms"] = bench::percentile(threadTimes, 0.50);
     state.counters["cpu_max_ms"] = bench::percentile(threadTimes, 1.0);

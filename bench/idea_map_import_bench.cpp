@@ -133,7 +133,7 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
         interfaceCpu.push_back(bench::threadCpuMs() - cpuStart);
         totals.push_back(double(watch.elapsedMs()));
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
-        if (workspace.controller()->board().cards().size() != size_t(kPictures))
+        if (workspace.controller()->board().document().cards().size() != size_t(kPictures))
             state.SkipWithError("the import did not show the board's cards");
     }
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);

@@ -117,7 +117,8 @@ void timeSwitches(benchmark::State &state)
         map.workspace->repaint();
         cpuTimes.push_back(threadCpuMs() - cpu);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (controller.board().boardId() != board || controller.board().cards().size() != size_t(kColumns * kRows))
+        if (controller.board().document().boardId() != board
+            || controller.board().document().cards().size() != size_t(kColumns * kRows))
             state.SkipWithError("the board was not shown");
         while (map.workspace->canvas()->painter().hasUnsharpCards() && timer.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -96,7 +96,7 @@ protected:
                 workspace = window->findChild<IdeaMapWorkspace *>();
                 return workspace && workspace->controller()
                        && workspace->controller()->state() == IdeaMapWorkspaceController::State::ready
-                       && !workspace->controller()->board().cards().empty();
+                       && !workspace->controller()->board().document().cards().empty();
             },
             30000);
         return workspace;
@@ -116,7 +116,7 @@ TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCa
     IdeaMapWorkspace *workspace = openIdeaMap();
     ASSERT_TRUE(workspace);
     IdeaMapBoardController &board = workspace->controller()->board();
-    const qint64 card = board.cards().front().id;
+    const qint64 card = board.document().cards().front().id;
     QAction *undo = nullptr;
     QAction *redo = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -127,23 +127,23 @@ TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCa
 
     // Focus on the canvas: the card goes, the menu's Undo brings it back,
     // its Redo takes it again.
-    board.selectCard(card, false);
+    board.gestures().selectCard(card, false);
     workspace->canvas()->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == workspace->canvas(); }));
     board.deleteSelectedCards();
-    ASSERT_TRUE(board.cards().empty());
+    ASSERT_TRUE(board.document().cards().empty());
     undo->trigger();
-    ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 1; }));
     redo->trigger();
-    ASSERT_TRUE(test::waitUntil([&] { return board.cards().empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().empty(); }));
 
     // The same through the keys, which the menu bar's shortcuts take first.
     QTest::keyClick(workspace->canvas(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 1; }));
 
     // Focus on the card inspector's own button, which stays whatever the
     // inspector shows.
-    board.selectCard(card, false);
+    board.gestures().selectCard(card, false);
     QApplication::processEvents();
     auto *inspectorButton =
         workspace->inspector()->findChild<QAbstractButton *>(QStringLiteral("ideaMapHideInspector"));
@@ -151,10 +151,10 @@ TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCa
     inspectorButton->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == inspectorButton; }));
     QTest::keyClick(inspectorButton, Qt::Key_Delete);
-    ASSERT_TRUE(board.cards().empty());
+    ASSERT_TRUE(board.document().cards().empty());
     ASSERT_EQ(QApplication::focusWidget(), inspectorButton);
     QTest::keyClick(inspectorButton, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return board.cards().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 1; }));
     // The file holds what the map shows.
-    EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.boardId().value()).size(), 1u);
+    EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.document().boardId().value()).size(), 1u);
 }

@@ -62,11 +62,11 @@ QWidget *buildIdeaMapCanvas(const ScreenContext &context)
     project->createIdeaMapConnection(board, letter, dawn, QString(), true);
 
     auto *controller = new IdeaMapBoardController(*project, prompts);
-    controller->setReferences(IdeaMapReferences::from(project->listNodes(), project->listPlanningItems()));
-    controller->setImages(images);
+    controller->document().setReferences(IdeaMapReferences::from(project->listNodes(), project->listPlanningItems()));
+    controller->document().setImages(images);
     controller->load(board);
-    controller->selectCard(keeper, false);
-    controller->selectCard(letter, true);
+    controller->gestures().selectCard(keeper, false);
+    controller->gestures().selectCard(letter, true);
     auto *canvas = new IdeaMapCanvas(*controller);
     controller->setParent(canvas);
     canvas->resize(1280, 720);

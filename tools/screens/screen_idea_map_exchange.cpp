@@ -104,13 +104,13 @@ QWidget *buildReferenceBoard(const ScreenContext &context)
                                                                            : QStringLiteral("harb"));
         break;
     case Shown::chapterSelected:
-        board.selectCard(sample.chapterCard, false);
+        board.gestures().selectCard(sample.chapterCard, false);
         break;
     case Shown::characterSelected:
-        board.selectCard(sample.characterCard, false);
+        board.gestures().selectCard(sample.characterCard, false);
         break;
     case Shown::noteSelected:
-        board.selectCard(sample.noteCard, false);
+        board.gestures().selectCard(sample.noteCard, false);
         break;
     }
     return workspace;

@@ -76,14 +76,14 @@ QWidget *buildWorkspace(const ScreenContext &context)
     IdeaMapBoardController &board = workspace->controller()->board();
     switch (selected) {
     case Selected::card:
-        board.selectCard(sample.pictureCard, false);
+        board.gestures().selectCard(sample.pictureCard, false);
         break;
     case Selected::cards:
         for (size_t i = 0; i < 4; ++i)
-            board.selectCard(sample.cards[i], i > 0);
+            board.gestures().selectCard(sample.cards[i], i > 0);
         break;
     case Selected::group:
-        board.selectGroup(sample.group);
+        board.gestures().selectGroup(sample.group);
         break;
     case Selected::nothing:
         break;

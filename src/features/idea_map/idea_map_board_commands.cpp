@@ -9,10 +9,11 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 namespace zembra {
+
+using namespace idea_map_board;
 
 namespace {
 
@@ -25,28 +26,20 @@ std::set<qint64> idSet(const std::vector<qint64> &ids)
 
 void IdeaMapBoardController::selectCards(const std::vector<qint64> &cardIds)
 {
-    m_selectedCardIds.clear();
+    m_selection.selectedCardIds.clear();
     for (qint64 id : cardIds) {
-        if (card(id) && std::find(m_selectedCardIds.begin(), m_selectedCardIds.end(), id) == m_selectedCardIds.end())
-            m_selectedCardIds.push_back(id);
+        if (m_document.card(id) && !m_selection.isSelected(id))
+            m_selection.selectedCardIds.push_back(id);
     }
-    m_selectedGroupId.reset();
+    m_selection.selectedGroupId.reset();
     emit changed();
-}
-
-bool IdeaMapBoardController::anyNoteCard(const std::vector<qint64> &cardIds) const
-{
-    return std::any_of(cardIds.begin(), cardIds.end(), [this](qint64 id) {
-        const IdeaMapCard *c = card(id);
-        return c && c->kind == IdeaMapCardKind::note;
-    });
 }
 
 QPointF IdeaMapBoardController::visibleCenter() const
 {
     const QSizeF viewport = m_view.viewportSize();
     const QPointF c = m_view.toCanvas(QPointF(viewport.width() / 2, viewport.height() / 2));
-    const QSizeF canvas = m_scene.canvasSize();
+    const QSizeF canvas = m_document.scene().canvasSize();
     // Bounds written out so that a small canvas never inverts the range.
     const double maxX = std::max(kCentreMargin, canvas.width() - kNoteWidth - kCentreEndMargin);
     const double maxY = std::max(kCentreMargin, canvas.height() - kNoteHeight - kCentreEndMargin);
@@ -55,103 +48,86 @@ QPointF IdeaMapBoardController::visibleCenter() const
 
 void IdeaMapBoardController::createGroup()
 {
-    const std::optional<qint64> board = m_boardId;
+    const std::optional<qint64> board = m_document.boardId();
     const auto title = m_prompts.askName(QString::fromUtf8(uiKey("New group")), QString());
-    if (!board || !title || title->isEmpty() || m_boardId != board)
+    if (!board || !title || title->isEmpty() || m_document.boardId() != board)
         return;
-    rememberState();
     const QPointF c = visibleCenter();
-    const QSizeF canvas = m_scene.canvasSize();
+    const QSizeF canvas = m_document.scene().canvasSize();
     const double x = std::clamp(c.x() - kDefaultIdeaMapGroupWidth / 2, 0.0,
                                 std::max(0.0, canvas.width() - kDefaultIdeaMapGroupWidth));
     const double y = std::clamp(c.y() - kDefaultIdeaMapGroupHeight / 2, 0.0,
                                 std::max(0.0, canvas.height() - kDefaultIdeaMapGroupHeight));
     qint64 id = 0;
-    if (!write([&] { id = m_database.createIdeaMapGroup(*board, *title, x, y); }))
+    if (!m_document.write([&] { id = m_database.createIdeaMapGroup(*board, *title, x, y); }))
         return;
-    reloadMap();
-    m_selectedGroupId = id;
+    m_document.reload();
+    m_selection.selectedGroupId = id;
     emit changed();
-}
-
-QPointF IdeaMapBoardController::freePlace(const QPointF &topLeft) const
-{
-    QPointF at(std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
-    const auto taken = [&at](const IdeaMapCard &card) {
-        return std::abs(card.x - at.x()) < kStackStep && std::abs(card.y - at.y()) < kStackStep;
-    };
-    // A card stands in the way of at most two places along the walk, so
-    // the walk ends after at most twice as many steps as there are cards.
-    for (std::size_t tries = 0; tries <= 2 * m_cards.size(); ++tries) {
-        if (std::none_of(m_cards.begin(), m_cards.end(), taken))
-            break;
-        at += QPointF(kStackStep, kStackStep);
-    }
-    return at;
 }
 
 void IdeaMapBoardController::createImageCard(const BookImageAsset &image)
 {
-    const std::optional<qint64> board = m_boardId;
+    const std::optional<qint64> board = m_document.boardId();
     if (!board)
         return;
-    rememberState();
-    const QPointF at = freePlace(visibleCenter());
+    const QPointF at = m_document.freePlace(visibleCenter());
     const QString body = image.caption && !image.caption->isEmpty() ? *image.caption : image.altText.value_or(QString());
     qint64 id = 0;
-    if (!write([&] {
+    if (!m_document.write([&] {
             id = m_database.createIdeaMapCard(*board, IdeaMapCardKind::note, image.name, body, at.x(), at.y(),
                                               kImageCardWidth, kImageCardHeight, std::nullopt, image.id,
                                               kImageCardColor);
         }))
         return;
-    reloadMap();
-    selectOnly(id);
+    m_document.reload();
+    m_selection.selectOnly(id);
     emit changed();
 }
 
 void IdeaMapBoardController::updateCardPresentation(qint64 cardId, std::optional<double> width,
                                                     std::optional<double> height, std::optional<qint64> colorValue)
 {
-    const auto found = std::find_if(m_cards.begin(), m_cards.end(), [cardId](const IdeaMapCard &c) { return c.id == cardId; });
-    if (found == m_cards.end())
+    if (!m_document.card(cardId))
         return;
-    rememberState();
-    *found = found->copyWith(std::nullopt, std::nullopt, width, height, colorValue);
-    contentChanged();
-    write([&] { m_database.updateIdeaMapCard(cardId, {.width = width, .height = height, .colorValue = colorValue}); });
+    m_document.adjust([&](IdeaMapSnapshot &content) {
+        for (IdeaMapCard &c : content.cards) {
+            if (c.id == cardId)
+                c = c.copyWith(std::nullopt, std::nullopt, width, height, colorValue);
+        }
+    });
+    m_document.write(
+        [&] { m_database.updateIdeaMapCard(cardId, {.width = width, .height = height, .colorValue = colorValue}); });
 }
 
 void IdeaMapBoardController::updateGroupPresentation(qint64 groupId, const IdeaMapGroupChanges &changes)
 {
-    if (!group(groupId))
+    if (!m_document.group(groupId))
         return;
-    rememberState();
-    if (write([&] { m_database.updateIdeaMapGroup(groupId, changes); }))
-        reloadMap();
+    if (m_document.write([&] { m_database.updateIdeaMapGroup(groupId, changes); }))
+        m_document.reload();
 }
 
 void IdeaMapBoardController::setCardImage(qint64 cardId, std::optional<qint64> imageId)
 {
-    const IdeaMapCard *changed = card(cardId);
+    const IdeaMapCard *changed = m_document.card(cardId);
     // Removing needs an image to remove.
     if (!changed || (!imageId && !changed->imageId))
         return;
-    rememberState();
-    if (write([&] { m_database.setIdeaMapCardImage(cardId, imageId); }))
-        reloadMap();
+    if (m_document.write([&] { m_database.setIdeaMapCardImage(cardId, imageId); }))
+        m_document.reload();
 }
 
 void IdeaMapBoardController::arrangeSelection(IdeaMapLayoutAction action)
 {
     const IdeaMapLayout layout =
-        IdeaMapArrange::arrange(action, IdeaMapArrange::selectedCards(m_cards, idSet(m_selectedCardIds)));
+        IdeaMapArrange::arrange(action, IdeaMapArrange::selectedCards(m_document.cards(),
+                                                                      idSet(m_selection.selectedCardIds)));
     if (layout.empty())
         return;
-    rememberState();
-    m_cards = IdeaMapArrange::withPositions(m_cards, layout);
-    contentChanged();
-    write([&] {
+    m_document.adjust(
+        [&layout](IdeaMapSnapshot &content) { content.cards = IdeaMapArrange::withPositions(content.cards, layout); });
+    m_document.write([&] {
         for (const auto &[id, position] : layout)
             m_database.updateIdeaMapCard(id, {.x = position.x, .y = position.y});
     });
@@ -160,20 +136,21 @@ void IdeaMapBoardController::arrangeSelection(IdeaMapLayoutAction action)
 void IdeaMapBoardController::autoLayout()
 {
     std::vector<IdeaMapCard> visible;
-    visible.reserve(size_t(m_scene.visibleCount()));
-    for (size_t i = 0; i < m_cards.size(); ++i) {
-        if (m_scene.isVisible(int(i)))
-            visible.push_back(m_cards[i]);
+    visible.reserve(size_t(m_document.scene().visibleCount()));
+    for (size_t i = 0; i < m_document.cards().size(); ++i) {
+        if (m_document.scene().isVisible(int(i)))
+            visible.push_back(m_document.cards()[i]);
     }
     const IdeaMapAutoLayoutPlan plan =
-        IdeaMapArrange::autoLayoutPlan(m_cards, visible, idSet(m_selectedCardIds), m_groups, m_selectedGroupId);
+        IdeaMapArrange::autoLayoutPlan(m_document.cards(), visible, idSet(m_selection.selectedCardIds),
+                                       m_document.groups(), m_selection.selectedGroupId);
     if (plan.cards.empty())
         return;
-    rememberState();
-    const IdeaMapLayout layout = IdeaMapAutoLayout::arrange(plan.cards, m_connections, plan.originX, plan.originY);
-    m_cards = IdeaMapArrange::withPositions(m_cards, layout);
-    contentChanged();
-    if (write([&] {
+    const IdeaMapLayout layout =
+        IdeaMapAutoLayout::arrange(plan.cards, m_document.connections(), plan.originX, plan.originY);
+    m_document.adjust(
+        [&layout](IdeaMapSnapshot &content) { content.cards = IdeaMapArrange::withPositions(content.cards, layout); });
+    if (m_document.write([&] {
             for (const auto &[id, position] : layout)
                 m_database.updateIdeaMapCard(id, {.x = position.x, .y = position.y});
         }))
@@ -182,32 +159,31 @@ void IdeaMapBoardController::autoLayout()
 
 void IdeaMapBoardController::expandGroupsContaining(qint64 cardId)
 {
-    const IdeaMapCard *shown = card(cardId);
+    const IdeaMapCard *shown = m_document.card(cardId);
     if (!shown)
         return;
     std::vector<qint64> expanded;
-    for (const IdeaMapGroup &g : m_groups) {
+    for (const IdeaMapGroup &g : m_document.groups()) {
         if (g.collapsed && idea_map_rules::groupContains(g, *shown))
             expanded.push_back(g.id);
     }
     if (expanded.empty())
         return;
-    if (write([&] {
+    if (m_document.writeUnrecorded([&] {
             for (qint64 id : expanded)
                 m_database.updateIdeaMapGroup(id, {.collapsed = false});
         }))
-        reloadMap();
+        m_document.reload();
 }
 
 void IdeaMapBoardController::focusCard(qint64 cardId)
 {
-    m_searchQuery.clear();
-    m_filter = IdeaMapFilter::all;
-    selectOnly(cardId);
-    m_selectedGroupId.reset();
-    contentChanged();
+    m_selection.selectOnly(cardId);
+    m_selection.selectedGroupId.reset();
+    m_document.setSearchQuery(QString());
+    m_document.setFilter(IdeaMapFilter::all);
     const QSizeF viewport = m_view.viewportSize();
-    const IdeaMapCard *focused = card(cardId);
+    const IdeaMapCard *focused = m_document.card(cardId);
     if (!focused || !(viewport.width() > 0) || !(viewport.height() > 0))
         return;
     const double scale = std::clamp(m_view.scale(), kFocusMinScale, kFocusMaxScale);
@@ -218,25 +194,24 @@ void IdeaMapBoardController::focusCard(qint64 cardId)
 
 std::optional<qint64> IdeaMapBoardController::addReferenceCard(const IdeaMapReference &reference, const QPointF &topLeft)
 {
-    const std::optional<qint64> board = m_boardId;
+    const std::optional<qint64> board = m_document.boardId();
     if (!board)
         return std::nullopt;
-    rememberState();
-    const QSizeF canvas = m_scene.canvasSize();
+    const QSizeF canvas = m_document.scene().canvasSize();
     const QPointF at =
-        freePlace({std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth)),
+        m_document.freePlace({std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth)),
                    std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight))});
     const double x = at.x();
     const double y = at.y();
     qint64 id = 0;
-    if (!write([&] {
+    if (!m_document.write([&] {
             id = m_database.createIdeaMapCard(*board, reference.kind, reference.title, reference.body, x, y,
                                               kNoteWidth, kNoteHeight, reference.referenceId, std::nullopt,
                                               reference.colorValue);
         }))
         return std::nullopt;
-    reloadMap();
-    selectOnly(id);
+    m_document.reload();
+    m_selection.selectOnly(id);
     emit changed();
     return id;
 }

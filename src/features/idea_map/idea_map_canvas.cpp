@@ -80,7 +80,7 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_minimap = new IdeaMapMinimap(board, this);
     m_minimap->setVisible(board.minimapVisible());
-    m_shownBoardId = board.boardId();
+    m_shownBoardId = board.document().boardId();
     connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapCanvas::boardChanged);
     connect(&board, &IdeaMapBoardController::viewChanged, this, [this] {
         m_minimap->setVisible(m_board.minimapVisible());
@@ -125,7 +125,7 @@ void IdeaMapCanvas::redrawBoard()
 
 void IdeaMapCanvas::boardChanged()
 {
-    const std::optional<qint64> shown = m_board.boardId();
+    const std::optional<qint64> shown = m_board.document().boardId();
     if (shown != m_shownBoardId) {
         // Another board in place of one painted in this view: none of its
         // cards has a picture yet.
@@ -190,7 +190,7 @@ void IdeaMapCanvas::guarded(const std::function<void()> &handler)
 
 IdeaMapTool &IdeaMapCanvas::currentTool()
 {
-    if (m_board.connectMode())
+    if (m_board.selection().connectMode)
         return *m_connectTool;
     return *m_selectTool;
 }
@@ -216,7 +216,7 @@ void IdeaMapCanvas::setToolCursor(Qt::CursorShape shape)
 
 void IdeaMapCanvas::openCardMenu(qint64 cardId, const QPoint &globalPos)
 {
-    const IdeaMapCard *card = m_board.card(cardId);
+    const IdeaMapCard *card = m_board.document().card(cardId);
     if (!card)
         return;
     const IdeaMapCard shown = *card;
@@ -309,7 +309,7 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     // (nothing to scale yet) shows them in full.
     const bool whole = std::accumulate(areas.begin(), areas.end(), QRegion()) == QRegion(rect());
     m_painter.setDeferNewCards(m_newBoard || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && whole)));
-    m_paintedBoardId = m_board.boardId();
+    m_paintedBoardId = m_board.document().boardId();
     m_paintedSize = size();
     m_painter.beginFrame();
     QRect covered;

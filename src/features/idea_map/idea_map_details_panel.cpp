@@ -181,20 +181,21 @@ double IdeaMapInspector::stepped(double value, double step, double min, double m
 QString IdeaMapInspector::shownKey() const
 {
     const IdeaMapBoardController &board = m_workspace.board();
-    const auto &selected = board.selectedCardIds();
+    const auto &selected = board.selection().selectedCardIds;
     if (selected.size() > 1)
-        return QStringLiteral("selection %1 %2").arg(selected.size()).arg(board.anyNoteCard(selected));
+        return QStringLiteral("selection %1 %2").arg(selected.size()).arg(board.document().anyNoteCard(selected));
     if (selected.size() == 1) {
-        const IdeaMapCard *c = board.card(selected.front());
+        const IdeaMapCard *c = board.document().card(selected.front());
         if (!c)
             return QStringLiteral("none");
-        const IdeaMapReferences &refs = board.references();
+        const IdeaMapReferences &refs = board.document().references();
         return QStringLiteral("card ") + recordKey(*c) + idea_map_rules::cardTitle(*c, refs)
-               + idea_map_rules::cardBody(*c, refs) + (c->imageId && board.thumbnail(*c->imageId) ? u'+' : u'-');
+               + idea_map_rules::cardBody(*c, refs)
+               + (c->imageId && board.document().thumbnail(*c->imageId) ? u'+' : u'-');
     }
-    if (const auto groupId = board.selectedGroupId()) {
-        if (const IdeaMapGroup *g = board.group(*groupId)) {
-            const std::vector<qint64> members = idea_map_rules::cardsInGroup(*g, board.cards());
+    if (const auto groupId = board.selection().selectedGroupId) {
+        if (const IdeaMapGroup *g = board.document().group(*groupId)) {
+            const std::vector<qint64> members = idea_map_rules::cardsInGroup(*g, board.document().cards());
             return QStringLiteral("group %1|%2|%3|%4|%5|%6|%7|%8")
                 .arg(g->id)
                 .arg(g->title)
@@ -203,7 +204,7 @@ QString IdeaMapInspector::shownKey() const
                 .arg(g->colorValue)
                 .arg(g->collapsed)
                 .arg(members.size())
-                .arg(board.anyNoteCard(members));
+                .arg(board.document().anyNoteCard(members));
         }
     }
     return QStringLiteral("none");
@@ -228,14 +229,15 @@ void IdeaMapInspector::rebuild()
         deleteAfterUserActions(m_body);
     }
     const IdeaMapBoardController &board = m_workspace.board();
-    const auto &selected = board.selectedCardIds();
+    const auto &selected = board.selection().selectedCardIds;
     QWidget *content = nullptr;
     if (selected.size() > 1)
         content = buildSelection();
-    else if (selected.size() == 1 && board.card(selected.front()))
-        content = buildCard(*board.card(selected.front()));
-    else if (selected.empty() && board.selectedGroupId() && board.group(*board.selectedGroupId()))
-        content = buildGroup(*board.group(*board.selectedGroupId()));
+    else if (selected.size() == 1 && board.document().card(selected.front()))
+        content = buildCard(*board.document().card(selected.front()));
+    else if (selected.empty() && board.selection().selectedGroupId
+             && board.document().group(*board.selection().selectedGroupId))
+        content = buildGroup(*board.document().group(*board.selection().selectedGroupId));
     else
         content = buildEmpty();
     m_body = content;
@@ -269,11 +271,11 @@ QWidget *IdeaMapInspector::buildSelection()
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSectionGap);
     column->addWidget(heading(QStringLiteral("Selection"), true));
-    const auto &selected = board.selectedCardIds();
+    const auto &selected = board.selection().selectedCardIds;
     auto *count = new LocalizedText(UiText::verbatim(QString::number(selected.size()) + u' ') + UiText("cards selected"));
     count->setObjectName(QStringLiteral("ideaMapSelectionCount"));
     column->addWidget(count);
-    const bool note = board.anyNoteCard(selected);
+    const bool note = board.document().anyNoteCard(selected);
     auto *create = new LocalizedButton(QStringLiteral("Create structure items"), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapSelectionStructure"));
     create->setIconName(QStringLiteral("account_tree"));
@@ -355,7 +357,7 @@ QHBoxLayout *paletteRow(QVBoxLayout *column)
 QWidget *IdeaMapInspector::buildCard(const IdeaMapCard &card)
 {
     IdeaMapBoardController &board = m_workspace.board();
-    const IdeaMapReferences &refs = board.references();
+    const IdeaMapReferences &refs = board.document().references();
     QVBoxLayout *column = nullptr;
     QScrollArea *page = scrollingPage("ideaMapCardInspector", column);
     const qint64 id = card.id;
@@ -366,7 +368,7 @@ QWidget *IdeaMapInspector::buildCard(const IdeaMapCard &card)
         text->setObjectName(QStringLiteral("ideaMapInspectorBody"));
         column->addWidget(text);
     }
-    if (const QByteArray *thumbnail = card.imageId ? board.thumbnail(*card.imageId) : nullptr) {
+    if (const QByteArray *thumbnail = card.imageId ? board.document().thumbnail(*card.imageId) : nullptr) {
         auto *picture = new QLabel;
         picture->setObjectName(QStringLiteral("ideaMapInspectorImage"));
         picture->setFixedHeight(kThumbnailHeight);
@@ -400,21 +402,21 @@ QWidget *IdeaMapInspector::buildCard(const IdeaMapCard &card)
 
     const auto resize = [&board, id](double dw, double dh) {
         return [&board, id, dw, dh] {
-            const IdeaMapCard *now = board.card(id);
+            const IdeaMapCard *now = board.document().card(id);
             if (!now)
                 return;
             if (dw != 0)
-                board.updateCardPresentation(id, stepped(now->width, dw, BoardController::kCardMinWidth,
-                                                         BoardController::kCardMaxWidth),
+                board.updateCardPresentation(id, stepped(now->width, dw, idea_map_board::kCardMinWidth,
+                                                         idea_map_board::kCardMaxWidth),
                                              std::nullopt, std::nullopt);
             else
                 board.updateCardPresentation(id, std::nullopt,
-                                             stepped(now->height, dh, BoardController::kCardMinHeight,
-                                                     BoardController::kCardMaxHeight),
+                                             stepped(now->height, dh, idea_map_board::kCardMinHeight,
+                                                     idea_map_board::kCardMaxHeight),
                                              std::nullopt);
         };
     };
-    const double step = BoardController::kCardSizeStep;
+    const double step = idea_map_board::kCardSizeStep;
     column->addWidget(dimensionControl(QStringLiteral("Width"), card.width, resize(-step, 0), resize(step, 0)));
     column->addWidget(dimensionControl(QStringLiteral("Height"), card.height, resize(0, -step), resize(0, step)));
 
@@ -457,11 +459,11 @@ QWidget *IdeaMapInspector::buildGroup(const IdeaMapGroup &group)
     const qint64 id = group.id;
 
     titleRow(column, QStringLiteral("dashboard_customize"), group.title, 1);
-    const std::vector<qint64> members = idea_map_rules::cardsInGroup(group, board.cards());
+    const std::vector<qint64> members = idea_map_rules::cardsInGroup(group, board.document().cards());
     auto *count = new LocalizedText(UiText::verbatim(QString::number(members.size()) + u' ') + UiText("cards in group"));
     count->setObjectName(QStringLiteral("ideaMapGroupCount"));
     column->addWidget(count);
-    const bool note = board.anyNoteCard(members);
+    const bool note = board.document().anyNoteCard(members);
     auto *create = new LocalizedButton(QStringLiteral("Create structure from group"), ButtonKind::filled);
     create->setObjectName(QStringLiteral("ideaMapGroupStructure"));
     create->setIconName(QStringLiteral("account_tree"));
@@ -480,19 +482,19 @@ QWidget *IdeaMapInspector::buildGroup(const IdeaMapGroup &group)
 
     const auto resize = [&board, id](double dw, double dh) {
         return [&board, id, dw, dh] {
-            const IdeaMapGroup *now = board.group(id);
+            const IdeaMapGroup *now = board.document().group(id);
             if (!now)
                 return;
             IdeaMapGroupChanges changes;
             if (dw != 0)
-                changes.width = stepped(now->width, dw, BoardController::kGroupMinWidth, BoardController::kGroupMaxWidth);
+                changes.width = stepped(now->width, dw, idea_map_board::kGroupMinWidth, idea_map_board::kGroupMaxWidth);
             else
                 changes.height =
-                    stepped(now->height, dh, BoardController::kGroupMinHeight, BoardController::kGroupMaxHeight);
+                    stepped(now->height, dh, idea_map_board::kGroupMinHeight, idea_map_board::kGroupMaxHeight);
             board.updateGroupPresentation(id, changes);
         };
     };
-    const double step = BoardController::kGroupSizeStep;
+    const double step = idea_map_board::kGroupSizeStep;
     column->addWidget(dimensionControl(QStringLiteral("Width"), group.width, resize(-step, 0), resize(step, 0)));
     column->addWidget(dimensionControl(QStringLiteral("Height"), group.height, resize(0, -step), resize(0, step)));
 

@@ -167,7 +167,7 @@ void IdeaMapExchangeCommands::exportMap(IdeaMapExportAction action)
         QByteArray bytes;
         QString extension;
         if (action == IdeaMapExportAction::png) {
-            if (!idea_map_picture::pictureSize(board().canvasSize())) {
+            if (!idea_map_picture::pictureSize(board().document().canvasSize())) {
                 show(UiText(uiKey("Export failed")) + QStringLiteral(": ")
                      + UiText(uiKey("The map is too large for a picture.")));
                 return;
@@ -179,7 +179,7 @@ void IdeaMapExchangeCommands::exportMap(IdeaMapExportAction action)
         } else {
             std::map<qint64, BookImageAsset> images;
             std::set<qint64> used;
-            for (const IdeaMapCard &card : board().cards()) {
+            for (const IdeaMapCard &card : board().document().cards()) {
                 if (card.imageId)
                     used.insert(*card.imageId);
             }
@@ -189,7 +189,8 @@ void IdeaMapExchangeCommands::exportMap(IdeaMapExportAction action)
                         images.emplace(image.id, std::move(image));
                 }
             }
-            bytes = m_exchange.exportJson(shown, board().cards(), board().connections(), board().groups(), images,
+            const IdeaMapBoardDocument &document = board().document();
+            bytes = m_exchange.exportJson(shown, document.cards(), document.connections(), document.groups(), images,
                                           m_context.workspace.nodes(), m_context.workspace.planningItems());
             extension = QStringLiteral("json");
         }
@@ -236,7 +237,7 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     const AwaitGuard alive(this);
     const std::optional<QString> path = m_context.panels->chooseFileToOpen(
         uiText(QStringLiteral("Import idea map")), {FileType{QStringLiteral("Zembra idea map"), {QStringLiteral("json")}}});
-    const std::optional<qint64> boardId = alive ? board().boardId() : std::nullopt;
+    const std::optional<qint64> boardId = alive ? board().document().boardId() : std::nullopt;
     if (!alive || !path || !boardId)
         co_return;
     const std::vector<BookNode> nodes = m_context.workspace.nodes();
@@ -276,10 +277,11 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
             show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + error);
         co_return;
     }
-    if (!alive || !mode || board().boardId() != boardId)
+    if (!alive || !mode || board().document().boardId() != boardId)
         co_return;
+    // A merge or a replace changes the board shown, as one undo step.
     if (*mode != IdeaMapImportMode::newBoard)
-        board().rememberState();
+        board().document().beginWriteElsewhere();
 
     if (m_context.projectPath.isEmpty()) {
         std::optional<IdeaMapImportResult> result;
@@ -288,16 +290,16 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
             m_context.workspace.reloadBoards();
         } catch (...) {
             const QString error = currentErrorText();
-            board().reloadMap();
+            board().document().reload();
             show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + error);
             co_return;
         }
-        if (result->boardId != board().boardId()) {
+        if (result->boardId != board().document().boardId()) {
             co_await m_context.workspace.switchBoard(result->boardId);
             if (!alive)
                 co_return;
         } else {
-            board().reloadMap();
+            board().document().reload();
             board().fitCards();
         }
         showImported(*result);
@@ -332,7 +334,7 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     }
     const IdeaMapImportResult result = written.value->result;
     m_context.workspace.setWritten(std::move(written.value->boards), written.value->thumbnails);
-    if (result.boardId != board().boardId()) {
+    if (result.boardId != board().document().boardId()) {
         co_await m_context.workspace.switchBoard(result.boardId);
         if (!alive)
             co_return;
@@ -374,8 +376,8 @@ QString IdeaMapExchangeCommands::clipboardText() const
     const IdeaMapBoardController &shown = board();
     std::set<qint64> copied;
     Json cards = Json::array();
-    for (const IdeaMapCard &card : shown.cards()) {
-        if (!shown.isSelected(card.id))
+    for (const IdeaMapCard &card : shown.document().cards()) {
+        if (!shown.selection().isSelected(card.id))
             continue;
         copied.insert(card.id);
         Json object;
@@ -393,7 +395,7 @@ QString IdeaMapExchangeCommands::clipboardText() const
     if (copied.empty())
         return {};
     Json connections = Json::array();
-    for (const IdeaMapConnection &connection : shown.connections()) {
+    for (const IdeaMapConnection &connection : shown.document().connections()) {
         if (!copied.count(connection.fromCardId) || !copied.count(connection.toCardId))
             continue;
         Json object;
@@ -423,7 +425,7 @@ void IdeaMapExchangeCommands::copySelection()
 
 void IdeaMapExchangeCommands::pasteCards()
 {
-    if (!m_context.clipboard || !board().boardId())
+    if (!m_context.clipboard || !board().document().boardId())
         return;
     const QString pasted = m_context.clipboard->plainText();
     if (ecma::trim(pasted).isEmpty())
@@ -482,11 +484,10 @@ void IdeaMapExchangeCommands::pasteMarkedText(const QString &jsonText)
     }
 
     IdeaMapBoardController &target = board();
-    const qint64 boardId = *target.boardId();
-    const QSizeF canvas = target.canvasSize();
-    target.rememberState();
+    const qint64 boardId = *target.document().boardId();
+    const QSizeF canvas = target.document().canvasSize();
     std::vector<qint64> created;
-    const bool stored = target.write([&] {
+    const bool stored = target.document().write([&] {
         created.clear();
         std::map<qint64, qint64> newIds;
         for (const ClipboardCard &card : cards) {
@@ -511,14 +512,14 @@ void IdeaMapExchangeCommands::pasteMarkedText(const QString &jsonText)
     });
     if (!stored)
         return;
-    target.reloadMap();
+    target.document().reload();
     target.selectCards(created);
 }
 
 void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
 {
     IdeaMapBoardController &target = board();
-    const qint64 boardId = *target.boardId();
+    const qint64 boardId = *target.document().boardId();
     QStringList lines = ecma::trim(pasted).split(u'\n');
     for (QString &line : lines) {
         if (line.endsWith(u'\r'))
@@ -526,38 +527,36 @@ void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
     }
     const QString title = lines.takeFirst();
     const QString body = lines.join(u'\n');
-    const QPointF at = target.freePlace(target.visibleCenter());
-    target.rememberState();
+    const QPointF at = target.document().freePlace(target.visibleCenter());
     qint64 id = 0;
-    if (!target.write([&] {
+    if (!target.document().write([&] {
             id = m_context.database.createIdeaMapCard(boardId, IdeaMapCardKind::note, title, body, at.x(), at.y(),
-                                                      IdeaMapBoardController::kNoteWidth,
-                                                      IdeaMapBoardController::kNoteHeight, std::nullopt,
-                                                      std::nullopt, IdeaMapBoardController::kNoteColor);
+                                                      idea_map_board::kNoteWidth,
+                                                      idea_map_board::kNoteHeight, std::nullopt,
+                                                      std::nullopt, idea_map_board::kNoteColor);
         }))
         return;
-    target.reloadMap();
+    target.document().reload();
     target.selectCards({id});
 }
 
 void IdeaMapExchangeCommands::duplicateSelection()
 {
     IdeaMapBoardController &target = board();
-    if (!target.boardId())
+    if (!target.document().boardId())
         return;
-    const qint64 boardId = *target.boardId();
+    const qint64 boardId = *target.document().boardId();
     std::vector<IdeaMapCard> originals;
-    for (const IdeaMapCard &card : target.cards()) {
-        if (target.isSelected(card.id))
+    for (const IdeaMapCard &card : target.document().cards()) {
+        if (target.selection().isSelected(card.id))
             originals.push_back(card);
     }
     if (originals.empty())
         return;
-    const std::vector<IdeaMapConnection> connections = target.connections();
-    const QSizeF canvas = target.canvasSize();
-    target.rememberState();
+    const std::vector<IdeaMapConnection> connections = target.document().connections();
+    const QSizeF canvas = target.document().canvasSize();
     std::vector<qint64> created;
-    const bool stored = target.write([&] {
+    const bool stored = target.document().write([&] {
         created.clear();
         std::map<qint64, qint64> copies;
         for (const IdeaMapCard &card : originals) {
@@ -579,7 +578,7 @@ void IdeaMapExchangeCommands::duplicateSelection()
     });
     if (!stored)
         return;
-    target.reloadMap();
+    target.document().reload();
     target.selectCards(created);
 }
 

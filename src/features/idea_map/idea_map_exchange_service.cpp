@@ -998,9 +998,9 @@ IdeaMapImportResult IdeaMapExchangeService::importPrepared(const IdeaMapPrepared
             const QPointF at = placement.at(card.x, card.y);
             cardIds[card.id] = database.createIdeaMapCard(
                 target, kind, card.title, card.body, at.x(), at.y(),
-                std::clamp(card.width, IdeaMapBoardController::kCardMinWidth, IdeaMapBoardController::kCardMaxWidth),
-                std::clamp(card.height, IdeaMapBoardController::kCardMinHeight,
-                           IdeaMapBoardController::kCardMaxHeight),
+                std::clamp(card.width, idea_map_board::kCardMinWidth, idea_map_board::kCardMaxWidth),
+                std::clamp(card.height, idea_map_board::kCardMinHeight,
+                           idea_map_board::kCardMaxHeight),
                 reference, imageId, card.colorValue);
         }
 
@@ -1008,9 +1008,9 @@ IdeaMapImportResult IdeaMapExchangeService::importPrepared(const IdeaMapPrepared
             const QPointF at = placement.at(group.x, group.y);
             const qint64 id = database.createIdeaMapGroup(
                 target, group.title, at.x(), at.y(),
-                std::clamp(group.width, IdeaMapBoardController::kGroupMinWidth, IdeaMapBoardController::kGroupMaxWidth),
-                std::clamp(group.height, IdeaMapBoardController::kGroupMinHeight,
-                           IdeaMapBoardController::kGroupMaxHeight),
+                std::clamp(group.width, idea_map_board::kGroupMinWidth, idea_map_board::kGroupMaxWidth),
+                std::clamp(group.height, idea_map_board::kGroupMinHeight,
+                           idea_map_board::kGroupMaxHeight),
                 group.colorValue);
             if (group.collapsed)
                 database.updateIdeaMapGroup(id, {.collapsed = true});

@@ -57,15 +57,15 @@ void IdeaMapMinimap::drawContent(QPainter &painter)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
 
     painter.translate(kPadding, kPadding);
-    const QSizeF canvas = m_board.canvasSize();
+    const QSizeF canvas = m_board.document().canvasSize();
     painter.setPen(Qt::NoPen);
-    for (const IdeaMapGroup &group : m_board.groups()) {
+    for (const IdeaMapGroup &group : m_board.document().groups()) {
         painter.setBrush(opaqueAt(idea_map_rules::argbColor(group.colorValue), kGroupOpacity));
         painter.drawRect(IdeaMapCanvasGeometry::toMinimap(IdeaMapCanvasGeometry::groupRect(group), canvas));
     }
-    const std::vector<IdeaMapCard> &cards = m_board.cards();
+    const std::vector<IdeaMapCard> &cards = m_board.document().cards();
     for (size_t i = 0; i < cards.size(); ++i) {
-        if (!m_board.scene().isVisible(int(i)))
+        if (!m_board.document().scene().isVisible(int(i)))
             continue;
         painter.setBrush(opaqueAt(idea_map_rules::argbColor(cards[i].colorValue), kCardOpacity));
         painter.drawRoundedRect(IdeaMapCanvasGeometry::toMinimap(IdeaMapCanvasGeometry::cardRect(cards[i]), canvas), 1,
@@ -97,7 +97,7 @@ void IdeaMapMinimap::paintEvent(QPaintEvent *)
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(kPadding, kPadding);
-    const QSizeF canvas = m_board.canvasSize();
+    const QSizeF canvas = m_board.document().canvasSize();
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(theme.color(ColorRole::primary), kViewStroke));
     painter.drawRect(IdeaMapCanvasGeometry::toMinimap(m_board.view().visibleRect(), canvas));
@@ -112,7 +112,7 @@ void IdeaMapMinimap::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPointF point = event->position() - QPointF(kPadding, kPadding);
-    const QSizeF canvas = m_board.canvasSize();
+    const QSizeF canvas = m_board.document().canvasSize();
     m_board.changeView([&](IdeaMapViewState &view) { view.centreOnMinimapPoint(point, canvas); });
     event->accept();
 }

@@ -212,7 +212,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         m_countFont = styled(AppTextStyle::labelMedium);
         m_fontsReady = true;
     }
-    const IdeaMapScene &scene = board.scene();
+    const IdeaMapScene &scene = board.document().scene();
     const bool framed = m_frameItems.frame == m_frame && m_frameItems.area.contains(exposed);
     painter.save();
     paintGrid(painter, exposed, scene.canvasSize(), colors);
@@ -220,8 +220,8 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const std::vector<IdeaMapGroup> &groups = board.groups();
-    const std::vector<IdeaMapCard> &cards = board.cards();
+    const std::vector<IdeaMapGroup> &groups = board.document().groups();
+    const std::vector<IdeaMapCard> &cards = board.document().cards();
     for (int index : framed ? scene.groupsIn(m_frameItems.groups, exposed) : scene.groupsIn(exposed)) {
         const IdeaMapGroup &group = groups[size_t(index)];
         const auto count = [&] {
@@ -237,7 +237,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
                 m_frameItems.groupCounts.emplace(group.id, inside);
             return inside;
         };
-        paintGroup(painter, group, board.selectedGroupId() == group.id, count, exposed, colors, scale);
+        paintGroup(painter, group, board.selection().selectedGroupId == group.id, count, exposed, colors, scale);
     }
     const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const QTransform world = painter.worldTransform();
@@ -297,7 +297,7 @@ void IdeaMapPainter::beginFrame()
 
 void IdeaMapPainter::setFrameArea(const IdeaMapBoardController &board, const QRectF &area)
 {
-    const IdeaMapScene &scene = board.scene();
+    const IdeaMapScene &scene = board.document().scene();
     m_frameItems.frame = m_frame;
     m_frameItems.area = area;
     m_frameItems.groups = scene.groupsIn(area);
@@ -311,8 +311,8 @@ void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF 
     if (m_cardPicturePixels <= m_cardPictureBudget)
         return;
     // Keep what is shown and prepared; the rest is drawn again when needed.
-    const std::vector<IdeaMapCard> &cards = board.cards();
-    for (int index : board.scene().cardsIn(kept)) {
+    const std::vector<IdeaMapCard> &cards = board.document().cards();
+    for (int index : board.document().scene().cardsIn(kept)) {
         const auto found = m_cardPictures.find(cards[size_t(index)].id);
         if (found != m_cardPictures.end())
             found->second.frame = m_frame;
@@ -619,9 +619,9 @@ void IdeaMapPainter::drawGroupFrame(QPainter &painter, const QRectF &rect, const
 
 const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card, const IdeaMapBoardController &board)
 {
-    const QString title = idea_map_rules::cardTitle(card, board.references());
-    const QString body = idea_map_rules::cardBody(card, board.references());
-    const bool hasImage = card.imageId.has_value() && board.thumbnail(*card.imageId);
+    const QString title = idea_map_rules::cardTitle(card, board.document().references());
+    const QString body = idea_map_rules::cardBody(card, board.document().references());
+    const bool hasImage = card.imageId.has_value() && board.document().thumbnail(*card.imageId);
     CardText &text = m_texts[card.id];
     if (text.title == title && text.body == body && text.width == card.width && text.height == card.height
         && text.hasImage == hasImage && (!text.titleLines.empty() || title.isEmpty()))
@@ -643,7 +643,7 @@ const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card
 const QImage *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board,
                                          const QSize &deviceSize)
 {
-    const QByteArray *bytes = card.imageId ? board.thumbnail(*card.imageId) : nullptr;
+    const QByteArray *bytes = card.imageId ? board.document().thumbnail(*card.imageId) : nullptr;
     if (!bytes || deviceSize.isEmpty())
         return nullptr;
     Thumbnail &entry = m_thumbnails[*card.imageId];
@@ -682,7 +682,7 @@ bool IdeaMapPainter::keepsScaledPicture()
 IdeaMapPainter::CardLook IdeaMapPainter::cardLook(const IdeaMapCard &card, const IdeaMapBoardController &board,
                                                    const IdeaMapColors &colors)
 {
-    const IdeaMapReferences &references = board.references();
+    const IdeaMapReferences &references = board.document().references();
     return {idea_map_rules::cardTitle(card, references),
             idea_map_rules::cardBody(card, references),
             idea_map_rules::cardIcon(card, references),
@@ -690,9 +690,9 @@ IdeaMapPainter::CardLook IdeaMapPainter::cardLook(const IdeaMapCard &card, const
             card.height,
             card.colorValue,
             card.imageId.value_or(-1),
-            card.imageId && board.thumbnail(*card.imageId),
-            int(board.isSelected(card.id)) + 2 * int(board.connectSourceCardId() == card.id)
-                + 4 * int(board.connectMode()),
+            card.imageId && board.document().thumbnail(*card.imageId),
+            int(board.selection().isSelected(card.id)) + 2 * int(board.selection().connectSourceCardId == card.id)
+                + 4 * int(board.selection().connectMode),
             colors.shadow.rgba(),
             colors.outlineVariant.rgba()};
 }
@@ -785,8 +785,8 @@ void IdeaMapPainter::drawPlainCard(QPainter &painter, const IdeaMapCard &card, c
     // picture: a tenth of their cost, for a card shown so only until its
     // picture is drawn.
     const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
-    const bool selected = board.isSelected(card.id);
-    const bool source = board.connectSourceCardId() == card.id;
+    const bool selected = board.selection().isSelected(card.id);
+    const bool source = board.selection().connectSourceCardId == card.id;
     const QColor fill = idea_map_rules::argbColor(card.colorValue);
     const double frameWidth = (selected || source) ? 3 : 1;
     const QColor frame = source     ? idea_map_rules::selectionColor(fill, colors.scheme, true)
@@ -807,8 +807,8 @@ std::vector<QRectF> IdeaMapPainter::sharpen(const IdeaMapBoardController &board,
         return sharpened;
     QElapsedTimer timer;
     timer.start();
-    const IdeaMapScene &scene = board.scene();
-    const std::vector<IdeaMapCard> &cards = board.cards();
+    const IdeaMapScene &scene = board.document().scene();
+    const std::vector<IdeaMapCard> &cards = board.document().cards();
     std::unordered_set<qint64> stillShown;
     for (int index : scene.cardsIn(shown)) {
         const IdeaMapCard &card = cards[size_t(index)];
@@ -833,8 +833,8 @@ bool IdeaMapPainter::prepareAround(const IdeaMapBoardController &board, const Id
 {
     QElapsedTimer timer;
     timer.start();
-    const IdeaMapScene &scene = board.scene();
-    const std::vector<IdeaMapCard> &cards = board.cards();
+    const IdeaMapScene &scene = board.document().scene();
+    const std::vector<IdeaMapCard> &cards = board.document().cards();
     // Cards with no picture at this scale, by their distance from the view.
     std::vector<std::pair<double, int>> missing;
     for (int index : scene.cardsIn(around)) {
@@ -868,14 +868,14 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
 {
     const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
     const QColor fill = idea_map_rules::argbColor(card.colorValue);
-    const bool selected = board.isSelected(card.id);
+    const bool selected = board.selection().isSelected(card.id);
     const QColor foreground = idea_map_rules::readableForeground(fill);
     drawCardSurface(painter, card, board, colors);
 
     const CardText &text = cardText(card, board);
     const QPointF origin = rect.topLeft();
-    const QImage &kindIcon = icon(idea_map_rules::cardIcon(card, board.references()), int(kCardIconSize), foreground,
-                                   scale);
+    const QImage &kindIcon = icon(idea_map_rules::cardIcon(card, board.document().references()), int(kCardIconSize),
+                                   foreground, scale);
     painter.drawImage(origin + QPointF(kCardPadding, kCardPadding), kindIcon);
     painter.setPen(foreground);
     painter.setFont(m_titleFont);
@@ -916,7 +916,7 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
             painter.drawStaticText(QPointF(rect.left() + kCardPadding, bodyTop) + at, line);
     }
 
-    if (selected && !board.connectMode()) {
+    if (selected && !board.selection().connectMode) {
         const QRectF handle = cardResizeHandle(rect);
         const double offset = (kCardResizeSize - kCardResizeIconSize) / 2;
         painter.drawImage(handle.topLeft() + QPointF(offset, offset),
@@ -929,7 +929,7 @@ void IdeaMapPainter::drawCardSurface(QPainter &painter, const IdeaMapCard &card,
                                      const IdeaMapColors &colors)
 {
     const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
-    const bool raised = board.isSelected(card.id) || board.connectSourceCardId() == card.id;
+    const bool raised = board.selection().isSelected(card.id) || board.selection().connectSourceCardId == card.id;
     // A flat shadow that grows with the elevation: raised cards lift more.
     const double elevation = raised ? 6 : 2;
     painter.setPen(Qt::NoPen);
@@ -945,8 +945,8 @@ void IdeaMapPainter::drawCardFrame(QPainter &painter, const IdeaMapCard &card, c
 {
     const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
     const QColor fill = idea_map_rules::argbColor(card.colorValue);
-    const bool selected = board.isSelected(card.id);
-    const bool source = board.connectSourceCardId() == card.id;
+    const bool selected = board.selection().isSelected(card.id);
+    const bool source = board.selection().connectSourceCardId == card.id;
     const double frameWidth = (selected || source) ? 3 : 1;
     const QColor frame = source     ? idea_map_rules::selectionColor(fill, colors.scheme, true)
                          : selected ? idea_map_rules::selectionColor(fill, colors.scheme)

@@ -327,7 +327,7 @@ QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &c
 
 QByteArray renderPng(const IdeaMapBoardController &board, const IdeaMapColors &colors, int bandThreads)
 {
-    const QSizeF canvas = board.canvasSize();
+    const QSizeF canvas = board.document().canvasSize();
     const std::optional<QSize> size = pictureSize(canvas);
     if (!size)
         throw StateError(QStringLiteral("The map is too large for a picture."));

@@ -64,7 +64,7 @@ void IdeaMapStructureCommands::show(const UiText &message) const
 
 bool IdeaMapStructureCommands::canWriteStructure() const
 {
-    return m_context.structure && m_context.versions && board().boardId();
+    return m_context.structure && m_context.versions && board().document().boardId();
 }
 
 std::vector<BookNode> IdeaMapStructureCommands::untrashedNodes() const
@@ -98,14 +98,14 @@ qint64 IdeaMapStructureCommands::createItem(const QString &title, BookNodeType t
 
 void IdeaMapStructureCommands::addStructureBranch()
 {
-    if (!board().boardId())
+    if (!board().document().boardId())
         return;
     const std::vector<BookNode> nodes = untrashedNodes();
     const AwaitGuard alive(this);
     const std::optional<qint64> root = m_context.prompts.structureBranchRoot(nodes);
-    if (!alive || !root || !board().boardId())
+    if (!alive || !root || !board().document().boardId())
         return;
-    const qint64 boardId = *board().boardId();
+    const qint64 boardId = *board().document().boardId();
 
     // Children by parent, by position and then id; a node before its children.
     std::map<std::optional<qint64>, std::vector<const BookNode *>> children;
@@ -134,18 +134,17 @@ void IdeaMapStructureCommands::addStructureBranch()
     collect(rootNode, 0);
 
     IdeaMapBoardController &target = board();
-    target.rememberState();
     std::map<qint64, qint64> cardOfNode;
     std::set<std::pair<qint64, qint64>> linked;
-    for (const IdeaMapCard &card : target.cards()) {
+    for (const IdeaMapCard &card : target.document().cards()) {
         if (card.kind == IdeaMapCardKind::bookNode && card.bookNodeId)
             cardOfNode.emplace(*card.bookNodeId, card.id);
     }
-    for (const IdeaMapConnection &connection : target.connections())
+    for (const IdeaMapConnection &connection : target.document().connections())
         linked.emplace(connection.fromCardId, connection.toCardId);
     const QPointF centre = target.visibleCenter();
-    const QSizeF canvas = target.canvasSize();
-    const bool stored = target.write([&] {
+    const QSizeF canvas = target.document().canvasSize();
+    const bool stored = target.document().write([&] {
         std::map<qint64, qint64> cards = cardOfNode;
         for (size_t i = 0; i < entries.size(); ++i) {
             const auto &[node, depth] = entries[i];
@@ -173,7 +172,7 @@ void IdeaMapStructureCommands::addStructureBranch()
     });
     if (!stored)
         return;
-    target.reloadMap();
+    target.document().reload();
     show(UiText::verbatim(counted(uiKey("Structure branch added: {count} items"), qsizetype(entries.size()))));
 }
 
@@ -184,8 +183,7 @@ bool IdeaMapStructureCommands::convertCards(const std::vector<IdeaMapCard> &card
                                             const std::optional<GroupStructureDraft> &container)
 {
     IdeaMapBoardController &target = board();
-    target.rememberState();
-    return target.write([&] {
+    return target.document().write([&] {
         std::optional<qint64> parent = parentId;
         if (container)
             parent = createItem(container->title, container->containerType, container->parentId, QString());
@@ -201,22 +199,22 @@ void IdeaMapStructureCommands::convertSelectionToStructure()
     if (!canWriteStructure())
         return;
     std::vector<IdeaMapCard> cards;
-    for (const IdeaMapCard &card : board().cards()) {
-        if (card.kind == IdeaMapCardKind::note && board().isSelected(card.id))
+    for (const IdeaMapCard &card : board().document().cards()) {
+        if (card.kind == IdeaMapCardKind::note && board().selection().isSelected(card.id))
             cards.push_back(card);
     }
     if (cards.empty())
         return;
-    const std::optional<qint64> boardId = board().boardId();
+    const std::optional<qint64> boardId = board().document().boardId();
     const AwaitGuard alive(this);
     const std::optional<StructureConversionDraft> draft =
         m_context.prompts.structureConversion(qsizetype(cards.size()), untrashedNodes());
-    if (!alive || !draft || board().boardId() != boardId)
+    if (!alive || !draft || board().document().boardId() != boardId)
         return;
     if (!convertCards(cards, draft->type, draft->parentId, std::nullopt))
         return;
     structureChanged();
-    board().reloadMap();
+    board().document().reload();
     show(UiText::verbatim(counted(uiKey("Created structure items: {count}"), qsizetype(cards.size()))));
 }
 
@@ -224,7 +222,7 @@ std::vector<IdeaMapCard> IdeaMapStructureCommands::groupNotes(const IdeaMapGroup
 {
     std::vector<IdeaMapCard> cards;
     const QRectF frame(group.x, group.y, group.width, group.height);
-    for (const IdeaMapCard &card : board().cards()) {
+    for (const IdeaMapCard &card : board().document().cards()) {
         const QPointF centre(card.x + card.width / 2, card.y + card.height / 2);
         // Edges count as inside.
         if (card.kind == IdeaMapCardKind::note && centre.x() >= frame.left() && centre.x() <= frame.right()
@@ -244,11 +242,11 @@ void IdeaMapStructureCommands::createStructureFromGroup(const IdeaMapGroup &grou
     const std::vector<IdeaMapCard> cards = groupNotes(group);
     if (cards.empty())
         return;
-    const std::optional<qint64> boardId = board().boardId();
+    const std::optional<qint64> boardId = board().document().boardId();
     const AwaitGuard alive(this);
     std::optional<GroupStructureDraft> draft =
         m_context.prompts.groupStructure(qsizetype(cards.size()), group.title, untrashedNodes());
-    if (!alive || !draft || board().boardId() != boardId)
+    if (!alive || !draft || board().document().boardId() != boardId)
         return;
     draft->title = ecma::trim(draft->title);
     if (draft->title.isEmpty())
@@ -256,19 +254,19 @@ void IdeaMapStructureCommands::createStructureFromGroup(const IdeaMapGroup &grou
     if (!convertCards(cards, draft->itemType, std::nullopt, draft))
         return;
     structureChanged();
-    board().reloadMap();
+    board().document().reload();
     show(UiText::verbatim(countedText(qint64(cards.size()), QStringLiteral("Created ordered structure from {count} card"),
                                       QStringLiteral("Created ordered structure from {count} cards"))));
 }
 
 void IdeaMapStructureCommands::createChapterFromCard(const IdeaMapCard &card)
 {
-    if (card.kind != IdeaMapCardKind::note || !canWriteStructure() || !board().card(card.id))
+    if (card.kind != IdeaMapCardKind::note || !canWriteStructure() || !board().document().card(card.id))
         return;
     if (!convertCards({card}, BookNodeType::chapter, std::nullopt, std::nullopt))
         return;
     structureChanged();
-    board().reloadMap();
+    board().document().reload();
     show(UiText(uiKey("Chapter created from card")));
 }
 
@@ -277,7 +275,7 @@ void IdeaMapStructureCommands::createChapterFromCard(const IdeaMapCard &card)
 IdeaMapOnMapSet IdeaMapStructureCommands::onMapSet() const
 {
     IdeaMapOnMapSet shown;
-    for (const IdeaMapCard &card : board().cards()) {
+    for (const IdeaMapCard &card : board().document().cards()) {
         if (const std::optional<qint64> id = referencedId(card))
             shown.emplace(card.kind, *id);
     }
@@ -288,9 +286,9 @@ std::optional<qint64> IdeaMapStructureCommands::addReferenceAt(const IdeaMapRefe
                                                                bool showFeedback)
 {
     IdeaMapBoardController &target = board();
-    if (!target.boardId())
+    if (!target.document().boardId())
         return std::nullopt;
-    for (const IdeaMapCard &card : target.cards()) {
+    for (const IdeaMapCard &card : target.document().cards()) {
         if (card.kind == reference.kind && referencedId(card) == reference.referenceId) {
             const qint64 id = card.id;
             target.focusCard(id);
@@ -305,15 +303,15 @@ std::optional<qint64> IdeaMapStructureCommands::addReferenceAt(const IdeaMapRefe
 
 void IdeaMapStructureCommands::chooseReference()
 {
-    if (!board().boardId())
+    if (!board().document().boardId())
         return;
-    const std::optional<qint64> boardId = board().boardId();
+    const std::optional<qint64> boardId = board().document().boardId();
     const AwaitGuard alive(this);
     const std::optional<IdeaMapReference> chosen =
         m_context.prompts.chooseReference(untrashedNodes(), m_context.workspace.planningItems(), onMapSet());
-    if (!alive || !chosen || board().boardId() != boardId)
+    if (!alive || !chosen || board().document().boardId() != boardId)
         return;
-    const auto n = qsizetype(board().cards().size());
+    const auto n = qsizetype(board().document().cards().size());
     const QPointF point = board().visibleCenter() + QPointF(double(n % 5) * kChosenStep, double(n % 4) * kChosenStep);
     addReferenceAt(*chosen, point);
 }

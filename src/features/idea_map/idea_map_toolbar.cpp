@@ -182,9 +182,10 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     }
     add("ideaMapAutoArrange", "auto_fix_high", uiKey("Auto arrange map"), nullptr);
     row->addWidget(verticalDivider());
-    add("ideaMapSelectMode", "select_all", uiKey("Select cards"), [&board] { board.setSelectMode(!board.selectMode()); });
+    add("ideaMapSelectMode", "select_all", uiKey("Select cards"),
+        [&board] { board.setSelectMode(!board.selection().selectMode); });
     add("ideaMapConnectMode", "alt_route", uiKey("Connect cards"),
-        [&board] { board.setConnectMode(!board.connectMode()); });
+        [&board] { board.setConnectMode(!board.selection().connectMode); });
     menuButton("ideaMapConnections", "account_tree", uiKey("Map connections"), m_connectionsMenu);
     // Filled when opened: a board may hold many connections.
     connect(m_connectionsMenu, &QMenu::aboutToShow, this, &IdeaMapToolbar::fillConnectionsMenu);
@@ -196,7 +197,7 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     m_search->setClearButtonEnabled(true);
     m_search->addAction(app_icons::icon(u"search", iconColor()), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this,
-            [&board](const QString &text) { board.setSearchQuery(ecma::trim(text)); });
+            [&board](const QString &text) { board.document().setSearchQuery(ecma::trim(text)); });
     row->addWidget(m_search);
     menuButton("ideaMapFilter", "filter_alt", uiKey("Filter map cards"), m_filterMenu);
     for (const FilterEntry &entry : kFilterEntries) {
@@ -204,7 +205,7 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
         action->setData(QString::fromUtf8(entry.english));
         action->setCheckable(true);
         const IdeaMapFilter filter = entry.filter;
-        connect(action, &QAction::triggered, this, [&board, filter] { board.setFilter(filter); });
+        connect(action, &QAction::triggered, this, [&board, filter] { board.document().setFilter(filter); });
     }
     row->addSpacing(8);
     m_counter = new QLabel;
@@ -363,7 +364,7 @@ void IdeaMapToolbar::retranslate()
 QString IdeaMapToolbar::counterText() const
 {
     const IdeaMapBoardController &board = m_workspace.board();
-    return QStringLiteral("%1/%2").arg(board.scene().visibleCount()).arg(board.cards().size());
+    return QStringLiteral("%1/%2").arg(board.document().scene().visibleCount()).arg(board.document().cards().size());
 }
 
 QString IdeaMapToolbar::zoomText() const
@@ -374,16 +375,16 @@ QString IdeaMapToolbar::zoomText() const
 void IdeaMapToolbar::refresh()
 {
     IdeaMapBoardController &board = m_workspace.board();
-    const auto &selected = board.selectedCardIds();
+    const auto &selected = board.selection().selectedCardIds;
     const bool anySelected = !selected.empty();
-    const bool noteSelected = board.anyNoteCard(selected);
+    const bool noteSelected = board.document().anyNoteCard(selected);
     const auto enable = [this](const char *name, bool on, std::function<void()> pressed) {
         button(QString::fromLatin1(name))->setOnPressed(on ? std::move(pressed) : nullptr);
     };
 
     // The board menu is filled again only when the boards changed, not at
     // every step of a drag.
-    QStringList boardsKey{QString::number(board.boardId().value_or(0))};
+    QStringList boardsKey{QString::number(board.document().boardId().value_or(0))};
     for (const IdeaMapBoard &b : m_workspace.boards())
         boardsKey << QString::number(b.id) + (b.isDefault ? u'*' : u' ') + b.title;
     if (boardsKey != m_boardsKey) {
@@ -393,17 +394,17 @@ void IdeaMapToolbar::refresh()
     }
 
     enable("ideaMapAddBranch", !m_workspace.nodes().empty(), m_actions.addStructureBranch);
-    enable("ideaMapUndo", board.canUndo(), [&board] { board.undo(); });
-    enable("ideaMapRedo", board.canRedo(), [&board] { board.redo(); });
+    enable("ideaMapUndo", board.document().canUndo(), [&board] { board.undo(); });
+    enable("ideaMapRedo", board.document().canRedo(), [&board] { board.redo(); });
     enable("ideaMapCopy", anySelected, [&board] { emit board.copyRequested(); });
     enable("ideaMapDuplicate", anySelected, [&board] { emit board.duplicateRequested(); });
     enable("ideaMapRemoveSelected", anySelected, [&board] { board.deleteSelectedCards(); });
     enable("ideaMapStructureItems", noteSelected, m_actions.createStructureItems);
     button(QStringLiteral("ideaMapArrange"))->setEnabled(selected.size() > 1);
-    enable("ideaMapAutoArrange", !board.cards().empty(), [&board] { board.autoLayout(); });
-    button(QStringLiteral("ideaMapSelectMode"))->setSelected(board.selectMode());
-    button(QStringLiteral("ideaMapConnectMode"))->setSelected(board.connectMode());
-    button(QStringLiteral("ideaMapConnections"))->setEnabled(!board.connections().empty());
+    enable("ideaMapAutoArrange", !board.document().cards().empty(), [&board] { board.autoLayout(); });
+    button(QStringLiteral("ideaMapSelectMode"))->setSelected(board.selection().selectMode);
+    button(QStringLiteral("ideaMapConnectMode"))->setSelected(board.selection().connectMode);
+    button(QStringLiteral("ideaMapConnections"))->setEnabled(!board.document().connections().empty());
     fillFilterMenu();
     m_counter->setText(counterText());
     const IdeaMapViewState &view = board.view();
@@ -426,7 +427,7 @@ void IdeaMapToolbar::fillBoardMenu()
             m_boards->addItem(app_icons::icon(u"star", star), b.title, b.id);
         else
             m_boards->addItem(b.title, b.id);
-        if (b.id == board.boardId())
+        if (b.id == board.document().boardId())
             m_boards->setCurrentIndex(m_boards->count() - 1);
     }
     m_boards->setIconSize(QSize(kStarIconSize, kStarIconSize));
@@ -459,10 +460,10 @@ void IdeaMapToolbar::fillConnectionsMenu()
     clearMenuAfterUserActions(m_connectionsMenu);
     IdeaMapBoardController &board = m_workspace.board();
     const QFontMetrics metrics(m_connectionsMenu->font());
-    for (const IdeaMapConnection &connection : board.connections()) {
-        QString text = cardTitleOf(board.cards(), connection.fromCardId)
+    for (const IdeaMapConnection &connection : board.document().connections()) {
+        QString text = cardTitleOf(board.document().cards(), connection.fromCardId)
                        + (connection.directed ? QStringLiteral(" -> ") : QStringLiteral(" -- "))
-                       + cardTitleOf(board.cards(), connection.toCardId);
+                       + cardTitleOf(board.document().cards(), connection.toCardId);
         if (const QString label = ecma::trim(connection.label); !label.isEmpty())
             text += QStringLiteral(" - ") + label;
         QAction *action = m_connectionsMenu->addAction(app_icons::icon(u"edit", iconColor()),
@@ -475,7 +476,7 @@ void IdeaMapToolbar::fillConnectionsMenu()
 
 void IdeaMapToolbar::fillFilterMenu()
 {
-    const IdeaMapFilter current = m_workspace.board().filter();
+    const IdeaMapFilter current = m_workspace.board().document().filter();
     const QList<QAction *> actions = m_filterMenu->actions();
     for (size_t i = 0; i < kFilterEntries.size() && i < size_t(actions.size()); ++i)
         actions[qsizetype(i)]->setChecked(kFilterEntries[i].filter == current);

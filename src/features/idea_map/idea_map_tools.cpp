@@ -58,14 +58,14 @@ IdeaMapSelectTool::~IdeaMapSelectTool() = default;
 const char *ideaMapControlTooltip(const IdeaMapBoardController &board, const QPointF &point)
 {
     using namespace idea_map_layout;
-    const IdeaMapScene &scene = board.scene();
+    const IdeaMapScene &scene = board.document().scene();
     // The card lies over the group, as hitTest finds them.
     if (const auto index = scene.visibleCardAt(point)) {
-        const QRectF rect = IdeaMapCanvasGeometry::cardRect(board.cards()[size_t(*index)]);
+        const QRectF rect = IdeaMapCanvasGeometry::cardRect(board.document().cards()[size_t(*index)]);
         return cardMenuButton(rect).contains(point) ? uiKey("Card actions") : nullptr;
     }
     if (const auto index = scene.groupAt(point)) {
-        const IdeaMapGroup &group = board.groups()[size_t(*index)];
+        const IdeaMapGroup &group = board.document().groups()[size_t(*index)];
         const QRectF rect = IdeaMapScene::placedGroupRect(group);
         if (!group.collapsed && groupResizeHandle(rect).contains(point))
             return nullptr;
@@ -81,18 +81,19 @@ IdeaMapSelectTool::Hit IdeaMapSelectTool::hitTest(const QPointF &point)
 {
     using namespace idea_map_layout;
     IdeaMapBoardController &map = board();
-    const IdeaMapScene &scene = map.scene();
+    const IdeaMapScene &scene = map.document().scene();
     if (const auto index = scene.visibleCardAt(point)) {
-        const IdeaMapCard &card = map.cards()[size_t(*index)];
+        const IdeaMapCard &card = map.document().cards()[size_t(*index)];
         const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
-        if (map.isSelected(card.id) && !map.connectMode() && cardResizeHandle(rect).contains(point))
+        const IdeaMapSelection &selection = map.selection();
+        if (selection.isSelected(card.id) && !selection.connectMode && cardResizeHandle(rect).contains(point))
             return {Target::cardResize, card.id};
         if (cardMenuButton(rect).contains(point))
             return {Target::cardMenu, card.id};
         return {Target::card, card.id};
     }
     if (const auto index = scene.groupAt(point)) {
-        const IdeaMapGroup &group = map.groups()[size_t(*index)];
+        const IdeaMapGroup &group = map.document().groups()[size_t(*index)];
         const QRectF rect = IdeaMapScene::placedGroupRect(group);
         if (!group.collapsed && groupResizeHandle(rect).contains(point))
             return {Target::groupResize, group.id};
@@ -124,27 +125,27 @@ void IdeaMapSelectTool::startDrag(const IdeaMapPointerEvent &event)
     const QPointF delta = event.viewportPos - m_pressPos;
     switch (m_pressed.target) {
     case Target::card:
-        map.startCardDrag(m_pressed.id);
-        map.dragCard(delta);
+        map.gestures().startCardDrag(m_pressed.id);
+        map.gestures().dragCard(delta);
         break;
     case Target::cardResize:
-        map.startCardResize(m_pressed.id);
-        map.resizeCard(delta);
+        map.gestures().startCardResize(m_pressed.id);
+        map.gestures().resizeCard(delta);
         break;
     case Target::groupHeader:
-        map.startGroupDrag(m_pressed.id);
-        map.dragGroup(delta);
+        map.gestures().startGroupDrag(m_pressed.id);
+        map.gestures().dragGroup(delta);
         break;
     case Target::groupResize:
-        map.startGroupResize(m_pressed.id);
-        map.resizeGroup(delta);
+        map.gestures().startGroupResize(m_pressed.id);
+        map.gestures().resizeGroup(delta);
         break;
     case Target::background:
     case Target::groupBody:
-        if (map.selectMode()) {
+        if (map.selection().selectMode) {
             m_rubberBand = true;
-            map.startSelection(map.view().toCanvas(m_pressPos));
-            map.updateSelection(event.canvasPos);
+            map.gestures().startSelection(map.view().toCanvas(m_pressPos));
+            map.gestures().updateSelection(event.canvasPos);
         } else if (!map.viewLocked()) {
             m_pan.press({m_pressPos, map.view().toCanvas(m_pressPos), event.globalPos, event.button, event.modifiers});
             m_pan.move(event);
@@ -170,21 +171,21 @@ void IdeaMapSelectTool::move(const IdeaMapPointerEvent &event)
     m_lastPos = event.viewportPos;
     switch (m_pressed.target) {
     case Target::card:
-        map.dragCard(delta);
+        map.gestures().dragCard(delta);
         break;
     case Target::cardResize:
-        map.resizeCard(delta);
+        map.gestures().resizeCard(delta);
         break;
     case Target::groupHeader:
-        map.dragGroup(delta);
+        map.gestures().dragGroup(delta);
         break;
     case Target::groupResize:
-        map.resizeGroup(delta);
+        map.gestures().resizeGroup(delta);
         break;
     case Target::background:
     case Target::groupBody:
         if (m_rubberBand)
-            map.updateSelection(event.canvasPos);
+            map.gestures().updateSelection(event.canvasPos);
         else
             m_pan.move(event);
         break;
@@ -210,21 +211,21 @@ void IdeaMapSelectTool::release(const IdeaMapPointerEvent &event)
     IdeaMapBoardController &map = board();
     switch (pressed.target) {
     case Target::card:
-        map.endCardDrag();
+        map.gestures().endCardDrag();
         break;
     case Target::cardResize:
-        map.endCardResize();
+        map.gestures().endCardResize();
         break;
     case Target::groupHeader:
-        map.endGroupDrag();
+        map.gestures().endGroupDrag();
         break;
     case Target::groupResize:
-        map.endGroupResize();
+        map.gestures().endGroupResize();
         break;
     case Target::background:
     case Target::groupBody:
         if (rubberBand)
-            map.finishSelection(additive(event.modifiers));
+            map.gestures().finishSelection(additive(event.modifiers));
         else
             m_pan.release(event);
         break;
@@ -254,7 +255,7 @@ void IdeaMapSelectTool::tap(const IdeaMapPointerEvent &event)
     switch (m_pressed.target) {
     case Target::card:
     case Target::cardResize:
-        map.selectCard(m_pressed.id, additive(event.modifiers));
+        map.gestures().selectCard(m_pressed.id, additive(event.modifiers));
         break;
     case Target::cardMenu:
         canvas().openCardMenu(m_pressed.id, event.globalPos);
@@ -262,7 +263,7 @@ void IdeaMapSelectTool::tap(const IdeaMapPointerEvent &event)
     case Target::groupBody:
     case Target::groupHeader:
     case Target::groupResize:
-        map.selectGroup(m_pressed.id);
+        map.gestures().selectGroup(m_pressed.id);
         break;
     case Target::groupCollapse:
         map.toggleGroup(m_pressed.id);
@@ -271,7 +272,7 @@ void IdeaMapSelectTool::tap(const IdeaMapPointerEvent &event)
         canvas().openGroupMenu(m_pressed.id, event.globalPos);
         break;
     case Target::background:
-        map.tapBackground();
+        map.gestures().tapBackground();
         break;
     case Target::none:
         break;
@@ -308,7 +309,7 @@ void IdeaMapSelectTool::hover(const IdeaMapPointerEvent &event)
 
 void IdeaMapSelectTool::paint(QPainter &painter, const QRectF &)
 {
-    const auto band = board().selectionRect();
+    const auto band = board().selection().selectionRect;
     if (!band)
         return;
     const QColor accent = ThemeScope::instance().theme().color(ColorRole::primary);
@@ -328,11 +329,11 @@ void IdeaMapConnectTool::paint(QPainter &painter, const QRectF &exposed)
 {
     IdeaMapSelectTool::paint(painter, exposed);
     IdeaMapBoardController &map = board();
-    const auto sourceId = map.connectDragCardId();
-    const auto point = map.connectDragPoint();
-    const IdeaMapCard *source = sourceId ? map.card(*sourceId) : nullptr;
-    const auto index = sourceId ? map.scene().cardIndex(*sourceId) : std::nullopt;
-    if (!source || !point || !index || !map.scene().isVisible(*index))
+    const auto sourceId = map.selection().connectDragCardId;
+    const auto point = map.selection().connectDragPoint;
+    const IdeaMapCard *source = sourceId ? map.document().card(*sourceId) : nullptr;
+    const auto index = sourceId ? map.document().scene().cardIndex(*sourceId) : std::nullopt;
+    if (!source || !point || !index || !map.document().scene().isVisible(*index))
         return;
     const QPointF start = IdeaMapCanvasGeometry::rectEdgeToward(IdeaMapCanvasGeometry::cardRect(*source), *point);
     painter.save();

@@ -1,20 +1,14 @@
 #include "features/idea_map/idea_map_undo_history.h"
 
-#include <exception>
-
 namespace zembra {
 
 namespace {
 
-std::optional<IdeaMapSnapshot> restore(IdeaMapSnapshot snapshot, ProjectIdeaMapRepository &database, qint64 boardId)
+// What the store throws goes to the caller: its transaction left the stored
+// board as it was.
+IdeaMapSnapshot restore(IdeaMapSnapshot snapshot, ProjectIdeaMapRepository &database, qint64 boardId)
 {
-    try {
-        database.replaceIdeaMapState(boardId, snapshot.cards, snapshot.connections, snapshot.groups);
-    } catch (const std::exception &) {
-        // The transaction left the stored board as it was; the board keeps
-        // showing what it showed and the step is not reported.
-        return std::nullopt;
-    }
+    database.replaceIdeaMapState(boardId, snapshot.cards, snapshot.connections, snapshot.groups);
     return snapshot;
 }
 

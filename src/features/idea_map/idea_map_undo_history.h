@@ -44,8 +44,8 @@ public:
     // One step back or forward from the current state: the stacks move at
     // once (so quick repeated steps stay consistent), then the snapshot is
     // written to the board. Answers the snapshot to show, or none when there
-    // was no step or the write failed; a failed write leaves the stored board
-    // as it was, and the stacks moved all the same.
+    // was no step. A failed write throws what the store throws; it leaves the
+    // stored board as it was, and the stacks moved all the same.
     std::optional<IdeaMapSnapshot> undo(IdeaMapSnapshot current, ProjectIdeaMapRepository &database, qint64 boardId);
     std::optional<IdeaMapSnapshot> redo(IdeaMapSnapshot current, ProjectIdeaMapRepository &database, qint64 boardId);
 

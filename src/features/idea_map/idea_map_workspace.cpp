@@ -422,7 +422,7 @@ void IdeaMapWorkspace::focusAfterLayout(qint64 cardId)
 {
     // The viewport's size is known only once the ready page is laid out.
     QTimer::singleShot(0, this, [this, cardId] {
-        if (m_controller && m_controller->board().card(cardId))
+        if (m_controller && m_controller->board().document().card(cardId))
             m_controller->board().focusCard(cardId);
     });
 }

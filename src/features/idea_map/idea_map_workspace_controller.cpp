@@ -47,7 +47,7 @@ IdeaMapWorkspaceController::~IdeaMapWorkspaceController() = default;
 
 const IdeaMapBoard *IdeaMapWorkspaceController::currentBoard() const
 {
-    const std::optional<qint64> id = m_board.boardId();
+    const std::optional<qint64> id = m_board.document().boardId();
     const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const IdeaMapBoard &b) { return b.id == id; });
     return found == m_boards.end() ? nullptr : &*found;
 }
@@ -55,7 +55,7 @@ const IdeaMapBoard *IdeaMapWorkspaceController::currentBoard() const
 void IdeaMapWorkspaceController::setNodes(std::vector<BookNode> nodes)
 {
     m_nodes = std::move(nodes);
-    m_board.setReferences(IdeaMapReferences::from(m_nodes, m_planningItems));
+    m_board.document().setReferences(IdeaMapReferences::from(m_nodes, m_planningItems));
 }
 
 void IdeaMapWorkspaceController::setState(State state)
@@ -108,8 +108,8 @@ QCoro::Task<> IdeaMapWorkspaceController::load()
         });
         m_boards = std::move(boards);
         m_planningItems = std::move(items);
-        m_board.setReferences(IdeaMapReferences::from(m_nodes, m_planningItems));
-        m_board.setThumbnails(content.thumbnails ? *content.thumbnails : thumbnails);
+        m_board.document().setReferences(IdeaMapReferences::from(m_nodes, m_planningItems));
+        m_board.document().setThumbnails(content.thumbnails ? *content.thumbnails : thumbnails);
         m_board.show(board.id, std::move(content.content));
         setState(State::ready);
         co_await revealFocusTarget();
@@ -125,13 +125,13 @@ QCoro::Task<> IdeaMapWorkspaceController::load()
 QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
 {
     const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const IdeaMapBoard &b) { return b.id == boardId; });
-    if (found == m_boards.end() || (m_state == State::ready && m_board.boardId() == boardId))
+    if (found == m_boards.end() || (m_state == State::ready && m_board.document().boardId() == boardId))
         co_return;
     const quint64 serial = ++m_serial;
     const AwaitGuard current(this, [this, serial] { return m_serial == serial; });
     // The modes outlast a switch; only their picks on the old board go.
-    const bool connecting = m_board.connectMode();
-    const bool selecting = m_board.selectMode();
+    const bool connecting = m_board.selection().connectMode;
+    const bool selecting = m_board.selection().selectMode;
     // Until the board's content arrives nothing of the old one may be
     // undone or acted on.
     m_state = State::loading;
@@ -142,7 +142,7 @@ QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
         if (!current)
             co_return;
         if (content.thumbnails)
-            m_board.setThumbnails(*content.thumbnails);
+            m_board.document().setThumbnails(*content.thumbnails);
         m_board.show(boardId, std::move(content.content));
         if (connecting)
             m_board.setConnectMode(true);
@@ -172,19 +172,19 @@ std::optional<qint64> IdeaMapWorkspaceController::findFocusCard(const std::vecto
 QCoro::Task<> IdeaMapWorkspaceController::revealFocusTarget()
 {
     const std::optional<IdeaMapFocusTarget> target = m_focusTarget;
-    if (!target || m_state != State::ready || !m_board.boardId())
+    if (!target || m_state != State::ready || !m_board.document().boardId())
         co_return;
     const AwaitGuard alive(this);
-    std::optional<qint64> cardId = findFocusCard(m_board.cards());
+    std::optional<qint64> cardId = findFocusCard(m_board.document().cards());
     if (!cardId) {
-        const qint64 shown = *m_board.boardId();
+        const qint64 shown = *m_board.document().boardId();
         for (const IdeaMapBoard &other : std::vector<IdeaMapBoard>(m_boards)) {
             if (other.id == shown || !findFocusCard(m_database.listIdeaMapCards(other.id)))
                 continue;
             co_await switchBoard(other.id);
             if (!alive)
                 co_return;
-            cardId = findFocusCard(m_board.cards());
+            cardId = findFocusCard(m_board.document().cards());
             break;
         }
     }
@@ -205,7 +205,7 @@ QCoro::Task<> IdeaMapWorkspaceController::revealFocusTarget()
         if (reference && m_state == State::ready)
             cardId = m_board.addReferenceCard(*reference, m_board.visibleCenter());
     }
-    if (cardId && m_board.card(*cardId)) {
+    if (cardId && m_board.document().card(*cardId)) {
         m_board.expandGroupsContaining(*cardId);
         m_board.focusCard(*cardId);
         emit cardFocused(*cardId);
@@ -227,7 +227,7 @@ void IdeaMapWorkspaceController::readBoards()
 void IdeaMapWorkspaceController::reloadBoards()
 {
     std::vector<IdeaMapBoard> boards = m_database.listIdeaMapBoards();
-    m_board.setThumbnails(m_database.listImageThumbnails());
+    m_board.document().setThumbnails(m_database.listImageThumbnails());
     m_boards = std::move(boards);
     emit changed();
 }
@@ -241,14 +241,14 @@ void IdeaMapWorkspaceController::holdForWrite()
 void IdeaMapWorkspaceController::setWritten(std::vector<IdeaMapBoard> boards,
                                             const std::map<qint64, QByteArray> &thumbnails)
 {
-    m_board.setThumbnails(thumbnails);
+    m_board.document().setThumbnails(thumbnails);
     m_boards = std::move(boards);
     emit changed();
 }
 
 void IdeaMapWorkspaceController::showHeldBoard()
 {
-    if (!m_board.reloadMap())
+    if (!m_board.document().reload())
         qWarning("The idea map could not be read again.");
     setState(State::ready);
 }
@@ -337,7 +337,7 @@ QCoro::Task<> IdeaMapWorkspaceController::deleteBoard()
 void IdeaMapWorkspaceController::refreshImages()
 {
     try {
-        m_board.setThumbnails(m_database.listImageThumbnails());
+        m_board.document().setThumbnails(m_database.listImageThumbnails());
     } catch (...) {
         qWarning("The project's images could not be read: %s", qPrintable(currentErrorText()));
     }
@@ -345,11 +345,11 @@ void IdeaMapWorkspaceController::refreshImages()
 
 void IdeaMapWorkspaceController::createImageCard()
 {
-    if (!m_board.boardId() || !m_pickImage)
+    if (!m_board.document().boardId() || !m_pickImage)
         return;
-    const std::optional<qint64> board = m_board.boardId();
+    const std::optional<qint64> board = m_board.document().boardId();
     const std::optional<BookImageAsset> image = m_pickImage();
-    if (!image || m_board.boardId() != board)
+    if (!image || m_board.document().boardId() != board)
         return;
     refreshImages();
     m_board.createImageCard(*image);

@@ -22,9 +22,9 @@ TEST_F(IdeaMapCanvasTest, ADragMovesTheCardByThePointerOverTheScale)
 
     // A scale far below the zoom range divides by 0.01, not by itself.
     board->changeView([](IdeaMapViewState &view) { view.setTransform({}, 0.005); });
-    board->startCardDrag(card);
-    board->dragCard(QPointF(1, 1));
-    board->endCardDrag();
+    board->gestures().startCardDrag(card);
+    board->gestures().dragCard(QPointF(1, 1));
+    board->gestures().endCardDrag();
     EXPECT_EQ(stored(card).x, 220);
     EXPECT_EQ(stored(card).y, 200);
 }
@@ -49,7 +49,7 @@ TEST_F(IdeaMapCanvasTest, DraggingOneOfSeveralSelectedCardsMovesThemAllEachClamp
     drag(at(900, 560), at(900, 560) + QPointF(20, 0));
     EXPECT_EQ(stored(untouched).x, 820);
     EXPECT_EQ(stored(b).x, 360);
-    EXPECT_EQ(board->selectedCardIds(), std::vector<qint64>{untouched});
+    EXPECT_EQ(board->selection().selectedCardIds, std::vector<qint64>{untouched});
 }
 
 TEST_F(IdeaMapCanvasTest, AGroupDragCarriesTheCardsWhoseCentresLieInIt)
@@ -66,8 +66,9 @@ TEST_F(IdeaMapCanvasTest, AGroupDragCarriesTheCardsWhoseCentresLieInIt)
     EXPECT_EQ(stored(inside).y, 230);
     EXPECT_EQ(stored(outside).x, 605);
     // What the canvas shows is what is stored.
-    EXPECT_EQ(QPointF(board->card(inside)->x, board->card(inside)->y), QPointF(stored(inside).x, stored(inside).y));
-    EXPECT_EQ(QPointF(board->group(group)->x, board->group(group)->y),
+    EXPECT_EQ(QPointF(board->document().card(inside)->x, board->document().card(inside)->y),
+              QPointF(stored(inside).x, stored(inside).y));
+    EXPECT_EQ(QPointF(board->document().group(group)->x, board->document().group(group)->y),
               QPointF(storedGroup(group).x, storedGroup(group).y));
 }
 
@@ -83,14 +84,14 @@ TEST_F(IdeaMapCanvasTest, ResizesStopAtTheirLimits)
     };
     for (const Case &step : {Case{{2000, 2000}, 560, 420, 1400, 1000}, Case{{-3000, -3000}, 148, 88, 280, 160}}) {
         click(at(150, 150)); // the handle shows on a selected card
-        const IdeaMapCard shown = *board->card(card);
+        const IdeaMapCard shown = *board->document().card(card);
         const QPointF handle = at(shown.x + shown.width - 8, shown.y + shown.height - 8);
         drag(handle, handle + step.pull);
         EXPECT_EQ(stored(card).width, step.cardWidth);
         EXPECT_EQ(stored(card).height, step.cardHeight);
         EXPECT_EQ(stored(card).x, 100);
 
-        const IdeaMapGroup frame = *board->group(group);
+        const IdeaMapGroup frame = *board->document().group(group);
         const QPointF corner = at(frame.x + frame.width - 8, frame.y + frame.height - 8);
         drag(corner, corner + step.pull);
         EXPECT_EQ(storedGroup(group).width, step.groupWidth);
@@ -108,11 +109,11 @@ TEST_F(IdeaMapCanvasTest, TheRubberBandSelectsAndShiftAddsToTheSelection)
     board->setSelectMode(true);
     click(at(200, 150));
     drag(at(80, 380), at(800, 600), Qt::ShiftModifier);
-    EXPECT_EQ(board->selectedCardIds(), (std::vector<qint64>{a, b, c}));
+    EXPECT_EQ(board->selection().selectedCardIds, (std::vector<qint64>{a, b, c}));
     // Without the modifier the band replaces the selection; a band that
     // only touches a card's edge leaves it out.
     drag(at(80, 380), at(500, 600));
-    EXPECT_EQ(board->selectedCardIds(), std::vector<qint64>{b});
+    EXPECT_EQ(board->selection().selectedCardIds, std::vector<qint64>{b});
     drag(at(80, 380), at(800, 600), Qt::ShiftModifier);
     key(Qt::Key_Delete);
     std::vector<qint64> left;
@@ -130,7 +131,7 @@ TEST_F(IdeaMapCanvasTest, DeletingABandThatTookHiddenCardsAsksFirst)
     show();
     board->setSelectMode(true);
     drag(at(150, 160), at(1200, 300));
-    EXPECT_EQ(board->selectedCardIds(), (std::vector<qint64>{hidden, shown}));
+    EXPECT_EQ(board->selection().selectedCardIds, (std::vector<qint64>{hidden, shown}));
     prompts.confirmations = {false, true};
     key(Qt::Key_Delete);
     EXPECT_EQ(db->listIdeaMapCards(boardId).size(), 2u);
@@ -149,24 +150,24 @@ TEST_F(IdeaMapCanvasTest, ConnectModeJoinsTwoCardsByTwoClicksOrADrag)
     // Clicking the same card twice forgets it again.
     click(at(200, 150));
     click(at(200, 150));
-    EXPECT_FALSE(board->connectSourceCardId());
+    EXPECT_FALSE(board->selection().connectSourceCardId);
     prompts.connections = {IdeaConnectionDraft{QStringLiteral("leads to"), true, false}};
     click(at(200, 150));
-    EXPECT_EQ(board->connectSourceCardId(), a);
+    EXPECT_EQ(board->selection().connectSourceCardId, a);
     click(at(600, 150));
     auto links = db->listIdeaMapConnections(boardId);
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links[0].fromCardId, a);
     EXPECT_EQ(links[0].toCardId, b);
     EXPECT_EQ(links[0].label, QStringLiteral("leads to"));
-    EXPECT_FALSE(board->connectSourceCardId());
+    EXPECT_FALSE(board->selection().connectSourceCardId);
 
     // A drag released over another card connects to it; one released over
     // empty canvas or over its own card connects nothing.
     prompts.connections = {IdeaConnectionDraft{QString(), false, false}};
     drag(at(200, 450), at(650, 160));
     drag(at(200, 450), at(300, 700));
-    EXPECT_FALSE(board->connectSourceCardId());
+    EXPECT_FALSE(board->selection().connectSourceCardId);
     drag(at(200, 450), at(210, 460));
     links = db->listIdeaMapConnections(boardId);
     ASSERT_EQ(links.size(), 2u);
@@ -187,13 +188,13 @@ TEST_F(IdeaMapCanvasTest, CommandZUndoesAndRedoesTheWholeGesture)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(stored(a).x, 100);
     EXPECT_EQ(stored(b).y, 100);
-    EXPECT_EQ(board->card(b)->y, 100);
+    EXPECT_EQ(board->document().card(b)->y, 100);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(stored(b).x, 430);
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(stored(a).y, 160);
-    EXPECT_FALSE(board->canRedo());
+    EXPECT_FALSE(board->document().canRedo());
 }
 
 TEST_F(IdeaMapCanvasTest, ARefusedWriteShowsTheStoredBoardAndSaysSo)
@@ -208,8 +209,8 @@ TEST_F(IdeaMapCanvasTest, ARefusedWriteShowsTheStoredBoardAndSaysSo)
     // One transaction: the first card's write did not stay either.
     EXPECT_EQ(stored(a).x, 100);
     EXPECT_EQ(stored(b).x, 400);
-    EXPECT_EQ(board->card(a)->x, 100);
-    EXPECT_EQ(board->card(b)->x, 400);
+    EXPECT_EQ(board->document().card(a)->x, 100);
+    EXPECT_EQ(board->document().card(b)->x, 400);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], QStringLiteral("Idea map could not be saved: disk full"));
 }
@@ -224,7 +225,7 @@ TEST_F(IdeaMapCanvasTest, DoubleClicksMakeAndEditNotes)
     EXPECT_EQ(QPointF(cards[0].x, cards[0].y), QPointF(400, 300));
     EXPECT_EQ(QSizeF(cards[0].width, cards[0].height), QSizeF(232, 132));
     EXPECT_EQ(cards[0].colorValue, 0xFFFFF2B8);
-    EXPECT_EQ(board->selectedCardIds(), std::vector<qint64>{cards[0].id});
+    EXPECT_EQ(board->selection().selectedCardIds, std::vector<qint64>{cards[0].id});
 
     // An empty title changes nothing; a double click on the note edits it.
     prompts.notes = {IdeaNoteDraft{QString(), QStringLiteral("ignored")},

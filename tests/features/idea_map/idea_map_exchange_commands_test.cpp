@@ -234,14 +234,14 @@ TEST_F(IdeaMapExchangeCommandsTest, PastedCardsLand32DownAndRightWithTheirConnec
     db->createIdeaMapConnection(boardId, b, lone, QStringLiteral("unselected end"), true);
     const qint64 other = db->createIdeaMapBoard(QStringLiteral("Second")).id;
     open();
-    board().selectCard(a, false);
-    board().selectCard(b, true);
+    board().gestures().selectCard(a, false);
+    board().gestures().selectCard(b, true);
     exchange().copySelection();
     ASSERT_TRUE(clipboard.text.startsWith(QStringLiteral("ZEMBRA_IDEA_MAP\n{\"format\":\"zembra-idea-map-v1\",\"cards\":[")))
         << clipboard.text.toStdString();
 
     auto switching = controller().switchBoard(other);
-    ASSERT_EQ(board().boardId(), other);
+    ASSERT_EQ(board().document().boardId(), other);
     exchange().pasteCards();
     const StoredBoard pasted = stored(other);
     ASSERT_EQ(pasted.cards.size(), 2u);
@@ -255,7 +255,7 @@ TEST_F(IdeaMapExchangeCommandsTest, PastedCardsLand32DownAndRightWithTheirConnec
     EXPECT_EQ(pasted.connections[0].toCardId, pasted.cards[1].id);
     EXPECT_EQ(pasted.connections[0].label, QStringLiteral("leads to"));
     EXPECT_FALSE(pasted.connections[0].directed);
-    EXPECT_EQ(board().selectedCardIds(), (std::vector<qint64>{pasted.cards[0].id, pasted.cards[1].id}));
+    EXPECT_EQ(board().selection().selectedCardIds, (std::vector<qint64>{pasted.cards[0].id, pasted.cards[1].id}));
 
     // One Undo takes the whole paste back.
     board().undo();
@@ -270,13 +270,13 @@ TEST_F(IdeaMapExchangeCommandsTest, APasteThatFailsOnItsThirdCardLeavesTheBoardA
     db->createIdeaMapConnection(boardId, a, b, QString(), true);
     open();
     for (qint64 id : {a, b, c})
-        board().selectCard(id, true);
+        board().gestures().selectCard(id, true);
     exchange().copySelection();
     const StoredBoard before = stored(boardId);
     db->failCardCreate = 3;
     exchange().pasteCards();
     EXPECT_EQ(stored(boardId), before);
-    EXPECT_EQ(board().cards().size(), 3u);
+    EXPECT_EQ(board().document().cards().size(), 3u);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), QStringLiteral("Idea map could not be saved: disk full"));
 
@@ -292,7 +292,7 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
     const qint64 reference = db->createIdeaMapCard(boardId, IdeaMapCardKind::bookNode, QStringLiteral("Chapter One"),
                                                    QStringLiteral("Summary"), 3000, 0, 232, 132, chapter);
     open();
-    board().selectCard(reference, false);
+    board().gestures().selectCard(reference, false);
     exchange().duplicateSelection();
     std::vector<IdeaMapCard> cards = db->listIdeaMapCards(boardId);
     ASSERT_EQ(cards.size(), 2u);
@@ -302,7 +302,7 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
     EXPECT_EQ(cards[1].title, QStringLiteral("Chapter One"));
     EXPECT_EQ(cards[1].body, QStringLiteral("Summary"));
     EXPECT_EQ(QPointF(cards[1].x, cards[1].y), QPointF(3032, 32));
-    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{cards[1].id});
+    EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards[1].id});
 
     const struct
     {
@@ -336,11 +336,11 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
         const QPointF at(cards.back().x, cards.back().y);
         const QPointF off = at - board().visibleCenter();
         EXPECT_EQ(off.x(), off.y());
-        EXPECT_EQ(std::fmod(off.x(), IdeaMapBoardController::kStackStep), 0.0);
+        EXPECT_EQ(std::fmod(off.x(), idea_map_board::kStackStep), 0.0);
         EXPECT_EQ(std::count_if(cards.begin(), cards.end(),
                                 [&](const IdeaMapCard &card) { return QPointF(card.x, card.y) == at; }),
                   1);
-        EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{cards.back().id});
+        EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards.back().id});
     }
 }
 
@@ -351,7 +351,7 @@ TEST_F(IdeaMapExchangeCommandsTest, APastedImageCardKeepsItsImageOnlyInTheProjec
                                          std::nullopt, std::nullopt);
     const qint64 card = note(QStringLiteral("Ferry"), 100, 100, image);
     open();
-    board().selectCard(card, false);
+    board().gestures().selectCard(card, false);
     exchange().copySelection();
     const QString copied = clipboard.text;
     exchange().pasteCards();
@@ -380,13 +380,13 @@ TEST_F(IdeaMapExchangeCommandsTest, ADroppedItemLandsUnderThePointerOnceAndOnlyO
     EXPECT_EQ(cards[0].bookNodeId, chapter);
     EXPECT_EQ(QRectF(cards[0].x, cards[0].y, cards[0].width, cards[0].height), QRectF(384, 372, 232, 132));
     EXPECT_EQ(cards[0].colorValue, 0xFFDCEEF4);
-    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{cards[0].id});
+    EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards[0].id});
 
     // Again: the card there is focused, and the user is told.
-    board().tapBackground();
+    board().gestures().tapBackground();
     board().dropReference(reference, QPointF(40, 10));
     EXPECT_EQ(db->listIdeaMapCards(boardId).size(), 1u);
-    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{cards[0].id});
+    EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards[0].id});
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), QStringLiteral("Item is already on this map"));
 
@@ -465,7 +465,7 @@ TEST_F(IdeaMapExchangeCommandsTest, AGroupBecomesOrderedItemsEachWithItsFirstVer
     open();
     prompts.groupDrafts.push_back(
         GroupStructureDraft{QStringLiteral("Act One"), BookNodeType::part, BookNodeType::scene, std::nullopt});
-    structure().createStructureFromGroup(*board().group(group));
+    structure().createStructureFromGroup(*board().document().group(group));
 
     const std::vector<BookNode> nodes = db->listNodes();
     const auto container = std::find_if(nodes.begin(), nodes.end(), [](const BookNode &n) {
@@ -514,7 +514,7 @@ TEST_F(IdeaMapExchangeCommandsTest, AConversionThatFailsPartWayLeavesBoardAndBoo
                                                    db->createNode(QStringLiteral("Chapter"), BookNodeType::chapter));
     open();
     for (qint64 id : {a, b, reference})
-        board().selectCard(id, true);
+        board().gestures().selectCard(id, true);
     const StoredBoard before = stored(boardId);
     const size_t nodesBefore = db->listNodes().size();
     db->failConvert = 2;
@@ -527,8 +527,8 @@ TEST_F(IdeaMapExchangeCommandsTest, AConversionThatFailsPartWayLeavesBoardAndBoo
 
     // Of a note and a reference card only the note becomes an item.
     prompts.conversions.push_back(StructureConversionDraft{BookNodeType::scene, std::nullopt});
-    board().selectCard(a, false);
-    board().selectCard(reference, true);
+    board().gestures().selectCard(a, false);
+    board().gestures().selectCard(reference, true);
     structure().convertSelectionToStructure();
     EXPECT_EQ(db->listNodes().size(), nodesBefore + 1);
     const IdeaMapCard converted = find(db->listIdeaMapCards(boardId), a);
@@ -537,7 +537,7 @@ TEST_F(IdeaMapExchangeCommandsTest, AConversionThatFailsPartWayLeavesBoardAndBoo
     EXPECT_EQ(messages.back(), QStringLiteral("Created structure items: 1"));
 
     // One card as a chapter at the top level.
-    structure().createChapterFromCard(*board().card(b));
+    structure().createChapterFromCard(*board().document().card(b));
     const IdeaMapCard chapter = find(db->listIdeaMapCards(boardId), b);
     ASSERT_EQ(chapter.kind, IdeaMapCardKind::bookNode);
     const std::optional<BookNode> node = db->getNode(*chapter.bookNodeId);
@@ -624,7 +624,7 @@ TEST_F(IdeaMapExchangeCommandsTest, ThePictureIsTheSameWhetherOneThreadOrSeveral
     db->createIdeaMapGroup(boardId, QStringLiteral("Harbour"), 20, 300, 1200, 900);
     open();
     const IdeaMapColors colors = IdeaMapColors::from(ThemeScope::instance().theme());
-    ASSERT_GT(board().canvasSize().height() / idea_map_picture::kBandRows, 6);
+    ASSERT_GT(board().document().canvasSize().height() / idea_map_picture::kBandRows, 6);
     const QImage alone = QImage::fromData(idea_map_picture::renderPng(board(), colors, 1), "PNG");
     ASSERT_FALSE(alone.isNull());
     for (const int threads : {2, 3, 4}) {
@@ -668,7 +668,7 @@ TEST_F(IdeaMapExchangeCommandsTest, AnExportedFileImportsAsANewBoardWithTheSameC
     const std::vector<IdeaMapBoard> boards = db->listIdeaMapBoards();
     ASSERT_EQ(boards.size(), 2u);
     const qint64 imported = boards[0].id == boardId ? boards[1].id : boards[0].id;
-    EXPECT_EQ(board().boardId(), imported);
+    EXPECT_EQ(board().document().boardId(), imported);
     const StoredBoard original = stored(boardId);
     const StoredBoard copy = stored(imported);
     EXPECT_EQ(shapes(copy.cards), shapes(original.cards));
@@ -755,13 +755,13 @@ TEST_F(IdeaMapExchangeCommandsTest, TheImportWritesThroughItsOwnConnectionWhileT
     ASSERT_EQ(boards.size(), 2u);
     ASSERT_EQ(controller().boards().size(), 2u);
     const qint64 imported = boards[0].id == boardId ? boards[1].id : boards[0].id;
-    EXPECT_EQ(board().boardId(), imported);
+    EXPECT_EQ(board().document().boardId(), imported);
     const std::vector<BookImageAsset> images = db->listImages();
     ASSERT_EQ(images.size(), 2u);
-    ASSERT_EQ(board().cards().size(), 2u);
-    for (const IdeaMapCard &card : board().cards()) {
+    ASSERT_EQ(board().document().cards().size(), 2u);
+    for (const IdeaMapCard &card : board().document().cards()) {
         ASSERT_TRUE(card.imageId);
-        const QByteArray *thumbnail = board().thumbnail(*card.imageId);
+        const QByteArray *thumbnail = board().document().thumbnail(*card.imageId);
         ASSERT_NE(thumbnail, nullptr);
         EXPECT_FALSE(QImage::fromData(*thumbnail).isNull());
     }
@@ -791,10 +791,228 @@ TEST_F(IdeaMapExchangeCommandsTest, AnImportWhoseWriteFailsStoresNothingAndShows
     EXPECT_TRUE(db->listImages().empty());
     EXPECT_EQ(db->listIdeaMapBoards().size(), 1u);
     ASSERT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
-    ASSERT_EQ(board().cards().size(), 1u);
-    EXPECT_TRUE(board().canUndo());
+    ASSERT_EQ(board().document().cards().size(), 1u);
+    EXPECT_TRUE(board().document().canUndo());
 
     // The window's connection writes again once the import is over.
     const qint64 after = note(QStringLiteral("Quay"), 500, 140);
     EXPECT_GT(after, 0);
+}
+
+// ---------------------------------------------------------------- undo of every write
+
+namespace {
+
+// A board without the times the store stamps: an in-place change keeps the
+// times it had, the store sets new ones.
+StoredBoard timeless(StoredBoard board)
+{
+    for (IdeaMapCard &card : board.cards)
+        card.createdAt = card.updatedAt = 0;
+    for (IdeaMapConnection &connection : board.connections)
+        connection.createdAt = 0;
+    for (IdeaMapGroup &group : board.groups)
+        group.createdAt = group.updatedAt = 0;
+    return board;
+}
+
+struct WriteCase
+{
+    const char *name;
+    // Scripts the dialogs and the selection, then writes.
+    std::function<void()> write;
+};
+
+} // namespace
+
+class IdeaMapBoardUndoTest : public IdeaMapExchangeCommandsTest
+{
+protected:
+    void SetUp() override
+    {
+        IdeaMapExchangeCommandsTest::SetUp();
+        a = note(QStringLiteral("Harbour"), 100, 100);
+        b = note(QStringLiteral("Storm"), 500, 100);
+        c = note(QStringLiteral("Letter"), 100, 500);
+        connection = db->createIdeaMapConnection(boardId, a, b, QStringLiteral("leads to"), true);
+        group = db->createIdeaMapGroup(boardId, QStringLiteral("Act one"), 60, 60, 720, 260);
+        chapter = db->createNode(QStringLiteral("Chapter One"), BookNodeType::chapter);
+        exchangeFile = dir.filePath(QStringLiteral("photos.json"));
+        QFile file(exchangeFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(picturesFile(QStringLiteral("Photos")));
+    }
+
+    // The board as shown and as stored, which must agree.
+    StoredBoard shown()
+    {
+        const IdeaMapSnapshot &content = board().document().content();
+        const StoredBoard inMemory{content.cards, content.connections, content.groups};
+        EXPECT_EQ(timeless(inMemory), timeless(stored(boardId)));
+        return timeless(inMemory);
+    }
+
+    void selectAB()
+    {
+        board().gestures().selectCard(a, false);
+        board().gestures().selectCard(b, true);
+    }
+
+    qint64 a = 0, b = 0, c = 0, connection = 0, group = 0, chapter = 0;
+    QString exchangeFile;
+};
+
+TEST_F(IdeaMapBoardUndoTest, EveryWriteIsOneStepThatUndoRestoresAndRedoRepeats)
+{
+    const std::vector<WriteCase> cases{
+        {"add note", [this] {
+             prompts.notes.push_back(IdeaNoteDraft{QStringLiteral("Quay"), QStringLiteral("Wet")});
+             board().createNote(QPointF(900, 600));
+         }},
+        {"edit note", [this] {
+             prompts.notes.push_back(IdeaNoteDraft{QStringLiteral("Harbour at night"), QString()});
+             board().editNote(a);
+         }},
+        {"add reference card", [this] {
+             board().addReferenceCard({IdeaMapCardKind::bookNode, chapter, QStringLiteral("Chapter One"),
+                                         QString(), 0xFFDCEEF4},
+                                        QPointF(900, 300));
+         }},
+        {"add group", [this] {
+             prompts.names.push_back(QStringLiteral("Act two"));
+             board().createGroup();
+         }},
+        {"move several cards", [this] {
+             selectAB();
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startCardDrag(a);
+             gestures.dragCard(QPointF(40, 30));
+             gestures.dragCard(QPointF(25, 10));
+             gestures.endCardDrag();
+         }},
+        {"resize card", [this] {
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startCardResize(c);
+             gestures.resizeCard(QPointF(60, 40));
+             gestures.endCardResize();
+         }},
+        {"move group", [this] {
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startGroupDrag(group);
+             gestures.dragGroup(QPointF(30, 50));
+             gestures.endGroupDrag();
+         }},
+        {"resize group", [this] {
+             IdeaMapBoardGestures &gestures = board().gestures();
+             gestures.startGroupResize(group);
+             gestures.resizeGroup(QPointF(-80, 90));
+             gestures.endGroupResize();
+         }},
+        {"connect", [this] {
+             prompts.connections.push_back(IdeaConnectionDraft{QStringLiteral("answers"), false});
+             board().connectCards(b, c);
+         }},
+        {"edit connection", [this] {
+             prompts.connections.push_back(IdeaConnectionDraft{QStringLiteral("follows"), false});
+             board().editConnection(connection);
+         }},
+        {"delete connection", [this] {
+             prompts.connections.push_back(IdeaConnectionDraft{QString(), true, true});
+             board().editConnection(connection);
+         }},
+        {"collapse group", [this] { board().toggleGroup(group); }},
+        {"rename group", [this] {
+             prompts.names.push_back(QStringLiteral("Arrival"));
+             board().editGroup(group);
+         }},
+        {"group size and colour", [this] {
+             board().updateGroupPresentation(group, {.width = 900.0, .colorValue = 0xFFE4E0F5});
+         }},
+        {"delete group", [this] { board().deleteGroup(group); }},
+        {"card size and colour", [this] {
+             board().updateCardPresentation(a, 300.0, std::nullopt, 0xFFFFE1D8);
+         }},
+        {"delete card", [this] { board().deleteCard(a); }},
+        {"delete selected cards", [this] {
+             selectAB();
+             board().deleteSelectedCards();
+         }},
+        {"duplicate", [this] {
+             selectAB();
+             exchange().duplicateSelection();
+         }},
+        {"paste", [this] {
+             selectAB();
+             exchange().copySelection();
+             exchange().pasteCards();
+         }},
+        {"arrange", [this] {
+             selectAB();
+             board().gestures().selectCard(c, true);
+             board().arrangeSelection(IdeaMapLayoutAction::stackVertical);
+         }},
+        {"auto layout", [this] { board().autoLayout(); }},
+        {"selection to structure", [this] {
+             selectAB();
+             prompts.conversions.push_back(StructureConversionDraft{BookNodeType::scene, std::nullopt});
+             structure().convertSelectionToStructure();
+         }},
+        {"import into the board", [this] {
+             panels.openPath = exchangeFile;
+             prompts.modes.push_back(IdeaMapImportMode::merge);
+             workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+             ASSERT_TRUE(test::waitUntil(
+        [&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                         30000));
+         }},
+    };
+    open();
+    for (const WriteCase &write : cases) {
+        SCOPED_TRACE(write.name);
+        const StoredBoard before = shown();
+        ASSERT_FALSE(board().document().canRedo());
+        write.write();
+        const StoredBoard after = shown();
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(board().document().canUndo());
+
+        board().undo();
+        EXPECT_EQ(shown(), before);
+        board().redo();
+        EXPECT_EQ(shown(), after);
+        // The next case starts from the board as it was.
+        board().undo();
+        EXPECT_EQ(shown(), before);
+        ASSERT_TRUE(messages.empty() || !messages.back().startsWith(QStringLiteral("Idea map could not")))
+            << messages.back().toStdString();
+        // The next case starts without the redo step.
+        board().load(boardId);
+    }
+}
+
+TEST_F(IdeaMapBoardUndoTest, AnUndoOrRedoTheStoreRefusesSaysSoAndShowsTheStoredBoard)
+{
+    open();
+    prompts.notes.push_back(IdeaNoteDraft{QStringLiteral("Quay"), QString()});
+    board().createNote(QPointF(900, 600));
+    ASSERT_EQ(board().document().cards().size(), 4u);
+    // Restoring a board writes its groups again: the file refuses them now,
+    // and a card came in that the board does not show yet.
+    db->database().exec("CREATE TRIGGER refuse_groups BEFORE INSERT ON idea_map_groups "
+                        "BEGIN SELECT RAISE(ABORT, 'The file is read-only'); END");
+    note(QStringLiteral("Written elsewhere"), 900, 900);
+    ASSERT_EQ(board().document().cards().size(), 4u);
+
+    board().undo();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), QStringLiteral("Idea map could not be saved: The file is read-only"));
+    EXPECT_EQ(board().document().cards().size(), 5u);
+    shown();
+    // The step moved all the same; its redo is refused the same way.
+    ASSERT_TRUE(board().document().canRedo());
+    messages.clear();
+    board().redo();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.back(), QStringLiteral("Idea map could not be saved: The file is read-only"));
+    shown();
 }

@@ -108,7 +108,7 @@ TEST_F(IdeaMapUndoHistoryTest, AFailedWriteLeavesTheBoardAndStillMovesTheStacks)
     history.remember(foreign);
     const IdeaMapSnapshot before = current();
 
-    EXPECT_FALSE(history.undo(current(), *db, boardId).has_value());
+    EXPECT_ANY_THROW(history.undo(current(), *db, boardId));
     EXPECT_EQ(current(), before);
     EXPECT_EQ(history.undoCount(), 1u);
     EXPECT_EQ(history.redoCount(), 1u);

@@ -97,7 +97,7 @@ protected:
     IdeaMapWorkspaceController &controller() { return *workspace->controller(); }
     IdeaMapBoardController &board() { return controller().board(); }
     IdeaMapToolbar &toolbar() { return *workspace->toolbar(); }
-    qint64 boardId() { return *board().boardId(); }
+    qint64 boardId() { return *board().document().boardId(); }
 
     qint64 note(const QString &title, double x, double y, double width = 232, double height = 132)
     {
@@ -175,7 +175,7 @@ TEST_F(IdeaMapWorkspaceTest, TheFirstLoadMakesTheDefaultBoardAndOneBoardCannotBe
     ASSERT_EQ(boards.size(), 1u);
     EXPECT_EQ(boards.front().title, QStringLiteral("Idea map"));
     EXPECT_TRUE(boards.front().isDefault);
-    EXPECT_EQ(board().boardId(), boards.front().id);
+    EXPECT_EQ(board().document().boardId(), boards.front().id);
     EXPECT_EQ(toolbar().boardMenu()->currentText(), QStringLiteral("Idea map"));
     // Rename, no "Make default" for the only (default) board, and a disabled delete.
     EXPECT_EQ(entries(toolbar().settingsMenu()),
@@ -215,7 +215,7 @@ TEST_F(IdeaMapWorkspaceTest, BoardsAreCreatedMadeDefaultAndDeletedWithConfirmati
     press("ideaMapNewBoard");
     const qint64 second = boardId();
     EXPECT_NE(second, first);
-    EXPECT_TRUE(board().cards().empty());
+    EXPECT_TRUE(board().document().cards().empty());
     EXPECT_FALSE(controller().currentBoard()->isDefault);
     ASSERT_EQ(toolbar().boardMenu()->count(), 2);
     EXPECT_EQ(toolbar().boardMenu()->itemText(1), QStringLiteral("Subplots"));
@@ -241,9 +241,9 @@ TEST_F(IdeaMapWorkspaceTest, BoardsAreCreatedMadeDefaultAndDeletedWithConfirmati
     press("ideaMapSelectMode");
     toolbar().boardMenu()->activated(1);
     EXPECT_EQ(boardId(), first);
-    EXPECT_EQ(board().cards().size(), 1u);
-    EXPECT_TRUE(board().connectMode());
-    EXPECT_TRUE(board().selectMode());
+    EXPECT_EQ(board().document().cards().size(), 1u);
+    EXPECT_TRUE(board().selection().connectMode);
+    EXPECT_TRUE(board().selection().selectMode);
     EXPECT_TRUE(toolbar().button(QStringLiteral("ideaMapConnectMode"))->isSelected());
     prompts.confirmations = {false, true};
     entry(toolbar().settingsMenu(), QStringLiteral("delete"))->trigger();
@@ -277,7 +277,7 @@ TEST_F(IdeaMapWorkspaceTest, TheInspectorsSizeStepsClampAndStillWrite)
     const qint64 card = note(QStringLiteral("Wide"), 100, 100, 552, 96);
     const qint64 group = db->createIdeaMapGroup(db->getOrCreateIdeaMapBoard().id, QStringLiteral("Act"), 900, 600, 290, 170);
     open();
-    board().selectCard(card, false);
+    board().gestures().selectCard(card, false);
     const struct {
         const char *button;
         double width;
@@ -297,7 +297,7 @@ TEST_F(IdeaMapWorkspaceTest, TheInspectorsSizeStepsClampAndStillWrite)
         EXPECT_EQ(stored.width, step.width);
         EXPECT_EQ(stored.height, step.height);
         EXPECT_EQ(inspectorText(QStringLiteral("ideaMapValueWidth")), QString::number(step.width));
-        EXPECT_TRUE(board().canUndo());
+        EXPECT_TRUE(board().document().canUndo());
         ++undoSteps;
     }
     // The palette colour the card already has is written again all the same.
@@ -306,10 +306,10 @@ TEST_F(IdeaMapWorkspaceTest, TheInspectorsSizeStepsClampAndStillWrite)
     for (size_t i = 0; i <= undoSteps; ++i)
         board().undo();
     EXPECT_EQ(find(db->listIdeaMapCards(boardId()), card).width, 552);
-    EXPECT_FALSE(board().canUndo());
+    EXPECT_FALSE(board().document().canUndo());
 
-    board().tapBackground();
-    board().selectGroup(group);
+    board().gestures().tapBackground();
+    board().gestures().selectGroup(group);
     const struct {
         const char *button;
         double width;
@@ -342,24 +342,24 @@ TEST_F(IdeaMapWorkspaceTest, TheInspectorFollowsTheSelection)
     const auto has = [this](const char *name) {
         return inInspector(QString::fromLatin1(name)) != nullptr;
     };
-    board().selectCard(a, false);
+    board().gestures().selectCard(a, false);
     EXPECT_TRUE(has("ideaMapEditNote"));
     EXPECT_FALSE(has("ideaMapOpenInEditor"));
     EXPECT_EQ(inspectorText(QStringLiteral("ideaMapInspectorTitle")), QStringLiteral("Harbour"));
-    board().selectCard(b, false);
+    board().gestures().selectCard(b, false);
     EXPECT_FALSE(has("ideaMapEditNote"));
     inspectorClick(QStringLiteral("ideaMapOpenInEditor"));
     EXPECT_EQ(opened, std::vector<qint64>{*find(db->listIdeaMapCards(boardId()), b).bookNodeId});
     EXPECT_EQ(inspectorText(QStringLiteral("ideaMapInspectorTitle")), QStringLiteral("Chapter one"));
 
-    board().selectCard(a, true);
+    board().gestures().selectCard(a, true);
     auto *count = inInspector<LocalizedText>(QStringLiteral("ideaMapSelectionCount"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->englishText(), QStringLiteral("2 cards selected"));
     EXPECT_TRUE(enabled("ideaMapArrange"));
 
-    board().tapBackground();
-    board().selectGroup(group);
+    board().gestures().tapBackground();
+    board().gestures().selectGroup(group);
     auto *members = inInspector<LocalizedText>(QStringLiteral("ideaMapGroupCount"));
     ASSERT_TRUE(members);
     EXPECT_EQ(members->englishText(), QStringLiteral("2 cards in group"));
@@ -380,7 +380,7 @@ TEST_F(IdeaMapWorkspaceTest, TheCounterAndTheZoomButtonsFollowFilterSearchAndSca
     open();
     EXPECT_EQ(toolbar().counterText(), QStringLiteral("2/2"));
     toolbar().searchField()->setText(QStringLiteral("  storm "));
-    EXPECT_EQ(board().searchQuery(), QStringLiteral("storm"));
+    EXPECT_EQ(board().document().searchQuery(), QStringLiteral("storm"));
     EXPECT_EQ(toolbar().counterText(), QStringLiteral("1/2"));
     entry(toolbar().filterMenu(), QStringLiteral("Images"))->trigger();
     EXPECT_EQ(toolbar().counterText(), QStringLiteral("0/2"));
@@ -415,9 +415,9 @@ TEST_F(IdeaMapWorkspaceTest, UndoOfAnArrangeRestoresEveryPositionInTheFile)
     const qint64 c = note(QStringLiteral("C"), 300, 700, 232, 220);
     open();
     const std::vector<IdeaMapCard> before = db->listIdeaMapCards(boardId());
-    board().selectCard(b, false);
-    board().selectCard(a, true);
-    board().selectCard(c, true);
+    board().gestures().selectCard(b, false);
+    board().gestures().selectCard(a, true);
+    board().gestures().selectCard(c, true);
     entry(toolbar().arrangeMenu(), QStringLiteral("Stack vertically"))->trigger();
     // The anchor is the first selected card in card order: A.
     EXPECT_EQ(find(db->listIdeaMapCards(boardId()), b).y, 300 + 132 + 12);
@@ -438,12 +438,12 @@ TEST_F(IdeaMapWorkspaceTest, AFailedWriteIsReportedAndTheStoredValueShown)
 {
     const qint64 card = note(QStringLiteral("Wide"), 100, 100, 300, 132);
     open();
-    board().selectCard(card, false);
+    board().gestures().selectCard(card, false);
     db->failCardUpdate = 1;
     inspectorClick(QStringLiteral("ideaMapIncreaseWidth"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages.front(), QStringLiteral("Idea map could not be saved: disk full"));
-    EXPECT_EQ(board().card(card)->width, 300);
+    EXPECT_EQ(board().document().card(card)->width, 300);
     EXPECT_EQ(inspectorText(QStringLiteral("ideaMapValueWidth")), QStringLiteral("300"));
 }
 
@@ -472,8 +472,8 @@ TEST_F(IdeaMapWorkspaceTest, ALateReadOfAnotherBoardIsDropped)
         QApplication::processEvents();
     ASSERT_TRUE(switching.isReady());
     EXPECT_EQ(boardId(), quick);
-    ASSERT_EQ(board().cards().size(), 1u);
-    EXPECT_EQ(board().cards().front().title, QStringLiteral("Quick card"));
+    ASSERT_EQ(board().document().cards().size(), 1u);
+    EXPECT_EQ(board().document().cards().front().title, QStringLiteral("Quick card"));
     EXPECT_EQ(controller().state(), IdeaMapWorkspaceController::State::ready);
 }
 
@@ -494,7 +494,7 @@ TEST_F(IdeaMapWorkspaceTest, ARequestRevealsTheCardOnItsBoardBehindACollapsedGro
     }());
     EXPECT_EQ(boardId(), other);
     EXPECT_FALSE(find(db->listIdeaMapGroups(other), group).collapsed);
-    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{card});
+    EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{card});
     EXPECT_EQ(handled, 1);
     QApplication::processEvents();
     // Centred at the zoom of the moment, kept within 1.4.
@@ -512,13 +512,13 @@ TEST_F(IdeaMapWorkspaceTest, ARequestForAnItemOnNoBoardAddsItsCardWhichUndoRemov
                                                QStringLiteral("Keeper of the lighthouse"), std::nullopt);
     // A request while the map loads is answered by the load.
     open(IdeaMapFocusTarget{IdeaMapCardKind::planningItem, item});
-    ASSERT_EQ(board().cards().size(), 1u);
-    const IdeaMapCard added = board().cards().front();
+    ASSERT_EQ(board().document().cards().size(), 1u);
+    const IdeaMapCard added = board().document().cards().front();
     EXPECT_EQ(added.kind, IdeaMapCardKind::planningItem);
     EXPECT_EQ(added.planningItemId, item);
     EXPECT_EQ(added.title, QStringLiteral("Anna"));
     EXPECT_EQ(added.colorValue, 0xFFDFF2E1);
-    EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{added.id});
+    EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{added.id});
     EXPECT_EQ(handled, 1);
     // The same item asked for again is found, not added twice.
     workspace->setInputs(inputs());
@@ -536,7 +536,7 @@ TEST_F(IdeaMapWorkspaceTest, ARequestForAnItemOnNoBoardAddsItsCardWhichUndoRemov
 TEST_F(IdeaMapWorkspaceTest, ANewNoteLandsAtTheVisibleCentreKeptOnTheCanvas)
 {
     open();
-    const QSizeF canvas = board().canvasSize();
+    const QSizeF canvas = board().document().canvasSize();
     const QSizeF viewport = board().view().viewportSize();
     ASSERT_GT(viewport.width(), 0);
     const struct {
@@ -554,14 +554,14 @@ TEST_F(IdeaMapWorkspaceTest, ANewNoteLandsAtTheVisibleCentreKeptOnTheCanvas)
         board().changeView([&](IdeaMapViewState &view) { view.setTransform(c.translation, c.scale); });
         prompts.notes = {IdeaNoteDraft{QStringLiteral("Idea"), QString()}};
         press("ideaMapAddNote");
-        const IdeaMapCard added = find(db->listIdeaMapCards(boardId()), board().selectedCardIds().at(0));
+        const IdeaMapCard added = find(db->listIdeaMapCards(boardId()), board().selection().selectedCardIds.at(0));
         EXPECT_NEAR(added.x, c.expected.x(), 1e-9);
         EXPECT_NEAR(added.y, c.expected.y(), 1e-9);
         EXPECT_EQ(added.width, 232);
         EXPECT_EQ(added.colorValue, 0xFFFFF2B8);
     }
     // A cancelled or empty note adds nothing and takes no undo step.
-    const size_t cards = board().cards().size();
+    const size_t cards = board().document().cards().size();
     prompts.notes = {std::nullopt, IdeaNoteDraft{QString(), QStringLiteral("body only")}};
     press("ideaMapAddNote");
     press("ideaMapAddNote");
@@ -584,9 +584,9 @@ TEST_F(IdeaMapWorkspaceTest, ARevealOnTheShownBoardKeepsTheZoomWithinItsRange)
         workspace->setInputs(std::move(in));
         QApplication::processEvents();
         EXPECT_DOUBLE_EQ(board().view().scale(), shown);
-        EXPECT_EQ(board().selectedCardIds(), std::vector<qint64>{card});
+        EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{card});
         EXPECT_TRUE(toolbar().searchField()->text().isEmpty());
-        EXPECT_EQ(board().filter(), IdeaMapFilter::all);
+        EXPECT_EQ(board().document().filter(), IdeaMapFilter::all);
         const QPointF centre = board().view().toViewport(QPointF(600 + 116, 400 + 66));
         EXPECT_NEAR(centre.x(), board().view().viewportSize().width() / 2, 0.01);
     }
@@ -624,9 +624,9 @@ TEST_F(IdeaMapWorkspaceTest, ANewCardWhereOneStandsMovesOnUntilItIsFree)
                                            pngBytes(40, 30, Qt::red), pngBytes(40, 30, Qt::red), 40, 30, std::nullopt,
                                            std::nullopt, std::nullopt, false);
     const QPointF centre = board().visibleCenter();
-    const double step = IdeaMapBoardController::kStackStep;
+    const double step = idea_map_board::kStackStep;
     const auto selectedAt = [this] {
-        const IdeaMapCard *shown = board().card(board().selectedCardIds().at(0));
+        const IdeaMapCard *shown = board().document().card(board().selection().selectedCardIds.at(0));
         return QPointF(shown->x, shown->y);
     };
     // Each new card at the same place steps past the ones already there;
@@ -638,7 +638,7 @@ TEST_F(IdeaMapWorkspaceTest, ANewCardWhereOneStandsMovesOnUntilItIsFree)
         placed.push_back(selectedAt());
     }
     board().createImageCard(db->listImages().at(0));
-    EXPECT_EQ(board().card(board().selectedCardIds().at(0))->imageId, imageId);
+    EXPECT_EQ(board().document().card(board().selection().selectedCardIds.at(0))->imageId, imageId);
     placed.push_back(selectedAt());
     prompts.notes = {IdeaNoteDraft{QStringLiteral("Tapped"), QString()}};
     board().createNote(centre + QPointF(5, -5));
@@ -659,7 +659,7 @@ TEST_F(IdeaMapWorkspaceTest, TheMapsKeysWorkWithTheFocusOnTheInspectorAndTheTool
 {
     const qint64 a = note(QStringLiteral("A"), 100, 100);
     open();
-    board().selectCard(a, false);
+    board().gestures().selectCard(a, false);
     QApplication::processEvents();
     // The inspector's own button, which stays whatever it shows.
     auto *hide = inInspector<QAbstractButton>(QStringLiteral("ideaMapHideInspector"));
@@ -671,7 +671,7 @@ TEST_F(IdeaMapWorkspaceTest, TheMapsKeysWorkWithTheFocusOnTheInspectorAndTheTool
     EXPECT_TRUE(db->listIdeaMapCards(boardId()).empty());
     QTest::keyClick(hide, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
-    board().selectCard(a, false);
+    board().gestures().selectCard(a, false);
     IconButton *fit = toolbar().button(QStringLiteral("ideaMapFit"));
     fit->setFocus();
     QTest::keyClick(fit, Qt::Key_D, Qt::ControlModifier);
@@ -697,14 +697,14 @@ TEST_F(IdeaMapWorkspaceTest, TheStandardEditActionsReachTheMapAsSlotsOfTheWorksp
     workspace->show();
     QApplication::processEvents();
     // What the window's Edit menu calls on the focused widget's parents.
-    board().selectCard(a, false);
+    board().gestures().selectCard(a, false);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "copy"));
     EXPECT_TRUE(clipboard.text.startsWith(QStringLiteral("ZEMBRA_IDEA_MAP\n")));
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "paste"));
     ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 3u);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
     ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
-    board().selectCard(a, false);
+    board().gestures().selectCard(a, false);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "deleteSelection"));
     EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
@@ -712,7 +712,7 @@ TEST_F(IdeaMapWorkspaceTest, TheStandardEditActionsReachTheMapAsSlotsOfTheWorksp
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "redo"));
     EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "undo"));
-    board().selectCard(a, false);
+    board().gestures().selectCard(a, false);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "duplicate"));
     EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 3u);
 }
@@ -799,9 +799,9 @@ TEST_F(IdeaMapWorkspaceTest, TheControlsDrawnOnCardsAndGroupsSayWhatTheyDoInEith
         QApplication::sendEvent(canvas, &help);
         return QToolTip::text();
     };
-    const QRectF cardRect = IdeaMapCanvasGeometry::cardRect(*board().card(card));
-    const QRectF openRect = IdeaMapScene::placedGroupRect(*board().group(open_));
-    const QRectF shutRect = IdeaMapScene::placedGroupRect(*board().group(shut));
+    const QRectF cardRect = IdeaMapCanvasGeometry::cardRect(*board().document().card(card));
+    const QRectF openRect = IdeaMapScene::placedGroupRect(*board().document().group(open_));
+    const QRectF shutRect = IdeaMapScene::placedGroupRect(*board().document().group(shut));
     const struct {
         QPointF at;
         const char *english;
