@@ -42,8 +42,9 @@ std::vector<int> IdeaMapSpatialIndex::query(const QRectF &area) const
     // view) is answered by one pass over the items, already in order: the
     // cells would meet each item once per cell it spans, and the answer
     // would need sorting.
-    const auto cell = [](double value) { return std::floor(value / kCellSize); };
-    const double cells = (cell(area.right()) - cell(area.left()) + 1) * (cell(area.bottom()) - cell(area.top()) + 1);
+    const auto cellOf = [](double value) { return std::floor(value / kCellSize); };
+    const double cells =
+        (cellOf(area.right()) - cellOf(area.left()) + 1) * (cellOf(area.bottom()) - cellOf(area.top()) + 1);
     if (!(cells < double(m_cells.size()) / 2)) {
         std::vector<int> all;
         all.reserve(m_bounds.size());
