@@ -576,8 +576,9 @@ TEST(AnalyticsPagesTest, aPageBuiltPartByPartEndsAsThePageBuiltAtOnce)
         analytics_pages::PageParts built = analytics_pages::pageParts(page, report, none);
         window.addWidget(built.page);
         window.setCurrentWidget(built.page);
-        if (page == Page::overview || page == Page::text || page == Page::story)
+        if (page == Page::overview || page == Page::text || page == Page::story) {
             EXPECT_GT(built.parts.size(), 1u);
+        }
         for (const std::function<void()> &part : built.parts) {
             part();
             QCoreApplication::processEvents();
@@ -586,8 +587,9 @@ TEST(AnalyticsPagesTest, aPageBuiltPartByPartEndsAsThePageBuiltAtOnce)
         const QStringList seen = readPage(built.page);
         EXPECT_EQ(seen, readPage(atOnce.get()));
         ASSERT_FALSE(seen.isEmpty());
-        if (qobject_cast<QScrollArea *>(built.page))
+        if (qobject_cast<QScrollArea *>(built.page)) {
             EXPECT_EQ(seen.last(), QStringLiteral("<stretch>"));
+        }
     }
     // The text page holds every frequency row, in the list's order.
     QStackedWidget window;

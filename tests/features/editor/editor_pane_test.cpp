@@ -78,8 +78,8 @@ PlanningItem item(qint64 id, PlanningItemType type, const QString &name, const Q
 class RecordingPaneActions : public EditorPaneActions
 {
 public:
-    explicit RecordingPaneActions(std::set<QString> offered = {})
-        : offered(std::move(offered))
+    explicit RecordingPaneActions(std::set<QString> offeredIds = {})
+        : offered(std::move(offeredIds))
     {
     }
     void runCommand(const QString &id) override { ran << id; }
