@@ -180,8 +180,7 @@ void IdeaMapBoardController::focusCard(qint64 cardId)
 {
     m_selection.selectOnly(cardId);
     m_selection.selectedGroupId.reset();
-    m_document.setSearchQuery(QString());
-    m_document.setFilter(IdeaMapFilter::all);
+    m_document.clearFilterAndSearch();
     const QSizeF viewport = m_view.viewportSize();
     const IdeaMapCard *focused = m_document.card(cardId);
     if (!focused || !(viewport.width() > 0) || !(viewport.height() > 0))

@@ -118,6 +118,13 @@ void IdeaMapBoardDocument::setSearchQuery(const QString &trimmedQuery)
     contentChanged();
 }
 
+void IdeaMapBoardDocument::clearFilterAndSearch()
+{
+    m_filter = IdeaMapFilter::all;
+    m_searchQuery.clear();
+    contentChanged();
+}
+
 void IdeaMapBoardDocument::contentChanged()
 {
     m_scene.rebuild(m_content.cards, m_content.connections, m_content.groups, m_filter, m_searchQuery, m_references);

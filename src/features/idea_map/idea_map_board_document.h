@@ -67,6 +67,8 @@ public:
     IdeaMapFilter filter() const { return m_filter; }
     void setSearchQuery(const QString &trimmedQuery);
     const QString &searchQuery() const { return m_searchQuery; }
+    // Lets every card through again (no filter, no search) with one rebuild.
+    void clearFilterAndSearch();
 
     // Changes the lists in place without writing, as a gesture goes on
     // (opening the gesture's step when none is open).

@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_card_rules.h"
 
 #include "theme/app_theme.h"
+#include "theme/book_node_style.h"
 #include "theme/color_scheme.h"
 
 #include <array>
@@ -138,10 +139,7 @@ QString cardIcon(const IdeaMapCard &card, const IdeaMapReferences &references)
     }
     case IdeaMapCardKind::bookNode: {
         const BookNode *node = nodeOf(card, references);
-        static const std::array<const char *, 11> icons{
-            "menu_book", "folder", "folder_copy", "first_page", "rate_review", "segment",
-            "article", "subject", "movie_filter", "sticky_note_2", "library_add"};
-        return QString::fromLatin1(icons[size_t(node ? node->nodeType : BookNodeType::chapter)]);
+        return nodeTypeIcon(node ? node->nodeType : BookNodeType::chapter, BookNodeIconSet::ideaMap);
     }
     }
     return QStringLiteral("sticky_note_2");
