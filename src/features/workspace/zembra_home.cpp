@@ -1,36 +1,32 @@
 #include "features/workspace/zembra_home.h"
 
-#include "features/workspace/home_ai_commands.h"
-
-
+#include "data/util/start_timing.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_mode_controller.h"
-#include "features/workspace/workspace_navigation_controller.h"
-#include "features/workspace/workspace_controllers.h"
-#include "features/workspace/workspace_panes.h"
-#include "features/workspace/workspace_services.h"
-#include "session/workspace_save_registry.h"
-#include "features/workspace/workspace_startup.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
-#include "features/structure/structure_controller.h"
 #include "features/update/app_update_banner.h"
+#include "features/workspace/home_body_inputs.h"
 #include "features/workspace/home_default_prompts.h"
 #include "features/workspace/home_library_actions.h"
 #include "features/workspace/home_window_context.h"
 #include "features/workspace/library_pane.h"
-#include "ui_kit/message_bar.h"
-#include "session/project_session_controller.h"
+#include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_menu_controller.h"
+#include "features/workspace/workspace_panes.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "features/workspace/zembra_workspace_body.h"
-#include "session/workspace_window_context.h"
 #include "jobs/background_jobs.h"
 #include "jobs/job_progress_bar.h"
-#include "data/util/start_timing.h"
 #include "l10n/app_localizations.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_save_registry.h"
+#include "session/workspace_window_context.h"
 #include "theme/app_theme.h"
+#include "ui_kit/message_bar.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -92,14 +88,8 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _appBar = new ZembraWorkspaceAppBar(_state->commands(), {}, _workspacePage);
     _column->addWidget(_appBar);
     // A thin running bar under the app bar while work runs in the background.
-    auto *busy = new QProgressBar(_workspacePage);
+    QProgressBar *busy = makeJobsBusyBar(_state->services().backgroundJobs(), busyIndicatorHeight, _workspacePage);
     busy->setObjectName(QStringLiteral("WorkspaceBusyIndicator"));
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedHeight(busyIndicatorHeight);
-    busy->setVisible(_state->services().backgroundJobs().busy());
-    connect(&_state->services().backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
-    followJobProgress(busy, _state->services().backgroundJobs());
     _column->addWidget(busy);
     _body = new ZembraWorkspaceBody(_workspacePage);
     _column->addWidget(_body, 1);
@@ -306,42 +296,13 @@ void ZembraHome::refreshBanner()
 
 void ZembraHome::refreshBody()
 {
-    WorkspaceWindowState &s = *_state;
-    QPointer<WorkspaceWindowState> state(_state);
-    ZembraWorkspaceBodyInputs body;
-    body.focusMode = s.panes().focusMode();
-    body.modes = &s.modes();
-    body.mode = s.workspaceModeId();
-    body.bookOpen = s.services().projectSession().project() != nullptr;
-    body.selectedNode = s.services().projectSession().selectedNode();
+    ZembraWorkspaceBodyInputs body = homeBodyInputs(*_state);
     _bodyNodeType = body.selectedNode ? std::optional(body.selectedNode->nodeType) : std::nullopt;
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
-    body.inspectorShown = s.panes().inspectorVisible();
-    body.structurePanelShown = s.panes().structurePanelVisible();
-    body.libraryPaneWidth = s.panes().libraryPaneWidth();
-    body.setMode = [state](const QString &modeId) {
-        if (state)
-            state->windowContext().switchMode(modeId, {});
-    };
-    body.toggleStructurePanel = [state]() {
-        if (state)
-            state->panes().toggleStructurePanel();
-    };
-    body.showTrash = s.commands().callback(QString::fromLatin1(command_ids::showTrash));
-    body.dragLibraryPane = [state](double dx) {
-        if (state)
-            state->panes().dragLibraryPane(dx);
-    };
     body.pinnedPane = _pinnedPane;
-    body.pinnedWidth = s.panes().pinnedPaneWidth();
-    body.dragPinnedPane = [state](double dx) {
-        if (state)
-            state->panes().dragPinnedPane(dx);
-    };
-    _body->setInputs(body);
-
+    _body->setInputs(std::move(body));
 }
 
 void ZembraHome::refreshLibraryPane()
