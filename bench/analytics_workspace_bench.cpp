@@ -13,7 +13,7 @@
 #include "features/analytics/analytics_report_pages.h"
 #include "features/analytics/book_analytics_workspace.h"
 #include "features/workspace/zembra_home.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 #include "support/stall_watch.h"
 
 #include <QApplication>

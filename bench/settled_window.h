@@ -6,8 +6,14 @@
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/workspace_startup.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 #include "session/project_session_controller.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

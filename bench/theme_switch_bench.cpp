@@ -9,7 +9,7 @@
 
 #include "features/analytics/book_analytics_workspace.h"
 #include "features/workspace/zembra_home.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "features/workspace/workspace_dialogs.h"
 #include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/zembra_home.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/workspace_startup.h"
 #include "session/project_session_controller.h"
@@ -105,7 +105,7 @@ struct Measured
 
 // Opens the window on the book, lets it settle, then runs the work while the
 // timer ticks.
-Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, const QString &exportPath)
+Measured measure(const std::function<QCoro::Task<>(WorkspaceWindowState &)> &work, const QString &exportPath)
 {
     QTemporaryDir library;
     AnsweringDialogs dialogs;
@@ -131,7 +131,7 @@ Measured measure(const std::function<QCoro::Task<>(ZembraHomeState &)> &work, co
     return measured;
 }
 
-void report(benchmark::State &state, const std::function<QCoro::Task<>(ZembraHomeState &)> &work,
+void report(benchmark::State &state, const std::function<QCoro::Task<>(WorkspaceWindowState &)> &work,
             const QString &exportPath = QString())
 {
     project().db->close();
@@ -156,7 +156,7 @@ void BM_PdfExportFromWindow(benchmark::State &state)
     const QString path = QDir(out.path()).filePath(QStringLiteral("book.pdf"));
     report(
         state,
-        [](ZembraHomeState &window) { return window.controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf); },
+        [](WorkspaceWindowState &window) { return window.controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf); },
         path);
     if (!QFile::exists(path))
         state.SkipWithError("no PDF was written");
@@ -165,7 +165,7 @@ BENCHMARK(BM_PdfExportFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond
 
 void BM_CheckFromWindow(benchmark::State &state)
 {
-    report(state, [](ZembraHomeState &window) -> QCoro::Task<> {
+    report(state, [](WorkspaceWindowState &window) -> QCoro::Task<> {
         co_await window.controllers().exportCommands().showManuscriptCheck();
     });
 }
@@ -175,7 +175,7 @@ BENCHMARK(BM_CheckFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 // for two seconds, on the machine as loaded as it is.
 void BM_IdleWindow(benchmark::State &state)
 {
-    report(state, [](ZembraHomeState &) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(2)); });
+    report(state, [](WorkspaceWindowState &) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(2)); });
 }
 BENCHMARK(BM_IdleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,7 +2,7 @@
 
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/workspace/zembra_home.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 #include "theme/app_theme_settings.h"
 
 #include <QPointer>

@@ -26,4 +26,15 @@ void followJobProgress(QProgressBar *bar, const BackgroundJobs &jobs)
     QObject::connect(&jobs, &BackgroundJobs::progressChanged, bar, [bar](int permille) { show(bar, permille); });
 }
 
+QProgressBar *makeJobsBusyBar(const BackgroundJobs &jobs, int height, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    bar->setVisible(jobs.busy());
+    QObject::connect(&jobs, &BackgroundJobs::busyChanged, bar, &QWidget::setVisible);
+    followJobProgress(bar, jobs);
+    return bar;
+}
+
 } // namespace zembra

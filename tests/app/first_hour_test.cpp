@@ -35,6 +35,12 @@
 #include "features/workspace/workspace_services.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -294,7 +300,7 @@ protected:
     QString pathOf(const QString &name) const { return _dir.filePath(name); }
     QString imagePath() const { return _dir.filePath(QStringLiteral("harbour.png")); }
 
-    ZembraHomeState &state() { return app->home()->state(); }
+    WorkspaceWindowState &state() { return app->home()->state(); }
     ZembraHome &home() { return *app->home(); }
     ManuscriptVisualEditor *body() { return home().editorPane()->bodyField(); }
     StructureTreeView *tree() { return home().libraryPane()->structurePane()->tree(); }

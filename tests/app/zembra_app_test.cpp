@@ -32,6 +32,12 @@
 #include "features/workspace/workspace_services.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QDir>
 #include <QFileInfo>

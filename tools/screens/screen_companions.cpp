@@ -6,10 +6,16 @@
 #include "features/editor/companion_commands.h"
 #include "features/editor/continuous_editor_screen.h"
 #include "features/editor/editor_controller.h"
+#include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home.h"
 #include "session/project_session_controller.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,7 +71,7 @@ QWidget *buildPinnedWorkspace(const ScreenContext &context)
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
     auto *home = new ZembraHome(std::move(inputs), std::move(environment));
     settle();
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     std::vector<qint64> chapters;
     for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.nodeType == BookNodeType::chapter)

@@ -15,10 +15,16 @@
 #include "features/structure/structure_tree_view.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/zembra_home.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_window_state.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "session/project_session_controller.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 
 namespace zembra {
 
@@ -64,6 +65,32 @@ void AppUpdateBanner::setInputs(AppUpdateBannerInputs inputs)
     _text->setEnglishText(UiText("New version available") + QStringLiteral(": ") + _inputs.offer.version);
     // At most two lines; a longer text is cut.
     _text->setMaximumHeight(maxLines * _text->fontMetrics().lineSpacing());
+}
+
+AppUpdateBanner *showUpdateOffer(AppUpdateBanner *banner, UpdateOfferController &updates, QBoxLayout *column,
+                                 int index, std::function<void()> openFailed)
+{
+    if (!updates.availableUpdate()) {
+        delete banner;
+        return nullptr;
+    }
+    QPointer<UpdateOfferController> offered(&updates);
+    AppUpdateBannerInputs offer{*updates.availableUpdate(),
+                                [offered, openFailed = std::move(openFailed)]() {
+                                    if (offered && !offered->open() && openFailed)
+                                        openFailed();
+                                },
+                                [offered]() {
+                                    if (offered)
+                                        offered->dismiss();
+                                }};
+    if (banner) {
+        banner->setInputs(std::move(offer));
+        return banner;
+    }
+    banner = new AppUpdateBanner(std::move(offer), column->parentWidget());
+    column->insertWidget(index, banner);
+    return banner;
 }
 
 } // namespace zembra

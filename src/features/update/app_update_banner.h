@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 
 namespace zembra {
@@ -46,5 +47,12 @@ private:
     LocalizedButton *_download;
     IconButton *_dismiss;
 };
+
+// Shows the offer the controller holds now: the banner is made at the given
+// place of the column when an offer comes, refreshed while one stays and
+// deleted when it goes. openFailed: the download page could not be opened.
+// Answers the banner shown, if any.
+AppUpdateBanner *showUpdateOffer(AppUpdateBanner *banner, UpdateOfferController &updates, QBoxLayout *column,
+                                 int index, std::function<void()> openFailed);
 
 } // namespace zembra

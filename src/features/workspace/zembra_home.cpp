@@ -1,42 +1,32 @@
 #include "features/workspace/zembra_home.h"
 
-#include "features/ai/ai_dialog_prompts.h"
-#include "features/workspace/home_ai_commands.h"
-
-#include "features/editor/editor_dialog_prompts.h"
-#include "features/media/media_prompts.h"
-#include "features/goals/writing_goals_prompts.h"
-#include "features/settings/dialog_settings_prompts.h"
-#include "platform/file_panels.h"
-#include "platform/rich_clipboard.h"
-
+#include "data/util/start_timing.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_mode_controller.h"
-#include "features/workspace/workspace_navigation_controller.h"
-#include "features/workspace/workspace_services.h"
-#include "features/workspace/workspace_startup.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
-#include "features/structure/structure_controller.h"
 #include "features/update/app_update_banner.h"
+#include "features/workspace/home_body_inputs.h"
+#include "features/workspace/home_default_prompts.h"
 #include "features/workspace/home_library_actions.h"
 #include "features/workspace/home_window_context.h"
 #include "features/workspace/library_pane.h"
-#include "ui_kit/message_bar.h"
-#include "features/workspace/structure_dialog_prompts.h"
-#include "session/project_session_controller.h"
-#include "features/workspace/workspace_dialog_prompts.h"
+#include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_menu_controller.h"
-#include "features/workspace/workspace_widget_dialogs.h"
+#include "features/workspace/workspace_panes.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
 #include "features/workspace/zembra_loader.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
 #include "features/workspace/zembra_workspace_body.h"
-#include "session/workspace_window_context.h"
 #include "jobs/background_jobs.h"
 #include "jobs/job_progress_bar.h"
-#include "data/util/start_timing.h"
 #include "l10n/app_localizations.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_save_registry.h"
+#include "session/workspace_window_context.h"
 #include "theme/app_theme.h"
+#include "ui_kit/message_bar.h"
 
 #include <QApplication>
 #include <QProgressBar>
@@ -71,28 +61,20 @@ QString appBarTitle(const ProjectSessionController &session)
     return QStringLiteral("Zembra");
 }
 
-// The real one, made and owned here, where the environment gives none.
-template<typename Interface, typename Owned, typename Make>
-void provide(Interface *&given, std::unique_ptr<Owned> &own, Make make)
-{
-    if (given)
-        return;
-    own = make();
-    given = own.get();
-}
-
 } // namespace
 
 ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ZembraHome"));
-    provideMissingPrompts(environment);
-    _state = new ZembraHomeState(std::move(inputs), std::move(environment), this);
-    if (_ownGoalsPrompts)
-        _ownGoalsPrompts->setSaves(&_state->saves());
-    if (_ownAiPrompts)
-        _ownAiPrompts->setJobs(&_state->services().backgroundJobs());
+    // The editor's dialogs report through the message bar, which exists only
+    // after the state: the callback looks the state up when it runs.
+    _defaultPrompts = std::make_unique<HomeDefaultPrompts>(environment, this, [this](const QString &text) {
+        if (_state)
+            _state->showMessage(text);
+    });
+    _state = makeWorkspaceWindowState(std::move(inputs), std::move(environment), this).release();
+    _defaultPrompts->connectState(*_state);
 
     _pages = new QStackedLayout(this);
     _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
@@ -106,14 +88,8 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _appBar = new ZembraWorkspaceAppBar(_state->commands(), {}, _workspacePage);
     _column->addWidget(_appBar);
     // A thin running bar under the app bar while work runs in the background.
-    auto *busy = new QProgressBar(_workspacePage);
+    QProgressBar *busy = makeJobsBusyBar(_state->services().backgroundJobs(), busyIndicatorHeight, _workspacePage);
     busy->setObjectName(QStringLiteral("WorkspaceBusyIndicator"));
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedHeight(busyIndicatorHeight);
-    busy->setVisible(_state->services().backgroundJobs().busy());
-    connect(&_state->services().backgroundJobs(), &BackgroundJobs::busyChanged, busy, &QWidget::setVisible);
-    followJobProgress(busy, _state->services().backgroundJobs());
     _column->addWidget(busy);
     _body = new ZembraWorkspaceBody(_workspacePage);
     _column->addWidget(_body, 1);
@@ -141,7 +117,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
         _menuShortcuts.append(shortcut);
     }
 
-    connect(_state, &ZembraHomeState::messageShown, _messageBar, [bar = _messageBar](const QString &text) { bar->showMessage(UiText::verbatim(text)); });
+    connect(_state, &WorkspaceWindowState::messageShown, _messageBar, [bar = _messageBar](const QString &text) { bar->showMessage(UiText::verbatim(text)); });
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { queueRefresh(allParts); });
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             [this]() { queueRefresh(allParts); });
@@ -150,7 +126,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
             _state->run(_state->updates().checkForUpdates());
     });
     // Quitting saves typed text before the program ends.
-    connect(qApp, &QCoreApplication::aboutToQuit, _state, &ZembraHomeState::teardown);
+    connect(qApp, &QCoreApplication::aboutToQuit, _state, &WorkspaceWindowState::teardown);
     // A quit request (a termination signal) closes every window, an open
     // dialog too, before the loop ends: what they hold is saved first.
     qApp->installEventFilter(this);
@@ -170,28 +146,6 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     start_timing::mark("workspace window built");
     _state->start();
     start_timing::mark("start-up sequence begun");
-}
-
-void ZembraHome::provideMissingPrompts(ZembraHomeEnvironment &env)
-{
-    provide(env.prompts, _ownPrompts, [this] { return std::make_unique<WorkspaceDialogPrompts>(this); });
-    provide(env.filePanels, _ownFilePanels, [] { return std::make_unique<QtFilePanels>(); });
-    provide(env.mediaPrompts, _ownMediaPrompts, [] { return std::make_unique<DialogMediaPrompts>(); });
-    provide(env.clipboard, _ownClipboard, [] { return std::make_unique<SystemRichClipboard>(); });
-    // The editor's dialogs report through the message bar, which exists only
-    // after the state: the callback looks the state up when it runs.
-    provide(env.editorPrompts, _ownEditorPrompts, [this, &env] {
-        return std::make_unique<DialogEditorPrompts>(this, env.filePanels, env.mediaPrompts, [this](const QString &text) {
-            if (_state)
-                _state->showMessage(text);
-        });
-    });
-    provide(env.dialogs, _ownDialogs, [this, &env] { return std::make_unique<WorkspaceWidgetDialogs>(this, *env.prompts); });
-    provide(env.structurePrompts, _ownStructurePrompts,
-            [this, &env] { return std::make_unique<StructureDialogPrompts>(this, env.prompts); });
-    provide(env.aiPrompts, _ownAiPrompts, [this] { return std::make_unique<AiDialogPrompts>(this, nullptr); });
-    provide(env.settingsPrompts, _ownSettingsPrompts, [this] { return std::make_unique<DialogSettingsPrompts>(this); });
-    provide(env.goalsPrompts, _ownGoalsPrompts, [this] { return std::make_unique<DialogWritingGoalsPrompts>(this); });
 }
 
 ZembraHome::~ZembraHome()
@@ -216,7 +170,7 @@ void ZembraHome::showEvent(QShowEvent *event)
     if (!_firstFrameDone) {
         _firstFrameDone = true;
         // After the first frame: a menu command that came early runs now.
-        QPointer<ZembraHomeState> state(_state);
+        QPointer<WorkspaceWindowState> state(_state);
         QTimer::singleShot(0, this, [state]() {
             if (state)
                 state->afterFirstFrame();
@@ -295,14 +249,14 @@ void ZembraHome::connectSession()
         const bool kindChanged = (node ? std::optional(node->nodeType) : std::nullopt) != _bodyNodeType;
         queueRefresh(appBarPart | libraryPart | (kindChanged ? bodyPart : 0));
     });
-    on(&ZembraHomeState::changed, _state, allParts);
+    on(&WorkspaceWindowState::changed, _state, allParts);
 }
 
 void ZembraHome::refreshAppBar()
 {
     // The bar's controls follow the registered commands themselves; it is
     // given what it shows.
-    ZembraHomeState &s = *_state;
+    WorkspaceWindowState &s = *_state;
     const ProjectSessionController &session = s.services().projectSession();
     ZembraWorkspaceAppBarInputs bar;
     bar.focusMode = s.panes().focusMode();
@@ -314,7 +268,7 @@ void ZembraHome::refreshAppBar()
     bar.projectOpen = session.project() != nullptr;
     bar.selectionIsTextNode = selectionIsTextNode(session);
     bar.currentVersionLocked = session.currentVersionLocked();
-    QPointer<ZembraHomeState> state(_state);
+    QPointer<WorkspaceWindowState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)
             state->run(state->setWritingMood(mood));
@@ -333,68 +287,22 @@ void ZembraHome::refreshMenus()
 
 void ZembraHome::refreshBanner()
 {
-    ZembraHomeState &s = *_state;
-    QPointer<ZembraHomeState> state(_state);
-    if (s.updates().availableUpdate()) {
-        AppUpdateBannerInputs offer{*s.updates().availableUpdate(),
-                                    [state]() {
-                                        if (state && !state->updates().open())
-                                            state->showMessage(QStringLiteral("Update link could not be opened"));
-                                    },
-                                    [state]() {
-                                        if (state)
-                                            state->updates().dismiss();
-                                    }};
-        if (!_banner) {
-            _banner = new AppUpdateBanner(offer, _workspacePage);
-            _column->insertWidget(1, _banner);
-        } else {
-            _banner->setInputs(offer);
-        }
-    } else if (_banner) {
-        delete _banner;
-    }
-
+    QPointer<WorkspaceWindowState> state(_state);
+    _banner = showUpdateOffer(_banner, _state->updates(), _column, 1, [state]() {
+        if (state)
+            state->showMessage(QStringLiteral("Update link could not be opened"));
+    });
 }
 
 void ZembraHome::refreshBody()
 {
-    ZembraHomeState &s = *_state;
-    QPointer<ZembraHomeState> state(_state);
-    ZembraWorkspaceBodyInputs body;
-    body.focusMode = s.panes().focusMode();
-    body.modes = &s.modes();
-    body.mode = s.workspaceModeId();
-    body.bookOpen = s.services().projectSession().project() != nullptr;
-    body.selectedNode = s.services().projectSession().selectedNode();
+    ZembraWorkspaceBodyInputs body = homeBodyInputs(*_state);
     _bodyNodeType = body.selectedNode ? std::optional(body.selectedNode->nodeType) : std::nullopt;
     body.editorPane = _editorPane;
     body.inspector = _inspector;
     body.libraryPane = _libraryPane;
-    body.inspectorShown = s.panes().inspectorVisible();
-    body.structurePanelShown = s.panes().structurePanelVisible();
-    body.libraryPaneWidth = s.panes().libraryPaneWidth();
-    body.setMode = [state](const QString &modeId) {
-        if (state)
-            state->windowContext().switchMode(modeId, {});
-    };
-    body.toggleStructurePanel = [state]() {
-        if (state)
-            state->panes().toggleStructurePanel();
-    };
-    body.showTrash = s.commands().callback(QString::fromLatin1(command_ids::showTrash));
-    body.dragLibraryPane = [state](double dx) {
-        if (state)
-            state->panes().dragLibraryPane(dx);
-    };
     body.pinnedPane = _pinnedPane;
-    body.pinnedWidth = s.panes().pinnedPaneWidth();
-    body.dragPinnedPane = [state](double dx) {
-        if (state)
-            state->panes().dragPinnedPane(dx);
-    };
-    _body->setInputs(body);
-
+    _body->setInputs(std::move(body));
 }
 
 void ZembraHome::refreshLibraryPane()

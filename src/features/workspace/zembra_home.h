@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,23 +16,15 @@ class QVBoxLayout;
 
 namespace zembra {
 
-class AiDialogPrompts;
 class AppUpdateBanner;
-class DialogWritingGoalsPrompts;
 class EditorInspector;
 class EditorModeController;
 class EditorPane;
-class FilePanels;
+class HomeDefaultPrompts;
 class HomeLibraryActions;
-class MediaPrompts;
-class RichClipboard;
 class LibraryPane;
 class MessageBar;
 class PinnedChapterPane;
-class WorkspaceDialogs;
-class StructurePrompts;
-class SettingsPrompts;
-class WorkspacePrompts;
 class ZembraLoader;
 class ZembraWorkspaceAppBar;
 class ZembraWorkspaceBody;
@@ -41,7 +33,7 @@ class ZembraWorkspaceBody;
 // the app bar, the update banner and the workspace body, with the message
 // bar over them. The editor mode's controller makes and draws the editor,
 // the inspector and the pinned section; the window places them and draws
-// the rest from its ZembraHomeState after the changes each part shows.
+// the rest from its state after the changes each part shows.
 class ZembraHome : public QWidget
 {
     Q_OBJECT
@@ -51,7 +43,7 @@ public:
     ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QWidget *parent = nullptr);
     ~ZembraHome() override;
 
-    ZembraHomeState &state() { return *_state; }
+    WorkspaceWindowState &state() { return *_state; }
     void updateInputs(ZembraHomeInputs inputs);
 
     MessageBar *messageBar() const { return _messageBar; }
@@ -99,24 +91,13 @@ private:
     void refreshBanner();
     void refreshBody();
     void refreshLibraryPane();
-    // Real dialogs for every question the environment leaves unanswered.
-    void provideMissingPrompts(ZembraHomeEnvironment &environment);
     void checkSectionShown();
 
-    std::unique_ptr<WorkspacePrompts> _ownPrompts;
-    std::unique_ptr<FilePanels> _ownFilePanels;
-    std::unique_ptr<MediaPrompts> _ownMediaPrompts;
-    std::unique_ptr<EditorPrompts> _ownEditorPrompts;
-    std::unique_ptr<RichClipboard> _ownClipboard;
-    std::unique_ptr<WorkspaceDialogs> _ownDialogs;
-    std::unique_ptr<StructurePrompts> _ownStructurePrompts;
-    std::unique_ptr<SettingsPrompts> _ownSettingsPrompts;
-    std::unique_ptr<AiDialogPrompts> _ownAiPrompts;
-    std::unique_ptr<DialogWritingGoalsPrompts> _ownGoalsPrompts;
+    std::unique_ptr<HomeDefaultPrompts> _defaultPrompts;
     std::unique_ptr<HomeLibraryActions> _libraryActions;
     // The window's own shortcuts, off while the host's menu bar carries them.
     QList<QShortcut *> _menuShortcuts;
-    ZembraHomeState *_state;
+    WorkspaceWindowState *_state;
     QStackedLayout *_pages;
     ZembraLoader *_loader;
     QWidget *_workspacePage;

@@ -77,8 +77,14 @@ std::optional<QString> trimmedPath(const std::optional<QString> &path)
 
 // ---------------------------------------------------------------------------
 
+std::unique_ptr<WorkspaceWindowState> makeWorkspaceWindowState(ZembraHomeInputs inputs,
+                                                               ZembraHomeEnvironment environment, QObject *parent)
+{
+    return std::make_unique<ZembraHomeState>(std::move(inputs), std::move(environment), parent);
+}
+
 ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent)
-    : QObject(parent)
+    : WorkspaceWindowState(parent)
     , _inputs(std::move(inputs))
     , _environment(std::move(environment))
     , _workspaceModeId(EditorModeController::modeId())

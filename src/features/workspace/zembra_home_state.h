@@ -19,6 +19,7 @@
 #include "session/structure_drop.h"
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/home_window_host.h"
+#include "features/workspace/workspace_window_state.h"
 #include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/update/update_offer_controller.h"
@@ -94,152 +95,51 @@ class WorkspacePrompts;
 struct VersionCommandResult;
 struct BookStructureCommandResult;
 
-// What the application root gives the window each time it lays it out.
-struct ZembraHomeInputs
-{
-    std::optional<QString> initialProjectPath;
-    // Raised by the root for every path the host hands over, a repeated one
-    // included.
-    qint64 projectPathSerial = 0;
-    std::optional<WelcomeOnboardingAction> welcomeAction;
-    AppLanguage language = AppLanguage::system;
-    std::function<void(AppLanguage)> setLanguage;
-    AppThemeSettings themeSettings;
-    std::function<void(const AppThemeSettings &)> setThemeSettings;
-    WorkspaceUpdates *updateService = nullptr;
-    DocumentChannelClient *documentBridge = nullptr;
-    // The host's menu bar; none without a host.
-    PlatformMenuClient *platformMenus = nullptr;
-};
-
-// How the window's services are made and where its questions go. The
-// application passes the real ones; tests replace what they script.
-struct ZembraHomeEnvironment
-{
-    using LibraryFactory = std::function<std::unique_ptr<WorkspaceProjectLibrary>(
-        LibraryDatabase &, ProjectSessionController &, WorkspaceNavigationCommands &)>;
-
-    // The folder of the library database and the installed user guide; the
-    // per-user application data folder when empty.
-    QString libraryFolder;
-    // The project library; the built-in one when not given.
-    LibraryFactory makeProjectLibrary;
-    // The secure store behind the AI settings; an in-memory one when none.
-    std::shared_ptr<SecureKeyValueStore> credentials;
-    WorkspacePrompts *prompts = nullptr;
-    // The editor's autosave timer; a Qt timer when none.
-    std::function<std::unique_ptr<AutosaveTimer>()> makeAutosaveTimer;
-    // The operating system's locale (the user guide's language).
-    std::function<QLocale()> systemLocale;
-    // Creating a new project of the kind chosen on the welcome slides.
-    std::function<QCoro::Task<>(WelcomeOnboardingAction)> createProject;
-    // The menu commands of the host, by name, other than "save".
-    std::function<void(const QString &)> menuCommand;
-    // The file panels of the platform; Qt's file dialogs when none.
-    FilePanels *filePanels = nullptr;
-    // The questions of the media screens; real dialogs when none.
-    MediaPrompts *mediaPrompts = nullptr;
-    // The questions of the editor mode (versions, comments, links, images);
-    // without them those commands do nothing.
-    EditorPrompts *editorPrompts = nullptr;
-    // The system clipboard; copying a section does nothing without one.
-    RichClipboard *clipboard = nullptr;
-    // The dialogs and pages of the project, export and check commands.
-    WorkspaceDialogs *dialogs = nullptr;
-    // The new-item and find-and-replace dialogs; without them the new-item
-    // dialog answers none and find and replace does not open.
-    StructurePrompts *structurePrompts = nullptr;
-    // The settings dialogs and the "What's new" page; real dialogs when none.
-    SettingsPrompts *settingsPrompts = nullptr;
-    // The writing goals dashboard and its dialogs; real ones when none.
-    WritingGoalsPrompts *goalsPrompts = nullptr;
-    // The built-in files of the exports (the PDF fonts); the application's
-    // resources when none.
-    ManuscriptExportService::AssetLoader exportAssets;
-    // The dialogs of the AI commands; without them those commands are not
-    // offered.
-    AiPrompts *aiPrompts = nullptr;
-};
-
-// The central controller of the workspace window: it creates every service
-// once, in a fixed order, owns them until teardown, keeps the window-level
-// interface state (mode, panes, editor display values, pinned section,
-// update offer), follows the document channel client, the project session
-// and the editor controller, and offers the operations the screens receive
-// as callbacks. It holds no widget: the window redraws from it after
-// changed() and shows messageShown() in its message bar.
-//
-// Every asynchronous operation checks after each wait that the state still
-// exists before it touches anything; an error that reaches the top of an
-// operation started from the interface is shown in the message bar.
-class ZembraHomeState : public QObject, public HomeWindowHost
+// The state of the workspace window (see WorkspaceWindowState): it creates
+// every service once, in a fixed order, owns them until teardown, keeps the
+// window-level interface state (mode, panes, editor display values, pinned
+// section, update offer) and follows the document channel client, the
+// project session and the editor controller.
+class ZembraHomeState final : public WorkspaceWindowState
 {
     Q_OBJECT
 
 public:
     ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment environment, QObject *parent = nullptr);
-    const ZembraHomeEnvironment &environment() const { return _environment; }
+    const ZembraHomeEnvironment &environment() const override { return _environment; }
     // Tears down unless teardown() already ran.
     ~ZembraHomeState() override;
 
-    // The start-up sequence and the first update check; the window calls it
-    // once it exists.
-    void start();
-    // After the window's first frame: a menu command that arrived before the
-    // window existed runs now, and the host learns the menu state.
-    void afterFirstFrame();
-    // The application root lays the window out again with new inputs.
-    void updateInputs(ZembraHomeInputs inputs);
-    // The unsaved input of every open screen (the editor, the pinned
-    // section, the publishing package, an open dialog); flushAll() saves it
-    // before the program ends, when the desktop session asks and before
-    // another book opens, and answers how many saves failed. A screen that
-    // keeps typed input unsaved registers its save here.
-    WorkspaceSaveRegistry &saves() { return _saves; }
-    // Saves typed input (the registry's flushes), then stops the timer and
-    // closes the session and the library. Runs once.
-    void teardown();
+    void start() override;
+    void afterFirstFrame() override;
+    void updateInputs(ZembraHomeInputs inputs) override;
+    const ZembraHomeInputs &inputs() const override { return _inputs; }
+    WorkspaceSaveRegistry &saves() override { return _saves; }
+    void teardown() override;
 
-    // ---- services and controllers ----
-    WorkspaceServices &services() { return *_services; }
-    // The window's controllers (project, export, editor, structure, menus,
-    // navigation, settings, AI, display, start-up).
-    WorkspaceControllers &controllers() { return _controllers; }
-    UpdateOfferController &updates() { return _updates; }
-    const ZembraHomeInputs &inputs() const { return _inputs; }
+    WorkspaceServices &services() override { return *_services; }
+    WorkspaceControllers &controllers() override { return _controllers; }
+    UpdateOfferController &updates() override { return _updates; }
+    CommandRegistry &commands() override { return _commands; }
 
-    // ---- window state ----
-    // The current mode: its registry id, and the built-in mode it is.
-    const QString &workspaceModeId() const { return _workspaceModeId; }
-    WorkspaceMode workspaceMode() const;
-    WorkspaceModeRegistry &modes() { return _modes; }
-    WorkspaceWindowContext &windowContext();
-    // Focus mode, which panes show and how wide.
-    WorkspacePanes &panes() { return _panes; }
+    const QString &workspaceModeId() const override { return _workspaceModeId; }
+    WorkspaceMode workspaceMode() const override;
+    WorkspaceModeRegistry &modes() override { return _modes; }
+    WorkspaceWindowContext &windowContext() override;
+    WorkspacePanes &panes() override { return _panes; }
+    QCoro::Task<> toggleFocusMode() override;
+    QCoro::Task<> setWritingMood(WritingMood mood) override;
+    void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show) override;
 
     void showMessage(const UiText &text) override;
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {}) override;
-
-    // ---- modes and layout ----
     // The mode switch: the editor's text and the pinned section are saved
     // before any other mode is shown, and the mode shown now must agree to
     // be left; the target then receives the request. True when it is shown.
     QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {}) override;
-    QCoro::Task<> toggleFocusMode();
-    QCoro::Task<> setWritingMood(WritingMood mood);
-
-    // ---- menus ----
-    // The window's commands; the menus, the app bar and the shortcuts run
-    // them. A command that is not registered shows disabled.
-    CommandRegistry &commands() { return _commands; }
-    // How the continuous editor is shown; a maximised modal dialog when not
-    // set (tests script it).
-    void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
-
     // Teardown has begun: nothing is shown any more.
     bool tornDown() const override { return _tornDown; }
-
     // Runs an operation started from the interface without waiting for it;
     // an error it ends with is shown as "<what>: <error>" (or the error
     // alone without a what), never thrown into the event loop.
@@ -251,12 +151,6 @@ public:
     AppThemeSettings themeSettings() const override { return _inputs.themeSettings; }
     void setThemeSettings(const AppThemeSettings &settings) override;
     void runHostMenuCommand(const QString &name) override;
-
-signals:
-    // Redraw: something the window shows changed.
-    void changed();
-    // A text for the message bar, already translated.
-    void messageShown(const QString &text);
 
 private:
     void createServices();

@@ -102,7 +102,7 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
 {
     const QString path = makeBook(QStringLiteral("Translate"), {QStringLiteral("Chapter")});
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     const qint64 chapter = root(*home, QStringLiteral("Chapter"))->id;
     {
         auto db = files.open(QStringLiteral("Translate"), clock);
@@ -145,7 +145,7 @@ TEST_F(AiBranchCommandsTest, ACopyNeedsASelectionAndLandsUnderItsNewTitle)
         addNode(*db, QStringLiteral("Scene"), BookNodeType::scene, db->listNodes().front().id, QStringLiteral("Scene text"));
     }
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     StructureController &tree = state.controllers().structure();
     const qint64 intro = root(*home, QStringLiteral("Intro"))->id;
     awaitTask(state.controllers().navigation().selectNode(intro));

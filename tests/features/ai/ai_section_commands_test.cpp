@@ -84,7 +84,7 @@ TEST_F(AiSectionCommandsTest, RevisionOfTheWholeChapterBecomesTheNewCurrentVersi
 
     EXPECT_EQ(ai.asked, QStringList{QStringLiteral("revision 3/0")});
     EXPECT_EQ(ai.compared, (QStringList{QStringLiteral("Text of Two"), QStringLiteral("Shorter text of Two")}));
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     ASSERT_EQ(state.services().projectSession().versions().size(), 2u);
     const NodeVersion current = *state.services().projectSession().currentVersion();
     EXPECT_EQ(current.content, QStringLiteral("Shorter text of Two"));
@@ -104,7 +104,7 @@ TEST_F(AiSectionCommandsTest, RevisionOfTheWholeChapterBecomesTheNewCurrentVersi
 TEST_F(AiSectionCommandsTest, RevisionOfASelectionSendsOnlyItAndSplicesTheAnswer)
 {
     auto home = startHome(makeBook(QStringLiteral("Splice"), {QStringLiteral("One")}));
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     state.services().editorController().contentController().setText(QStringLiteral("Alpha beta gamma delta"));
     awaitTask(state.controllers().navigation().saveCurrentNode(false));
     // "gamma delta" selected backwards, the end beyond the text.
@@ -202,7 +202,7 @@ TEST_F(AiSectionCommandsTest, SettingsThatStayUnusableStopTheRevision)
 TEST_F(AiSectionCommandsTest, ClipboardExportThenImportCreatesOneVersionPerChangedSection)
 {
     auto home = startHome(makeBook(QStringLiteral("Round"), {QStringLiteral("Part")}));
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     // Two chapters under the part.
     const qint64 part = nodeId(*home, QStringLiteral("Part"));
     {

@@ -23,7 +23,7 @@
 namespace zembra::test {
 namespace {
 
-qint64 idOf(ZembraHomeState &state, const QString &title)
+qint64 idOf(WorkspaceWindowState &state, const QString &title)
 {
     for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.title == title)
@@ -36,7 +36,7 @@ TEST_F(WorkspaceWindowTest, PinnedAndMainEditorsKeepEveryTypedWordInItsOwnNodeTh
 {
     const QString path = makeBook(QStringLiteral("Pin"));
     auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     const qint64 one = idOf(state, QStringLiteral("One"));
 
     awaitTask(state.controllers().companions().togglePinnedCurrentNode());
@@ -88,7 +88,7 @@ TEST_F(WorkspaceWindowTest, TypedWordsOfBothEditorsSurviveSwitchesARestoredBacku
     ZembraHomeEnvironment env = environment();
     env.dialogs = &dialogs;
     auto home = showWindow({.initialProjectPath = path}, std::move(env), QSize(1400, 900));
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     auto pane = [&home]() -> ManuscriptVisualEditor * {
         auto *found = home->findChild<PinnedChapterPane *>();
         return found && found->isVisible() ? found->bodyField() : nullptr;
@@ -200,7 +200,7 @@ TEST_F(WorkspaceWindowTest, ContinuousEditorChangesReachTheMainEditorAndQuitting
     EXPECT_TRUE(state->services().editorController().isSaved());
 
     // A page still open when the program quits saves its sections too.
-    ZembraHomeState *window = state.get();
+    WorkspaceWindowState *window = state.get();
     state->setContinuousEditorPage([window, two](ContinuousEditorScreen &screen) -> QCoro::Task<int> {
         screen.sectionOf(two)->editor->contentController().setText(QStringLiteral("Typed before quitting"));
         // The program ends while the page is open.

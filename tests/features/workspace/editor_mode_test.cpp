@@ -104,7 +104,7 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
 {
     const QString path = makeBook(QStringLiteral("Flow"));
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     EditorPane *pane = home->editorPane();
     QTextEdit *body = pane->bodyField();
 
@@ -235,7 +235,7 @@ TEST_F(EditorModeTest, TheInspectorHiddenAtStartListsTheSectionsVersionsOnceItSh
     // selected section holds, and follows it while shown.
     const QString path = makeBook(QStringLiteral("Inspect"));
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     ASSERT_FALSE(state.panes().inspectorVisible());
     awaitTask(state.controllers().editorSection().createVersionFromCurrent());
     settle();
@@ -253,7 +253,7 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
 {
     const QString path = makeBook(QStringLiteral("Anchors"));
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     EditorTextModel &body = state.services().editorController().contentController();
     const QString text = body.text(); // "Text of One"
 
@@ -299,7 +299,7 @@ TEST_F(EditorModeTest, CopyingAndInsertingImagesFollowTheSectionAndItsLock)
 {
     const QString path = makeBook(QStringLiteral("Copy"));
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
 
     state.controllers().editorSection().copyCurrentSectionAsText();
     EXPECT_EQ(clipboard.text, QStringLiteral("One\n\nText of One"));
@@ -349,7 +349,7 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
 {
     const QString path = makeBook(QStringLiteral("Visual"));
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     ASSERT_TRUE(state.controllers().editorSection().visualEditor().isAttached());
     QObject owner;
     std::vector<TextFormatAction> received;
@@ -371,7 +371,7 @@ TEST_F(EditorModeTest, AnAutosaveRedrawsWhatShowsTheSectionAndLeavesThePinnedPan
     // the body.
     const QString path = makeBook(QStringLiteral("Counted"));
     auto home = startHome(path);
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     auto *mode = dynamic_cast<EditorModeController *>(state.modes().find(EditorModeController::modeId()));
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->pane(), home->editorPane());

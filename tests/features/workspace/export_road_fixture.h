@@ -14,6 +14,12 @@
 #include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <functional>
 
@@ -105,15 +111,15 @@ public:
 class ExportRoadTest : public WorkspaceWindowTest
 {
 protected:
-    std::unique_ptr<ZembraHomeState> startRoad(ZembraHomeInputs inputs = {})
+    std::unique_ptr<WorkspaceWindowState> startRoad(ZembraHomeInputs inputs = {})
     {
         if (!inputs.updateService)
             inputs.updateService = &updates;
         ZembraHomeEnvironment env = environment();
         env.dialogs = &dialogs;
         env.filePanels = &panels;
-        auto state = std::make_unique<ZembraHomeState>(std::move(inputs), std::move(env));
-        QObject::connect(state.get(), &ZembraHomeState::messageShown,
+        auto state = makeWorkspaceWindowState(std::move(inputs), std::move(env));
+        QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
@@ -121,7 +127,7 @@ protected:
         return state;
     }
 
-    std::unique_ptr<ZembraHomeState> openRoad(const QString &path)
+    std::unique_ptr<WorkspaceWindowState> openRoad(const QString &path)
     {
         auto state = startRoad({.initialProjectPath = path});
         EXPECT_TRUE(waitUntil([&] { return state->services().projectSession().selectedNode().has_value(); }));

@@ -74,7 +74,7 @@ protected:
         ZembraHomeInputs inputs;
         inputs.updateService = &updates;
         auto home = std::make_unique<ZembraHome>(inputs, env);
-        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
+        QObject::connect(&home->state(), &WorkspaceWindowState::messageShown,
                          [this](const QString &text) { messages << text; });
         home->resize(1200, 800);
         home->show();
@@ -358,7 +358,7 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
     ZembraHomeInputs inputs;
     inputs.updateService = &updates;
     ZembraHome home(inputs, env);
-    QObject::connect(&home.state(), &ZembraHomeState::messageShown, [this](const QString &text) { messages << text; });
+    QObject::connect(&home.state(), &WorkspaceWindowState::messageShown, [this](const QString &text) { messages << text; });
     home.resize(1200, 800);
     home.show();
     ASSERT_TRUE(waitUntil([&] { return !home.state().controllers().startup().loadingLibrary(); }));

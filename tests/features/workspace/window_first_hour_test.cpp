@@ -61,7 +61,7 @@ TEST_F(WindowFirstHourTest, TheRailsTrashOpensTheTrashAndTheEditorChecksItsSecti
 TEST_F(WindowFirstHourTest, TheSectionCheckIsNotOfferedForANoteOrAFolder)
 {
     auto home = openWindow();
-    ZembraHomeState &state = home->state();
+    WorkspaceWindowState &state = home->state();
     const auto db = std::dynamic_pointer_cast<ProjectDatabase>(state.services().projectSession().project());
     ASSERT_TRUE(db);
     const qint64 note = addNode(*db, QStringLiteral("A note"), BookNodeType::note, std::nullopt, QStringLiteral("Note text"));

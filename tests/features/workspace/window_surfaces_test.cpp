@@ -160,7 +160,7 @@ TEST_F(WorkspaceWindowTest, ThePinnedSectionLeavesTheEditorItsMinimumOrFloats)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto home = showWindow({.initialProjectPath = makeBook(QString::fromLatin1(c.name))}, environment(), c.window);
-        ZembraHomeState &state = home->state();
+        WorkspaceWindowState &state = home->state();
         awaitTask(state.controllers().companions().togglePinnedCurrentNode());
         awaitTask(state.controllers().navigation().goToAdjacentNode(1));
         settle();

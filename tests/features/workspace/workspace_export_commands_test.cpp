@@ -60,7 +60,7 @@ protected:
         return files.pathOf(name);
     }
 
-    std::optional<qint64> nodeId(ZembraHomeState &state, const QString &title)
+    std::optional<qint64> nodeId(WorkspaceWindowState &state, const QString &title)
     {
         for (const BookNode &node : state.services().projectSession().nodes())
             if (node.title == title)

@@ -75,14 +75,14 @@ class WorkspaceMenusTest : public WorkspaceWindowTest
 protected:
     ~WorkspaceMenusTest() override { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
 
-    std::unique_ptr<ZembraHomeState> startMenuState(ZembraHomeInputs inputs = {})
+    std::unique_ptr<WorkspaceWindowState> startMenuState(ZembraHomeInputs inputs = {})
     {
         if (!inputs.updateService)
             inputs.updateService = &updates;
         ZembraHomeEnvironment env = environment();
         env.settingsPrompts = &settings;
-        auto state = std::make_unique<ZembraHomeState>(std::move(inputs), env);
-        QObject::connect(state.get(), &ZembraHomeState::messageShown,
+        auto state = makeWorkspaceWindowState(std::move(inputs), env);
+        QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
@@ -94,7 +94,7 @@ protected:
     HookCounts hooks;
 };
 
-std::optional<qint64> nodeNamed(ZembraHomeState &state, const QString &title)
+std::optional<qint64> nodeNamed(WorkspaceWindowState &state, const QString &title)
 {
     for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.title == title)

@@ -10,7 +10,7 @@
 #include "features/workspace/coordinator_project_library.h"
 #include "ui_kit/workspace_prompts.h"
 #include "features/workspace/zembra_home.h"
-#include "features/workspace/zembra_home_state.h"
+#include "features/workspace/workspace_window_state.h"
 #include "support/event_wait.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
@@ -20,6 +20,12 @@
 #include "features/editor/editor_display_preferences.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
+#include "features/update/update_offer_controller.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_mode_registry.h"
+#include "features/workspace/workspace_panes.h"
+#include "session/command_registry.h"
+#include "session/workspace_save_registry.h"
 
 #include <QDir>
 #include <QStringList>
@@ -141,7 +147,7 @@ protected:
     std::unique_ptr<ZembraHome> showWindow(ZembraHomeInputs inputs, ZembraHomeEnvironment env, QSize size)
     {
         auto home = std::make_unique<ZembraHome>(std::move(inputs), std::move(env));
-        QObject::connect(&home->state(), &ZembraHomeState::messageShown,
+        QObject::connect(&home->state(), &WorkspaceWindowState::messageShown,
                          [this](const QString &text) { messages << text; });
         home->resize(size);
         home->show();
@@ -150,12 +156,12 @@ protected:
         return home;
     }
 
-    std::unique_ptr<ZembraHomeState> startState(ZembraHomeInputs inputs = {})
+    std::unique_ptr<WorkspaceWindowState> startState(ZembraHomeInputs inputs = {})
     {
         if (!inputs.updateService)
             inputs.updateService = &updates;
-        auto state = std::make_unique<ZembraHomeState>(std::move(inputs), environment());
-        QObject::connect(state.get(), &ZembraHomeState::messageShown,
+        auto state = makeWorkspaceWindowState(std::move(inputs), environment());
+        QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
                          [this](const QString &text) { messages << text; });
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));

@@ -32,12 +32,12 @@ public:
 class WritingGoalsCommandTest : public WorkspaceWindowTest
 {
 protected:
-    std::unique_ptr<ZembraHomeState> start(ZembraHomeInputs inputs)
+    std::unique_ptr<WorkspaceWindowState> start(ZembraHomeInputs inputs)
     {
         inputs.updateService = &updates;
         ZembraHomeEnvironment env = environment();
         env.goalsPrompts = &goals;
-        auto state = std::make_unique<ZembraHomeState>(std::move(inputs), std::move(env));
+        auto state = makeWorkspaceWindowState(std::move(inputs), std::move(env));
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();

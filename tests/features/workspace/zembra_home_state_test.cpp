@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<qint64> nodeIdByTitle(ZembraHomeState &state, const QString &title)
+std::optional<qint64> nodeIdByTitle(WorkspaceWindowState &state, const QString &title)
 {
     for (const BookNode &node : state.services().projectSession().nodes()) {
         if (node.title == title)
@@ -98,7 +98,7 @@ TEST_F(WorkspaceWindowTest, AWelcomeActionRecordsTheGuideBeforeTheNewProjectIsCr
     std::optional<WelcomeOnboardingAction> created;
     QStringList callsAtCreation;
     ZembraHomeEnvironment env = environment();
-    auto state = std::make_unique<ZembraHomeState>(
+    auto state = makeWorkspaceWindowState(
         ZembraHomeInputs{.welcomeAction = WelcomeOnboardingAction::createArticleCollection,
                          .updateService = &updates},
         [&]() {
@@ -120,7 +120,8 @@ TEST_F(WorkspaceWindowTest, AFirstStartWithAnEmptyLibraryOpensTheGuideInTheSyste
 {
     // The guide stands here for the built-in one; the system locale is Russian.
     const QString guide = makeBook(QStringLiteral("Guide"), {QStringLiteral("Welcome"), QStringLiteral("More")});
-    ZembraHomeState state({.updateService = &updates}, environmentOfferingGuide(guide));
+    const std::unique_ptr<WorkspaceWindowState> owned = makeWorkspaceWindowState({.updateService = &updates}, environmentOfferingGuide(guide));
+    WorkspaceWindowState &state = *owned;
     state.start();
     ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().selectedNode().has_value(); }));
 
@@ -137,7 +138,8 @@ TEST_F(WorkspaceWindowTest, WithoutALocaleOfItsOwnTheWindowOpensTheGuideInTheMac
     // The application itself gives no locale: the machine's is used.
     ZembraHomeEnvironment env = environmentOfferingGuide(makeBook(QStringLiteral("Guide"), {QStringLiteral("Welcome")}));
     env.systemLocale = nullptr;
-    ZembraHomeState state({.updateService = &updates}, env);
+    const std::unique_ptr<WorkspaceWindowState> owned = makeWorkspaceWindowState({.updateService = &updates}, env);
+    WorkspaceWindowState &state = *owned;
     state.start();
     ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().selectedNode().has_value(); }));
     EXPECT_TRUE(projectLibrary->calls.contains(QStringLiteral("guide:") + QLocale::system().name()));
@@ -153,8 +155,9 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
         projectLibrary->guideStatus = WorkspaceGuideStatus::failed;
         return made;
     };
-    ZembraHomeState state({.updateService = &updates}, env);
-    QObject::connect(&state, &ZembraHomeState::messageShown, [this](const QString &t) { messages << t; });
+    const std::unique_ptr<WorkspaceWindowState> owned = makeWorkspaceWindowState({.updateService = &updates}, env);
+    WorkspaceWindowState &state = *owned;
+    QObject::connect(&state, &WorkspaceWindowState::messageShown, [this](const QString &t) { messages << t; });
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
     EXPECT_FALSE(state.controllers().startup().loadingLibrary());
