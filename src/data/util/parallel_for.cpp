@@ -1,5 +1,6 @@
 #include "data/util/parallel_for.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -49,18 +50,37 @@ struct ParallelRun
     }
 };
 
+// The threads that help the caller. Not Qt's global pool: the interface
+// thread's painting splits large fills and image conversions over that one
+// and waits for them, so long work there would hold up the window. With the
+// caller, the work takes one core fewer than the machine has, so that the
+// interface thread finds one free while it runs.
+struct HelperPool
+{
+    // Besides the caller; none on a machine of two cores or fewer.
+    const int helpers = std::max(0, QThread::idealThreadCount() - 2);
+    QThreadPool pool;
+
+    HelperPool() { pool.setMaxThreadCount(std::max(1, helpers)); }
+};
+
+HelperPool &helperPool()
+{
+    static HelperPool instance;
+    return instance;
+}
+
 } // namespace
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work)
 {
     if (count == 0)
         return;
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const std::size_t helpers =
-        std::min<std::size_t>(count - 1, std::size_t(std::max(0, pool->maxThreadCount() - 1)));
+    HelperPool &pool = helperPool();
+    const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(pool.helpers));
     const auto run = std::make_shared<ParallelRun>(count, work);
     for (std::size_t n = 0; n < helpers; ++n)
-        pool->start([run] { run->drain(); });
+        pool.pool.start([run] { run->drain(); });
     run->drain();
     std::unique_lock lock(run->mutex);
     run->allDone.wait(lock, [&] { return run->done == run->count; });

@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -42,4 +43,31 @@ TEST(ParallelForTest, FinishesWhenThePoolIsBusy)
         parallelFor(50, [&](std::size_t) { inner.fetch_add(1); });
     });
     EXPECT_EQ(inner.load(), QThreadPool::globalInstance()->maxThreadCount() * 2 * 50);
+}
+
+// The window's painting waits for Qt's global pool and needs a core: long
+// work leaves the one alone and the other free.
+TEST(ParallelForTest, LeavesTheGlobalPoolAndACoreFree)
+{
+    std::atomic<int> running{0};
+    std::atomic<int> mostRunning{0};
+    std::atomic<int> mostGlobal{0};
+    const int items = QThread::idealThreadCount() * 8;
+    parallelFor(std::size_t(items), [&](std::size_t) {
+        const int now = running.fetch_add(1) + 1;
+        int most = mostRunning.load();
+        while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+        }
+        const int global = QThreadPool::globalInstance()->activeThreadCount();
+        int mostSeen = mostGlobal.load();
+        while (global > mostSeen && !mostGlobal.compare_exchange_weak(mostSeen, global)) {
+        }
+        QThread::msleep(2);
+        running.fetch_sub(1);
+    });
+    EXPECT_EQ(mostGlobal.load(), 0);
+    EXPECT_LE(mostRunning.load(), std::max(1, QThread::idealThreadCount() - 1));
+    // It still spreads the work where there are cores to spare.
+    if (QThread::idealThreadCount() >= 4)
+        EXPECT_GE(mostRunning.load(), 2);
 }
