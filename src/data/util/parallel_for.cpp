@@ -10,6 +10,13 @@
 #include <memory>
 #include <mutex>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace zembra {
 
 namespace {
@@ -50,6 +57,10 @@ struct ParallelRun
     }
 };
 
+// How much the helpers raise their nice value: they yield to the threads
+// of normal priority.
+constexpr int helperNice = 5;
+
 // The threads that help the caller. Not Qt's global pool: the interface
 // thread's painting splits large fills and image conversions over that one
 // and waits for them, so long work there would hold up the window. With the
@@ -63,6 +74,25 @@ struct HelperPool
 
     HelperPool() { pool.setMaxThreadCount(std::max(1, helpers)); }
 };
+
+// The helpers yield to the interface thread when they share a core with it:
+// each raises its nice value once. (On Linux each thread has its own;
+// elsewhere they keep the process's.)
+void lowerThisThreadsPriority()
+{
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        // From the main thread's value: a helper started by another helper
+        // inherits the raised one.
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(getpid()));
+        if (errno == 0)
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), std::min(nice + helperNice, 19));
+    }
+#endif
+}
 
 HelperPool &helperPool()
 {
@@ -80,7 +110,10 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
     const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(pool.helpers));
     const auto run = std::make_shared<ParallelRun>(count, work);
     for (std::size_t n = 0; n < helpers; ++n)
-        pool.pool.start([run] { run->drain(); });
+        pool.pool.start([run] {
+            lowerThisThreadsPriority();
+            run->drain();
+        });
     run->drain();
     std::unique_lock lock(run->mutex);
     run->allDone.wait(lock, [&] { return run->done == run->count; });

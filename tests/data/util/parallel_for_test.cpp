@@ -9,6 +9,12 @@
 #include <stdexcept>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 using namespace zembra;
 
 TEST(ParallelForTest, RunsEveryItemExactlyOnce)
@@ -71,3 +77,29 @@ TEST(ParallelForTest, LeavesTheGlobalPoolAndACoreFree)
     if (QThread::idealThreadCount() >= 4)
         EXPECT_GE(mostRunning.load(), 2);
 }
+
+#ifdef Q_OS_LINUX
+// The helpers give way to the interface thread where they share a core with
+// it: each runs at a lower priority (a higher nice value) than the caller.
+TEST(ParallelForTest, HelpersRunAtALowerPriorityThanTheCaller)
+{
+    const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
+    const int callerNice = niceOfThisThread();
+    const QThread *caller = QThread::currentThread();
+    std::atomic<int> helperItems{0};
+    std::atomic<int> helperItemsAtNormalPriority{0};
+    parallelFor(std::size_t(QThread::idealThreadCount()) * 8, [&](std::size_t) {
+        if (QThread::currentThread() != caller) {
+            helperItems.fetch_add(1);
+            if (niceOfThisThread() <= callerNice)
+                helperItemsAtNormalPriority.fetch_add(1);
+        }
+        QThread::msleep(1);
+    });
+    EXPECT_EQ(niceOfThisThread(), callerNice);
+    if (QThread::idealThreadCount() >= 4 && callerNice < 19) {
+        EXPECT_GT(helperItems.load(), 0);
+        EXPECT_EQ(helperItemsAtNormalPriority.load(), 0);
+    }
+}
+#endif
