@@ -42,6 +42,10 @@ struct Measured
     // The interface thread's processor time in its longest turn: the gap
     // without the time other programs held the processor.
     double longestTurnCpuMs = 0;
+    // Where the processor time to the tabs went: the switch up to the
+    // screen with its analysis started, then the wait for the analysis.
+    double switchCpuMs = 0;
+    double waitCpuMs = 0;
 };
 
 Measured measure()
@@ -59,13 +63,21 @@ Measured measure()
     const BookAnalyticsWorkspace *workspace = nullptr;
     while (watch.elapsedMs() < 120'000) {
         const double turnStart = threadCpuMs();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Sleeps until the next event (the watch ticks every millisecond), as
+        // the window's own event loop does: processEvents with a time limit
+        // would not wait at all, and the loop would spin the processor the
+        // whole time the analysis runs.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         measured.longestTurnCpuMs = std::max(measured.longestTurnCpuMs, threadCpuMs() - turnStart);
-        if (!workspace)
+        if (!workspace) {
             workspace = home.findChild<BookAnalyticsWorkspace *>();
+            if (workspace)
+                measured.switchCpuMs = threadCpuMs() - cpuStart;
+        }
         if (workspace && !workspace->loading() && measured.tabsMs == 0) {
             measured.tabsMs = double(watch.elapsedMs());
             measured.tabsCpuMs = threadCpuMs() - cpuStart;
+            measured.waitCpuMs = measured.tabsCpuMs - measured.switchCpuMs;
         }
         if (measured.tabsMs > 0 && workspace->pagesBuilt())
             break;
@@ -81,7 +93,7 @@ Measured measure()
 void BM_AnalyticsModeFromWindow(benchmark::State &state)
 {
     project().db->close();
-    std::vector<double> tabs, cpu, gaps, turnsCpu;
+    std::vector<double> tabs, cpu, gaps, turnsCpu, switchCpu, waitCpu;
     for (auto _ : state) {
         const Measured measured = measure();
         if (measured.tabsMs < 0) {
@@ -92,6 +104,8 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
         cpu.push_back(measured.tabsCpuMs);
         gaps.push_back(measured.longestGapMs);
         turnsCpu.push_back(measured.longestTurnCpuMs);
+        switchCpu.push_back(measured.switchCpuMs);
+        waitCpu.push_back(measured.waitCpuMs);
         state.SetIterationTime(measured.tabsMs / 1000.0);
     }
     state.counters["tabs_p50_ms"] = bench::percentile(tabs, 0.5);
@@ -101,6 +115,8 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
     state.counters["longest_turn_cpu_max_ms"] = bench::percentile(turnsCpu, 1.0);
+    state.counters["switch_cpu_max_ms"] = bench::percentile(switchCpu, 1.0);
+    state.counters["wait_cpu_max_ms"] = bench::percentile(waitCpu, 1.0);
 }
 BENCHMARK(BM_AnalyticsModeFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

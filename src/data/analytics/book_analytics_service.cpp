@@ -139,18 +139,25 @@ ManuscriptStatistics BookAnalyticsService::calculateManuscriptStatistics(const Q
     return statisticsOf(totals, BookAnalyticsSettings());
 }
 
-BookAnalyticsReport BookAnalyticsService::analyze(ProjectDatabase &database, const BookAnalyticsSettings &settings)
+BookAnalyticsReport BookAnalyticsService::analyze(ProjectDatabase &database, const BookAnalyticsSettings &settings,
+                                                  const WorkProgress &progress)
 {
-    return analyze(database, database, database, settings);
+    return analyze(database, database, database, settings, progress);
 }
 
 BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &manuscript,
                                                   ProjectAnalyticsRepository &counts,
                                                   ProjectPlanningRepository &planning,
-                                                  const BookAnalyticsSettings &settings)
+                                                  const BookAnalyticsSettings &settings, const WorkProgress &progress)
 {
+    // Rough shares of the time: the check, the sections, the text analysis.
+    constexpr double checkShare = 0.4;
+    constexpr double sectionsEnd = 0.9;
+    const WorkProgress sectionsProgress = progress.part(checkShare, sectionsEnd);
+    progress.step(0, 1);
     const std::optional<ProjectMetadata> metadata = manuscript.getMetadata();
     const ManuscriptCheckReport check = ManuscriptValidator::check(manuscript);
+    sectionsProgress.step(0, 1);
     const std::vector<BookNode> nodes = manuscript.listNodes();
     const std::vector<PlanningItem> items = planning.listPlanningItems();
     const std::map<qint64, std::set<qint64>> links = planning.listPlanningItemIdsByNode();
@@ -180,7 +187,10 @@ BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &m
     StatisticsTotals totals;
     QString bookText;
     std::vector<OutlierCandidate> candidates;
+    const qint64 nodeCount = qint64(nodes.size());
+    qint64 nodesDone = 0;
     for (const BookNode &node : nodes) {
+        sectionsProgress.step(nodesDone++, nodeCount);
         const std::optional<NodeVersion> current = manuscript.getCurrentVersion(node.id);
         const qint64 versionCount = countOf(versionCounts, node.id);
         const QString content = current ? ManuscriptFormatting::toContentText(current->content) : QString();
@@ -286,6 +296,7 @@ BookAnalyticsReport BookAnalyticsService::analyze(ProjectManuscriptRepository &m
         }
     }
 
+    sectionsProgress.step(nodeCount, nodeCount);
     report.text = _analyzeText(bookText, metadata ? metadata->languageCode : QStringLiteral("ru"));
     qint64 fillers = 0;
     for (const BookTextFrequency &filler : report.text.fillerWords)

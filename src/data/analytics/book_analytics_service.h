@@ -4,6 +4,7 @@
 #include "data/store/repositories/project_analytics_repository.h"
 #include "data/store/repositories/project_manuscript_repository.h"
 #include "data/store/repositories/project_planning_repository.h"
+#include "data/util/work_progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,10 +27,15 @@ public:
     // links, the version and open comment counts, then each node's current
     // version, one after the other) and builds the report. Nothing is caught:
     // the first error of a read or of the manuscript check ends the analysis.
+    // The share done goes to progress (nothing done at the start, the
+    // manuscript check as a whole, then node by node); asked to stop, the
+    // analysis throws WorkStopped at its next step.
     static BookAnalyticsReport analyze(ProjectManuscriptRepository &manuscript, ProjectAnalyticsRepository &counts,
                                        ProjectPlanningRepository &planning,
-                                       const BookAnalyticsSettings &settings = {});
-    static BookAnalyticsReport analyze(ProjectDatabase &database, const BookAnalyticsSettings &settings = {});
+                                       const BookAnalyticsSettings &settings = {},
+                                       const WorkProgress &progress = {});
+    static BookAnalyticsReport analyze(ProjectDatabase &database, const BookAnalyticsSettings &settings = {},
+                                       const WorkProgress &progress = {});
 
     // Statistics of stored texts (version contents), with the default settings.
     static ManuscriptStatistics calculateManuscriptStatistics(const QStringList &storedTexts);

@@ -5,8 +5,9 @@
 
 namespace zembra {
 
-// Calls work(i) for every i in [0, count), spread over the global thread pool
-// and the calling thread, and returns when every call has returned. Calls run
+// Calls work(i) for every i in [0, count), spread over threads of its own
+// (not Qt's global pool, one core fewer than the machine has) and the calling
+// thread, and returns when every call has returned. Calls run
 // in no particular order and must not depend on each other; each should write
 // only its own slot of a result prepared beforehand. The first exception a
 // call throws is rethrown here once all calls have ended.

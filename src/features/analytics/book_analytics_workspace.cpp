@@ -193,8 +193,13 @@ QCoro::Task<> BookAnalyticsWorkspace::analyse(int generation)
         co_return;
     }
     const BookAnalyticsSettings settings = _settings;
-    // The work reads the book on the job's own read-only connection.
-    auto work = [settings](auto &database) { return BookAnalyticsService::analyze(database, settings); };
+    // The work reads the book on the job's own read-only connection. It
+    // tells how far it got, so the bar fills instead of running to and fro:
+    // the interface thread paints it when the share changes, not on every
+    // frame of an animation.
+    auto work = [settings](auto &database, const WorkProgress &progress) {
+        return BookAnalyticsService::analyze(database, settings, progress);
+    };
     const QString projectPath = project->path();
     BackgroundJobResult<BookAnalyticsReport> result = co_await _jobs.run(projectPath, std::move(work), current);
     if (!stillCurrent || result.status == BackgroundJobStatus::dropped)

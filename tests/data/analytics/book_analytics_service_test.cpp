@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using namespace zembra;
 using zembra::testing::AnalyticsTestBook;
 using zembra::testing::SectionOptions;
@@ -375,4 +377,27 @@ TEST(BookAnalyticsServiceTest, TheBookTextJoinsIncludedTextsAndUsesTheProjectLan
     EXPECT_EQ(bookFindings(report), std::vector<QString>{QStringLiteral("3 possible filler-word occurrences found.")});
     EXPECT_EQ(report.paragraphs, 2);
     EXPECT_EQ(report.sentences, 2);
+}
+
+// The workspace's bar fills with the share the analysis tells: nothing done
+// at the start, more as the sections are read, never back; a stop asked for
+// ends the analysis at its next step.
+TEST(BookAnalyticsServiceTest, TellsItsProgressAndStopsWhenAsked)
+{
+    AnalyticsTestBook book;
+    for (int n = 0; n < 5; ++n)
+        book.section(QStringLiteral("Chapter %1").arg(n), QStringLiteral("Some words of chapter %1.").arg(n));
+    std::vector<double> shares;
+    const WorkProgress watched([&](double share) { shares.push_back(share); }, [] { return false; });
+    const BookAnalyticsReport report = BookAnalyticsService::analyze(*book.db, {}, watched);
+    EXPECT_EQ(report.sections.size(), 5u);
+    ASSERT_GE(shares.size(), 7u); // the start, the check and each section
+    EXPECT_EQ(shares.front(), 0.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.back(), 0.5);
+    EXPECT_LE(shares.back(), 1.0);
+
+    int steps = 0;
+    const WorkProgress stopped([](double) {}, [&] { return ++steps > 3; });
+    EXPECT_THROW(BookAnalyticsService::analyze(*book.db, {}, stopped), WorkStopped);
 }

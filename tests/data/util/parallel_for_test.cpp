@@ -4,9 +4,16 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using namespace zembra;
 
@@ -43,3 +50,56 @@ TEST(ParallelForTest, FinishesWhenThePoolIsBusy)
     });
     EXPECT_EQ(inner.load(), QThreadPool::globalInstance()->maxThreadCount() * 2 * 50);
 }
+
+// The window's painting waits for Qt's global pool and needs a core: long
+// work leaves the one alone and the other free.
+TEST(ParallelForTest, LeavesTheGlobalPoolAndACoreFree)
+{
+    std::atomic<int> running{0};
+    std::atomic<int> mostRunning{0};
+    std::atomic<int> mostGlobal{0};
+    const int items = QThread::idealThreadCount() * 8;
+    parallelFor(std::size_t(items), [&](std::size_t) {
+        const int now = running.fetch_add(1) + 1;
+        int most = mostRunning.load();
+        while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+        }
+        const int global = QThreadPool::globalInstance()->activeThreadCount();
+        int mostSeen = mostGlobal.load();
+        while (global > mostSeen && !mostGlobal.compare_exchange_weak(mostSeen, global)) {
+        }
+        QThread::msleep(2);
+        running.fetch_sub(1);
+    });
+    EXPECT_EQ(mostGlobal.load(), 0);
+    EXPECT_LE(mostRunning.load(), std::max(1, QThread::idealThreadCount() - 1));
+    // It still spreads the work where there are cores to spare.
+    if (QThread::idealThreadCount() >= 4)
+        EXPECT_GE(mostRunning.load(), 2);
+}
+
+#ifdef Q_OS_LINUX
+// The helpers give way to the interface thread where they share a core with
+// it: each runs at a lower priority (a higher nice value) than the caller.
+TEST(ParallelForTest, HelpersRunAtALowerPriorityThanTheCaller)
+{
+    const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid))); };
+    const int callerNice = niceOfThisThread();
+    const QThread *caller = QThread::currentThread();
+    std::atomic<int> helperItems{0};
+    std::atomic<int> helperItemsAtNormalPriority{0};
+    parallelFor(std::size_t(QThread::idealThreadCount()) * 8, [&](std::size_t) {
+        if (QThread::currentThread() != caller) {
+            helperItems.fetch_add(1);
+            if (niceOfThisThread() <= callerNice)
+                helperItemsAtNormalPriority.fetch_add(1);
+        }
+        QThread::msleep(1);
+    });
+    EXPECT_EQ(niceOfThisThread(), callerNice);
+    if (QThread::idealThreadCount() >= 4 && callerNice < 19) {
+        EXPECT_GT(helperItems.load(), 0);
+        EXPECT_EQ(helperItemsAtNormalPriority.load(), 0);
+    }
+}
+#endif
