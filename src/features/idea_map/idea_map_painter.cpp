@@ -181,6 +181,7 @@ void IdeaMapPainter::clearCaches()
     m_thumbnails.clear();
     m_icons.clear();
     m_cardPictures.clear();
+    m_framePictures.clear();
     m_cardPicturePixels = 0;
     m_unsharp.clear();
     m_fontsReady = false;
@@ -193,6 +194,7 @@ void IdeaMapPainter::setBaseFont(const QFont &font)
     m_labels.clear();
     m_groupHeaders.clear();
     m_cardPictures.clear();
+    m_framePictures.clear();
     m_cardPicturePixels = 0;
     m_fontsReady = false;
 }
@@ -263,10 +265,9 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             paintSegment(painter, segment);
         } else {
             lines.emplace_back(segment.start, segment.end);
-            if (const auto head = segment.directed ? IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end)
-                                                   : std::nullopt) {
-                lines.emplace_back(segment.end, head->first);
-                lines.emplace_back(segment.end, head->second);
+            if (segment.head) {
+                lines.emplace_back(segment.end, segment.head->first);
+                lines.emplace_back(segment.end, segment.head->second);
             }
         }
         if (!segment.label.isEmpty()) {
@@ -282,7 +283,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     bool inDevice = false;
     for (int index : framed ? scene.cardsIn(m_frameItems.cards, exposed) : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
-            paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
+            paintCard(painter, index, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
     }
     if (inDevice)
         painter.setWorldTransform(world);
@@ -293,6 +294,7 @@ void IdeaMapPainter::beginFrame()
 {
     ++m_frame;
     m_refreshSpent = 0;
+    m_framePictures.clear();
 }
 
 void IdeaMapPainter::setFrameArea(const IdeaMapBoardController &board, const QRectF &area)
@@ -324,6 +326,7 @@ void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF 
         }
         m_cardPicturePixels -= qint64(it->second.image.width()) * it->second.image.height();
         it = m_cardPictures.erase(it);
+        m_framePictures.clear();
     }
 }
 
@@ -402,11 +405,9 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
 void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment)
 {
     painter.drawLine(segment.start, segment.end);
-    if (segment.directed) {
-        if (const auto head = IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end)) {
-            const QLineF strokes[] = {{segment.end, head->first}, {segment.end, head->second}};
-            painter.drawLines(strokes, 2);
-        }
+    if (segment.head) {
+        const QLineF strokes[] = {{segment.end, segment.head->first}, {segment.end, segment.head->second}};
+        painter.drawLines(strokes, 2);
     }
 }
 
@@ -719,9 +720,10 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
     m_cardPicturePixels += qint64(device.width()) * device.height();
 }
 
-void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
-                               const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
-                               double ratio, const QTransform &world, bool &inDevice)
+void IdeaMapPainter::paintCard(QPainter &painter, int index, const IdeaMapCard &card,
+                               const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                               const std::optional<QTransform> &toDevice, double ratio, const QTransform &world,
+                               bool &inDevice)
 {
     const auto inCanvas = [&] {
         if (inDevice) {
@@ -729,17 +731,30 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
             inDevice = false;
         }
     };
-    CardLook look = cardLook(card, board, colors);
-    CardPicture &picture = m_cardPictures[card.id];
+    // A card painted in several bands of one frame is looked up, and its
+    // look compared, in the first only: a picture it has after that shows
+    // the frame's look.
+    if (m_framePictures.size() <= size_t(index))
+        m_framePictures.resize(board.document().cards().size(), nullptr);
+    CardPicture *&slot = m_framePictures[size_t(index)];
+    const bool checked = slot != nullptr;
+    if (!checked)
+        slot = &m_cardPictures[card.id];
+    CardPicture &picture = *slot;
     picture.frame = m_frame;
     const bool drawn = !picture.image.isNull();
-    const bool sameLook = drawn && picture.look == look;
+    std::optional<CardLook> look;
+    if (!checked)
+        look = cardLook(card, board, colors);
+    const bool sameLook = drawn && (checked || picture.look == *look);
     // A changed look is drawn at once; a picture missing or of another
     // scale only while the refresh limit allows.
     if ((drawn && !sameLook) || (picture.scale != scale && !keepsScaledPicture()) || (!drawn && !m_deferNew)) {
         QElapsedTimer timer;
         timer.start();
-        drawPicture(picture, std::move(look), card, board, colors, scale);
+        if (!look)
+            look = cardLook(card, board, colors);
+        drawPicture(picture, std::move(*look), card, board, colors, scale);
         if (!drawn || sameLook)
             m_refreshSpent += timer.nsecsElapsed();
     }

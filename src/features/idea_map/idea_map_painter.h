@@ -84,7 +84,8 @@ public:
     // One frame of the screen may paint its area in several calls. Between
     // these, the time spent drawing card pictures is counted against the
     // refresh limit; at the end, the pictures of cards outside the shown
-    // canvas area are dropped once they take more than their budget.
+    // canvas area are dropped once they take more than their budget. Every
+    // frame begins so: a card's look is compared once a frame.
     void beginFrame();
     // The canvas area that the frame's paints together cover: its items are
     // looked up once, and each paint inside it narrows them down to its own
@@ -233,7 +234,8 @@ private:
     // scales and moves; ratio: the device's pixel ratio. world: the
     // painter's transform in canvas pixels; inDevice: whether the painter
     // was left in device pixels by the card before (and is on return).
-    void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+    // index: the card's place in the board's list.
+    void paintCard(QPainter &painter, int index, const IdeaMapCard &card, const IdeaMapBoardController &board,
                    const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                    double ratio, const QTransform &world, bool &inDevice);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
@@ -272,6 +274,9 @@ private:
     std::unordered_map<QString, LabelText> m_labels;
     std::unordered_map<qint64, GroupHeaderText> m_groupHeaders;
     std::unordered_map<qint64, CardPicture> m_cardPictures;
+    // The pictures of the cards painted in this frame so far, by the card's
+    // place in the list (null: not painted yet).
+    std::vector<CardPicture *> m_framePictures;
     qint64 m_cardPicturePixels = 0;
     qint64 m_cardPictureBudget = kCardPicturePixelBudget;
     quint64 m_frame = 0;
