@@ -181,7 +181,7 @@ void IdeaMapPainter::clearCaches()
     m_thumbnails.clear();
     m_icons.clear();
     m_cardPictures.clear();
-    m_framePictures.clear();
+    m_pictureSlots.clear();
     m_cardPicturePixels = 0;
     m_unsharp.clear();
     m_fontsReady = false;
@@ -194,7 +194,7 @@ void IdeaMapPainter::setBaseFont(const QFont &font)
     m_labels.clear();
     m_groupHeaders.clear();
     m_cardPictures.clear();
-    m_framePictures.clear();
+    m_pictureSlots.clear();
     m_cardPicturePixels = 0;
     m_fontsReady = false;
 }
@@ -253,6 +253,15 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // the call, so those of many connections go in one; a label still
     // covers every line drawn before it and none after.
     const bool thin = kLineWidth * scale <= 1;
+    // A line that stays farther than its antialiased edge from the exposed
+    // area leaves no pixel in it: one whose connection reaches the area
+    // only through its arrow head or label is left out.
+    const double lineEdge = 2 / std::max(scale, 1e-3);
+    const auto reaches = [&](const QPointF &a, const QPointF &b) {
+        return std::max(a.x(), b.x()) + lineEdge >= exposed.left() && std::min(a.x(), b.x()) - lineEdge <= exposed.right()
+               && std::max(a.y(), b.y()) + lineEdge >= exposed.top()
+               && std::min(a.y(), b.y()) - lineEdge <= exposed.bottom();
+    };
     std::vector<QLineF> lines;
     const auto drawLines = [&] {
         if (!lines.empty())
@@ -264,10 +273,13 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         if (!thin) {
             paintSegment(painter, segment);
         } else {
-            lines.emplace_back(segment.start, segment.end);
+            if (reaches(segment.start, segment.end))
+                lines.emplace_back(segment.start, segment.end);
             if (segment.head) {
-                lines.emplace_back(segment.end, segment.head->first);
-                lines.emplace_back(segment.end, segment.head->second);
+                if (reaches(segment.end, segment.head->first))
+                    lines.emplace_back(segment.end, segment.head->first);
+                if (reaches(segment.end, segment.head->second))
+                    lines.emplace_back(segment.end, segment.head->second);
             }
         }
         if (!segment.label.isEmpty()) {
@@ -294,7 +306,6 @@ void IdeaMapPainter::beginFrame()
 {
     ++m_frame;
     m_refreshSpent = 0;
-    m_framePictures.clear();
 }
 
 void IdeaMapPainter::setFrameArea(const IdeaMapBoardController &board, const QRectF &area)
@@ -326,7 +337,7 @@ void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF 
         }
         m_cardPicturePixels -= qint64(it->second.image.width()) * it->second.image.height();
         it = m_cardPictures.erase(it);
-        m_framePictures.clear();
+        m_pictureSlots.clear();
     }
 }
 
@@ -514,8 +525,8 @@ const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const Ide
 
 const QImage &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
 {
-    const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
-                        + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(scale, 'f', 3);
+    // Scales a thousandth apart share a glyph.
+    const IconKey key{name, size, color.rgba(), qint64(std::llround(scale * 1000))};
     auto found = m_icons.find(key);
     if (found == m_icons.end()) {
         // Every zoom step draws the glyphs at a new size: keep only recent ones.
@@ -734,13 +745,15 @@ void IdeaMapPainter::paintCard(QPainter &painter, int index, const IdeaMapCard &
     // A card painted in several bands of one frame is looked up, and its
     // look compared, in the first only: a picture it has after that shows
     // the frame's look.
-    if (m_framePictures.size() <= size_t(index))
-        m_framePictures.resize(board.document().cards().size(), nullptr);
-    CardPicture *&slot = m_framePictures[size_t(index)];
-    const bool checked = slot != nullptr;
-    if (!checked)
-        slot = &m_cardPictures[card.id];
-    CardPicture &picture = *slot;
+    const size_t cardCount = board.document().cards().size();
+    if (m_pictureSlots.size() != cardCount)
+        m_pictureSlots.assign(cardCount, PictureSlot{});
+    PictureSlot &slot = m_pictureSlots[size_t(index)];
+    if (!slot.picture || slot.cardId != card.id)
+        slot = {card.id, &m_cardPictures[card.id], std::nullopt};
+    const bool checked = slot.checkedFrame == m_frame;
+    slot.checkedFrame = m_frame;
+    CardPicture &picture = *slot.picture;
     picture.frame = m_frame;
     const bool drawn = !picture.image.isNull();
     std::optional<CardLook> look;

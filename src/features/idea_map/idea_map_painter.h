@@ -270,13 +270,33 @@ private:
     std::optional<QFont> m_baseFont;
     std::unordered_map<qint64, CardText> m_texts;
     std::unordered_map<qint64, Thumbnail> m_thumbnails;
-    QHash<QString, QImage> m_icons;
+    // A glyph by name, size, colour and scale in thousandths.
+    struct IconKey
+    {
+        QString name;
+        int size = 0;
+        QRgb color = 0;
+        qint64 scale = 0;
+        bool operator==(const IconKey &) const = default;
+        friend size_t qHash(const IconKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.name, key.size, key.color, key.scale);
+        }
+    };
+    QHash<IconKey, QImage> m_icons;
     std::unordered_map<QString, LabelText> m_labels;
     std::unordered_map<qint64, GroupHeaderText> m_groupHeaders;
     std::unordered_map<qint64, CardPicture> m_cardPictures;
-    // The pictures of the cards painted in this frame so far, by the card's
-    // place in the list (null: not painted yet).
-    std::vector<CardPicture *> m_framePictures;
+    // Each card's picture by the card's place in the list, for the card
+    // with that id (dropped with any picture), and the frame that last
+    // compared its look.
+    struct PictureSlot
+    {
+        qint64 cardId = 0;
+        CardPicture *picture = nullptr;
+        std::optional<quint64> checkedFrame;
+    };
+    std::vector<PictureSlot> m_pictureSlots;
     qint64 m_cardPicturePixels = 0;
     qint64 m_cardPictureBudget = kCardPicturePixelBudget;
     quint64 m_frame = 0;
