@@ -258,7 +258,8 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // only through its arrow head or label is left out.
     const double lineEdge = 2 / std::max(scale, 1e-3);
     const auto reaches = [&](const QPointF &a, const QPointF &b) {
-        return std::max(a.x(), b.x()) + lineEdge >= exposed.left() && std::min(a.x(), b.x()) - lineEdge <= exposed.right()
+        return std::max(a.x(), b.x()) + lineEdge >= exposed.left()
+               && std::min(a.x(), b.x()) - lineEdge <= exposed.right()
                && std::max(a.y(), b.y()) + lineEdge >= exposed.top()
                && std::min(a.y(), b.y()) - lineEdge <= exposed.bottom();
     };
