@@ -96,15 +96,26 @@ void IdeaMapMinimap::paintEvent(QPaintEvent *)
                            source);
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(kPadding, kPadding);
     const QSizeF canvas = m_board.document().canvasSize();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(theme.color(ColorRole::primary), kViewStroke));
-    painter.drawRect(IdeaMapCanvasGeometry::toMinimap(m_board.view().visibleRect(), canvas));
+    const QRectF shown = IdeaMapCanvasGeometry::toMinimap(m_board.view().visibleRect(), canvas);
+    const QPen shownPen(theme.color(ColorRole::primary), kViewStroke);
     const QColor frame = theme.color(ColorRole::outline).isValid() ? theme.color(ColorRole::outline)
                                                                   : theme.color(ColorRole::onSurface);
-    painter.setPen(QPen(opaqueAt(frame, kFrameOpacity), 0));
-    painter.drawRect(QRectF(0, 0, kAreaWidth, kAreaHeight));
+    const QPen framePen(opaqueAt(frame, kFrameOpacity), 0);
+    painter.setBrush(Qt::NoBrush);
+    // The frames are stroked in the same bands as the copy above, for the
+    // same reason: clipped to a band, each stroke stays one blend on this
+    // thread.
+    for (int top = 0; top < m_content.height(); top += IdeaMapBoardImage::kBandHeight) {
+        const int count = std::min(IdeaMapBoardImage::kBandHeight, m_content.height() - top);
+        painter.resetTransform();
+        painter.setClipRect(QRectF(0, top / ratio, width(), std::min(count / ratio, rows - top / ratio)));
+        painter.translate(kPadding, kPadding);
+        painter.setPen(shownPen);
+        painter.drawRect(shown);
+        painter.setPen(framePen);
+        painter.drawRect(QRectF(0, 0, kAreaWidth, kAreaHeight));
+    }
 }
 
 void IdeaMapMinimap::mousePressEvent(QMouseEvent *event)

@@ -181,6 +181,7 @@ void IdeaMapPainter::clearCaches()
     m_thumbnails.clear();
     m_icons.clear();
     m_cardPictures.clear();
+    m_pictureSlots.clear();
     m_cardPicturePixels = 0;
     m_unsharp.clear();
     m_fontsReady = false;
@@ -193,6 +194,7 @@ void IdeaMapPainter::setBaseFont(const QFont &font)
     m_labels.clear();
     m_groupHeaders.clear();
     m_cardPictures.clear();
+    m_pictureSlots.clear();
     m_cardPicturePixels = 0;
     m_fontsReady = false;
 }
@@ -251,6 +253,16 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // the call, so those of many connections go in one; a label still
     // covers every line drawn before it and none after.
     const bool thin = kLineWidth * scale <= 1;
+    // A line that stays farther than its antialiased edge from the exposed
+    // area leaves no pixel in it: one whose connection reaches the area
+    // only through its arrow head or label is left out.
+    const double lineEdge = 2 / std::max(scale, 1e-3);
+    const auto reaches = [&](const QPointF &a, const QPointF &b) {
+        return std::max(a.x(), b.x()) + lineEdge >= exposed.left()
+               && std::min(a.x(), b.x()) - lineEdge <= exposed.right()
+               && std::max(a.y(), b.y()) + lineEdge >= exposed.top()
+               && std::min(a.y(), b.y()) - lineEdge <= exposed.bottom();
+    };
     std::vector<QLineF> lines;
     const auto drawLines = [&] {
         if (!lines.empty())
@@ -262,11 +274,13 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         if (!thin) {
             paintSegment(painter, segment);
         } else {
-            lines.emplace_back(segment.start, segment.end);
-            if (const auto head = segment.directed ? IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end)
-                                                   : std::nullopt) {
-                lines.emplace_back(segment.end, head->first);
-                lines.emplace_back(segment.end, head->second);
+            if (reaches(segment.start, segment.end))
+                lines.emplace_back(segment.start, segment.end);
+            if (segment.head) {
+                if (reaches(segment.end, segment.head->first))
+                    lines.emplace_back(segment.end, segment.head->first);
+                if (reaches(segment.end, segment.head->second))
+                    lines.emplace_back(segment.end, segment.head->second);
             }
         }
         if (!segment.label.isEmpty()) {
@@ -282,7 +296,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     bool inDevice = false;
     for (int index : framed ? scene.cardsIn(m_frameItems.cards, exposed) : scene.cardsIn(exposed)) {
         if (scene.isVisible(index))
-            paintCard(painter, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
+            paintCard(painter, index, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
     }
     if (inDevice)
         painter.setWorldTransform(world);
@@ -324,6 +338,7 @@ void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF 
         }
         m_cardPicturePixels -= qint64(it->second.image.width()) * it->second.image.height();
         it = m_cardPictures.erase(it);
+        m_pictureSlots.clear();
     }
 }
 
@@ -402,11 +417,9 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
 void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment)
 {
     painter.drawLine(segment.start, segment.end);
-    if (segment.directed) {
-        if (const auto head = IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end)) {
-            const QLineF strokes[] = {{segment.end, head->first}, {segment.end, head->second}};
-            painter.drawLines(strokes, 2);
-        }
+    if (segment.head) {
+        const QLineF strokes[] = {{segment.end, segment.head->first}, {segment.end, segment.head->second}};
+        painter.drawLines(strokes, 2);
     }
 }
 
@@ -513,8 +526,8 @@ const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const Ide
 
 const QImage &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
 {
-    const QString key = name + QLatin1Char('|') + QString::number(size) + QLatin1Char('|')
-                        + QString::number(color.rgba()) + QLatin1Char('|') + QString::number(scale, 'f', 3);
+    // Scales a thousandth apart share a glyph.
+    const IconKey key{name, size, color.rgba(), qint64(std::llround(scale * 1000))};
     auto found = m_icons.find(key);
     if (found == m_icons.end()) {
         // Every zoom step draws the glyphs at a new size: keep only recent ones.
@@ -719,9 +732,10 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
     m_cardPicturePixels += qint64(device.width()) * device.height();
 }
 
-void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
-                               const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
-                               double ratio, const QTransform &world, bool &inDevice)
+void IdeaMapPainter::paintCard(QPainter &painter, int index, const IdeaMapCard &card,
+                               const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                               const std::optional<QTransform> &toDevice, double ratio, const QTransform &world,
+                               bool &inDevice)
 {
     const auto inCanvas = [&] {
         if (inDevice) {
@@ -729,17 +743,32 @@ void IdeaMapPainter::paintCard(QPainter &painter, const IdeaMapCard &card, const
             inDevice = false;
         }
     };
-    CardLook look = cardLook(card, board, colors);
-    CardPicture &picture = m_cardPictures[card.id];
+    // A card painted in several bands of one frame is looked up, and its
+    // look compared, in the first only: a picture it has after that shows
+    // the frame's look.
+    const size_t cardCount = board.document().cards().size();
+    if (m_pictureSlots.size() != cardCount)
+        m_pictureSlots.assign(cardCount, PictureSlot{});
+    PictureSlot &slot = m_pictureSlots[size_t(index)];
+    if (!slot.picture || slot.cardId != card.id)
+        slot = {card.id, &m_cardPictures[card.id], std::nullopt};
+    const bool checked = slot.checkedFrame == m_frame;
+    slot.checkedFrame = m_frame;
+    CardPicture &picture = *slot.picture;
     picture.frame = m_frame;
     const bool drawn = !picture.image.isNull();
-    const bool sameLook = drawn && picture.look == look;
+    std::optional<CardLook> look;
+    if (!checked)
+        look = cardLook(card, board, colors);
+    const bool sameLook = drawn && (checked || picture.look == *look);
     // A changed look is drawn at once; a picture missing or of another
     // scale only while the refresh limit allows.
     if ((drawn && !sameLook) || (picture.scale != scale && !keepsScaledPicture()) || (!drawn && !m_deferNew)) {
         QElapsedTimer timer;
         timer.start();
-        drawPicture(picture, std::move(look), card, board, colors, scale);
+        if (!look)
+            look = cardLook(card, board, colors);
+        drawPicture(picture, std::move(*look), card, board, colors, scale);
         if (!drawn || sameLook)
             m_refreshSpent += timer.nsecsElapsed();
     }

@@ -84,7 +84,8 @@ public:
     // One frame of the screen may paint its area in several calls. Between
     // these, the time spent drawing card pictures is counted against the
     // refresh limit; at the end, the pictures of cards outside the shown
-    // canvas area are dropped once they take more than their budget.
+    // canvas area are dropped once they take more than their budget. Every
+    // frame begins so: a card's look is compared once a frame.
     void beginFrame();
     // The canvas area that the frame's paints together cover: its items are
     // looked up once, and each paint inside it narrows them down to its own
@@ -233,7 +234,8 @@ private:
     // scales and moves; ratio: the device's pixel ratio. world: the
     // painter's transform in canvas pixels; inDevice: whether the painter
     // was left in device pixels by the card before (and is on return).
-    void paintCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
+    // index: the card's place in the board's list.
+    void paintCard(QPainter &painter, int index, const IdeaMapCard &card, const IdeaMapBoardController &board,
                    const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                    double ratio, const QTransform &world, bool &inDevice);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
@@ -268,10 +270,33 @@ private:
     std::optional<QFont> m_baseFont;
     std::unordered_map<qint64, CardText> m_texts;
     std::unordered_map<qint64, Thumbnail> m_thumbnails;
-    QHash<QString, QImage> m_icons;
+    // A glyph by name, size, colour and scale in thousandths.
+    struct IconKey
+    {
+        QString name;
+        int size = 0;
+        QRgb color = 0;
+        qint64 scale = 0;
+        bool operator==(const IconKey &) const = default;
+        friend size_t qHash(const IconKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.name, key.size, key.color, key.scale);
+        }
+    };
+    QHash<IconKey, QImage> m_icons;
     std::unordered_map<QString, LabelText> m_labels;
     std::unordered_map<qint64, GroupHeaderText> m_groupHeaders;
     std::unordered_map<qint64, CardPicture> m_cardPictures;
+    // Each card's picture by the card's place in the list, for the card
+    // with that id (dropped with any picture), and the frame that last
+    // compared its look.
+    struct PictureSlot
+    {
+        qint64 cardId = 0;
+        CardPicture *picture = nullptr;
+        std::optional<quint64> checkedFrame;
+    };
+    std::vector<PictureSlot> m_pictureSlots;
     qint64 m_cardPicturePixels = 0;
     qint64 m_cardPictureBudget = kCardPicturePixelBudget;
     quint64 m_frame = 0;

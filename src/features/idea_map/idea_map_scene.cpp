@@ -48,7 +48,9 @@ void IdeaMapScene::rebuild(const std::vector<IdeaMapCard> &cards, const std::vec
         const QRectF toRect = IdeaMapCanvasGeometry::cardRect(cards[size_t(*to)]);
         IdeaMapSegment segment{int(i), IdeaMapCanvasGeometry::rectEdgeToward(fromRect, toRect.center()),
                                IdeaMapCanvasGeometry::rectEdgeToward(toRect, fromRect.center()), connection.directed,
-                               ecma::isBlank(connection.label) ? QString() : connection.label};
+                               ecma::isBlank(connection.label) ? QString() : connection.label, std::nullopt};
+        if (segment.directed)
+            segment.head = IdeaMapCanvasGeometry::arrowHead(segment.start, segment.end);
         QRectF bounds = QRectF(segment.start, segment.end).normalized();
         // Room for the arrow head and the label box around the midpoint.
         bounds.adjust(-IdeaMapCanvasGeometry::kArrowLength, -IdeaMapCanvasGeometry::kArrowLength,

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zembra {
@@ -20,6 +21,9 @@ struct IdeaMapSegment
     QPointF end;
     bool directed = true;
     QString label; // trimmed empty: no label
+    // The two strokes of the arrow head from the end, when directed and
+    // long enough for one.
+    std::optional<std::pair<QPointF, QPointF>> head;
 };
 
 // What the canvas shows of one board, derived from the board's lists each

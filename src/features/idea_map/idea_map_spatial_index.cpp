@@ -67,8 +67,22 @@ std::vector<int> IdeaMapSpatialIndex::query(const QRectF &area) const
                 found.push_back(item);
         }
     });
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    // Items spanning several cells were met once per cell. Many hits are
+    // put in order by marking them and reading the marks back, a pass over
+    // the items, rather than by sorting them all.
+    if (found.size() < m_bounds.size() / 16) {
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+    std::vector<char> hit(m_bounds.size(), 0);
+    for (int item : found)
+        hit[size_t(item)] = 1;
+    found.clear();
+    for (size_t i = 0; i < hit.size(); ++i) {
+        if (hit[i])
+            found.push_back(int(i));
+    }
     return found;
 }
 
