@@ -3,6 +3,10 @@
 #include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_pane_inputs.h"
 #include "features/workspace/library_pane.h"
+#include "session/command_registry.h"
+#include "session/workspace_command_ids.h"
+
+#include <QAction>
 
 namespace zembra::screens {
 
@@ -11,9 +15,46 @@ namespace zembra::screens {
 
 class InertPaneActions final : public EditorPaneActions
 {
-public:
-    bool offers(const QString &) const override { return true; }
 };
+
+// The commands of the editor pane's buttons, each offered and enabled, none
+// doing anything; pinning is a toggle, as the editor mode registers it. They
+// live as long as the program.
+inline const CommandRegistry &inertPaneCommands()
+{
+    static CommandRegistry *commands = [] {
+        namespace pane = editor_pane_commands;
+        auto *made = new CommandRegistry;
+        // Each with its English text, which the navigation buttons show as
+        // their tooltips.
+        const std::pair<const char *, const char *> registered[] = {
+            {command_ids::previousNode, "Previous structure item"},
+            {command_ids::nextNode, "Next structure item"},
+            {pane::enterFocusMode, "Focus mode"},
+            {command_ids::compareVersions, "Compare versions"},
+            {command_ids::checkSection, "Check current section"},
+            {command_ids::reviseSectionWithAi, "Revise with AI"},
+            {command_ids::exportSectionForAi, "Export for AI"},
+            {command_ids::importSectionFromAi, "Import from AI"},
+            {command_ids::createVersion, "New version"},
+            {command_ids::toggleVersionLock, "Lock current version"},
+            {pane::togglePinned, "Pin current section"},
+            {pane::showOnIdeaMap, "Show in idea map"},
+            {pane::openContinuousEditor, "Edit selected item with children"},
+            {pane::addToCollection, "Add to collection"},
+            {pane::toggleInspector, "Details panel"},
+            {command_ids::insertProjectImage, "Insert image"},
+            {command_ids::copySectionAsText, "Copy current section as text"},
+            {command_ids::addVersionComment, "Comment on selection"},
+            {pane::toggleComments, "Comments"},
+        };
+        for (const auto &[id, text] : registered)
+            made->add(QString::fromLatin1(id), QString::fromLatin1(text), [] {});
+        made->find(QString::fromLatin1(pane::togglePinned))->setCheckable(true);
+        return made;
+    }();
+    return *commands;
+}
 
 class InertInspectorActions final : public EditorInspectorActions
 {

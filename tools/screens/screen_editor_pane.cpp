@@ -114,10 +114,9 @@ QWidget *buildEditor(const ScreenContext &context, EditorInspectorTab tab)
     pane.versions = versions;
     pane.currentVersionId = 3;
     pane.comments = comments;
-    pane.canGoToPreviousNode = true;
-    pane.canGoToNextNode = true;
     pane.textScale = 1.25;
     pane.actions = &screens::inertActions<screens::InertPaneActions>();
+    pane.commands = &screens::inertPaneCommands();
     row->addWidget(new EditorPane(pane, window), 1);
 
     EditorInspectorInputs inspector;

@@ -14,9 +14,20 @@
 #include "session/workspace_navigation_commands.h"
 #include "session/workspace_window_context.h"
 
+#include <QAction>
 #include <QTimer>
 
 namespace zembra {
+
+namespace {
+
+// A section that holds text to check: no folder, no note.
+bool isTextSection(const std::optional<BookNode> &node)
+{
+    return node && node->nodeType != BookNodeType::folder && node->nodeType != BookNodeType::note;
+}
+
+} // namespace
 
 // The pinned pane's requests, which go to the companions' commands.
 class EditorModeController::PinnedActions final : public PinnedChapterPaneActions
@@ -86,18 +97,24 @@ void EditorModeController::registerCommands()
     CommandRegistry &commands = _services.commands;
     _services.section.registerCommands(commands);
     const auto add = [&commands](const char *id, const char *label, CommandRegistry::Handler handler) {
-        commands.add(QString::fromLatin1(id), QString::fromUtf8(label), std::move(handler));
+        return commands.add(QString::fromLatin1(id), QString::fromUtf8(label), std::move(handler));
     };
+    add(editor_pane_commands::enterFocusMode, uiKey("Focus mode"),
+        [this]() { _services.commands.run(QString::fromLatin1(command_ids::toggleFocusMode)); });
     add(editor_pane_commands::toggleInspector, uiKey("Details panel"),
         [this]() { _window.setInspectorVisible(!_window.inspectorVisible()); });
     add(editor_pane_commands::toggleComments, uiKey("Comments"), [this]() {
         if (_services.session.currentVersionId())
             _window.toggleComments();
     });
-    add(editor_pane_commands::togglePinned, uiKey("Pin current section"), [this]() {
+    QAction *pin = add(editor_pane_commands::togglePinned, uiKey("Pin current section"), [this]() {
+        // The trigger flipped the checked state: it shows the pin as it is
+        // until the pin changes.
+        updateCommands();
         if (CompanionCommands::canPin(selected()))
             _window.run(_window.companions().togglePinnedCurrentNode());
     });
+    pin->setCheckable(true);
     add(editor_pane_commands::showOnIdeaMap, uiKey("Show in idea map"), [this]() {
         if (const std::optional<qint64> nodeId = _services.session.selectedNodeId())
             _services.context.switchMode(QStringLiteral("ideaMap"), {.nodeId = *nodeId});
@@ -112,9 +129,41 @@ void EditorModeController::registerCommands()
             _window.addToCollection(_pane ? _pane->window() : nullptr);
     });
     add(command_ids::checkSection, uiKey("Check current section"), [this]() {
-        if (offers(QString::fromLatin1(command_ids::checkSection)))
+        if (isTextSection(selected()))
             _window.checkSection(selected()->id);
     });
+    connect(&_services.session, &ProjectSessionController::changed, this, &EditorModeController::updateCommands);
+    updateCommands();
+}
+
+void EditorModeController::updateCommands()
+{
+    CommandRegistry &commands = _services.commands;
+    const std::optional<BookNode> node = selected();
+    // Most of the pane's tools are for a section, not for a folder.
+    const bool section = node && node->nodeType != BookNodeType::folder;
+    const auto set = [&commands](const char *id, bool shown, bool enabled) {
+        if (QAction *action = commands.find(QString::fromLatin1(id))) {
+            action->setVisible(shown);
+            action->setEnabled(enabled);
+        }
+    };
+    set(editor_pane_commands::enterFocusMode, true, section);
+    set(editor_pane_commands::toggleInspector, true, section);
+    set(editor_pane_commands::toggleComments, true, _services.session.currentVersion().has_value());
+    set(editor_pane_commands::togglePinned, true, section && CompanionCommands::canPin(node));
+    const bool pinned = node && _window.pinnedNodeId() == node->id;
+    if (QAction *pin = commands.find(QString::fromLatin1(editor_pane_commands::togglePinned))) {
+        pin->setChecked(pinned);
+        pin->setText(QString::fromUtf8(pinned ? uiKey("Unpin current section") : uiKey("Pin current section")));
+    }
+    set(editor_pane_commands::showOnIdeaMap, node.has_value(), section);
+    // The continuous editor opens a folder with its children too.
+    set(editor_pane_commands::openContinuousEditor,
+        _services.session.hasProject() && CompanionCommands::canOpenContinuous(node), true);
+    set(editor_pane_commands::addToCollection, _window.canAddToCollection(node), section);
+    // The check is offered for text sections, not for folders or notes.
+    set(command_ids::checkSection, isTextSection(node), section);
 }
 
 void EditorModeController::queueRefresh()
@@ -132,12 +181,16 @@ void EditorModeController::queueRefresh()
 void EditorModeController::refreshPanes()
 {
     _queued = false;
+    // The pin and the window's collections change without a signal of the
+    // session; the window redraws the pane after them.
+    updateCommands();
     if (!_pane)
         return;
     const ProjectSessionController &session = _services.session;
     const std::optional<BookNode> node = selected();
     EditorPaneInputs editor;
     editor.actions = this;
+    editor.commands = &_services.commands;
     editor.visualEditorKey = &_services.section.visualEditor();
     editor.images = session.repository<ProjectImagesRepository>();
     editor.titleController = &_services.editor.titleController();
@@ -154,9 +207,6 @@ void EditorModeController::refreshPanes()
     editor.lineHeight = _services.display.lineHeight();
     editor.paragraphSpacing = _services.display.paragraphSpacing();
     editor.textScale = _services.display.textScale();
-    editor.canGoToPreviousNode = _services.navigation.canGoPrevious();
-    editor.canGoToNextNode = _services.navigation.canGoNext();
-    editor.isPinnedNode = node && _window.pinnedNodeId() == node->id;
     _pane->refresh(std::move(editor));
     ++_paneRedraws;
     // The inspector is drawn only while it is to show (showing it redraws
@@ -201,31 +251,6 @@ PinnedChapterPane *EditorModeController::updatePinnedPane(QWidget *parent)
 }
 
 // ---- the editor pane's controls ----
-
-void EditorModeController::runCommand(const QString &id)
-{
-    _services.commands.run(id);
-}
-
-bool EditorModeController::offers(const QString &id) const
-{
-    const std::optional<BookNode> node = selected();
-    if (id == QLatin1String(command_ids::checkSection))
-        // The check is offered for text sections, not for folders or notes.
-        return node && node->nodeType != BookNodeType::folder && node->nodeType != BookNodeType::note;
-    if (id == QLatin1String(command_ids::reviseSectionWithAi) || id == QLatin1String(command_ids::exportSectionForAi)
-        || id == QLatin1String(command_ids::importSectionFromAi))
-        return _services.commands.contains(id) && _window.offersSectionAi();
-    if (id == QLatin1String(editor_pane_commands::togglePinned))
-        return CompanionCommands::canPin(node);
-    if (id == QLatin1String(editor_pane_commands::showOnIdeaMap))
-        return node.has_value();
-    if (id == QLatin1String(editor_pane_commands::openContinuousEditor))
-        return _services.session.hasProject() && CompanionCommands::canOpenContinuous(node);
-    if (id == QLatin1String(editor_pane_commands::addToCollection))
-        return _window.canAddToCollection(node);
-    return _services.commands.contains(id);
-}
 
 void EditorModeController::applyTextFormat(TextFormatAction action)
 {

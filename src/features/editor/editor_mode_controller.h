@@ -54,16 +54,14 @@ public:
     virtual void addToCollection(QWidget *parent) = 0;
     // The manuscript check of one section.
     virtual void checkSection(qint64 nodeId) = 0;
-    // The AI commands on the section are offered (their dialogs exist and
-    // the section has a version).
-    virtual bool offersSectionAi() const = 0;
     // Runs an operation without waiting for it; an error shows in the
     // message bar.
     virtual void run(QCoro::Task<> task) = 0;
 };
 
 // The editor mode: the editor pane, the inspector beside it and the pinned
-// section. Focus mode shows the editor over every mode, so the panes live as
+// section. It registers the commands of the pane's buttons and keeps them
+// shown, enabled and checked for the selection, the project and the pin. Focus mode shows the editor over every mode, so the panes live as
 // long as the window, which places them; createWidget() makes them and
 // answers the editor pane. Each pane draws again on the session's signals
 // that change what it shows. The editor keeps the section's text in every
@@ -120,10 +118,10 @@ private:
     void queueRefresh();
     std::optional<BookNode> selected() const;
     void registerCommands();
+    // Shows, enables and checks the pane's commands for the present state.
+    void updateCommands();
 
     // ---- the editor pane's controls ----
-    void runCommand(const QString &id) override;
-    bool offers(const QString &id) const override;
     void applyTextFormat(TextFormatAction action) override;
     void setLineHeight(double value) override;
     void setParagraphSpacing(double value) override;

@@ -6,12 +6,14 @@
 #include "l10n/icon_button.h"
 #include "l10n/tooltip.h"
 #include "l10n/user_action.h"
+#include "session/command_registry.h"
 #include "session/workspace_command_ids.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QAction>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
@@ -38,7 +40,7 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
 
     addButton(QStringLiteral("EditorPreviousItem"), QStringLiteral("navigate_before"), QStringLiteral("Previous structure item"), command_ids::previousNode);
     addButton(QStringLiteral("EditorNextItem"), QStringLiteral("navigate_next"), QStringLiteral("Next structure item"), command_ids::nextNode);
-    addButton(QStringLiteral("EditorFocusMode"), QStringLiteral("center_focus_strong"), QStringLiteral("Focus mode"), command_ids::toggleFocusMode);
+    addButton(QStringLiteral("EditorFocusMode"), QStringLiteral("center_focus_strong"), QStringLiteral("Focus mode"), editor_pane_commands::enterFocusMode);
 
     _position = new QWidget(_row);
     _position->setObjectName(QStringLiteral("current-version-position"));
@@ -79,22 +81,50 @@ EditorNavigationToolbar::EditorNavigationToolbar(QWidget *parent)
 IconButton *EditorNavigationToolbar::addButton(const QString &objectName, const QString &icon, const QString &tooltip,
                                                const char *commandId)
 {
-    const QString id = QString::fromLatin1(commandId);
-    auto *button = new IconButton(
-        icon, tooltip,
-        [this, id]() {
-            if (_inputs.actions)
-                _inputs.actions->runCommand(id);
-        },
-        _row);
+    auto *button = new IconButton(icon, tooltip, nullptr, _row);
     button->setObjectName(objectName);
     _row->layout()->addWidget(button);
+    // The lock and the pin say what a press will do, as their owner words it.
+    _bindings.bind(button, commandId, {.tooltipFromText = true, .selectionFromChecked = true});
     return button;
 }
 
-bool EditorNavigationToolbar::offers(const char *commandId) const
+void EditorNavigationToolbar::applyCommands()
 {
-    return _inputs.actions && _inputs.actions->offers(QString::fromLatin1(commandId));
+    _bindings.apply(_commands);
+    fillAiMenu();
+}
+
+void EditorNavigationToolbar::fillAiMenu()
+{
+    // The AI tools menu holds the entries whose commands are offered (shown);
+    // an entry triggers its command's action.
+    QMenu *menu = _aiMenu->menu();
+    clearMenuAfterUserActions(menu);
+    const std::pair<const char *, const char *> aiEntries[] = {
+        {uiKey("Revise with AI"), command_ids::reviseSectionWithAi},
+        {uiKey("Export for AI"), command_ids::exportSectionForAi},
+        {uiKey("Import from AI"), command_ids::importSectionFromAi},
+    };
+    bool enabled = false;
+    for (const auto &[label, commandId] : aiEntries) {
+        QAction *command = _commands ? _commands->find(QString::fromLatin1(commandId)) : nullptr;
+        if (!command || !command->isVisible())
+            continue;
+        QAction *entry = menu->addAction(uiText(QString::fromUtf8(label)));
+        entry->setObjectName(QStringLiteral("ai-tools-") + QString::fromUtf8(label));
+        entry->setEnabled(command->isEnabled());
+        enabled = enabled || command->isEnabled();
+        QPointer<QAction> target(command);
+        QObject::connect(entry, &QAction::triggered, menu, [target]() {
+            runUserAction([target]() {
+                if (target)
+                    target->trigger();
+            });
+        });
+    }
+    _aiMenu->setVisible(!menu->isEmpty());
+    _aiMenu->setEnabled(enabled);
 }
 
 int EditorNavigationToolbar::wholeWidth() const
@@ -112,10 +142,13 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
 {
     _inputs = inputs;
     const EditorPaneInputs &in = _inputs;
+    if (_commands != in.commands) {
+        disconnect(_commandsChanged);
+        _commands = in.commands;
+        if (_commands)
+            _commandsChanged = connect(_commands, &CommandRegistry::changed, this, &EditorNavigationToolbar::applyCommands);
+    }
     const std::optional<NodeVersion> current = in.currentVersion();
-    button(QStringLiteral("EditorPreviousItem"))->setEnabled(in.canGoToPreviousNode);
-    button(QStringLiteral("EditorNextItem"))->setEnabled(in.canGoToNextNode);
-    button(QStringLiteral("EditorFocusMode"))->setEnabled(in.canEdit);
 
     const int position = zembra::versionPosition(in.versions, in.currentVersionId);
     _position->setVisible(current && position >= 1);
@@ -134,57 +167,12 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
                               + QStringLiteral(" (") + count + QStringLiteral(")"));
     }
 
-    button(QStringLiteral("EditorCompareVersions"))->setEnabled(in.versions.size() > 1);
-    IconButton *check = button(QStringLiteral("EditorCheckSection"));
-    check->setVisible(offers(command_ids::checkSection));
-    check->setEnabled(in.canEdit);
-
-    // The AI tools menu holds only the actions the window offers.
-    QMenu *menu = _aiMenu->menu();
-    clearMenuAfterUserActions(menu);
-    const std::pair<const char *, const char *> aiEntries[] = {
-        {uiKey("Revise with AI"), command_ids::reviseSectionWithAi},
-        {uiKey("Export for AI"), command_ids::exportSectionForAi},
-        {uiKey("Import from AI"), command_ids::importSectionFromAi},
-    };
-    for (const auto &[label, commandId] : aiEntries) {
-        if (!offers(commandId))
-            continue;
-        QAction *action = menu->addAction(uiText(QString::fromUtf8(label)));
-        action->setObjectName(QStringLiteral("ai-tools-") + QString::fromUtf8(label));
-        const QString id = QString::fromLatin1(commandId);
-        EditorPaneActions *actions = in.actions;
-        QObject::connect(action, &QAction::triggered, menu, [actions, id]() {
-            runUserAction([actions, id]() { actions->runCommand(id); });
-        });
-    }
-    _aiMenu->setVisible(!menu->isEmpty());
-    _aiMenu->setEnabled(in.canEdit);
     _aiMenu->setIcon(app_icons::icon(QStringLiteral("auto_awesome"), editor_style::color(ColorRole::onSurfaceVariant),
                                      editor_style::color(ColorRole::outline)));
-
-    button(QStringLiteral("EditorNewVersion"))->setEnabled(in.canEdit);
-    IconButton *lock = button(QStringLiteral("EditorToggleLock"));
-    lock->setIconName(in.currentVersionLocked ? QStringLiteral("lock") : QStringLiteral("lock_open"));
-    lock->setEnglishTooltip(in.currentVersionLocked ? QStringLiteral("Unlock current version")
-                                                    : QStringLiteral("Lock current version"));
-    lock->setEnabled(current.has_value());
-    IconButton *pin = button(QStringLiteral("EditorTogglePin"));
-    pin->setEnglishTooltip(in.isPinnedNode ? QStringLiteral("Unpin current section")
-                                           : QStringLiteral("Pin current section"));
-    pin->setSelected(in.isPinnedNode);
-    // Pinning is offered once the window can pin.
-    pin->setEnabled(in.canEdit && offers(editor_pane_commands::togglePinned));
-    IconButton *ideaMap = button(QStringLiteral("EditorShowInIdeaMap"));
-    ideaMap->setVisible(offers(editor_pane_commands::showOnIdeaMap));
-    ideaMap->setEnabled(in.canEdit);
-    IconButton *continuous = button(QStringLiteral("EditorEditWithChildren"));
-    continuous->setVisible(offers(editor_pane_commands::openContinuousEditor));
-    continuous->setEnabled(true);
-    IconButton *collection = button(QStringLiteral("EditorAddToCollection"));
-    collection->setVisible(offers(editor_pane_commands::addToCollection));
-    collection->setEnabled(in.canEdit);
-    button(QStringLiteral("EditorDetailsPanel"))->setEnabled(in.canEdit);
+    button(QStringLiteral("EditorToggleLock"))
+        ->setIconName(in.currentVersionLocked ? QStringLiteral("lock") : QStringLiteral("lock_open"));
+    // The menu's entries are translated anew with every redraw.
+    applyCommands();
 }
 
 } // namespace zembra

@@ -13,13 +13,17 @@
 
 namespace zembra {
 
+class CommandRegistry;
 class EditorTextModel;
 class ProjectImagesRepository;
 class VisualEditorHandle;
 
-// The ids of the editor mode's own commands, which its pane's buttons run
-// beside the window's (command_ids).
+// The ids of the editor mode's own commands, which its pane's buttons are
+// bound to beside the window's (command_ids).
 namespace editor_pane_commands {
+// The pane's focus mode button: enabled only for a section, where the
+// window's toggle is enabled for any open project.
+inline constexpr const char *enterFocusMode = "enterFocusModeFromEditor";
 inline constexpr const char *toggleInspector = "toggleInspector";
 inline constexpr const char *toggleComments = "toggleSectionComments";
 inline constexpr const char *togglePinned = "togglePinnedSection";
@@ -28,22 +32,15 @@ inline constexpr const char *openContinuousEditor = "editSectionWithChildren";
 inline constexpr const char *addToCollection = "addSectionToCollection";
 } // namespace editor_pane_commands
 
-// What the controls of an editor's toolbars do: the buttons run commands by
-// id, the formatting and the display values go to the editor. The editor
-// mode answers for its pane; a companion editor offers formatting only.
+// What the controls of an editor's toolbars do beyond the registered
+// commands: the formatting and the display values go to the editor. The
+// editor mode answers for its pane; a companion editor offers formatting
+// only.
 class EditorPaneActions
 {
 public:
     virtual ~EditorPaneActions() = default;
 
-    virtual void runCommand(const QString &id) { Q_UNUSED(id) }
-    // Whether an optional control shows (the AI tools, the section check,
-    // the continuous editor, the collections, the idea map, pinning).
-    virtual bool offers(const QString &id) const
-    {
-        Q_UNUSED(id)
-        return false;
-    }
     virtual void applyTextFormat(TextFormatAction action) { Q_UNUSED(action) }
     virtual void setLineHeight(double value) { Q_UNUSED(value) }
     virtual void setParagraphSpacing(double value) { Q_UNUSED(value) }
@@ -69,11 +66,14 @@ private:
     std::function<void(TextFormatAction)> _apply;
 };
 
-// What the editor mode's main pane shows. Its controls act through the
-// actions; none leaves them without effect.
+// What the editor mode's main pane shows. Its buttons are bound to the
+// registered commands, whose owners keep them enabled, shown and checked;
+// the other controls act through the actions.
 struct EditorPaneInputs
 {
     EditorPaneActions *actions = nullptr;
+    // A companion's bar has none: it offers formatting only.
+    const CommandRegistry *commands = nullptr;
     // Through it the window reaches the visual editor of the pane.
     VisualEditorHandle *visualEditorKey = nullptr;
     // The project's images, for the image blocks of the visual editor.
@@ -92,9 +92,6 @@ struct EditorPaneInputs
     double lineHeight = 1.45;
     double paragraphSpacing = 8;
     double textScale = 1.0;
-    bool canGoToPreviousNode = false;
-    bool canGoToNextNode = false;
-    bool isPinnedNode = false;
 
     // Derived: the text may be changed.
     bool editable() const { return canEdit && !currentVersionLocked; }

@@ -60,6 +60,33 @@ void EditorSectionController::registerCommands(CommandRegistry &commands)
         task(&EditorSectionController::addVersionComment));
     add(command_ids::insertProjectImage, uiKey("Insert image"), task(&EditorSectionController::insertProjectImage));
     add(command_ids::copySectionAsText, uiKey("Copy current section as text"), [this]() { copyCurrentSectionAsText(); });
+    _commands = &commands;
+    connect(&_services.session, &ProjectSessionController::changed, this, &EditorSectionController::updateCommands);
+    updateCommands();
+}
+
+void EditorSectionController::updateCommands()
+{
+    if (!_commands)
+        return;
+    const ProjectSessionController &session = _services.session;
+    const std::optional<BookNode> node = session.selectedNode();
+    const bool section = node && node->nodeType != BookNodeType::folder;
+    const std::optional<NodeVersion> version = session.currentVersion();
+    const bool locked = version && version->locked;
+    const auto enable = [this](const char *id, bool enabled) {
+        _commands->setEnabled(QString::fromLatin1(id), enabled);
+    };
+    enable(command_ids::createVersion, section);
+    enable(command_ids::compareVersions, session.versions().size() > 1);
+    enable(command_ids::toggleVersionLock, version.has_value());
+    // The lock button says what a press will do.
+    _commands->setText(QString::fromLatin1(command_ids::toggleVersionLock),
+                       QString::fromUtf8(locked ? uiKey("Unlock current version") : uiKey("Lock current version")));
+    enable(command_ids::addVersionComment, version.has_value());
+    // Copying reads a locked version too; an image changes the text.
+    enable(command_ids::insertProjectImage, section && !locked);
+    enable(command_ids::copySectionAsText, section);
 }
 
 EditorTextModel &EditorSectionController::body()

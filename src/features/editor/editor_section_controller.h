@@ -7,6 +7,7 @@
 #include "l10n/ui_text.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -76,7 +77,8 @@ public:
                             QObject *parent = nullptr);
 
     // The section's commands of the window: a new version, the comparison,
-    // the lock, a comment, an image, copying as text.
+    // the lock, a comment, an image, copying as text. They are enabled while
+    // the selected section allows them.
     void registerCommands(CommandRegistry &commands);
 
     // Through it the commands reach the visual editor of the editor pane.
@@ -111,6 +113,9 @@ public:
     void removePlanningLink(const PlanningItem &item);
 
 private:
+    // Enables the section's commands for the selection, its versions and
+    // its lock.
+    void updateCommands();
     // A silent save that answers whether the editor is saved afterwards.
     std::function<QCoro::Task<bool>()> silentSaveStep();
     // Shows the message of a version command that ended stale or failed;
@@ -125,6 +130,7 @@ private:
     Services _services;
     Prompts _prompts;
     EditorSectionWindow &_window;
+    QPointer<CommandRegistry> _commands;
     VisualEditorHandle _visualEditor;
 };
 

@@ -4,6 +4,7 @@
 #include "features/editor/formatting_toolbar_menu.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "session/command_registry.h"
 #include "session/workspace_command_ids.h"
 #include "theme/app_theme.h"
 
@@ -100,10 +101,10 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
                  TextFormatAction::table);
     formatButton(QStringLiteral("FormatClear"), QStringLiteral("format_clear"), QStringLiteral("Clear formatting"),
                  TextFormatAction::clearFormatting);
-    actionButton(QStringLiteral("InsertImage"), QStringLiteral("image"), QStringLiteral("Insert image"),
-                 command(command_ids::insertProjectImage));
-    actionButton(QStringLiteral("CopySectionAsText"), QStringLiteral("content_copy"),
-                 QStringLiteral("Copy current section as text"), command(command_ids::copySectionAsText));
+    commandButton(QStringLiteral("InsertImage"), QStringLiteral("image"), QStringLiteral("Insert image"),
+                  command_ids::insertProjectImage);
+    commandButton(QStringLiteral("CopySectionAsText"), QStringLiteral("content_copy"),
+                  QStringLiteral("Copy current section as text"), command_ids::copySectionAsText);
     auto *separator = new QFrame(_row);
     separator->setObjectName(QStringLiteral("FormattingSeparator"));
     separator->setFixedSize(1, 24);
@@ -111,10 +112,10 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
     row->addSpacing(6);
     row->addWidget(separator);
     row->addSpacing(6);
-    actionButton(QStringLiteral("CommentOnSelection"), QStringLiteral("add_comment"),
-                 QStringLiteral("Comment on selection"), command(command_ids::addVersionComment));
-    IconButton *comments = actionButton(QStringLiteral("ToggleComments"), QStringLiteral("comment"),
-                                        QStringLiteral("Comments"), command(editor_pane_commands::toggleComments));
+    commandButton(QStringLiteral("CommentOnSelection"), QStringLiteral("add_comment"),
+                  QStringLiteral("Comment on selection"), command_ids::addVersionComment);
+    IconButton *comments = commandButton(QStringLiteral("ToggleComments"), QStringLiteral("comment"),
+                                         QStringLiteral("Comments"), editor_pane_commands::toggleComments);
     // The number of open comments sits on the button's corner.
     _badge = new QLabel(comments);
     _badge->setObjectName(QStringLiteral("CommentsBadge"));
@@ -141,10 +142,19 @@ IconButton *FormattingToolbar::formatButton(const QString &objectName, const QSt
     return actionButton(objectName, icon, tooltip, [action](EditorPaneActions &actions) { actions.applyTextFormat(action); });
 }
 
-std::function<void(EditorPaneActions &)> FormattingToolbar::command(const char *commandId)
+IconButton *FormattingToolbar::commandButton(const QString &objectName, const QString &icon, const QString &tooltip,
+                                             const char *commandId)
 {
-    const QString id = QString::fromLatin1(commandId);
-    return [id](EditorPaneActions &actions) { actions.runCommand(id); };
+    auto *button = new IconButton(icon, tooltip, nullptr, _row);
+    button->setObjectName(objectName);
+    _row->layout()->addWidget(button);
+    _bindings.bind(button, commandId);
+    return button;
+}
+
+void FormattingToolbar::applyCommands()
+{
+    _bindings.apply(_commands);
 }
 
 IconButton *FormattingToolbar::actionButton(const QString &objectName, const QString &icon, const QString &tooltip,
@@ -222,6 +232,13 @@ QString FormattingToolbar::lineHeightLabel(double value)
 void FormattingToolbar::setCompanion(bool companion)
 {
     _companion = companion;
+    // A companion's text is not the selected section: the section's commands
+    // are not for it.
+    if (companion) {
+        disconnect(_commandsChanged);
+        _commands = nullptr;
+        applyCommands();
+    }
     for (const char *name : {"InsertImage", "CopySectionAsText", "CommentOnSelection", "ToggleComments"})
         button(QString::fromLatin1(name))->setVisible(!companion);
     if (auto *separator = _row->findChild<QWidget *>(QStringLiteral("FormattingSeparator")))
@@ -234,17 +251,20 @@ void FormattingToolbar::setCompanion(bool companion)
 void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
 {
     _inputs = inputs;
+    const CommandRegistry *commands = _companion ? nullptr : _inputs.commands;
+    if (_commands != commands) {
+        disconnect(_commandsChanged);
+        _commands = commands;
+        if (_commands)
+            _commandsChanged = connect(_commands, &CommandRegistry::changed, this, &FormattingToolbar::applyCommands);
+    }
     editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest, radius));
     const bool editable = _inputs.editable();
-    const bool hasVersion = _inputs.currentVersion().has_value();
-    for (const char *name : {"FormatBold", "FormatItalic", "FormatLink", "FormatDivider", "FormatTable", "FormatClear",
-                             "InsertImage"})
+    for (const char *name : {"FormatBold", "FormatItalic", "FormatLink", "FormatDivider", "FormatTable", "FormatClear"})
         button(QString::fromLatin1(name))->setEnabled(editable);
     for (const char *name : {"FormatTextStyles", "FormatLists", "FormatAlignment", "FormatColors"})
         menu(QString::fromLatin1(name))->setEnabled(editable);
-    button(QStringLiteral("CopySectionAsText"))->setEnabled(_inputs.canEdit);
-    button(QStringLiteral("CommentOnSelection"))->setEnabled(hasVersion);
-    button(QStringLiteral("ToggleComments"))->setEnabled(hasVersion);
+    applyCommands();
 
     const int open = _inputs.unresolvedComments();
     _badge->setVisible(open > 0 && !_companion);

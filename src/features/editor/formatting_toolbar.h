@@ -1,8 +1,10 @@
 #pragma once
 
 #include "features/editor/editor_pane_inputs.h"
+#include "ui_kit/command_bindings.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 
@@ -15,7 +17,9 @@ class IconButton;
 
 // The rounded bar under the title: formatting actions and menus, image
 // insertion, copying, the comment buttons, and at its right end the two
-// spacing menus.
+// spacing menus. The image, copy and comment buttons are bound to their
+// registered commands, which keep them enabled; a companion's bar is bound
+// to none.
 class FormattingToolbar : public QFrame
 {
     Q_OBJECT
@@ -47,12 +51,17 @@ private:
                              TextFormatAction action);
     IconButton *actionButton(const QString &objectName, const QString &icon, const QString &tooltip,
                              std::function<void(EditorPaneActions &)> press);
-    // A press that runs the command with the id.
-    static std::function<void(EditorPaneActions &)> command(const char *commandId);
+    // A button bound to the command with the id.
+    IconButton *commandButton(const QString &objectName, const QString &icon, const QString &tooltip,
+                              const char *commandId);
+    void applyCommands();
     FormattingToolbarMenu *formatMenu(const QString &objectName, const QString &label, const QString &icon,
                                       std::vector<std::pair<TextFormatAction, std::pair<const char *, const char *>>> entries);
 
     EditorPaneInputs _inputs;
+    QPointer<const CommandRegistry> _commands;
+    QMetaObject::Connection _commandsChanged;
+    CommandBindings _bindings;
     QWidget *_row;
     QLabel *_badge;
     FormattingToolbarMenu *_paragraphMenu;

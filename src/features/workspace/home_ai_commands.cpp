@@ -11,6 +11,7 @@
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
 
+#include <QAction>
 #include <QPointer>
 
 namespace zembra {
@@ -64,10 +65,16 @@ void HomeAiCommands::registerCommands(CommandRegistry &commands)
 
 void HomeAiCommands::updateCommands()
 {
+    // Offered, and so shown in the editor's AI tools menu, only while they
+    // can run.
     const bool available = _section->available();
     for (const char *id : {command_ids::reviseSectionWithAi, command_ids::exportSectionForAi,
-                           command_ids::importSectionFromAi})
-        _commands->setEnabled(QString::fromLatin1(id), available);
+                           command_ids::importSectionFromAi}) {
+        if (QAction *action = _commands->find(QString::fromLatin1(id))) {
+            action->setVisible(available);
+            action->setEnabled(available);
+        }
+    }
 }
 
 QCoro::Task<> HomeAiCommands::saveSilently()

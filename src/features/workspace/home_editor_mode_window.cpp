@@ -1,9 +1,7 @@
 #include "features/workspace/home_editor_mode_window.h"
 
-#include "features/ai/ai_section_commands.h"
 #include "features/collections/add_to_collection_command.h"
 #include "features/editor/companion_commands.h"
-#include "features/workspace/home_ai_commands.h"
 #include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/home_window_context.h"
@@ -82,12 +80,6 @@ void HomeEditorModeWindow::checkSection(qint64 nodeId)
     _context.runCommand([](WorkspaceExportCommands *exports, qint64 id) -> QCoro::Task<> {
         co_await exports->showManuscriptCheck(false, id);
     }(&_controllers.exportCommands(), nodeId));
-}
-
-bool HomeEditorModeWindow::offersSectionAi() const
-{
-    HomeAiCommands *ai = _controllers.ai();
-    return ai && ai->section().available();
 }
 
 void HomeEditorModeWindow::run(QCoro::Task<> task)

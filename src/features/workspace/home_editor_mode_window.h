@@ -28,7 +28,6 @@ public:
     bool canAddToCollection(const std::optional<BookNode> &node) const override;
     void addToCollection(QWidget *parent) override;
     void checkSection(qint64 nodeId) override;
-    bool offersSectionAi() const override;
     void run(QCoro::Task<> task) override;
 
 private:

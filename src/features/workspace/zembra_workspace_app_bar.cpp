@@ -177,13 +177,11 @@ void ZembraWorkspaceAppBar::build()
     stack->addWidget(_focusBar);
 
     namespace ids = command_ids;
-    _bindings = {
-        {_newBook, ids::newProject, {}},     {_openBook, ids::openProject, {}}, {_findReplace, ids::findReplace, {}},
-        {_preview, ids::showFullBookPreview, {}}, {_save, ids::save, {}},   {_exitFocus, ids::toggleFocusMode, {}},
-        {_previous, ids::previousNode, {}},  {_next, ids::nextNode, {}},    {_focusSave, ids::save, {}},
-    };
-    for (const Binding &binding : _bindings)
-        binding.button->setOnPressed(nullptr);
+    for (const auto &[button, id] : std::initializer_list<std::pair<IconButton *, const char *>>{
+             {_newBook, ids::newProject}, {_openBook, ids::openProject}, {_findReplace, ids::findReplace},
+             {_preview, ids::showFullBookPreview}, {_save, ids::save}, {_exitFocus, ids::toggleFocusMode},
+             {_previous, ids::previousNode}, {_next, ids::nextNode}, {_focusSave, ids::save}})
+        _bindings.bind(button, id);
     _export->setOnPressed(nullptr);
     _background->lower();
 }
@@ -195,19 +193,7 @@ QAction *ZembraWorkspaceAppBar::commandAction(const char *id) const
 
 void ZembraWorkspaceAppBar::applyCommands()
 {
-    for (Binding &binding : _bindings) {
-        QAction *action = commandAction(binding.commandId);
-        if (action != binding.action) {
-            binding.action = action;
-            QPointer<QAction> target(action);
-            binding.button->setOnPressed(action ? std::function<void()>([target]() {
-                if (target)
-                    target->trigger();
-            })
-                                                : nullptr);
-        }
-        binding.button->setEnabled(action && action->isEnabled());
-    }
+    _bindings.apply(_commands);
     const auto anyEnabled = [this](std::initializer_list<const char *> ids) {
         return std::any_of(ids.begin(), ids.end(), [this](const char *id) {
             const QAction *action = commandAction(id);

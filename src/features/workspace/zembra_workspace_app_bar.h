@@ -4,6 +4,7 @@
 #include "features/workspace/writing_mood_header_palette.h"
 #include "l10n/icon_button.h"
 #include "session/command_registry.h"
+#include "ui_kit/command_bindings.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -90,13 +91,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Binding
-    {
-        IconButton *button;
-        const char *commandId;
-        QPointer<QAction> action;
-    };
-
     void build();
     void rebuildMenus();
     // Takes each control's and menu entry's enabled state (and its action,
@@ -109,7 +103,7 @@ private:
 
     QPointer<const CommandRegistry> _commands;
     ZembraWorkspaceAppBarInputs _inputs;
-    std::vector<Binding> _bindings;
+    CommandBindings _bindings;
     WritingMoodHeaderPalette _palette;
     MoodPicker _moodPicker;
     WritingMoodHeaderBackground *_background;

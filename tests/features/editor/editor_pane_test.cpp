@@ -1,5 +1,6 @@
 // The enabled states of the editor pane's toolbars, status bar and zoom, and
-// of the inspector's tabs and the link picker, from the pane's inputs alone.
+// of the inspector's tabs and the link picker, from the pane's inputs and
+// the commands its buttons are bound to.
 #include "features/editor/editor_details_panel.h"
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
@@ -11,6 +12,7 @@
 #include "features/editor/planning_links_picker_dialog.h"
 #include "ui_kit/workspace_empty_state.h"
 #include "l10n/icon_button.h"
+#include "session/command_registry.h"
 #include "session/workspace_command_ids.h"
 #include "theme/app_theme.h"
 
@@ -73,22 +75,38 @@ PlanningItem item(qint64 id, PlanningItemType type, const QString &name, const Q
     return p;
 }
 
-// The pane's controls as a test sees them: the commands run, the optional
-// ones offered, the display values chosen.
+// The pane's display values as a test sees them.
 class RecordingPaneActions : public EditorPaneActions
 {
 public:
-    explicit RecordingPaneActions(std::set<QString> offeredIds = {})
-        : offered(std::move(offeredIds))
-    {
-    }
-    void runCommand(const QString &id) override { ran << id; }
-    bool offers(const QString &id) const override { return offered.contains(id); }
     void setLineHeight(double value) override { lineHeight = value; }
 
-    std::set<QString> offered;
-    QStringList ran;
     std::optional<double> lineHeight;
+};
+
+// The commands the pane's buttons are bound to, each registered, shown and
+// enabled; a run is recorded by id.
+class PaneCommands : public CommandRegistry
+{
+public:
+    PaneCommands()
+    {
+        namespace pane = editor_pane_commands;
+        for (const char *id :
+             {command_ids::previousNode, command_ids::nextNode, pane::enterFocusMode, command_ids::compareVersions,
+              command_ids::checkSection, command_ids::reviseSectionWithAi, command_ids::exportSectionForAi,
+              command_ids::importSectionFromAi, command_ids::createVersion, command_ids::toggleVersionLock,
+              pane::togglePinned, pane::showOnIdeaMap, pane::openContinuousEditor, pane::addToCollection,
+              pane::toggleInspector, command_ids::insertProjectImage, command_ids::copySectionAsText,
+              command_ids::addVersionComment, pane::toggleComments}) {
+            const QString name = QString::fromLatin1(id);
+            add(name, name, [this, name]() { ran << name; });
+        }
+        find(QString::fromLatin1(pane::togglePinned))->setCheckable(true);
+    }
+    QAction *action(const char *id) const { return find(QString::fromLatin1(id)); }
+
+    QStringList ran;
 };
 
 // The inspector's actions; a test reads which versions were locked.
@@ -114,11 +132,17 @@ public:
     std::vector<qint64> locked;
 };
 
-// Pinning is offered; the optional tools are not.
 RecordingPaneActions &defaultActions()
 {
-    static RecordingPaneActions actions({QString::fromLatin1(editor_pane_commands::togglePinned)});
+    static RecordingPaneActions actions;
     return actions;
+}
+
+// Made once and kept to the end: actions outlive no application.
+PaneCommands &defaultCommands()
+{
+    static PaneCommands *commands = new PaneCommands;
+    return *commands;
 }
 
 // A section with two versions, the second current, with its actions.
@@ -129,52 +153,46 @@ EditorPaneInputs paneInputs()
     in.versions = {version(1), version(2)};
     in.currentVersionId = 2;
     in.actions = &defaultActions();
+    in.commands = &defaultCommands();
     return in;
 }
 
 struct Expected
 {
     bool format;
-    bool copy;
-    bool comment;
-    bool compare;
-    bool lock;
-    bool newVersion;
-    bool previous;
     const char *saveText;
 };
 
 } // namespace
 
-TEST(EditorPane, ControlsFollowTheSelectionTheLockAndTheVersions)
+TEST(EditorPane, TheTextAndTheFormattingFollowTheSelectionAndTheLock)
 {
     const struct {
         const char *name;
         std::function<void(EditorPaneInputs &)> change;
         Expected expected;
     } cases[] = {
-        {"editable section", [](EditorPaneInputs &) {}, {true, true, true, true, true, true, false, "Saved"}},
+        {"editable section", [](EditorPaneInputs &) {}, {true, "Saved"}},
         {"folder selected",
          [](EditorPaneInputs &in) {
              in.canEdit = false;
              in.versions.clear();
              in.currentVersionId.reset();
-             in.canGoToPreviousNode = true;
          },
-         {false, false, false, false, false, false, true, "Saved"}},
+         {false, "Saved"}},
         {"locked version",
          [](EditorPaneInputs &in) {
              in.currentVersionLocked = true;
              in.versions[1].locked = true;
          },
-         {false, true, true, true, true, true, false, "Locked"}},
+         {false, "Locked"}},
         {"single version",
          [](EditorPaneInputs &in) {
              in.versions = {version(2)};
              in.saved = false;
          },
-         {true, true, true, false, true, true, false, "Editing"}},
-        {"saving", [](EditorPaneInputs &in) { in.saving = true; }, {true, true, true, true, true, true, false, "Saving"}},
+         {true, "Editing"}},
+        {"saving", [](EditorPaneInputs &in) { in.saving = true; }, {true, "Saving"}},
     };
     EditorPane pane(paneInputs());
     for (const auto &c : cases) {
@@ -183,19 +201,11 @@ TEST(EditorPane, ControlsFollowTheSelectionTheLockAndTheVersions)
         c.change(in);
         pane.refresh(in);
         FormattingToolbar *bar = pane.formattingToolbar();
-        EditorNavigationToolbar *nav = pane.navigationToolbar();
         for (const char *name : {"FormatBold", "FormatItalic", "FormatLink", "FormatDivider", "FormatTable",
-                                 "FormatClear", "InsertImage"})
+                                 "FormatClear"})
             EXPECT_EQ(bar->button(QString::fromLatin1(name))->isEnabled(), c.expected.format) << name;
         for (const char *name : {"FormatTextStyles", "FormatLists", "FormatAlignment", "FormatColors"})
             EXPECT_EQ(bar->menu(QString::fromLatin1(name))->isEnabled(), c.expected.format) << name;
-        EXPECT_EQ(bar->button(QStringLiteral("CopySectionAsText"))->isEnabled(), c.expected.copy);
-        EXPECT_EQ(bar->button(QStringLiteral("CommentOnSelection"))->isEnabled(), c.expected.comment);
-        EXPECT_EQ(bar->button(QStringLiteral("ToggleComments"))->isEnabled(), c.expected.comment);
-        EXPECT_EQ(nav->button(QStringLiteral("EditorCompareVersions"))->isEnabled(), c.expected.compare);
-        EXPECT_EQ(nav->button(QStringLiteral("EditorToggleLock"))->isEnabled(), c.expected.lock);
-        EXPECT_EQ(nav->button(QStringLiteral("EditorNewVersion"))->isEnabled(), c.expected.newVersion);
-        EXPECT_EQ(nav->button(QStringLiteral("EditorPreviousItem"))->isEnabled(), c.expected.previous);
         EXPECT_EQ(pane.statusBar()->saveChip()->text(), QString::fromLatin1(c.expected.saveText));
         EXPECT_EQ(pane.bodyField()->isReadOnly(), !c.expected.format);
         EXPECT_EQ(pane.titleField()->isReadOnly(), !c.expected.format);
@@ -206,43 +216,100 @@ TEST(EditorPane, ControlsFollowTheSelectionTheLockAndTheVersions)
     }
 }
 
-TEST(EditorPane, OptionalToolsAppearOnlyWithTheirCallbacks)
+TEST(EditorPane, ButtonsAndAiEntriesFollowTheirCommandsAndAPressTriggersOnce)
 {
-    EditorPane pane(paneInputs());
+    PaneCommands commands;
+    EditorPaneInputs in = paneInputs();
+    in.commands = &commands;
+    EditorPane pane(in);
     pane.show();
     EditorNavigationToolbar *nav = pane.navigationToolbar();
-    EXPECT_FALSE(nav->aiMenuButton()->isVisibleTo(&pane));
+    FormattingToolbar *bar = pane.formattingToolbar();
+
+    // Hidden and disabled actions hide and disable their buttons at once,
+    // without a redraw of the pane.
+    commands.action(command_ids::checkSection)->setVisible(false);
+    commands.action(editor_pane_commands::showOnIdeaMap)->setVisible(false);
+    commands.action(command_ids::compareVersions)->setEnabled(false);
+    commands.action(command_ids::copySectionAsText)->setEnabled(false);
+    for (const char *id : {command_ids::reviseSectionWithAi, command_ids::importSectionFromAi})
+        commands.action(id)->setVisible(false);
     EXPECT_FALSE(nav->button(QStringLiteral("EditorCheckSection"))->isVisibleTo(&pane));
     EXPECT_FALSE(nav->button(QStringLiteral("EditorShowInIdeaMap"))->isVisibleTo(&pane));
-
-    EditorPaneInputs in = paneInputs();
-    RecordingPaneActions offering({QString::fromLatin1(command_ids::exportSectionForAi),
-                                   QString::fromLatin1(command_ids::checkSection),
-                                   QString::fromLatin1(editor_pane_commands::openContinuousEditor)});
-    in.actions = &offering;
-    in.canEdit = false;
-    pane.refresh(in);
+    EXPECT_TRUE(nav->button(QStringLiteral("EditorEditWithChildren"))->isVisibleTo(&pane));
+    EXPECT_FALSE(nav->button(QStringLiteral("EditorCompareVersions"))->isEnabled());
+    EXPECT_FALSE(bar->button(QStringLiteral("CopySectionAsText"))->isEnabled());
     EXPECT_TRUE(nav->aiMenuButton()->isVisibleTo(&pane));
     const QList<QAction *> entries = nav->aiMenuButton()->menu()->actions();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0]->text(), QStringLiteral("Export for AI"));
     entries[0]->trigger();
-    EXPECT_EQ(offering.ran, QStringList{QString::fromLatin1(command_ids::exportSectionForAi)});
-    EXPECT_TRUE(nav->button(QStringLiteral("EditorCheckSection"))->isVisibleTo(&pane));
-    // The continuous editor opens whatever is selected; the rest need a section.
-    EXPECT_TRUE(nav->button(QStringLiteral("EditorEditWithChildren"))->isEnabled());
-    EXPECT_FALSE(nav->button(QStringLiteral("EditorCheckSection"))->isEnabled());
+    EXPECT_EQ(commands.ran, QStringList{QString::fromLatin1(command_ids::exportSectionForAi)});
+    commands.action(command_ids::exportSectionForAi)->setVisible(false);
+    EXPECT_FALSE(nav->aiMenuButton()->isVisibleTo(&pane));
 
-    // The lock and pin buttons say what they will do.
-    in = paneInputs();
-    in.currentVersionLocked = true;
-    in.isPinnedNode = true;
-    pane.refresh(in);
+    // A click triggers the bound action once; a disabled one runs nothing.
+    const struct {
+        QWidget *button;
+        const char *id;
+    } presses[] = {
+        {nav->button(QStringLiteral("EditorPreviousItem")), command_ids::previousNode},
+        {nav->button(QStringLiteral("EditorFocusMode")), editor_pane_commands::enterFocusMode},
+        {nav->button(QStringLiteral("EditorNewVersion")), command_ids::createVersion},
+        {nav->button(QStringLiteral("EditorDetailsPanel")), editor_pane_commands::toggleInspector},
+        {bar->button(QStringLiteral("InsertImage")), command_ids::insertProjectImage},
+        {bar->button(QStringLiteral("ToggleComments")), editor_pane_commands::toggleComments},
+    };
+    for (const auto &press : presses) {
+        SCOPED_TRACE(press.id);
+        commands.ran.clear();
+        QTest::mouseClick(press.button, Qt::LeftButton);
+        EXPECT_EQ(commands.ran, QStringList{QString::fromLatin1(press.id)});
+    }
+    commands.ran.clear();
+    QTest::mouseClick(nav->button(QStringLiteral("EditorCompareVersions")), Qt::LeftButton);
+    EXPECT_TRUE(commands.ran.isEmpty());
+
+    // The lock and pin buttons say what their owner's actions say, and the
+    // pin shows selected while its action is checked.
+    commands.setText(QString::fromLatin1(command_ids::toggleVersionLock), QStringLiteral("Unlock current version"));
+    commands.setText(QString::fromLatin1(editor_pane_commands::togglePinned), QStringLiteral("Unpin current section"));
+    commands.action(editor_pane_commands::togglePinned)->setChecked(true);
     EXPECT_EQ(nav->button(QStringLiteral("EditorToggleLock"))->englishTooltip(),
               QStringLiteral("Unlock current version"));
     EXPECT_EQ(nav->button(QStringLiteral("EditorTogglePin"))->englishTooltip(), QStringLiteral("Unpin current section"));
+    EXPECT_TRUE(nav->button(QStringLiteral("EditorTogglePin"))->isSelected());
     EXPECT_TRUE(nav->versionPosition()->isVisibleTo(&pane));
     EXPECT_TRUE(nav->versionPosition()->toolTip().endsWith(QStringLiteral("Draft 2 (2 / 2)")));
+
+    // Without the commands (a companion's bar) every bound button is disabled.
+    in.commands = nullptr;
+    pane.refresh(in);
+    for (const char *name : {"EditorPreviousItem", "EditorNewVersion", "EditorDetailsPanel"})
+        EXPECT_FALSE(nav->button(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_FALSE(bar->button(QStringLiteral("InsertImage"))->isEnabled());
+    EXPECT_FALSE(nav->aiMenuButton()->isVisibleTo(&pane));
+}
+
+TEST(EditorPane, ACompanionsBarOffersFormattingOnlyWhateverTheCommands)
+{
+    PaneCommands commands;
+    FormattingToolbar bar;
+    bar.setCompanion(true);
+    EditorPaneInputs in = paneInputs();
+    in.commands = &commands;
+    bar.refresh(in);
+    bar.show();
+    for (const char *name : {"InsertImage", "CopySectionAsText", "CommentOnSelection", "ToggleComments"}) {
+        EXPECT_FALSE(bar.button(QString::fromLatin1(name))->isVisibleTo(&bar)) << name;
+        EXPECT_FALSE(bar.button(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    EXPECT_TRUE(bar.button(QStringLiteral("FormatBold"))->isEnabled());
+    // A change of the section's commands leaves the companion's bar alone.
+    commands.action(command_ids::insertProjectImage)->setVisible(false);
+    commands.action(command_ids::insertProjectImage)->setVisible(true);
+    EXPECT_FALSE(bar.button(QStringLiteral("InsertImage"))->isVisibleTo(&bar));
+    EXPECT_FALSE(bar.menu(QStringLiteral("LineSpacingMenu"))->isVisibleTo(&bar));
 }
 
 TEST(EditorPane, TheBadgeCountsOpenCommentsAndTheMenusTickThePresentSpacing)

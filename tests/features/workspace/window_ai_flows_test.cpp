@@ -22,11 +22,13 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
@@ -305,6 +307,34 @@ protected:
     FakeRichClipboard clipboard;
     ModalScript script;
 };
+
+TEST_F(WindowAiFlowsTest, TheEditorsAiToolsShowOnlyWhileTheSectionCommandsAreOffered)
+{
+    {
+        auto db = files.create(QString::fromUtf8(book), clock);
+        addNode(*db, QStringLiteral("Part"), BookNodeType::folder);
+        addNode(*db, QStringLiteral("One"), BookNodeType::chapter, std::nullopt, QStringLiteral("Text of One"));
+        db->close();
+    }
+    ZembraHomeInputs inputs;
+    inputs.initialProjectPath = files.pathOf(QString::fromUtf8(book));
+    inputs.updateService = &updates;
+    ZembraHomeEnvironment env = environment();
+    env.credentials = credentials;
+    auto home = showWindow(std::move(inputs), std::move(env), QSize(1400, 900));
+    QToolButton *menu = home->editorPane()->findChild<QToolButton *>(QStringLiteral("ai-tools-menu"));
+    ASSERT_NE(menu, nullptr);
+
+    // A folder has no text for the AI: the commands are not offered.
+    select(*home, QStringLiteral("Part"));
+    EXPECT_TRUE(menu->isHidden());
+    select(*home, QStringLiteral("One"));
+    EXPECT_FALSE(menu->isHidden());
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_EQ(menu->menu()->actions().size(), 3);
+    select(*home, QStringLiteral("Part"));
+    EXPECT_TRUE(menu->isHidden());
+}
 
 TEST_F(WindowAiFlowsTest, AnAcceptedRevisionIsStoredAsTheServerWroteIt)
 {
