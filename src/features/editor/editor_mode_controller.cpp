@@ -11,7 +11,6 @@
 #include "session/project_repositories.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
-#include "session/workspace_navigation_commands.h"
 #include "session/workspace_window_context.h"
 
 #include <QAction>

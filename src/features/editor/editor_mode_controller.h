@@ -26,7 +26,6 @@ class EditorPane;
 class EditorSectionController;
 class PinnedChapterPane;
 class ProjectSessionController;
-class WorkspaceNavigationCommands;
 class WorkspaceSaveHandle;
 class WorkspaceWindowContext;
 
@@ -80,7 +79,6 @@ public:
         EditorController &editor;
         EditorSectionController &section;
         EditorDisplayPreferences &display;
-        WorkspaceNavigationCommands &navigation;
         WorkspaceWindowContext &context;
         CommandRegistry &commands;
     };

@@ -97,8 +97,7 @@ ZembraHomeState::ZembraHomeState(ZembraHomeInputs inputs, ZembraHomeEnvironment 
     _editorWindow = std::make_unique<HomeEditorModeWindow>(_panes, _controllers, *_context);
     const EditorModeController::Services editor{_services->projectSession(), _services->editorController(),
                                                 *_controllers._editorSection, *_controllers._display,
-                                                _services->navigationCommands(), *_context,
-                                                _commands};
+                                                *_context, _commands};
     registerBuiltInModes(_modes, *_context,
                          {_environment.filePanels, _environment.mediaPrompts, _environment.clipboard,
                           &_services->aiSettingsStore(), &_saves, &_services->backgroundJobs(), &editor,

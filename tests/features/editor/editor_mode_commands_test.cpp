@@ -92,7 +92,7 @@ protected:
     EditorModeCommandsTest()
         : section({session(), editor(), services.versionCommands(), services.commentCommands()}, {}, sectionWindow)
         , display(services.library(), sectionWindow)
-        , mode({session(), editor(), section, display, services.navigationCommands(), context, commands}, window)
+        , mode({session(), editor(), section, display, context, commands}, window)
     {
         mode.createWidget(&host);
         mode.refreshPanes();
