@@ -254,22 +254,24 @@ void ZembraHome::refreshNow(int parts)
     // The stack raises the page it shows; the message bar stays above it, so
     // a message shown while the library loaded is still seen.
     _messageBar->raise();
-    for (int part = 0; part < partCount; ++part)
-        _redraws[std::size_t(part)] += (parts >> part) & 1;
-    if (parts & appBarPart)
-        refreshAppBar();
-    if (parts & menusPart)
-        refreshMenus();
+    // The app bar, the menus and the library pane skip what they show already.
+    int drawn = parts & ~(appBarPart | menusPart | libraryPart);
+    if ((parts & appBarPart) && refreshAppBar())
+        drawn |= appBarPart;
+    if ((parts & menusPart) && refreshMenus())
+        drawn |= menusPart;
     if (parts & bannerPart)
         refreshBanner();
     if (parts & editorPart)
         _editorMode->refreshPanes();
-    if (parts & libraryPart)
-        refreshLibraryPane();
+    if ((parts & libraryPart) && refreshLibraryPane())
+        drawn |= libraryPart;
     if (parts & pinnedPart)
         _pinnedPane = _editorMode->updatePinnedPane(_body);
     if (parts & bodyPart)
         refreshBody();
+    for (int part = 0; part < partCount; ++part)
+        _redraws[std::size_t(part)] += (drawn >> part) & 1;
     checkSectionShown();
 }
 
@@ -298,11 +300,11 @@ void ZembraHome::connectSession()
     on(&ZembraHomeState::changed, _state, allParts);
 }
 
-void ZembraHome::refreshAppBar()
+bool ZembraHome::refreshAppBar()
 {
     // The bar's controls follow the registered commands themselves; it is
     // given what it shows.
-    ZembraHomeState &s = *_state;
+    auto &s = *_state;
     const ProjectSessionController &session = s.services().projectSession();
     ZembraWorkspaceAppBarInputs bar;
     bar.focusMode = s.panes().focusMode();
@@ -319,16 +321,20 @@ void ZembraHome::refreshAppBar()
         if (state)
             state->run(state->setWritingMood(mood));
     };
-    _appBar->refresh(bar);
+    return _appBar->refreshIfChanged(std::move(bar));
 }
 
-void ZembraHome::refreshMenus()
+bool ZembraHome::refreshMenus()
 {
     // The App's menu bar in the host, and the window's own shortcuts while
     // the host does not carry them.
-    _state->controllers().menus().syncPlatformMenus();
-    for (QShortcut *shortcut : std::as_const(_menuShortcuts))
-        shortcut->setEnabled(!_state->controllers().menus().hostShowsMenus());
+    auto &s = *_state;
+    bool drawn = s.controllers().menus().syncPlatformMenus();
+    for (QShortcut *shortcut : std::as_const(_menuShortcuts)) {
+        drawn |= shortcut->isEnabled() == s.controllers().menus().hostShowsMenus();
+        shortcut->setEnabled(!s.controllers().menus().hostShowsMenus());
+    }
+    return drawn;
 }
 
 void ZembraHome::refreshBanner()
@@ -397,9 +403,9 @@ void ZembraHome::refreshBody()
 
 }
 
-void ZembraHome::refreshLibraryPane()
+bool ZembraHome::refreshLibraryPane()
 {
-    _libraryActions->refresh(*_libraryPane, _state->controllers().startup().recentProjects(),
+    return _libraryActions->refresh(*_libraryPane, _state->controllers().startup().recentProjects(),
                              _state->environment().prompts);
 }
 
