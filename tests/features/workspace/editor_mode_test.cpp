@@ -52,7 +52,7 @@ namespace {
 class EditorModeTest : public WorkspaceWindowTest
 {
 protected:
-    std::unique_ptr<ZembraHome> startHome(const QString &path, PlatformMenuClient *platformMenus = nullptr)
+    std::unique_ptr<ZembraHome> startHome(const QString &path)
     {
         ZembraHomeInputs inputs;
         inputs.initialProjectPath = path;
@@ -107,6 +107,8 @@ protected:
 
     ScriptedEditorPrompts editorPrompts;
     FakeRichClipboard clipboard;
+    // The host's menu bar the window publishes to, if any.
+    PlatformMenuClient *platformMenus = nullptr;
 };
 
 } // namespace
@@ -391,8 +393,9 @@ TEST_F(EditorModeTest, AnAutosaveRedrawsWhatShowsTheSectionAndLeavesThePinnedPan
         return MethodResult::success();
     });
     PlatformMenuClient menus(&appSide);
+    platformMenus = &menus;
     const QString path = makeBook(QStringLiteral("Counted"));
-    auto home = startHome(path, &menus);
+    auto home = startHome(path);
     ZembraHomeState &state = home->state();
     auto *mode = dynamic_cast<EditorModeController *>(state.modes().find(EditorModeController::modeId()));
     ASSERT_NE(mode, nullptr);
@@ -450,7 +453,7 @@ TEST_F(EditorModeTest, TheTreeAndTheTitleRedrawWhenWhatTheyShowOfTheSectionChang
          true, true},
         {"a status change",
          [](ZembraHome &home) {
-             ZembraHomeState &state = home.state();
+             auto &state = home.state();
              state.controllers().structure().changeNodeStatus(*state.services().projectSession().selectedNodeId(),
                                                              BookNodeStatus::ready);
          },
