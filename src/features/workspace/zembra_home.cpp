@@ -290,8 +290,9 @@ void ZembraHome::connectSession()
     on(&ProjectSessionController::versionsChanged, &session, appBarPart);
     on(&ProjectSessionController::searchHitsChanged, &session, libraryPart);
     on(&EditorController::changed, &_state->services().editorController(), appBarPart | menusPart);
-    // A change of the nodes (a save among them) redraws the tree and the
-    // title; the body only when the selected node became another kind.
+    // A change of the nodes (a save among them) asks the tree and the title
+    // to redraw, which they skip when what they show is unchanged; the body
+    // redraws only when the selected node became another kind.
     connect(&session, &ProjectSessionController::nodesChanged, this, [this, &session]() {
         const std::optional<BookNode> node = session.selectedNode();
         const bool kindChanged = (node ? std::optional(node->nodeType) : std::nullopt) != _bodyNodeType;
