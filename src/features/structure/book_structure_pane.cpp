@@ -16,6 +16,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace {
@@ -179,6 +181,19 @@ BookStructurePane::BookStructurePane(BookStructurePaneInputs inputs, QWidget *pa
 
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &BookStructurePane::rebuild);
     rebuild();
+}
+
+bool BookStructurePane::drawsAlike(const BookNode &a, const BookNode &b)
+{
+    return a.id == b.id && a.parentId == b.parentId && a.position == b.position && a.nodeType == b.nodeType
+        && a.title == b.title && a.status == b.status && a.includeInExport == b.includeInExport
+        && a.includeTitleInExport == b.includeTitleInExport && a.startOnNewPage == b.startOnNewPage;
+}
+
+bool BookStructurePane::drawsAlike(const std::vector<BookNode> &a, const std::vector<BookNode> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const BookNode &x, const BookNode &y) { return drawsAlike(x, y); });
 }
 
 void BookStructurePane::setInputs(BookStructurePaneInputs inputs)

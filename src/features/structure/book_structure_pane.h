@@ -71,6 +71,11 @@ public:
 
     const BookStructurePaneInputs &inputs() const { return _inputs; }
     void setInputs(BookStructurePaneInputs inputs);
+    // Whether the pane draws the two nodes alike: it reads their place in
+    // the tree, kind, title, status and export settings, not their summary,
+    // goal or time stamps (a save changes only the latter).
+    static bool drawsAlike(const BookNode &a, const BookNode &b);
+    static bool drawsAlike(const std::vector<BookNode> &a, const std::vector<BookNode> &b);
 
     StructureTreeView *tree() const { return _tree; }
     QMenu *rootMenu() const { return _rootMenu; }

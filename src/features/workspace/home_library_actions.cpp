@@ -18,7 +18,7 @@ HomeLibraryActions::HomeLibraryActions(WorkspaceControllers &controllers, Projec
 {
 }
 
-void HomeLibraryActions::refresh(LibraryPane &pane, std::vector<LibraryProject> recentProjects,
+bool HomeLibraryActions::refresh(LibraryPane &pane, std::vector<LibraryProject> recentProjects,
                                  WorkspacePrompts *prompts)
 {
     const StructureController &tree = _controllers.structure();
@@ -39,7 +39,7 @@ void HomeLibraryActions::refresh(LibraryPane &pane, std::vector<LibraryProject> 
         if (!tree.rootActionAvailable(rootAction))
             library.unavailableRootActions.insert(rootAction);
     }
-    pane.refresh(std::move(library));
+    return pane.refresh(std::move(library));
 }
 
 void HomeLibraryActions::run(QCoro::Task<> task)

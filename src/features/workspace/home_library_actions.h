@@ -19,8 +19,9 @@ public:
     HomeLibraryActions(WorkspaceControllers &controllers, ProjectSessionController &session,
                        HomeWindowContext &context);
 
-    // Draws the pane from the session, the tree's state and the recent books.
-    void refresh(LibraryPane &pane, std::vector<LibraryProject> recentProjects, WorkspacePrompts *prompts);
+    // Draws the pane from the session, the tree's state and the recent books
+    // where they changed what it shows; answers whether it drew.
+    bool refresh(LibraryPane &pane, std::vector<LibraryProject> recentProjects, WorkspacePrompts *prompts);
 
     void select(const BookNode &node) override;
     void toggleCollapsed(const BookNode &node) override;

@@ -210,6 +210,7 @@ LibraryPane::LibraryPane(LibraryPaneInputs inputs, QWidget *parent)
     column->addWidget(_structure, 1);
 
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &LibraryPane::rebuild);
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &LibraryPane::rebuild);
     rebuild();
 }
 
@@ -217,6 +218,24 @@ void LibraryPane::setInputs(LibraryPaneInputs inputs)
 {
     _inputs = std::move(inputs);
     rebuild();
+}
+
+bool LibraryPane::refresh(LibraryPaneInputs inputs)
+{
+    const LibraryPaneInputs &shown = _inputs;
+    const auto sameNode = [](const std::optional<BookNode> &a, const std::optional<BookNode> &b) {
+        return a.has_value() == b.has_value() && (!a || BookStructurePane::drawsAlike(*a, *b));
+    };
+    const bool same = inputs.recentProjects == shown.recentProjects && inputs.projectPath == shown.projectPath
+                      && inputs.selectedNodeId == shown.selectedNodeId && sameNode(inputs.selectedNode, shown.selectedNode)
+                      && inputs.collapsedNodeIds == shown.collapsedNodeIds && inputs.searchText == shown.searchText
+                      && inputs.searchHits == shown.searchHits && inputs.prompts == shown.prompts
+                      && inputs.actions == shown.actions && inputs.unavailableRootActions == shown.unavailableRootActions
+                      && BookStructurePane::drawsAlike(inputs.nodes, shown.nodes);
+    _inputs = std::move(inputs);
+    if (!same)
+        rebuild();
+    return !same;
 }
 
 std::optional<LibraryProject> LibraryPane::currentBook() const

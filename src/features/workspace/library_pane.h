@@ -78,7 +78,8 @@ private:
 
 // The editor mode's left pane: the open book with the recent books dialog,
 // the manuscript search with its hits, and the book's structure tree. It
-// holds no state of its own; the window rebuilds it on every redraw.
+// holds no state of its own; the window rebuilds it whenever what it shows
+// changed.
 class LibraryPane : public QWidget
 {
     Q_OBJECT
@@ -99,7 +100,10 @@ public:
 
     const LibraryPaneInputs &inputs() const { return _inputs; }
     void setInputs(LibraryPaneInputs inputs);
-    void refresh(LibraryPaneInputs inputs) { setInputs(std::move(inputs)); }
+    // Takes the inputs and rebuilds only when the pane would show them
+    // otherwise than the last (a save changes a node's time stamp, which no
+    // row shows); answers whether it rebuilt.
+    bool refresh(LibraryPaneInputs inputs);
 
     CurrentBookButton *currentBookButton() const { return _bookButton; }
     QLineEdit *searchField() const { return _searchField; }

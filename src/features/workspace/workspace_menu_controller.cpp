@@ -101,14 +101,14 @@ std::vector<PlatformMenuItem> WorkspaceMenuController::buildMenus()
     return workspace_menus::build(_commands);
 }
 
-void WorkspaceMenuController::syncPlatformMenus()
+bool WorkspaceMenuController::syncPlatformMenus()
 {
     if (!_platformMenus || _window.closing())
-        return;
+        return false;
     std::vector<PlatformMenuItem> menus = buildMenus();
     // The host shows its own menus until a first menu bar arrives.
     if (_publishedMenus ? *_publishedMenus == menus : menus.empty())
-        return;
+        return false;
     _publishedMenus = menus;
     const qint64 publishSerial = ++_menuPublishSerial;
     QPointer<WorkspaceMenuController> guard(this);
@@ -128,6 +128,7 @@ void WorkspaceMenuController::syncPlatformMenus()
         qWarning("Publishing the menu bar failed: %s", error.what());
         answered(false);
     }
+    return true;
 }
 
 void WorkspaceMenuController::runMenuAction(WorkspaceMenuAction action)

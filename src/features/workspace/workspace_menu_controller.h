@@ -55,8 +55,9 @@ public:
     void handleMenuCommand();
     // The App's menu bar for the window now; empty while the loader shows.
     std::vector<PlatformMenuItem> buildMenus();
-    // Publishes the menu bar to the host when it differs from the last one.
-    void syncPlatformMenus();
+    // Publishes the menu bar to the host when it differs from the last one;
+    // answers whether it did.
+    bool syncPlatformMenus();
     // The host shows the App's menu bar (so its shortcuts are the host's).
     bool hostShowsMenus() const { return _hostShowsMenus; }
     // Runs a menu item's command without waiting for it.

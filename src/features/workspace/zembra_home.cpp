@@ -208,22 +208,24 @@ void ZembraHome::refreshNow(int parts)
     // The stack raises the page it shows; the message bar stays above it, so
     // a message shown while the library loaded is still seen.
     _messageBar->raise();
-    for (int part = 0; part < partCount; ++part)
-        _redraws[std::size_t(part)] += (parts >> part) & 1;
-    if (parts & appBarPart)
-        refreshAppBar();
-    if (parts & menusPart)
-        refreshMenus();
+    // The app bar, the menus and the library pane skip what they show already.
+    int drawn = parts & ~(appBarPart | menusPart | libraryPart);
+    if ((parts & appBarPart) && refreshAppBar())
+        drawn |= appBarPart;
+    if ((parts & menusPart) && refreshMenus())
+        drawn |= menusPart;
     if (parts & bannerPart)
         refreshBanner();
     if (parts & editorPart)
         _editorMode->refreshPanes();
-    if (parts & libraryPart)
-        refreshLibraryPane();
+    if ((parts & libraryPart) && refreshLibraryPane())
+        drawn |= libraryPart;
     if (parts & pinnedPart)
         _pinnedPane = _editorMode->updatePinnedPane(_body);
     if (parts & bodyPart)
         refreshBody();
+    for (int part = 0; part < partCount; ++part)
+        _redraws[std::size_t(part)] += (drawn >> part) & 1;
     checkSectionShown();
 }
 
@@ -242,8 +244,9 @@ void ZembraHome::connectSession()
     on(&ProjectSessionController::versionsChanged, &session, appBarPart);
     on(&ProjectSessionController::searchHitsChanged, &session, libraryPart);
     on(&EditorController::changed, &_state->services().editorController(), appBarPart | menusPart);
-    // A change of the nodes (a save among them) redraws the tree and the
-    // title; the body only when the selected node became another kind.
+    // A change of the nodes (a save among them) asks the tree and the title
+    // to redraw, which they skip when what they show is unchanged; the body
+    // redraws only when the selected node became another kind.
     connect(&session, &ProjectSessionController::nodesChanged, this, [this, &session]() {
         const std::optional<BookNode> node = session.selectedNode();
         const bool kindChanged = (node ? std::optional(node->nodeType) : std::nullopt) != _bodyNodeType;
@@ -252,11 +255,11 @@ void ZembraHome::connectSession()
     on(&WorkspaceWindowState::changed, _state, allParts);
 }
 
-void ZembraHome::refreshAppBar()
+bool ZembraHome::refreshAppBar()
 {
     // The bar's controls follow the registered commands themselves; it is
     // given what it shows.
-    WorkspaceWindowState &s = *_state;
+    auto &s = *_state;
     const ProjectSessionController &session = s.services().projectSession();
     ZembraWorkspaceAppBarInputs bar;
     bar.focusMode = s.panes().focusMode();
@@ -273,16 +276,20 @@ void ZembraHome::refreshAppBar()
         if (state)
             state->run(state->setWritingMood(mood));
     };
-    _appBar->refresh(bar);
+    return _appBar->refreshIfChanged(std::move(bar));
 }
 
-void ZembraHome::refreshMenus()
+bool ZembraHome::refreshMenus()
 {
     // The App's menu bar in the host, and the window's own shortcuts while
     // the host does not carry them.
-    _state->controllers().menus().syncPlatformMenus();
-    for (QShortcut *shortcut : std::as_const(_menuShortcuts))
-        shortcut->setEnabled(!_state->controllers().menus().hostShowsMenus());
+    auto &s = *_state;
+    bool drawn = s.controllers().menus().syncPlatformMenus();
+    for (QShortcut *shortcut : std::as_const(_menuShortcuts)) {
+        drawn |= shortcut->isEnabled() == s.controllers().menus().hostShowsMenus();
+        shortcut->setEnabled(!s.controllers().menus().hostShowsMenus());
+    }
+    return drawn;
 }
 
 void ZembraHome::refreshBanner()
@@ -305,9 +312,9 @@ void ZembraHome::refreshBody()
     _body->setInputs(std::move(body));
 }
 
-void ZembraHome::refreshLibraryPane()
+bool ZembraHome::refreshLibraryPane()
 {
-    _libraryActions->refresh(*_libraryPane, _state->controllers().startup().recentProjects(),
+    return _libraryActions->refresh(*_libraryPane, _state->controllers().startup().recentProjects(),
                              _state->environment().prompts);
 }
 

@@ -67,7 +67,7 @@ public:
     };
     static constexpr int partCount = 7;
     // How often the part was drawn (tests count the redraws a change
-    // causes).
+    // causes); a part asked to draw what it shows already is not counted.
     int redrawCount(RefreshPart part) const { return _redraws[std::size_t(std::countr_zero(unsigned(part)))]; }
     // Quits the application once a section is shown ready to type (the
     // start-up timing script measures the whole process up to that moment).
@@ -86,11 +86,12 @@ private:
     void connectSession();
     void queueRefresh(int parts);
     void refreshNow(int parts);
-    void refreshAppBar();
-    void refreshMenus();
+    // Each answers whether it drew (it skips what it shows already).
+    bool refreshAppBar();
+    bool refreshMenus();
     void refreshBanner();
     void refreshBody();
-    void refreshLibraryPane();
+    bool refreshLibraryPane();
     void checkSectionShown();
 
     std::unique_ptr<HomeDefaultPrompts> _defaultPrompts;

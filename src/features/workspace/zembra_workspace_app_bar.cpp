@@ -273,6 +273,19 @@ void ZembraWorkspaceAppBar::refresh(ZembraWorkspaceAppBarInputs inputs)
     applyColors();
 }
 
+bool ZembraWorkspaceAppBar::refreshIfChanged(ZembraWorkspaceAppBarInputs inputs)
+{
+    const ZembraWorkspaceAppBarInputs &shown = _inputs;
+    if (!_menuKept && inputs.focusMode == shown.focusMode && inputs.title == shown.title
+        && inputs.projectTitle == shown.projectTitle && inputs.projectOpen == shown.projectOpen
+        && inputs.selectionIsTextNode == shown.selectionIsTextNode
+        && inputs.currentVersionLocked == shown.currentVersionLocked && inputs.writingMood == shown.writingMood
+        && bool(inputs.setWritingMood) == bool(shown.setWritingMood))
+        return false;
+    refresh(std::move(inputs));
+    return true;
+}
+
 void ZembraWorkspaceAppBar::rebuildMenus()
 {
     const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
@@ -282,6 +295,7 @@ void ZembraWorkspaceAppBar::rebuildMenus()
     // dialog that entry opens redraws the window before the menu is done.
     const bool exportOpen = _exportMenu && _exportMenu->isVisible();
     const bool projectOpen = _projectMenu && _projectMenu->isVisible();
+    _menuKept = exportOpen || projectOpen;
     if (!exportOpen) {
         deleteAfterUserActions(_exportMenu);
         _exportMenu = new QMenu(this);

@@ -77,6 +77,10 @@ public:
 
     const ZembraWorkspaceAppBarInputs &inputs() const { return _inputs; }
     void refresh(ZembraWorkspaceAppBarInputs inputs);
+    // Refreshes only when the bar would show the inputs otherwise than the
+    // last, or a menu kept open through a refresh is still the old one;
+    // answers whether it refreshed.
+    bool refreshIfChanged(ZembraWorkspaceAppBarInputs inputs);
     void setInputs(ZembraWorkspaceAppBarInputs inputs) { refresh(std::move(inputs)); }
     // The picker the mood button opens (the real dialog unless replaced).
     void setMoodPicker(MoodPicker picker) { _moodPicker = std::move(picker); }
@@ -126,6 +130,8 @@ private:
     SaveButton *_focusSave;
     QPointer<QMenu> _exportMenu;
     QPointer<QMenu> _projectMenu;
+    // A menu was open at the last refresh and kept its entries.
+    bool _menuKept = false;
 };
 
 } // namespace zembra

@@ -19,7 +19,13 @@
 #include "session/project_session_controller.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/zembra_home.h"
+#include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_menu_controller.h"
+#include "features/workspace/zembra_workspace_app_bar.h"
 #include "l10n/icon_button.h"
+#include "platform/channel_messenger.h"
+#include "platform/method_channel.h"
+#include "platform/platform_menu.h"
 #include "support/fake_platform.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
@@ -30,9 +36,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <array>
+#include <functional>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -47,6 +57,7 @@ protected:
         ZembraHomeInputs inputs;
         inputs.initialProjectPath = path;
         inputs.updateService = &updates;
+        inputs.platformMenus = platformMenus;
         ZembraHomeEnvironment env = environment();
         env.editorPrompts = &editorPrompts;
         env.clipboard = &clipboard;
@@ -96,6 +107,8 @@ protected:
 
     ScriptedEditorPrompts editorPrompts;
     FakeRichClipboard clipboard;
+    // The host's menu bar the window publishes to, if any.
+    PlatformMenuClient *platformMenus = nullptr;
 };
 
 } // namespace
@@ -366,9 +379,21 @@ TEST_F(EditorModeTest, TheBarFormatsThroughTheVisualEditorWhileItIsOnScreen)
 TEST_F(EditorModeTest, AnAutosaveRedrawsWhatShowsTheSectionAndLeavesThePinnedPaneAndTheBody)
 {
     // Every pane open: the library, the editor, the inspector and a pinned
-    // section beside the selected one. A save of the selected section
-    // redraws the editor (its status) and the tree, not the pinned pane or
-    // the body.
+    // section beside the selected one, and a host showing the App's menu
+    // bar. A save of the selected section redraws the editor's panes (its
+    // status) and no other part of the window: none of them shows what a
+    // save changes.
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(PlatformMenuClient::channelName, &hostSide);
+    int published = 0;
+    host.setMethodCallHandler([&published](const MethodCall &) {
+        ++published;
+        return MethodResult::success();
+    });
+    PlatformMenuClient menus(&appSide);
+    platformMenus = &menus;
     const QString path = makeBook(QStringLiteral("Counted"));
     auto home = startHome(path);
     WorkspaceWindowState &state = home->state();
@@ -384,6 +409,8 @@ TEST_F(EditorModeTest, AnAutosaveRedrawsWhatShowsTheSectionAndLeavesThePinnedPan
     ASSERT_TRUE(mode->pinnedPane()->isVisible());
     ASSERT_TRUE(home->inspector()->isVisible());
     ASSERT_TRUE(home->libraryPane()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return state.controllers().menus().hostShowsMenus(); }));
+    EXPECT_GT(home->redrawCount(ZembraHome::menusPart), 0);
 
     QTextEdit *body = home->editorPane()->bodyField();
     body->setFocus();
@@ -391,15 +418,67 @@ TEST_F(EditorModeTest, AnAutosaveRedrawsWhatShowsTheSectionAndLeavesThePinnedPan
     QTest::keyClicks(body, QStringLiteral(" and more words"));
     settle();
     const int editor = mode->paneRedraws();
-    const int library = home->redrawCount(ZembraHome::libraryPart);
-    const int pinned = home->redrawCount(ZembraHome::pinnedPart);
-    const int drawnBody = home->redrawCount(ZembraHome::bodyPart);
+    const int publishedBefore = published;
+    std::array<int, ZembraHome::partCount> before{};
+    for (int part = 0; part < ZembraHome::partCount; ++part)
+        before[std::size_t(part)] = home->redrawCount(ZembraHome::RefreshPart(1 << part));
     autosaveNow(*home);
 
     EXPECT_GT(mode->paneRedraws(), editor);
     EXPECT_EQ(home->editorPane()->inputs().metrics.words, 6);
     EXPECT_TRUE(home->editorPane()->inputs().saved);
-    EXPECT_GT(home->redrawCount(ZembraHome::libraryPart), library);
-    EXPECT_EQ(home->redrawCount(ZembraHome::pinnedPart), pinned);
-    EXPECT_EQ(home->redrawCount(ZembraHome::bodyPart), drawnBody);
+    for (int part = 0; part < ZembraHome::partCount; ++part)
+        EXPECT_EQ(home->redrawCount(ZembraHome::RefreshPart(1 << part)), before[std::size_t(part)]) << "part " << (1 << part);
+    EXPECT_EQ(published, publishedBefore);
+}
+
+TEST_F(EditorModeTest, TheTreeAndTheTitleRedrawWhenWhatTheyShowOfTheSectionChanged)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ZembraHome &)> change;
+        bool appBar;
+        bool library;
+    };
+    const auto typeInto = [](QWidget *field, const QString &text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, text);
+    };
+    const std::vector<Case> cases{
+        {"a save of typed words",
+         [&](ZembraHome &home) { typeInto(home.editorPane()->bodyField(), QStringLiteral(" typed")); }, false, false},
+        {"a rename", [&](ZembraHome &home) { typeInto(home.editorPane()->titleField(), QStringLiteral(" renamed")); },
+         true, true},
+        {"a status change",
+         [](ZembraHome &home) {
+             auto &state = home.state();
+             state.controllers().structure().changeNodeStatus(*state.services().projectSession().selectedNodeId(),
+                                                             BookNodeStatus::ready);
+         },
+         false, true},
+    };
+    const QString path = makeBook(QStringLiteral("Changes"));
+    auto home = startHome(path);
+    awaitTask(home->state().controllers().navigation().selectNode(nodeId(*home, QStringLiteral("One"))));
+    settle();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int appBar = home->redrawCount(ZembraHome::appBarPart);
+        const int library = home->redrawCount(ZembraHome::libraryPart);
+        const int body = home->redrawCount(ZembraHome::bodyPart);
+        c.change(*home);
+        settle();
+        if (!home->state().services().editorController().isSaved())
+            autosaveNow(*home);
+        EXPECT_EQ(home->redrawCount(ZembraHome::appBarPart) > appBar, c.appBar);
+        EXPECT_EQ(home->redrawCount(ZembraHome::libraryPart) > library, c.library);
+        EXPECT_EQ(home->redrawCount(ZembraHome::bodyPart), body);
+    }
+    const std::optional<BookNode> node = home->state().services().projectSession().selectedNode();
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(node->title, QStringLiteral("One renamed"));
+    EXPECT_EQ(node->status, BookNodeStatus::ready);
+    EXPECT_EQ(home->appBar()->inputs().title, QStringLiteral("One renamed"));
 }

@@ -39,6 +39,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zembra;
 using namespace zembra::test;
 
@@ -442,6 +444,74 @@ TEST(LibraryPaneHits, AHitsLineShowsItsMatchInPlainText)
     EXPECT_EQ(LibraryPane::hitContext(opening, QStringLiteral("wind")),
               QStringLiteral("The wind came in from the west before dawn, and by noon the storm had come."));
     EXPECT_EQ(LibraryPane::hitContext(opening, QStringLiteral("harbour")), LibraryPane::hitContext(opening, QString()));
+}
+
+// The window hands the pane fresh inputs after every change of the book; the
+// pane rebuilds only when it would show them otherwise (a save changes a
+// node's time stamp, which no row shows), and still holds the latest.
+TEST(LibraryPaneRefresh, RebuildsOnlyWhenWhatItShowsChanged)
+{
+    LibraryPaneInputs in;
+    in.projectPath = QStringLiteral("book.zembra");
+    in.recentProjects = {LibraryProject{.title = QStringLiteral("Book"), .filePath = QStringLiteral("book.zembra")}};
+    for (const qint64 id : {1, 2}) {
+        BookNode node;
+        node.id = id;
+        node.title = QStringLiteral("Node %1").arg(id);
+        node.position = id;
+        node.updatedAt = 100;
+        in.nodes.push_back(node);
+    }
+    in.selectedNodeId = 1;
+    in.selectedNode = in.nodes.front();
+    LibraryPane pane(in);
+    EXPECT_FALSE(pane.refresh(in));
+
+    using Change = std::function<void(LibraryPaneInputs &)>;
+    const auto eachNode = [](std::function<void(BookNode &)> change) {
+        return Change([change](LibraryPaneInputs &i) {
+            for (BookNode &node : i.nodes)
+                change(node);
+            change(*i.selectedNode);
+        });
+    };
+    const struct {
+        const char *name;
+        Change change;
+        bool rebuilt;
+    } cases[] = {
+        {"a save's time stamp", eachNode([](BookNode &n) { n.updatedAt = 200; }), false},
+        {"a summary", eachNode([](BookNode &n) { n.summary = QStringLiteral("About"); }), false},
+        {"a word goal", eachNode([](BookNode &n) { n.targetWordCount = 500; }), false},
+        {"a title", eachNode([](BookNode &n) { n.title += QStringLiteral(" renamed"); }), true},
+        {"a status", eachNode([](BookNode &n) { n.status = BookNodeStatus::ready; }), true},
+        {"a kind", eachNode([](BookNode &n) { n.nodeType = BookNodeType::scene; }), true},
+        {"a place", [](LibraryPaneInputs &i) { i.nodes.back().parentId = 1; }, true},
+        {"an order", [](LibraryPaneInputs &i) { i.nodes.back().position = 0; }, true},
+        {"an export setting", eachNode([](BookNode &n) { n.startOnNewPage = true; }), true},
+        {"another node", [](LibraryPaneInputs &i) { i.nodes.pop_back(); }, true},
+        {"the selection", [](LibraryPaneInputs &i) { i.selectedNodeId = 2; }, true},
+        {"a collapsed node", [](LibraryPaneInputs &i) { i.collapsedNodeIds.insert(1); }, true},
+        {"the search text", [](LibraryPaneInputs &i) { i.searchText = QStringLiteral("wind"); }, true},
+        {"a hit", [](LibraryPaneInputs &i) { i.searchHits.push_back({.nodeId = 1}); }, true},
+        {"the recent books", [](LibraryPaneInputs &i) { i.recentProjects.clear(); }, true},
+        {"the open book", [](LibraryPaneInputs &i) { i.projectPath.reset(); }, true},
+        {"a root action", [](LibraryPaneInputs &i) { i.unavailableRootActions.insert(RootNodeCreationAction::empty); }, true},
+    };
+    for (const auto &c : cases) {
+        LibraryPaneInputs changed = in;
+        c.change(changed);
+        EXPECT_EQ(pane.refresh(changed), c.rebuilt) << c.name;
+        EXPECT_EQ(pane.inputs().nodes, changed.nodes) << c.name;
+        pane.refresh(in);
+    }
+
+    // A rebuild shows the change in the tree.
+    LibraryPaneInputs renamed = in;
+    renamed.nodes.front().title = QStringLiteral("Renamed");
+    ASSERT_TRUE(pane.refresh(renamed));
+    const auto *tree = pane.structurePane()->tree();
+    EXPECT_EQ(tree->model()->data(tree->model()->index(0, 0)).toString(), QStringLiteral("Renamed"));
 }
 
 TEST_F(LibraryPaneTest, TheManuscriptSearchListsHitsThatSelectTheirItem)

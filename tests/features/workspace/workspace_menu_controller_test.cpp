@@ -247,17 +247,17 @@ TEST_F(WorkspaceMenuControllerTest, ThePublishedMenuBarRunsTheChosenItem)
 
     // While the loader shows nothing is sent.
     window.loader = true;
-    controller.syncPlatformMenus();
+    EXPECT_FALSE(controller.syncPlatformMenus());
     settle();
     EXPECT_TRUE(host.received.empty());
 
     window.loader = false;
-    controller.syncPlatformMenus();
+    EXPECT_TRUE(controller.syncPlatformMenus());
     ASSERT_TRUE(waitUntil([&] { return controller.hostShowsMenus(); }));
     ASSERT_EQ(host.received.size(), 1u);
     EXPECT_EQ(platform_menu::fromChannelValue(host.received.back().arguments), controller.buildMenus());
     // Nothing changed: nothing is sent again.
-    controller.syncPlatformMenus();
+    EXPECT_FALSE(controller.syncPlatformMenus());
     settle();
     EXPECT_EQ(host.received.size(), 1u);
 
@@ -269,7 +269,7 @@ TEST_F(WorkspaceMenuControllerTest, ThePublishedMenuBarRunsTheChosenItem)
     // its own menus.
     commands.setText(workspace_menus::commandId(A::toggleStructure), u"Show Structure"_s);
     host.accepts = false;
-    controller.syncPlatformMenus();
+    EXPECT_TRUE(controller.syncPlatformMenus());
     ASSERT_TRUE(waitUntil([&] { return host.received.size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return !controller.hostShowsMenus(); }));
     EXPECT_EQ(workspace_menus::find(*platform_menu::fromChannelValue(host.received.back().arguments),

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -502,6 +503,51 @@ TEST(ZembraWorkspaceAppBar, AnOpenMenuSurvivesARedraw)
     bar.refresh(in);
     EXPECT_NE(bar.projectMenu(), open);
     EXPECT_TRUE(enabledEntries(bar.projectMenu()).contains(u"trash"_s));
+}
+
+// The window asks the bar to redraw on every change of the session; it
+// redraws only when it would show something else, or to replace a menu that
+// stayed open through its last redraw.
+TEST(ZembraWorkspaceAppBar, ARedrawOfWhatTheBarShowsAlreadyIsSkipped)
+{
+    RecordingCommands commands;
+    ZembraWorkspaceAppBarInputs in = sampleInputs();
+    in.setWritingMood = [](WritingMood) {};
+    ZembraWorkspaceAppBar bar(commands.registry, in);
+    EXPECT_FALSE(bar.refreshIfChanged(in));
+    const struct {
+        const char *name;
+        std::function<void(ZembraWorkspaceAppBarInputs &)> change;
+    } changes[] = {
+        {"title", [](ZembraWorkspaceAppBarInputs &i) { i.title = u"Renamed"_s; }},
+        {"project title", [](ZembraWorkspaceAppBarInputs &i) { i.projectTitle = u"Book"_s; }},
+        {"mood", [](ZembraWorkspaceAppBarInputs &i) { i.writingMood = WritingMood::horror; }},
+        {"focus", [](ZembraWorkspaceAppBarInputs &i) { i.focusMode = true; }},
+        {"project open", [](ZembraWorkspaceAppBarInputs &i) { i.projectOpen = false; }},
+        {"text node", [](ZembraWorkspaceAppBarInputs &i) { i.selectionIsTextNode = false; }},
+        {"locked", [](ZembraWorkspaceAppBarInputs &i) { i.currentVersionLocked = true; }},
+        {"no mood setter", [](ZembraWorkspaceAppBarInputs &i) { i.setWritingMood = nullptr; }},
+    };
+    for (const auto &c : changes) {
+        ZembraWorkspaceAppBarInputs changed = in;
+        c.change(changed);
+        EXPECT_TRUE(bar.refreshIfChanged(changed)) << c.name;
+        EXPECT_FALSE(bar.refreshIfChanged(changed)) << c.name;
+        EXPECT_TRUE(bar.refreshIfChanged(in)) << c.name;
+    }
+    EXPECT_EQ(bar.inputs().title, u"Chapter"_s);
+
+    QMenu *open = bar.projectMenu();
+    open->popup(QPoint(0, 0));
+    ASSERT_TRUE(open->isVisible());
+    ZembraWorkspaceAppBarInputs renamed = in;
+    renamed.title = u"Renamed"_s;
+    EXPECT_TRUE(bar.refreshIfChanged(renamed));
+    EXPECT_EQ(bar.projectMenu(), open);
+    open->hide();
+    EXPECT_TRUE(bar.refreshIfChanged(renamed));
+    EXPECT_NE(bar.projectMenu(), open);
+    EXPECT_FALSE(bar.refreshIfChanged(renamed));
 }
 
 // An entry may open a modal dialog; while it waits, the window redraws and
