@@ -178,16 +178,19 @@ struct PagesFrame
 
 // Each part of a page is built and shown on a turn of its own, as the
 // workspace does; the longest turn is how long the window could not answer.
-// The counters name the longest turn's page (0 overview to 4 checks) and
-// part in the last iteration.
+// The counters name the page (0 overview to 4 checks) and part of the turn
+// that took the most processor time and of the one that took longest on the
+// clock, in any iteration.
 void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
 {
     const auto report = std::make_shared<const BookAnalyticsReport>(reportWithFindings(80'000));
     const analytics_pages::OpenNode openNode = [](qint64) {};
     using analytics_pages::Page;
     std::vector<double> longest, longestCpu;
-    int worstPage = 0;
-    std::size_t worstPart = 0;
+    // The longest turns of all iterations, on the clock and in processor time.
+    double longestAll = 0, longestCpuAll = 0;
+    int worstPage = 0, worstClockPage = 0;
+    std::size_t worstPart = 0, worstClockPart = 0;
     for (auto _ : state) {
         PagesFrame frame;
         double turn = 0, turnCpu = 0, total = 0;
@@ -200,10 +203,16 @@ void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             const double cpu = threadCpuMs() - cpuStart;
             turn = std::max(turn, ms);
-            if (cpu > turnCpu) {
-                turnCpu = cpu;
+            turnCpu = std::max(turnCpu, cpu);
+            if (cpu > longestCpuAll) {
+                longestCpuAll = cpu;
                 worstPage = int(page);
                 worstPart = part;
+            }
+            if (ms > longestAll) {
+                longestAll = ms;
+                worstClockPage = int(page);
+                worstClockPart = part;
             }
             total += ms;
         };
@@ -230,8 +239,10 @@ void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
     state.counters["longest_turn_max_ms"] = bench::percentile(longest, 1.0);
     state.counters["longest_turn_cpu_p50_ms"] = bench::percentile(longestCpu, 0.5);
     state.counters["longest_turn_cpu_max_ms"] = bench::percentile(longestCpu, 1.0);
-    state.counters["longest_turn_page"] = worstPage;
-    state.counters["longest_turn_part"] = double(worstPart);
+    state.counters["longest_turn_cpu_page"] = worstPage;
+    state.counters["longest_turn_cpu_part"] = double(worstPart);
+    state.counters["longest_turn_page"] = worstClockPage;
+    state.counters["longest_turn_part"] = double(worstClockPart);
 }
 BENCHMARK(BM_AnalyticsPagesWith80000Findings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
