@@ -4,7 +4,8 @@
 // ticks of a 1 ms timer on the interface thread until every tab is built (how
 // long the window could not answer). A second benchmark builds and shows the
 // five report pages of that book's report with its findings repeated to
-// 80,000, a part of a page per turn as the workspace builds them.
+// 80,000, a part of a page per turn as the workspace builds them, below a
+// title bar drawn before.
 #include "book_generator.h"
 #include "bench_timing.h"
 #include "settled_window.h"
@@ -15,10 +16,16 @@
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/workspace_window_state.h"
 #include "support/stall_watch.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -141,42 +148,87 @@ BookAnalyticsReport reportWithFindings(std::size_t count)
     return report;
 }
 
+// The frame the pages are shown in: the workspace's title bar with its
+// title and an icon button above the pages. The workspace has drawn its
+// title bar (and the window its rail) long before a report is there to
+// build pages from, so the process's first text is not the pages' cost:
+// it reads the system's font configuration, 15 ms and more on its own.
+struct PagesFrame
+{
+    QWidget window;
+    QStackedWidget *pages = new QStackedWidget;
+
+    PagesFrame()
+    {
+        auto *column = new QVBoxLayout(&window);
+        auto *bar = new QHBoxLayout;
+        auto *title = new QLabel(QStringLiteral("Book analysis"));
+        applyTextStyle(title, AppTextStyle::titleLarge);
+        bar->addWidget(title, 1);
+        auto *refresh = new QToolButton;
+        refresh->setIcon(app_icons::icon(u"refresh", ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+        bar->addWidget(refresh);
+        column->addLayout(bar);
+        column->addWidget(pages, 1);
+        window.resize(1280, 760);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+};
+
 // Each part of a page is built and shown on a turn of its own, as the
 // workspace does; the longest turn is how long the window could not answer.
+// The counters name the page (0 overview to 4 checks) and part of the turn
+// that took the most processor time and of the one that took longest on the
+// clock, in any iteration.
 void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
 {
     const auto report = std::make_shared<const BookAnalyticsReport>(reportWithFindings(80'000));
     const analytics_pages::OpenNode openNode = [](qint64) {};
     using analytics_pages::Page;
     std::vector<double> longest, longestCpu;
+    // The longest turns of all iterations, on the clock and in processor time.
+    double longestAll = 0, longestCpuAll = 0;
+    int worstPage = 0, worstClockPage = 0;
+    std::size_t worstPart = 0, worstClockPart = 0;
     for (auto _ : state) {
-        QStackedWidget window;
-        window.resize(1280, 760);
-        window.show();
-        QCoreApplication::processEvents();
+        PagesFrame frame;
         double turn = 0, turnCpu = 0, total = 0;
-        const auto timedTurn = [&](const std::function<void()> &work) {
+        const auto timedTurn = [&](const std::function<void()> &work, Page page, std::size_t part) {
             QElapsedTimer clock;
             clock.start();
             const double cpuStart = threadCpuMs();
             work();
             QCoreApplication::processEvents();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            const double cpu = threadCpuMs() - cpuStart;
             turn = std::max(turn, ms);
-            turnCpu = std::max(turnCpu, threadCpuMs() - cpuStart);
+            turnCpu = std::max(turnCpu, cpu);
+            if (cpu > longestCpuAll) {
+                longestCpuAll = cpu;
+                worstPage = int(page);
+                worstPart = part;
+            }
+            if (ms > longestAll) {
+                longestAll = ms;
+                worstClockPage = int(page);
+                worstClockPart = part;
+            }
             total += ms;
         };
         for (const Page page : {Page::overview, Page::text, Page::structure, Page::story, Page::findings}) {
             analytics_pages::PageParts built;
-            timedTurn([&]() {
-                built = analytics_pages::pageParts(page, report, openNode);
-                window.addWidget(built.page);
-                window.setCurrentWidget(built.page);
-                if (!built.parts.empty())
-                    built.parts.front()();
-            });
+            timedTurn(
+                [&]() {
+                    built = analytics_pages::pageParts(page, report, openNode);
+                    frame.pages->addWidget(built.page);
+                    frame.pages->setCurrentWidget(built.page);
+                    if (!built.parts.empty())
+                        built.parts.front()();
+                },
+                page, 0);
             for (std::size_t part = 1; part < built.parts.size(); ++part)
-                timedTurn(built.parts[part]);
+                timedTurn(built.parts[part], page, part);
         }
         longest.push_back(turn);
         longestCpu.push_back(turnCpu);
@@ -185,7 +237,12 @@ void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
     state.counters["findings"] = double(report->findings.size());
     state.counters["longest_turn_p50_ms"] = bench::percentile(longest, 0.5);
     state.counters["longest_turn_max_ms"] = bench::percentile(longest, 1.0);
+    state.counters["longest_turn_cpu_p50_ms"] = bench::percentile(longestCpu, 0.5);
     state.counters["longest_turn_cpu_max_ms"] = bench::percentile(longestCpu, 1.0);
+    state.counters["longest_turn_cpu_page"] = worstPage;
+    state.counters["longest_turn_cpu_part"] = double(worstPart);
+    state.counters["longest_turn_page"] = worstClockPage;
+    state.counters["longest_turn_part"] = double(worstClockPart);
 }
 BENCHMARK(BM_AnalyticsPagesWith80000Findings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

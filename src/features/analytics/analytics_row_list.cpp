@@ -206,6 +206,10 @@ AnalyticsListView::AnalyticsListView(int count, AnalyticsListModel::RowAt rowAt,
     , _model(new AnalyticsListModel(count, std::move(rowAt), this))
     , _open(std::move(open))
 {
+    // Set before the model: a change of scroll mode asks for the item at the
+    // top, which lays out every row of a model already set, and the view
+    // lays them out again once it is shown.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setModel(_model);
     setItemDelegate(new AnalyticsRowDelegate(this));
     setProperty("rowCount", count);
@@ -215,7 +219,6 @@ AnalyticsListView::AnalyticsListView(int count, AnalyticsListModel::RowAt rowAt,
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     if (fitToRows) {
