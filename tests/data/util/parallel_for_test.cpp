@@ -74,8 +74,9 @@ TEST(ParallelForTest, LeavesTheGlobalPoolAndACoreFree)
     EXPECT_EQ(mostGlobal.load(), 0);
     EXPECT_LE(mostRunning.load(), std::max(1, QThread::idealThreadCount() - 1));
     // It still spreads the work where there are cores to spare.
-    if (QThread::idealThreadCount() >= 4)
+    if (QThread::idealThreadCount() >= 4) {
         EXPECT_GE(mostRunning.load(), 2);
+    }
 }
 
 #ifdef Q_OS_LINUX
