@@ -194,8 +194,9 @@ TEST_F(EditorModeCommandsTest, EachButtonFollowsItsCommandAsTheSelectionChanges)
             ASSERT_NE(shown, nullptr) << name;
             EXPECT_EQ(shown->isHidden(), c.hidden.contains(objectName)) << name;
             // A hidden action reads as disabled; only a shown button counts.
-            if (!shown->isHidden())
+            if (!shown->isHidden()) {
                 EXPECT_EQ(shown->isEnabled(), !c.disabled.contains(objectName)) << name;
+            }
         }
         EXPECT_EQ(button(QStringLiteral("EditorToggleLock"))->englishTooltip(), QString::fromLatin1(c.lockText));
     }
