@@ -50,6 +50,7 @@ public:
     // a large area of a frame (one paints everything on the interface
     // thread); by default as many as the machine has cores, at most four.
     void setBandThreads(int threads);
+    int bandThreads() const { return m_bandThreadCount; }
 
 protected:
     bool event(QEvent *event) override;
