@@ -379,7 +379,8 @@ void IdeaMapPainter::prepareFrame(const IdeaMapBoardController &board, const Ide
         if (toDevice && box.adjusted(-edge, -edge, edge, edge).intersects(area))
             labelPicture(label, colors, scale, m_labelFont);
     }
-    // The cards' pictures, in the order the frame's areas meet them.
+    // The cards' pictures, drawn or kept as the first band showing each
+    // would (the refresh limit takes them in the scene's order).
     for (int index : m_frameItems.cards) {
         if (scene.isVisible(index))
             settleCard(index, cards[size_t(index)], board, colors, scale);

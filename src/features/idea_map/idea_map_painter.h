@@ -98,8 +98,8 @@ public:
     // once: makes, on the calling thread, all that paint() would cache or
     // draw ahead for the items of the frame's area (the card pictures, as the
     // refresh limit allows, the label pictures, the glyphs and the texts of
-    // group headers and their card counts). world: the painter's transform
-    // the bands use, in canvas pixels; ratio: their device's pixel ratio.
+    // group headers and their card counts). world: the transform the bands'
+    // painters map the canvas with; ratio: their device's pixel ratio.
     void prepareFrame(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
                       const QTransform &world, double ratio);
     // While shared, paint() only reads the caches, and several threads may
