@@ -209,6 +209,21 @@ void BM_FullRepaintFitted(benchmark::State &state)
 }
 BENCHMARK(BM_FullRepaintFitted)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// The same with every band painted on the interface thread, to compare.
+void BM_FullRepaintFittedOneThread(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    const int threads = map.canvas->bandThreads();
+    map.canvas->setBandThreads(1);
+    map.board->fitCards();
+    map.canvas->repaint();
+    settle(map);
+    timeRepaints(state, map, [&map](int) { redrawWhole(map); });
+    map.canvas->setBandThreads(threads);
+    state.counters["scale"] = map.board->view().scale();
+}
+BENCHMARK(BM_FullRepaintFittedOneThread)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 void BM_HitTest(benchmark::State &state)
 {
     LargeBoard &map = largeBoard();

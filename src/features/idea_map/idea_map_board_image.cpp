@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace zembra {
@@ -18,6 +19,32 @@ constexpr qint64 kMergeSlack = 4096;
 qint64 areaOf(const QRect &rect)
 {
     return qint64(rect.width()) * rect.height();
+}
+
+// Opaque, as the board is.
+constexpr QImage::Format kFormat = QImage::Format_RGB32;
+
+// Moves the image's pixels by a shift shorter than its sides, row by row;
+// answers the device pixels it left bare.
+QRegion scroll(QImage &image, const QPoint &shift)
+{
+    const QRect all = image.rect();
+    const QRect target = all & all.translated(shift);
+    const QRect source = target.translated(-shift);
+    const int depth = image.depth() / 8;
+    const qsizetype length = qsizetype(target.width()) * depth;
+    // Rows moving down are moved from the bottom up, so none is overwritten
+    // before it moved; within a row memmove allows the overlap.
+    const bool down = shift.y() > 0;
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (int i = 0; i < target.height(); ++i) {
+        const int row = down ? target.height() - 1 - i : i;
+        uchar *to = bits + (target.top() + row) * stride + qsizetype(target.left()) * depth;
+        const uchar *from = bits + (source.top() + row) * stride + qsizetype(source.left()) * depth;
+        std::memmove(to, from, size_t(length));
+    }
+    return QRegion(all) - QRegion(target);
 }
 
 bool sameScale(const QTransform &a, const QTransform &b)
@@ -85,13 +112,13 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
         return;
     const QSize device(int(std::ceil(size.width() * devicePixelRatio)),
                        int(std::ceil(size.height() * devicePixelRatio)));
-    if (m_pixmap.size() != device || m_pixmap.devicePixelRatio() != devicePixelRatio) {
-        m_pixmap = QPixmap(device);
-        m_pixmap.setDevicePixelRatio(devicePixelRatio);
+    if (m_image.size() != device || m_image.devicePixelRatio() != devicePixelRatio) {
+        m_image = QImage(device, kFormat);
+        m_image.setDevicePixelRatio(devicePixelRatio);
         m_valid = false;
         // Its memory is touched now, with the whole image to paint anyway,
         // rather than at the first step of a zoom (opaque, as the board is).
-        m_spare = QPixmap(device);
+        m_spare = QImage(device, kFormat);
         m_spare.setDevicePixelRatio(devicePixelRatio);
         m_spare.fill(Qt::black);
     }
@@ -108,8 +135,7 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
                              && std::abs(shift.y() - pixels.y()) < kWholePixelTolerance
                              && std::abs(pixels.x()) < device.width() && std::abs(pixels.y()) < device.height();
         if (scrolls) {
-            QRegion uncovered;
-            m_pixmap.scroll(pixels.x(), pixels.y(), m_pixmap.rect(), &uncovered);
+            const QRegion uncovered = scroll(m_image, pixels);
             fresh = QRegion();
             for (const QRect &rect : uncovered)
                 fresh += QRectF(QPointF(rect.topLeft()) / devicePixelRatio, QSizeF(rect.size()) / devicePixelRatio)
@@ -121,7 +147,7 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
             // Into the spare image, kept between steps: a fresh one of this
             // size costs more in new memory pages than the scaling itself.
             if (m_spare.size() != device || m_spare.devicePixelRatio() != devicePixelRatio) {
-                m_spare = QPixmap(device);
+                m_spare = QImage(device, kFormat);
                 m_spare.setDevicePixelRatio(devicePixelRatio);
             }
             QPainter painter(&m_spare);
@@ -129,11 +155,11 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
             forEachBand(viewport, [&](const QRect &band) {
                 painter.setClipRect(band);
                 painter.setTransform(relative);
-                painter.drawPixmap(QPointF(0, 0), m_pixmap);
+                painter.drawImage(QPointF(0, 0), m_image);
                 painter.resetTransform();
             });
             painter.end();
-            std::swap(m_pixmap, m_spare);
+            std::swap(m_image, m_spare);
             // The borders it leaves bare, in whole pixels inside it.
             const QRectF landed = relative.mapRect(QRectF(viewport));
             const QRect covered(QPoint(int(std::ceil(landed.left())), int(std::ceil(landed.top()))),
@@ -149,7 +175,7 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
     const std::vector<QRect> areas = bandAreas(fresh & viewport);
     if (areas.empty())
         return;
-    QPainter painter(&m_pixmap);
+    QPainter painter(&m_image);
     paint(painter, areas);
 }
 

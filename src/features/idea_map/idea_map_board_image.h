@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QRegion>
 #include <QTransform>
 #include <functional>
@@ -47,12 +47,16 @@ public:
     void follow(const QSize &size, double devicePixelRatio, const QTransform &transform, const PaintArea &paint,
                 bool scaleOnZoom = false);
 
-    const QPixmap &pixmap() const { return m_pixmap; }
+    // An image rather than a pixmap: the bands of a frame may be painted
+    // on it from several threads at once, each through an image of its own
+    // on the same pixels.
+    const QImage &image() const { return m_image; }
+    QImage &image() { return m_image; }
 
 private:
-    QPixmap m_pixmap;
+    QImage m_image;
     // The image a zoom step scales the last one into.
-    QPixmap m_spare;
+    QImage m_spare;
     QTransform m_transform;
     QRegion m_stale;
     bool m_valid = false;

@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_canvas.h"
 
 #include "data/util/error_text.h"
+#include "features/idea_map/idea_map_band_threads.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_minimap.h"
 #include "features/idea_map/idea_map_reference.h"
@@ -15,8 +16,10 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QThread>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -38,6 +41,12 @@ constexpr qint64 kSharpenNsPerFrame = 4'000'000;
 // event, and far enough that a steady pan stays within what is drawn.
 constexpr int kPrepareMargin = 320;
 constexpr qint64 kPrepareNsPerPass = 3'000'000;
+// Areas of a frame of at least this many logical pixels in all (a whole
+// view painted again) are painted in bands on several threads; smaller ones
+// (the strip a pan uncovers, a card dragged) cost less than handing them
+// over would.
+constexpr qint64 kThreadedPixels = 400'000;
+constexpr int kMaxBandThreads = 4;
 
 // One entry of a card's or group's menu.
 struct MenuEntry
@@ -71,7 +80,8 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
       m_board(board),
       m_colors(IdeaMapColors::from(ThemeScope::instance().theme())),
       m_selectTool(std::make_unique<IdeaMapSelectTool>(*this)),
-      m_connectTool(std::make_unique<IdeaMapConnectTool>(*this))
+      m_connectTool(std::make_unique<IdeaMapConnectTool>(*this)),
+      m_bandThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxBandThreads))
 {
     setObjectName(QStringLiteral("ideaMapCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -109,6 +119,13 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
 }
 
 IdeaMapCanvas::~IdeaMapCanvas() = default;
+
+void IdeaMapCanvas::setBandThreads(int threads)
+{
+    m_bandThreadCount = std::max(1, threads);
+    if (m_bandThreads && m_bandThreads->helpers() != m_bandThreadCount - 1)
+        m_bandThreads.reset();
+}
 
 void IdeaMapCanvas::themeChanged()
 {
@@ -279,9 +296,9 @@ void IdeaMapCanvas::paintEvent(QPaintEvent *event)
         m_zoomSettle.isActive());
     QPainter painter(this);
     const QRect area = event->rect();
-    const QPixmap &board = m_boardImage.pixmap();
+    const QImage &board = m_boardImage.image();
     const double ratio = board.devicePixelRatio();
-    painter.drawPixmap(QRectF(area), board, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    painter.drawImage(QRectF(area), board, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     // The tool's feedback (the rubber band, a connection being dragged) over it.
     const QTransform inverse = transform.inverted();
     IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
@@ -316,16 +333,28 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     for (const QRect &area : areas)
         covered |= area;
     m_painter.setFrameArea(m_board, inverse.mapRect(QRectF(covered)));
-    for (const QRect &area : areas) {
-        IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
-            painter.setClipRect(band);
-            painter.fillRect(band, m_colors.surface);
-            painter.setTransform(transform);
-            m_painter.paint(painter, inverse.mapRect(QRectF(band)), m_board, m_colors, scale);
-            painter.resetTransform();
-        });
+    const qint64 pixels = std::accumulate(areas.begin(), areas.end(), qint64(0), [](qint64 sum, const QRect &area) {
+        return sum + qint64(area.width()) * area.height();
+    });
+    // Bands painted at once need a view that only scales and moves: the
+    // cards and labels are then copied from pictures drawn beforehand.
+    if (m_bandThreadCount > 1 && pixels >= kThreadedPixels && transform.type() <= QTransform::TxScale) {
+        std::vector<QRect> bands;
+        for (const QRect &area : areas)
+            IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) { bands.push_back(band); });
+        paintBandsTogether(bands, transform, scale);
+    } else {
+        for (const QRect &area : areas) {
+            IdeaMapBoardImage::forEachBand(area, [&](const QRect &band) {
+                painter.setClipRect(band);
+                painter.fillRect(band, m_colors.surface);
+                painter.setTransform(transform);
+                m_painter.paint(painter, inverse.mapRect(QRectF(band)), m_board, m_colors, scale);
+                painter.resetTransform();
+            });
+        }
+        painter.setClipping(false);
     }
-    painter.setClipping(false);
     m_painter.endFrame(m_board, preparedArea());
     if (m_zoomSettle.isActive())
         return;
@@ -339,6 +368,42 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
         if (!m_prepare.isActive())
             m_prepare.start();
     }
+}
+
+void IdeaMapCanvas::paintBandsTogether(const std::vector<QRect> &bands, const QTransform &transform, double scale)
+{
+    QImage &image = m_boardImage.image();
+    const double ratio = image.devicePixelRatio();
+    // Everything the bands take from the painter's caches is made first,
+    // here; while they paint, they only read it.
+    m_painter.prepareFrame(m_board, m_colors, scale, transform, ratio);
+    if (!m_bandThreads)
+        m_bandThreads = std::make_unique<IdeaMapBandThreads>(m_bandThreadCount - 1);
+    uchar *const bits = image.bits();
+    const QSize size = image.size();
+    const qsizetype stride = image.bytesPerLine();
+    const QImage::Format format = image.format();
+    const QTransform inverse = transform.inverted();
+    // Each band's painter draws only inside the band's rows: the same pixels
+    // as one painter clipped to each band in turn.
+    const auto paintBand = [&](int index) {
+        const QRect &band = bands[size_t(index)];
+        QImage view(bits, size.width(), size.height(), stride, format);
+        view.setDevicePixelRatio(ratio);
+        QPainter painter(&view);
+        painter.setClipRect(band);
+        painter.fillRect(band, m_colors.surface);
+        painter.setTransform(transform);
+        m_painter.paint(painter, inverse.mapRect(QRectF(band)), m_board, m_colors, scale);
+    };
+    m_painter.setShared(true);
+    try {
+        m_bandThreads->run(int(bands.size()), paintBand);
+    } catch (...) {
+        m_painter.setShared(false);
+        throw;
+    }
+    m_painter.setShared(false);
 }
 
 void IdeaMapCanvas::placeMinimap()

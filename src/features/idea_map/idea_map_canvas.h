@@ -13,6 +13,7 @@
 
 namespace zembra {
 
+class IdeaMapBandThreads;
 class IdeaMapBoardController;
 class IdeaMapConnectTool;
 class IdeaMapMinimap;
@@ -45,6 +46,11 @@ public:
     // The board's drawing routine, for an image of the canvas.
     IdeaMapPainter &painter() { return m_painter; }
     bool dropHover() const { return m_dropHover; }
+    // How many threads, the interface thread among them, paint the bands of
+    // a large area of a frame (one paints everything on the interface
+    // thread); by default as many as the machine has cores, at most four.
+    void setBandThreads(int threads);
+    int bandThreads() const { return m_bandThreadCount; }
 
 protected:
     bool event(QEvent *event) override;
@@ -83,6 +89,9 @@ private:
     // and a margin around it.
     QRectF preparedArea() const;
     void paintBoard(QPainter &painter, const std::vector<QRect> &areas);
+    // The frame's bands, painted on the band threads and this one at once
+    // onto the board image, each through an image of its own on its pixels.
+    void paintBandsTogether(const std::vector<QRect> &bands, const QTransform &transform, double scale);
 
     IdeaMapBoardController &m_board;
     IdeaMapPainter m_painter;
@@ -106,6 +115,8 @@ private:
     IdeaMapTool *m_gestureTool = nullptr;
     IdeaMapMinimap *m_minimap = nullptr;
     bool m_dropHover = false;
+    int m_bandThreadCount = 1;
+    std::unique_ptr<IdeaMapBandThreads> m_bandThreads;
 };
 
 } // namespace zembra

@@ -199,8 +199,7 @@ void IdeaMapPainter::setBaseFont(const QFont &font)
     m_fontsReady = false;
 }
 
-void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
-                           const IdeaMapColors &colors, double scale)
+void IdeaMapPainter::ensureFonts()
 {
     if (!m_fontsReady) {
         const auto styled = [this](AppTextStyle style) {
@@ -214,6 +213,14 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         m_countFont = styled(AppTextStyle::labelMedium);
         m_fontsReady = true;
     }
+}
+
+void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
+                           const IdeaMapColors &colors, double scale)
+{
+    // While shared, the frame was prepared and the fonts with it.
+    if (!m_shared)
+        ensureFonts();
     const IdeaMapScene &scene = board.document().scene();
     const bool framed = m_frameItems.frame == m_frame && m_frameItems.area.contains(exposed);
     painter.save();
@@ -235,7 +242,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             int inside = 0;
             for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
                 inside += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
-            if (framed)
+            if (framed && !m_shared)
                 m_frameItems.groupCounts.emplace(group.id, inside);
             return inside;
         };
@@ -295,8 +302,18 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // Runs of such copies share one switch of the painter to device pixels.
     bool inDevice = false;
     for (int index : framed ? scene.cardsIn(m_frameItems.cards, exposed) : scene.cardsIn(exposed)) {
-        if (scene.isVisible(index))
-            paintCard(painter, index, cards[size_t(index)], board, colors, scale, toDevice, ratio, world, inDevice);
+        if (!scene.isVisible(index))
+            continue;
+        const IdeaMapCard &card = cards[size_t(index)];
+        if (!m_shared) {
+            paintCard(painter, index, card, board, colors, scale, toDevice, ratio, world, inDevice);
+            continue;
+        }
+        // Settled when the frame was prepared.
+        const auto found = m_cardPictures.find(card.id);
+        const CardPicture *picture =
+            found != m_cardPictures.end() && !found->second.image.isNull() ? &found->second : nullptr;
+        showCard(painter, card, picture, board, colors, scale, toDevice, ratio, world, inDevice);
     }
     if (inDevice)
         painter.setWorldTransform(world);
@@ -318,6 +335,56 @@ void IdeaMapPainter::setFrameArea(const IdeaMapBoardController &board, const QRe
     m_frameItems.segments = scene.segmentsIn(area);
     m_frameItems.cards = scene.cardsIn(area);
     m_frameItems.groupCounts.clear();
+}
+
+void IdeaMapPainter::prepareFrame(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                                  const QTransform &world, double ratio)
+{
+    ensureFonts();
+    const IdeaMapScene &scene = board.document().scene();
+    const QRectF area = m_frameItems.area;
+    const std::vector<IdeaMapGroup> &groups = board.document().groups();
+    const std::vector<IdeaMapCard> &cards = board.document().cards();
+    // The group headers as paintGroup() shows them.
+    for (int index : m_frameItems.groups) {
+        const IdeaMapGroup &group = groups[size_t(index)];
+        int inside = 0;
+        for (int c : scene.cardsIn(IdeaMapCanvasGeometry::groupRect(group)))
+            inside += idea_map_rules::groupContains(group, cards[size_t(c)]) ? 1 : 0;
+        m_frameItems.groupCounts.insert_or_assign(group.id, inside);
+        const QRectF rect = IdeaMapScene::placedGroupRect(group);
+        const QColor base = idea_map_rules::argbColor(group.colorValue);
+        const QColor header = idea_map_rules::tintOver(base, kGroupHeaderOpacity, colors.surface);
+        const QColor foreground = idea_map_rules::readableForeground(header);
+        icon(group.collapsed ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"), kGroupIconSize,
+             foreground, scale);
+        icon(QStringLiteral("more_vert"), kGroupIconSize, foreground, scale);
+        if (!group.collapsed)
+            icon(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale);
+        const double countRight = groupMenuButton(rect).left() - 4;
+        const double titleLeft = groupCollapseButton(rect).right() + 4;
+        groupHeaderText(group, inside, countRight - titleLeft);
+    }
+    // The labels' pictures, where the bands copy them.
+    const QTransform device = world * QTransform::fromScale(ratio, ratio);
+    const bool toDevice = device.type() <= QTransform::TxScale;
+    const double edge = 2 / std::max(scale, 1e-3);
+    for (int index : m_frameItems.segments) {
+        const IdeaMapSegment &segment = scene.segment(index);
+        if (segment.label.isEmpty())
+            continue;
+        LabelText &label = labelText(segment.label);
+        const QPointF middle = (segment.start + segment.end) / 2;
+        const QRectF box(middle.x() - label.width / 2, middle.y() - label.height / 2, label.width, label.height);
+        if (toDevice && box.adjusted(-edge, -edge, edge, edge).intersects(area))
+            labelPicture(label, colors, scale, m_labelFont);
+    }
+    // The cards' pictures, drawn or kept as the first band showing each
+    // would (the refresh limit takes them in the scene's order).
+    for (int index : m_frameItems.cards) {
+        if (scene.isVisible(index))
+            settleCard(index, cards[size_t(index)], board, colors, scale);
+    }
 }
 
 void IdeaMapPainter::endFrame(const IdeaMapBoardController &board, const QRectF &kept)
@@ -427,7 +494,23 @@ void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment
                                 const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                                 double ratio)
 {
-    LabelText &label = labelText(segment.label);
+    // While shared, only a label's picture is taken from the cache (its
+    // text would be laid out again by the painter of each thread drawing
+    // it); a label the frame's preparation did not draw (none should) is
+    // laid out and drawn for this paint alone.
+    std::optional<LabelText> own;
+    LabelText *cached = nullptr;
+    const LabelText *shared = nullptr;
+    if (!m_shared) {
+        cached = &labelText(segment.label);
+    } else {
+        const auto found = m_labels.find(segment.label);
+        if (found != m_labels.end() && toDevice && hasLabelPicture(found->second, colors, scale))
+            shared = &found->second;
+        else
+            own.emplace(makeLabelText(segment.label, m_labelFont));
+    }
+    const LabelText &label = cached ? *cached : shared ? *shared : *own;
     const QPointF middle = (segment.start + segment.end) / 2;
     const QRectF box(middle.x() - label.width / 2, middle.y() - label.height / 2, label.width, label.height);
     // A label outside the exposed area (by more than its antialiased edge)
@@ -438,7 +521,9 @@ void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment
     if (toDevice) {
         // The box and its text drawn once per scale, then copied: a fraction
         // of the cost of filling the rounded box and setting the text.
-        const QImage &picture = labelPicture(label, colors, scale);
+        const QImage &picture = cached ? labelPicture(*cached, colors, scale, m_labelFont)
+                                : own  ? labelPicture(*own, colors, scale, m_labelFont)
+                                       : shared->picture;
         const QPointF at = toDevice->map(box.topLeft());
         const QTransform world = painter.worldTransform();
         painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
@@ -449,27 +534,33 @@ void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment
         return;
     }
     painter.save();
-    drawLabel(painter, label, box, colors);
+    drawLabel(painter, label, box, colors, m_labelFont);
     painter.restore();
 }
 
 void IdeaMapPainter::drawLabel(QPainter &painter, const LabelText &label, const QRectF &box,
-                               const IdeaMapColors &colors) const
+                               const IdeaMapColors &colors, const QFont &font)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.labelBackground);
     painter.drawRoundedRect(box, kLabelRadius, kLabelRadius);
     painter.setPen(colors.labelText);
-    painter.setFont(m_labelFont);
+    painter.setFont(font);
     painter.drawStaticText(QPointF(box.left() + kLabelPaddingX, box.top() + kLabelPaddingY), label.text);
 }
 
-const QImage &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColors &colors, double scale)
+bool IdeaMapPainter::hasLabelPicture(const LabelText &label, const IdeaMapColors &colors, double scale)
+{
+    return !label.picture.isNull() && label.pictureScale == scale
+           && label.pictureBackground == colors.labelBackground.rgba() && label.pictureText == colors.labelText.rgba();
+}
+
+const QImage &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColors &colors, double scale,
+                                           const QFont &font)
 {
     const QRgb background = colors.labelBackground.rgba();
     const QRgb text = colors.labelText.rgba();
-    if (!label.picture.isNull() && label.pictureScale == scale && label.pictureBackground == background
-        && label.pictureText == text)
+    if (hasLabelPicture(label, colors, scale))
         return label.picture;
     const QSize device(int(std::ceil(label.width * scale)) + 2 * kLabelPictureMargin,
                        int(std::ceil(label.height * scale)) + 2 * kLabelPictureMargin);
@@ -480,7 +571,7 @@ const QImage &IdeaMapPainter::labelPicture(LabelText &label, const IdeaMapColors
     picturePainter.setRenderHint(QPainter::TextAntialiasing);
     picturePainter.translate(kLabelPictureMargin, kLabelPictureMargin);
     picturePainter.scale(scale, scale);
-    drawLabel(picturePainter, label, QRectF(0, 0, label.width, label.height), colors);
+    drawLabel(picturePainter, label, QRectF(0, 0, label.width, label.height), colors, font);
     picturePainter.end();
     label.pictureScale = scale;
     label.pictureBackground = background;
@@ -495,11 +586,15 @@ IdeaMapPainter::LabelText &IdeaMapPainter::labelText(const QString &label)
         return found->second;
     if (m_labels.size() >= kLabelCacheLimit)
         m_labels.clear();
-    const QFontMetricsF metrics(m_labelFont);
+    return m_labels.emplace(label, makeLabelText(label, m_labelFont)).first->second;
+}
+
+IdeaMapPainter::LabelText IdeaMapPainter::makeLabelText(const QString &label, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
     const QString shown = elideLabel(label, metrics, kLabelMaxWidth);
-    LabelText text{preparedText(shown, m_labelFont), metrics.horizontalAdvance(shown) + 2 * kLabelPaddingX,
-                   metrics.height() + 2 * kLabelPaddingY};
-    return m_labels.emplace(label, std::move(text)).first->second;
+    return {preparedText(shown, font), metrics.horizontalAdvance(shown) + 2 * kLabelPaddingX,
+            metrics.height() + 2 * kLabelPaddingY};
 }
 
 const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const IdeaMapGroup &group, int cardCount,
@@ -509,19 +604,25 @@ const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const Ide
     if (header.title == group.title && header.count == cardCount && header.titleRoom == titleRoom
         && !header.countText.text().isEmpty())
         return header;
-    const QFontMetricsF countMetrics(m_countFont);
+    setGroupHeaderText(header, group, cardCount, titleRoom, m_countFont, m_titleFont);
+    return header;
+}
+
+void IdeaMapPainter::setGroupHeaderText(GroupHeaderText &header, const IdeaMapGroup &group, int cardCount,
+                                        double titleRoom, const QFont &countFont, const QFont &titleFont)
+{
+    const QFontMetricsF countMetrics(countFont);
     const QString count = QString::number(cardCount);
     header.title = group.title;
     header.count = cardCount;
     header.titleRoom = titleRoom;
-    header.countText = preparedText(count, m_countFont);
+    header.countText = preparedText(count, countFont);
     header.countWidth = countMetrics.horizontalAdvance(count);
     const double titleWidth = titleRoom - header.countWidth - kGap;
-    header.titleText = titleWidth > 0 ? preparedText(QFontMetricsF(m_titleFont).elidedText(group.title, Qt::ElideRight,
-                                                                                           titleWidth),
-                                                     m_titleFont)
+    header.titleText = titleWidth > 0 ? preparedText(QFontMetricsF(titleFont).elidedText(group.title, Qt::ElideRight,
+                                                                                         titleWidth),
+                                                     titleFont)
                                       : QStaticText();
-    return header;
 }
 
 const QImage &IdeaMapPainter::icon(const QString &name, int size, const QColor &color, double scale)
@@ -537,6 +638,19 @@ const QImage &IdeaMapPainter::icon(const QString &name, int size, const QColor &
         found = m_icons.insert(key, app_icons::image(name, size, color, std::max(scale, 0.05)));
     }
     return *found;
+}
+
+QImage IdeaMapPainter::glyph(const QString &name, int size, const QColor &color, double scale)
+{
+    return m_shared ? sharedIcon(name, size, color, scale) : icon(name, size, color, scale);
+}
+
+QImage IdeaMapPainter::sharedIcon(const QString &name, int size, const QColor &color, double scale) const
+{
+    const auto found = m_icons.constFind(IconKey{name, size, color.rgba(), qint64(std::llround(scale * 1000))});
+    if (found != m_icons.constEnd())
+        return *found;
+    return app_icons::image(name, size, color, std::max(scale, 0.05));
 }
 
 void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected,
@@ -580,15 +694,32 @@ void IdeaMapPainter::paintGroup(QPainter &painter, const IdeaMapGroup &group, bo
     const QRectF collapse = groupCollapseButton(rect);
     const double iconOffset = (kGroupButtonSize - kGroupIconSize) / 2;
     painter.drawImage(collapse.topLeft() + QPointF(iconOffset, iconOffset),
-                       icon(collapsed ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"),
+                       glyph(collapsed ? QStringLiteral("chevron_right") : QStringLiteral("expand_more"),
                             kGroupIconSize, foreground, scale));
     const QRectF menu = groupMenuButton(rect);
     painter.drawImage(menu.topLeft() + QPointF(iconOffset, iconOffset),
-                       icon(QStringLiteral("more_vert"), kGroupIconSize, foreground, scale));
+                       glyph(QStringLiteral("more_vert"), kGroupIconSize, foreground, scale));
 
     const double countRight = menu.left() - 4;
     const double titleLeft = collapse.right() + 4;
-    const GroupHeaderText &text = groupHeaderText(group, cardCount(), countRight - titleLeft);
+    // While shared, the header's texts are laid out again for this painter:
+    // a text is laid out anew by every painter of another thread drawing it.
+    GroupHeaderText laid;
+    if (m_shared) {
+        const double room = countRight - titleLeft;
+        const int count = cardCount();
+        const auto found = m_groupHeaders.find(group.id);
+        if (found != m_groupHeaders.end() && found->second.title == group.title && found->second.count == count
+            && found->second.titleRoom == room && !found->second.countText.text().isEmpty()) {
+            laid.countWidth = found->second.countWidth;
+            laid.countText = preparedText(found->second.countText.text(), m_countFont);
+            if (!found->second.titleText.text().isEmpty())
+                laid.titleText = preparedText(found->second.titleText.text(), m_titleFont);
+        } else {
+            setGroupHeaderText(laid, group, count, room, m_countFont, m_titleFont);
+        }
+    }
+    const GroupHeaderText &text = m_shared ? laid : groupHeaderText(group, cardCount(), countRight - titleLeft);
     const QFontMetricsF countMetrics(m_countFont);
     const QFontMetricsF titleMetrics(m_titleFont);
     painter.setPen(foreground);
@@ -613,7 +744,7 @@ void IdeaMapPainter::drawGroupHandle(QPainter &painter, const QRectF &handle, co
 {
     const double offset = (kGroupResizeSize - kGroupResizeIconSize) / 2;
     painter.drawImage(handle.topLeft() + QPointF(offset, offset),
-                       icon(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale));
+                       glyph(QStringLiteral("drag_handle"), int(kGroupResizeIconSize), foreground, scale));
 }
 
 void IdeaMapPainter::drawGroupFrame(QPainter &painter, const QRectF &rect, const QColor &base, const QColor &fill,
@@ -737,12 +868,14 @@ void IdeaMapPainter::paintCard(QPainter &painter, int index, const IdeaMapCard &
                                const std::optional<QTransform> &toDevice, double ratio, const QTransform &world,
                                bool &inDevice)
 {
-    const auto inCanvas = [&] {
-        if (inDevice) {
-            painter.setWorldTransform(world);
-            inDevice = false;
-        }
-    };
+    const CardPicture *picture = settleCard(index, card, board, colors, scale);
+    showCard(painter, card, picture, board, colors, scale, toDevice, ratio, world, inDevice);
+}
+
+const IdeaMapPainter::CardPicture *IdeaMapPainter::settleCard(int index, const IdeaMapCard &card,
+                                                              const IdeaMapBoardController &board,
+                                                              const IdeaMapColors &colors, double scale)
+{
     // A card painted in several bands of one frame is looked up, and its
     // look compared, in the first only: a picture it has after that shows
     // the frame's look.
@@ -776,15 +909,33 @@ void IdeaMapPainter::paintCard(QPainter &painter, int index, const IdeaMapCard &
         // Never drawn, and no time left in this frame: the plain card, until
         // its picture is drawn.
         m_unsharp.insert(card.id);
+        return nullptr;
+    }
+    if (picture.scale == scale)
+        m_unsharp.erase(card.id);
+    else
+        m_unsharp.insert(card.id);
+    return &picture;
+}
+
+void IdeaMapPainter::showCard(QPainter &painter, const IdeaMapCard &card, const CardPicture *shown,
+                              const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                              const std::optional<QTransform> &toDevice, double ratio, const QTransform &world,
+                              bool &inDevice)
+{
+    const auto inCanvas = [&] {
+        if (inDevice) {
+            painter.setWorldTransform(world);
+            inDevice = false;
+        }
+    };
+    if (!shown) {
         inCanvas();
         drawPlainCard(painter, card, board, colors);
         return;
     }
+    const CardPicture &picture = *shown;
     const bool exact = picture.scale == scale;
-    if (exact)
-        m_unsharp.erase(card.id);
-    else
-        m_unsharp.insert(card.id);
     const QRectF bounds = IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
                                                                          kCardPictureMargin, kCardPictureMargin);
     if (exact && toDevice) {

@@ -94,6 +94,20 @@ public:
     // kept: the canvas area whose pictures stay (the shown area and what is
     // prepared around it).
     void endFrame(const IdeaMapBoardController &board, const QRectF &kept);
+    // Before the frame's area is painted in bands on several threads at
+    // once: makes, on the calling thread, all that paint() would cache or
+    // draw ahead for the items of the frame's area (the card pictures, as the
+    // refresh limit allows, the label pictures, the glyphs and the texts of
+    // group headers and their card counts). world: the transform the bands'
+    // painters map the canvas with; ratio: their device's pixel ratio.
+    void prepareFrame(const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                      const QTransform &world, double ratio);
+    // While shared, paint() only reads the caches, and several threads may
+    // paint areas inside the prepared frame's at once, each with a painter
+    // of its own; whatever the caches lack is made for the one paint and
+    // dropped. Set and cleared on the thread that prepared the frame, while
+    // no paint runs.
+    void setShared(bool shared) { m_shared = shared; }
     // Card pictures kept beyond those of the kept area, in device pixels.
     static constexpr qint64 kCardPicturePixelBudget = 24'000'000;
     void setCardPictureBudget(qint64 pixels) { m_cardPictureBudget = pixels; }
@@ -217,13 +231,17 @@ private:
         std::unordered_map<qint64, int> groupCounts;
     };
 
+    void ensureFonts();
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
     void paintSegment(QPainter &painter, const IdeaMapSegment &segment);
     void paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
                     const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                     double ratio);
-    void drawLabel(QPainter &painter, const LabelText &label, const QRectF &box, const IdeaMapColors &colors) const;
-    const QImage &labelPicture(LabelText &label, const IdeaMapColors &colors, double scale);
+    static void drawLabel(QPainter &painter, const LabelText &label, const QRectF &box, const IdeaMapColors &colors,
+                          const QFont &font);
+    static const QImage &labelPicture(LabelText &label, const IdeaMapColors &colors, double scale, const QFont &font);
+    static bool hasLabelPicture(const LabelText &label, const IdeaMapColors &colors, double scale);
+    static LabelText makeLabelText(const QString &label, const QFont &font);
     // cardCount is asked only when the header is drawn.
     void paintGroup(QPainter &painter, const IdeaMapGroup &group, bool selected, const std::function<int()> &cardCount,
                     const QRectF &exposed, const IdeaMapColors &colors, double scale);
@@ -238,6 +256,14 @@ private:
     void paintCard(QPainter &painter, int index, const IdeaMapCard &card, const IdeaMapBoardController &board,
                    const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                    double ratio, const QTransform &world, bool &inDevice);
+    // The card's picture to show in this frame, drawn first where the
+    // refresh limit allows (or the look changed); none while it shows plain.
+    const CardPicture *settleCard(int index, const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                  const IdeaMapColors &colors, double scale);
+    static void showCard(QPainter &painter, const IdeaMapCard &card, const CardPicture *picture,
+                         const IdeaMapBoardController &board, const IdeaMapColors &colors, double scale,
+                         const std::optional<QTransform> &toDevice, double ratio, const QTransform &world,
+                         bool &inDevice);
     void drawCard(QPainter &painter, const IdeaMapCard &card, const IdeaMapBoardController &board,
                   const IdeaMapColors &colors, double scale);
     // The card's shadow and surface, and its frame: all of it that shows
@@ -256,6 +282,13 @@ private:
                      const IdeaMapColors &colors, double scale);
     LabelText &labelText(const QString &label);
     const GroupHeaderText &groupHeaderText(const IdeaMapGroup &group, int cardCount, double titleRoom);
+    static void setGroupHeaderText(GroupHeaderText &header, const IdeaMapGroup &group, int cardCount,
+                                   double titleRoom, const QFont &countFont, const QFont &titleFont);
+    // The glyph from the cache; while shared, one made for the caller when
+    // the cache lacks it.
+    QImage sharedIcon(const QString &name, int size, const QColor &color, double scale) const;
+    // The glyph from the cache, or, while shared, as sharedIcon().
+    QImage glyph(const QString &name, int size, const QColor &color, double scale);
     // Whether a picture drawn at another scale is to be shown scaled.
     bool keepsScaledPicture();
     const CardText &cardText(const IdeaMapCard &card, const IdeaMapBoardController &board);
@@ -304,6 +337,7 @@ private:
     std::optional<qint64> m_refreshLimit;
     qint64 m_refreshSpent = 0;
     bool m_deferNew = false;
+    bool m_shared = false;
     // Cards shown from a picture of another scale or as their plain shape.
     std::unordered_set<qint64> m_unsharp;
 };

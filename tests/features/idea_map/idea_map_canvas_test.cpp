@@ -456,4 +456,44 @@ TEST_F(IdeaMapCanvasTest, FocusingACardClearsTheSearchAndFilterInOneRebuildAndCe
     const QPointF centre = board->view().toViewport(QPointF(1716, 966));
     EXPECT_NEAR(centre.x(), kViewport.width() / 2.0, 0.5);
     EXPECT_NEAR(centre.y(), kViewport.height() / 2.0, 0.5);
+
+// A whole view is painted in bands on several threads at once: the same
+// pixels as one thread painting every band, frame after frame (the threads
+// share the painter's caches, which they only read).
+TEST_F(IdeaMapCanvasTest, AFullRepaintIsTheSameWhetherOneThreadOrSeveralPaintItsBands)
+{
+    std::vector<qint64> cards;
+    for (int row = 0; row < 7; ++row) {
+        for (int column = 0; column < 6; ++column)
+            cards.push_back(note(QStringLiteral("Card %1 with a longer title").arg(row * 6 + column), 40 + column * 300,
+                                 30 + row * 190 + (column % 2) * 45));
+    }
+    for (size_t i = 0; i + 1 < cards.size(); ++i)
+        db->createIdeaMapConnection(boardId, cards[i], cards[i + 1],
+                                    i % 3 == 0 ? QStringLiteral("leads to") : QString(), i % 2 == 0);
+    db->createIdeaMapGroup(boardId, QStringLiteral("Harbour"), 20, 160, 900, 500);
+    db->createIdeaMapGroup(boardId, QStringLiteral("Lighthouse keepers"), 960, 420, 700, 700);
+    // At scale one, where lines are thinner than a pixel, and at a scale
+    // that puts the items between pixels.
+    for (const double scale : {1.0, 0.4, 0.73}) {
+        SCOPED_TRACE(scale);
+        show(scale, QPointF(-13, -7));
+        const auto painted = [this](IdeaMapCanvas &other) {
+            other.updateCanvasRect(QRectF(QPointF(0, 0), board->document().canvasSize()));
+            return other.grab().toImage();
+        };
+        IdeaMapCanvas one(*board);
+        one.setBandThreads(1);
+        one.resize(canvas->size());
+        const QImage alone = painted(one);
+        ASSERT_FALSE(alone.isNull());
+        IdeaMapCanvas several(*board);
+        several.setBandThreads(4);
+        several.resize(canvas->size());
+        for (int frame = 0; frame < 12; ++frame) {
+            const QImage together = painted(several);
+            ASSERT_EQ(together.size(), alone.size());
+            ASSERT_TRUE(together == alone) << "frame " << frame;
+        }
+    }
 }
