@@ -456,6 +456,7 @@ TEST_F(IdeaMapCanvasTest, FocusingACardClearsTheSearchAndFilterInOneRebuildAndCe
     const QPointF centre = board->view().toViewport(QPointF(1716, 966));
     EXPECT_NEAR(centre.x(), kViewport.width() / 2.0, 0.5);
     EXPECT_NEAR(centre.y(), kViewport.height() / 2.0, 0.5);
+}
 
 // A whole view is painted in bands on several threads at once: the same
 // pixels as one thread painting every band, frame after frame (the threads
