@@ -1,14 +1,12 @@
 #include "data/util/parallel_for.h"
 
+#include "data/util/work_batch.h"
+
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <memory>
-#include <mutex>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -20,42 +18,6 @@
 namespace zembra {
 
 namespace {
-
-// Shared by the caller and its helpers. A helper that the pool starts only
-// after everything is done finds no item left and never touches `work`, which
-// may be gone by then; the state itself lives as long as the last helper.
-struct ParallelRun
-{
-    explicit ParallelRun(std::size_t itemCount, const std::function<void(std::size_t)> &itemWork)
-        : count(itemCount), work(&itemWork)
-    {
-    }
-
-    const std::size_t count;
-    const std::function<void(std::size_t)> *work;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    std::size_t done = 0; // guarded by mutex
-    std::exception_ptr failure; // guarded by mutex
-
-    void drain()
-    {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            std::exception_ptr thrown;
-            try {
-                (*work)(i);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            const std::lock_guard lock(mutex);
-            if (thrown && !failure)
-                failure = thrown;
-            if (++done == count)
-                allDone.notify_all();
-        }
-    }
-};
 
 // How much the helpers raise their nice value: they yield to the threads
 // of normal priority.
@@ -108,17 +70,14 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)> &work
         return;
     HelperPool &pool = helperPool();
     const std::size_t helpers = std::min<std::size_t>(count - 1, std::size_t(pool.helpers));
-    const auto run = std::make_shared<ParallelRun>(count, work);
+    const auto batch = std::make_shared<WorkBatch>(count, work);
     for (std::size_t n = 0; n < helpers; ++n)
-        pool.pool.start([run] {
+        pool.pool.start([batch] {
             lowerThisThreadsPriority();
-            run->drain();
+            batch->drain();
         });
-    run->drain();
-    std::unique_lock lock(run->mutex);
-    run->allDone.wait(lock, [&] { return run->done == run->count; });
-    if (run->failure)
-        std::rethrow_exception(run->failure);
+    batch->drain();
+    batch->wait();
 }
 
 } // namespace zembra

@@ -1,44 +1,11 @@
 #include "features/idea_map/idea_map_band_threads.h"
 
+#include "data/util/work_batch.h"
+
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 namespace zembra {
-
-// One frame's bands, shared by the caller and the helpers. A helper that
-// wakes only after the caller returned finds no item left and never touches
-// `paint`, which may be gone by then; the job itself lives as long as the
-// last helper holding it.
-struct IdeaMapBandThreads::Job
-{
-    Job(int itemCount, const std::function<void(int)> &itemPaint) : count(itemCount), paint(&itemPaint) {}
-
-    const int count;
-    const std::function<void(int)> *paint;
-    std::atomic<int> next{0};
-    std::mutex mutex;
-    std::condition_variable allDone;
-    int done = 0; // guarded by mutex
-    std::exception_ptr failure; // guarded by mutex
-
-    void drain()
-    {
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            std::exception_ptr thrown;
-            try {
-                (*paint)(i);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
-            const std::lock_guard lock(mutex);
-            if (thrown && !failure)
-                failure = thrown;
-            if (++done == count)
-                allDone.notify_all();
-        }
-    }
-};
 
 IdeaMapBandThreads::IdeaMapBandThreads(int helpers) : m_helpers(std::max(0, helpers))
 {
@@ -62,7 +29,7 @@ void IdeaMapBandThreads::serve()
 {
     unsigned seen = 0;
     for (;;) {
-        std::shared_ptr<Job> job;
+        std::shared_ptr<WorkBatch> job;
         {
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [&] { return m_stopping || m_generation != seen; });
@@ -80,7 +47,8 @@ void IdeaMapBandThreads::run(int count, const std::function<void(int)> &paint)
 {
     if (count <= 0)
         return;
-    const auto job = std::make_shared<Job>(count, paint);
+    const std::function<void(std::size_t)> band = [&paint](std::size_t i) { paint(int(i)); };
+    const auto job = std::make_shared<WorkBatch>(std::size_t(count), band);
     if (m_helpers > 0 && count > 1) {
         {
             const std::lock_guard lock(m_mutex);
@@ -90,9 +58,11 @@ void IdeaMapBandThreads::run(int count, const std::function<void(int)> &paint)
         m_wake.notify_all();
     }
     job->drain();
-    {
-        std::unique_lock lock(job->mutex);
-        job->allDone.wait(lock, [&] { return job->done == job->count; });
+    std::exception_ptr failure;
+    try {
+        job->wait();
+    } catch (...) {
+        failure = std::current_exception();
     }
     {
         // The helpers keep no frame alive between frames.
@@ -100,8 +70,8 @@ void IdeaMapBandThreads::run(int count, const std::function<void(int)> &paint)
         if (m_job == job)
             m_job.reset();
     }
-    if (job->failure)
-        std::rethrow_exception(job->failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace zembra

@@ -9,6 +9,8 @@
 
 namespace zembra {
 
+class WorkBatch;
+
 // Threads of the canvas that paint bands of a frame beside the interface
 // thread. Of their own, at normal priority: a frame waits for its bands, so
 // they must neither queue behind long background work nor yield to it.
@@ -31,13 +33,12 @@ public:
     void run(int count, const std::function<void(int)> &paint);
 
 private:
-    struct Job;
     void serve();
 
     const int m_helpers;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::shared_ptr<Job> m_job; // guarded by m_mutex
+    std::shared_ptr<WorkBatch> m_job; // guarded by m_mutex
     unsigned m_generation = 0; // guarded by m_mutex
     bool m_stopping = false; // guarded by m_mutex
     std::vector<std::thread> m_threads;
