@@ -13,6 +13,7 @@
 #include "features/workspace/workspace_services.h"
 #include "l10n/ui_text.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_window_context.h"
 #include "ui_kit/workspace_prompts.h"
 #include "support/event_wait.h"
 
@@ -25,6 +26,27 @@
 #include <memory>
 
 namespace zembra::test {
+
+// A window that records what its modes and controllers ask of it.
+class RecordingWindowContext : public WorkspaceWindowContext
+{
+public:
+    std::shared_ptr<ProjectFileRepository> project() const override { return book; }
+    std::vector<BookNode> nodes() const override { return bookNodes; }
+    std::optional<BookNode> selectedNode() const override { return selected; }
+    void openNode(qint64 nodeId) override { calls << QStringLiteral("open node %1").arg(nodeId); }
+    void openPlanningItem(const PlanningItem &item) override { calls << QStringLiteral("open item %1").arg(item.id); }
+    void showPlanningItemOnIdeaMap(const PlanningItem &item) override { calls << QStringLiteral("map item %1").arg(item.id); }
+    void switchMode(const QString &modeId, const WorkspaceModeRequest &) override { calls << QStringLiteral("mode ") + modeId; }
+    void refreshNodes() override { calls << QStringLiteral("refresh nodes"); }
+    void refreshPlanning() override { calls << QStringLiteral("refresh planning"); }
+    void showMessage(const QString &text) override { calls << QStringLiteral("message ") + text; }
+
+    std::shared_ptr<ProjectDatabase> book;
+    std::vector<BookNode> bookNodes;
+    std::optional<BookNode> selected;
+    QStringList calls;
+};
 
 // Answers the window's questions from a queue; an empty queue dismisses.
 class ScriptedPrompts : public WorkspacePrompts

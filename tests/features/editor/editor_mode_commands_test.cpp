@@ -41,21 +41,6 @@ public:
     void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
 };
 
-class FakeContext : public WorkspaceWindowContext
-{
-public:
-    std::shared_ptr<ProjectFileRepository> project() const override { return {}; }
-    std::vector<BookNode> nodes() const override { return {}; }
-    std::optional<BookNode> selectedNode() const override { return {}; }
-    void openNode(qint64) override {}
-    void openPlanningItem(const PlanningItem &) override {}
-    void showPlanningItemOnIdeaMap(const PlanningItem &) override {}
-    void switchMode(const QString &, const WorkspaceModeRequest &) override {}
-    void refreshNodes() override {}
-    void refreshPlanning() override {}
-    void showMessage(const QString &) override {}
-};
-
 // The window around the mode: the pin is the test's, the collections take
 // what the real window takes (a section, not a folder).
 class FakeModeWindow : public EditorModeWindow
@@ -123,7 +108,7 @@ protected:
     }
 
     FakeSectionWindow sectionWindow;
-    FakeContext context;
+    RecordingWindowContext context;
     FakeModeWindow window;
     CommandRegistry commands;
     EditorSectionController section;

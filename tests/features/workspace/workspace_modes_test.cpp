@@ -1,5 +1,7 @@
 #include "workspace_window_fixture.h"
 
+#include "controller_fixture.h"
+
 #include "data/store/project_database.h"
 #include "features/analytics/analytics_mode_controller.h"
 #include "features/analytics/book_analytics_workspace.h"
@@ -39,27 +41,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A window that records what its modes ask of it.
-class FakeWindowContext : public WorkspaceWindowContext
-{
-public:
-    std::shared_ptr<ProjectFileRepository> project() const override { return book; }
-    std::vector<BookNode> nodes() const override { return bookNodes; }
-    std::optional<BookNode> selectedNode() const override { return selected; }
-    void openNode(qint64 nodeId) override { calls << u"open node %1"_s.arg(nodeId); }
-    void openPlanningItem(const PlanningItem &item) override { calls << u"open item %1"_s.arg(item.id); }
-    void showPlanningItemOnIdeaMap(const PlanningItem &item) override { calls << u"map item %1"_s.arg(item.id); }
-    void switchMode(const QString &modeId, const WorkspaceModeRequest &) override { calls << u"mode "_s + modeId; }
-    void refreshNodes() override { calls << u"refresh nodes"_s; }
-    void refreshPlanning() override { calls << u"refresh planning"_s; }
-    void showMessage(const QString &text) override { calls << u"message "_s + text; }
-
-    std::shared_ptr<ProjectDatabase> book;
-    std::vector<BookNode> bookNodes;
-    std::optional<BookNode> selected;
-    QStringList calls;
-};
-
 using MakeMode = std::function<std::unique_ptr<BookModeController>(WorkspaceWindowContext &)>;
 
 template<typename T>
@@ -83,7 +64,7 @@ protected:
         emit context.projectChanged();
     }
 
-    FakeWindowContext context;
+    RecordingWindowContext context;
     ProjectFiles files;
     FakeClock clock;
     QWidget parent;
