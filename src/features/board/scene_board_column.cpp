@@ -107,6 +107,11 @@ SceneBoardCardList::SceneBoardCardList(QWidget *parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
+void SceneBoardCardList::layOutNow()
+{
+    executeDelayedItemsLayout();
+}
+
 QRect SceneBoardCardList::cardRect(int row) const
 {
     const QRect item = visualRect(_model->index(row));
@@ -244,6 +249,7 @@ void SceneBoardColumn::setCards(std::vector<SceneBoardCardData> cards)
     _badge->setText(QString::number(cards.size()));
     _pages->setCurrentIndex(cards.empty() ? emptyPage : cardsPage);
     _list->cardModel()->reset(std::move(cards));
+    _list->layOutNow();
 }
 
 QString SceneBoardColumn::emptyText() const

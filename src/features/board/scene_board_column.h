@@ -68,6 +68,10 @@ public:
     explicit SceneBoardCardList(QWidget *parent = nullptr);
 
     SceneBoardCardModel *cardModel() const { return _model; }
+    // Lays out the cards the model holds now instead of on the next pass of
+    // the event loop, so the next paint shows them (and their scroll bar)
+    // once rather than painting the old layout first.
+    void layOutNow();
     // The card's rectangle on the viewport, without the space below it.
     QRect cardRect(int row) const;
 

@@ -123,6 +123,9 @@ SceneBoardWorkspace::SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, Scene
     setThemeForeground(_count, ColorRole::onSurfaceVariant);
     toolbar->addWidget(_count);
     toolbar->addStretch(1);
+    // The bar is as tall as its clear buttons whether they show or not, so
+    // typing a search does not move and resize every column below it.
+    toolbar->addStrut(std::max(_clearSearch->sizeHint().height(), _clearFilters->sizeHint().height()));
     boardLayout->addLayout(toolbar);
     boardLayout->addWidget(divider());
 

@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -185,6 +186,37 @@ TEST_F(SceneBoardTest, FiltersCombineSearchCharactersAndPlotThreads)
     EXPECT_EQ(board->filter().characterIds, (std::vector<qint64>{anna, boris}));
     EXPECT_EQ(board->findChild<QPushButton *>(QStringLiteral("sceneBoardCharacters"))->text(),
               QStringLiteral("Characters (2)"));
+}
+
+// Narrowing the board changes which cards show, not where the columns stand,
+// and the lists are laid out by the time the change returns.
+TEST_F(SceneBoardTest, AFilterChangeKeepsTheColumnsInPlaceAndLaysTheirCardsOutAtOnce)
+{
+    for (int i = 0; i < 30; ++i)
+        node(QStringLiteral("Scene %1").arg(i), BookNodeType::chapter, {}, BookNodeStatus::planned,
+             QStringLiteral("A summary long enough to take a few lines of the card, so that the column scrolls."));
+    open();
+    QApplication::processEvents();
+    auto *columns = board->findChild<QWidget *>(QStringLiteral("sceneBoardColumns"));
+    const QRect placed(columns->mapTo(board.get(), QPoint()), columns->size());
+    QScrollBar *scroll = board->column(BookNodeStatus::planned)->list()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+
+    const struct {
+        const char *search;
+        bool scrolls;
+    } cases[] = {{"scene 7", false}, {"", true}, {"scene 1", true}, {"nothing like it", false}, {"", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.search);
+        board->setSearchText(QString::fromUtf8(c.search));
+        EXPECT_EQ(scroll->maximum() > 0, c.scrolls);
+        QApplication::processEvents();
+        EXPECT_EQ(QRect(columns->mapTo(board.get(), QPoint()), columns->size()), placed);
+    }
+    prompts.characters = std::vector<qint64>{424242};
+    board->pickFilter(PlanningItemType::character);
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(columns->mapTo(board.get(), QPoint()), columns->size()), placed);
 }
 
 TEST_F(SceneBoardTest, ADropOnItsOwnColumnWritesNothingAndAnotherColumnSetsTheStatus)
