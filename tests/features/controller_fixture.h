@@ -10,6 +10,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/editor/editor_text_model.h"
+#include "features/structure/structure_tree_model.h"
 #include "features/workspace/workspace_services.h"
 #include "l10n/ui_text.h"
 #include "session/project_session_controller.h"
@@ -26,6 +27,40 @@
 #include <memory>
 
 namespace zembra::test {
+
+// The tree of the given nodes in reading order, children in brackets:
+// "A(A1(A1a) A2) B(B1) C".
+inline QString treeOutline(std::vector<BookNode> nodes)
+{
+    StructureTreeModel model;
+    model.setNodes(std::move(nodes));
+    std::function<QString(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        QStringList parts;
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            QString part = model.node(index)->title;
+            if (model.rowCount(index) > 0)
+                part += QLatin1Char('(') + walk(index) + QLatin1Char(')');
+            parts << part;
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    return walk({});
+}
+
+// What a comment on the section "Text of One" quotes for each selection.
+struct CommentQuoteCase
+{
+    const char *name;
+    TextSelection selection;
+    std::optional<QString> quote;
+};
+inline const CommentQuoteCase commentQuoteCases[] = {
+    {"caret only", TextSelection::collapsed(4), std::nullopt},
+    {"no selection", TextSelection{}, std::nullopt},
+    {"past the end", TextSelection{8, 400}, QStringLiteral("One")},
+    {"backwards", TextSelection{7, 0}, QStringLiteral("Text of")},
+};
 
 // A window that records what its modes and controllers ask of it.
 class RecordingWindowContext : public WorkspaceWindowContext
@@ -109,11 +144,7 @@ protected:
     QString makeBook(const QString &name, QStringList titles = {QStringLiteral("One"), QStringLiteral("Two"),
                                                                   QStringLiteral("Three")})
     {
-        auto db = files.create(name, clock);
-        for (const QString &title : titles)
-            addNode(*db, title, BookNodeType::chapter, std::nullopt, QStringLiteral("Text of ") + title);
-        db->close();
-        return files.pathOf(name);
+        return makeChapterBook(files, clock, name, titles);
     }
 
     // Opens the book into the session and selects its first item, its text

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -68,6 +69,18 @@ inline qint64 addNode(ProjectDatabase &db, const QString &title, BookNodeType ty
     if (content && type != BookNodeType::folder)
         db.createVersion(*content, QStringLiteral("Draft 1"), id);
     return id;
+}
+
+// A book of one chapter per title, each holding "Text of <title>", in
+// reading order; answers the file's path.
+inline QString makeChapterBook(ProjectFiles &files, const FakeClock &clock, const QString &name,
+                               const QStringList &titles)
+{
+    auto db = files.create(name, clock);
+    for (const QString &title : titles)
+        addNode(*db, title, BookNodeType::chapter, std::nullopt, QStringLiteral("Text of ") + title);
+    db->close();
+    return files.pathOf(name);
 }
 
 // The autosave timer of the tests: it runs only when the test fires it.

@@ -220,17 +220,7 @@ TEST_F(EditorSectionControllerTest, CommentsQuoteTheSelectionAndAskBeforeTheyGo)
     open(QStringLiteral("Comments"));
     const QString text = body().text(); // "Text of One"
 
-    const struct {
-        const char *name;
-        TextSelection selection;
-        std::optional<QString> quote;
-    } cases[] = {
-        {"caret only", TextSelection::collapsed(4), std::nullopt},
-        {"no selection", TextSelection{}, std::nullopt},
-        {"past the end", TextSelection{8, 400}, QStringLiteral("One")},
-        {"backwards", TextSelection{7, 0}, QStringLiteral("Text of")},
-    };
-    for (const auto &c : cases) {
+    for (const CommentQuoteCase &c : commentQuoteCases) {
         SCOPED_TRACE(c.name);
         prompts.texts.push_back(QStringLiteral("note"));
         body().setSelection(c.selection);

@@ -104,20 +104,7 @@ protected:
     // The book as the file holds it: "A(A1(A1a) A2) B(B1) C N".
     QString storedTree()
     {
-        StructureTreeModel model;
-        model.setNodes(reopen(QStringLiteral("tree"))->listNodes());
-        std::function<QString(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            QStringList parts;
-            for (int row = 0; row < model.rowCount(parent); ++row) {
-                const QModelIndex index = model.index(row, 0, parent);
-                QString part = model.node(index)->title;
-                if (model.rowCount(index) > 0)
-                    part += QLatin1Char('(') + walk(index) + QLatin1Char(')');
-                parts << part;
-            }
-            return parts.join(QLatin1Char(' '));
-        };
-        return walk({});
+        return treeOutline(reopen(QStringLiteral("tree"))->listNodes());
     }
 
     BookNode stored(const QString &title)

@@ -270,17 +270,7 @@ TEST_F(EditorModeTest, CommentsAnchorOnlyARealSelectionAndALostAnchorIsReported)
     EditorTextModel &body = state.services().editorController().contentController();
     const QString text = body.text(); // "Text of One"
 
-    const struct {
-        const char *name;
-        TextSelection selection;
-        std::optional<QString> quote;
-    } cases[] = {
-        {"caret only", TextSelection::collapsed(4), std::nullopt},
-        {"no selection", TextSelection{}, std::nullopt},
-        {"past the end", TextSelection{8, 400}, QStringLiteral("One")},
-        {"backwards", TextSelection{7, 0}, QStringLiteral("Text of")},
-    };
-    for (const auto &c : cases) {
+    for (const CommentQuoteCase &c : commentQuoteCases) {
         SCOPED_TRACE(c.name);
         editorPrompts.texts.push_back(QStringLiteral("note"));
         body.setSelection(c.selection);

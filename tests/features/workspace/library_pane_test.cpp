@@ -92,21 +92,7 @@ protected:
     QString storedTree()
     {
         auto db = files.open(QStringLiteral("tree"), clock);
-        std::vector<BookNode> nodes = db->listNodes();
-        StructureTreeModel model;
-        model.setNodes(nodes);
-        std::function<QString(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-            QStringList parts;
-            for (int row = 0; row < model.rowCount(parent); ++row) {
-                const QModelIndex index = model.index(row, 0, parent);
-                QString part = model.node(index)->title;
-                if (model.rowCount(index) > 0)
-                    part += QLatin1Char('(') + walk(index) + QLatin1Char(')');
-                parts << part;
-            }
-            return parts.join(QLatin1Char(' '));
-        };
-        return walk({});
+        return treeOutline(db->listNodes());
     }
 
     // Drags a row over another and drops it there; the zone picks the

@@ -173,11 +173,7 @@ protected:
     QString makeBook(const QString &name, QStringList titles = {QStringLiteral("One"), QStringLiteral("Two"),
                                                                   QStringLiteral("Three")})
     {
-        auto db = files.create(name, clock);
-        for (const QString &title : titles)
-            addNode(*db, title, BookNodeType::chapter, std::nullopt, QStringLiteral("Text of ") + title);
-        db->close();
-        return files.pathOf(name);
+        return makeChapterBook(files, clock, name, titles);
     }
 
     // The id of the node with the title in the window's open book.
