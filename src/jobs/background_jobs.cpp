@@ -1,5 +1,7 @@
 #include "jobs/background_jobs.h"
 
+#include "jobs/background_job_gate.h"
+
 #include "data/store/project_database.h"
 #include "data/util/errors.h"
 
@@ -11,10 +13,74 @@
 #include <SQLiteCpp/Database.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 namespace zembra {
+
+struct BackgroundJobGate::State
+{
+    mutable std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int waiting = 0;
+};
+
+namespace {
+
+// The closed gate, if any: a job holds its state while it waits, so the
+// gate may go meanwhile.
+std::mutex gateMutex;
+std::shared_ptr<BackgroundJobGate::State> closedGate;
+
+// Waits at the closed gate, if any; returns at once otherwise.
+void passJobGate()
+{
+    std::shared_ptr<BackgroundJobGate::State> gate;
+    {
+        const std::lock_guard lock(gateMutex);
+        gate = closedGate;
+    }
+    if (!gate)
+        return;
+    std::unique_lock lock(gate->mutex);
+    ++gate->waiting;
+    gate->opened.wait(lock, [&gate] { return gate->open; });
+    --gate->waiting;
+}
+
+} // namespace
+
+BackgroundJobGate::BackgroundJobGate() : _state(std::make_shared<State>())
+{
+    const std::lock_guard lock(gateMutex);
+    closedGate = _state;
+}
+
+BackgroundJobGate::~BackgroundJobGate()
+{
+    open();
+}
+
+void BackgroundJobGate::open()
+{
+    {
+        const std::lock_guard lock(gateMutex);
+        if (closedGate == _state)
+            closedGate.reset();
+    }
+    const std::lock_guard lock(_state->mutex);
+    _state->open = true;
+    _state->opened.notify_all();
+}
+
+int BackgroundJobGate::waiting() const
+{
+    const std::lock_guard lock(_state->mutex);
+    return _state->waiting;
+}
 
 namespace detail {
 
@@ -96,6 +162,9 @@ QThreadPool *jobPool()
 
 WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
 {
+    // Every job asks for its progress on its pool thread before its work
+    // begins: the place where a test's gate holds it.
+    passJobGate();
     return WorkProgress([ticket](double share) { ticket->permille.store(int(share * 1000)); },
                         [ticket]() { return ticket->stop.load(); });
 }

@@ -1,4 +1,5 @@
 #include "jobs/background_jobs.h"
+#include "jobs/background_job_gate.h"
 
 #include "data/store/project_database.h"
 #include "support/event_wait.h"
@@ -47,8 +48,14 @@ TEST_F(BackgroundJobsTest, RunsOnAPoolThreadWithAConnectionOfItsOwnAndShowsWhile
         worker = QThread::currentThread();
         return database.getMetadata()->languageCode;
     };
+    // The work waits at the gate: the job is certainly running when looked at.
+    BackgroundJobGate gate;
     QCoro::Task<BackgroundJobResult<QString>> running = jobs.run(path, work);
+    ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));
     EXPECT_TRUE(jobs.busy());
+    EXPECT_FALSE(running.isReady());
+    EXPECT_EQ(worker, nullptr);
+    gate.open();
     const BackgroundJobResult<QString> result = awaitTask(std::move(running));
     EXPECT_EQ(result.status, BackgroundJobStatus::finished);
     EXPECT_EQ(result.value, QStringLiteral("ru"));

@@ -1,0 +1,32 @@
+// For tests of what a screen shows while its work runs (loading, busy,
+// progress): while a gate is closed, every background job, of any owner,
+// waits on its pool thread before its work begins until the gate opens, so
+// the state between the start and the end of the work lasts until the test
+// has looked at it.
+#pragma once
+
+#include <memory>
+
+namespace zembra {
+
+// One gate at a time; it opens when it goes.
+class BackgroundJobGate
+{
+public:
+    BackgroundJobGate();
+    ~BackgroundJobGate();
+    BackgroundJobGate(const BackgroundJobGate &) = delete;
+    BackgroundJobGate &operator=(const BackgroundJobGate &) = delete;
+
+    // Lets the waiting jobs and every later one through.
+    void open();
+    // The jobs waiting at the gate now.
+    int waiting() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> _state;
+};
+
+} // namespace zembra
