@@ -3,6 +3,7 @@
 // analytics workspace runs it, its text analysis alone, the statistics of the
 // full-book preview and the preparation of an AI audience source. The peak
 // resident memory of the process is reported with each.
+#include "bench_smoke.h"
 #include "book_generator.h"
 
 #include "data/analytics/ai_audience_analysis_service.h"
@@ -67,8 +68,8 @@ void BM_AnalyzeWholeBook(benchmark::State &state, const char *language)
     state.counters["findings"] = double(last.findings.size());
     reportPeakMemory(state);
 }
-BENCHMARK_CAPTURE(BM_AnalyzeWholeBook, russian, "ru")->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_AnalyzeWholeBook, english, "en")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_AnalyzeWholeBook, russian, "ru")->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
+BENCHMARK_CAPTURE(BM_AnalyzeWholeBook, english, "en")->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 void BM_TextAnalysis(benchmark::State &state)
 {
@@ -81,7 +82,7 @@ void BM_TextAnalysis(benchmark::State &state)
     state.counters["phrases"] = double(last.repeatedPhrases.size());
     reportPeakMemory(state);
 }
-BENCHMARK(BM_TextAnalysis)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TextAnalysis)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 // The preview's figures of every scene.
 void BM_ManuscriptStatistics(benchmark::State &state)
@@ -95,7 +96,7 @@ void BM_ManuscriptStatistics(benchmark::State &state)
     state.counters["words"] = double(last.words);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_ManuscriptStatistics)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ManuscriptStatistics)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 void BM_PrepareAudienceSource(benchmark::State &state)
 {
@@ -108,6 +109,6 @@ void BM_PrepareAudienceSource(benchmark::State &state)
     state.counters["requestKB"] = double(last.sourceJson.size()) / 1024.0;
     reportPeakMemory(state);
 }
-BENCHMARK(BM_PrepareAudienceSource)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PrepareAudienceSource)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 } // namespace

@@ -6,6 +6,7 @@
 // five report pages of that book's report with its findings repeated to
 // 80,000, a part of a page per turn as the workspace builds them, below a
 // title bar drawn before.
+#include "bench_smoke.h"
 #include "book_generator.h"
 #include "bench_timing.h"
 #include "settled_window.h"
@@ -125,7 +126,7 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
     state.counters["switch_cpu_max_ms"] = bench::percentile(switchCpu, 1.0);
     state.counters["wait_cpu_max_ms"] = bench::percentile(waitCpu, 1.0);
 }
-BENCHMARK(BM_AnalyticsModeFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AnalyticsModeFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 // The book's report with its findings repeated (in turn across the
 // categories, so that the Text and Story pages list theirs too) to count.
@@ -244,6 +245,6 @@ void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
     state.counters["longest_turn_page"] = worstClockPage;
     state.counters["longest_turn_part"] = double(worstClockPart);
 }
-BENCHMARK(BM_AnalyticsPagesWith80000Findings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AnalyticsPagesWith80000Findings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(5));
 
 } // namespace

@@ -1,6 +1,7 @@
 // The manuscript board over 2,000 sections (built, laid out and painted, and
 // a filter change applied) and the writing goals dashboard over ten years
 // of daily writing.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 
@@ -115,7 +116,7 @@ void BM_SceneBoardFilterChange(benchmark::State &state)
     state.counters["cpu_p95_ms"] = bench::percentile(cpu, 0.95);
     state.counters["cpu_max_ms"] = bench::percentile(cpu, 1.0);
 }
-BENCHMARK(BM_SceneBoardFilterChange)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_SceneBoardFilterChange)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(100));
 
 struct GoalsBook
 {

@@ -6,6 +6,7 @@
 //
 // Run one size alone with --benchmark_filter=/500000 or /2000000; a book is
 // generated the first time a benchmark of its size runs.
+#include "bench_smoke.h"
 #include "book_generator.h"
 
 #include "data/checks/manuscript_validator.h"
@@ -93,7 +94,7 @@ void BM_CheckWholeBook(benchmark::State &state)
     // The most the check added to the resident memory at its peak, in MiB.
     state.counters["peak_MiB"] = peakGrowth;
 }
-BENCHMARK(BM_CheckWholeBook)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CheckWholeBook)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(2.0));
 
 // The reads the check makes besides the proofreading: the image listing and
 // every section's current version.
@@ -133,7 +134,7 @@ void BM_FindCommonWord(benchmark::State &state)
     words(state, f);
     state.counters["matches"] = double(matches);
 }
-BENCHMARK(BM_FindCommonWord)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FindCommonWord)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(2.0));
 
 void BM_ExportTextMarkdown(benchmark::State &state)
 {
@@ -144,7 +145,7 @@ void BM_ExportTextMarkdown(benchmark::State &state)
     words(state, f);
     state.counters["characters"] = double(length);
 }
-BENCHMARK(BM_ExportTextMarkdown)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExportTextMarkdown)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(2.0));
 
 void BM_ExportTextPlain(benchmark::State &state)
 {
@@ -155,7 +156,7 @@ void BM_ExportTextPlain(benchmark::State &state)
     words(state, f);
     state.counters["characters"] = double(length);
 }
-BENCHMARK(BM_ExportTextPlain)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ExportTextPlain)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(2.0));
 
 void BM_ParseEverySection(benchmark::State &state)
 {
@@ -169,6 +170,6 @@ void BM_ParseEverySection(benchmark::State &state)
     words(state, f);
     state.counters["blocks"] = double(blocks);
 }
-BENCHMARK(BM_ParseEverySection)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseEverySection)->Arg(500'000)->Arg(2'000'000)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(2.0));
 
 } // namespace

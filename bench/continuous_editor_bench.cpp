@@ -2,6 +2,7 @@
 // first screen is ready (a 200-section, 500,000-word part beside a 5-section
 // part of sections as long), and typing into a section of the long part, from
 // the key to the section's stored draft.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 #include "features/editor/continuous_editor_screen.h"
@@ -77,10 +78,10 @@ void openPart(benchmark::State &state, int scenes)
 }
 
 void BM_OpenContinuousEditor200Sections(benchmark::State &state) { openPart(state, 199); }
-BENCHMARK(BM_OpenContinuousEditor200Sections)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenContinuousEditor200Sections)->UseManualTime()->Iterations(zembra::bench::iterations(10))->Unit(benchmark::kMillisecond);
 
 void BM_OpenContinuousEditor5Sections(benchmark::State &state) { openPart(state, 4); }
-BENCHMARK(BM_OpenContinuousEditor5Sections)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenContinuousEditor5Sections)->UseManualTime()->Iterations(zembra::bench::iterations(10))->Unit(benchmark::kMillisecond);
 
 // Gives the section's editor the keyboard as a click would. The page builds
 // a section's editor on the event loop and its layout shows the new widgets
@@ -190,7 +191,7 @@ void BM_TypeIntoContinuousEditor200Sections(benchmark::State &state)
     state.counters["round_p95_ms"] = bench::percentile(rounds, 0.95);
     state.counters["stored_chars"] = double(section.editor->contentController().text().size());
 }
-BENCHMARK(BM_TypeIntoContinuousEditor200Sections)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeIntoContinuousEditor200Sections)->UseManualTime()->Iterations(zembra::bench::iterations(400))->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zembra

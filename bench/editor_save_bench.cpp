@@ -2,6 +2,7 @@
 // 10,000-word section saved through the save service end to end (content,
 // title, writing activity, session reload), and the word diff of two
 // 10,000-word versions.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 
@@ -85,7 +86,7 @@ void BM_SaveTenThousandWordSection(benchmark::State &state)
     state.counters["book_words"] = double(f.project.book.totalWords);
     state.counters["section_words"] = double(f.session.currentVersion()->wordCount);
 }
-BENCHMARK(BM_SaveTenThousandWordSection)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveTenThousandWordSection)->UseManualTime()->Iterations(zembra::bench::iterations(200))->Unit(benchmark::kMillisecond);
 
 // Two versions of 10,000 words that differ in a few places.
 struct DiffFixture
@@ -122,7 +123,7 @@ void BM_DiffTenThousandWordVersions(benchmark::State &state)
     bench::reportPercentiles(state, times);
     state.counters["added_words"] = double(added);
 }
-BENCHMARK(BM_DiffTenThousandWordVersions)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffTenThousandWordVersions)->UseManualTime()->Iterations(zembra::bench::iterations(50))->Unit(benchmark::kMillisecond);
 
 // The largest comparison that still builds the full table: 1,989 tokens a
 // side (3,956,121 cells), with every fiftieth word changed.
@@ -150,6 +151,6 @@ void BM_DiffAtTheTableLimit(benchmark::State &state)
     bench::reportPercentiles(state, times);
     state.counters["added_words"] = double(added);
 }
-BENCHMARK(BM_DiffAtTheTableLimit)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffAtTheTableLimit)->UseManualTime()->Iterations(zembra::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 // the manuscript document from the project and writing it as DOCX, EPUB and
 // PDF, each writer alone and the whole export as the export service runs it.
 // The peak resident memory of the process is reported as a counter.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 #include "book_pictures.h"
@@ -127,7 +128,7 @@ void BM_ExportPdf(benchmark::State &state)
 }
 // The PDF writer lays out and decodes on worker threads: its CPU time is the
 // whole process's, beside the wall time.
-BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3))->MeasureProcessCPUTime()->UseRealTime();
 
 // A generated book of the given size with a cover and pictures, made once.
 const Book &bookOfWords(qint64 words)
@@ -166,7 +167,7 @@ BENCHMARK(BM_ExportPdfThreads)
     ->Args({8, 500'000})
     ->Args({0, 2'000'000})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(zembra::bench::iterations(3))
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
@@ -184,7 +185,7 @@ void BM_ExportPdfOneRun(benchmark::State &state)
         state.counters["MB"] = double(bytes.size()) / 1e6;
     }
 }
-BENCHMARK(BM_ExportPdfOneRun)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ExportPdfOneRun)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3))->MeasureProcessCPUTime()->UseRealTime();
 
 // The whole road of the export service: the document from the project, the
 // writer and the file written through a temporary file.
@@ -200,6 +201,6 @@ void BM_ServiceExport(benchmark::State &state)
     state.SetLabel(enumName(format).toStdString());
     reportMemory(state);
 }
-BENCHMARK(BM_ServiceExport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ServiceExport)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3))->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

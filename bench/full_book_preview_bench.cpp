@@ -2,6 +2,7 @@
 // until its first page is in the viewer, the time until the whole book has
 // replaced the first batch, and the longest the interface thread was kept
 // from its events meanwhile (a 10 ms timer measures the gaps).
+#include "bench_smoke.h"
 #include "book_generator.h"
 
 #include "features/editor/full_book_preview_screen.h"
@@ -62,6 +63,6 @@ void BM_PreviewFirstPage(benchmark::State &state)
     state.counters["whole_book_ms"] = worstWhole;
     state.counters["max_stall_ms"] = worstStall;
 }
-BENCHMARK(BM_PreviewFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 } // namespace

@@ -4,6 +4,7 @@
 // own, on the clock and in processor time; the counters give the median, the
 // 95th percentile and the maximum. The frames that draw the cards sharp after
 // a zoom are timed as well ("later_").
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
@@ -194,7 +195,7 @@ void BM_FullRepaintAtScaleOne(benchmark::State &state)
     timeRepaints(state, map, [&map](int) { redrawWhole(map); });
     state.counters["cards"] = double(map.board->document().cards().size());
 }
-BENCHMARK(BM_FullRepaintAtScaleOne)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FullRepaintAtScaleOne)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
 
 // The whole board fitted into the viewport (the smallest zoom, 0.25): about
 // half of the cards, groups and connections in view at once.
@@ -207,7 +208,7 @@ void BM_FullRepaintFitted(benchmark::State &state)
     timeRepaints(state, map, [&map](int) { redrawWhole(map); });
     state.counters["scale"] = map.board->view().scale();
 }
-BENCHMARK(BM_FullRepaintFitted)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FullRepaintFitted)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
 
 // The same with every band painted on the interface thread, to compare.
 void BM_FullRepaintFittedOneThread(benchmark::State &state)
@@ -222,7 +223,7 @@ void BM_FullRepaintFittedOneThread(benchmark::State &state)
     map.canvas->setBandThreads(threads);
     state.counters["scale"] = map.board->view().scale();
 }
-BENCHMARK(BM_FullRepaintFittedOneThread)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_FullRepaintFittedOneThread)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
 
 void BM_HitTest(benchmark::State &state)
 {
@@ -253,7 +254,7 @@ void BM_PanStep(benchmark::State &state)
         map.board->changeView([dx](IdeaMapViewState &view) { view.translateCanvas(QPointF(dx, dx / 2)); });
     });
 }
-BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(400));
 
 void BM_ZoomStep(benchmark::State &state)
 {
@@ -274,7 +275,7 @@ void BM_ZoomStep(benchmark::State &state)
                 settle(map);
         });
 }
-BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(140);
+BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(140));
 
 // One pointer move of a card drag: the lists, the scene and the repaint.
 void BM_DragStep(benchmark::State &state)
@@ -291,7 +292,7 @@ void BM_DragStep(benchmark::State &state)
     });
     map.board->gestures().endCardDrag();
 }
-BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
 
 // A canvas of its own on the shared board, never painted before: a board
 // just opened. The shared canvas is hidden meanwhile, so only this one
@@ -388,13 +389,13 @@ void BM_PanAcrossNewRows(benchmark::State &state)
 {
     panAcross(state, QPointF(-900, 0), QPointF(0, -20));
 }
-BENCHMARK(BM_PanAcrossNewRows)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PanAcrossNewRows)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
 
 void BM_PanAcrossNewColumns(benchmark::State &state)
 {
     panAcross(state, QPointF(0, -1200), QPointF(-30, 0));
 }
-BENCHMARK(BM_PanAcrossNewColumns)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PanAcrossNewColumns)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
 
 // Three notches of the wheel towards the middle of a board just opened and
 // fitted into the view (scale 0.25), then the frames that draw the cards
@@ -452,6 +453,6 @@ void BM_WheelZoomFromFittedBoard(benchmark::State &state)
     state.counters["open_cpu_max_ms"] = bench::percentile(openingCpu, 1.0);
     state.counters["scale"] = map.board->view().scale();
 }
-BENCHMARK(BM_WheelZoomFromFittedBoard)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_WheelZoomFromFittedBoard)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(4));
 
 } // namespace

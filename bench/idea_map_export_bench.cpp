@@ -6,6 +6,7 @@
 // whole process (the raster engine may hand fills to its threads), the
 // picture's size and the process's peak resident memory during the export
 // (the peak is reset before each).
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
@@ -110,6 +111,6 @@ void BM_ExportLargeBoardAsPng(benchmark::State &state)
     state.counters["width"] = size ? size->width() : 0;
     state.counters["height"] = size ? size->height() : 0;
 }
-BENCHMARK(BM_ExportLargeBoardAsPng)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportLargeBoardAsPng)->Iterations(zembra::bench::iterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -6,6 +6,7 @@
 // ticks of a 1 ms timer on the interface thread meanwhile (how long the
 // window could not answer), the interface thread's processor time and the
 // time to the end.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
@@ -146,4 +147,4 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ImportSixtyMegabytesOfPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportSixtyMegabytesOfPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));

@@ -2,6 +2,7 @@
 // 1,000 cards, 10 groups and 1,000 connections each, and 20 pictures, shown
 // at 1600 x 1000. One switch is timed from the board menu's choice to the
 // new board painted (read, scene, fit, toolbar, inspector and canvas).
+#include "bench_smoke.h"
 #include "bench_timing.h"
 
 #include "data/store/project_database.h"
@@ -138,13 +139,13 @@ void BM_SwitchToABoardNotShownBefore(benchmark::State &state)
 {
     timeSwitches(state);
 }
-BENCHMARK(BM_SwitchToABoardNotShownBefore)->Iterations(kBoards - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchToABoardNotShownBefore)->Iterations(zembra::bench::iterations(kBoards - 1))->Unit(benchmark::kMillisecond);
 
 // Round the ten boards again and again.
 void BM_SwitchToABoardShownBefore(benchmark::State &state)
 {
     timeSwitches(state);
 }
-BENCHMARK(BM_SwitchToABoardShownBefore)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchToABoardShownBefore)->Iterations(zembra::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Importing a camera picture: a generated 24-megapixel JPEG (6000 x 4000,
 // with the grain of a real photograph) through BookImageService::importImage
 // into a project file: decode, re-encode, thumbnail, store and read back.
+#include "bench_smoke.h"
 #include "data/store/project_database.h"
 #include "features/media/book_image_processor.h"
 #include "features/media/book_image_service.h"
@@ -79,7 +80,7 @@ void BM_ImportCameraJpeg(benchmark::State &state)
 {
     importCameraPicture(state, QStringLiteral("camera.jpg"));
 }
-BENCHMARK(BM_ImportCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(5));
 
 // The processing alone (decode, re-encode, thumbnail), without the store.
 void BM_PrepareCameraJpeg(benchmark::State &state)
@@ -91,13 +92,13 @@ void BM_PrepareCameraJpeg(benchmark::State &state)
         benchmark::DoNotOptimize(prepared.bytes.constData());
     }
 }
-BENCHMARK(BM_PrepareCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrepareCameraJpeg)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(5));
 
 // The same picture named .png is stored losslessly, which costs more.
 void BM_ImportCameraPictureAsPng(benchmark::State &state)
 {
     importCameraPicture(state, QStringLiteral("camera.png"));
 }
-BENCHMARK(BM_ImportCameraPictureAsPng)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportCameraPictureAsPng)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(2));
 
 } // namespace

@@ -4,6 +4,7 @@
 // more markup per word). Each benchmark reports the peak resident memory of
 // the process while importing (the high-water mark is reset just before) and
 // the resident memory before it.
+#include "bench_smoke.h"
 #include "book_generator.h"
 
 #include "data/exchange/manuscript_exchange.h"
@@ -118,12 +119,12 @@ void BM_ImportOwnDocx(benchmark::State &state)
 {
     importBook(state, files().own);
 }
-BENCHMARK(BM_ImportOwnDocx)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ImportOwnDocx)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 void BM_ImportLibreOfficeDocx(benchmark::State &state)
 {
     importBook(state, files().libreOffice);
 }
-BENCHMARK(BM_ImportLibreOfficeDocx)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ImportLibreOfficeDocx)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 } // namespace

@@ -1,5 +1,6 @@
 // Timings of the pre-export check on a generated 500,000-word book whose
 // chapters alternate between English and Russian.
+#include "bench_smoke.h"
 #include "book_generator.h"
 
 #include "data/checks/editorial_proofreader.h"
@@ -58,8 +59,8 @@ void BM_CheckWholeBook(benchmark::State &state, const char *language)
     }
     report(state, last);
 }
-BENCHMARK_CAPTURE(BM_CheckWholeBook, russianRules, "ru")->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_CheckWholeBook, englishRules, "en")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_CheckWholeBook, russianRules, "ru")->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
+BENCHMARK_CAPTURE(BM_CheckWholeBook, englishRules, "en")->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 // The proofreader alone over the same texts, each section with its own rules.
 void BM_ProofreadSections(benchmark::State &state)
@@ -77,6 +78,6 @@ void BM_ProofreadSections(benchmark::State &state)
     }
     state.counters["findings"] = double(findings);
 }
-BENCHMARK(BM_ProofreadSections)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ProofreadSections)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
 
 } // namespace

@@ -4,6 +4,7 @@
 // the wall clock until the first findings are painted in the dialog's list,
 // and the longest gap between ticks of a 1 ms timer on the interface thread
 // meanwhile (how long the window could not answer).
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 
@@ -114,6 +115,6 @@ void BM_OpenCheckFromWindow(benchmark::State &state)
     state.counters["longest_gap_p50_ms"] = bench::percentile(longestGap, 0.5);
     state.counters["longest_gap_max_ms"] = bench::percentile(longestGap, 1.0);
 }
-BENCHMARK(BM_OpenCheckFromWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenCheckFromWindow)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(5));
 
 } // namespace

@@ -1,6 +1,7 @@
 // Timings of the planning grids over 200 sections and 30 columns: building a
 // grid (reading the store, the model and the first paint) and scrolling it
 // frame by frame.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 
 #include "data/store/project_database.h"
@@ -153,6 +154,6 @@ void BM_ScrollArcGrid200x30(benchmark::State &state)
     state.counters["cpu_p95_ms"] = bench::percentile(cpuFrames, 0.95);
     state.counters["cpu_max_ms"] = bench::percentile(cpuFrames, 1.0);
 }
-BENCHMARK(BM_ScrollArcGrid200x30)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_ScrollArcGrid200x30)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(2000));
 
 } // namespace

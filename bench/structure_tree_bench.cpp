@@ -1,5 +1,6 @@
 // Timings of the structure tree with 2,000 items and of find and replace on
 // a generated 500,000-word book.
+#include "bench_smoke.h"
 #include "book_generator.h"
 
 #include "data/store/project_database.h"
@@ -104,6 +105,6 @@ void BM_ReplaceAllInOneTransaction(benchmark::State &state)
     }
     state.counters["replaced"] = double(replaced);
 }
-BENCHMARK(BM_ReplaceAllInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 } // namespace

@@ -3,6 +3,7 @@
 // report shown (its tabs built, the findings listed). Measures the time the
 // interface thread is busy with the change and the repaint after it, on the
 // clock and as the thread's processor time.
+#include "bench_smoke.h"
 #include "book_generator.h"
 #include "bench_timing.h"
 #include "settled_window.h"
@@ -98,12 +99,12 @@ void BM_ThemeSwitchInEditor(benchmark::State &state)
 {
     switchThemes(state, {});
 }
-BENCHMARK(BM_ThemeSwitchInEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ThemeSwitchInEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(6));
 
 void BM_ThemeSwitchInAnalytics(benchmark::State &state)
 {
     switchThemes(state, QStringLiteral("analytics"));
 }
-BENCHMARK(BM_ThemeSwitchInAnalytics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_ThemeSwitchInAnalytics)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(6));
 
 } // namespace

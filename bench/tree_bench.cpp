@@ -1,4 +1,5 @@
 // Timings of the book tree and version writes on a generated 500,000-word book.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 
@@ -103,7 +104,7 @@ void BM_UpdateVersionContent10kWordsLatency(benchmark::State &state)
     state.counters["cpu_p50_ms"] = bench::percentile(cpu, 0.5);
     state.counters["cpu_p95_ms"] = bench::percentile(cpu, 0.95);
 }
-BENCHMARK(BM_UpdateVersionContent10kWordsLatency)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateVersionContent10kWordsLatency)->Iterations(zembra::bench::iterations(1))->Unit(benchmark::kMillisecond);
 
 void BM_ListNodes(benchmark::State &state)
 {

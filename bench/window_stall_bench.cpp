@@ -5,6 +5,7 @@
 // of a 1 ms timer on the interface thread meanwhile (how long the window could
 // not answer), the time to the end, and the highest share the window's
 // progress bar showed.
+#include "bench_smoke.h"
 #include "book_generator.h"
 #include "bench_timing.h"
 #include "settled_window.h"
@@ -161,7 +162,7 @@ void BM_PdfExportFromWindow(benchmark::State &state)
     if (!QFile::exists(path))
         state.SkipWithError("no PDF was written");
 }
-BENCHMARK(BM_PdfExportFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfExportFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 void BM_CheckFromWindow(benchmark::State &state)
 {
@@ -169,7 +170,7 @@ void BM_CheckFromWindow(benchmark::State &state)
         co_await window.controllers().exportCommands().showManuscriptCheck();
     });
 }
-BENCHMARK(BM_CheckFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 // The floor the figures above stand on: the same window with nothing to do
 // for two seconds, on the machine as loaded as it is.
@@ -177,6 +178,6 @@ void BM_IdleWindow(benchmark::State &state)
 {
     report(state, [](WorkspaceWindowState &) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::seconds(2)); });
 }
-BENCHMARK(BM_IdleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdleWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 } // namespace
