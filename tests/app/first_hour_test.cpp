@@ -92,6 +92,8 @@ class ModalScript
 public:
     using Match = std::function<bool(QWidget *)>;
     using Act = std::function<void(QWidget *)>;
+    // A guard against a window that never shows, not a measure: each
+    // usually shows within a second.
     static constexpr int boundMs = 20000;
 
     ModalScript()
@@ -186,7 +188,8 @@ private:
             shown = QApplication::activeModalWidget();
         if (_since.elapsed() > boundMs) {
             // Whatever stands in the way is closed, so the test ends.
-            _failures << QStringLiteral("never shown: ") + _steps.front().what + QStringLiteral(" (shown: ")
+            _failures << QStringLiteral("not shown within 20 s (usually within a second): ") + _steps.front().what
+                             + QStringLiteral(" (shown: ")
                              + (shown ? shown->objectName() + QLatin1Char('/') + QString::fromLatin1(shown->metaObject()->className())
                                       : QStringLiteral("none"))
                              + QLatin1Char(')');

@@ -24,7 +24,6 @@
 #include "platform/method_channel.h"
 #include "ui_kit/message_bar.h"
 #include "support/event_wait.h"
-#include "support/sanitizer_time.h"
 #include "theme/app_theme.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
@@ -217,7 +216,7 @@ TEST(ZembraAppTheme, ANewThemeIsInForceAtOnceAndItsFadeLetsEveryClickThrough)
     EXPECT_EQ(welcome->currentPage(), 1);
 
     // At the end the fade is gone and the window shows the new surface.
-    EXPECT_TRUE(waitUntil([&] { return fade.isNull() || fade->isHidden(); }, int(2000 * kSanitizerTimeFactor)));
+    EXPECT_TRUE(waitUntil([&] { return fade.isNull() || fade->isHidden(); }, 10000)) << "the fade lasts 200 ms";
     EXPECT_EQ(app->grab().toImage().pixelColor(2, 2), wanted.color(ColorRole::surface));
 
     app.reset();

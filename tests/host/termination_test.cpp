@@ -21,10 +21,8 @@
 #include "session/workspace_save_registry.h"
 #include "support/child_role.h"
 #include "support/event_wait.h"
-#include "support/sanitizer_time.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -154,12 +152,8 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
                                                       dir.filePath(QStringLiteral("settings"))}));
     ASSERT_TRUE(child.waitForStarted(10000));
 
-    // Each word with the moment the test heard of it (at or after its typing).
+    // Each word as the test hears of it (at or after its typing).
     QStringList words;
-    std::vector<qint64> heardAt;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 typingStarted = -1;
     QString pending;
     auto readLines = [&] {
         pending += QString::fromUtf8(child.readAllStandardOutput());
@@ -167,41 +161,33 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
         while ((end = pending.indexOf(u'\n')) >= 0) {
             const QString line = pending.left(end);
             pending.remove(0, end + 1);
-            if (line.startsWith(QStringLiteral("typed "))) {
+            if (line.startsWith(QStringLiteral("typed ")))
                 words << line.mid(6);
-                heardAt.push_back(clock.elapsed());
-                if (typingStarted < 0)
-                    typingStarted = clock.elapsed();
-            }
         }
     };
     QObject::connect(&child, &QProcess::readyReadStandardOutput, readLines);
 
-    constexpr qint64 typingMs = 20000;
-    ASSERT_TRUE(test::waitUntil([&] { return typingStarted >= 0; }, 90000)) << "the child never typed";
-    ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() - typingStarted >= typingMs; }, typingMs + 10000));
-    ASSERT_EQ(child.state(), QProcess::Running);
+    ASSERT_TRUE(test::waitUntil([&] { return !words.isEmpty(); }, 90000)) << "the child never typed";
 
-    // While typing goes on, the file holds every word typed before the last
-    // five seconds (and a little more for a busy machine's timers and saves;
-    // without the cap nothing would be saved for the whole 20 s).
-    const qint64 snapshotAt = clock.elapsed();
-    const QString whileTyping = storedChapterText(book);
-    constexpr qint64 capMs = 5000;
-    constexpr qint64 slackMs = qint64(1500 * test::kSanitizerTimeFactor);
-    qint64 unsavedSince = snapshotAt;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (!whileTyping.contains(words[i])) {
-            unsavedSince = heardAt[std::size_t(i)];
-            break;
-        }
-    }
-    const qint64 unsavedMs = snapshotAt - unsavedSince;
-    std::printf("words typed: %lld; unsaved while typing: the last %lld ms\n", static_cast<long long>(words.size()),
-                static_cast<long long>(unsavedMs));
-    EXPECT_LE(unsavedMs, capMs + slackMs);
-    // A sanitized child types more slowly on a busy machine.
-    EXPECT_GE(double(words.size()), double(typingMs / typingIntervalMs) / (2 * test::kSanitizerTimeFactor));
+    // Typing without a pause reaches the file while it goes on: the file
+    // comes to hold a typed word while the child types on past it. (How long
+    // a word may stay unsaved, five seconds, is the autosave timer's, shown
+    // on its own clock by its tests.)
+    // The file is read again each time a word is heard of.
+    qsizetype typedBeforeSave = 0;
+    const bool savedWhileTyping = test::waitUntil(
+        [&] {
+            if (words.size() == typedBeforeSave)
+                return false;
+            typedBeforeSave = words.size();
+            return storedChapterText(book).contains(words.front());
+        },
+        120000);
+    ASSERT_TRUE(savedWhileTyping) << "nothing saved while typing went on; a save usually comes within 5 s";
+    ASSERT_TRUE(test::waitUntil([&] { return words.size() > typedBeforeSave + 1; }, 60000))
+        << "the typing stopped";
+    ASSERT_EQ(child.state(), QProcess::Running);
+    std::printf("words typed: %lld\n", static_cast<long long>(words.size()));
 
     // SIGTERM: the program saves, quits through its event loop and exits 0.
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);

@@ -16,8 +16,13 @@
 
 namespace zembra::test {
 
+// The bound of a wait unless it names its own: a guard against a hang, not a
+// measure. What the tests wait for usually comes within a second, also under
+// the sanitizers; a machine busy with other work may take many times that.
+inline constexpr int kWaitBoundMs = 30'000;
+
 // Runs the event loop until done() holds or the bound passes; answers done().
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = kWaitBoundMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -77,7 +82,7 @@ inline QCoro::Task<> runInto(QCoro::Task<> task, std::shared_ptr<VoidTaskState> 
 
 // Runs a coroutine to its end and answers its value (or rethrows its error).
 template<typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 5000)
+T awaitTask(QCoro::Task<T> task, int timeoutMs = kWaitBoundMs)
 {
     auto state = std::make_shared<detail::TaskState<T>>();
     detail::runInto(std::move(task), state);
@@ -88,7 +93,7 @@ T awaitTask(QCoro::Task<T> task, int timeoutMs = 5000)
     return std::move(*state->value);
 }
 
-inline void awaitTask(QCoro::Task<> task, int timeoutMs = 5000)
+inline void awaitTask(QCoro::Task<> task, int timeoutMs = kWaitBoundMs)
 {
     auto state = std::make_shared<detail::VoidTaskState>();
     detail::runInto(std::move(task), state);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "support/child_role.h"
-#include "support/sanitizer_time.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

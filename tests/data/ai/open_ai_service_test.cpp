@@ -209,17 +209,19 @@ TEST_F(OpenAiServiceTest, CancellingClosesTheConnectionAndSendsNothingMore)
     server.stayQuiet();
     AiCancellation cancellation;
     OpenAiService cancellable(cancellation);
+    // A request that would wait far longer than the test: only the cancel
+    // ends it.
+    AiSettings patient = settings();
+    patient.timeoutSeconds = 300;
     QCoro::Task<QString> call =
-        cancellable.generateText(settings(), QStringLiteral("Input"), QStringLiteral("Be brief."), 1000);
+        cancellable.generateText(patient, QStringLiteral("Input"), QStringLiteral("Be brief."), 1000);
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
     ASSERT_EQ(server.closedConnectionCount(), 0);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
     cancellation.cancel();
     EXPECT_EQ(failureOf([&] { run(std::move(call)); }), QStringLiteral("The AI request was cancelled."));
-    EXPECT_TRUE(test::waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000));
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(test::waitUntil([&] { return server.closedConnectionCount() == 1; }, callBoundMs))
+        << "the connection usually closes at once";
 
     EXPECT_EQ(failureOf([&] { run(cancellable.testConnection(settings())); }),
               QStringLiteral("The AI request was cancelled."));
@@ -399,12 +401,11 @@ TEST_F(OpenAiServiceTest, ServerThatNeverAnswersTimesOutAfterTheConfiguredSecond
 
 TEST_F(OpenAiServiceTest, TricklingServerStillTimesOut)
 {
+    // A time-out that each byte put off would never come: the call would
+    // outlast its bound.
     server.trickle();
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_EQ(failureOf([&] { run(service.testConnection(settings())); }),
               QStringLiteral("The server did not respond within 5 seconds."));
-    EXPECT_LT(elapsed.elapsed(), 10000);
 }
 
 TEST_F(OpenAiServiceTest, ClosedPortIsAConnectionFailure)

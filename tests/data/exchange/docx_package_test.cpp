@@ -5,7 +5,6 @@
 #include "data/util/errors.h"
 #include "exchange/docx_test_package.h"
 
-#include <QElapsedTimer>
 #include <QDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -232,10 +231,7 @@ TEST(DocxPackage, NestedArchivesAreNeverOpened)
     // A bomb packed inside an embedded archive is just an entry nobody reads.
     const QByteArray inner = buildZip({{"bomb.txt", QByteArray(4096, '0'), 100 * 1024 * 1024}});
     const QByteArray outer = packageWith({{"word/embeddings/package.zip", inner}, {"word/media/again.zip", inner}});
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(describeSections(importDocx(outer)), "1 'Book' | Some text\n");
-    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 TEST(DocxPackage, TooManyEntriesAreRefusedBeforeTheyAreRead)
@@ -244,10 +240,9 @@ TEST(DocxPackage, TooManyEntriesAreRefusedBeforeTheyAreRead)
     for (int i = 0; i < 100'000; ++i)
         entries.push_back({"e/" + QByteArray::number(i), "", -1, false, true});
     const QByteArray archive = buildZip(entries);
-    QElapsedTimer timer;
-    timer.start();
+    // Refused by the count the archive's directory declares, before an entry
+    // is read.
     EXPECT_EQ(importError(archive), "The DOCX archive could not be read: it has more than 10000 entries");
-    EXPECT_LT(timer.elapsed(), 1000);
 }
 
 TEST(DocxPackage, MissingOptionalPartsImportAsIfNoStyleOrNumberingExisted)

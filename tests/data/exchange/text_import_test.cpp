@@ -4,7 +4,6 @@
 #include "exchange/docx_test_package.h"
 #include "support/expect_error.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace zembra;
@@ -166,13 +165,11 @@ TEST(ManuscriptImportMarkdown, HeadingsMakeSections)
 
 TEST(ManuscriptImportMarkdown, LongRunsOfBlanksAfterAHashAreReadInLinearTime)
 {
-    // Lines a backtracking matcher would take hours over.
+    // Lines a backtracking matcher would take hours over: the test's time
+    // limit would end it (read in linear time, they take milliseconds).
     const QByteArray blanks(300'000, ' ');
     const QByteArray markdown = "# " + blanks + "x\n#" + blanks + "\u2028x\n" + "text";
-    QElapsedTimer timer;
-    timer.start();
     const ManuscriptDocument document = ManuscriptExchange::importBytes(markdown, QStringLiteral("Draft.md"));
-    EXPECT_LT(timer.elapsed(), 2000);
     ASSERT_EQ(document.sections.size(), 1u);
     EXPECT_EQ(document.sections[0].title, QStringLiteral("x"));
 }

@@ -1,5 +1,6 @@
 #include "data/util/parallel_for.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -16,6 +17,36 @@
 #endif
 
 using namespace zembra;
+
+namespace {
+
+// Holds the first item until another item runs beside it, so that the work
+// is certainly shared however busy the machine is (bounded against a hang:
+// a helper usually joins within milliseconds).
+class FirstItemWaitsForCompany
+{
+public:
+    explicit FirstItemWaitsForCompany(bool wait) : _wait(wait) {}
+
+    // Called by every item with the items running now, its own included.
+    void enter(int runningNow)
+    {
+        if (runningNow >= 2)
+            _company = true;
+        if (!_wait || _firstTaken.exchange(true))
+            return;
+        const QDeadlineTimer bound(60'000);
+        while (!_company && !bound.hasExpired())
+            QThread::yieldCurrentThread();
+    }
+
+private:
+    const bool _wait;
+    std::atomic<bool> _firstTaken{false};
+    std::atomic<bool> _company{false};
+};
+
+} // namespace
 
 TEST(ParallelForTest, RunsEveryItemExactlyOnce)
 {
@@ -59,8 +90,10 @@ TEST(ParallelForTest, LeavesTheGlobalPoolAndACoreFree)
     std::atomic<int> mostRunning{0};
     std::atomic<int> mostGlobal{0};
     const int items = QThread::idealThreadCount() * 8;
+    FirstItemWaitsForCompany gate(QThread::idealThreadCount() >= 4);
     parallelFor(std::size_t(items), [&](std::size_t) {
         const int now = running.fetch_add(1) + 1;
+        gate.enter(now);
         int most = mostRunning.load();
         while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
         }
@@ -68,7 +101,6 @@ TEST(ParallelForTest, LeavesTheGlobalPoolAndACoreFree)
         int mostSeen = mostGlobal.load();
         while (global > mostSeen && !mostGlobal.compare_exchange_weak(mostSeen, global)) {
         }
-        QThread::msleep(2);
         running.fetch_sub(1);
     });
     EXPECT_EQ(mostGlobal.load(), 0);
@@ -89,13 +121,16 @@ TEST(ParallelForTest, HelpersRunAtALowerPriorityThanTheCaller)
     const QThread *caller = QThread::currentThread();
     std::atomic<int> helperItems{0};
     std::atomic<int> helperItemsAtNormalPriority{0};
+    std::atomic<int> running{0};
+    FirstItemWaitsForCompany gate(QThread::idealThreadCount() >= 4);
     parallelFor(std::size_t(QThread::idealThreadCount()) * 8, [&](std::size_t) {
+        gate.enter(running.fetch_add(1) + 1);
         if (QThread::currentThread() != caller) {
             helperItems.fetch_add(1);
             if (niceOfThisThread() <= callerNice)
                 helperItemsAtNormalPriority.fetch_add(1);
         }
-        QThread::msleep(1);
+        running.fetch_sub(1);
     });
     EXPECT_EQ(niceOfThisThread(), callerNice);
     if (QThread::idealThreadCount() >= 4 && callerNice < 19) {

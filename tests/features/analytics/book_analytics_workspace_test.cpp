@@ -8,12 +8,12 @@
 #include "features/analytics/analytics_row_list.h"
 #include "features/analytics/analytics_settings_dialog.h"
 #include "features/analytics/book_analytics_workspace.h"
+#include "jobs/background_job_gate.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 #include "support/event_wait.h"
-#include "support/sanitizer_time.h"
 #include "ui_kit/number_format.h"
 
 #include <QFile>
@@ -30,7 +30,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-#include <ctime>
+#include <algorithm>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -98,8 +98,11 @@ protected:
 
 TEST_F(BookAnalyticsWorkspaceTest, eachTabShowsTheEngineFigures)
 {
+    // The analysis waits at the gate until the loading state was seen.
+    BackgroundJobGate gate;
     open(db);
     EXPECT_TRUE(workspace->loading());
+    gate.open();
     ASSERT_TRUE(settled());
     ASSERT_FALSE(workspace->error()) << workspace->error()->toStdString();
     const BookAnalyticsReport expected = BookAnalyticsService::analyze(*db);
@@ -363,8 +366,14 @@ TEST_F(BookAnalyticsWorkspaceTest, newSettingsRecalculateAndInvalidOnesKeepTheDi
     field("analyticsReadingSpeed")->setText(QStringLiteral("250"));
     field("analyticsA4Density")->setText(QStringLiteral("2800"));
     field("analyticsA5Density")->setText(QStringLiteral(" 1500 "));
+    // The new analysis waits at the gate until the loading state was seen.
+    BackgroundJobGate gate;
     recalculate->click();
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(waitUntil([&gate] { return gate.waiting() >= 1; }));
     EXPECT_TRUE(workspace->loading());
+    EXPECT_FALSE(workspace->findChild<IconButton *>(QStringLiteral("analyticsSettings"))->isEnabled());
+    gate.open();
     ASSERT_TRUE(settled());
     using T = BookAnalyticsWorkspace;
     EXPECT_EQ(workspace->settings().wordsPerMinute, 250);
@@ -441,8 +450,7 @@ TEST(AnalyticsPagesTest, aLongListOfFindingsIsOneViewWhateverItsLength)
             column->addWidget(page);
         window.resize(1000, 800);
         window.show();
-        // Long enough for rows fed over the event loop to pile up.
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
         int rows = 0;
         for (const AnalyticsListView *list : window.findChildren<AnalyticsListView *>())
             rows += list->model()->rowCount();
@@ -471,7 +479,9 @@ TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRebuildsOnlyTheShownTabAndTheOthersW
     ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::dark));
     // The shown page is finished over its turns; the others stay waiting.
     EXPECT_TRUE(waitUntil([&] { return !pending(T::overviewTab); }));
-    QTest::qWait(200);
+    // Parts come one per turn: turns enough for the other pages to start, had
+    // they been queued.
+    settle();
     for (const int tab : {T::textTab, T::structureTab, T::storyTab, T::checksTab})
         EXPECT_TRUE(pending(tab)) << tab;
 
@@ -515,17 +525,18 @@ QStringList readPage(QWidget *page)
 }
 
 // A report as long as the benchmarks' book makes it: full frequency lists,
-// thousands of sections and tens of thousands of findings in every category.
-BookAnalyticsReport longReport(std::size_t findings)
+// thousands of sections and tens of thousands of findings in every category;
+// the frequency lists are `scale` times as long as the book's.
+BookAnalyticsReport longReport(std::size_t findings, qint64 sections = 5000, int scale = 1)
 {
     BookAnalyticsReport report;
-    for (int i = 0; i < 15; ++i)
-        report.text.frequentWords.push_back({QStringLiteral("word%1").arg(i), 100 - i, 0.01});
-    for (int i = 0; i < 12; ++i)
-        report.text.repeatedPhrases.push_back({QStringLiteral("two words %1").arg(i), 50 - i, 0.001});
-    for (int i = 0; i < 9; ++i)
-        report.text.fillerWords.push_back({QStringLiteral("just%1").arg(i), 30 - i, 0.002});
-    for (qint64 i = 0; i < 5000; ++i)
+    for (int i = 0; i < 15 * scale; ++i)
+        report.text.frequentWords.push_back({QStringLiteral("word%1").arg(i), 100 * scale - i, 0.01});
+    for (int i = 0; i < 12 * scale; ++i)
+        report.text.repeatedPhrases.push_back({QStringLiteral("two words %1").arg(i), 50 * scale - i, 0.001});
+    for (int i = 0; i < 9 * scale; ++i)
+        report.text.fillerWords.push_back({QStringLiteral("just%1").arg(i), 30 * scale - i, 0.002});
+    for (qint64 i = 0; i < sections; ++i)
         report.sections.push_back({i + 1, QStringLiteral("Scene %1").arg(i), BookNodeType::scene, 100, 600, 1, i % 3, 2});
     constexpr BookAnalyticsCategory categories[] = {BookAnalyticsCategory::text, BookAnalyticsCategory::story,
                                                     BookAnalyticsCategory::structure};
@@ -533,13 +544,6 @@ BookAnalyticsReport longReport(std::size_t findings)
         report.findings.push_back({categories[i % 3], ManuscriptIssueSeverity::warning,
                                    QStringLiteral("Finding %1").arg(i), qint64(i % 5000 + 1), QStringLiteral("Scene")});
     return report;
-}
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 using analytics_pages::Page;
@@ -613,35 +617,48 @@ TEST(AnalyticsPagesTest, aPageBuiltPartByPartEndsAsThePageBuiltAtOnce)
     EXPECT_EQ(rows, 100);
 }
 
-// No part of a page, with the layout and painting it causes, keeps the
-// interface thread for long, even for 80,000 findings and 5,000 sections.
+// No part of a page grows with the report, so no turn of the event loop that
+// builds one keeps the interface thread long: whatever the number of
+// findings, sections and frequency rows, a part adds at most the widgets of
+// the heaviest part of a short report (a row of cards, a panel with its first
+// few rows, one list view), and a list view lays out only the rows it shows.
+// The time a part takes is the benchmark's figure (analytics_workspace_bench).
 TEST(AnalyticsPagesTest, noPartOfALongReportKeepsTheInterfaceThreadLong)
 {
-    const auto report = std::make_shared<const BookAnalyticsReport>(longReport(80'000));
     const analytics_pages::OpenNode none = [](qint64) {};
-    // A guard rather than the measure (the benchmark judges the 30 ms): a
-    // page built in one turn takes seconds, a part a few milliseconds; the
-    // bound leaves room for a busy machine and the sanitizers' slower layout.
-    const double boundMs = 60 * kSanitizerTimeFactor;
-    QStackedWidget window;
-    window.resize(1280, 760);
-    window.show();
-    QCoreApplication::processEvents();
-    for (const Page page : allPages) {
-        SCOPED_TRACE(int(page));
-        double start = threadCpuMs();
-        analytics_pages::PageParts built = analytics_pages::pageParts(page, report, none);
-        window.addWidget(built.page);
-        window.setCurrentWidget(built.page);
-        for (std::size_t part = 0; part <= built.parts.size(); ++part) {
-            if (part > 0) {
-                start = threadCpuMs();
-                built.parts[part - 1]();
-            }
+    // The widgets each part of each page adds, with its layout and painting.
+    const auto widgetsPerPart = [&none](const std::shared_ptr<const BookAnalyticsReport> &report) {
+        std::vector<qsizetype> added;
+        QStackedWidget window;
+        window.resize(1280, 760);
+        window.show();
+        QCoreApplication::processEvents();
+        for (const Page page : allPages) {
+            analytics_pages::PageParts built = analytics_pages::pageParts(page, report, none);
+            window.addWidget(built.page);
+            window.setCurrentWidget(built.page);
             QCoreApplication::processEvents();
-            EXPECT_LT(threadCpuMs() - start, boundMs) << "part " << part;
+            for (const std::function<void()> &part : built.parts) {
+                const qsizetype before = built.page->findChildren<QWidget *>().size();
+                part();
+                QCoreApplication::processEvents();
+                added.push_back(built.page->findChildren<QWidget *>().size() - before);
+            }
+            for (const AnalyticsListView *list : built.page->findChildren<AnalyticsListView *>())
+                EXPECT_TRUE(list->uniformItemSizes()) << list->objectName().toStdString();
         }
-    }
+        return added;
+    };
+    const std::vector<qsizetype> shortParts =
+        widgetsPerPart(std::make_shared<const BookAnalyticsReport>(longReport(30, 10, 1)));
+    const std::vector<qsizetype> longParts =
+        widgetsPerPart(std::make_shared<const BookAnalyticsReport>(longReport(80'000, 5000, 20)));
+    ASSERT_FALSE(shortParts.empty());
+    // The long report has more parts (its frequency rows), none heavier.
+    EXPECT_GT(longParts.size(), shortParts.size());
+    const qsizetype heaviest = *std::max_element(shortParts.begin(), shortParts.end());
+    for (std::size_t part = 0; part < longParts.size(); ++part)
+        EXPECT_LE(longParts[part], heaviest) << "part " << part;
 }
 
 // The shown page is there as soon as the report is, and grows over later
@@ -657,26 +674,50 @@ TEST_F(BookAnalyticsWorkspaceTest, theShownPageGrowsOverLaterTurnsAndEveryPageIs
     const BookAnalyticsReport expected = BookAnalyticsService::analyze(*db);
     ASSERT_GT(expected.text.frequentWords.size(), 5u);
 
+    // The analysis waits at the gate until the test listens for its end.
+    BackgroundJobGate gate;
     open(db);
     using T = BookAnalyticsWorkspace;
     workspace->selectTab(T::textTab);
-    ASSERT_TRUE(settled());
     auto *pages = workspace->findChild<QStackedWidget *>(QStringLiteral("analyticsPages"));
-    QWidget *shown = pages->currentWidget();
-    EXPECT_EQ(pages->currentIndex(), int(T::textTab));
-    EXPECT_TRUE(shown->property("pendingPage").toBool());
-    EXPECT_FALSE(workspace->pagesBuilt());
-    EXPECT_TRUE(shown->findChild<QWidget *>(analytics_pages::metricCardName(QStringLiteral("Average sentence"))));
+    // What the screen holds as the report arrives, before any later turn of
+    // the event loop, and what asking for the shown page then makes of it.
+    struct
+    {
+        int index = -1;
+        bool pending = false;
+        bool allBuilt = true;
+        bool firstPart = false;
+        bool finishedAtOnce = false;
+        qsizetype frequentWords = 0;
+        qsizetype repeatedPhrases = 0;
+    } arrival;
+    QObject::connect(workspace.get(), &BookAnalyticsWorkspace::loadSettled, workspace.get(), [&] {
+        QWidget *shown = pages->currentWidget();
+        arrival.index = pages->currentIndex();
+        arrival.pending = shown->property("pendingPage").toBool();
+        arrival.allBuilt = workspace->pagesBuilt();
+        arrival.firstPart = shown->findChild<QWidget *>(analytics_pages::metricCardName(QStringLiteral("Average sentence")));
+        const bool same = workspace->page(T::textTab) == shown;
+        arrival.finishedAtOnce = same && !shown->property("pendingPage").toBool();
+        const auto rowsOf = [shown](const char *panel) {
+            return shown->findChild<QWidget *>(QString::fromLatin1(panel))
+                ->findChildren<QWidget *>(QStringLiteral("analyticsFrequencyRow"))
+                .size();
+        };
+        arrival.frequentWords = rowsOf("analyticsFrequentWords");
+        arrival.repeatedPhrases = rowsOf("analyticsRepeatedPhrases");
+    });
+    gate.open();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(arrival.index, int(T::textTab));
+    EXPECT_TRUE(arrival.pending);
+    EXPECT_FALSE(arrival.allBuilt);
+    EXPECT_TRUE(arrival.firstPart);
 
-    EXPECT_EQ(workspace->page(T::textTab), shown);
-    EXPECT_FALSE(shown->property("pendingPage").toBool());
-    const auto rowsOf = [shown](const char *panel) {
-        return shown->findChild<QWidget *>(QString::fromLatin1(panel))
-            ->findChildren<QWidget *>(QStringLiteral("analyticsFrequencyRow"))
-            .size();
-    };
-    EXPECT_EQ(rowsOf("analyticsFrequentWords"), qsizetype(expected.text.frequentWords.size()));
-    EXPECT_EQ(rowsOf("analyticsRepeatedPhrases"), qsizetype(expected.text.repeatedPhrases.size()));
+    EXPECT_TRUE(arrival.finishedAtOnce);
+    EXPECT_EQ(arrival.frequentWords, qsizetype(expected.text.frequentWords.size()));
+    EXPECT_EQ(arrival.repeatedPhrases, qsizetype(expected.text.repeatedPhrases.size()));
 
     ASSERT_TRUE(waitUntil([this] { return workspace->pagesBuilt(); }));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Open comments")), QStringLiteral("2"));

@@ -3,7 +3,7 @@
 #include "features/editor/full_book_preview_screen.h"
 #include "features/editor/preview_page_view.h"
 #include "support/event_wait.h"
-#include "support/sanitizer_time.h"
+#include "jobs/background_job_gate.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -18,9 +18,9 @@
 using namespace zembra;
 using namespace zembra::test;
 
-// A bound against hanging, not a measure: laying out a long book takes long
-// under the sanitizers on a busy machine.
-constexpr int layoutBoundMs = int(20000 * kSanitizerTimeFactor);
+// A bound against hanging, not a measure: the book of these tests is laid
+// out in about a second under the sanitizers.
+constexpr int layoutBoundMs = 120'000;
 
 TEST(PreviewStatisticsToolbar, FormatsIntegersAndReadingTimes)
 {
@@ -120,9 +120,12 @@ protected:
 
 TEST_F(FullBookPreviewTest, BuildsPagesNavigatesAndRebuildsOnlyForAChange)
 {
+    // The build waits at the gate until its loading state was seen.
+    auto gate = std::make_unique<BackgroundJobGate>();
     FullBookPreviewScreen screen(db->path(), std::nullopt);
     EXPECT_TRUE(screen.loading());
     EXPECT_EQ(screen.positionText(), QStringLiteral("Page -"));
+    gate.reset();
     ASSERT_TRUE(settled(screen));
     EXPECT_FALSE(screen.error());
     const int a4Pages = screen.pageCount();
@@ -145,8 +148,10 @@ TEST_F(FullBookPreviewTest, BuildsPagesNavigatesAndRebuildsOnlyForAChange)
     const int generation = screen.buildGeneration();
     screen.changeTemplate(ManuscriptTemplate::manuscript);
     EXPECT_EQ(screen.buildGeneration(), generation);
+    gate = std::make_unique<BackgroundJobGate>();
     screen.changePageSize(ManuscriptPageSize::a5);
     EXPECT_TRUE(screen.loading());
+    gate.reset();
     ASSERT_TRUE(settled(screen));
     EXPECT_EQ(screen.page(), 1);
     EXPECT_GT(screen.pageCount(), a4Pages);

@@ -1,7 +1,8 @@
 // Idea map files full of picture bombs: the analysis and the import refuse
-// them from the headers, within seconds and a bounded peak of memory, each
-// run in a process of its own; a file of large but acceptable pictures still
-// imports.
+// them from the headers, before a pixel is decoded (shown by the peak of
+// memory, which grows by a small part of what one picture's pixels would
+// take), each run in a process of its own; a file of large but acceptable
+// pictures still imports within a bounded peak.
 #include "features/idea_map/idea_map_exchange_service.h"
 
 #include "data/store/project_database.h"
@@ -69,7 +70,11 @@ QByteArray fileOfPictures(int count, quint32 side)
     return QByteArray::fromStdString(file.dump());
 }
 
-TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersWithinTimeAndMemory)
+// One of the refused pictures takes 190 MB or more decoded.
+constexpr double kRefusedGrowthMb = 32;
+constexpr double kImportedGrowthMb = 600;
+
+TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersBeforeDecodingOrImportedWithinMemory)
 {
     const QString tooLarge = QStringLiteral("refused: An imported image is too large.");
     const QString tooMuch = QStringLiteral("refused: The images of the idea map file are too large to import.");
@@ -89,9 +94,8 @@ TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersWithinTimeAndMemory)
         const auto measured = runMeasuredChildOn(c.file, kImportRole, {QString::fromLatin1(c.step)}, 60000);
         ASSERT_TRUE(measured.measured) << c.label << ": " << measured.output.toStdString();
         EXPECT_TRUE(measured.output.contains(c.expected)) << c.label << ": " << measured.output.toStdString();
-        // Processor time: the machine may be busy with other programs.
-        EXPECT_LT(measured.processorSeconds, 5.0 * kSanitizerTimeFactor) << c.label;
-        EXPECT_LT(measured.peakGrowthMb, 600.0) << c.label;
+        const bool refused = c.expected.startsWith(QStringLiteral("refused: "));
+        EXPECT_LT(measured.peakGrowthMb, refused ? kRefusedGrowthMb : kImportedGrowthMb) << c.label;
         std::printf("%s: %.2f s (%.2f s of processor time), %.0f MB\n", c.label, measured.seconds,
                     measured.processorSeconds, measured.peakGrowthMb);
     }

@@ -1,6 +1,8 @@
 // Hostile pictures against the image import: each is prepared in a process of
-// its own, which must answer within seconds and a bounded peak of memory,
-// whether it refuses the picture or imports it.
+// its own. A picture too large is refused from its header before a pixel is
+// decoded, shown by the peak of memory, which grows by a small part of what
+// its pixels would take; an accepted one is prepared within a bounded peak.
+// How long it takes is image_import_bench's figure.
 #include "data/util/errors.h"
 #include "features/media/book_image_processor.h"
 #include "media/media_test_images.h"
@@ -53,7 +55,11 @@ QByteArray cameraPicture()
     return jpegWithOrientation(image, 6);
 }
 
-TEST(PictureBombs, areRefusedOrPreparedWithinTimeAndMemory)
+// Decoding any of the refused pictures takes 100 MB or more.
+constexpr double kRefusedGrowthMb = 32;
+constexpr double kPreparedGrowthMb = 600;
+
+TEST(PictureBombs, areRefusedBeforeDecodingOrPreparedWithinMemory)
 {
     const struct {
         const char *label;
@@ -80,9 +86,7 @@ TEST(PictureBombs, areRefusedOrPreparedWithinTimeAndMemory)
         if (c.size) {
             EXPECT_TRUE(measured.output.contains(QLatin1String(c.size))) << c.label;
         }
-        // Processor time: the machine may be busy with other programs.
-        EXPECT_LT(measured.processorSeconds, 5.0 * kSanitizerTimeFactor) << c.label;
-        EXPECT_LT(measured.peakGrowthMb, 600.0) << c.label;
+        EXPECT_LT(measured.peakGrowthMb, c.expected == kTooLarge ? kRefusedGrowthMb : kPreparedGrowthMb) << c.label;
         std::printf("%s: %.2f s (%.2f s of processor time), %.0f MB\n", c.label, measured.seconds,
                     measured.processorSeconds, measured.peakGrowthMb);
     }

@@ -4,7 +4,6 @@
 #include "features/structure/structure_tree_model.h"
 #include "features/structure/structure_tree_view.h"
 #include "support/event_wait.h"
-#include "support/sanitizer_time.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -89,8 +88,8 @@ TEST(StructureTreeView, ASelectionIsAppliedAtOnceAndTheRowColoursFollowIt)
     EXPECT_LT(view.rowDelegate()->selectionWeight(2), 1.0);
     EXPECT_GT(view.rowDelegate()->selectionWeight(1), 0.0);
 
-    ASSERT_TRUE(test::waitUntil([&] { return fade->state() == QAbstractAnimation::Stopped; },
-                                int(2000 * test::kSanitizerTimeFactor)));
+    ASSERT_TRUE(test::waitUntil([&] { return fade->state() == QAbstractAnimation::Stopped; }, 10000))
+        << "the fade lasts " << StructureTreeView::colourDurationMs << " ms";
     EXPECT_EQ(view.rowDelegate()->selectionWeight(2), 1.0);
     EXPECT_EQ(view.rowDelegate()->selectionWeight(1), 0.0);
     const QImage shown = view.viewport()->grab().toImage();
@@ -126,8 +125,8 @@ TEST(StructureTreeView, ADropStripGrowsWhileHoveredAndShrinksWhenLeft)
         return std::nullopt;
     };
     const auto settled = [&] {
-        return test::waitUntil([&] { return view.stripAnimation()->state() == QAbstractAnimation::Stopped; },
-                               int(2000 * test::kSanitizerTimeFactor));
+        // The strip moves for stripDurationMs; the bound only ends a hang.
+        return test::waitUntil([&] { return view.stripAnimation()->state() == QAbstractAnimation::Stopped; }, 10000);
     };
 
     // Over the top edge of the second row: the drop goes before it, at once.
@@ -150,7 +149,8 @@ TEST(StructureTreeView, ADropStripGrowsWhileHoveredAndShrinksWhenLeft)
     // Into the middle of the row: a drop inside, and the strip shrinks away.
     dragTo(row.center());
     EXPECT_EQ(view.dropHover()->zone, StructureDropZone::inside);
-    ASSERT_TRUE(test::waitUntil([&] { return !stripOf(2); }, int(2000 * test::kSanitizerTimeFactor)));
+    ASSERT_TRUE(test::waitUntil([&] { return !stripOf(2); }, 10000))
+        << "the strip shrinks in " << StructureTreeView::stripDurationMs << " ms";
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.viewport(), &leave);
     EXPECT_FALSE(view.dropHover());

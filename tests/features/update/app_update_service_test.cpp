@@ -6,7 +6,6 @@
 #include "support/expect_error.h"
 #include "support/fake_platform.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
 #include <gmock/gmock.h>
@@ -175,17 +174,17 @@ TEST_F(AppUpdateServiceTest, AnOversizedBodyIsNoUpdate)
 
 TEST_F(AppUpdateServiceTest, AServerThatDoesNotAnswerInTimeIsNoUpdate)
 {
+    // The check gives up on a quiet server at its time-out and closes the
+    // connection.
     server.stayQuiet();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    EXPECT_FALSE(awaitTask(makeService(std::chrono::milliseconds(400)).checkForUpdate(), 10000));
-    EXPECT_GE(elapsed.elapsed(), 350);
+    EXPECT_FALSE(awaitTask(makeService(std::chrono::milliseconds(400)).checkForUpdate(), 30000));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 30000));
     // A server that announces a body far beyond the limit and then trickles
-    // it is given up at once, without waiting for the time-out.
+    // it is given up at once, without waiting for the time-out: with a
+    // time-out longer than the test's bound, only the limit can end it.
     server.trickle();
-    elapsed.restart();
-    EXPECT_FALSE(awaitTask(makeService().checkForUpdate(), 10000));
-    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_FALSE(awaitTask(makeService(std::chrono::minutes(10)).checkForUpdate(), 30000));
     EXPECT_EQ(AppUpdateService::defaultTimeout, std::chrono::seconds(8));
 }
 

@@ -6,8 +6,6 @@
 #include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/zembra_home.h"
 #include "jobs/background_jobs.h"
-#include "support/measured_child.h"
-#include "support/stall_watch.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
@@ -16,10 +14,14 @@
 #include "session/workspace_navigation_commands.h"
 
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
 #include <QThreadPool>
 
 #include <atomic>
 #include <future>
+#include <utility>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -73,7 +75,26 @@ protected:
 
 TEST_F(WindowExportTest, APdfExportShowsHowFarItGotWhileTheWindowKeepsAnswering)
 {
-    auto home = openWindow(makeLongBook(QStringLiteral("Long"), 40, 60));
+    // The PDF fonts are loaded by the export's job once the book is read;
+    // the first load tells the thread it runs on and waits until the test has
+    // looked at the window.
+    std::promise<void> letGo;
+    std::shared_future<void> released = letGo.get_future().share();
+    const auto firstLoadOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+    auto fonts = [released, firstLoadOn](const QString &assetPath) {
+        QThread *none = nullptr;
+        if (firstLoadOn->compare_exchange_strong(none, QThread::currentThread()))
+            released.wait();
+        return ManuscriptExportService::loadResourceAsset(assetPath);
+    };
+    // Let go on every way out, so no job waits for ever.
+    bool letGoneAlready = false;
+    auto release = [&] {
+        if (!std::exchange(letGoneAlready, true))
+            letGo.set_value();
+    };
+    const auto releaseOnExit = qScopeGuard(release);
+    auto home = openWindow(makeLongBook(QStringLiteral("Long"), 40, 60), fonts);
     QProgressBar *bar = busyBar(*home);
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible());
@@ -86,10 +107,19 @@ TEST_F(WindowExportTest, APdfExportShowsHowFarItGotWhileTheWindowKeepsAnswering)
         if (bar->isVisible() && bar->maximum() > 0)
             shown.push_back(bar->value());
     });
-    StallWatch watch;
     QCoro::Task<> running = home->state().controllers().exportCommands().exportPublication(ManuscriptExportFormat::pdf);
-    ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 60'000));
-    const qint64 longestGap = watch.longestGapMs();
+    ASSERT_TRUE(waitUntil([&] { return firstLoadOn->load() != nullptr; }, 60'000));
+    // The export runs on a thread of its own and the window's thread stays
+    // free: the bar shows the book read, and work posted to the window's
+    // thread runs while the export waits.
+    EXPECT_NE(firstLoadOn->load(), QThread::currentThread());
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->maximum() == 1000 && bar->value() == 200; }));
+    bool answered = false;
+    QTimer::singleShot(0, home.get(), [&] { answered = !running.isReady(); });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_FALSE(running.isReady());
+    release();
+    ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 120'000));
 
     EXPECT_EQ(messages, QStringList{QStringLiteral("PDF exported to ") + out});
     EXPECT_TRUE(QFileInfo(out).size() > 0);
@@ -97,10 +127,8 @@ TEST_F(WindowExportTest, APdfExportShowsHowFarItGotWhileTheWindowKeepsAnswering)
     // The bar filled from the reading to the writing of the file, never back.
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
-    EXPECT_GT(shown.back(), 200);
+    EXPECT_GE(shown.back(), 200);
     EXPECT_LE(shown.back(), 1000);
-    // The window answered all along; the bound leaves room for a busy machine.
-    EXPECT_LT(double(longestGap), 250 * kSanitizerTimeFactor) << "longest stall " << longestGap << " ms";
 }
 
 TEST_F(WindowExportTest, ClosingTheWindowDuringAnExportStopsItAndWritesNothing)

@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -382,25 +381,23 @@ TEST_F(WindowAiFlowsTest, CancellingASlowRevisionEndsTheRequestAndWritesNothing)
 {
     auto home = openWindow();
     select(*home, QStringLiteral("Two"));
-    server.respondSlowly(TestHttpServer::response(200, outputText(QString::fromUtf8(shortened))), 3000);
-    QElapsedTimer sinceCancel;
+    // The answer would come long after the test: only the cancel ends the
+    // request.
+    server.respondSlowly(TestHttpServer::response(200, outputText(QString::fromUtf8(shortened))), 600'000);
     script.on(QStringLiteral("AiRevisionDialog"), [](QWidget &dialog) {
         tick(dialog, QStringLiteral("ai-preset-shorten"));
         return click(dialog, QStringLiteral("generate-ai-revision"));
     });
     // Cancelled only once the server holds the request.
-    script.on(QStringLiteral("AiTaskProgressDialog"), [this, &sinceCancel](QWidget &dialog) {
-        if (server.requests().empty() || !click(dialog, QStringLiteral("AiTaskProgressStop")))
-            return false;
-        sinceCancel.start();
-        return true;
+    script.on(QStringLiteral("AiTaskProgressDialog"), [this](QWidget &dialog) {
+        return !server.requests().empty() && click(dialog, QStringLiteral("AiTaskProgressStop"));
     });
     trigger(*home->editorPane(), QStringLiteral("ai-tools-Revise with AI"));
     ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
 
-    // The client ends the request itself, long before the server would answer.
-    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 1000))
-        << "the request still runs " << sinceCancel.elapsed() << " ms after the cancel";
+    // The client ends the request itself.
+    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 20000))
+        << "the connection usually closes at once";
     settle();
     const std::vector<NodeVersion> versions = storedVersions(QStringLiteral("Two"));
     ASSERT_EQ(versions.size(), 1u);

@@ -4,7 +4,6 @@
 #include "features/workspace/workspace_geometry.h"
 #include "features/workspace/zembra_workspace_body.h"
 #include "support/event_wait.h"
-#include "support/sanitizer_time.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -224,8 +223,8 @@ TEST_F(WorkspaceBodyLayout, AFloatingPaneIsInPlaceAtOnceAndRisesToItsElevation)
     // Clicks go to the pane while it rises.
     EXPECT_EQ(body.childAt(inBody(inspector).center()), inspector);
 
-    ASSERT_TRUE(test::waitUntil([&] { return rise->state() == QAbstractAnimation::Stopped; },
-                                int(2000 * test::kSanitizerTimeFactor)));
+    ASSERT_TRUE(test::waitUntil([&] { return rise->state() == QAbstractAnimation::Stopped; }, 10000))
+        << "the pane rises in " << EditorWorkspaceShell::raiseDurationMs << " ms";
     EXPECT_DOUBLE_EQ(shadow->blurRadius(), 2.0 * workspace_geometry::floatingElevation);
     EXPECT_DOUBLE_EQ(shadow->yOffset(), workspace_geometry::floatingElevation / 3.0);
 
