@@ -151,7 +151,7 @@ void IdeaMapWorkspace::build()
 
     IdeaMapPrompts *prompts = m_inputs.prompts;
     if (!prompts) {
-        auto dialogs = std::make_unique<DialogIdeaMapPrompts>();
+        auto dialogs = std::make_unique<DialogIdeaMapPrompts>(m_inputs.saves);
         dialogs->setParent(this);
         m_ownPrompts = std::move(dialogs);
         prompts = m_ownPrompts.get();
