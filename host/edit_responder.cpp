@@ -76,10 +76,23 @@ QString slotName(const QString &action)
     return action == deleteAction ? QStringLiteral("deleteSelection") : action;
 }
 
-bool send(const QString &action, QWidget *firstResponder, bool perform)
+// The shown widget of the responder's window that takes the actions no widget
+// on the focus chain handled.
+QWidget *editTarget(const QWidget *firstResponder)
 {
-    if (action.isEmpty())
-        return false;
+    QWidget *window = firstResponder ? firstResponder->window() : nullptr;
+    if (!window)
+        return nullptr;
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->property(editTargetProperty).toBool() && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+bool sendTo(const QString &action, QWidget *firstResponder, bool perform)
+{
     for (QWidget *widget = firstResponder; widget; widget = widget->parentWidget()) {
         const int index = invokableIndex(widget, slotName(action));
         if (index >= 0) {
@@ -93,6 +106,16 @@ bool send(const QString &action, QWidget *firstResponder, bool perform)
             break;
     }
     return false;
+}
+
+bool send(const QString &action, QWidget *firstResponder, bool perform)
+{
+    if (action.isEmpty())
+        return false;
+    if (sendTo(action, firstResponder, perform))
+        return true;
+    QWidget *target = editTarget(firstResponder);
+    return target && sendTo(action, target, perform);
 }
 
 } // namespace
@@ -110,7 +133,9 @@ QWidget *firstResponder(QWidget *window)
 {
     if (QWidget *focused = QApplication::focusWidget())
         return focused;
-    return window ? window->focusWidget() : nullptr;
+    if (!window)
+        return nullptr;
+    return window->focusWidget() ? window->focusWidget() : window;
 }
 
 bool canPerform(const QString &action, QWidget *firstResponder)

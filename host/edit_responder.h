@@ -13,15 +13,20 @@ namespace zembra {
 // a slot of the action's name and no arguments (Qt's text widgets have undo(),
 // redo(), cut(), copy(), paste() and selectAll(); "delete" calls a slot
 // deleteSelection()), or a text widget for which the host knows the action
-// itself ("delete", "pasteAndMatchStyle").
+// itself ("delete", "pasteAndMatchStyle"). When none on the way does, the
+// action goes the same way from the window's edit target: a shown widget with
+// the property `editTarget` set to true (the mode the window shows, which
+// keeps its edit actions while a control outside it has the focus).
 namespace edit_responder {
+
+inline constexpr char editTargetProperty[] = "editTarget";
 
 // The slot name for one of the six actions the App may ask for ("undo",
 // "redo", "cut", "copy", "paste", "selectAll"); nothing for any other name.
 std::optional<QString> slotForEditAction(const QString &action);
 
 // The widget the actions start from: the focused widget of the application,
-// or else the focus widget of the given window.
+// or else the focus widget of the given window, or else the window itself.
 QWidget *firstResponder(QWidget *window);
 
 // Whether some widget on the way would handle the action.

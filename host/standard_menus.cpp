@@ -59,8 +59,10 @@ void StandardMenus::buildApplicationMenu()
     QAction *quit = m_applicationMenu->addAction(u"Quit Zembra"_s);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_platformItems.insert(u"quit"_s, quit);
-    // Closing the windows lets each one finish its work; the last one closed ends the program.
-    connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
+    // A quit request, as a termination signal makes: the App saves what is
+    // typed anywhere (an open dialog's fields too) before the windows close,
+    // each finishing its work, and the program ends.
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void StandardMenus::addEditItem(QMenu *menu, const QString &title, const QKeySequence &key, const QString &action)

@@ -4,11 +4,31 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QVariant>
 
 namespace zembra {
 
+namespace {
+
+constexpr char registryProperty[] = "workspaceSaveRegistry";
+
+// The registry of the nearest window, from the dialog's parent up.
+WorkspaceSaveRegistry *registryOver(const QDialog &dialog)
+{
+    for (const QWidget *widget = dialog.parentWidget(); widget; widget = widget->parentWidget()) {
+        const QVariant value = widget->property(registryProperty);
+        if (value.isValid())
+            return static_cast<WorkspaceSaveRegistry *>(value.value<void *>());
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int execKeepingInput(QDialog &dialog, WorkspaceSaveRegistry *saves, std::function<void()> save)
 {
+    if (!saves)
+        saves = registryOver(dialog);
     if (saves && save) {
         QPointer<QDialog> open(&dialog);
         saves->add(&dialog, [open, save]() {
@@ -18,6 +38,12 @@ int execKeepingInput(QDialog &dialog, WorkspaceSaveRegistry *saves, std::functio
         });
     }
     return dialog.exec();
+}
+
+void keepDialogInputIn(QWidget *window, WorkspaceSaveRegistry *saves)
+{
+    if (window)
+        window->setProperty(registryProperty, saves ? QVariant::fromValue(static_cast<void *>(saves)) : QVariant());
 }
 
 } // namespace zembra

@@ -77,8 +77,12 @@ void ListDialogFrame::showState(const std::optional<QString> &error, bool loadin
 void ListDialogFrame::clearRows() const
 {
     while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Deleted only once the user action that redraws the list has
+            // ended; until then it must not be painted over the new rows.
+            widget->hide();
             deleteAfterUserActions(widget);
+        }
         delete item;
     }
 }

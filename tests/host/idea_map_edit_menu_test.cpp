@@ -17,6 +17,8 @@
 #include "support/event_wait.h"
 
 #include <QAbstractButton>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +38,16 @@ QAction *menuEntry(QMenuBar *bar, const QString &text)
                     return item;
             }
         }
+    }
+    return nullptr;
+}
+
+// The menu bar's menu with that title.
+QMenu *menuTitled(QMenuBar *bar, const QString &title)
+{
+    for (QAction *top : bar->actions()) {
+        if (top->menu() && top->text() == title)
+            return top->menu();
     }
     return nullptr;
 }
@@ -156,5 +168,77 @@ TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCa
     QTest::keyClick(inspectorButton, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 1; }));
     // The file holds what the map shows.
+    EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.document().boardId().value()).size(), 1u);
+}
+
+TEST_F(IdeaMapEditMenuTest, AfterAnInspectorChangeTheKeysAndTheEditMenuStillReachTheMap)
+{
+    IdeaMapWorkspace *workspace = openIdeaMap();
+    ASSERT_TRUE(workspace);
+    IdeaMapBoardController &board = workspace->controller()->board();
+    const qint64 card = board.document().cards().front().id;
+    QMenu *edit = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (edit = menuTitled(window->menuBar(), QStringLiteral("Edit"))); }));
+    // As the user opens the menu: its entries are enabled for the focus of the moment.
+    const auto choose = [&](const QString &entry) {
+        emit edit->aboutToShow();
+        QAction *item = menuEntry(window->menuBar(), entry);
+        ASSERT_TRUE(item && item->isEnabled()) << qPrintable(entry);
+        item->trigger();
+    };
+    const auto colour = [&] { return board.document().card(card) ? board.document().card(card)->colorValue : 0; };
+    // A swatch chosen with the focus on it (reached with Tab, or clicked
+    // where clicks focus) recolours the card and builds the inspector again.
+    const auto clickSwatch = [&](qint64 value) {
+        board.gestures().selectCard(card, false);
+        QApplication::processEvents();
+        // The shown body's swatch; an old body may wait, hidden, to be deleted.
+        QAbstractButton *swatch = nullptr;
+        for (auto *button :
+             workspace->inspector()->findChildren<QAbstractButton *>(QStringLiteral("idea-map-color-%1").arg(value))) {
+            if (button->isVisible())
+                swatch = button;
+        }
+        ASSERT_TRUE(swatch && swatch->isVisible());
+        swatch->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == swatch; }));
+        QTest::mouseClick(swatch, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return colour() == value; }));
+    };
+    workspace->setInspectorVisible(true);
+    const qint64 before = colour();
+    const qint64 blue = IdeaMapInspector::kCardPalette[1];
+    const qint64 green = IdeaMapInspector::kCardPalette[2];
+    ASSERT_NE(before, blue);
+
+    // The focus stays in the map; the menu's Undo and Redo reach it.
+    clickSwatch(blue);
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && workspace->isAncestorOf(focused)) << (focused ? qPrintable(focused->objectName()) : "none");
+    choose(QStringLiteral("Undo"));
+    ASSERT_TRUE(test::waitUntil([&] { return colour() == before; }));
+    choose(QStringLiteral("Redo"));
+    ASSERT_TRUE(test::waitUntil([&] { return colour() == blue; }));
+
+    // The keys, sent where the window sends them.
+    clickSwatch(green);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(window), Qt::Key_Z,
+                    Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return colour() == blue; }));
+
+    // Copy and paste after a swatch: a second card.
+    clickSwatch(green);
+    choose(QStringLiteral("Copy"));
+    choose(QStringLiteral("Paste"));
+    ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 2; }));
+
+    // The focus on a control of the window outside the map (the rail): the
+    // map is the mode shown, so the menu's Undo still reaches it.
+    auto *rail = window->findChild<QAbstractButton *>(QStringLiteral("RailMode_ideaMap"));
+    ASSERT_TRUE(rail);
+    rail->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == rail; }));
+    choose(QStringLiteral("Undo"));
+    ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 1; }));
     EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.document().boardId().value()).size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include "features/ai/ai_revision_dialog.h"
 #include "ui_kit/ai_settings_dialog.h"
 #include "ui_kit/ai_task_progress_dialog.h"
+#include "ui_kit/dialog_input_keeper.h"
 #include "features/ai/copy_branch_dialog.h"
 #include "jobs/background_jobs.h"
 
@@ -79,7 +80,11 @@ AiDialogPrompts::askTranslation(AiSettings settings, QString languageCode, QStri
 
 QCoro::Task<std::optional<QString>> AiDialogPrompts::askCopyTitle(QString title)
 {
-    co_return ask(_window.data(), &CopyBranchDialog::title, title);
+    if (!_window)
+        co_return std::nullopt;
+    CopyBranchDialog dialog(title, _window);
+    execKeepingInput(dialog, nullptr, [&dialog]() { dialog.create(); });
+    co_return dialog.title();
 }
 
 QCoro::Task<std::optional<StructureBranch>> AiDialogPrompts::runBranchTask(QString title, Task<StructureBranch> task)

@@ -10,16 +10,6 @@
 
 namespace zembra {
 
-namespace {
-
-CollectionsPrompts &dialogPrompts()
-{
-    static DialogCollectionsPrompts prompts;
-    return prompts;
-}
-
-} // namespace
-
 std::optional<AddToCollectionResult> showAddToCollectionDialog(QWidget *parent, const BookNode &node,
                                                                ProjectCollectionsRepository &collections,
                                                                CollectionsPrompts &prompts)
@@ -68,21 +58,26 @@ UiText addToCollectionMessage(const AddToCollectionResult &result)
     return UiText(uiKey("Collections updated")) + QStringLiteral(": ") + parts.join(QStringLiteral(" / "));
 }
 
-AddToCollectionCommand::AddToCollectionCommand(WorkspaceWindowContext &context, CollectionsPrompts *prompts)
+AddToCollectionCommand::AddToCollectionCommand(WorkspaceWindowContext &context, CollectionsPrompts *prompts,
+                                               WorkspaceSaveRegistry *saves)
     : AddToCollectionCommand(context.repository<ProjectCollectionsRepository>(), context.selectedNode(),
-                             [&context](const UiText &text) { context.showMessage(text.translated()); }, prompts)
+                             [&context](const UiText &text) { context.showMessage(text.translated()); }, prompts,
+                             saves)
 {
 }
 
 AddToCollectionCommand::AddToCollectionCommand(std::shared_ptr<ProjectCollectionsRepository> collections,
                                                std::optional<BookNode> node, CollectionsMessageSink showMessage,
-                                               CollectionsPrompts *prompts)
+                                               CollectionsPrompts *prompts, WorkspaceSaveRegistry *saves)
     : _collections(std::move(collections))
     , _node(std::move(node))
     , _showMessage(std::move(showMessage))
-    , _prompts(prompts ? prompts : &dialogPrompts())
+    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogCollectionsPrompts>(saves))
+    , _prompts(prompts ? prompts : _ownPrompts.get())
 {
 }
+
+AddToCollectionCommand::~AddToCollectionCommand() = default;
 
 bool AddToCollectionCommand::availableFor(const std::optional<BookNode> &node)
 {

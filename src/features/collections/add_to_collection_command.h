@@ -13,6 +13,7 @@ namespace zembra {
 
 class CollectionsPrompts;
 class ProjectCollectionsRepository;
+class WorkspaceSaveRegistry;
 class WorkspaceWindowContext;
 
 // How many manual collections a section joined and left; both 0 when
@@ -48,9 +49,12 @@ class AddToCollectionCommand
 public:
     // The open book's collections, the selected section and the message bar
     // of the window; the real dialogs when no prompts are given.
-    explicit AddToCollectionCommand(WorkspaceWindowContext &context, CollectionsPrompts *prompts = nullptr);
+    explicit AddToCollectionCommand(WorkspaceWindowContext &context, CollectionsPrompts *prompts = nullptr,
+                                    WorkspaceSaveRegistry *saves = nullptr);
     AddToCollectionCommand(std::shared_ptr<ProjectCollectionsRepository> collections, std::optional<BookNode> node,
-                           CollectionsMessageSink showMessage, CollectionsPrompts *prompts = nullptr);
+                           CollectionsMessageSink showMessage, CollectionsPrompts *prompts = nullptr,
+                           WorkspaceSaveRegistry *saves = nullptr);
+    ~AddToCollectionCommand();
 
     // Whether the command is offered for the selection: any node but a folder.
     static bool availableFor(const std::optional<BookNode> &node);
@@ -62,6 +66,7 @@ private:
     std::shared_ptr<ProjectCollectionsRepository> _collections;
     std::optional<BookNode> _node;
     CollectionsMessageSink _showMessage;
+    std::unique_ptr<CollectionsPrompts> _ownPrompts;
     CollectionsPrompts *_prompts;
 };
 

@@ -34,6 +34,9 @@ public:
     // The section types the drop-down offers after "Any type": all but folders.
     static std::vector<BookNodeType> offeredTypes();
 
+    // What the confirming button does; a blank name keeps the dialog open.
+    void save() { _submit(); }
+
 private:
     void _submit();
 

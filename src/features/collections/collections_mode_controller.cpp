@@ -7,11 +7,12 @@
 
 namespace zembra {
 
-CollectionsModeController::CollectionsModeController(WorkspaceWindowContext &context, CollectionsPrompts *prompts)
+CollectionsModeController::CollectionsModeController(WorkspaceWindowContext &context, CollectionsPrompts *prompts,
+                                                     WorkspaceSaveRegistry *saves)
     : BookModeController(context, {QStringLiteral("collections"), QString::fromUtf8(uiKey("Collections")),
                                    QStringLiteral("bookmarks"), QStringLiteral("bookmarks"),
                                    QString::fromUtf8(uiKey("Open a book to use collections"))})
-    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogCollectionsPrompts>())
+    , _ownPrompts(prompts ? nullptr : std::make_unique<DialogCollectionsPrompts>(saves))
     , _prompts(prompts ? prompts : _ownPrompts.get())
 {
 }

@@ -7,13 +7,15 @@
 namespace zembra {
 
 class CollectionsPrompts;
+class WorkspaceSaveRegistry;
 
 // The collections mode: the book's saved selections of sections.
 class CollectionsModeController : public BookModeController
 {
 public:
     // The real dialogs when no prompts are given.
-    explicit CollectionsModeController(WorkspaceWindowContext &context, CollectionsPrompts *prompts = nullptr);
+    explicit CollectionsModeController(WorkspaceWindowContext &context, CollectionsPrompts *prompts = nullptr,
+                                       WorkspaceSaveRegistry *saves = nullptr);
     ~CollectionsModeController() override;
 
     CollectionsPrompts &prompts() const { return *_prompts; }

@@ -5,6 +5,7 @@
 #include "features/collections/collection_nodes_dialog.h"
 #include "features/collections/delete_collection_dialog.h"
 #include "features/collections/new_collection_dialog.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 namespace zembra {
 
@@ -12,7 +13,8 @@ std::optional<CollectionDraft> DialogCollectionsPrompts::editCollection(
     QWidget *parent, ProjectCollectionKind kind, const std::optional<ProjectCollection> &collection)
 {
     CollectionEditorDialog dialog(kind, collection, parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.draft() : std::nullopt;
+    const int result = execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
+    return result == QDialog::Accepted ? dialog.draft() : std::nullopt;
 }
 
 std::optional<std::set<qint64>> DialogCollectionsPrompts::chooseMembers(QWidget *parent,
@@ -42,7 +44,8 @@ std::optional<CollectionMembershipDraft> DialogCollectionsPrompts::chooseMembers
 std::optional<QString> DialogCollectionsPrompts::newCollectionName(QWidget *parent)
 {
     NewCollectionDialog dialog(parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.name() : std::nullopt;
+    const int result = execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
+    return result == QDialog::Accepted ? dialog.name() : std::nullopt;
 }
 
 } // namespace zembra

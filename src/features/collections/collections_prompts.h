@@ -60,9 +60,18 @@ public:
     virtual std::optional<QString> newCollectionName(QWidget *parent) = 0;
 };
 
+class WorkspaceSaveRegistry;
+
+// A dialog of typed input that is open when the program ends answers what it
+// holds, as its Save button would, through the window's save registry.
 class DialogCollectionsPrompts : public CollectionsPrompts
 {
 public:
+    explicit DialogCollectionsPrompts(WorkspaceSaveRegistry *saves = nullptr)
+        : _saves(saves)
+    {
+    }
+
     std::optional<CollectionDraft> editCollection(QWidget *parent, ProjectCollectionKind kind,
                                                   const std::optional<ProjectCollection> &collection) override;
     std::optional<std::set<qint64>> chooseMembers(QWidget *parent, const std::vector<BookNode> &nodes,
@@ -72,6 +81,9 @@ public:
                                                                const std::vector<ProjectCollection> &manual,
                                                                const std::set<qint64> &initial) override;
     std::optional<QString> newCollectionName(QWidget *parent) override;
+
+private:
+    WorkspaceSaveRegistry *_saves;
 };
 
 } // namespace zembra

@@ -21,6 +21,9 @@ public:
     const std::optional<QString> &name() const { return _name; }
     QLineEdit *nameField() const { return _field; }
 
+    // What the confirming button does; a blank name keeps the dialog open.
+    void save() { _submit(); }
+
 private:
     void _submit();
 

@@ -115,16 +115,18 @@ TextPromptDialog::TextPromptDialog(const QString &englishTitle, const QString &e
     auto *label = new LocalizedText(englishLabel, this);
     applyTextStyle(label, AppTextStyle::labelMedium);
     column->addWidget(label);
-    auto *field = new QLineEdit(initialValue, this);
-    field->setObjectName(QStringLiteral("PromptField"));
-    field->selectAll();
-    column->addWidget(field);
-    auto save = [this, field]() {
-        _result = field->text();
-        accept();
-    };
-    connect(field, &QLineEdit::returnPressed, this, save);
-    column->addLayout(cancelAndSave(this, save));
+    _field = new QLineEdit(initialValue, this);
+    _field->setObjectName(QStringLiteral("PromptField"));
+    _field->selectAll();
+    column->addWidget(_field);
+    connect(_field, &QLineEdit::returnPressed, this, &TextPromptDialog::save);
+    column->addLayout(cancelAndSave(this, [this]() { save(); }));
+}
+
+void TextPromptDialog::save()
+{
+    _result = _field->text();
+    accept();
 }
 
 } // namespace zembra

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <optional>
 
+class QLineEdit;
 class QPlainTextEdit;
 
 namespace zembra {
@@ -41,8 +42,11 @@ public:
     TextPromptDialog(const QString &englishTitle, const QString &englishLabel, const QString &initialValue,
                      QWidget *parent = nullptr);
     const std::optional<QString> &result() const { return _result; }
+    // What Save does.
+    void save();
 
 private:
+    QLineEdit *_field = nullptr;
     std::optional<QString> _result;
 };
 

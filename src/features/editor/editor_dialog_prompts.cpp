@@ -4,6 +4,7 @@
 #include "features/editor/planning_links_picker_dialog.h"
 #include "features/editor/version_comparison_dialog.h"
 #include "features/media/image_picker_dialog.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 namespace zembra {
 
@@ -21,7 +22,7 @@ QCoro::Task<std::optional<QString>> DialogEditorPrompts::askText(QString title, 
     if (!_window)
         co_return std::nullopt;
     TextPromptDialog dialog(title, label, initialValue, _window);
-    dialog.exec();
+    execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
     co_return dialog.result();
 }
 
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<QString>> DialogEditorPrompts::askCommentBody(std::opt
     if (!_window)
         co_return std::nullopt;
     CommentBodyDialog dialog(quotedText, initialValue, _window);
-    dialog.exec();
+    execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
     co_return dialog.result();
 }
 

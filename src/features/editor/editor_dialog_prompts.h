@@ -9,6 +9,7 @@ namespace zembra {
 
 class FilePanels;
 class MediaPrompts;
+class WorkspaceSaveRegistry;
 
 // The editor mode's questions as real modal dialogs over the window.
 class DialogEditorPrompts : public EditorPrompts
@@ -16,6 +17,9 @@ class DialogEditorPrompts : public EditorPrompts
 public:
     DialogEditorPrompts(QWidget *window, FilePanels *panels, MediaPrompts *mediaPrompts,
                         std::function<void(const QString &)> showMessage);
+
+    // Where an open dialog keeps its typed input when the program ends.
+    void setSaves(WorkspaceSaveRegistry *saves) { _saves = saves; }
 
     QCoro::Task<std::optional<QString>> askText(QString title, QString label, QString initialValue) override;
     QCoro::Task<std::optional<QString>> askCommentBody(std::optional<QString> quotedText,
@@ -33,6 +37,7 @@ private:
     FilePanels *_panels;
     MediaPrompts *_mediaPrompts;
     std::function<void(const QString &)> _showMessage;
+    WorkspaceSaveRegistry *_saves = nullptr;
 };
 
 } // namespace zembra

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -25,7 +26,7 @@ constexpr int kMessageWidth = 420;
 std::optional<QString> DialogIdeaMapPrompts::askName(const QString &englishTitle, const QString &initialValue)
 {
     IdeaMapNameDialog dialog(englishTitle, initialValue, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, m_saves, [&dialog]() { dialog.accept(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.value();
 }
@@ -33,7 +34,7 @@ std::optional<QString> DialogIdeaMapPrompts::askName(const QString &englishTitle
 std::optional<IdeaNoteDraft> DialogIdeaMapPrompts::noteDraft(const std::optional<IdeaMapCard> &card)
 {
     IdeaNoteDialog dialog(card, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, m_saves, [&dialog]() { dialog.accept(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }
@@ -41,7 +42,7 @@ std::optional<IdeaNoteDraft> DialogIdeaMapPrompts::noteDraft(const std::optional
 std::optional<IdeaConnectionDraft> DialogIdeaMapPrompts::connectionDraft(const std::optional<IdeaMapConnection> &connection)
 {
     IdeaConnectionDialog dialog(connection, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, m_saves, [&dialog]() { dialog.save(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }
@@ -103,7 +104,7 @@ std::optional<GroupStructureDraft> DialogIdeaMapPrompts::groupStructure(qsizetyp
                                                                         const std::vector<BookNode> &nodes)
 {
     IdeaMapGroupStructureDialog dialog(count, groupTitle, nodes, m_parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, m_saves, [&dialog]() { dialog.save(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }

@@ -7,10 +7,19 @@
 
 namespace zembra {
 
-// The idea map's questions as the real modal dialogs.
+class WorkspaceSaveRegistry;
+
+// The idea map's questions as the real modal dialogs. A dialog of typed input
+// that is open when the program ends answers what it holds, as its Save
+// button would, through the window's save registry.
 class DialogIdeaMapPrompts : public IdeaMapPrompts
 {
 public:
+    explicit DialogIdeaMapPrompts(WorkspaceSaveRegistry *saves = nullptr)
+        : m_saves(saves)
+    {
+    }
+
     // The window the dialogs are modal to (none: application modal).
     void setParent(QWidget *parent) { m_parent = parent; }
 
@@ -30,6 +39,7 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
+    WorkspaceSaveRegistry *m_saves = nullptr;
 };
 
 } // namespace zembra

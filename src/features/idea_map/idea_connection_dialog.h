@@ -23,6 +23,8 @@ public:
 
     // Valid once the dialog was accepted.
     IdeaConnectionDraft draft() const { return _draft; }
+    // What the Create or Save button does.
+    void save() { _finish(false); }
 
 private:
     void _finish(bool deleteRequested);

@@ -12,6 +12,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
@@ -221,6 +222,8 @@ void IdeaMapInspector::refresh()
 
 void IdeaMapInspector::rebuild()
 {
+    const QWidget *focused = QApplication::focusWidget();
+    const bool bodyHadFocus = m_body && focused && (focused == m_body || m_body->isAncestorOf(focused));
     if (m_body) {
         m_bodyLayout->removeWidget(m_body);
         // A dialog opened from the old body may still be running: it goes
@@ -243,6 +246,8 @@ void IdeaMapInspector::rebuild()
     m_body = content;
     m_bodyLayout->addWidget(m_body);
     m_body->show();
+    if (bodyHadFocus && m_actions.keepFocus)
+        m_actions.keepFocus();
 }
 
 QWidget *IdeaMapInspector::buildEmpty()

@@ -40,6 +40,10 @@ public:
     struct Actions
     {
         std::function<void()> hide;
+        // Takes the focus back into the map when the control that had it
+        // went with a rebuilt body, so the map's keys and the window's Edit
+        // menu still reach it.
+        std::function<void()> keepFocus;
         std::function<void(qint64 nodeId)> openNode;
         std::function<void(const IdeaMapCard &)> openReference;
         std::function<void()> createStructureItems;

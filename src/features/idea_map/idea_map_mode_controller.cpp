@@ -18,7 +18,8 @@ namespace zembra {
 
 IdeaMapModeController::IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels,
                                              MediaPrompts *mediaPrompts, IdeaMapPrompts *prompts,
-                                             RichClipboard *clipboard, BackgroundJobs *jobs)
+                                             RichClipboard *clipboard, BackgroundJobs *jobs,
+                                             WorkspaceSaveRegistry *saves)
     : BookModeController(context, {QStringLiteral("ideaMap"), QString::fromUtf8(uiKey("Idea map")), QStringLiteral("hub"),
                                    QStringLiteral("hub"), QString::fromUtf8(uiKey("Open a book to use the idea map"))})
     , _panels(panels)
@@ -26,6 +27,7 @@ IdeaMapModeController::IdeaMapModeController(WorkspaceWindowContext &context, Fi
     , _prompts(prompts)
     , _clipboard(clipboard)
     , _jobs(jobs)
+    , _saves(saves)
 {
 }
 
@@ -80,6 +82,7 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
     };
     inputs.planning = ctx.repository<ProjectPlanningRepository>();
     inputs.prompts = _prompts;
+    inputs.saves = _saves;
     inputs.pickImage = std::move(pickImage);
     inputs.showMessage = [&ctx](const UiText &text) { ctx.showMessage(text.translated()); };
     inputs.structure = ctx.repository<ProjectStructureRepository>();

@@ -13,6 +13,7 @@ class FilePanels;
 class IdeaMapPrompts;
 class MediaPrompts;
 class RichClipboard;
+class WorkspaceSaveRegistry;
 
 // The idea map mode. A jump with a section or a planning item becomes the
 // card the map reveals; the map reports when it has.
@@ -23,7 +24,8 @@ public:
     // without prompts it shows the real dialogs.
     explicit IdeaMapModeController(WorkspaceWindowContext &context, FilePanels *panels = nullptr,
                                    MediaPrompts *mediaPrompts = nullptr, IdeaMapPrompts *prompts = nullptr,
-                                   RichClipboard *clipboard = nullptr, BackgroundJobs *jobs = nullptr);
+                                   RichClipboard *clipboard = nullptr, BackgroundJobs *jobs = nullptr,
+                                   WorkspaceSaveRegistry *saves = nullptr);
 
     // The card the map is to reveal, until it reports it revealed.
     const std::optional<IdeaMapFocusTarget> &focusTarget() const { return _focusTarget; }
@@ -41,6 +43,7 @@ private:
     IdeaMapPrompts *_prompts;
     RichClipboard *_clipboard;
     BackgroundJobs *_jobs;
+    WorkspaceSaveRegistry *_saves;
     std::optional<IdeaMapFocusTarget> _focusTarget;
 };
 

@@ -189,6 +189,13 @@ IdeaMapGroupStructureDialog::IdeaMapGroupStructureDialog(qsizetype count, const 
     follow();
 }
 
+void IdeaMapGroupStructureDialog::save()
+{
+    // A blank title keeps the dialog open, as it keeps Create disabled.
+    if (m_create->isEnabled())
+        accept();
+}
+
 GroupStructureDraft IdeaMapGroupStructureDialog::draft() const
 {
     return {ecma::trim(m_title->text()), BookNodeType(m_container->currentData().toInt()),

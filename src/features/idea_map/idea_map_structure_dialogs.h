@@ -56,6 +56,8 @@ public:
     IdeaMapGroupStructureDialog(qsizetype count, const QString &groupTitle, const std::vector<BookNode> &nodes,
                                 QWidget *parent = nullptr);
     GroupStructureDraft draft() const;
+    // What Create does; nothing while the title is blank.
+    void save();
     QPushButton *createButton() const { return m_create; }
 
 private:

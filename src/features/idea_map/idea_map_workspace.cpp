@@ -59,6 +59,9 @@ QWidget *centred(QWidget *child)
 IdeaMapWorkspace::IdeaMapWorkspace(IdeaMapWorkspaceInputs inputs, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("IdeaMapWorkspace"));
+    // While the map is shown, the window's Edit menu sends it the actions
+    // that no focused control takes (the focus on the rail, the app bar).
+    setProperty("editTarget", true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget;
@@ -148,7 +151,7 @@ void IdeaMapWorkspace::build()
 
     IdeaMapPrompts *prompts = m_inputs.prompts;
     if (!prompts) {
-        auto dialogs = std::make_unique<DialogIdeaMapPrompts>();
+        auto dialogs = std::make_unique<DialogIdeaMapPrompts>(m_inputs.saves);
         dialogs->setParent(this);
         m_ownPrompts = std::move(dialogs);
         prompts = m_ownPrompts.get();
@@ -264,6 +267,10 @@ void IdeaMapWorkspace::build()
     panelRow->addWidget(line(Qt::Vertical));
     IdeaMapInspector::Actions inspectorActions;
     inspectorActions.hide = [this] { setInspectorVisible(false); };
+    inspectorActions.keepFocus = [this] {
+        if (m_canvas)
+            m_canvas->setFocus(Qt::OtherFocusReason);
+    };
     inspectorActions.openNode = [this](qint64 nodeId) {
         if (m_inputs.openNode)
             m_inputs.openNode(nodeId);

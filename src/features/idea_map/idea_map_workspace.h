@@ -27,6 +27,7 @@ class IdeaMapExchangeCommands;
 class IdeaMapProjectItemsPanel;
 class IdeaMapStructureCommands;
 class IdeaMapInspector;
+class WorkspaceSaveRegistry;
 class IdeaMapPrompts;
 class IdeaMapToolbar;
 class IdeaMapWorkspaceController;
@@ -49,6 +50,8 @@ struct IdeaMapWorkspaceInputs
     std::shared_ptr<ProjectPlanningRepository> planning;
     // The map's questions; none: the real dialogs.
     IdeaMapPrompts *prompts = nullptr;
+    // Where the real dialogs keep their typed input when the program ends.
+    WorkspaceSaveRegistry *saves = nullptr;
     // Asks for an image of the project (none: cancelled).
     std::function<std::optional<BookImageAsset>()> pickImage;
     std::function<void(const UiText &)> showMessage;

@@ -27,6 +27,8 @@ public:
 
     // The texts as saved; nothing until Save closed the dialog.
     const std::optional<ImageDetailsDraft> &draft() const { return _draft; }
+    // What Save does.
+    void save() { _save(); }
 
 private:
     void _save();

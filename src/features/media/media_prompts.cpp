@@ -5,6 +5,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ std::optional<ImageDetailsDraft> DialogMediaPrompts::imageDetails(QWidget *paren
                                                                   const std::optional<BookImageAsset> &image)
 {
     ImageDetailsDialog dialog(initialName, image, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, nullptr, [&dialog]() { dialog.save(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }

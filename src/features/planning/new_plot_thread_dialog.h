@@ -25,6 +25,9 @@ public:
     QLineEdit *nameField() const { return _name; }
     QPlainTextEdit *summaryField() const { return _summary; }
 
+    // What the confirming button does.
+    void save() { _create(); }
+
 private:
     void _create();
 

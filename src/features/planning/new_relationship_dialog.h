@@ -30,6 +30,9 @@ public:
     QLineEdit *labelField() const { return _label; }
     QPlainTextEdit *detailsField() const { return _details; }
 
+    // What the confirming button does.
+    void save() { _add(); }
+
 private:
     void _add();
 

@@ -29,6 +29,9 @@ public:
     // None when the cell is empty.
     LocalizedButton *removeButton() const { return _remove; }
 
+    // What the confirming button does.
+    void save() { _answerWith(false); }
+
 private:
     void _answerWith(bool remove);
 

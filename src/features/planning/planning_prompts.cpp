@@ -32,7 +32,7 @@ std::optional<RelationshipDraft> DialogPlanningPrompts::askRelationship(QWidget 
                                                                         const std::vector<PlanningItem> &candidates)
 {
     NewRelationshipDialog dialog(candidates, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }
@@ -41,14 +41,14 @@ std::optional<PlanningCellDraft> DialogPlanningPrompts::askCellNote(QWidget *par
                                                                     const PlanningCellQuestion &question)
 {
     PlanningCellDialog dialog(question, parent);
-    dialog.exec();
+    execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); });
     return dialog.answer();
 }
 
 std::optional<PlotThreadDraft> DialogPlanningPrompts::askPlotThread(QWidget *parent)
 {
     NewPlotThreadDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, _saves, [&dialog]() { dialog.save(); }) != QDialog::Accepted)
         return std::nullopt;
     return dialog.draft();
 }

@@ -27,6 +27,8 @@ public:
     QLineEdit *titleField() const { return _title; }
     QComboBox *typeBox() const { return _type; }
     LocalizedButton *createButton() const { return _create; }
+    // What Create does; a blank title keeps the dialog open.
+    void save() { create(); }
 
 private:
     void typeChanged(int index);

@@ -54,6 +54,8 @@ void HomeDefaultPrompts::connectState(WorkspaceWindowState &state)
 {
     if (_goalsPrompts)
         _goalsPrompts->setSaves(&state.saves());
+    if (_editorPrompts)
+        _editorPrompts->setSaves(&state.saves());
     if (_aiPrompts)
         _aiPrompts->setJobs(&state.services().backgroundJobs());
 }

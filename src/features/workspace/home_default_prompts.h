@@ -10,6 +10,7 @@ class QWidget;
 namespace zembra {
 
 class AiDialogPrompts;
+class DialogEditorPrompts;
 class DialogWritingGoalsPrompts;
 
 // The window's real dialogs, file panels and clipboard: made here for each
@@ -35,7 +36,7 @@ private:
     std::unique_ptr<WorkspacePrompts> _prompts;
     std::unique_ptr<FilePanels> _filePanels;
     std::unique_ptr<MediaPrompts> _mediaPrompts;
-    std::unique_ptr<EditorPrompts> _editorPrompts;
+    std::unique_ptr<DialogEditorPrompts> _editorPrompts;
     std::unique_ptr<RichClipboard> _clipboard;
     std::unique_ptr<WorkspaceDialogs> _dialogs;
     std::unique_ptr<StructurePrompts> _structurePrompts;

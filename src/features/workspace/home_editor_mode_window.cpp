@@ -72,7 +72,7 @@ bool HomeEditorModeWindow::canAddToCollection(const std::optional<BookNode> &nod
 
 void HomeEditorModeWindow::addToCollection(QWidget *parent)
 {
-    AddToCollectionCommand(_context).run(parent);
+    AddToCollectionCommand(_context, nullptr, &_context.saves()).run(parent);
 }
 
 void HomeEditorModeWindow::checkSection(qint64 nodeId)

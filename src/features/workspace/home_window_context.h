@@ -38,6 +38,9 @@ public:
     HomeWindowContext(HomeWindowHost &host, WorkspaceServices &services, WorkspaceControllers &controllers,
                       WorkspacePanes &panes, WorkspaceSaveRegistry &saves);
 
+    // What the window saves before the program ends, an open dialog's input too.
+    WorkspaceSaveRegistry &saves() { return _saves; }
+
     std::shared_ptr<ProjectFileRepository> project() const override;
     std::vector<BookNode> nodes() const override;
     std::optional<BookNode> selectedNode() const override;

@@ -3,6 +3,7 @@
 #include "data/store/repositories/project_search_repository.h"
 #include "features/structure/node_draft_dialog.h"
 #include "features/structure/structure_import_placement_dialog.h"
+#include "ui_kit/dialog_input_keeper.h"
 #include "ui_kit/full_window_page.h"
 
 namespace zembra {
@@ -19,7 +20,7 @@ QCoro::Task<std::optional<NodeDraft>> StructureDialogPrompts::askNodeDraft(QStri
     if (!_window)
         co_return std::nullopt;
     NodeDraftDialog dialog(initialTitle, initialType, _window);
-    dialog.exec();
+    execKeepingInput(dialog, nullptr, [&dialog]() { dialog.save(); });
     co_return dialog.draft();
 }
 

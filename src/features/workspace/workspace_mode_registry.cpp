@@ -31,10 +31,10 @@ void registerBuiltInModes(WorkspaceModeRegistry &registry, WorkspaceWindowContex
                           const BuiltInModeServices &services)
 {
     registry.add(std::make_unique<EditorModeController>(*services.editor, *services.editorWindow));
-    registry.add(std::make_unique<CollectionsModeController>(context));
+    registry.add(std::make_unique<CollectionsModeController>(context, nullptr, services.saves));
     registry.add(std::make_unique<BoardModeController>(context, nullptr, services.saves));
     registry.add(std::make_unique<IdeaMapModeController>(context, services.filePanels, services.mediaPrompts,
-                                                          nullptr, services.clipboard, services.jobs));
+                                                          nullptr, services.clipboard, services.jobs, services.saves));
     registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::character, nullptr, services.saves));
     registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::plotThread, nullptr, services.saves));
     registry.add(std::make_unique<PlanningModeController>(context, PlanningItemType::location, nullptr, services.saves));

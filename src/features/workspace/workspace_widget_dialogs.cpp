@@ -10,6 +10,7 @@
 #include "features/workspace/project_trash_dialog.h"
 #include "features/workspace/text_question_dialog.h"
 #include "ui_kit/workspace_prompts.h"
+#include "ui_kit/dialog_input_keeper.h"
 #include "ui_kit/full_window_page.h"
 
 namespace zembra {
@@ -42,7 +43,7 @@ QCoro::Task<std::optional<QString>> WorkspaceWidgetDialogs::askText(UiText title
                                                                     UiText actionLabel, QString actionIcon)
 {
     TextQuestionDialog dialog(title, label, initialText, actionLabel, actionIcon, _window);
-    if (dialog.exec() != QDialog::Accepted)
+    if (execKeepingInput(dialog, nullptr, [&dialog]() { dialog.accept(); }) != QDialog::Accepted)
         co_return std::nullopt;
     co_return dialog.text();
 }

@@ -26,6 +26,7 @@
 #include "session/workspace_save_registry.h"
 #include "session/workspace_window_context.h"
 #include "theme/app_theme.h"
+#include "ui_kit/dialog_input_keeper.h"
 #include "ui_kit/message_bar.h"
 
 #include <QApplication>
@@ -75,6 +76,9 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     });
     _state = makeWorkspaceWindowState(std::move(inputs), std::move(environment), this).release();
     _defaultPrompts->connectState(*_state);
+    // A dialog of typed input open over the window when the program ends
+    // keeps what it holds through the window's saves.
+    keepDialogInputIn(this, &_state->saves());
 
     _pages = new QStackedLayout(this);
     _loader = new ZembraLoader(QStringLiteral("Opening library"), this);
@@ -152,6 +156,7 @@ ZembraHome::~ZembraHome()
 {
     // Saves typed text and closes the project while the panes still exist.
     _state->teardown();
+    keepDialogInputIn(this, nullptr);
 }
 
 void ZembraHome::updateInputs(ZembraHomeInputs inputs)

@@ -6,6 +6,7 @@
 #include "features/workspace/manuscript_import_target_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
 #include "l10n/localized_button.h"
+#include "l10n/user_action.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -170,6 +171,31 @@ TEST_F(ProjectDialogsTest, TheBackupHistoryListsMakesAndRestoresBackups)
     awaitTask(dialog.restore(dialog.backups().back()));
     EXPECT_EQ(dialog.answer(), std::optional<bool>(true));
     EXPECT_EQ(db->listNodes().front().title, QStringLiteral("Chapter"));
+}
+
+TEST_F(ProjectDialogsTest, TheBackupHistoryShowsOnlyTheNewRowsWhileTheActionGoesOn)
+{
+    // The dialog runs inside the menu action that opened it, so the rows it
+    // replaces are deleted only once that action ends: until then they must
+    // be out of sight, not painted over the new list.
+    ProjectBackupService service;
+    service.setClock(clock.function());
+    ProjectBackupManagerDialog dialog(db, service, prompts);
+    const auto shownRows = [&dialog]() {
+        int shown = 0;
+        for (const QWidget *row : dialog.findChildren<QWidget *>(QStringLiteral("backupRow")))
+            shown += row->isVisibleTo(&dialog) ? 1 : 0;
+        return shown;
+    };
+    runUserAction([&]() {
+        auto *create = dialog.findChild<LocalizedButton *>(QStringLiteral("backupCreate"));
+        for (int made = 1; made <= 3; ++made) {
+            clock.advance(60'000);
+            QTest::mouseClick(create, Qt::LeftButton);
+            ASSERT_EQ(dialog.backups().size(), std::size_t(made));
+            EXPECT_EQ(shownRows(), made);
+        }
+    });
 }
 
 TEST(ManuscriptImportTargetDialog, OffersABranchOnlyWithAnOpenProject)

@@ -7,6 +7,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/dialog_input_keeper.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
@@ -129,12 +131,21 @@ private:
     IconButton *_removeColumn = nullptr;
 };
 
+// Runs the dialog; with `confirm`, the object name of its confirming button,
+// the end of the program presses that button for whatever the fields hold.
 template<typename T>
-std::optional<T> runDialog(QDialog *dialog, std::optional<T> &result)
+std::optional<T> runDialog(QDialog *dialog, std::optional<T> &result, const char *confirm = nullptr)
 {
     // The dialog's parent may go while it runs; it then takes the dialog along.
     QPointer<QDialog> guard(dialog);
-    dialog->exec();
+    if (confirm) {
+        execKeepingInput(*dialog, nullptr, [guard, confirm]() {
+            if (auto *button = guard ? guard->findChild<QPushButton *>(QString::fromLatin1(confirm)) : nullptr)
+                button->click();
+        });
+    } else {
+        dialog->exec();
+    }
     delete guard.data();
     return result;
 }
@@ -303,20 +314,20 @@ std::optional<QString> QtVisualEditorDialogs::chooseColor(QWidget *parent, bool 
 std::optional<VisualEditorLink> QtVisualEditorDialogs::askLink(QWidget *parent, const QString &text)
 {
     std::optional<VisualEditorLink> result;
-    return runDialog(createLinkDialog(parent, text, result), result);
+    return runDialog(createLinkDialog(parent, text, result), result, "link-insert");
 }
 
 std::optional<ManuscriptTable> QtVisualEditorDialogs::editTable(QWidget *parent, const ManuscriptTable &table)
 {
     std::optional<ManuscriptTable> result;
-    return runDialog(createTableDialog(parent, table, result), result);
+    return runDialog(createTableDialog(parent, table, result), result, "table-save");
 }
 
 std::optional<QString> QtVisualEditorDialogs::askImportantText(QWidget *parent, const QString &confirmLabel,
                                                                const QString &text)
 {
     std::optional<QString> result;
-    return runDialog(createImportantDialog(parent, confirmLabel, text, result), result);
+    return runDialog(createImportantDialog(parent, confirmLabel, text, result), result, "important-confirm");
 }
 
 } // namespace zembra

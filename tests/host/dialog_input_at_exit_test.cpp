@@ -1,0 +1,269 @@
+// The real window in a process of its own, with a dialog of typed input open
+// when the program ends: through the host's Quit and through SIGTERM, what
+// the dialog holds is stored as its Save button would store it. The file is
+// read afterwards with a connection of the test's own.
+#include "app_delegate.h"
+#include "main_window.h"
+#include "termination_signals.h"
+
+#include "app/app_entry.h"
+#include "data/library/database_location.h"
+#include "data/library/library_database.h"
+#include "data/store/project_database.h"
+#include "features/editor/comment_body_dialog.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/idea_map/idea_map_workspace.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "features/idea_map/idea_note_dialog.h"
+#include "features/onboarding/welcome_onboarding_service.h"
+#include "support/child_role.h"
+#include "support/event_wait.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace zembra;
+
+namespace {
+
+const QString typingRole = QStringLiteral("type-into-dialog");
+const QString chapterText = QStringLiteral("The harbour was quiet.");
+// Typed into the dialogs; Cyrillic, as the author's text may be.
+const QString noteTitle = QStringLiteral("Маяк");
+const QString noteBody = QStringLiteral("Светит до утра.");
+const QString commentBody = QStringLiteral("Проверить дату.");
+
+// Types the text as key presses, one character at a time (QTest's clicks
+// take only ASCII).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void report(const char *line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// The host menu bar's entry with that text.
+QAction *menuEntry(QMenuBar *bar, const QString &text)
+{
+    for (QAction *top : bar->actions()) {
+        if (QMenu *menu = top->menu()) {
+            for (QAction *item : menu->actions()) {
+                if (item->text() == text)
+                    return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The child: the host window with the App and the termination signals as
+// the program installs them. It opens the dialog ("note": the idea map's
+// "Add note to map"; "comment": a comment on the editor's selection), types
+// into it and reports "typed"; with "quit" it then chooses the host's Quit
+// itself, else it waits for the test's SIGTERM.
+int typeIntoDialog(const QStringList &arguments)
+{
+    if (arguments.size() != 5)
+        return 2;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
+    setDatabaseFolderOverride(arguments[1]);
+    const bool note = arguments[3] == QStringLiteral("note");
+    const bool quit = arguments[4] == QStringLiteral("quit");
+    {
+        LibraryDatabase library;
+        QStringList seen;
+        for (const WelcomeOnboardingSlide &slide : welcomeOnboardingSlides())
+            seen << slide.id;
+        WelcomeOnboardingService(library).markSeen(seen);
+        library.close();
+    }
+
+    TerminationSignals terminationSignals;
+    if (!terminationSignals.isInstalled())
+        return 4;
+    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+        return startZembraApp(hostView, messenger, nullptr);
+    });
+    delegate.launch({arguments[0]});
+    MainWindow *window = delegate.mainWindow();
+
+    ManuscriptVisualEditor *editor = nullptr;
+    if (!test::waitUntil(
+            [&] {
+                editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+                return editor && editor->isVisible() && editor->toPlainText().contains(chapterText);
+            },
+            60000))
+        return 5;
+
+    // What opens the dialog; it runs in a nested loop until the program ends.
+    std::function<void()> open;
+    if (note) {
+        auto *rail = window->findChild<QAbstractButton *>(QStringLiteral("RailMode_ideaMap"));
+        if (!rail)
+            return 6;
+        rail->click();
+        IdeaMapWorkspace *workspace = nullptr;
+        if (!test::waitUntil(
+                [&] {
+                    workspace = window->findChild<IdeaMapWorkspace *>();
+                    return workspace && workspace->controller()
+                           && workspace->controller()->state() == IdeaMapWorkspaceController::State::ready;
+                },
+                30000))
+            return 7;
+        auto *add = workspace->findChild<QAbstractButton *>(QStringLiteral("ideaMapAddNote"));
+        if (!add)
+            return 8;
+        open = [add] { add->click(); };
+    } else {
+        // The formatting bar's "Comment on selection", once the selection enables it.
+        editor->setFocus();
+        editor->selectAll();
+        QAbstractButton *comment = nullptr;
+        if (!test::waitUntil(
+                [&] {
+                    for (auto *button : window->findChildren<QAbstractButton *>(QStringLiteral("CommentOnSelection"))) {
+                        if (button->isVisible() && button->isEnabled())
+                            comment = button;
+                    }
+                    return comment != nullptr;
+                },
+                10000))
+            return 9;
+        open = [comment] { comment->click(); };
+    }
+
+    QTimer typing;
+    typing.setInterval(20);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        const bool shown = note ? qobject_cast<IdeaNoteDialog *>(dialog) != nullptr
+                                : qobject_cast<CommentBodyDialog *>(dialog) != nullptr;
+        if (!shown || !dialog->isVisible())
+            return;
+        typing.stop();
+        if (note)
+            typeText(dialog->findChild<QLineEdit *>(), noteTitle);
+        typeText(dialog->findChild<QPlainTextEdit *>(), note ? noteBody : commentBody);
+        report("typed");
+        if (quit) {
+            // The host's Quit, as its menu or a platform menu chooses it.
+            QAction *item = menuEntry(window->menuBar(), QStringLiteral("Quit Zembra"));
+            if (item)
+                item->trigger();
+            else
+                report("no quit item");
+        }
+    });
+    typing.start();
+    QTimer::singleShot(0, window, open);
+    const int code = QApplication::exec();
+    std::printf("quit %d\n", code);
+    std::fflush(stdout);
+    return code;
+}
+
+const bool registered = test::registerChildRole(typingRole, typeIntoDialog);
+
+QStringList storedRows(const QString &path, const char *sql)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    SQLite::Statement query(db, sql);
+    QStringList rows;
+    while (query.executeStep())
+        rows << QString::fromStdString(query.getColumn(0).getString());
+    return rows;
+}
+
+} // namespace
+
+TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
+{
+    ASSERT_TRUE(registered);
+    const struct
+    {
+        const char *dialog;
+        const char *end;
+    } cases[] = {{"note", "sigterm"}, {"note", "quit"}, {"comment", "sigterm"}, {"comment", "quit"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.end);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString book = dir.filePath(QStringLiteral("book.zembra"));
+        {
+            ProjectDatabase db(book);
+            db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
+            const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
+            db.createVersion(chapterText, QStringLiteral("Draft 1"), chapter);
+            const qint64 board = db.getOrCreateIdeaMapBoard().id;
+            db.createIdeaMapCard(board, IdeaMapCardKind::note, QStringLiteral("Harbour"), QString(), 200, 200, 232, 132);
+            db.close();
+        }
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    test::childRoleArguments(typingRole, {book, dir.filePath(QStringLiteral("library")),
+                                                          dir.filePath(QStringLiteral("settings")),
+                                                          QString::fromLatin1(c.dialog), QString::fromLatin1(c.end)}));
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QString output;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput,
+                         [&] { output += QString::fromUtf8(child.readAllStandardOutput()); });
+        const bool typed = test::waitUntil(
+            [&] { return output.contains(QStringLiteral("typed")) || child.state() == QProcess::NotRunning; }, 120000)
+                           && output.contains(QStringLiteral("typed"));
+        if (!typed)
+            child.kill();
+        ASSERT_TRUE(typed) << "the child never typed (exit " << child.exitCode() << "): " << qPrintable(output);
+        if (QLatin1String(c.end) == QLatin1String("sigterm"))
+            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        ASSERT_TRUE(child.waitForFinished(60000)) << qPrintable(output);
+        output += QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+
+        if (QLatin1String(c.dialog) == QLatin1String("note")) {
+            EXPECT_EQ(storedRows(book, "SELECT title || '|' || body FROM idea_map_cards ORDER BY id"),
+                      (QStringList{QStringLiteral("Harbour|"), noteTitle + u'|' + noteBody}));
+        } else {
+            EXPECT_EQ(storedRows(book, "SELECT body || '|' || anchor_text FROM version_comments"),
+                      QStringList{commentBody + u'|' + chapterText});
+        }
+    }
+}
