@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace zembra::exporttext {
 
 namespace {
@@ -13,18 +15,39 @@ bool isXmlChar(char16_t c)
     return c >= 0x20 ? c < 0xFFFE : (c == 0x09 || c == 0x0A || c == 0x0D);
 }
 
-// Characters a URI never holds as they are: controls, space and the
-// delimiters RFC 3986 leaves out.
-bool needsEscape(char16_t c)
+bool isHexDigit(char c)
 {
-    if (c <= 0x20 || c == 0x7F)
-        return true;
-    switch (c) {
-    case u'"': case u'<': case u'>': case u'\\': case u'^': case u'`': case u'{': case u'|': case u'}':
-        return true;
-    default:
-        return false;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The address as a URI: every character outside the URL character set
+// percent-encoded (as UTF-8), percent escapes already present kept. The stored
+// text keeps the address as the author typed it (Cyrillic letters, spaces);
+// the files written for readers carry it in this form.
+QString encodedAddress(const QString &address)
+{
+    static const char *const safe = ";/?:@&=+$,-_.!~*'()#";
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = address.toUtf8();
+    QString result;
+    result.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '%' && i + 2 < bytes.size() && isHexDigit(bytes[i + 1]) && isHexDigit(bytes[i + 2])) {
+            result += QLatin1Char(c);
+            continue;
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || (u < 0x80 && c != 0 && std::strchr(safe, c) != nullptr)) {
+            result += QLatin1Char(c);
+            continue;
+        }
+        result += QLatin1Char('%');
+        result += QLatin1Char(hex[u >> 4]);
+        result += QLatin1Char(hex[u & 15]);
     }
+    return result;
 }
 
 } // namespace
@@ -76,7 +99,7 @@ std::optional<QString> exportLink(const std::optional<QString> &link)
 {
     if (!link)
         return std::nullopt;
-    const QString trimmed = xmlSafe(ecma::trim(*link));
+    const QString trimmed = ecma::trim(*link);
     const qsizetype colon = trimmed.indexOf(u':');
     if (colon <= 0 || colon + 1 >= trimmed.size())
         return std::nullopt;
@@ -90,17 +113,7 @@ std::optional<QString> exportLink(const std::optional<QString> &link)
     } else if (scheme.compare(u"mailto", Qt::CaseInsensitive) != 0) {
         return std::nullopt;
     }
-    QString address;
-    address.reserve(trimmed.size());
-    for (const QChar c : trimmed) {
-        if (!needsEscape(c.unicode())) {
-            address += c;
-            continue;
-        }
-        for (const char byte : QString(c).toUtf8())
-            address += u'%' + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
-    }
-    return address;
+    return encodedAddress(trimmed);
 }
 
 quint32 fnv1a32(const QByteArray &bytes)

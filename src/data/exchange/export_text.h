@@ -15,9 +15,10 @@ bool isXmlSafe(const QString &text);
 
 // The link address an export writes for a run, or none when the run is to be
 // written as plain text: the trimmed link when it is an http, https or mailto
-// address, with spaces and the other characters a URI cannot hold written as
-// percent escapes. Anything else (relative paths, other schemes, blank links)
-// gives none.
+// address, with every character outside the URL character set (spaces,
+// letters beyond ASCII, as UTF-8) written as a percent escape and the escapes
+// already present kept. Anything else (relative paths, other schemes, blank
+// links) gives none.
 std::optional<QString> exportLink(const std::optional<QString> &link);
 
 // FNV-1a, 32 bits, over the bytes.

@@ -263,41 +263,6 @@ void replaceMarkersInLine(QStringView line, QString &out)
     out += line.mid(copied);
 }
 
-// ---- Link targets --------------------------------------------------------
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A link target as readers see it: every character outside the URL character
-// set percent-encoded (as UTF-8), percent escapes already present kept.
-QString normalizeTarget(const QString &raw)
-{
-    static const char *const safe = ";/?:@&=+$,-_.!~*'()#";
-    const QByteArray bytes = restoreMarkers(raw).toUtf8();
-    QString result;
-    result.reserve(bytes.size());
-    static const char hex[] = "0123456789ABCDEF";
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '%' && i + 2 < bytes.size() + 0 && isHexDigit(bytes[i + 1]) && isHexDigit(bytes[i + 2])) {
-            result += QLatin1Char(c);
-            continue;
-        }
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || (u < 0x80 && c != 0 && std::strchr(safe, c) != nullptr)) {
-            result += QLatin1Char(c);
-            continue;
-        }
-        result += QLatin1Char('%');
-        result += QLatin1Char(hex[u >> 4]);
-        result += QLatin1Char(hex[u & 15]);
-    }
-    return result;
-}
-
 // ---- cmark helpers -----------------------------------------------------------
 
 QString literalOf(cmark_node *node)
@@ -449,7 +414,10 @@ public:
         // writers never write one.
         if (!url || !*url)
             return std::nullopt;
-        return normalizeTarget(QString::fromUtf8(url));
+        // The target as the author wrote it (escapes and character references
+        // resolved): writing it back gives the same text again. The exports
+        // percent-encode it where their formats need a URI.
+        return restoreMarkers(QString::fromUtf8(url));
     }
 
     static void chopLineFeeds(QString &text)
@@ -612,7 +580,7 @@ std::optional<ManuscriptBlock> imageBlock(cmark_node *image)
 {
     static const QString prefix = QStringLiteral("zembra-image:");
     const char *url = cmark_node_get_url(image);
-    const QString source = normalizeTarget(QString::fromUtf8(url ? url : ""));
+    const QString source = restoreMarkers(QString::fromUtf8(url ? url : ""));
     if (!source.startsWith(prefix) || source.size() == prefix.size())
         return std::nullopt;
     const QStringView digits = QStringView(source).mid(prefix.size());

@@ -309,7 +309,8 @@ TEST(DocxWriterTest, LinkRelationshipsAreSharedAndNeverCollide)
     const QString second = QStringLiteral("https://example.com/1662382");
     ASSERT_EQ(exporttext::fnv1a32(first.toUtf8()), exporttext::fnv1a32(second.toUtf8()));
     const DocxPackage package = exportDocx(documentWith({
-        section(QStringLiteral("T"), QStringLiteral("[a](<https://a.example/x y>) [b](https://a.example/x%20y)\n\n"
+        section(QStringLiteral("T"), QStringLiteral("[a](<https://a.example/x y>) [b](https://a.example/x%20y) "
+                                                    "[e](https://a.example/ж) [f](https://a.example/%D0%B6)\n\n"
                                                     "| h |\n|---|\n| [in cell](mailto:me@example.com) |"),
                 1, false, false),
         section(QStringLiteral("U"), QStringLiteral("[c](%1) [d](%2) [ ](   )").arg(first, second), 1, false, false),
@@ -323,7 +324,9 @@ TEST(DocxWriterTest, LinkRelationshipsAreSharedAndNeverCollide)
         ids << relationship->attribute(QStringLiteral("Id"));
         targets << relationship->attribute(QStringLiteral("Target"));
     }
-    EXPECT_EQ(targets, (QStringList{"https://a.example/x%20y", "mailto:me@example.com", first, second}));
+    // An address typed with its letters and the same address escaped share one.
+    EXPECT_EQ(targets, (QStringList{"https://a.example/x%20y", "https://a.example/%D0%B6", "mailto:me@example.com",
+                                    first, second}));
     EXPECT_EQ(ids[0], QStringLiteral("rIdLink") + QString::number(exporttext::fnv1a32("https://a.example/x%20y"), 16));
     EXPECT_EQ(ids.size(), QSet<QString>(ids.begin(), ids.end()).size());
     QStringList used;

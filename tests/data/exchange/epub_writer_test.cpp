@@ -200,7 +200,7 @@ TEST(EpubWriterTest, BlocksListsAndRuns)
         QStringLiteral("- a\n    - b\n- c\n\n1. one\n\n"
                        "[***both***](<https://example.com/x y>) "
                        "<!-- zembra-color:#112233 --><!-- zembra-background:#445566 -->tint<!-- /zembra-background --><!-- /zembra-color -->"
-                       " [local](notes.html)\n\n"
+                       " [local](notes.html) [wiki](https://ru.wikipedia.org/wiki/Тверь)\n\n"
                        "line one  \nline two\n\n"
                        "<!-- zembra-align:center -->Centred\n\n> Quote\n\n```\ncode\n```\n\n---\n\n"
                        "> [!IMPORTANT]\n> Note\n\n| H | I |\n|---|:-:|\n| x |"),
@@ -216,11 +216,13 @@ TEST(EpubWriterTest, BlocksListsAndRuns)
     EXPECT_EQ(section.children[1].children[0].attribute(QStringLiteral("value")), "1");
 
     const XmlElement &runs = section.children[2];
-    EXPECT_EQ(outline(runs), "p(a(strong(em)),span)");
+    EXPECT_EQ(outline(runs), "p(a(strong(em)),span,a)");
     EXPECT_EQ(runs.children[0].attribute(QStringLiteral("href")), "https://example.com/x%20y");
+    // The stored address keeps its letters; the book carries it as a URI.
+    EXPECT_EQ(runs.children[2].attribute(QStringLiteral("href")), "https://ru.wikipedia.org/wiki/%D0%A2%D0%B2%D0%B5%D1%80%D1%8C");
     EXPECT_EQ(runs.children[1].attribute(QStringLiteral("style")), "color: #112233; background-color: #445566;");
-    EXPECT_EQ(runs.all(QStringLiteral("a")).size(), 1u); // the relative link stays text
-    EXPECT_EQ(runs.text, "  local");
+    EXPECT_EQ(runs.all(QStringLiteral("a")).size(), 2u); // the relative link stays text
+    EXPECT_EQ(runs.text, "  local ");
     EXPECT_EQ(outline(section.children[3]), "p(br)");
     EXPECT_EQ(section.children[4].attribute(QStringLiteral("style")), "text-align: center;");
     EXPECT_EQ(outline(section.children[5]), "blockquote(p)");

@@ -226,7 +226,8 @@ TEST(PdfWriterTest, ListMarkersLinksAndBlocks)
         QStringLiteral("T"),
         QStringLiteral("- zero\n  - one\n    - two\n      - three\n\n"
                        "1. first\n\n"
-                       "[~~struck link~~](<https://example.com/a b>) and [local](notes.html)\n\n"
+                       "[~~struck link~~](<https://example.com/a b>) and [local](notes.html) "
+                       "[wiki](https://ru.wikipedia.org/wiki/Ж)\n\n"
                        "> quoted\n\n> [!IMPORTANT]\n> boxed\n\n```\ncode line\n```\n\n---\n\n"
                        "| H1 | H2 |\n|---|--:|\n| c1 |\n\n"
                        "![](zembra-image:99)\n\nAfter"),
@@ -241,7 +242,8 @@ TEST(PdfWriterTest, ListMarkersLinksAndBlocks)
     // The web link is an annotation (its space escaped); the relative one is
     // plain text.
     EXPECT_TRUE(reader.bytes().contains("/URI (https://example.com/a%20b)"));
-    EXPECT_EQ(reader.bytes().count("/Subtype /Link"), 1);
+    EXPECT_TRUE(reader.bytes().contains("/URI (https://ru.wikipedia.org/wiki/%D0%96)"));
+    EXPECT_EQ(reader.bytes().count("/Subtype /Link"), 2);
 }
 
 // The fonts a PDF names, without the six-letter prefix of a subset.

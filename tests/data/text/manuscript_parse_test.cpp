@@ -87,9 +87,11 @@ const ParseCase kParseCases[] = {
     {"inlineForms", u"**b** __b__ *i* _i_ ***bi*** `c` ~~s~~ ~s~",
      u"paragraph: \"b\"[b] + \" \" + \"b\"[b] + \" \" + \"i\"[i] + \" \" + \"i\"[i] + \" \" + \"bi\"[b i] + \" \" + "
      u"\"c\"[c] + \" \" + \"s\"[s] + \" \" + \"s\"[s]"},
-    {"links", u"[a](x\\(y) [b](<x y>) [c](\u0436) www.example.com",
-     u"paragraph: \"a\"[link=x(y] + \" \" + \"b\"[link=x%20y] + \" \" + \"c\"[link=%D0%B6] + \" \" + "
-     u"\"www.example.com\"[link=http://www.example.com]"},
+    // Targets read as the author wrote them (escapes and references resolved);
+    // only the exports percent-encode them.
+    {"links", u"[a](x\\(y) [b](<x y>) [c](\u0436) [d](a%20b&amp;c) www.example.com",
+     u"paragraph: \"a\"[link=x(y] + \" \" + \"b\"[link=x y] + \" \" + \"c\"[link=\u0436] + \" \" + "
+     u"\"d\"[link=a%20b&c] + \" \" + \"www.example.com\"[link=http://www.example.com]"},
     {"emailAutolink", u"mail a@b.org", u"paragraph: \"mail \" + \"a@b.org\"[link=mailto:a@b.org]"},
     {"emptyLinkTargetIsNoLink", u"[a]()", u"paragraph: \"a\""},
     {"escapesAndReferences", u"\\*a\\* &amp; &copy; \\q", u"paragraph: \"*a* & \u00A9 \\q\""},

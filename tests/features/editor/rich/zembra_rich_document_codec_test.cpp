@@ -196,8 +196,8 @@ TEST(ZembraRichDocumentCodec, edgesAndTargetsReadBackWhole)
     EXPECT_EQ(back.plainText(), document.plainText());
     EXPECT_EQ(back.operations().last().attributes, RichAttributes());
     const RichOperation link = back.operations().at(back.operations().size() - 2);
-    // The reader keeps the address whole, with its blank percent-encoded.
-    EXPECT_EQ(link.attributes.value(keys::link).toString(), "https://x.example/a%20b(c)");
+    // The reader keeps the address whole, as it was given.
+    EXPECT_EQ(link.attributes.value(keys::link).toString(), "https://x.example/a b(c)");
     const QString again = ZembraRichDocumentCodec::toMarkdown(back);
     EXPECT_EQ(ZembraRichDocumentCodec::fromMarkdown(again), back);
 }

@@ -324,6 +324,25 @@ TEST(ManuscriptVisualEditor, linkReplacesTheSelectedWordWithTheTrimmedAddress)
     EXPECT_EQ(rig.editor->textCursor().position(), 7);
 }
 
+// The address is stored as the author typed it, through a reopening of the
+// section and an edit elsewhere (the exports percent-encode it).
+TEST(ManuscriptVisualEditor, aLinkKeepsItsAddressAsTypedThroughLaterEdits)
+{
+    const QString address = QStringLiteral("https://ru.wikipedia.org/wiki/Тверская_губерния");
+    const QString linked = QStringLiteral("Intro\n\nsee [here](") + address + u')';
+    {
+        VisualEditorRig rig(QStringLiteral("Intro\n\nsee here"));
+        rig.select(10, 14);
+        rig.dialogs.link = VisualEditorLink{QStringLiteral("here"), address};
+        rig.editor->insertLink();
+        EXPECT_EQ(rig.stored(), linked);
+    }
+    VisualEditorRig reopened(linked);
+    reopened.caretAt(5);
+    QTest::keyClicks(reopened.editor.get(), QStringLiteral("!"));
+    EXPECT_EQ(reopened.stored(), QStringLiteral("Intro!\n\nsee [here](") + address + u')');
+}
+
 TEST(ManuscriptVisualEditor, importantReplacesTheSelectionBlanksIncluded)
 {
     VisualEditorRig rig(QStringLiteral("A Note here"));
