@@ -12,6 +12,7 @@
 #include "platform/platform_menu.h"
 #include "platform/platform_plugins.h"
 #include "platform/url_opener.h"
+#include "ui_kit/popup_placement.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -49,6 +50,8 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
 {
     configureProcessAllocator();
     BookImageProcessor::configureAllocationLimit();
+    // Menus and drop-down lists open inside the window, not half beside it.
+    keepPopupsInsideWindows();
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));
     auto *layout = new QVBoxLayout(root);

@@ -534,20 +534,23 @@ QString AppTheme::styleSheet() const
                       a(R::onSurface, 0.12), c(R::primary),
                       css(compositeOver(color(R::onPrimary), 0.08, color(R::primary))));
 
-    // Text fields.
+    // Text fields. Their text colour comes from the palette (Text), not from
+    // a "color" here: a style sheet colour also makes the hint of an empty
+    // field half as strong (3.24:1 on the field), where the palette's hint
+    // colour reads like other secondary text.
     sheet += QStringLiteral(
                  "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox, QComboBox {"
-                 " background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+                 " background-color: %1; border: 1px solid %2; border-radius: 4px;"
                  " padding: 5px 8px; }\n"
                  "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus,"
-                 " QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %4; padding: 4px 7px; }\n"
+                 " QDoubleSpinBox:focus, QComboBox:focus { border: 2px solid %3; padding: 4px 7px; }\n"
                  // A plain chevron, in a grey that reads on light and dark
                  // fields, instead of a bevelled button at the field's end.
                  "QComboBox::drop-down { border: none; width: 24px; }\n"
                  "QComboBox::down-arrow { image: url(:/assets/theme/combo_arrow.svg); width: 10px; height: 6px; }\n"
-                 "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %5;"
-                 " border-color: %6; }\n")
-                 .arg(c(R::surfaceContainerLowest), c(R::onSurface), c(R::outline), c(R::primary),
+                 "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %4;"
+                 " border-color: %5; }\n")
+                 .arg(c(R::surfaceContainerLowest), c(R::outline), c(R::primary),
                       a(R::onSurface, 0.38), a(R::onSurface, 0.12));
 
     // Menus and tooltips.

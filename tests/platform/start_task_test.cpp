@@ -5,6 +5,7 @@
 #include "platform/method_channel.h"
 #include "support/channel_round_trip.h"
 #include "support/event_wait.h"
+#include "support/warning_log.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,33 +19,7 @@
 namespace zembra {
 namespace {
 
-// Collects the warnings logged while it lives.
-class WarningLog
-{
-public:
-    WarningLog()
-    {
-        current = this;
-        m_previous = qInstallMessageHandler(&WarningLog::handle);
-    }
-    ~WarningLog()
-    {
-        qInstallMessageHandler(m_previous);
-        current = nullptr;
-    }
-
-    QStringList warnings;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (current && type == QtWarningMsg)
-            current->warnings.append(message);
-    }
-
-    static inline WarningLog *current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
+using test::WarningLog;
 
 // Ends on a later turn of the event loop, with an error or without.
 QCoro::Task<> laterTask(bool *finished, const char *error)

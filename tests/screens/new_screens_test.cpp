@@ -123,10 +123,6 @@ QColor backgroundAround(const QImage &picture, const QRectF &box)
     return QColor::fromRgb(best);
 }
 
-// The search fields' hints: Qt 6.4 draws a styled field's placeholder at
-// half its text colour, whatever the palette says; not yet readable enough.
-const QSet<QString> placeholders{QStringLiteral("Search"), QStringLiteral("Search board")};
-
 class NewScreensTest : public testing::Test
 {
 protected:
@@ -199,7 +195,7 @@ TEST_P(NewScreensContrastTest, everyTextReadsOnWhatItIsDrawnOn)
         // offer, a locked check box) are drawn faint on purpose.
         const QRgb disabled = QApplication::palette().color(QPalette::Disabled, QPalette::Text).rgb();
         for (const PaintedText &painted : content.texts) {
-            if (painted.color.rgb() == disabled || placeholders.contains(painted.text))
+            if (painted.color.rgb() == disabled)
                 continue;
             const QColor ground = backgroundUnder(picture, painted.rect);
             const QColor ink = compositeOver(painted.color, painted.color.alphaF(), ground);

@@ -96,7 +96,9 @@ QCoro::Task<BoundedFetchResult> fetchBounded(QNetworkReply *startedReply, Bounde
         result.httpStatus = status.toInt();
     result.error = raw->error();
     result.errorString = raw->errorString();
-    result.body = raw->readAll();
+    // An aborted reply (a cancelled request) is closed and has nothing to read.
+    if (raw->isOpen())
+        result.body = raw->readAll();
     // The last chunk may arrive with the end of the exchange, unannounced.
     if (result.body.size() > limits.maxBytes) {
         result.body.clear();

@@ -12,6 +12,7 @@
 #include "ui_kit/chip_flow_layout.h"
 #include "ui_kit/number_format.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,7 @@ constexpr int pagePadding = 16;
 constexpr int cardWidth = 190;
 constexpr int cardHeight = 104;
 constexpr int cardGap = 10;
+constexpr int cardIconGap = 8;
 constexpr int summaryWidth = 154;
 constexpr int panelWidth = 340;
 constexpr int panelMinHeight = 200;
@@ -75,6 +77,69 @@ protected:
     }
 
 private:
+    QString _full;
+};
+
+// A label of at most two lines broken between words; a text longer than that
+// ends with an ellipsis on its second line. Its height is always the two
+// lines, so that cards side by side keep their figures in line.
+class TwoLineLabel : public QLabel
+{
+public:
+    static constexpr int lines = 2;
+
+    explicit TwoLineLabel(QString text) : _full(std::move(text))
+    {
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QLabel::setText(_full);
+    }
+    QString fullText() const { return _full; }
+    QSize sizeHint() const override { return {0, lines * fontMetrics().lineSpacing()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            updateGeometry();
+            fit();
+        }
+    }
+
+private:
+    bool fits(const QString &text) const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(1, width()), 1 << 20), Qt::TextWordWrap, text);
+        return needed.height() <= lines * metrics.lineSpacing() && needed.width() <= std::max(1, width());
+    }
+    void fit()
+    {
+        if (width() <= 0)
+            return;
+        QString shown = _full;
+        if (!fits(shown)) {
+            // Whole words off the end until the rest and the ellipsis fit; a
+            // single word too long for the width is cut inside.
+            QString rest = _full;
+            while (!rest.isEmpty() && !fits(rest + QChar(0x2026))) {
+                const qsizetype space = rest.lastIndexOf(u' ');
+                rest = space > 0 ? rest.left(space) : rest.left(rest.size() - 1);
+            }
+            shown = rest + QChar(0x2026);
+        }
+        if (text() != shown)
+            QLabel::setText(shown);
+    }
+
     QString _full;
 };
 
@@ -139,16 +204,22 @@ QWidget *metricCard(const QString &icon, const QString &label, const QString &va
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(4);
-    column->addWidget(iconLabel(icon, rowIconSize, themeColor(ColorRole::primary)));
-    column->addStretch(1);
+    // The icon beside the figure leaves the label two lines: a long label
+    // ("Средняя длина предложения") is read whole instead of cut.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(cardIconGap);
+    top->addWidget(iconLabel(icon, rowIconSize, themeColor(ColorRole::primary)), 0, Qt::AlignVCenter);
     auto *valueText = new ElidedLabel(value);
     valueText->setObjectName(QStringLiteral("metricValue"));
     applyTextStyle(valueText, AppTextStyle::titleLarge);
     QFont bold = valueText->font();
     bold.setBold(true);
     valueText->setFont(bold);
-    column->addWidget(valueText);
-    auto *labelText = new ElidedLabel(uiText(label));
+    top->addWidget(valueText, 1);
+    column->addLayout(top);
+    column->addStretch(1);
+    auto *labelText = new TwoLineLabel(uiText(label));
+    labelText->setObjectName(QStringLiteral("metricLabel"));
     applyTextStyle(labelText, AppTextStyle::bodySmall);
     column->addWidget(labelText);
     if (!caption.isEmpty())

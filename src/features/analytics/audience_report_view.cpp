@@ -8,6 +8,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "ui_kit/chip_flow_layout.h"
+#include "ui_kit/full_window_page.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -446,9 +447,8 @@ AudienceReportPreview::AudienceReportPreview(AiAudienceReport report, bool stale
     setObjectName(QStringLiteral("ai-report-preview"));
     setWindowTitle(uiText(label(_report.analysisKind)));
     setThemeBackground(this, ColorRole::surface);
-    // Over the whole window.
-    if (parent && parent->window())
-        resize(parent->window()->size());
+    // Over the whole window, as every full-window page.
+    fillWindow(*this, parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

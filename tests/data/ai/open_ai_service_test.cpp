@@ -2,6 +2,7 @@
 
 #include "data/ai/open_ai_service.h"
 #include "support/event_wait.h"
+#include "support/warning_log.h"
 
 #include <QElapsedTimer>
 #include <QSslConfiguration>
@@ -218,8 +219,11 @@ TEST_F(OpenAiServiceTest, CancellingClosesTheConnectionAndSendsNothingMore)
     ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
     ASSERT_EQ(server.closedConnectionCount(), 0);
 
+    test::WarningLog log;
     cancellation.cancel();
     EXPECT_EQ(failureOf([&] { run(std::move(call)); }), QStringLiteral("The AI request was cancelled."));
+    // The aborted reply is closed: nothing reads from it.
+    EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join(u'\n').toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return server.closedConnectionCount() == 1; }, callBoundMs))
         << "the connection usually closes at once";
 

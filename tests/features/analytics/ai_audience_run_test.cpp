@@ -384,6 +384,9 @@ TEST_F(AiAudienceRunTest, AReportIsOutdatedOnceItsManuscriptChangedAndTheSection
     db->createVersion(QStringLiteral("The boats never came."), QStringLiteral("Draft 2"), chapterId);
 
     AudienceReportPreview &preview = openPreview(tab.reports().front());
+    // A full-window page like the others: maximised over the window, not a
+    // window of the window's size placed beside it.
+    EXPECT_TRUE(preview.windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(preview.stale());
     EXPECT_TRUE(preview.findChild<QWidget *>(QStringLiteral("reportStatus"))->property("stale").toBool());
 

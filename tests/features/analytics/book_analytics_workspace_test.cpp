@@ -181,6 +181,35 @@ TEST_F(BookAnalyticsWorkspaceTest, eachTabShowsTheEngineFigures)
     EXPECT_TRUE(refusedOne);
 }
 
+// Every card shows its whole label in Russian, whose labels are the longest
+// ("Средняя длина предложения"), within the card.
+TEST_F(BookAnalyticsWorkspaceTest, cardsShowTheirWholeLabelsInRussian)
+{
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    open(db);
+    ASSERT_TRUE(settled());
+    int checked = 0;
+    for (const int tab : {BookAnalyticsWorkspace::overviewTab, BookAnalyticsWorkspace::textTab,
+                          BookAnalyticsWorkspace::storyTab}) {
+        workspace->selectTab(tab);
+        QWidget *page = workspace->page(tab);
+        ASSERT_TRUE(waitUntil([&] { return workspace->pagesBuilt() && page->isVisible(); }));
+        for (QLabel *label : page->findChildren<QLabel *>(QStringLiteral("metricLabel"))) {
+            const QWidget *card = label->parentWidget();
+            ASSERT_TRUE(waitUntil([&] { return label->width() > 0; }));
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_FALSE(label->text().contains(QChar(0x2026)));
+            EXPECT_TRUE(card->rect().contains(label->geometry()));
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap,
+                                                                   label->text());
+            EXPECT_LE(needed.height(), label->height());
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8 + 6 + 3);
+}
+
 TEST_F(BookAnalyticsWorkspaceTest, aNewThemeRedrawsTheShownReportInItsColours)
 {
     const AppTheme before = ThemeScope::instance().theme();

@@ -1,0 +1,142 @@
+// Popups stay inside the window they open over: menus of buttons at a
+// window's edge, submenus and drop-down lists.
+#include "ui_kit/popup_placement.h"
+
+#include "support/event_wait.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+// A screen of 1440 by 900 with a window of 1200 by 800 in its middle.
+const QRect screen(0, 0, 1440, 900);
+const QRect window(120, 50, 1200, 800);
+
+TEST(PlacePopup, KeepsInsideTheWindowWhereItFitsElseTheScreen)
+{
+    struct Case
+    {
+        const char *name;
+        QRect popup;
+        QRect anchor;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"inside stays", {400, 300, 200, 150}, {400, 270, 30, 30}, {400, 300}},
+        // A ⋮ button 10 pixels from the window's right edge: the menu's
+        // right edge meets the window's.
+        {"past the right edge slides left", {1280, 300, 180, 150}, {1280, 270, 30, 30}, {1140, 300}},
+        {"past the left edge slides right", {80, 300, 180, 150}, {130, 270, 30, 30}, {120, 300}},
+        // Below a button near the bottom: above the button instead.
+        {"past the bottom opens above", {400, 760, 200, 150}, {400, 730, 30, 30}, {400, 580}},
+        // No room above either: slides up to the window's bottom.
+        {"past the bottom with no room above slides", {400, 110, 200, 760}, {400, 80, 30, 30}, {400, 90}},
+        // Taller than the window: kept on the screen only.
+        {"taller than the window keeps to the screen", {400, 300, 200, 850}, {400, 270, 30, 30}, {400, 50}},
+        // A submenu past the right edge opens on the left of its menu.
+        {"submenu opens on the other side", {1250, 300, 150, 100}, {1050, 280, 200, 300}, {900, 300}},
+        {"without an anchor slides", {400, 760, 200, 150}, {}, {400, 700}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placePopup(c.popup, c.anchor, window, screen);
+        EXPECT_EQ(placed.topLeft(), c.expected);
+        EXPECT_EQ(placed.size(), c.popup.size());
+    }
+    // A window partly off the screen: the popup keeps to the part on it.
+    EXPECT_EQ(placePopup({1380, 300, 180, 150}, {1380, 270, 30, 30}, {600, 50, 1200, 800}, screen).topLeft(),
+              QPoint(1260, 300));
+}
+
+// A button's menu at the right edge of a window that leaves room on the
+// screen beside it: the toolkit alone would open the menu half outside.
+TEST(PopupPlacement, AMenuOfAButtonAtTheWindowsEdgeOpensInsideTheWindow)
+{
+    keepPopupsInsideWindows();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget host;
+    host.setGeometry(QRect(available.topLeft() + QPoint(20, 20), QSize(available.width() / 2, available.height() / 2)));
+    auto *more = new QToolButton(&host);
+    more->setText(QStringLiteral("⋮"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setGeometry(host.width() - 30, 10, 24, 24);
+    auto *menu = new QMenu(more);
+    for (const char *entry : {"Rename version", "Duplicate version", "Lock version", "Delete version"})
+        menu->addAction(QString::fromLatin1(entry));
+    more->setMenu(menu);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_TRUE(host.frameGeometry().contains(menu->geometry()))
+        << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width() << "x" << menu->height();
+    // Still under its button.
+    EXPECT_GT(menu->geometry().top(), more->mapToGlobal(QPoint(0, 0)).y());
+    menu->hide();
+
+    // Opened from the button's foot at the window's bottom: above the button.
+    more->move(host.width() - 30, host.height() - 30);
+    menu->popup(more->mapToGlobal(QPoint(0, more->height())));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_TRUE(host.frameGeometry().contains(menu->geometry()));
+    EXPECT_EQ(menu->geometry().bottom() + 1, more->mapToGlobal(QPoint(0, 0)).y());
+    menu->hide();
+}
+
+// A toolbar button whose menu the user opens with the mouse and chooses from:
+// once the menu has closed, the pointer rests on the entry it chose, below
+// the button, and the button is drawn plain again.
+TEST(PopupPlacement, AButtonIsNotHoveredOnceItsMenuClosedWithThePointerElsewhere)
+{
+    keepPopupsInsideWindows();
+    QWidget host;
+    host.resize(400, 300);
+    auto *styles = new QToolButton(&host);
+    styles->setText(QStringLiteral("Text styles"));
+    styles->setAutoRaise(true);
+    styles->setPopupMode(QToolButton::InstantPopup);
+    styles->setGeometry(20, 20, 40, 40);
+    auto *menu = new QMenu(styles);
+    int chosen = -1;
+    for (int i = 0; i < 4; ++i)
+        QObject::connect(menu->addAction(QStringLiteral("Entry %1").arg(i)), &QAction::triggered, [&chosen, i] { chosen = i; });
+    styles->setMenu(menu);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    QTest::mouseMove(styles, styles->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return styles->underMouse(); }));
+    // The menu runs its own loop inside the press; the entry is clicked from
+    // there, with the pointer on it.
+    QTimer::singleShot(0, menu, [menu] {
+        if (!QTest::qWaitForWindowExposed(menu)) {
+            menu->close();
+            return;
+        }
+        const QPoint entry = menu->actionGeometry(menu->actions().at(2)).center();
+        QCursor::setPos(menu->mapToGlobal(entry));
+        QTest::mouseMove(menu, entry);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+    });
+    QTest::mousePress(styles, Qt::LeftButton, {}, styles->rect().center());
+    ASSERT_EQ(chosen, 2);
+    ASSERT_FALSE(menu->isVisible());
+    ASSERT_FALSE(styles->rect().contains(styles->mapFromGlobal(QCursor::pos())));
+
+    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse() && !styles->isDown(); }, 2000))
+        << "under the pointer: " << styles->underMouse() << ", down: " << styles->isDown();
+}
+
+} // namespace
