@@ -550,6 +550,7 @@ const TranslationRow rows[] = {
     {"Show structure panel", "Показать панель структуры"},
     {"Comments", "Комментарии"},
     {"Open comments", "Открыть комментарии"},
+    {"Open comments|count", "Открытые комментарии"},
     {"Close comments", "Закрыть комментарии"},
     {"Details panel", "Панель свойств"},
     {"Close details panel", "Закрыть панель свойств"},
@@ -926,6 +927,7 @@ const TranslationRow rows[] = {
     {"Maximum", "Максимальная"},
     // Settings, menus and appearance
     {"Appearance", "Оформление"},
+    {"Appearance|character", "Внешность"},
     {"Settings", "Настройки"},
     {"Settings…", "Настройки…"},
     {"File", "Файл"},
@@ -1048,10 +1050,10 @@ const TranslationRow rows[] = {
     {"Before deleting version", "Перед удалением версии"},
     {"Before permanent delete", "Перед окончательным удалением"},
     {"Earlier backup", "Старая резервная копия"},
-    {"Compact · 1.20", "Компактный · 1.20"},
-    {"Comfortable · 1.45", "Удобный · 1.45"},
-    {"Spacious · 1.70", "Просторный · 1.70"},
-    {"Double · 2.00", "Двойной · 2.00"},
+    {"Compact · 1.20", "Компактный · 1,20"},
+    {"Comfortable · 1.45", "Удобный · 1,45"},
+    {"Spacious · 1.70", "Просторный · 1,70"},
+    {"Double · 2.00", "Двойной · 2,00"},
     {"None - 0 px", "Нет - 0 px"},
     {"Compact - 8 px", "Компактный - 8 px"},
     {"Comfortable - 12 px", "Удобный - 12 px"},
@@ -1266,6 +1268,59 @@ const TranslationRow rows[] = {
 std::span<const TranslationRow> translationTable()
 {
     return rows;
+}
+
+namespace {
+
+// What the Russian interface keeps English, and where. The check of the
+// rendered screens reads this list; nothing else may leave English words on
+// a Russian screen.
+const KeptEnglishText keptEnglish[] = {
+    // Texts the screens pass through the lookup that the table has no row for.
+    {"DOCX", "", "a format's name, wherever a format is offered"},
+    {"EPUB", "", "a format's name, wherever a format is offered"},
+    {"PDF", "", "a format's name, wherever a format is offered"},
+    {"Destination", "", "shown untranslated: the export destination's label"},
+    {"Insert", "", "shown untranslated: the image picker's insert button"},
+    {"Search manuscript", "", "shown untranslated: the library pane's search field hint"},
+    {"Translate", "", "shown untranslated: the branch translation dialog's button"},
+    {"tokens", "", "shown untranslated: the AI settings' timeout unit"},
+    {"Describe the beat, reveal, conflict, or change.", "", "shown untranslated: the arc point field's hint"},
+    // Texts kept English where one screen shows them.
+    {"Structure", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
+    {"Planning", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
+    {"", "backupRowDetails", "shown untranslated: the backup history's reason labels and sizes"},
+    {"", "trashRowDetails", "shown untranslated: the trash dialog's type labels and dates"},
+};
+
+const char *const names[] = {
+    "Zembra", "DOCX", "EPUB", "PDF", "Markdown", "AI", "GPT", "ChatGPT", "OpenAI", "API", "URL", "JSON", "PNG",
+    "JPEG", "WebP", "HTML", "TXT", "A4", "A5", "px", "dpi", "cm", "KB", "MB", "TODO", "FIXME", "TBD", "Noto", "Sans",
+    "Flesch",
+};
+
+} // namespace
+
+std::span<const KeptEnglishText> keptEnglishTexts()
+{
+    return keptEnglish;
+}
+
+std::span<const char *const> namesInEveryLanguage()
+{
+    return names;
+}
+
+bool isKeptEnglish(const QString &text, const QStringList &objectNames)
+{
+    for (const KeptEnglishText &kept : keptEnglish) {
+        const QString where = QString::fromUtf8(kept.where);
+        if (!where.isEmpty() && !objectNames.contains(where))
+            continue;
+        if (kept.text[0] == '\0' || text == QString::fromUtf8(kept.text))
+            return true;
+    }
+    return false;
 }
 
 const QString *russianTranslation(const QString &english)
