@@ -596,6 +596,10 @@ const TranslationRow rows[] = {
     {"Include in export", "Включать в экспорт"},
     {"Notes are always excluded from export", "Заметки никогда не попадают в экспорт"},
     {"Include title in export", "Включать заголовок в экспорт"},
+    {"Exclude from export", "Исключить из экспорта"},
+    {"Hide title in export", "Скрыть заголовок в экспорте"},
+    {"Show title in export", "Показывать заголовок в экспорте"},
+    {"Continue on the current page", "Продолжать на текущей странице"},
     {"Start on a new page", "Начинать с новой страницы"},
     {"Import chapter", "Импортировать главу"},
     {"Import chapter with subsections", "Импортировать главу с подразделами"},
@@ -1169,6 +1173,7 @@ const TranslationRow rows[] = {
     {"Show API key", "Показать ключ API"},
     {"Hide API key", "Скрыть ключ API"},
     {"seconds", "секунд"},
+    {"Timeout must be between 5 and 300 seconds.", "Тайм-аут должен быть от 5 до 300 секунд."},
     {"Enter a valid HTTP or HTTPS URL.", "Введите корректный адрес HTTP или HTTPS."},
     {"Enter a model name.", "Введите название модели."},
     {"Enter an API key.", "Введите ключ API."},
@@ -1291,12 +1296,27 @@ const KeptEnglishText keptEnglish[] = {
     {"Planning", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
     {"", "backupRowDetails", "shown untranslated: the backup history's reason labels and sizes"},
     {"", "trashRowDetails", "shown untranslated: the trash dialog's type labels and dates"},
+    {"", "structure-export-menu", "shown untranslated: the structure pane's export menu tooltip"},
+    {"Editor paragraph spacing", "ParagraphSpacingMenu", "shown as written: the spacing menu's own tooltip"},
+    {"Editor line spacing", "LineSpacingMenu", "shown as written: the spacing menu's own tooltip"},
+    {"", "ideaMapBoardMenu", "shown untranslated: the board menu's board titles (the first board is \"Idea map\")"},
+    {"", "checkDialogList", "shown untranslated: the check's rows, their severity labels and issue messages"},
+    {"", "contextSeverity", "shown untranslated: the check's severity label beside the selected issue"},
+    {"", "contextExcerpt", "the book's own text: the selected issue's excerpt"},
+    {"", "metricTextlanguage", "shown untranslated: the check's text language code"},
+    {"Russian", "audience-market", "the audience analysis' default language or market, sent to the model as written"},
+    {"English", "audience-market", "the audience analysis' default language or market, sent to the model as written"},
+    {"", "ai-import-answer", "the assistant's answer as pasted, with its section markers"},
+    {"sk-...", "ai-settings-api-key", "the form of an API key, shown as the field's hint"},
+    {"file is not a database", "analyticsError", "the store's own error message, shown as it comes"},
+    {"", "sampleTextStyles", "the theme sample page names the text styles as the code does"},
+    {"", "sampleColorRoles", "the theme sample page names the colour roles as the code does"},
 };
 
 const char *const names[] = {
     "Zembra", "DOCX", "EPUB", "PDF", "Markdown", "AI", "GPT", "ChatGPT", "OpenAI", "API", "URL", "JSON", "PNG",
     "JPEG", "WebP", "HTML", "TXT", "A4", "A5", "px", "dpi", "cm", "KB", "MB", "TODO", "FIXME", "TBD", "Noto", "Sans",
-    "Flesch",
+    "Flesch", "Astra", "Responses", "HTTP", "HTTPS", "localhost",
 };
 
 } // namespace
