@@ -1,5 +1,6 @@
 #include "l10n/app_localizations.h"
 
+#include "l10n/plural.h"
 #include "l10n/translation_table.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,29 @@ namespace zembra {
 
 namespace {
 
+// The count a captured number stands for: digits with grouping spaces and an
+// optional sign. A number too long to hold takes the form of its last digits,
+// which is all the Russian rule reads.
+qint64 capturedCount(const QString &number)
+{
+    QString digits;
+    for (const QChar c : number)
+        if (c.isDigit())
+            digits += c;
+    return digits.right(6).toLongLong();
+}
+
+// A count in the form of its number, through the same rows as every other
+// count of the interface.
+QString russianCount(const QString &number, const char *englishOther)
+{
+    const PluralRow *row = pluralRow(QString::fromUtf8(englishOther));
+    Q_ASSERT(row);
+    return row ? pluralRowText(*row, capturedCount(number), true, number) : QString();
+}
+
 // Texts built from numbers that the table cannot hold. Each pattern must match
-// the whole text; the unit words take no plural agreement.
+// the whole text; the count's words agree with its number.
 QString dynamicRussian(const QString &text)
 {
     static const QRegularExpression units(
@@ -25,20 +47,24 @@ QString dynamicRussian(const QString &text)
     static const QRegularExpression structure(QStringLiteral("\\A([0-9]+) structure items\\z"));
 
     if (const auto match = units.match(text); match.hasMatch()) {
-        static const QHash<QString, QString> unitWords{
-            {QStringLiteral("words"), QStringLiteral("слов")},
-            {QStringLiteral("characters"), QStringLiteral("знаков")},
-            {QStringLiteral("paragraphs"), QStringLiteral("абзацев")},
-            {QStringLiteral("tokens"), QStringLiteral("токенов")},
-            {QStringLiteral("min"), QStringLiteral("мин")},
+        const QString unit = match.captured(2);
+        // Extra spaces before the unit stay with the number.
+        const QString number = match.captured(1);
+        if (unit == QLatin1String("min"))
+            return number + QStringLiteral(" мин");
+        static const QHash<QString, const char *> rowOfUnit{
+            {QStringLiteral("words"), "{count} words"},
+            {QStringLiteral("characters"), "{count} characters"},
+            {QStringLiteral("paragraphs"), "{count} paragraphs"},
+            {QStringLiteral("tokens"), "{count} tokens"},
         };
-        return match.captured(1) + QLatin1Char(' ') + unitWords.value(match.captured(2));
+        return russianCount(number, rowOfUnit.value(unit));
     }
     if (const auto match = required.match(text); match.hasMatch())
-        return match.captured(1) + QStringLiteral(" из ") + match.captured(2)
-               + QStringLiteral(" обязательных пунктов готово");
+        return fillTemplate(russianCount(match.captured(2), "{done} of {count} required items complete"),
+                            {{QStringLiteral("done"), match.captured(1)}});
     if (const auto match = structure.match(text); match.hasMatch())
-        return match.captured(1) + QStringLiteral(" элементов структуры");
+        return russianCount(match.captured(1), "{count} structure items");
     return {};
 }
 
@@ -87,12 +113,28 @@ bool AppLocalizations::isRussian() const
     return _languageCode == QLatin1String("ru");
 }
 
+QString textWithoutContext(const QString &english)
+{
+    // "Appearance|character": a bar and a lower-case word at the end.
+    const qsizetype bar = english.lastIndexOf(u'|');
+    if (bar <= 0 || bar + 1 == english.size())
+        return english;
+    for (qsizetype at = bar + 1; at < english.size(); ++at) {
+        if (english[at] < u'a' || english[at] > u'z')
+            return english;
+    }
+    return english.left(bar);
+}
+
 QString AppLocalizations::text(const QString &english) const
 {
     if (!isRussian())
-        return english;
+        return textWithoutContext(english);
     if (const QString *russian = russianTranslation(english))
         return *russian;
+    const QString plain = textWithoutContext(english);
+    if (plain.size() != english.size())
+        return text(plain);
     if (QString dynamic = dynamicRussian(english); !dynamic.isNull())
         return dynamic;
     return english;

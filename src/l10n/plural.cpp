@@ -64,6 +64,42 @@ const PluralRow rows[] = {
      "Импортировано карточек: {count}", "Импортировано карточек: {count}"},
     {", {count} group", ", {count} groups", ", групп: {count}", ", групп: {count}", ", групп: {count}"},
     {"{count} connection", "{count} connections", "{count} связь", "{count} связи", "{count} связей"},
+    {"{count} card selected", "{count} cards selected", "{count} карточка выбрана", "{count} карточки выбраны",
+     "{count} карточек выбрано"},
+    {"{count} card in group", "{count} cards in group", "{count} карточка в группе", "{count} карточки в группе",
+     "{count} карточек в группе"},
+    {"{count} image", "{count} images", "{count} изображение", "{count} изображения", "{count} изображений"},
+    {", {count} reference resolved", ", {count} references resolved", ", разрешено ссылок: {count}",
+     ", разрешено ссылок: {count}", ", разрешено ссылок: {count}"},
+    {"{count} unresolved reference will become a note", "{count} unresolved references will become notes",
+     "Неразрешённые ссылки станут заметками: {count}", "Неразрешённые ссылки станут заметками: {count}",
+     "Неразрешённые ссылки станут заметками: {count}"},
+    {"Structure branch added: {count} item", "Structure branch added: {count} items",
+     "Добавлена ветка структуры: {count} элемент", "Добавлена ветка структуры: {count} элемента",
+     "Добавлена ветка структуры: {count} элементов"},
+    // Structure and publishing
+    {"Imported {count} structure item", "Imported {count} structure items", "Импортирован {count} элемент структуры",
+     "Импортировано {count} элемента структуры", "Импортировано {count} элементов структуры"},
+    {"{done} of {count} required item complete", "{done} of {count} required items complete",
+     "{done} из {count} обязательного пункта готово", "{done} из {count} обязательных пунктов готово",
+     "{done} из {count} обязательных пунктов готово"},
+    // Find and replace
+    {"{count} occurrence", "{count} occurrences", "{count} вхождение", "{count} вхождения", "{count} вхождений"},
+    {", {count} locked", ", {count} locked", ", заблокировано: {count}", ", заблокировано: {count}",
+     ", заблокировано: {count}"},
+    {"Replace {count} occurrence", "Replace {count} occurrences", "Заменить {count} вхождение",
+     "Заменить {count} вхождения", "Заменить {count} вхождений"},
+    {" in {count} version?", " in {count} versions?", " в {count} версии?", " в {count} версиях?",
+     " в {count} версиях?"},
+    {"Replaced {count} occurrence", "Replaced {count} occurrences", "Заменено {count} вхождение",
+     "Заменено {count} вхождения", "Заменено {count} вхождений"},
+    {" in {count} version", " in {count} versions", " в {count} версии", " в {count} версиях", " в {count} версиях"},
+    // Images
+    {"{count} use", "{count} uses", "Использований: {count}", "Использований: {count}", "Использований: {count}"},
+    {"This image is used {count} time across manuscript versions",
+     "This image is used {count} times across manuscript versions",
+     "Изображение используется в версиях рукописи: {count}", "Изображение используется в версиях рукописи: {count}",
+     "Изображение используется в версиях рукописи: {count}"},
 };
 
 } // namespace
@@ -90,24 +126,40 @@ std::span<const PluralRow> pluralTable()
     return rows;
 }
 
+const PluralRow *pluralRow(const QString &englishOther)
+{
+    static const QHash<QString, const PluralRow *> byEnglish = [] {
+        QHash<QString, const PluralRow *> map;
+        for (const PluralRow &row : rows)
+            map.insert(QString::fromUtf8(row.englishOther), &row);
+        return map;
+    }();
+    return byEnglish.value(englishOther);
+}
+
+QString pluralRowText(const PluralRow &row, qint64 count, bool russian, const QString &shownNumber)
+{
+    const char *form = nullptr;
+    if (russian) {
+        switch (russianPluralForm(count)) {
+        case PluralForm::one: form = row.russianOne; break;
+        case PluralForm::few: form = row.russianFew; break;
+        default: form = row.russianMany; break;
+        }
+    } else {
+        form = englishPluralForm(count) == PluralForm::one ? row.englishOne : row.englishOther;
+    }
+    return fillTemplate(QString::fromUtf8(form),
+                        {{QStringLiteral("count"), shownNumber.isEmpty() ? QString::number(count) : shownNumber}});
+}
+
 QString countedText(qint64 count, const QString &englishOne, const QString &englishOther, const QString &shownNumber)
 {
-    QString form = englishPluralForm(count) == PluralForm::one ? englishOne : englishOther;
-    if (AppLocalizations::current().isRussian()) {
-        static const QHash<QString, const PluralRow *> byEnglish = [] {
-            QHash<QString, const PluralRow *> map;
-            for (const PluralRow &row : rows)
-                map.insert(QString::fromUtf8(row.englishOther), &row);
-            return map;
-        }();
-        if (const PluralRow *row = byEnglish.value(englishOther)) {
-            switch (russianPluralForm(count)) {
-            case PluralForm::one: form = QString::fromUtf8(row->russianOne); break;
-            case PluralForm::few: form = QString::fromUtf8(row->russianFew); break;
-            default: form = QString::fromUtf8(row->russianMany); break;
-            }
-        }
-    }
+    const bool russian = AppLocalizations::current().isRussian();
+    if (const PluralRow *row = pluralRow(englishOther))
+        return pluralRowText(*row, count, russian, shownNumber);
+    // A pair without a row stays English, in its English form.
+    const QString &form = englishPluralForm(count) == PluralForm::one ? englishOne : englishOther;
     return fillTemplate(form, {{QStringLiteral("count"), shownNumber.isEmpty() ? QString::number(count) : shownNumber}});
 }
 

@@ -25,8 +25,15 @@ struct PluralRow {
 
 std::span<const PluralRow> pluralTable();
 
+// The row whose English forms are these (its other form decides), or null.
+const PluralRow *pluralRow(const QString &englishOther);
+
+// One row's form for a count, in Russian or English, with "{count}" replaced
+// by `shownNumber` (the count as written when empty).
+QString pluralRowText(const PluralRow &row, qint64 count, bool russian, const QString &shownNumber = {});
+
 // A count with its words in the plural form of the interface language in
-// force: countedText(3, "{count} note", "{count} notes") is "3 notes", or
+// force; every count the interface shows is built here: countedText(3, "{count} note", "{count} notes") is "3 notes", or
 // "3 заметки" in Russian. The number is shown as `shownNumber` when given
 // (grouped digits), else as written. A pair without a Russian row stays
 // English.

@@ -550,6 +550,7 @@ const TranslationRow rows[] = {
     {"Show structure panel", "Показать панель структуры"},
     {"Comments", "Комментарии"},
     {"Open comments", "Открыть комментарии"},
+    {"Open comments|count", "Открытые комментарии"},
     {"Close comments", "Закрыть комментарии"},
     {"Details panel", "Панель свойств"},
     {"Close details panel", "Закрыть панель свойств"},
@@ -595,6 +596,10 @@ const TranslationRow rows[] = {
     {"Include in export", "Включать в экспорт"},
     {"Notes are always excluded from export", "Заметки никогда не попадают в экспорт"},
     {"Include title in export", "Включать заголовок в экспорт"},
+    {"Exclude from export", "Исключить из экспорта"},
+    {"Hide title in export", "Скрыть заголовок в экспорте"},
+    {"Show title in export", "Показывать заголовок в экспорте"},
+    {"Continue on the current page", "Продолжать на текущей странице"},
     {"Start on a new page", "Начинать с новой страницы"},
     {"Import chapter", "Импортировать главу"},
     {"Import chapter with subsections", "Импортировать главу с подразделами"},
@@ -926,6 +931,7 @@ const TranslationRow rows[] = {
     {"Maximum", "Максимальная"},
     // Settings, menus and appearance
     {"Appearance", "Оформление"},
+    {"Appearance|character", "Внешность"},
     {"Settings", "Настройки"},
     {"Settings…", "Настройки…"},
     {"File", "Файл"},
@@ -1048,10 +1054,10 @@ const TranslationRow rows[] = {
     {"Before deleting version", "Перед удалением версии"},
     {"Before permanent delete", "Перед окончательным удалением"},
     {"Earlier backup", "Старая резервная копия"},
-    {"Compact · 1.20", "Компактный · 1.20"},
-    {"Comfortable · 1.45", "Удобный · 1.45"},
-    {"Spacious · 1.70", "Просторный · 1.70"},
-    {"Double · 2.00", "Двойной · 2.00"},
+    {"Compact · 1.20", "Компактный · 1,20"},
+    {"Comfortable · 1.45", "Удобный · 1,45"},
+    {"Spacious · 1.70", "Просторный · 1,70"},
+    {"Double · 2.00", "Двойной · 2,00"},
     {"None - 0 px", "Нет - 0 px"},
     {"Compact - 8 px", "Компактный - 8 px"},
     {"Comfortable - 12 px", "Удобный - 12 px"},
@@ -1167,6 +1173,7 @@ const TranslationRow rows[] = {
     {"Show API key", "Показать ключ API"},
     {"Hide API key", "Скрыть ключ API"},
     {"seconds", "секунд"},
+    {"Timeout must be between 5 and 300 seconds.", "Тайм-аут должен быть от 5 до 300 секунд."},
     {"Enter a valid HTTP or HTTPS URL.", "Введите корректный адрес HTTP или HTTPS."},
     {"Enter a model name.", "Введите название модели."},
     {"Enter an API key.", "Введите ключ API."},
@@ -1266,6 +1273,74 @@ const TranslationRow rows[] = {
 std::span<const TranslationRow> translationTable()
 {
     return rows;
+}
+
+namespace {
+
+// What the Russian interface keeps English, and where. The check of the
+// rendered screens reads this list; nothing else may leave English words on
+// a Russian screen.
+const KeptEnglishText keptEnglish[] = {
+    // Texts the screens pass through the lookup that the table has no row for.
+    {"DOCX", "", "a format's name, wherever a format is offered"},
+    {"EPUB", "", "a format's name, wherever a format is offered"},
+    {"PDF", "", "a format's name, wherever a format is offered"},
+    {"Destination", "", "shown untranslated: the export destination's label"},
+    {"Insert", "", "shown untranslated: the image picker's insert button"},
+    {"Search manuscript", "", "shown untranslated: the library pane's search field hint"},
+    {"Translate", "", "shown untranslated: the branch translation dialog's button"},
+    {"tokens", "", "shown untranslated: the AI settings' timeout unit"},
+    {"Describe the beat, reveal, conflict, or change.", "", "shown untranslated: the arc point field's hint"},
+    // Texts kept English where one screen shows them.
+    {"Structure", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
+    {"Planning", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
+    {"", "backupRowDetails", "shown untranslated: the backup history's reason labels and sizes"},
+    {"", "trashRowDetails", "shown untranslated: the trash dialog's type labels and dates"},
+    {"", "structure-export-menu", "shown untranslated: the structure pane's export menu tooltip"},
+    {"Editor paragraph spacing", "ParagraphSpacingMenu", "shown as written: the spacing menu's own tooltip"},
+    {"Editor line spacing", "LineSpacingMenu", "shown as written: the spacing menu's own tooltip"},
+    {"", "ideaMapBoardMenu", "shown untranslated: the board menu's board titles (the first board is \"Idea map\")"},
+    {"", "checkDialogList", "shown untranslated: the check's rows, their severity labels and issue messages"},
+    {"", "contextSeverity", "shown untranslated: the check's severity label beside the selected issue"},
+    {"", "contextExcerpt", "the book's own text: the selected issue's excerpt"},
+    {"", "metricTextlanguage", "shown untranslated: the check's text language code"},
+    {"Russian", "audience-market", "the audience analysis' default language or market, sent to the model as written"},
+    {"English", "audience-market", "the audience analysis' default language or market, sent to the model as written"},
+    {"", "ai-import-answer", "the assistant's answer as pasted, with its section markers"},
+    {"sk-...", "ai-settings-api-key", "the form of an API key, shown as the field's hint"},
+    {"file is not a database", "analyticsError", "the store's own error message, shown as it comes"},
+    {"", "sampleTextStyles", "the theme sample page names the text styles as the code does"},
+    {"", "sampleColorRoles", "the theme sample page names the colour roles as the code does"},
+};
+
+const char *const names[] = {
+    "Zembra", "DOCX", "EPUB", "PDF", "Markdown", "AI", "GPT", "ChatGPT", "OpenAI", "API", "URL", "JSON", "PNG",
+    "JPEG", "WebP", "HTML", "TXT", "A4", "A5", "px", "dpi", "cm", "KB", "MB", "TODO", "FIXME", "TBD", "Noto", "Sans",
+    "Flesch", "Astra", "Responses", "HTTP", "HTTPS", "localhost",
+};
+
+} // namespace
+
+std::span<const KeptEnglishText> keptEnglishTexts()
+{
+    return keptEnglish;
+}
+
+std::span<const char *const> namesInEveryLanguage()
+{
+    return names;
+}
+
+bool isKeptEnglish(const QString &text, const QStringList &objectNames)
+{
+    for (const KeptEnglishText &kept : keptEnglish) {
+        const QString where = QString::fromUtf8(kept.where);
+        if (!where.isEmpty() && !objectNames.contains(where))
+            continue;
+        if (kept.text[0] == '\0' || text == QString::fromUtf8(kept.text))
+            return true;
+    }
+    return false;
 }
 
 const QString *russianTranslation(const QString &english)

@@ -1,6 +1,7 @@
 #include "l10n/ui_text.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/translation_table.h"
 
 namespace zembra {
 
@@ -44,7 +45,7 @@ QString UiText::english() const
 {
     QString result;
     for (const Part &part : _parts) {
-        result += fillTemplate(part.text, part.values);
+        result += fillTemplate(part.translate ? textWithoutContext(part.text) : part.text, part.values);
     }
     return result;
 }

@@ -282,7 +282,7 @@ bool AiSettingsDialog::validate()
     ai_dialog::showFieldError(_fieldErrors[timeoutError], timeoutOk ? QString() : QStringLiteral("Use 5 to 300."));
     const std::optional<QString> problem = settings.validate();
     if (problem)
-        setStatus(*problem, false);
+        setStatus(uiText(*problem), false);
     return !problem && endpointMessage.isEmpty() && timeoutOk;
 }
 

@@ -1,6 +1,7 @@
 // Counts take the plural form of the interface language: English one and
 // other, Russian one, few and many.
 #include "l10n/plural.h"
+#include "l10n/app_localizations.h"
 #include "localization_scope_guard.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,61 @@ TEST_F(CountedText, phrasesAgreeWithTheirCountAndKeepTheShownNumber)
     useRussian();
     EXPECT_EQ(countedText(1, QStringLiteral("{count} widget"), QStringLiteral("{count} widgets")),
               QStringLiteral("1 widget"));
+}
+
+// Every count text of the interface, fed the numbers whose forms differ, in
+// both languages: the English one form for 1 alone, the Russian one form for
+// 1 and 21, few for 2 and 22, many for 0, 5 and 11.
+TEST_F(CountedText, everyCountTextTakesTheFormOfItsNumber)
+{
+    enum Russian { one, few, many };
+    const struct {
+        qint64 count;
+        bool englishOne;
+        Russian russian;
+    } numbers[] = {{0, false, many}, {1, true, one}, {2, false, few}, {5, false, many},
+                   {11, false, many}, {21, false, one}, {22, false, few}};
+    ASSERT_GT(pluralTable().size(), 40u);
+    for (const PluralRow &row : pluralTable()) {
+        const QString englishOne = QString::fromUtf8(row.englishOne);
+        const QString englishOther = QString::fromUtf8(row.englishOther);
+        const QString russian[] = {QString::fromUtf8(row.russianOne), QString::fromUtf8(row.russianFew),
+                                   QString::fromUtf8(row.russianMany)};
+        for (const auto &n : numbers) {
+            const QString number = QString::number(n.count);
+            const auto filled = [&](const QString &form) {
+                return QString(form).replace(QStringLiteral("{count}"), number);
+            };
+            useEnglish();
+            EXPECT_EQ(countedText(n.count, englishOne, englishOther), filled(n.englishOne ? englishOne : englishOther))
+                << row.englishOther << " " << n.count;
+            useRussian();
+            EXPECT_EQ(countedText(n.count, englishOne, englishOther), filled(russian[n.russian]))
+                << row.englishOther << " " << n.count;
+        }
+        // A noun after its number agrees with it: "1 слово" is not "5 слов".
+        // Only a count after a colon ("Использований: 5") keeps one form.
+        if (!row.russianMany[0] || QString::fromUtf8(row.russianMany).contains(QLatin1String(": {count}")))
+            continue;
+        EXPECT_NE(russian[0], russian[2]) << row.englishOther;
+        EXPECT_NE(englishOne, englishOther) << row.englishOther;
+    }
+}
+
+TEST_F(CountedText, theCountRuleOfTheLookupAgreesLikeEveryOtherCount)
+{
+    const AppLocalizations russian(QStringLiteral("ru"));
+    EXPECT_EQ(russian.text(QStringLiteral("1 words")), QStringLiteral("1 слово"));
+    EXPECT_EQ(russian.text(QStringLiteral("2 characters")), QStringLiteral("2 знака"));
+    EXPECT_EQ(russian.text(QStringLiteral("21 tokens")), QStringLiteral("21 токен"));
+    EXPECT_EQ(russian.text(QStringLiteral("11 paragraphs")), QStringLiteral("11 абзацев"));
+    useRussian();
+    for (const qint64 n : {0, 1, 2, 5, 11, 21, 22}) {
+        EXPECT_EQ(russian.text(QString::number(n) + QStringLiteral(" words")),
+                  countedText(n, QStringLiteral("{count} word"), QStringLiteral("{count} words")));
+        EXPECT_EQ(russian.text(QString::number(n) + QStringLiteral(" structure items")),
+                  countedText(n, QStringLiteral("{count} structure item"), QStringLiteral("{count} structure items")));
+    }
 }
 
 } // namespace

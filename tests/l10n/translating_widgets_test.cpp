@@ -124,7 +124,7 @@ TEST_F(TranslatingWidgets, composedTextTranslatesItsFixedPartsAndKeepsItsValues)
     useRussian();
     EXPECT_EQ(label.text(), QStringLiteral("Не удалось сохранить: Back"));
     EXPECT_EQ((UiText("Imported ") + UiText(QStringLiteral("3 structure items"))).translated(),
-              QStringLiteral("Импортировано: 3 элементов структуры"));
+              QStringLiteral("Импортировано: 3 элемента структуры"));
     EXPECT_EQ(UiText::verbatim(QStringLiteral("Back")).translated(), QStringLiteral("Back"));
     useEnglish();
     EXPECT_EQ(label.text(), QStringLiteral("Save failed: Back"));

@@ -22,14 +22,15 @@ using namespace zembra;
 
 namespace {
 
-// Texts the screens pass through the lookup that stay English in Russian.
-const QSet<QString> keptEnglish{
-    QStringLiteral("DOCX"),      QStringLiteral("EPUB"),
-    QStringLiteral("PDF"),       QStringLiteral("Destination"),
-    QStringLiteral("Insert"),    QStringLiteral("Search manuscript"),
-    QStringLiteral("Translate"), QStringLiteral("tokens"),
-    QStringLiteral("Describe the beat, reveal, conflict, or change."),
-};
+// Texts the screens pass through the lookup that stay English in Russian
+// wherever they are shown.
+const QSet<QString> keptEnglish = [] {
+    QSet<QString> texts;
+    for (const KeptEnglishText &kept : keptEnglishTexts())
+        if (kept.where[0] == '\0' && kept.text[0] != '\0')
+            texts << QString::fromUtf8(kept.text);
+    return texts;
+}();
 
 // Texts the number patterns translate once their numbers are filled in.
 const QSet<QString> byNumberPatterns{QStringLiteral("%1 of %2 required items complete")};
@@ -502,12 +503,71 @@ QStringList placeholders(const QString &text)
     return names;
 }
 
+// Whether the literal at `at` lies inside a call of `name` that opened in the
+// few lines before it.
+bool insideCallOf(const QString &source, const QRegularExpression &name, qsizetype at)
+{
+    const qsizetype from = std::max<qsizetype>(0, at - 600);
+    for (auto it = name.globalMatch(source.mid(from, at - from)); it.hasNext();) {
+        const qsizetype open = from + it.next().capturedEnd() - 1;
+        if (closingParenthesis(source, open) > at)
+            return true;
+    }
+    return false;
+}
+
+// Whether a literal puts a counted noun beside a number: a fragment that
+// follows one (" words", " occurrences in ", "cards in group") or a template
+// whose placeholder counts ("{count} cards", "%1 words"). Such a text takes
+// one form for every number; a count goes through countedText instead.
+bool buildsACount(const QString &text, bool translated)
+{
+    static const QString nouns = QStringLiteral(
+        "(?:words?|characters?|paragraphs?|sentences?|sections?|cards?|groups?|connections?|links?|versions?|"
+        "occurrences?|images?|references?|items?|notes?|tokens?|pages?|comments?|chapters?|scenes?|entries|entry|"
+        "times?|uses?|matches|issues?|errors?|warnings?|backups?|days?|minutes?|hours?|books?|files?|rows?|"
+        "findings?|cards selected|cards in group)");
+    static const QRegularExpression fragment(QStringLiteral("\\A\\s+(?:[a-z]+\\s+)?%1\\b").arg(nouns));
+    static const QRegularExpression counted(
+        QStringLiteral("(?:\\{\\w+\\}|%L?[0-9])\\s+(?:[a-z]+\\s+)?%1\\b").arg(nouns));
+    // A bare noun ("words") is a count's fragment when it is handed to the
+    // lookup; elsewhere it may be an icon's or a key's name.
+    static const QRegularExpression bare(QStringLiteral("\\A%1\\z|\\A%1 ").arg(nouns));
+    return text.contains(fragment) || text.contains(counted) || (translated && text.contains(bare));
+}
+
+// The literals of a source that build a count outside the plural helper.
+QStringList countsBuiltIn(const QString &source, const QString &where)
+{
+    static const QRegularExpression helper(QStringLiteral("(?<![\\w])countedText\\s*\\("));
+    static const QRegularExpression notShown(QStringLiteral(
+        "\\b(?:qWarning|qDebug|qCritical|qInfo|qFatal|Q_ASSERT|StateError|ArgumentError|FormatError)\\b"));
+    QSet<QString> rowForms;
+    for (const PluralRow &row : pluralTable())
+        rowForms << QString::fromUtf8(row.englishOne) << QString::fromUtf8(row.englishOther);
+    QStringList found;
+    for (const Literal &literal : literalsOf(source)) {
+        if (rowForms.contains(literal.text) || lineOf(source, literal.at).contains(notShown)
+            || insideCallOf(source, helper, literal.at))
+            continue;
+        // A placeholder's name in a template's values ({u"hours"_s, hours}) is no text.
+        static const QRegularExpression valueName(QStringLiteral("\\{\\s*(?:QStringLiteral\\s*\\(\\s*)?\\z"));
+        const bool translated = insideTranslatingCall(source, std::max<qsizetype>(0, literal.at - 600), literal.at)
+                                && !source.mid(literal.at - 40, 40).contains(valueName);
+        if (!buildsACount(literal.text, translated))
+            continue;
+        found << where + u':' + QString::number(source.left(literal.at).count(u'\n') + 1) + QStringLiteral(": \"")
+                     + literal.text + u'"';
+    }
+    return found;
+}
+
 } // namespace
 
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1210u);
+    EXPECT_EQ(table.size(), 1217u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
@@ -691,7 +751,7 @@ TEST(TranslationTable, quotedRussianRowsAreExact)
         {"Make default", "Сделать основной"},
         {"Settings…", "Настройки…"},
         {"Earlier backup", "Старая резервная копия"},
-        {"Compact · 1.20", "Компактный · 1.20"},
+        {"Compact · 1.20", "Компактный · 1,20"},
         {"None - 0 px", "Нет - 0 px"},
         {"Demo - The Queen of Spades", "Демо - Пиковая дама"},
         {"Untitled article collection", "Сборник статей без названия"},
@@ -700,4 +760,43 @@ TEST(TranslationTable, quotedRussianRowsAreExact)
     };
     for (const auto &[english, expected] : rows)
         EXPECT_EQ(russian.text(QString::fromUtf8(english)), QString::fromUtf8(expected)) << english;
+}
+
+TEST(TranslationTable, everyCountIsBuiltByThePluralHelper)
+{
+    const QString root = repositoryRoot();
+    QStringList found;
+    const QStringList files = sourceFiles({"src", "host"});
+    for (const QString &path : files) {
+        // The pre-export check's messages and the readers' format errors are
+        // fixed English texts, not texts of the interface.
+        if (path.endsWith(QLatin1String("/l10n/plural.cpp")) || path.endsWith(QLatin1String("/translation_table.cpp"))
+            || path.contains(QLatin1String("/src/data/checks/")) || path.contains(QLatin1String("/src/data/exchange/")))
+            continue;
+        found << countsBuiltIn(readSource(path), path.mid(root.size() + 1));
+    }
+    ASSERT_GT(files.size(), 100);
+    EXPECT_TRUE(found.isEmpty()) << "counts in one form for every number:\n" << found.join(u'\n').toStdString();
+
+    // The scan itself, on the shapes a count takes.
+    const QString sample = QStringLiteral(R"cpp(
+        text = QString::number(n) + QStringLiteral(" characters");
+        q = UiText("Replace ") + QString::number(a) + UiText(" occurrences in ") + QString::number(b);
+        auto *count = new LocalizedText(UiText::verbatim(QString::number(n) + u' ') + UiText("cards in group"));
+        words->setText(QString::number(n) + u' ' + uiText(QStringLiteral("words")));
+        uiTemplate(QStringLiteral("{images} images, {resolved} references resolved"), values);
+        label->setText(uiText(QStringLiteral("%1 of %2 required items complete").arg(a).arg(b)));
+        fine = countedText(n, QStringLiteral("{count} word"), QStringLiteral("{count} words"));
+        icon = QStringLiteral("notes");
+        colon = uiTemplate(QStringLiteral("Created structure items: {count}"), values);
+        qWarning("%d words lost", n);
+        hours = uiTemplate(QStringLiteral("{hours} h"), {{QStringLiteral("hours"), n}});
+        )cpp");
+    QStringList shapes;
+    for (const QString &line : countsBuiltIn(sample, QStringLiteral("sample")))
+        shapes << line.section(QStringLiteral(": "), 1);
+    EXPECT_EQ(shapes, (QStringList{QStringLiteral("\" characters\""), QStringLiteral("\" occurrences in \""),
+                                   QStringLiteral("\"cards in group\""), QStringLiteral("\"words\""),
+                                   QStringLiteral("\"{images} images, {resolved} references resolved\""),
+                                   QStringLiteral("\"%1 of %2 required items complete\"")}));
 }

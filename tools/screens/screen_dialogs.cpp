@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -261,6 +262,9 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
         inputs.initialProjectPath = writeBook(context);
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
+    // A Russian user's system speaks Russian: the first run opens the Russian guide.
+    const bool russian = context.russian;
+    environment.systemLocale = [russian]() { return QLocale(russian ? QLocale::Russian : QLocale::English); };
     auto *home = new ZembraHome(std::move(inputs), std::move(environment));
     settle();
     if (state == WindowState::noBook)

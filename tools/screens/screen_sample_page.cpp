@@ -84,6 +84,7 @@ ColorRole textRoleOn(ColorRole role, const AppTheme &theme)
 QWidget *textStyles()
 {
     auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("sampleTextStyles"));
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(16);
@@ -107,6 +108,7 @@ QWidget *textStyles()
 QWidget *colorRoles(const AppTheme &theme)
 {
     auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("sampleColorRoles"));
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);

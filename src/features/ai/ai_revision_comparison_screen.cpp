@@ -159,13 +159,16 @@ void AiRevisionComparisonScreen::redraw()
     _zoomReset->setEnabled(!same(_textScale, 1.0));
     const VersionDiffStats stats = _diff ? _diff->stats : VersionDiffStats{};
     const QString pending = QStringLiteral("…");
-    _metrics[0]->present(QStringLiteral("add"),
-                         countedText(stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words"),
-                                     _diff ? QString() : pending),
+    // No change is no word, without a sign ("0 words", not "-0 words").
+    const auto signedWords = [&](qint64 words, const QString &one, const QString &other) {
+        if (_diff && words == 0)
+            return countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words"));
+        return countedText(words, one, other, _diff ? QString() : pending);
+    };
+    _metrics[0]->present(QStringLiteral("add"), signedWords(stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words")),
                          ColorRole::surfaceContainerHighest, ColorRole::onSurfaceVariant);
     _metrics[1]->present(QStringLiteral("remove"),
-                         countedText(stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words"),
-                                     _diff ? QString() : pending),
+                         signedWords(stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words")),
                          ColorRole::surfaceContainerHighest, ColorRole::onSurfaceVariant);
     _metrics[2]->present(QStringLiteral("subject"),
                          countedText(stats.changedParagraphs, QStringLiteral("{count} paragraph"),

@@ -2,10 +2,12 @@
 
 #include "features/analytics/analytics_row_list.h"
 
+#include "l10n/number_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "l10n/plural.h"
 #include "l10n/tooltip.h"
+#include "l10n/translation_table.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "theme/book_node_style.h"
@@ -514,7 +516,7 @@ void addFrequencyRows(QFrame *panel, const std::vector<BookTextFrequency> &entri
         row->setContentsMargins(14, 5, 14, 5);
         row->addWidget(new ElidedLabel(entry.text), 1);
         if (shares) {
-            auto *share = new QLabel(QString::number(entry.share * 100, 'f', 1) + QStringLiteral("%"));
+            auto *share = new QLabel(percentText(entry.share * 100, 1));
             setThemeForeground(share, ColorRole::onSurfaceVariant);
             row->addWidget(share);
         }
@@ -578,14 +580,14 @@ QString perPage(qint64 characters)
 
 QString wordsOnAverage(double words)
 {
-    return uiTemplate(QStringLiteral("{count} w"), {{QStringLiteral("count"), QString::number(words, 'f', 1)}});
+    return uiTemplate(QStringLiteral("{count} w"), {{QStringLiteral("count"), decimalText(words, 1)}});
 }
 
 } // namespace
 
 QString metricCardName(const QString &label)
 {
-    return QStringLiteral("analyticsMetric:") + label;
+    return QStringLiteral("analyticsMetric:") + textWithoutContext(label);
 }
 
 namespace {
@@ -604,10 +606,10 @@ PageParts overviewParts(std::shared_ptr<const BookAnalyticsReport> report)
         cards->addWidget(metricCard(QStringLiteral("text_fields"), QStringLiteral("Characters with spaces"),
                                     formatGroupedInteger(report->characters)));
         cards->addWidget(metricCard(QStringLiteral("auto_stories"), QStringLiteral("Author sheets"),
-                                    QString::number(report->authorSheets, 'f', 2),
+                                    decimalText(report->authorSheets, 2),
                                     QStringLiteral("40,000 characters with spaces per author sheet")));
         cards->addWidget(metricCard(QStringLiteral("description"), QStringLiteral("Standard pages"),
-                                    QString::number(report->standardPages, 'f', 1),
+                                    decimalText(report->standardPages, 1),
                                     QStringLiteral("1,800 characters per standard manuscript page")));
     });
     built.parts.push_back([report, cards]() {
@@ -620,7 +622,7 @@ PageParts overviewParts(std::shared_ptr<const BookAnalyticsReport> report)
                                     translatedReadingTime(report->readingMinutes),
                                     countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
                                                 QStringLiteral("{count} words per minute"))));
-        cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments"),
+        cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments|count"),
                                     QString::number(report->openComments)));
     });
     built.parts.push_back([report, page]() {
@@ -689,10 +691,10 @@ PageParts textParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode 
                                     QString::number(analysis.longParagraphs),
                                     QStringLiteral("Paragraphs over 120 words")));
         cards->addWidget(metricCard(QStringLiteral("forum"), QStringLiteral("Dialogue share"),
-                                    QString::number(analysis.dialogueShare * 100, 'f', 1) + QStringLiteral("%"),
+                                    percentText(analysis.dialogueShare * 100, 1),
                                     QStringLiteral("Estimated from paragraphs beginning with dialogue")));
         cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
-                                    QString::number(analysis.readability, 'f', 0),
+                                    decimalText(analysis.readability, 0),
                                     uiText(QStringLiteral("Approximate Flesch-style score: "))
                                         + uiText(readabilityLabel(analysis.readability))));
     });

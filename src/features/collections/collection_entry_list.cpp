@@ -3,6 +3,7 @@
 #include "features/collections/collection_labels.h"
 #include "ui_kit/collection_painting.h"
 #include "theme/book_node_style.h"
+#include "l10n/plural.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
@@ -34,7 +35,7 @@ int buttonCount(bool manual)
 
 QString wordsText(qint64 words)
 {
-    return QString::number(words) + QLatin1Char(' ') + uiText(QStringLiteral("words"));
+    return countedText(words, QStringLiteral("{count} word"), QStringLiteral("{count} words"));
 }
 
 } // namespace

@@ -593,7 +593,7 @@ void ContinuousSectionBlock::redraw(bool active, double textScale, double lineHe
     const bool locked = _section.locked();
     const EditorController &editor = *_section.editor;
     _title->setReadOnly(locked);
-    _words->setText(QString::number(_section.metrics.words) + QStringLiteral(" ") + uiText(QStringLiteral("words")));
+    _words->setText(countedText(_section.metrics.words, QStringLiteral("{count} word"), QStringLiteral("{count} words")));
     _minutes->setText(QStringLiteral("◷ ") + uiText(minutesText(_section.metrics.readingMinutes)));
     _lock->setVisible(locked);
     _save->setEnabled(!locked && !editor.isSaved() && !editor.isSaving());

@@ -99,7 +99,8 @@ void EditorStatusBar::refresh(const EditorPaneInputs &in)
     _words->present(QStringLiteral("notes"), countedText(in.metrics.words, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
                  ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _characters->present(QStringLiteral("text_format"),
-                      QString::number(in.metrics.characters) + QStringLiteral(" characters"),
+                      countedText(in.metrics.characters, QStringLiteral("{count} character"),
+                                  QStringLiteral("{count} characters")),
                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _minutes->present(QStringLiteral("timer"), QString::number(in.metrics.readingMinutes) + QStringLiteral(" min"),
                    ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);

@@ -7,6 +7,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "ui_kit/labelled_field.h"
@@ -197,10 +198,11 @@ QString FindReplaceDialog::statusText() const
         if (match.locked)
             ++locked;
     }
-    QString text = QString::number(_matches.size()) + QStringLiteral(" versions, ") + QString::number(occurrences)
-                   + QStringLiteral(" occurrences");
+    QString text = countedText(qint64(_matches.size()), QStringLiteral("{count} version"), QStringLiteral("{count} versions"))
+                   + QStringLiteral(", ")
+                   + countedText(occurrences, QStringLiteral("{count} occurrence"), QStringLiteral("{count} occurrences"));
     if (locked > 0)
-        text += QStringLiteral(", ") + QString::number(locked) + QStringLiteral(" locked");
+        text += countedText(locked, QStringLiteral(", {count} locked"), QStringLiteral(", {count} locked"));
     return text;
 }
 
@@ -256,8 +258,9 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
         std::vector<PromptAction> actions;
         actions.push_back(PromptAction{QStringLiteral("Cancel")});
         actions.push_back(PromptAction{QStringLiteral("Replace"), PromptActionKind::filled, QStringLiteral("find_replace")});
-        const UiText question = UiText("Replace ") + QString::number(occurrences) + UiText(" occurrences in ")
-                                + QString::number(versions) + UiText(" versions?");
+        const UiText question = UiText::verbatim(
+            countedText(occurrences, QStringLiteral("Replace {count} occurrence"), QStringLiteral("Replace {count} occurrences"))
+            + countedText(qint64(versions), QStringLiteral(" in {count} version?"), QStringLiteral(" in {count} versions?")));
         const UiText title = QStringLiteral("Replace selected matches");
         answer = co_await prompts->choose(title, question, std::move(actions));
     }
@@ -279,9 +282,10 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
             _result.changed = true;
         _busy = false;
         find();
-        _message = QStringLiteral("Replaced ") + QString::number(replaced.replacements)
-                   + QStringLiteral(" occurrences in ") + QString::number(replaced.versionsChanged)
-                   + QStringLiteral(" versions");
+        _message = countedText(replaced.replacements, QStringLiteral("Replaced {count} occurrence"),
+                               QStringLiteral("Replaced {count} occurrences"))
+                   + countedText(replaced.versionsChanged, QStringLiteral(" in {count} version"),
+                                 QStringLiteral(" in {count} versions"));
     } catch (const std::exception &e) {
         // The store rolled the whole replace back: the book is as it was.
         _busy = false;

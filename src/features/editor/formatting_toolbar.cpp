@@ -2,6 +2,7 @@
 
 #include "ui_kit/editor_widget_style.h"
 #include "features/editor/formatting_toolbar_menu.h"
+#include "l10n/number_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "session/command_registry.h"
@@ -226,7 +227,7 @@ QString FormattingToolbar::lineHeightLabel(double value)
         if (same(choice.value, value))
             return QString::fromUtf8(choice.label);
     }
-    return QString::number(value, 'f', 2);
+    return decimalText(value, 2);
 }
 
 void FormattingToolbar::setCompanion(bool companion)

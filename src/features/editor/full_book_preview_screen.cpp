@@ -7,6 +7,7 @@
 #include "data/store/repositories/project_manuscript_repository.h"
 #include "jobs/job_progress_bar.h"
 #include "data/util/error_text.h"
+#include "l10n/number_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -116,9 +117,9 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
     const Item items[] = {
         {"notes", "Words", formatInteger(statistics.words), nullptr},
         {"text_fields", "Characters with spaces", formatInteger(statistics.characters), nullptr},
-        {"auto_stories", "Author sheets", QString::number(statistics.authorSheets, 'f', 2),
+        {"auto_stories", "Author sheets", decimalText(statistics.authorSheets, 2),
          "40,000 characters with spaces per author sheet"},
-        {"description", "Standard pages", QString::number(statistics.standardPages, 'f', 1),
+        {"description", "Standard pages", decimalText(statistics.standardPages, 1),
          "1,800 characters per standard manuscript page"},
         {"crop_portrait", "Estimated A4", QString::number(statistics.a4Pages), nullptr},
         {"crop_portrait", "Estimated A5", QString::number(statistics.a5Pages), nullptr},

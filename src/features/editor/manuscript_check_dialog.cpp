@@ -464,6 +464,7 @@ void ManuscriptCheckDialog::rebuildContext()
     auto *severity = new QHBoxLayout;
     severity->addWidget(iconLabel(issue_look::severityIcon(issue.severity), severityIconSize, color));
     auto *severityText = new QLabel(severityLabel(issue.severity));
+    severityText->setObjectName(QStringLiteral("contextSeverity"));
     severityText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     applyTextStyle(severityText, AppTextStyle::labelLarge);
     severity->addWidget(severityText);

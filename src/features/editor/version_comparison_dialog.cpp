@@ -236,10 +236,14 @@ void VersionComparisonDialog::redraw()
 
     const VersionTextDiff diff = buildVersionTextDiff(_left.content, _right.content);
     _chips[0]->present(QStringLiteral("add"),
-                       countedText(diff.stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words")),
+                       diff.stats.addedWords > 0
+                           ? countedText(diff.stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words"))
+                           : countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
                        ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _chips[1]->present(QStringLiteral("remove"),
-                       countedText(diff.stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words")),
+                       diff.stats.removedWords > 0
+                           ? countedText(diff.stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words"))
+                           : countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
                        ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     _chips[2]->present(QStringLiteral("subject"),
                        countedText(diff.stats.changedParagraphs, QStringLiteral("{count} paragraph"),

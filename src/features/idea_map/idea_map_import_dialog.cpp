@@ -36,7 +36,6 @@ IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, 
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    const auto number = [](qint64 value) { return QString::number(value); };
     const QString comma = QStringLiteral(", ");
     layout->addWidget(line(countedText(analysis.cards, QStringLiteral("{count} card"), QStringLiteral("{count} cards"))
                                + comma
@@ -45,13 +44,14 @@ IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, 
                                + countedText(analysis.connections, QStringLiteral("{count} connection"),
                                              QStringLiteral("{count} connections")),
                            "ideaMapImportCounts"));
-    layout->addWidget(line(uiTemplate(QStringLiteral("{images} images, {resolved} references resolved"),
-                                      {{QStringLiteral("images"), number(analysis.images)},
-                                       {QStringLiteral("resolved"), number(analysis.resolved)}}),
+    layout->addWidget(line(countedText(analysis.images, QStringLiteral("{count} image"), QStringLiteral("{count} images"))
+                               + countedText(analysis.resolved, QStringLiteral(", {count} reference resolved"),
+                                             QStringLiteral(", {count} references resolved")),
                            "ideaMapImportReferences"));
     if (analysis.unresolved >= 1) {
-        QLabel *unresolved = line(uiTemplate(QStringLiteral("{count} unresolved references will become notes"),
-                                             {{QStringLiteral("count"), number(analysis.unresolved)}}),
+        QLabel *unresolved = line(countedText(analysis.unresolved,
+                                              QStringLiteral("{count} unresolved reference will become a note"),
+                                              QStringLiteral("{count} unresolved references will become notes")),
                                   "ideaMapImportUnresolved");
         setThemeForeground(unresolved, ColorRole::error);
         layout->addWidget(unresolved);

@@ -173,7 +173,8 @@ void IdeaMapStructureCommands::addStructureBranch()
     if (!stored)
         return;
     target.document().reload();
-    show(UiText::verbatim(counted(uiKey("Structure branch added: {count} items"), qsizetype(entries.size()))));
+    show(UiText::verbatim(countedText(qint64(entries.size()), QStringLiteral("Structure branch added: {count} item"),
+                                      QStringLiteral("Structure branch added: {count} items"))));
 }
 
 // ---------------------------------------------------------------- notes to structure

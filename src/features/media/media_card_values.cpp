@@ -2,6 +2,8 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
+#include "l10n/plural.h"
 
 namespace zembra {
 
@@ -11,7 +13,7 @@ constexpr double centimetresPerInch = 2.54;
 
 QString centimetres(qint64 pixels)
 {
-    return QString::number(double(pixels) / MediaCardValues::printDpi * centimetresPerInch, 'f', 1);
+    return decimalText(double(pixels) / MediaCardValues::printDpi * centimetresPerInch, 1);
 }
 
 } // namespace
@@ -31,8 +33,7 @@ QString MediaCardValues::printSize(qint64 width, qint64 height)
 
 QString MediaCardValues::uses(qint64 count)
 {
-    return uiTemplate(count == 1 ? QStringLiteral("{count} use") : QStringLiteral("{count} uses"),
-                      {{QStringLiteral("count"), QString::number(count)}});
+    return countedText(count, QStringLiteral("{count} use"), QStringLiteral("{count} uses"));
 }
 
 bool MediaCardValues::isTooSmallForPrint(qint64 width, qint64 height)
@@ -47,9 +48,8 @@ bool MediaCardValues::lacksRights(const std::optional<QString> &rights)
 
 QString MediaCardValues::usedMessage(qint64 count)
 {
-    return uiTemplate(count == 1 ? QStringLiteral("This image is used {count} time across manuscript versions")
-                                 : QStringLiteral("This image is used {count} times across manuscript versions"),
-                      {{QStringLiteral("count"), QString::number(count)}});
+    return countedText(count, QStringLiteral("This image is used {count} time across manuscript versions"),
+                       QStringLiteral("This image is used {count} times across manuscript versions"));
 }
 
 QString MediaCardValues::deletionMessage(const QString &name)

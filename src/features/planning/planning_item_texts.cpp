@@ -14,7 +14,7 @@ namespace {
 constexpr std::array characterFields{
     PlanningAttributeField{"role", uiKey("Story role"), 1},
     PlanningAttributeField{"age", uiKey("Age"), 1},
-    PlanningAttributeField{"appearance", uiKey("Appearance"), 2},
+    PlanningAttributeField{"appearance", uiKey("Appearance|character"), 2},
     PlanningAttributeField{"motivation", uiKey("Motivation"), 2},
     PlanningAttributeField{"goal", uiKey("Goal"), 2},
     PlanningAttributeField{"conflict", uiKey("Internal / external conflict"), 2},

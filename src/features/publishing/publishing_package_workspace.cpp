@@ -6,6 +6,7 @@
 #include "data/util/errors.h"
 #include "ui_kit/editor_widget_style.h"
 #include "features/publishing/publishing_package_requirements.h"
+#include "l10n/plural.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
@@ -605,7 +606,9 @@ void PublishingPackageWorkspace::redrawReadiness()
 {
     const std::vector<PackageRequirement> items = publishingRequirements(_package, _metadata);
     const auto done = std::count_if(items.begin(), items.end(), [](const PackageRequirement &r) { return r.done; });
-    _readinessTitle->setText(uiText(QStringLiteral("%1 of %2 required items complete").arg(done).arg(items.size())));
+    _readinessTitle->setText(fillTemplate(countedText(qint64(items.size()), QStringLiteral("{done} of {count} required item complete"),
+                                                      QStringLiteral("{done} of {count} required items complete")),
+                                          {{QStringLiteral("done"), QString::number(done)}}));
     auto *bar = static_cast<QProgressBar *>(_readinessBar);
     bar->setRange(0, int(items.size()));
     bar->setValue(int(done));

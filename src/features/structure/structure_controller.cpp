@@ -15,6 +15,7 @@
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
+#include "l10n/plural.h"
 #include "l10n/app_localizations.h"
 #include "platform/file_panels.h"
 
@@ -291,8 +292,9 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
         if (!self)
             co_return;
         _window.createAutomaticBackup();
-        _window.showMessage(UiText("Imported ")
-                    + UiText(QString::number(result.allNodeIds.size()) + QStringLiteral(" structure items")));
+        _window.showMessage(UiText::verbatim(countedText(qint64(result.allNodeIds.size()),
+                                                         QStringLiteral("Imported {count} structure item"),
+                                                         QStringLiteral("Imported {count} structure items"))));
     } catch (...) {
         if (self)
             _window.showMessage(UiText("Chapter could not be imported: ") + currentErrorText());

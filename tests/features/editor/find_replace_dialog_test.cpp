@@ -84,7 +84,7 @@ TEST_F(FindReplaceTest, SearchesTheLiteralTextWithOrWithoutCase)
 
     search(dialog, QStringLiteral("Word"));
     EXPECT_EQ(countFor(dialog, words), 3);
-    EXPECT_EQ(dialog.statusText(), QStringLiteral("1 versions, 3 occurrences"));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("1 version, 3 occurrences"));
     // The chip searches again at once.
     QTest::mouseClick(dialog.matchCaseChip(), Qt::LeftButton);
     EXPECT_EQ(countFor(dialog, words), 1);
@@ -161,6 +161,10 @@ TEST_F(FindReplaceTest, LockedVersionsAreListedButNeverTickedOrChanged)
     ASSERT_EQ(dialog.matches().size(), 2u);
     EXPECT_EQ(dialog.tickedVersionIds(), QSet<qint64>{versionOf(open)});
     EXPECT_EQ(dialog.statusText(), QStringLiteral("2 versions, 3 occurrences, 1 locked"));
+    // Each count takes the form of its number, in Russian too.
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("2 версии, 3 вхождения, заблокировано: 1"));
+    LocalizationScope::instance().setLocalizations(AppLocalizations());
     EXPECT_EQ(dialog.selectedOccurrences(), 1);
     EXPECT_EQ(dialog.replaceButton()->englishText(), QStringLiteral("Replace selected (1)"));
 
@@ -176,6 +180,9 @@ TEST_F(FindReplaceTest, LockedVersionsAreListedButNeverTickedOrChanged)
     test::awaitTask(dialog.replaceSelected());
     EXPECT_EQ(text(open), QStringLiteral("the dog"));
     EXPECT_EQ(text(locked), QStringLiteral("the cat and the cat"));
+    // One occurrence in one version reads in the singular.
+    EXPECT_EQ(prompts.asked.last(), QStringLiteral("Replace selected matches: Replace 1 occurrence in 1 version?"));
+    EXPECT_EQ(dialog.statusText(), QStringLiteral("Replaced 1 occurrence in 1 version"));
 }
 
 TEST_F(FindReplaceTest, ReplacesTheTickedVersionsLiterallyAndSearchesAgain)
@@ -204,7 +211,7 @@ TEST_F(FindReplaceTest, ReplacesTheTickedVersionsLiterallyAndSearchesAgain)
     prompts.answers = {0};
     test::awaitTask(dialog.replaceSelected());
     LocalizationScope::instance().setLocalizations(AppLocalizations());
-    EXPECT_EQ(prompts.shown.last(), QStringLiteral("Заменить выбранные совпадения: Заменить 3 вхождений в 2 версиях?"));
+    EXPECT_EQ(prompts.shown.last(), QStringLiteral("Заменить выбранные совпадения: Заменить 3 вхождения в 2 версиях?"));
 
     prompts.answers = {1};
     test::awaitTask(dialog.replaceSelected());
