@@ -6,11 +6,20 @@
 // ticks of a 1 ms timer on the interface thread meanwhile (how long the
 // window could not answer), the interface thread's processor time and the
 // time to the end.
+//
+// Importing an idea map file whose one card holds tens of megabytes of text,
+// once through the shown idea map as above (with the process's processor
+// time and its peak memory) and once step by step on one thread: reading the
+// file, parsing and checking it, storing it and showing the new board, each
+// with its processor time and the peak memory it reached.
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
 #include "data/store/project_database.h"
+#include "data/util/work_progress.h"
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_canvas.h"
 #include "features/idea_map/idea_map_exchange_commands.h"
 #include "features/idea_map/idea_map_exchange_service.h"
 #include "features/idea_map/idea_map_workspace.h"
@@ -24,7 +33,13 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
 
 using namespace zembra;
 
@@ -148,3 +163,192 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ImportSixtyMegabytesOfPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
+
+namespace {
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The process's peak resident memory is counted again from what it holds now.
+void restartPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double memoryMb(const char *field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+double peakMb()
+{
+    return memoryMb("VmHWM:");
+}
+
+double residentMb()
+{
+    return memoryMb("VmRSS:");
+}
+
+// An exchange file with one note whose text is about the given number of
+// megabytes of UTF-8 (English and Russian words, paragraphs), written piece
+// by piece so that making it leaves no large text in memory.
+void writeLongTextFile(const QString &path, qint64 megabytes)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("{\n  \"format\": \"zembra-idea-map-v3\",\n  \"board\": {\n    \"title\": \"Long note\"\n  },\n"
+               "  \"groups\": [],\n  \"cards\": [\n    {\n      \"id\": 1,\n      \"kind\": \"note\",\n"
+               "      \"bookNodeId\": null,\n      \"planningItemId\": null,\n      \"referenceTitle\": null,\n"
+               "      \"imageId\": null,\n      \"x\": 100.0,\n      \"y\": 100.0,\n      \"width\": 232.0,\n"
+               "      \"height\": 132.0,\n      \"title\": \"Everything at once\",\n      \"body\": \"");
+    const QByteArray paragraph = QStringLiteral("The keeper wrote a letter at dawn \u2014 \u0441\u0442\u0430\u0440\u044b\u0439 "
+                                                "\u0441\u043c\u043e\u0442\u0440\u0438\u0442\u0435\u043b\u044c "
+                                                "\u043d\u0430\u043f\u0438\u0441\u0430\u043b \u043f\u0438\u0441\u044c\u043c\u043e "
+                                                "\u043d\u0430 \u0440\u0430\u0441\u0441\u0432\u0435\u0442\u0435, "
+                                                "and the ferry left the harbour before the storm. ")
+                                     .toUtf8()
+                                     .repeated(6)
+                                 + "\\n\\n";
+    const qint64 total = megabytes * 1024 * 1024;
+    QByteArray chunk;
+    while (chunk.size() < 1024 * 1024)
+        chunk += paragraph;
+    for (qint64 written = 0; written < total; written += chunk.size())
+        file.write(chunk);
+    file.write("\",\n      \"colorValue\": 4294964416\n    }\n  ],\n  \"connections\": [],\n  \"images\": []\n}\n");
+}
+
+// The long note imported through the shown idea map, as the user does: the
+// processor time of the whole process (the jobs' threads included), the
+// interface thread's longest stall and the peak memory.
+void BM_ImportLongCardText(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long_idea_map.json"));
+    writeLongTextFile(path, state.range(0));
+    ImportingPrompts prompts;
+    OpenPanels panels(path);
+    std::vector<double> gaps, totals, processCpu, peaks;
+    int run = 0;
+    for (auto _ : state) {
+        auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
+        IdeaMapWorkspaceInputs inputs;
+        inputs.database = db;
+        inputs.planning = db;
+        inputs.projectPath = db->path();
+        inputs.prompts = &prompts;
+        inputs.filePanels = &panels;
+        auto workspace = std::make_unique<IdeaMapWorkspace>(std::move(inputs));
+        workspace->resize(1400, 900);
+        workspace->show();
+        while (workspace->controller()->state() != IdeaMapWorkspaceController::State::ready)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+
+        restartPeakMemory();
+        const test::StallWatch watch;
+        const double cpuStart = processCpuMs();
+        QCoro::Task<> running = workspace->exchangeCommands()->importMap();
+        while ((!running.isReady() || workspace->controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The new board drawn once.
+        workspace->repaint();
+        gaps.push_back(double(watch.longestGapMs()));
+        processCpu.push_back(processCpuMs() - cpuStart);
+        totals.push_back(double(watch.elapsedMs()));
+        peaks.push_back(peakMb());
+        state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
+        if (workspace->controller()->board().document().cards().size() != 1)
+            state.SkipWithError("the import did not show the note");
+        state.PauseTiming();
+        workspace.reset();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
+    state.counters["total_max_ms"] = bench::percentile(totals, 1.0);
+    state.counters["process_cpu_p50_ms"] = bench::percentile(processCpu, 0.5);
+    state.counters["process_cpu_max_ms"] = bench::percentile(processCpu, 1.0);
+    state.counters["peak_mb"] = bench::percentile(peaks, 1.0);
+}
+
+// The same import step by step on this thread, each step's processor time
+// and the peak memory up to its end.
+void BM_ImportLongCardTextSteps(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long_idea_map.json"));
+    writeLongTextFile(path, state.range(0));
+    std::map<std::string, std::vector<double>> cpu;
+    std::map<std::string, std::vector<double>> peak;
+    double before = 0;
+    int run = 0;
+    for (auto _ : state) {
+        auto db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("steps-%1.zembra").arg(++run)));
+        db->getOrCreateIdeaMapBoard();
+        before = residentMb();
+        restartPeakMemory();
+        const auto step = [&](const std::string &name, const auto &work) {
+            const double start = bench::threadCpuMs();
+            work();
+            cpu[name].push_back(bench::threadCpuMs() - start);
+            peak[name].push_back(peakMb());
+        };
+        const IdeaMapExchangeService exchange;
+        std::optional<QByteArray> bytes;
+        IdeaMapPreparedFile prepared;
+        IdeaMapImportResult result;
+        step("read", [&] {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            bytes = file.read(exchange.maxFileBytes() + 1);
+        });
+        step("parse", [&] {
+            prepared = exchange.prepare(*bytes, WorkProgress());
+            bytes.reset();
+        });
+        step("check", [&] { benchmark::DoNotOptimize(exchange.analyze(prepared, {}, {})); });
+        step("store", [&] {
+            result = exchange.importPrepared(prepared, IdeaMapImportMode::newBoard, {}, {}, *db, 0);
+            prepared.reset();
+        });
+        step("show", [&] {
+            bench::NoIdeaMapPrompts prompts;
+            IdeaMapBoardController board(*db, prompts);
+            board.load(result.boardId);
+            IdeaMapCanvas canvas(board);
+            canvas.resize(1400, 900);
+            canvas.show();
+            for (int i = 0; i < 20 && !canvas.windowHandle()->isExposed(); ++i)
+                QApplication::processEvents();
+            canvas.repaint();
+        });
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.counters["resident_before_mb"] = before;
+    for (const auto &[name, values] : cpu) {
+        state.counters[name + "_cpu_ms"] = bench::percentile(values, 0.5);
+        state.counters[name + "_peak_mb"] = bench::percentile(peak[name], 1.0);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ImportLongCardText)->Arg(1)->Arg(70)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
+BENCHMARK(BM_ImportLongCardTextSteps)->Arg(1)->Arg(70)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));

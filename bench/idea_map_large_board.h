@@ -1,7 +1,10 @@
 #pragma once
 
 // The large idea map board the idea map benchmarks share: 1,000 cards (100 of
-// them with pictures) in 25 rows of 40, 50 groups and 2,000 connections.
+// them with pictures) in 25 rows of 40, 50 groups and 2,000 connections. A
+// board of fewer rows keeps the same pattern: every tenth card a picture, a
+// group over every two by two cells of a block of five rows, two connections
+// a card.
 
 #include "data/store/project_database.h"
 #include "features/idea_map/idea_map_prompts.h"
@@ -51,11 +54,13 @@ inline QByteArray thumbnailBytes(int hue)
     return bytes;
 }
 
-// Writes the large board onto the given board of the project.
-inline void fillLargeBoard(ProjectDatabase &store, qint64 boardId)
+// Writes the large board (or its first rows) onto the given board of the
+// project.
+inline void fillLargeBoard(ProjectDatabase &store, qint64 boardId, int rows = kLargeBoardRows)
 {
     constexpr int kColumns = kLargeBoardColumns;
-    constexpr int kRows = kLargeBoardRows;
+    const int kRows = rows;
+    const int kConnections = 2 * kRows * kColumns;
     constexpr double kPitchX = kLargeBoardPitchX;
     constexpr double kPitchY = kLargeBoardPitchY;
     const QStringList words = QStringLiteral(
@@ -65,7 +70,7 @@ inline void fillLargeBoard(ProjectDatabase &store, qint64 boardId)
     std::vector<qint64> cards;
     store.inIdeaMapTransaction([&] {
         std::vector<qint64> images;
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kRows * kColumns / 10; ++i) {
             const QByteArray thumb = thumbnailBytes(i * 37 % 360);
             images.push_back(store.createImage(QStringLiteral("Picture %1").arg(i), QStringLiteral("image/jpeg"),
                                              thumb, thumb, 256, 170, std::nullopt, std::nullopt, std::nullopt));
@@ -90,6 +95,8 @@ inline void fillLargeBoard(ProjectDatabase &store, qint64 boardId)
         for (int g = 0; g < 50; ++g) {
             const int column = (g % 10) * 4;
             const int row = (g / 10) * 5;
+            if (row >= kRows)
+                break;
             store.createIdeaMapGroup(boardId, QStringLiteral("Group %1").arg(g), column * kPitchX, row * kPitchY,
                                    2 * kPitchX + 20, 2 * kPitchY + 20);
         }
@@ -99,14 +106,14 @@ inline void fillLargeBoard(ProjectDatabase &store, qint64 boardId)
         for (int i = 0; i < kRows * kColumns; ++i) {
             const bool right = i % kColumns + 1 < kColumns;
             const bool down = i + kColumns < kRows * kColumns;
-            if (right && made < 2000)
+            if (right && made < kConnections)
                 store.createIdeaMapConnection(boardId, cards[size_t(i)], cards[size_t(i + 1)],
                                             i % 5 == 0 ? QStringLiteral("leads to") : QString(), true), ++made;
-            if (down && made < 2000)
+            if (down && made < kConnections)
                 store.createIdeaMapConnection(boardId, cards[size_t(i)], cards[size_t(i + kColumns)], QString(),
                                             i % 2 == 0), ++made;
         }
-        while (made < 2000) {
+        while (made < kConnections) {
             const int from = int(random.bounded(quint32(cards.size())));
             const int to = int(random.bounded(quint32(cards.size())));
             if (from == to)

@@ -376,8 +376,11 @@ void IdeaMapPainter::prepareFrame(const IdeaMapBoardController &board, const Ide
         LabelText &label = labelText(segment.label);
         const QPointF middle = (segment.start + segment.end) / 2;
         const QRectF box(middle.x() - label.width / 2, middle.y() - label.height / 2, label.width, label.height);
-        if (toDevice && box.adjusted(-edge, -edge, edge, edge).intersects(area))
+        if (toDevice && box.adjusted(-edge, -edge, edge, edge).intersects(area)
+            && !hasLabelPicture(label, colors, scale)) {
             labelPicture(label, colors, scale, m_labelFont);
+            ++m_work.labelPictures;
+        }
     }
     // The cards' pictures, drawn or kept as the first band showing each
     // would (the refresh limit takes them in the scene's order).
@@ -521,6 +524,8 @@ void IdeaMapPainter::paintLabel(QPainter &painter, const IdeaMapSegment &segment
     if (toDevice) {
         // The box and its text drawn once per scale, then copied: a fraction
         // of the cost of filling the rounded box and setting the text.
+        if (cached && !hasLabelPicture(*cached, colors, scale))
+            ++m_work.labelPictures;
         const QImage &picture = cached ? labelPicture(*cached, colors, scale, m_labelFont)
                                 : own  ? labelPicture(*own, colors, scale, m_labelFont)
                                        : shared->picture;
@@ -586,6 +591,7 @@ IdeaMapPainter::LabelText &IdeaMapPainter::labelText(const QString &label)
         return found->second;
     if (m_labels.size() >= kLabelCacheLimit)
         m_labels.clear();
+    ++m_work.labels;
     return m_labels.emplace(label, makeLabelText(label, m_labelFont)).first->second;
 }
 
@@ -604,6 +610,7 @@ const IdeaMapPainter::GroupHeaderText &IdeaMapPainter::groupHeaderText(const Ide
     if (header.title == group.title && header.count == cardCount && header.titleRoom == titleRoom
         && !header.countText.text().isEmpty())
         return header;
+    ++m_work.groupHeaders;
     setGroupHeaderText(header, group, cardCount, titleRoom, m_countFont, m_titleFont);
     return header;
 }
@@ -770,6 +777,7 @@ const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card
     if (text.title == title && text.body == body && text.width == card.width && text.height == card.height
         && text.hasImage == hasImage && (!text.titleLines.empty() || title.isEmpty()))
         return text;
+    ++m_work.cardTexts;
     text = CardText{title, body, card.width, card.height, hasImage, {}, {}, 0, 0};
     const double inner = card.width - 2 * kCardPadding;
     const double titleWidth = inner - kCardIconSize - kGap - kCardMenuSize;
@@ -795,6 +803,7 @@ const QImage *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBo
         entry.bytes = *bytes;
         entry.image = QImage::fromData(*bytes);
         entry.scaled.clear();
+        ++m_work.thumbnailsDecoded;
     }
     if (entry.image.isNull())
         return nullptr;
@@ -814,6 +823,7 @@ const QImage *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBo
         const QImage cropped = entry.image.copy((source.width() - crop.width()) / 2,
                                                 (source.height() - crop.height()) / 2, crop.width(), crop.height());
         found = entry.scaled.insert(key, cropped.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        ++m_work.thumbnailsScaled;
     }
     return &*found;
 }
@@ -857,6 +867,7 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
     cardPainter.scale(scale, scale);
     cardPainter.translate(-bounds.topLeft());
     drawCard(cardPainter, card, board, colors, scale);
+    ++m_work.cardPictures;
     cardPainter.end();
     picture.look = std::move(look);
     picture.scale = scale;

@@ -50,6 +50,19 @@ QRectF groupResizeHandle(const QRectF &group);
 
 } // namespace idea_map_layout
 
+// What a painter has made since it was created, counted where it is made:
+// the account of what a slow frame did.
+struct IdeaMapPaintWork
+{
+    qint64 cardPictures = 0;      // cards drawn into their pictures
+    qint64 cardTexts = 0;         // card titles and texts laid out
+    qint64 thumbnailsDecoded = 0; // card images decoded
+    qint64 thumbnailsScaled = 0;  // card images scaled to the size shown
+    qint64 labels = 0;            // connection labels laid out
+    qint64 labelPictures = 0;     // connection labels drawn into their pictures
+    qint64 groupHeaders = 0;      // group headers laid out
+};
+
 // The colours of the map, taken from the theme.
 struct IdeaMapColors
 {
@@ -148,6 +161,7 @@ public:
 
     // Drops everything cached (a theme or language change).
     void clearCaches();
+    const IdeaMapPaintWork &work() const { return m_work; }
     // The font the text styles derive from, in place of the application's:
     // a routine that paints on another thread gets a font of its own.
     void setBaseFont(const QFont &font);
@@ -340,6 +354,7 @@ private:
     bool m_shared = false;
     // Cards shown from a picture of another scale or as their plain shape.
     std::unordered_set<qint64> m_unsharp;
+    IdeaMapPaintWork m_work;
 };
 
 } // namespace zembra
