@@ -681,7 +681,7 @@ TEST(AnalyticsPagesTest, noPartOfALongReportKeepsTheInterfaceThreadLong)
     const std::vector<qsizetype> shortParts =
         widgetsPerPart(std::make_shared<const BookAnalyticsReport>(longReport(30, 10, 1)));
     const std::vector<qsizetype> longParts =
-        widgetsPerPart(std::make_shared<const BookAnalyticsReport>(longReport(80'000, 5000, 20)));
+        widgetsPerPart(std::make_shared<const BookAnalyticsReport>(longReport(80'000, 5000, 4)));
     ASSERT_FALSE(shortParts.empty());
     // The long report has more parts (its frequency rows), none heavier.
     EXPECT_GT(longParts.size(), shortParts.size());

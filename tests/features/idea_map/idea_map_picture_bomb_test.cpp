@@ -70,8 +70,9 @@ QByteArray fileOfPictures(int count, quint32 side)
     return QByteArray::fromStdString(file.dump());
 }
 
-// One of the refused pictures takes 190 MB or more decoded.
-constexpr double kRefusedGrowthMb = 32;
+// Reading the file takes some tens of megabytes; one of the refused pictures
+// decoded takes 190 MB or more.
+constexpr double kRefusedGrowthMb = 96;
 constexpr double kImportedGrowthMb = 600;
 
 TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersBeforeDecodingOrImportedWithinMemory)
