@@ -12,13 +12,29 @@ namespace {
 
 constexpr char registryProperty[] = "workspaceSaveRegistry";
 
-// The registry of the nearest window, from the dialog's parent up.
+WorkspaceSaveRegistry *registryOf(const QWidget *widget)
+{
+    const QVariant value = widget->property(registryProperty);
+    return value.isValid() ? static_cast<WorkspaceSaveRegistry *>(value.value<void *>()) : nullptr;
+}
+
+// The registry of the window the dialog is over: from the dialog's parent up,
+// else anywhere in that window (a page over the whole window is the parent
+// of its own dialogs, and the window holds the one that keeps the registry).
 WorkspaceSaveRegistry *registryOver(const QDialog &dialog)
 {
+    const QWidget *top = nullptr;
     for (const QWidget *widget = dialog.parentWidget(); widget; widget = widget->parentWidget()) {
-        const QVariant value = widget->property(registryProperty);
-        if (value.isValid())
-            return static_cast<WorkspaceSaveRegistry *>(value.value<void *>());
+        if (WorkspaceSaveRegistry *saves = registryOf(widget))
+            return saves;
+        top = widget;
+    }
+    if (!top)
+        return nullptr;
+    const QList<QWidget *> inside = top->findChildren<QWidget *>();
+    for (const QWidget *widget : inside) {
+        if (WorkspaceSaveRegistry *saves = registryOf(widget))
+            return saves;
     }
     return nullptr;
 }

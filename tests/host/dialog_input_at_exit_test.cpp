@@ -251,8 +251,9 @@ TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
         if (!typed)
             child.kill();
         ASSERT_TRUE(typed) << "the child never typed (exit " << child.exitCode() << "): " << qPrintable(output);
-        if (QLatin1String(c.end) == QLatin1String("sigterm"))
+        if (QLatin1String(c.end) == QLatin1String("sigterm")) {
             ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        }
         ASSERT_TRUE(child.waitForFinished(60000)) << qPrintable(output);
         output += QString::fromUtf8(child.readAllStandardOutput());
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
