@@ -41,6 +41,9 @@ TEST(StoredTextKeeper, rewritesOnlyTheBlocksAChangeTouches)
         {"emptyParagraphBetweenBlocks", "A\n\n* * *\n\nB", "A\n\n", "A\n\n\n", "A\n\n\n* * *\n\nB"},
         {"deletedBlock", "A\n\n* * *\n\nB\n\n__C__", "\n\nB", "", "A\n\n* * *\n\n__C__"},
         {"newBlockAtTheEnd", "***\n\nText  ", "Text", "Text\n\nMore", "***\n\nText\n\nMore  "},
+        // The forms the long section of the typing benchmark holds.
+        {"boldInBoldAndABoldSceneBreak", "**a **b** c**\n\n*** * *** \n\n**> q** r\n\nTail", "Tail", "Tails",
+         "**a **b** c**\n\n*** * *** \n\n**> q** r\n\nTails"},
         {"trailingBlanksAtTheEndStay", "Text\n\n***\n\n", "Text", "Texts", "Texts\n\n***\n\n"},
     };
     for (const auto &c : cases) {
