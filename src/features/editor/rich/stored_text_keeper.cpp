@@ -92,12 +92,17 @@ qsizetype commonSuffix(QStringView a, QStringView b, qsizetype limit)
     return i;
 }
 
+// Two stretches read alike when the editor writes what it reads from them
+// the same way. (Its reading alone is too strict: "**a **b" reads with a bold
+// blank that the editor writes outside the markers, as "**a** **b**" does.)
 bool readsAlike(QStringView stored, QStringView written)
 {
     if (stored == written)
         return true;
-    return ZembraRichDocumentCodec::fromMarkdown(stored.toString())
-        == ZembraRichDocumentCodec::fromMarkdown(written.toString());
+    const auto writing = [](QStringView text) {
+        return ZembraRichDocumentCodec::toMarkdown(ZembraRichDocumentCodec::fromMarkdown(text.toString()));
+    };
+    return writing(stored) == writing(written);
 }
 
 // The pairs of a stretch the two texts write alike, one per block.

@@ -16,8 +16,9 @@ namespace zembra {
 // keeper pairs the blocks of the stored text with the blocks of the editor's
 // writing once, and after a change takes the editor's writing only where the
 // change is; every other block keeps its characters. A block that would read
-// differently beside its new neighbours is rewritten too, and the result
-// always reads as the editor's own writing does.
+// differently beside its new neighbours is rewritten too, so the result always
+// reads as the editor's own writing does (the editor writes what it reads from
+// either the same way).
 //
 // Pure text work, no widget: reading goes through ZembraRichDocumentCodec.
 class StoredTextKeeper

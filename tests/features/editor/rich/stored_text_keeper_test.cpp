@@ -44,6 +44,7 @@ TEST(StoredTextKeeper, rewritesOnlyTheBlocksAChangeTouches)
         // The forms the long section of the typing benchmark holds.
         {"boldInBoldAndABoldSceneBreak", "**a **b** c**\n\n*** * *** \n\n**> q** r\n\nTail", "Tail", "Tails",
          "**a **b** c**\n\n*** * *** \n\n**> q** r\n\nTails"},
+        {"boldAroundItalicBesideAnEdit", "**a *b* c** d\n\nTail", "Tail", "Tails", "**a *b* c** d\n\nTails"},
         {"trailingBlanksAtTheEndStay", "Text\n\n***\n\n", "Text", "Texts", "Texts\n\n***\n\n"},
     };
     for (const auto &c : cases) {
@@ -57,7 +58,8 @@ TEST(StoredTextKeeper, rewritesOnlyTheBlocksAChangeTouches)
         keeper.reset(c.stored, written);
         const QString result = keeper.update(changed);
         EXPECT_EQ(result, c.expected);
-        EXPECT_EQ(ZembraRichDocumentCodec::fromMarkdown(result), ZembraRichDocumentCodec::fromMarkdown(changed));
+        // The editor writes what it reads from the result as it wrote the change.
+        EXPECT_EQ(editorWriting(result), editorWriting(changed));
         EXPECT_EQ(keeper.stored(), result);
         EXPECT_EQ(keeper.written(), changed);
     }
@@ -79,8 +81,7 @@ TEST(StoredTextKeeper, successiveChangesAndTheirUndoComeBackToTheAuthorsText)
         next.replace(next.indexOf(QLatin1String(find)), qsizetype(strlen(find)), QLatin1String(replace));
         writings.append(next);
         const QString result = keeper.update(next);
-        EXPECT_EQ(ZembraRichDocumentCodec::fromMarkdown(result), ZembraRichDocumentCodec::fromMarkdown(next))
-            << result.toStdString();
+        EXPECT_EQ(editorWriting(result), editorWriting(next)) << result.toStdString();
     }
     EXPECT_EQ(keeper.stored(), "Intro, slowly, with __strong__ words.\n\n* * *\n\n+ one\n+ two\n- three");
     for (qsizetype i = writings.size() - 2; i >= 0; --i)

@@ -99,8 +99,9 @@ int expectTypingChangesOnlyTheTypedCharacter(const std::vector<Section> &section
             QString without = after;
             without.remove(firstDifference(section.text, after), 1);
             EXPECT_EQ(ecma::trimRight(without), ecma::trimRight(section.text)) << after.toStdString();
-            // And the stored text reads as the editor shows it.
-            EXPECT_EQ(ZembraRichDocumentCodec::fromMarkdown(after), rig.editor->richDocument());
+            // And the stored text reads as the editor shows it (written alike).
+            EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(ZembraRichDocumentCodec::fromMarkdown(after)),
+                      ZembraRichDocumentCodec::toMarkdown(rig.editor->richDocument()));
             ++typed;
         }
     }
