@@ -1,6 +1,7 @@
-// Timings of the visual editor on a 10,000-word section: opening the section
-// (stored text to the shown document) and typing, each key measured from the
-// key event to the stored text written into the editing session.
+// Timings of the visual editor on long sections: opening a 10,000-word section
+// (stored text to the shown document) and typing into sections of 10,000 and
+// 50,000 words, each key measured from the key event to the stored text
+// written into the editing session.
 #include "bench_timing.h"
 #include "book_generator.h"
 
@@ -24,10 +25,10 @@ constexpr qint64 kSectionWords = 10'000;
 
 // A section of prose broken into paragraphs, with a heading, emphasis and a
 // list here and there, as a real chapter has.
-QString sectionText()
+QString sectionText(qint64 words = kSectionWords)
 {
     std::mt19937 random(5);
-    const QString prose = bench::generateProse(random, kSectionWords, false);
+    const QString prose = bench::generateProse(random, words, false);
     QStringList paragraphs = prose.split(QStringLiteral("\n\n"));
     for (qsizetype i = 0; i < paragraphs.size(); i += 9)
         paragraphs[i] = QStringLiteral("**") + paragraphs[i].left(40).trimmed() + QStringLiteral("** ") + paragraphs[i].mid(40);
@@ -73,9 +74,10 @@ void BM_OpenTenThousandWordSection(benchmark::State &state)
 }
 BENCHMARK(BM_OpenTenThousandWordSection)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void BM_TypeIntoTenThousandWordSection(benchmark::State &state)
+// The argument is the section's length in words.
+void BM_TypeIntoSection(benchmark::State &state)
 {
-    const QString text = sectionText();
+    const QString text = sectionText(state.range(0));
     auto session = makeSession(text);
     ManuscriptVisualEditor editor;
     editor.resize(900, 700);
@@ -101,8 +103,9 @@ void BM_TypeIntoTenThousandWordSection(benchmark::State &state)
         QApplication::sendEvent(&editor, &press);
         const auto end = std::chrono::steady_clock::now();
         QApplication::sendEvent(&editor, &release);
-        if (session->contentController().text().size() <= before) {
-            state.SkipWithError("the stored text was not updated");
+        // One key is one more character: the rest of the text stays as it was.
+        if (session->contentController().text().size() != before + 1) {
+            state.SkipWithError("the stored text did not grow by the typed character");
             break;
         }
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
@@ -114,6 +117,6 @@ void BM_TypeIntoTenThousandWordSection(benchmark::State &state)
     bench::reportPercentiles(state, times);
     state.counters["stored_chars"] = double(session->contentController().text().size());
 }
-BENCHMARK(BM_TypeIntoTenThousandWordSection)->UseManualTime()->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeIntoSection)->Arg(kSectionWords)->Arg(50'000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -332,7 +332,7 @@ TEST(DocxWriterTest, LinkRelationshipsAreSharedAndNeverCollide)
     QStringList used;
     for (const XmlElement *hyperlink : package.body().all(QStringLiteral("w:hyperlink")))
         used << hyperlink->attribute(QStringLiteral("r:id"));
-    EXPECT_EQ(used, (QStringList{ids[0], ids[0], ids[1], ids[2], ids[3]}));
+    EXPECT_EQ(used, (QStringList{ids[0], ids[0], ids[1], ids[1], ids[2], ids[3], ids[4]}));
 }
 
 TEST(DocxWriterTest, TablesHaveAGridAndFillShortRows)

@@ -241,7 +241,9 @@ void ManuscriptVisualEditor::replaceDocument(const QString &text)
     _replacingDocument = true;
     // Loading without undo is faster, and the history starts afresh.
     document()->setUndoRedoEnabled(false);
-    RichTextBridge::load(*document(), ZembraRichDocumentCodec::fromMarkdown(text), look());
+    _loadedDocument = ZembraRichDocumentCodec::fromMarkdown(text);
+    _keeper.clear();
+    RichTextBridge::load(*document(), *_loadedDocument, look());
     document()->setUndoRedoEnabled(true);
     _embeds->clearImages(); // a section shown anew reads its images anew
     QTextCursor start(document());
@@ -257,9 +259,20 @@ void ManuscriptVisualEditor::writeBack()
 {
     if (_replacingDocument || !_controller)
         return;
-    const QString markdown = ZembraRichDocumentCodec::toMarkdown(RichTextBridge::read(*document()));
-    if (markdown == _lastMarkdown)
+    if (!_keeper.isReset()) {
+        // Paired on the first change, so that opening a section costs no writing.
+        _keeper.reset(_lastMarkdown, _loadedDocument ? ZembraRichDocumentCodec::toMarkdown(*_loadedDocument)
+                                                     : ZembraRichDocumentCodec::toMarkdown(
+                                                           ZembraRichDocumentCodec::fromMarkdown(_lastMarkdown)));
+        _loadedDocument.reset();
+    }
+    const QString written = ZembraRichDocumentCodec::toMarkdown(RichTextBridge::read(*document()));
+    if (written == _keeper.written())
         return; // a change the stored text does not carry (a look, a highlight)
+    // The author's own writing stays wherever the change is not.
+    const QString markdown = _keeper.update(written);
+    if (markdown == _lastMarkdown)
+        return;
     _lastMarkdown = markdown;
     const TextSelection current = _controller->selection();
     const int length = int(markdown.size());

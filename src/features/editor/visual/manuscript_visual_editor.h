@@ -25,6 +25,7 @@
 #include "data/text/manuscript_text_model.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/rich/rich_document.h"
+#include "features/editor/rich/stored_text_keeper.h"
 #include "features/editor/rich/text_format_action.h"
 #include "features/editor/visual/rich_text_bridge.h"
 
@@ -191,7 +192,12 @@ private:
     RichTextHighlighter *_highlighter = nullptr;
     std::unique_ptr<VisualEditorDialogs> _ownDialogs;
     VisualEditorDialogs *_dialogs = nullptr;
+    // The stored text last read or written.
     QString _lastMarkdown;
+    // The document the stored text was read as, until the first change pairs
+    // the stored text with the editor's writing of it.
+    std::optional<RichDocument> _loadedDocument;
+    StoredTextKeeper _keeper;
     QString _commentSignature;
     // False until the caret is put anywhere after a document replacement:
     // insertions then go to the end of the document.
