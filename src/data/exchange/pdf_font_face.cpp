@@ -3,6 +3,8 @@
 #include "data/exchange/pdf_syntax.h"
 #include "data/util/errors.h"
 
+#include <QString>
+
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
@@ -222,13 +224,15 @@ QByteArray PdfFontFace::toUnicodeMap(const std::vector<bool> &used) const
             appendHex4(map, entries[i].first);
             map += "> <";
             const char32_t character = entries[i].second;
-            if (character > 0xFFFF) {
-                const char32_t offset = character - 0x10000;
-                appendHex4(map, 0xD800 + (offset >> 10));
-                appendHex4(map, 0xDC00 + (offset & 0x3FF));
-            } else {
-                appendHex4(map, character);
-            }
+            // A presentation form (an Arabic letter's joined form, a
+            // ligature) reads as the letters it shows.
+            const bool presentationForm = (character >= 0xFB00 && character <= 0xFDFF)
+                                          || (character >= 0xFE70 && character <= 0xFEFF);
+            const QString text = presentationForm
+                                     ? QString::fromUcs4(&character, 1).normalized(QString::NormalizationForm_KC)
+                                     : QString::fromUcs4(&character, 1);
+            for (const QChar unit : text)
+                appendHex4(map, unit.unicode());
             map += ">\n";
         }
         map += "endbfchar\n";

@@ -110,6 +110,26 @@ QString bulletForDepth(int depth)
     }
 }
 
+// Whether the text holds letters of a script whose letters join (Arabic,
+// Syriac, N'Ko, Mongolian and the like): they need shaping to take their
+// joined forms.
+bool needsJoining(const QString &text)
+{
+    for (const QChar character : text) {
+        switch (character.script()) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Syriac:
+        case QChar::Script_Nko:
+        case QChar::Script_Mongolian:
+        case QChar::Script_Mandaic:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 Qt::Alignment qtAlignment(ManuscriptTextAlignment alignment)
 {
     switch (alignment) {
@@ -190,24 +210,29 @@ public:
     FaceSet(const FaceSet &) = delete;
     FaceSet &operator=(const FaceSet &) = delete;
 
-    // The font at 72 dots per inch.
-    const QFont &font(Face face, double size) { return entry(face, size).font; }
+    // The font at 72 dots per inch; `shaped` for a text of a script that
+    // needs shaping although the font's strategy would skip it.
+    const QFont &font(Face face, double size, bool shaped = false) { return entry(face, size, shaped).font; }
     // A character format that sets every font property to the face's.
-    const QTextCharFormat &format(Face face, double size) { return entry(face, size).format; }
+    const QTextCharFormat &format(Face face, double size, bool shaped = false)
+    {
+        return entry(face, size, shaped).format;
+    }
 
 private:
     struct Entry
     {
         Face face;
         double size;
+        bool shaped;
         QFont font;
         QTextCharFormat format;
     };
 
-    const Entry &entry(Face face, double size)
+    const Entry &entry(Face face, double size, bool shaped)
     {
         for (const Entry &known : m_entries) {
-            if (known.face == face && known.size == size)
+            if (known.face == face && known.size == size && known.shaped == shaped)
                 return known;
         }
         QFont font;
@@ -219,11 +244,14 @@ private:
         // No shaping for scripts that need none: ligature glyphs (fi, fl)
         // would otherwise come back as U+FB01 and the like when a reader
         // searches or copies the text, and unshaped layout is much faster.
-        // Scripts that need shaping are still shaped.
-        font.setStyleStrategy(QFont::PreferNoShaping);
+        // Scripts that need shaping are still shaped, except the joining
+        // ones Qt leaves out (Arabic among them): a text with those asks
+        // for shaping itself.
+        if (!shaped)
+            font.setStyleStrategy(QFont::PreferNoShaping);
         QTextCharFormat format;
         format.setFont(font, QTextCharFormat::FontPropertiesAll);
-        return m_entries.emplace_back(Entry{face, size, QFont(font, &m_metrics), format});
+        return m_entries.emplace_back(Entry{face, size, shaped, QFont(font, &m_metrics), format});
     }
 
     QStringList m_families;
@@ -582,6 +610,8 @@ private:
         if (own)
             alignment = qtAlignment(*own);
         const Face base = baseFace.value_or(regular);
+        const bool shaped = std::any_of(runs.begin(), runs.end(),
+                                        [](const ManuscriptTextRun &run) { return needsJoining(run.text); });
         QString text;
         QList<QTextLayout::FormatRange> formats;
         formats.reserve(runs.size());
@@ -595,7 +625,7 @@ private:
             // A run in the layout's own face leaves the font to the layout: Qt
             // then reuses the layout's font instead of building one for every
             // piece of the run it measures or draws.
-            QTextCharFormat format = face == base ? QTextCharFormat() : m_faces.format(face, fontSize);
+            QTextCharFormat format = face == base ? QTextCharFormat() : m_faces.format(face, fontSize, shaped);
             const std::optional<QString> address = exporttext::exportLink(run.link);
             if (run.background)
                 format.setBackground(QColor(*run.background));
@@ -616,7 +646,7 @@ private:
             formats.append({int(text.size()), int(piece.size()), format});
             text += piece;
         }
-        return layText(text, formats, m_faces.font(base, fontSize), alignment, width);
+        return layText(text, formats, m_faces.font(base, fontSize, shaped), alignment, width);
     }
 
     const ManuscriptDocument &m_document;
