@@ -49,7 +49,8 @@ QByteArray onePixelGif()
 
 // Every block and run kind the stored text knows, with the awkward cases:
 // deep lists, short table rows, a five-column table of long cells, links of
-// every kind, characters XML cannot carry, an image the book lacks, a WebP
+// every kind, characters XML cannot carry, letters of scripts the PDF's
+// faces lack (drawn from the machine's faces), an image the book lacks, a WebP
 // picture, pictures of 1 by 1 and 300 pixels (shown at their own size, never
 // enlarged) and a blank title.
 ManuscriptDocument sampler()
@@ -82,6 +83,7 @@ ManuscriptDocument sampler()
         "[relative](chapter.html), [script](javascript:void(0)), [blank]( ) and "
         "[<!-- zembra-color:#1565C0 -->~~struck coloured~~<!-- /zembra-color -->](http://example.org).\n\n"
         "A line  \nbreak and control\u0002characters\uFFFF.\n\n"
+        "Scripts the book's faces lack: 漢字, שלום, مرحبا and 😀.\n\n"
         "<!-- zembra-align:center -->Centred\n\n<!-- zembra-align:right -->Right\n\n"
         "<!-- zembra-align:justify -->Justified text that runs long enough to wrap over more than one line of the "
         "page so that the justification shows on the lines before the last.\n\n"

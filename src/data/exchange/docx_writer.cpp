@@ -632,11 +632,16 @@ QByteArray stylesXml(ManuscriptTemplate manuscriptTemplate)
                       .centred = true});
     styles.push_back({.id = QStringLiteral("ImageCaption"), .name = QStringLiteral("Image caption"),
                       .halfPoints = body - 2, .italic = true, .centred = true});
+    // List items are body text and are spaced as its lines are: with a
+    // single-spaced list, the paragraph after it would lose the space that
+    // the body's line spacing leaves between paragraphs.
     for (int level = 0; level <= 8; ++level) {
         styles.push_back({.id = QStringLiteral("ZembraBullet%1").arg(level),
-                          .name = QStringLiteral("Zembra bullet level %1").arg(level + 1), .halfPoints = body});
+                          .name = QStringLiteral("Zembra bullet level %1").arg(level + 1), .halfPoints = body,
+                          .lineTwips = settings.lineTwips});
         styles.push_back({.id = QStringLiteral("ZembraNumber%1").arg(level),
-                          .name = QStringLiteral("Zembra number level %1").arg(level + 1), .halfPoints = body});
+                          .name = QStringLiteral("Zembra number level %1").arg(level + 1), .halfPoints = body,
+                          .lineTwips = settings.lineTwips});
     }
 
     QByteArray out;

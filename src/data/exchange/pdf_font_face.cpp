@@ -3,10 +3,14 @@
 #include "data/exchange/pdf_syntax.h"
 #include "data/util/errors.h"
 
+#include <QString>
+
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace zembra {
@@ -63,7 +67,72 @@ QByteArray postScriptName(hb_face_t *face)
     return name.isEmpty() ? QByteArray("Font") : name;
 }
 
+void appendBigEndian(QByteArray &out, quint32 value, int bytes)
+{
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+        out += char((value >> shift) & 0xFF);
+}
+
+// The sum of the table's big-endian 32-bit words, the last one padded with
+// zeros, as a font file's table directory records it.
+quint32 tableChecksum(const QByteArray &table)
+{
+    quint32 sum = 0;
+    for (qsizetype at = 0; at < table.size(); at += 4) {
+        quint32 word = 0;
+        for (qsizetype byte = 0; byte < 4; ++byte)
+            word = (word << 8) | (at + byte < table.size() ? quint8(table[at + byte]) : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
 } // namespace
+
+QByteArray PdfFontFace::trueTypeFromTables(const std::function<QByteArray(QByteArrayView tag)> &table)
+{
+    // In the order of their tags, as a font file lists them. The layout and
+    // hinting tables are left out: a PDF viewer neither shapes nor hints.
+    static constexpr std::array<const char *, 10> kTags = {"OS/2", "cmap", "glyf", "head", "hhea",
+                                                          "hmtx", "loca", "maxp", "name", "post"};
+    std::vector<std::pair<const char *, QByteArray>> tables;
+    for (const char *tag : kTags) {
+        QByteArray bytes = table(QByteArrayView(tag, 4));
+        if (!bytes.isEmpty())
+            tables.emplace_back(tag, std::move(bytes));
+    }
+    for (const char *required : {"glyf", "head", "hhea", "hmtx", "loca", "maxp"}) {
+        if (std::none_of(tables.begin(), tables.end(),
+                         [required](const auto &entry) { return qstrcmp(entry.first, required) == 0; }))
+            return {};
+    }
+    const auto count = quint32(tables.size());
+    quint32 power = 1;
+    int log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray file;
+    appendBigEndian(file, 0x00010000, 4);
+    appendBigEndian(file, count, 2);
+    appendBigEndian(file, power * 16, 2);
+    appendBigEndian(file, quint32(log2), 2);
+    appendBigEndian(file, count * 16 - power * 16, 2);
+    quint32 offset = 12 + 16 * count;
+    for (const auto &[tag, bytes] : tables) {
+        file.append(tag, 4);
+        appendBigEndian(file, tableChecksum(bytes), 4);
+        appendBigEndian(file, offset, 4);
+        appendBigEndian(file, quint32(bytes.size()), 4);
+        offset += (quint32(bytes.size()) + 3) & ~3u;
+    }
+    for (const auto &entry : tables) {
+        file += entry.second;
+        file.append((4 - entry.second.size() % 4) % 4, '\0');
+    }
+    return file;
+}
 
 PdfFontFace::PdfFontFace(QByteArray bytes) : m_bytes(std::move(bytes))
 {
@@ -155,13 +224,15 @@ QByteArray PdfFontFace::toUnicodeMap(const std::vector<bool> &used) const
             appendHex4(map, entries[i].first);
             map += "> <";
             const char32_t character = entries[i].second;
-            if (character > 0xFFFF) {
-                const char32_t offset = character - 0x10000;
-                appendHex4(map, 0xD800 + (offset >> 10));
-                appendHex4(map, 0xDC00 + (offset & 0x3FF));
-            } else {
-                appendHex4(map, character);
-            }
+            // A presentation form (an Arabic letter's joined form, a
+            // ligature) reads as the letters it shows.
+            const bool presentationForm = (character >= 0xFB00 && character <= 0xFDFF)
+                                          || (character >= 0xFE70 && character <= 0xFEFF);
+            const QString text = presentationForm
+                                     ? QString::fromUcs4(&character, 1).normalized(QString::NormalizationForm_KC)
+                                     : QString::fromUcs4(&character, 1);
+            for (const QChar unit : text)
+                appendHex4(map, unit.unicode());
             map += ">\n";
         }
         map += "endbfchar\n";

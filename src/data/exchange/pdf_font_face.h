@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
+#include <functional>
 #include <vector>
 
 namespace zembra {
@@ -18,6 +20,13 @@ class PdfFontFace
 public:
     // Throws FormatError when the bytes are no font.
     explicit PdfFontFace(QByteArray bytes);
+
+    // A TrueType font file put together from the tables of a face that is
+    // known only by its tables (one the machine lends the layout): `table`
+    // gives a table's bytes by its four-letter tag, empty when the face has
+    // none. Only what a PDF needs of a face is kept. Empty when the face has
+    // no TrueType outlines.
+    static QByteArray trueTypeFromTables(const std::function<QByteArray(QByteArrayView tag)> &table);
 
     const QByteArray &bytes() const { return m_bytes; }
     // The face's 'head' table, which tells one build of a face from another.

@@ -151,14 +151,14 @@ void PdfPageContent::drawImage(const QRectF &rect, const QByteArray &name)
     m_bytes += " cm /" + name + " Do Q\n";
 }
 
-void PdfPageContent::drawGlyphs(int font, const PdfFontFace &face, double size, const QColor &color,
+void PdfPageContent::drawGlyphs(const QByteArray &font, const PdfFontFace &face, double size, const QColor &color,
                                 std::span<const quint32> glyphs, std::span<const QPointF> positions)
 {
     if (glyphs.empty())
         return;
     setFill(color);
-    m_bytes += "BT /F";
-    appendInteger(m_bytes, font);
+    m_bytes += "BT /";
+    m_bytes += font;
     m_bytes += ' ';
     appendNumber(m_bytes, size);
     m_bytes += " Tf\n";

@@ -26,10 +26,11 @@ public:
     void fillPath(const QPainterPath &path, QPointF offset, const QColor &color);
     // The image XObject named /<name> stretched over the rectangle.
     void drawImage(const QRectF &rect, const QByteArray &name);
-    // Glyphs of font /F<font> (the face `face`) at `size`, each at its
-    // baseline position. A viewer advances by the widths the font declares;
-    // a position is written only where it strays from that.
-    void drawGlyphs(int font, const PdfFontFace &face, double size, const QColor &color,
+    // Glyphs of the font named /<font> in the page's resources (the face
+    // `face`) at `size`, each at its baseline position. A viewer advances by
+    // the widths the font declares; a position is written only where it
+    // strays from that.
+    void drawGlyphs(const QByteArray &font, const PdfFontFace &face, double size, const QColor &color,
                     std::span<const quint32> glyphs, std::span<const QPointF> positions);
 
     // The finished stream; the content is left empty.

@@ -7,11 +7,12 @@
 // own (the first section, and every one that starts on a new page). Runs are
 // laid out and paged on worker threads at once: a run's pages do not depend
 // on what comes before it, only their numbers do. A page is written as a
-// content stream that names glyphs by their ids in the embedded faces, so
-// every thread writes into the same five fonts; the thread that joins the
-// runs numbers the pages, writes them in order and, at the end, one subset of
-// each face holding the glyphs used. The cuts depend on the book alone, so
-// the file is the same whatever the number of threads.
+// content stream that names glyphs by their ids in the embedded faces (the
+// book's five, and any face of the machine that the layout fell back on for
+// a character those lack), so every thread writes into the same fonts; the
+// thread that joins the runs numbers the pages, writes them in order and, at
+// the end, one subset of each face holding the glyphs used. The cuts depend
+// on the book alone, so the file is the same whatever the number of threads.
 #include "data/exchange/manuscript_exchange.h"
 
 #include "data/exchange/export_text.h"
@@ -109,6 +110,26 @@ QString bulletForDepth(int depth)
     }
 }
 
+// Whether the text holds letters of a script whose letters join (Arabic,
+// Syriac, N'Ko, Mongolian and the like): they need shaping to take their
+// joined forms.
+bool needsJoining(const QString &text)
+{
+    for (const QChar character : text) {
+        switch (character.script()) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Syriac:
+        case QChar::Script_Nko:
+        case QChar::Script_Mongolian:
+        case QChar::Script_Mandaic:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 Qt::Alignment qtAlignment(ManuscriptTextAlignment alignment)
 {
     switch (alignment) {
@@ -189,24 +210,29 @@ public:
     FaceSet(const FaceSet &) = delete;
     FaceSet &operator=(const FaceSet &) = delete;
 
-    // The font at 72 dots per inch.
-    const QFont &font(Face face, double size) { return entry(face, size).font; }
+    // The font at 72 dots per inch; `shaped` for a text of a script that
+    // needs shaping although the font's strategy would skip it.
+    const QFont &font(Face face, double size, bool shaped = false) { return entry(face, size, shaped).font; }
     // A character format that sets every font property to the face's.
-    const QTextCharFormat &format(Face face, double size) { return entry(face, size).format; }
+    const QTextCharFormat &format(Face face, double size, bool shaped = false)
+    {
+        return entry(face, size, shaped).format;
+    }
 
 private:
     struct Entry
     {
         Face face;
         double size;
+        bool shaped;
         QFont font;
         QTextCharFormat format;
     };
 
-    const Entry &entry(Face face, double size)
+    const Entry &entry(Face face, double size, bool shaped)
     {
         for (const Entry &known : m_entries) {
-            if (known.face == face && known.size == size)
+            if (known.face == face && known.size == size && known.shaped == shaped)
                 return known;
         }
         QFont font;
@@ -218,11 +244,14 @@ private:
         // No shaping for scripts that need none: ligature glyphs (fi, fl)
         // would otherwise come back as U+FB01 and the like when a reader
         // searches or copies the text, and unshaped layout is much faster.
-        // Scripts that need shaping are still shaped.
-        font.setStyleStrategy(QFont::PreferNoShaping);
+        // Scripts that need shaping are still shaped, except the joining
+        // ones Qt leaves out (Arabic among them): a text with those asks
+        // for shaping itself.
+        if (!shaped)
+            font.setStyleStrategy(QFont::PreferNoShaping);
         QTextCharFormat format;
         format.setFont(font, QTextCharFormat::FontPropertiesAll);
-        return m_entries.emplace_back(Entry{face, size, QFont(font, &m_metrics), format});
+        return m_entries.emplace_back(Entry{face, size, shaped, QFont(font, &m_metrics), format});
     }
 
     QStringList m_families;
@@ -581,6 +610,8 @@ private:
         if (own)
             alignment = qtAlignment(*own);
         const Face base = baseFace.value_or(regular);
+        const bool shaped = std::any_of(runs.begin(), runs.end(),
+                                        [](const ManuscriptTextRun &run) { return needsJoining(run.text); });
         QString text;
         QList<QTextLayout::FormatRange> formats;
         formats.reserve(runs.size());
@@ -594,7 +625,7 @@ private:
             // A run in the layout's own face leaves the font to the layout: Qt
             // then reuses the layout's font instead of building one for every
             // piece of the run it measures or draws.
-            QTextCharFormat format = face == base ? QTextCharFormat() : m_faces.format(face, fontSize);
+            QTextCharFormat format = face == base ? QTextCharFormat() : m_faces.format(face, fontSize, shaped);
             const std::optional<QString> address = exporttext::exportLink(run.link);
             if (run.background)
                 format.setBackground(QColor(*run.background));
@@ -615,7 +646,7 @@ private:
             formats.append({int(text.size()), int(piece.size()), format});
             text += piece;
         }
-        return layText(text, formats, m_faces.font(base, fontSize), alignment, width);
+        return layText(text, formats, m_faces.font(base, fontSize, shaped), alignment, width);
     }
 
     const ManuscriptDocument &m_document;
@@ -783,8 +814,125 @@ PdfImages::Encoded PdfImages::encodeImage(const QImage &image)
     return encoded;
 }
 
-// The five embedded faces: the four text faces and the symbol face.
-using PdfFaces = std::vector<PdfFontFace>;
+// The faces a book's PDF embeds: the five it brings (the four text faces and
+// the symbol face) and, for characters none of those has, the machine's faces
+// that the layout fell back on, each embedded like the book's own so that
+// every character stays text a reader can search, copy and read aloud.
+//
+// Threads meet fallback faces in any order, so a face's number here depends
+// on the threads; what goes into the file does not: pages name a fallback
+// face by a name made from the face itself, and the faces are written in the
+// order of those names.
+class PdfFaces
+{
+public:
+    explicit PdfFaces(std::vector<PdfFontFace> bookFaces) : m_bookFaces(std::move(bookFaces))
+    {
+        for (size_t face = 0; face < m_bookFaces.size(); ++face)
+            m_bookNames.push_back("F" + QByteArray::number(qulonglong(face)));
+    }
+    PdfFaces(const PdfFaces &) = delete;
+    PdfFaces &operator=(const PdfFaces &) = delete;
+
+    struct Known
+    {
+        int index = -1; // -1: a face that cannot be embedded
+        const PdfFontFace *face = nullptr;
+        const QByteArray *name = nullptr;
+    };
+
+    // The face a layout's font is: one of the book's, told by its 'head'
+    // table, else a fallback face, embedded the first time a thread meets it.
+    Known find(const QRawFont &font)
+    {
+        const QByteArray head = font.fontTable("head");
+        if (head.isEmpty())
+            return {};
+        for (size_t face = 0; face < m_bookFaces.size(); ++face) {
+            if (head == m_bookFaces[face].headTable())
+                return {int(face), &m_bookFaces[face], &m_bookNames[face]};
+        }
+        const QByteArray maxp = font.fontTable("maxp");
+        const std::lock_guard lock(m_mutex);
+        for (size_t fallback = 0; fallback < m_fallbacks.size(); ++fallback) {
+            const Fallback &known = *m_fallbacks[fallback];
+            if (known.head == head && known.maxp == maxp)
+                return known.face ? Known{int(m_bookFaces.size() + fallback), &*known.face, &known.name} : Known{};
+        }
+        auto added = std::make_unique<Fallback>();
+        added->head = head;
+        added->maxp = maxp;
+        const QByteArray program = PdfFontFace::trueTypeFromTables(
+            [&font](QByteArrayView tag) { return font.fontTable(tag.toByteArray().constData()); });
+        if (!program.isEmpty()) {
+            try {
+                added->face.emplace(program);
+            } catch (const FormatError &) {
+                // Left to be drawn as outlines.
+            }
+        }
+        // FNV-1a over what tells one face from another.
+        quint64 hash = 14695981039346656037ull;
+        for (const QByteArray *bytes : {&head, &maxp}) {
+            for (const char byte : *bytes)
+                hash = (hash ^ quint8(byte)) * 1099511628211ull;
+        }
+        added->name = "FX" + QByteArray::number(hash, 16).rightJustified(16, '0');
+        const Fallback &entry = *m_fallbacks.emplace_back(std::move(added));
+        if (!entry.face)
+            return {};
+        return {int(m_bookFaces.size() + m_fallbacks.size() - 1), &*entry.face, &entry.name};
+    }
+
+    // The faces to embed, each with its name: the book's in their order, then
+    // the fallback faces by name. Called once the pages are drawn.
+    std::vector<std::pair<int, Known>> all() const
+    {
+        std::vector<std::pair<int, Known>> faces;
+        for (size_t face = 0; face < m_bookFaces.size(); ++face)
+            faces.emplace_back(int(face), Known{int(face), &m_bookFaces[face], &m_bookNames[face]});
+        std::vector<std::pair<int, Known>> fallbacks;
+        const std::lock_guard lock(m_mutex);
+        for (size_t fallback = 0; fallback < m_fallbacks.size(); ++fallback) {
+            const Fallback &entry = *m_fallbacks[fallback];
+            if (entry.face) {
+                const int index = int(m_bookFaces.size() + fallback);
+                fallbacks.emplace_back(index, Known{index, &*entry.face, &entry.name});
+            }
+        }
+        std::sort(fallbacks.begin(), fallbacks.end(),
+                  [](const auto &a, const auto &b) { return *a.second.name < *b.second.name; });
+        faces.insert(faces.end(), fallbacks.begin(), fallbacks.end());
+        return faces;
+    }
+
+private:
+    struct Fallback
+    {
+        QByteArray head, maxp;
+        std::optional<PdfFontFace> face; // none when it cannot be embedded
+        QByteArray name;
+    };
+
+    std::vector<PdfFontFace> m_bookFaces;
+    std::vector<QByteArray> m_bookNames;
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<Fallback>> m_fallbacks;
+};
+
+// Glyphs used, one flag per glyph id, by face number.
+using UsedGlyphs = std::vector<std::vector<bool>>;
+
+void markUsed(UsedGlyphs &used, int face, const PdfFontFace &program, quint32 glyph)
+{
+    if (used.size() <= size_t(face))
+        used.resize(size_t(face) + 1);
+    std::vector<bool> &flags = used[size_t(face)];
+    if (flags.empty())
+        flags.assign(size_t(program.glyphCount()), false);
+    if (glyph < flags.size())
+        flags[glyph] = true;
+}
 
 // Writes laid-out lines into page content as glyphs of the embedded faces,
 // noting the glyphs used. Each thread has its own: the fonts a layout hands
@@ -792,13 +940,9 @@ using PdfFaces = std::vector<PdfFontFace>;
 class PdfTextPainter
 {
 public:
-    explicit PdfTextPainter(const PdfFaces &faces) : m_faces(faces), m_used(faces.size())
-    {
-        for (size_t face = 0; face < faces.size(); ++face)
-            m_used[face].assign(size_t(faces[face].glyphCount()), false);
-    }
+    explicit PdfTextPainter(PdfFaces &faces) : m_faces(faces) {}
 
-    std::vector<std::vector<bool>> &used() { return m_used; }
+    UsedGlyphs &used() { return m_used; }
 
     // Draws one line of a layout whose lines all sit at y 0, its top at
     // `origin`; the links it holds go to `links`.
@@ -845,21 +989,25 @@ private:
             const QRawFont font = run.rawFont();
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            const int face = faceOf(font);
-            if (face >= 0) {
-                m_positions.resize(size_t(positions.size()));
-                for (qsizetype i = 0; i < positions.size(); ++i)
-                    m_positions[size_t(i)] = positions[i] + origin;
-                std::vector<bool> &used = m_used[size_t(face)];
-                for (const quint32 glyph : glyphs) {
-                    if (glyph < used.size())
-                        used[glyph] = true;
+            const PdfFaces::Known face = faceOf(font);
+            if (face.face) {
+                // A right-to-left run comes in the order it is seen; it is
+                // written in the order it is read, each glyph at its place,
+                // so that a reader that takes text in the order it is drawn
+                // reads the words as written.
+                const auto count = size_t(glyphs.size());
+                m_positions.resize(count);
+                m_glyphs.resize(count);
+                for (size_t i = 0; i < count; ++i) {
+                    const auto source = qsizetype(run.isRightToLeft() ? count - 1 - i : i);
+                    m_positions[i] = positions[source] + origin;
+                    m_glyphs[i] = glyphs[source];
+                    markUsed(m_used, face.index, *face.face, m_glyphs[i]);
                 }
-                content.drawGlyphs(face, m_faces[size_t(face)], font.pixelSize(), color,
-                                   std::span(glyphs.constData(), size_t(glyphs.size())), m_positions);
+                content.drawGlyphs(*face.name, *face.face, font.pixelSize(), color, m_glyphs, m_positions);
             } else {
-                // A face the book did not bring (the machine's fallback for a
-                // character none of its faces has): drawn as outlines.
+                // A face that cannot be embedded (one without TrueType
+                // outlines): drawn as outlines.
                 for (qsizetype i = 0; i < glyphs.size(); ++i)
                     content.fillPath(font.pathForGlyph(glyphs[i]), positions[i] + origin, color);
             }
@@ -881,31 +1029,22 @@ private:
             links.push_back({area, format->anchorHref()});
     }
 
-    // Which embedded face a layout's font is, told by its 'head' table; -1
-    // for any other.
-    int faceOf(const QRawFont &font)
+    // Which embedded face a layout's font is, asked once per font.
+    PdfFaces::Known faceOf(const QRawFont &font)
     {
         for (const auto &[known, face] : m_known) {
             if (known == font)
                 return face;
         }
-        const QByteArray head = font.fontTable("head");
-        int found = -1;
-        for (size_t face = 0; face < m_faces.size(); ++face) {
-            if (!head.isEmpty() && head == m_faces[face].headTable()) {
-                found = int(face);
-                break;
-            }
-        }
-        m_known.emplace_back(font, found);
-        return found;
+        return m_known.emplace_back(font, m_faces.find(font)).second;
     }
 
-    const PdfFaces &m_faces;
-    std::vector<std::vector<bool>> m_used;
-    std::vector<std::pair<QRawFont, int>> m_known;
+    PdfFaces &m_faces;
+    UsedGlyphs m_used;
+    std::vector<std::pair<QRawFont, PdfFaces::Known>> m_known;
     QList<QTextLayout::FormatRange> m_formats;
     std::vector<QPointF> m_positions;
+    std::vector<quint32> m_glyphs;
 };
 
 // The pages of one run of sections that starts on a page of its own: the
@@ -918,7 +1057,7 @@ struct PagedRun
     // Whether the last page was left holding nothing: the next run's break
     // then moves onto it instead of a new page.
     bool endsOnEmptyPage = false;
-    std::vector<std::vector<bool>> used;
+    UsedGlyphs used;
 };
 
 // A section laid out once, by whichever thread comes to it first: a worker
@@ -946,7 +1085,7 @@ class RunPager
 {
 public:
     RunPager(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
-             const PageGeometry &page, const PdfFaces &faces, PdfImages &images, QThreadPool &pool,
+             const PageGeometry &page, PdfFaces &faces, PdfImages &images, QThreadPool &pool,
              const std::atomic<bool> &stop)
         : m_document(document), m_families(families), m_settings(settings), m_page(page), m_text(faces),
           m_images(images), m_pool(pool), m_stop(stop)
@@ -1129,8 +1268,15 @@ private:
             pageBreak();
         if (section.title)
             writeHeading(*section.title, section.level == 1 ? m_settings.firstLevelHeadingGap : m_settings.headingGap);
-        for (PreparedBlock &block : section.blocks)
-            writeBlock(block);
+        for (size_t index = 0; index < section.blocks.size(); ++index) {
+            const bool listGoesOn = index + 1 < section.blocks.size() && isListItem(section.blocks[index + 1].type);
+            writeBlock(section.blocks[index], listGoesOn);
+        }
+    }
+
+    static bool isListItem(ManuscriptBlockType type)
+    {
+        return type == ManuscriptBlockType::unorderedListItem || type == ManuscriptBlockType::orderedListItem;
     }
 
     // A heading keeps its gap above and stays on the page of the line after it.
@@ -1146,7 +1292,8 @@ private:
         space(m_settings.headingBottomGap);
     }
 
-    void writeBlock(PreparedBlock &block)
+    // `listGoesOn`: the next block of the section is a list item.
+    void writeBlock(PreparedBlock &block, bool listGoesOn)
     {
         const double gap = m_settings.paragraphGap;
         switch (block.type) {
@@ -1190,7 +1337,9 @@ private:
             const double indent = std::min(kListIndent * std::max(0, block.indent), m_page.width / 2);
             const double textWidth = m_page.width - indent - kListMarkerWidth;
             placeText(block.text, m_page.left + indent + kListMarkerWidth, textWidth, {}, &block.marker, m_page.left + indent);
-            space(gap / 2);
+            // Items of a list keep half a paragraph's gap between them; the
+            // block after the list gets a whole one, as after a paragraph.
+            space(listGoesOn ? gap / 2 : gap);
             break;
         }
         case ManuscriptBlockType::image:
@@ -1397,7 +1546,7 @@ private:
 class PdfBookWriter
 {
 public:
-    PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &registered, const PdfFaces &faces,
+    PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &registered, PdfFaces &faces,
                   const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QThreadPool &pool,
                   const WorkProgress &progress)
         : m_document(document), m_families(registered.families()), m_faces(faces), m_settings(settings),
@@ -1443,10 +1592,15 @@ public:
         std::optional<PdfPage> held; // a run's empty last page, taken over by the next run
         for (size_t index = 0; index < m_runs.size(); ++index) {
             PagedRun run = m_runs[index].get();
+            UsedGlyphs &used = m_text.used();
+            if (used.size() < run.used.size())
+                used.resize(run.used.size());
             for (size_t face = 0; face < run.used.size(); ++face) {
+                if (used[face].size() < run.used[face].size())
+                    used[face].resize(run.used[face].size(), false);
                 for (size_t glyph = 0; glyph < run.used[face].size(); ++glyph) {
                     if (run.used[face][glyph])
-                        m_text.used()[face][glyph] = true;
+                        used[face][glyph] = true;
                 }
             }
             if (!run.pages.empty())
@@ -1585,15 +1739,18 @@ private:
     void writeShared(PdfFile &file)
     {
         QByteArray resources = "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
-        for (size_t face = 0; face < m_faces.size(); ++face) {
-            const std::vector<bool> &used = m_text.used()[face];
+        const UsedGlyphs &allUsed = m_text.used();
+        for (const auto &[index, face] : m_faces.all()) {
+            if (size_t(index) >= allUsed.size())
+                continue;
+            const std::vector<bool> &used = allUsed[size_t(index)];
             if (std::find(used.begin(), used.end(), true) == used.end())
                 continue;
             const int first = file.reserve(PdfFontFace::objectCount);
-            const std::vector<QByteArray> objects = m_faces[face].objects(used, first);
+            const std::vector<QByteArray> objects = face.face->objects(used, first);
             for (size_t object = 0; object < objects.size(); ++object)
                 file.write(first + int(object), objects[object]);
-            resources += " /F" + QByteArray::number(face) + ' ' + QByteArray::number(first) + " 0 R";
+            resources += " /" + *face.name + ' ' + QByteArray::number(first) + " 0 R";
         }
         resources += " >> /XObject <<";
         for (const auto &[name, object] : m_imageObjects.asKeyValueRange())
@@ -1614,7 +1771,7 @@ private:
 
     const ManuscriptDocument &m_document;
     const QStringList m_families;
-    const PdfFaces &m_faces;
+    PdfFaces &m_faces;
     const PdfTemplateSettings &m_settings;
     QThreadPool &m_pool;
     const WorkProgress &m_progress;
@@ -1652,9 +1809,10 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
                                          const WorkProgress &progress, int threadCount)
 {
     const RegisteredFaces registered({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
-    PdfFaces faces;
+    std::vector<PdfFontFace> bookFaces;
     for (const QByteArray *bytes : {&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont})
-        faces.emplace_back(*bytes);
+        bookFaces.emplace_back(*bytes);
+    PdfFaces faces(std::move(bookFaces));
     // The file is appended to page by page; reserved for about the final
     // size, a long book is not reallocated and copied as it grows.
     qsizetype expected = 1 << 20;

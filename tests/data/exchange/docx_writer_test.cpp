@@ -132,8 +132,15 @@ TEST(DocxWriterTest, StylesFollowTheTemplateInSchemaOrder)
         EXPECT_EQ(size(QStringLiteral("ZembraNumber8")), c.normalSize);
         EXPECT_EQ(size(QStringLiteral("ImageCaption")), c.captionSize);
         EXPECT_EQ(size(QStringLiteral("Heading3")), "26");
-        EXPECT_EQ(byId["Normal"]->child(QStringLiteral("w:pPr"))->child(QStringLiteral("w:spacing"))->attribute(QStringLiteral("w:line")),
-                  c.line);
+        // Body text and list items share the line spacing, so that the
+        // paragraph after a list has the space above it that paragraphs have.
+        for (const QString id : {"Normal", "ZembraBullet0", "ZembraNumber0", "ZembraBullet8", "ZembraNumber8"}) {
+            SCOPED_TRACE(id.toStdString());
+            const XmlElement *spacing = byId[id]->child(QStringLiteral("w:pPr"))->child(QStringLiteral("w:spacing"));
+            ASSERT_NE(spacing, nullptr);
+            EXPECT_EQ(spacing->attribute(QStringLiteral("w:line")), c.line);
+            EXPECT_EQ(spacing->attribute(QStringLiteral("w:lineRule")), "auto");
+        }
         EXPECT_EQ(byId["ZembraBullet8"]->child(QStringLiteral("w:name"))->attribute(QStringLiteral("w:val")),
                   "Zembra bullet level 9");
         // Children in the order the schema requires.

@@ -246,6 +246,26 @@ TEST(PdfWriterTest, ListMarkersLinksAndBlocks)
     EXPECT_EQ(reader.bytes().count("/Subtype /Link"), 2);
 }
 
+TEST(PdfWriterTest, AParagraphAfterAListHasAParagraphsGapAboveIt)
+{
+    // Items of a list keep half a paragraph's gap between them; the list as a
+    // whole is set off from the paragraph after it like a paragraph.
+    for (const ManuscriptTemplate manuscriptTemplate :
+         {ManuscriptTemplate::manuscript, ManuscriptTemplate::classic, ManuscriptTemplate::compact}) {
+        SCOPED_TRACE(enumName(manuscriptTemplate).toStdString());
+        PdfReader reader(exportPdf(documentWith({section(QStringLiteral("T"),
+                                                         QStringLiteral("Alpha\n\nBeta\n\n- one\n- two\n\n"
+                                                                        "1. three\n\nGamma"),
+                                                         1, false, false)}),
+                                   manuscriptTemplate));
+        const auto top = [&reader](const char *word) { return reader.find(0, QString::fromLatin1(word)).top(); };
+        const double paragraphs = top("Beta") - top("Alpha");
+        EXPECT_NEAR(top("three") - top("two"), top("two") - top("one"), 0.5);
+        EXPECT_LT(top("two") - top("one"), paragraphs - 1);
+        EXPECT_NEAR(top("Gamma") - top("three"), paragraphs, 0.5);
+    }
+}
+
 // The fonts a PDF names, without the six-letter prefix of a subset.
 QStringList baseFonts(const QByteArray &bytes)
 {
@@ -275,6 +295,29 @@ TEST(PdfWriterTest, ListBulletsComeFromTheEmbeddedFacesOnly)
         EXPECT_TRUE(font.startsWith(QStringLiteral("NotoSans-")) || font == QStringLiteral("NotoSansSymbols2-Regular"))
             << font.toStdString();
     EXPECT_EQ(bytes.count("/FontFile2"), bytes.count("/Type /FontDescriptor"));
+}
+
+TEST(PdfWriterTest, CharactersTheBookFacesLackAreEmbeddedAsText)
+{
+    // Noto Sans has no Han, Hebrew or Arabic letters: the layout draws them
+    // from the machine's faces, which are embedded (a subset, with the map
+    // back to characters) like the book's own, so that a reader finds the
+    // words as text instead of shapes.
+    const QByteArray bytes = exportPdf(documentWith({section(
+        QStringLiteral("T"), QStringLiteral("Han 漢字, Hebrew שלום, Arabic مرحبا and **bold 漢字**.\n\n"
+                                            "| 漢字 |\n|---|\n| שלום |"))}));
+    PdfReader reader(bytes);
+    const QString text = reader.text(0);
+    EXPECT_EQ(text.count(QStringLiteral("漢字")), 3) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("שלום")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("مرحبا"))) << text.toStdString();
+    // Every face is embedded once, and only the glyphs used: a face for Han
+    // characters is megabytes whole.
+    const QStringList fonts = baseFonts(bytes);
+    EXPECT_GT(fonts.size(), 2) << fonts.join(u' ').toStdString();
+    EXPECT_EQ(bytes.count("/Type /FontDescriptor"), fonts.size());
+    EXPECT_EQ(bytes.count("/FontFile2"), fonts.size());
+    EXPECT_LT(bytes.size(), 200 * 1024);
 }
 
 TEST(PdfWriterTest, ImagesScaleAndMissingOnesLeaveNoGap)
@@ -509,6 +552,9 @@ ManuscriptDocument manyRunsBook()
     for (int i = 0; i < 36; ++i) {
         QString text = longText(1 + i % 5)
                        + QStringLiteral("\n\nPlain **bold %1** *italic* ***both*** ◦ [link](https://example.com/%1)").arg(i);
+        // Faces of the machine, met by whichever thread comes first.
+        if (i % 4 == 1)
+            text += i % 8 == 1 ? QStringLiteral(" 漢字 שלום") : QStringLiteral(" שלום 字");
         if (i % 4 == 0)
             text += QStringLiteral("\n\n![](zembra-image:%1)").arg(1 + i % 8 / 4);
         sections.push_back(section(QStringLiteral("Section %1").arg(i), text, 1 + i % 3, true, i % 3 == 0));
@@ -532,19 +578,23 @@ TEST(PdfWriterTest, TheFileIsTheSameWhateverTheThreadCount)
     }
     PdfReader reader(one);
     // Every page is numbered in order, pictures are embedded once and each
-    // face is one subset however many threads wrote with it.
+    // face, the book's and the machine's, is one subset however many threads
+    // wrote with it.
     for (int page = 0; page < reader.pageCount(); ++page)
         EXPECT_EQ(reader.footer(page), QString::number(page + 1));
     EXPECT_EQ(embeddedImageSizes(one), (std::vector<QSize>{{120, 80}, {60, 90}}));
-    EXPECT_EQ(one.count("/Type /FontDescriptor"), 5);
-    EXPECT_EQ(one.count("/FontFile2"), 5);
-    EXPECT_EQ(baseFonts(one).size(), 5);
+    const qsizetype faces = baseFonts(one).size();
+    EXPECT_GT(faces, 5);
+    EXPECT_EQ(one.count("/Type /FontDescriptor"), faces);
+    EXPECT_EQ(one.count("/FontFile2"), faces);
     EXPECT_EQ(one.count("/Subtype /Link"), 36);
     QString all;
     for (int page = 0; page < reader.pageCount(); ++page)
         all += reader.text(page);
     for (int i = 0; i < 36; ++i)
         EXPECT_TRUE(all.contains(QStringLiteral("bold %1 italic both").arg(i))) << i;
+    EXPECT_EQ(all.count(QStringLiteral("漢字")), 5);
+    EXPECT_EQ(all.count(QStringLiteral("שלום")), 9);
 }
 
 TEST(PdfWriterTest, SectionsOnNewPagesJoinWithoutEmptyPages)

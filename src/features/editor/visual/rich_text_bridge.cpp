@@ -135,7 +135,6 @@ QTextBlockFormat RichTextBridge::blockFormat(const RichAttributes &line, const R
     const bool isList = line.contains(rich_keys::list);
     const bool isQuote = line.value(rich_keys::blockquote).toBool();
     const bool isCode = line.value(rich_keys::codeBlock).toBool();
-    const bool isHeading = line.contains(rich_keys::header);
     format.setAlignment(isCode ? Qt::AlignLeft : alignmentFor(line.value(rich_keys::align).toString()));
     double left = 0;
     if (isList)
@@ -143,7 +142,12 @@ QTextBlockFormat RichTextBridge::blockFormat(const RichAttributes &line, const R
     else if (isQuote)
         left = kQuoteIndent;
     format.setLeftMargin(left);
-    format.setTopMargin(isHeading ? look.paragraphSpacing : 0);
+    // Paragraphs, quotes and headings keep the paragraph spacing above and
+    // below them; list and code lines keep none between each other. The
+    // layout lets the larger of two touching margins stand, so a paragraph
+    // after a list or a code block still gets its space above, and two
+    // paragraphs keep one spacing between them, not two.
+    format.setTopMargin(isCode || isList ? 0 : look.paragraphSpacing);
     format.setBottomMargin(isCode || isList ? 0 : look.paragraphSpacing);
     if (isCode)
         format.setBackground(look.codeBackground);

@@ -7,6 +7,7 @@
 #include "features/editor/visual/rich_text_bridge.h"
 #include "theme/app_theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -596,6 +597,36 @@ TEST(ManuscriptVisualEditor, backspaceAfterAnEmbedRemovesItsLine)
 } // namespace
 
 namespace {
+
+// The space between the block before the last one and the last one ("After").
+double spaceAboveLastBlock(const QString &stored)
+{
+    VisualEditorRig rig(stored);
+    QTextDocument *document = rig.editor->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const QTextBlock last = document->lastBlock();
+    EXPECT_EQ(last.text(), QStringLiteral("After"));
+    const QRectF above = layout->blockBoundingRect(last.previous());
+    return layout->blockBoundingRect(last).top() - above.bottom();
+}
+
+// A paragraph has the paragraph spacing above it whatever block it follows:
+// lists and code blocks keep no space between their own lines, which left a
+// paragraph after them touching their last line.
+TEST(ManuscriptVisualEditor, aParagraphAfterAListOrCodeHasTheParagraphSpacingAboveIt)
+{
+    const double betweenParagraphs = spaceAboveLastBlock(QStringLiteral("Before\n\nAfter"));
+    for (const char *stored : {"- one\n- two\n\nAfter", "1. one\n2. two\n\nAfter", "- one\n    - nested\n\nAfter",
+                               "> quoted\n\nAfter"}) {
+        SCOPED_TRACE(stored);
+        EXPECT_DOUBLE_EQ(spaceAboveLastBlock(QString::fromUtf8(stored)), betweenParagraphs);
+    }
+    // Code lines are set in another face, so only the spacing is compared.
+    EXPECT_GE(spaceAboveLastBlock(QStringLiteral("```\ncode\n```\n\nAfter")),
+              ManuscriptVisualEditorInputs().paragraphSpacing);
+    // The lines of a list stay closer together than paragraphs.
+    EXPECT_LT(spaceAboveLastBlock(QStringLiteral("- one\n- After")), betweenParagraphs);
+}
 
 // The shown document holds the codec's document unchanged, with the same
 // offsets, for a section that holds every kind of block.
