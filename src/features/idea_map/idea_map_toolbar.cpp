@@ -8,6 +8,7 @@
 #include "l10n/user_action.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/elided_combo_box.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -136,7 +137,8 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     row->addWidget(hub);
     row->addSpacing(8);
 
-    m_boards = new QComboBox;
+    // A long title is cut with an ellipsis, not in the middle of a letter.
+    m_boards = new ElidedComboBox;
     m_boards->setObjectName(QStringLiteral("ideaMapBoardMenu"));
     m_boards->setFrame(false);
     m_boards->setMinimumWidth(kBoardMenuMinWidth);
