@@ -175,17 +175,17 @@ private:
     void readItems(QAbstractItemView &view)
     {
         const QAbstractItemModel &model = *view.model();
-        const auto header = [&](QHeaderView *header, Qt::Orientation orientation) {
+        const auto readHeader = [&](QHeaderView *header, Qt::Orientation orientation) {
             if (!header || header->isHidden())
                 return;
             for (int i = 0; i < header->count(); ++i)
                 add(model.headerData(i, orientation, Qt::DisplayRole).toString(), &view, "header");
         };
         if (auto *tree = qobject_cast<QTreeView *>(&view))
-            header(tree->header(), Qt::Horizontal);
+            readHeader(tree->header(), Qt::Horizontal);
         if (auto *table = qobject_cast<QTableView *>(&view)) {
-            header(table->horizontalHeader(), Qt::Horizontal);
-            header(table->verticalHeader(), Qt::Vertical);
+            readHeader(table->horizontalHeader(), Qt::Horizontal);
+            readHeader(table->verticalHeader(), Qt::Vertical);
         }
         readRows(view, model, view.rootIndex(), 0);
     }

@@ -64,7 +64,8 @@ TEST(VersionComparisonDialog, SwappingExchangesTheSidesAndTheCounts)
     VersionComparisonDialog dialog(3, threeVersions(), 1.0);
     // Left "one three", right "one two three": one word added.
     EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("+1 word"));
-    EXPECT_EQ(dialog.chip(1)->text(), QStringLiteral("-0 words"));
+    // No word removed carries no sign.
+    EXPECT_EQ(dialog.chip(1)->text(), QStringLiteral("0 words"));
     EXPECT_EQ(dialog.chip(2)->text(), QStringLiteral("1 paragraph"));
     EXPECT_TRUE(dialog.leftPanel()->titleText().endsWith(QStringLiteral(" · Draft 2")));
     EXPECT_TRUE(dialog.rightPanel()->titleText().endsWith(QStringLiteral(" · Draft 3")));
@@ -74,7 +75,7 @@ TEST(VersionComparisonDialog, SwappingExchangesTheSidesAndTheCounts)
     QTest::mouseClick(dialog.findChild<IconButton *>(QStringLiteral("SwapVersions")), Qt::LeftButton);
     EXPECT_EQ(dialog.left().id, 3);
     EXPECT_EQ(dialog.right().id, 2);
-    EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("+0 words"));
+    EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("0 words"));
     EXPECT_EQ(dialog.chip(1)->text(), QStringLiteral("-1 word"));
     dialog.swap();
     EXPECT_EQ(dialog.left().id, 2);
@@ -83,7 +84,7 @@ TEST(VersionComparisonDialog, SwappingExchangesTheSidesAndTheCounts)
     // Choosing the same version on both sides is allowed.
     dialog.chooseLeft(3);
     EXPECT_EQ(dialog.left().id, 3);
-    EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("+0 words"));
+    EXPECT_EQ(dialog.chip(0)->text(), QStringLiteral("0 words"));
     auto *leftSelector = dialog.findChild<QComboBox *>(QStringLiteral("LeftVersionSelector"));
     EXPECT_EQ(leftSelector->currentData().toLongLong(), 3);
 }
