@@ -189,7 +189,7 @@ public:
                             std::optional<bool> isDefault = std::nullopt) override;
     void deleteIdeaMapBoard(qint64 id) override;
     std::vector<IdeaMapCard> listIdeaMapCards(qint64 boardId) override;
-    qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, const QString &title, const QString &body,
+    qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, QAnyStringView title, QAnyStringView body,
                              double x, double y, double width, double height,
                              std::optional<qint64> referenceId = std::nullopt,
                              std::optional<qint64> imageId = std::nullopt,

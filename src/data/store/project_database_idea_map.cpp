@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <type_traits>
 #include <unordered_set>
 
 namespace zembra {
@@ -40,6 +41,20 @@ bool notPositive(double value)
 bool givenNotPositive(const std::optional<double> &value)
 {
     return value && notPositive(*value);
+}
+
+// A text as UTF-8: given so, the same bytes, not copied; else converted once.
+QByteArray utf8Bytes(QAnyStringView text)
+{
+    return text.visit([](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QStringView>)
+            return view.toUtf8();
+        else if constexpr (std::is_same_v<View, QLatin1StringView>)
+            return QString(view).toUtf8();
+        else
+            return QByteArray::fromRawData(reinterpret_cast<const char *>(view.data()), view.size());
+    });
 }
 
 IdeaMapBoard readBoard(SQLite::Database &db, qint64 id)
@@ -162,8 +177,8 @@ void detail::validateIdeaMapCardReference(IdeaMapCardKind kind, std::optional<qi
         throw ArgumentError(QStringLiteral("The card reference must match its idea map card kind."));
 }
 
-qint64 ProjectDatabase::createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, const QString &title,
-                                          const QString &body, double x, double y, double width, double height,
+qint64 ProjectDatabase::createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, QAnyStringView title,
+                                          QAnyStringView body, double x, double y, double width, double height,
                                           std::optional<qint64> referenceId, std::optional<qint64> imageId,
                                           qint64 colorValue)
 {
@@ -188,12 +203,17 @@ qint64 ProjectDatabase::createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, 
             throw StateError(QStringLiteral("This project item is already on the idea map."));
     }
     const qint64 now = m_context.now();
+    // The texts reach SQLite as UTF-8 that it reads where it lies: a text of
+    // megabytes given as UTF-8 (an imported file's) is neither converted nor
+    // copied on its way into the row.
+    const QByteArray titleBytes = utf8Bytes(title);
+    const QByteArray bodyBytes = utf8Bytes(body);
     return sql::insert(db,
                        "INSERT INTO idea_map_cards (board_id, card_kind, book_node_id, planning_item_id, image_id, "
                        "x, y, width, height, title, body, color_value, created_at, updated_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       boardId, enumName(kind), bookNodeId, planningItemId, imageId, x, y, width, height, title,
-                       body, colorValue, now, now);
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?)",
+                       boardId, enumName(kind), bookNodeId, planningItemId, imageId, x, y, width, height,
+                       sql::BytesInPlace{titleBytes}, sql::BytesInPlace{bodyBytes}, colorValue, now, now);
 }
 
 void ProjectDatabase::updateIdeaMapCard(qint64 id, const IdeaMapCardChanges &changes)

@@ -21,6 +21,19 @@ inline void bindValue(SQLite::Statement &s, int index, const QByteArray &value)
 {
     s.bind(index, static_cast<const void *>(value.constData()), int(value.size()));
 }
+// Bytes SQLite reads where they lie, as a blob (valid until the statement
+// ends): with CAST(? AS TEXT) in the statement, UTF-8 stored as text without
+// a copy on the way.
+struct BytesInPlace
+{
+    const QByteArray &bytes;
+};
+inline void bindValue(SQLite::Statement &s, int index, const BytesInPlace &value)
+{
+    // No bytes bound from no address would be NULL rather than empty.
+    const char *data = value.bytes.isEmpty() ? "" : value.bytes.constData();
+    s.bindNoCopy(index, static_cast<const void *>(data), int(value.bytes.size()));
+}
 inline void bindValue(SQLite::Statement &s, int index, bool value) { s.bind(index, value ? 1 : 0); }
 inline void bindValue(SQLite::Statement &s, int index, int value) { s.bind(index, value); }
 inline void bindValue(SQLite::Statement &s, int index, qint64 value) { s.bind(index, static_cast<int64_t>(value)); }

@@ -226,6 +226,8 @@ struct WrittenImport
     IdeaMapImportResult result;
     std::vector<IdeaMapBoard> boards;
     std::map<qint64, QByteArray> thumbnails;
+    // A new board as the window will show it.
+    std::optional<IdeaMapBoardContent> content;
 };
 
 } // namespace
@@ -250,9 +252,10 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         if (!file.open(QIODevice::ReadOnly))
             throw StateError(QStringLiteral("The file could not be read."));
         // One byte past the bound is enough for the reader to refuse it.
-        const QByteArray bytes = file.read(exchange.maxFileBytes() + 1);
+        QByteArray bytes = file.read(exchange.maxFileBytes() + 1);
         file.close();
-        IdeaMapPreparedFile prepared = exchange.prepare(bytes, progress);
+        // Handed over: the file's bytes go once they are parsed.
+        IdeaMapPreparedFile prepared = exchange.prepare(std::move(bytes), progress);
         IdeaMapImportAnalysis analysis = exchange.analyze(prepared, nodes, items);
         return ReadImportFile{std::move(prepared), std::move(analysis)};
     };
@@ -266,7 +269,7 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + read.error);
         co_return;
     }
-    const ReadImportFile prepared = std::move(*read.value);
+    ReadImportFile prepared = std::move(*read.value);
 
     std::optional<IdeaMapImportMode> mode;
     try {
@@ -318,12 +321,21 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         written.result = exchange.importPrepared(file, mode, nodes, items, database, boardId);
         written.boards = database.listIdeaMapBoards();
         written.thumbnails = database.listImageThumbnails();
+        if (written.result.boardId != boardId) {
+            const qint64 shown = written.result.boardId;
+            written.content = IdeaMapBoardContent{{database.listIdeaMapCards(shown), database.listIdeaMapConnections(shown),
+                                                   database.listIdeaMapGroups(shown)},
+                                                  std::nullopt};
+        }
         return written;
     };
     QCoro::Task<BackgroundJobResult<WrittenImport>> writing =
         m_context.jobs->write<ProjectIdeaMapRepository>(m_context.projectPath, std::move(write),
                                                         [self] { return !self.isNull(); });
     BackgroundJobResult<WrittenImport> written = co_await std::move(writing);
+    // The file as read is written or dropped: its texts and pictures go
+    // before the board is read back and shown.
+    prepared.file.reset();
     if (!alive)
         co_return;
     if (written.status != BackgroundJobStatus::finished) {
@@ -334,8 +346,11 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     }
     const IdeaMapImportResult result = written.value->result;
     m_context.workspace.setWritten(std::move(written.value->boards), written.value->thumbnails);
+    std::optional<IdeaMapBoardContent> content = std::move(written.value->content);
+    written.value.reset();
     if (result.boardId != board().document().boardId()) {
-        co_await m_context.workspace.switchBoard(result.boardId);
+        QCoro::Task<> switching = m_context.workspace.switchBoard(result.boardId, std::move(content));
+        co_await std::move(switching);
         if (!alive)
             co_return;
         // A board the writer did not read back cannot be switched to: the

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -100,6 +101,9 @@ qint64 base64Size(qint64 bytes)
 // prepared file can travel from the job that reads it to the import.
 namespace idea_map_transfer {
 
+// A card's title and text stay UTF-8 as the file holds them, taken over from
+// the parser: a text of tens of megabytes is neither copied nor converted on
+// its way to the store.
 struct TransferCard
 {
     qint64 id = 0;
@@ -112,8 +116,8 @@ struct TransferCard
     double y = 0;
     double width = 0;
     double height = 0;
-    QString title;
-    QString body;
+    std::string title;
+    std::string body;
     qint64 colorValue = kDefaultIdeaMapCardColor;
 };
 
@@ -286,6 +290,17 @@ QString readText(const Json &object, const char *key, const char *field, const Q
     return readOptionalText(object, key, field).value_or(fallback);
 }
 
+// A text taken over from the parsed value as UTF-8, which it leaves empty.
+std::string takeText(Json &object, const char *key, const char *field)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return {};
+    if (!found->is_string())
+        failField(field, " must be a string.");
+    return std::move(found->get_ref<std::string &>());
+}
+
 bool readFlag(const Json &object, const char *key, const char *field, bool fallback)
 {
     const Json *value = member(object, key);
@@ -396,21 +411,28 @@ void checkJsonShape(const QByteArray &bytes)
     // Per open container: whether it is an object, and its members so far.
     std::vector<std::pair<bool, qint64>> open;
     qint64 values = 1;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
+    const char *at = bytes.constData();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        const char c = *at++;
         switch (c) {
         case '"':
-            inString = true;
+            // A string ends at the next quote that an even run of
+            // backslashes precedes; its text is skipped at the speed of a
+            // search for a byte, which matters for a text of megabytes.
+            for (;;) {
+                const auto *quote = static_cast<const char *>(std::memchr(at, '"', size_t(end - at)));
+                if (quote == nullptr) {
+                    at = end;
+                    break;
+                }
+                const char *run = quote;
+                while (run > at && run[-1] == '\\')
+                    --run;
+                at = quote + 1;
+                if ((quote - run) % 2 == 0)
+                    break;
+            }
             break;
         case '[':
         case '{':
@@ -447,7 +469,7 @@ const Json &listOrEmpty(const Json &root, const char *key, qsizetype limit, cons
     return *value;
 }
 
-TransferCard readCard(const Json &json)
+TransferCard readCard(Json &json)
 {
     if (!json.is_object())
         failInvalidObject();
@@ -463,8 +485,8 @@ TransferCard readCard(const Json &json)
     card.y = readNumber(json, "y", "card.y");
     card.width = readPositiveNumber(json, "width", "card.width");
     card.height = readPositiveNumber(json, "height", "card.height");
-    card.title = readText(json, "title", "card.title", QString());
-    card.body = readText(json, "body", "card.body", QString());
+    card.title = takeText(json, "title", "card.title");
+    card.body = takeText(json, "body", "card.body");
     card.colorValue = readColor(json, "colorValue", kDefaultIdeaMapCardColor);
     return card;
 }
@@ -530,9 +552,95 @@ TransferImage readImage(const Json &json)
     return image;
 }
 
+// Builds the parsed value as the parser's own builder does (a repeated key
+// keeps its last value), but takes each string over from the parser instead
+// of copying it: a text of tens of megabytes is held once.
+class TakingJsonBuilder
+{
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit TakingJsonBuilder(Json &root) : m_root(root) {}
+
+    bool null() { return place(Json(nullptr)); }
+    bool boolean(bool value) { return place(Json(value)); }
+    bool number_integer(number_integer_t value) { return place(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return place(Json(value)); }
+    bool number_float(number_float_t value, const string_t &) { return place(Json(value)); }
+    bool string(string_t &value) { return place(Json(std::move(value))); }
+    bool binary(binary_t &value) { return place(Json::binary(std::move(value))); }
+    bool start_object(std::size_t)
+    {
+        // Room for every key of a record: an object that grows moves its
+        // members by copying them (their keys are constant), a text of
+        // megabytes included.
+        Json object = Json::object();
+        object.get_ptr<Json::object_t *>()->reserve(kObjectRoom);
+        return open(std::move(object));
+    }
+    bool key(string_t &name)
+    {
+        m_member = &(*m_open.back())[std::move(name)];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+    template<class Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &error)
+    {
+        throw error;
+    }
+
+private:
+    static constexpr size_t kObjectRoom = 16;
+
+    Json *placed(Json value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        Json &container = *m_open.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        *m_member = std::move(value);
+        return m_member;
+    }
+    bool place(Json value)
+    {
+        placed(std::move(value));
+        return true;
+    }
+    bool open(Json container)
+    {
+        m_open.push_back(placed(std::move(container)));
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    Json &m_root;
+    // The containers being filled, innermost last; an open container is the
+    // last value of its own container, which therefore does not grow
+    // (and move it) until it is closed.
+    std::vector<Json *> m_open;
+    Json *m_member = nullptr;
+};
+
 // The first failure ends the parse: size, shape, JSON, format, board, cards,
-// connections, groups, images.
-TransferDocument parse(const QByteArray &bytes, qsizetype maxFileBytes)
+// connections, groups, images. The bytes are let go once parsed: the caller
+// that hands them over keeps no second copy of a large file meanwhile.
+TransferDocument parse(QByteArray bytes, qsizetype maxFileBytes)
 {
     if (bytes.size() > maxFileBytes)
         fail(QStringLiteral("The idea map file is too large."));
@@ -540,7 +648,9 @@ TransferDocument parse(const QByteArray &bytes, qsizetype maxFileBytes)
 
     Json root;
     try {
-        root = Json::parse(bytes.begin(), bytes.end());
+        TakingJsonBuilder builder(root);
+        Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
+        bytes = QByteArray();
     } catch (const Json::parse_error &error) {
         fail(QStringLiteral("Idea map JSON is malformed near byte %1.").arg(qulonglong(error.byte)));
     } catch (const Json::exception &) {
@@ -561,10 +671,11 @@ TransferDocument parse(const QByteArray &bytes, qsizetype maxFileBytes)
     if (document.title.isEmpty())
         document.title = kImportedTitle;
 
-    const Json &cards = listOrEmpty(root, "cards", IdeaMapExchangeService::kMaxCards,
-                                    "An idea map file may hold at most 10000 cards.");
+    // The cards' texts are taken out of the parsed value.
+    Json &cards = const_cast<Json &>(listOrEmpty(root, "cards", IdeaMapExchangeService::kMaxCards,
+                                                 "An idea map file may hold at most 10000 cards."));
     document.cards.reserve(cards.size());
-    for (const Json &card : cards)
+    for (Json &card : cards)
         document.cards.push_back(readCard(card));
     std::unordered_set<qint64> cardIds;
     for (const TransferCard &card : document.cards) {
@@ -631,7 +742,10 @@ public:
     // none is wanted), else the only item bearing the wanted title.
     std::optional<qint64> resolve(const TransferCard &card) const
     {
-        const QString wanted = ecma::trim(card.referenceTitle.value_or(card.title));
+        if (card.kind == IdeaMapCardKind::note)
+            return std::nullopt;
+        const QString wanted =
+            ecma::trim(card.referenceTitle ? *card.referenceTitle : QString::fromStdString(card.title));
         switch (card.kind) {
         case IdeaMapCardKind::note:
             return std::nullopt;
@@ -901,11 +1015,11 @@ QByteArray IdeaMapExchangeService::exportJson(const IdeaMapBoard &board, const s
     return QByteArray::fromStdString(text);
 }
 
-IdeaMapPreparedFile IdeaMapExchangeService::prepare(const QByteArray &bytes, const WorkProgress &progress) const
+IdeaMapPreparedFile IdeaMapExchangeService::prepare(QByteArray bytes, const WorkProgress &progress) const
 {
     // Parsing takes about as long as decoding the pictures.
     progress.step(0, 1);
-    auto document = std::make_shared<TransferDocument>(parse(bytes, m_maxFileBytes));
+    auto document = std::make_shared<TransferDocument>(parse(std::move(bytes), m_maxFileBytes));
     preparePictures(document->images, progress.part(0.5, 1));
     return document;
 }
@@ -997,7 +1111,7 @@ IdeaMapImportResult IdeaMapExchangeService::importPrepared(const IdeaMapPrepared
             }
             const QPointF at = placement.at(card.x, card.y);
             cardIds[card.id] = database.createIdeaMapCard(
-                target, kind, card.title, card.body, at.x(), at.y(),
+                target, kind, QUtf8StringView(card.title), QUtf8StringView(card.body), at.x(), at.y(),
                 std::clamp(card.width, idea_map_board::kCardMinWidth, idea_map_board::kCardMaxWidth),
                 std::clamp(card.height, idea_map_board::kCardMinHeight,
                            idea_map_board::kCardMaxHeight),

@@ -107,8 +107,9 @@ public:
 
     // Parses and checks the file and decodes its pictures, making the
     // thumbnails that are missing or larger than the media library's. Touches
-    // no project; runs on any thread and tells its progress.
-    IdeaMapPreparedFile prepare(const QByteArray &bytes, const WorkProgress &progress) const;
+    // no project; runs on any thread and tells its progress. Bytes handed
+    // over (moved in) are let go once parsed.
+    IdeaMapPreparedFile prepare(QByteArray bytes, const WorkProgress &progress) const;
 
     // Parses the file and resolves its references without writing anything.
     IdeaMapImportAnalysis analyze(const QByteArray &bytes, const std::vector<BookNode> &nodes,

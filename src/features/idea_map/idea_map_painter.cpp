@@ -109,11 +109,24 @@ QStaticText preparedText(const QString &text, const QFont &font)
     return prepared;
 }
 
-// Lines of text wrapped to a width, at most maxLines, the last one cut with
-// an ellipsis when text remains; positions relative to the text's top-left.
-std::vector<std::pair<QPointF, QStaticText>> wrapLines(const QString &text, const QFont &font, double width,
-                                                       int maxLines, double maxHeight)
+// The widths of a card's title and text lines.
+double titleLineWidth(const IdeaMapCard &card)
 {
+    return card.width - 2 * kCardPadding - kCardIconSize - kGap - kCardMenuSize;
+}
+
+double bodyLineWidth(const IdeaMapCard &card)
+{
+    return card.width - 2 * kCardPadding;
+}
+
+// Lines of text wrapped to a width, at most maxLines, the last one cut with
+// an ellipsis when text remains (in the text or, cut, beyond it); positions
+// relative to the text's top-left.
+std::vector<std::pair<QPointF, QStaticText>> wrapLines(const IdeaMapPainter::ShownText &part, const QFont &font,
+                                                       double width, int maxLines, double maxHeight)
+{
+    const QString &text = part.text;
     std::vector<std::pair<QPointF, QStaticText>> lines;
     if (width <= 0 || maxLines <= 0)
         return lines;
@@ -136,7 +149,7 @@ std::vector<std::pair<QPointF, QStaticText>> wrapLines(const QString &text, cons
         line.setLineWidth(width);
         QString shown = laid.mid(line.textStart(), line.textLength());
         const bool last = i == fitting - 1;
-        if (last && line.textStart() + line.textLength() < laid.size()) {
+        if (last && (line.textStart() + line.textLength() < laid.size() || part.cut)) {
             QString rest = laid.mid(line.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             shown = metrics.elidedText(rest, Qt::ElideRight, width);
@@ -153,6 +166,16 @@ std::vector<std::pair<QPointF, QStaticText>> wrapLines(const QString &text, cons
 }
 
 } // namespace
+
+IdeaMapPainter::ShownText IdeaMapPainter::shownPart(const QString &text, double lineWidth, int maxLines)
+{
+    const qsizetype room = qsizetype(std::max(0, maxLines)) * (qsizetype(std::ceil(std::max(0.0, lineWidth))) + 1);
+    if (text.size() <= room)
+        return {text, false};
+    // Never half of a surrogate pair.
+    const qsizetype end = room > 0 && text.at(room - 1).isHighSurrogate() ? room - 1 : room;
+    return {text.left(end), true};
+}
 
 IdeaMapColors IdeaMapColors::from(const AppTheme &theme)
 {
@@ -770,21 +793,22 @@ void IdeaMapPainter::drawGroupFrame(QPainter &painter, const QRectF &rect, const
 
 const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card, const IdeaMapBoardController &board)
 {
-    const QString title = idea_map_rules::cardTitle(card, board.document().references());
-    const QString body = idea_map_rules::cardBody(card, board.document().references());
+    const ShownText title =
+        shownPart(idea_map_rules::cardTitle(card, board.document().references()), titleLineWidth(card), kTitleLines);
+    const ShownText body =
+        shownPart(idea_map_rules::cardBody(card, board.document().references()), bodyLineWidth(card), kBodyLines);
     const bool hasImage = card.imageId.has_value() && board.document().thumbnail(*card.imageId);
     CardText &text = m_texts[card.id];
     if (text.title == title && text.body == body && text.width == card.width && text.height == card.height
-        && text.hasImage == hasImage && (!text.titleLines.empty() || title.isEmpty()))
+        && text.hasImage == hasImage && (!text.titleLines.empty() || title.text.isEmpty()))
         return text;
     ++m_work.cardTexts;
     text = CardText{title, body, card.width, card.height, hasImage, {}, {}, 0, 0};
-    const double inner = card.width - 2 * kCardPadding;
-    const double titleWidth = inner - kCardIconSize - kGap - kCardMenuSize;
-    text.titleLines = wrapLines(title, m_titleFont, titleWidth, kTitleLines, card.height);
+    const double inner = bodyLineWidth(card);
+    text.titleLines = wrapLines(title, m_titleFont, titleLineWidth(card), kTitleLines, card.height);
     const double titleHeight = double(text.titleLines.size()) * QFontMetricsF(m_titleFont).lineSpacing();
     text.contentBottom = kCardPadding + std::max({kCardMenuSize - kCardPadding / 2, kCardIconSize, titleHeight});
-    if (!body.trimmed().isEmpty()) {
+    if (body.cut || !body.text.trimmed().isEmpty()) {
         const double room = card.height - text.contentBottom - kGap - kCardPadding;
         text.bodyLines = wrapLines(body, m_bodyFont, inner, hasImage ? kBodyLinesWithImage : kBodyLines, room);
         text.bodyHeight = double(text.bodyLines.size()) * QFontMetricsF(m_bodyFont).lineSpacing();
@@ -837,8 +861,8 @@ IdeaMapPainter::CardLook IdeaMapPainter::cardLook(const IdeaMapCard &card, const
                                                    const IdeaMapColors &colors)
 {
     const IdeaMapReferences &references = board.document().references();
-    return {idea_map_rules::cardTitle(card, references),
-            idea_map_rules::cardBody(card, references),
+    return {shownPart(idea_map_rules::cardTitle(card, references), titleLineWidth(card), kTitleLines),
+            shownPart(idea_map_rules::cardBody(card, references), bodyLineWidth(card), kBodyLines),
             idea_map_rules::cardIcon(card, references),
             card.width,
             card.height,

@@ -89,6 +89,19 @@ struct IdeaMapColors
 class IdeaMapPainter
 {
 public:
+    // A title or text as far as a card can show it: a card shows a few lines
+    // of each at most, no line wider than the card and no glyph that shows
+    // narrower than a pixel, so no more characters than that are laid out or
+    // kept to compare. A text of megabytes costs what a page does. cut: the
+    // text goes on past them.
+    struct ShownText
+    {
+        QString text;
+        bool cut = false;
+        bool operator==(const ShownText &) const = default;
+    };
+    static ShownText shownPart(const QString &text, double lineWidth, int maxLines);
+
     // scale: device pixels per canvas pixel, so cached pictures are made at
     // the size they are shown.
     void paint(QPainter &painter, const QRectF &exposed, const IdeaMapBoardController &board,
@@ -169,8 +182,8 @@ public:
 private:
     struct CardText
     {
-        QString title;
-        QString body;
+        ShownText title;
+        ShownText body;
         double width = 0;
         double height = 0;
         bool hasImage = false;
@@ -210,8 +223,8 @@ private:
     // Everything a card's picture shows but its scale.
     struct CardLook
     {
-        QString title;
-        QString body;
+        ShownText title;
+        ShownText body;
         QString icon;
         double width = 0;
         double height = 0;

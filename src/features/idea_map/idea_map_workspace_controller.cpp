@@ -122,7 +122,7 @@ QCoro::Task<> IdeaMapWorkspaceController::load()
     }
 }
 
-QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
+QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId, std::optional<IdeaMapBoardContent> read)
 {
     const auto found = std::find_if(m_boards.begin(), m_boards.end(), [&](const IdeaMapBoard &b) { return b.id == boardId; });
     if (found == m_boards.end() || (m_state == State::ready && m_board.document().boardId() == boardId))
@@ -138,7 +138,11 @@ QCoro::Task<> IdeaMapWorkspaceController::switchBoard(qint64 boardId)
     m_board.show(boardId, {});
     emit changed();
     try {
-        IdeaMapBoardContent content = co_await m_reader(boardId);
+        IdeaMapBoardContent content;
+        if (read)
+            content = std::move(*read);
+        else
+            content = co_await m_reader(boardId);
         if (!current)
             co_return;
         if (content.thumbnails)

@@ -68,7 +68,9 @@ public:
     // the planning items and the images; empties selection and undo.
     QCoro::Task<> load();
     // Shows another board: empties selection and undo, reads it, fits it.
-    QCoro::Task<> switchBoard(qint64 boardId);
+    // Content already read (by the job that wrote the board) is shown as it
+    // is: a board of megabytes is not read again on the interface thread.
+    QCoro::Task<> switchBoard(qint64 boardId, std::optional<IdeaMapBoardContent> read = std::nullopt);
 
     // Reads the boards and the images again after others wrote them.
     // Throws what the store throws.

@@ -498,3 +498,56 @@ TEST_F(IdeaMapCanvasTest, AFullRepaintIsTheSameWhetherOneThreadOrSeveralPaintIts
         }
     }
 }
+
+// A card shows a few lines of its title and text at most: only as much of a
+// text as could fill them is laid out and kept, never half a surrogate pair.
+TEST(IdeaMapPainterTextTest, OnlyWhatACardCanShowOfATextIsLaidOut)
+{
+    const QString emoji = QStringLiteral("\U0001F30A");
+    struct Case
+    {
+        const char *name;
+        QString text;
+        double width;
+        int lines;
+        QString shown;
+        bool cut;
+    };
+    const QString words = QStringLiteral("harbour ").repeated(40);
+    const Case cases[] = {
+        {"short", QStringLiteral("Harbour"), 100, 2, QStringLiteral("Harbour"), false},
+        {"exactly the room", QString(20, u'a'), 9, 2, QString(20, u'a'), false},
+        {"longer", words, 9, 2, words.left(20), true},
+        {"a pair at the edge", QString(19, u'a') + emoji + QStringLiteral("tail"), 9, 2, QString(19, u'a'), true},
+        {"no lines", QStringLiteral("Harbour"), 100, 0, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const IdeaMapPainter::ShownText shown = IdeaMapPainter::shownPart(c.text, c.width, c.lines);
+        EXPECT_EQ(shown.text, c.shown);
+        EXPECT_EQ(shown.cut, c.cut);
+    }
+}
+
+// A card whose text runs to megabytes looks as it would with any other text
+// that shows the same lines: what lies past them is neither laid out nor
+// drawn, and the card is painted like any other.
+TEST_F(IdeaMapCanvasTest, ACardWithAHugeTextShowsItsFirstLinesEndingInAnEllipsis)
+{
+    const QString start = QStringLiteral("The keeper wrote a letter at dawn and the ferry left the harbour. ").repeated(20);
+    const qint64 card = db->createIdeaMapCard(boardId, IdeaMapCardKind::note, QStringLiteral("Everything"),
+                                              start + QStringLiteral("storm ").repeated(400'000), 100, 100, 232, 132);
+    show();
+    const QRect area = board->view().transform().mapRect(QRectF(90, 90, 252, 152)).toAlignedRect();
+    const QImage huge = canvas->grab(area).toImage();
+    EXPECT_TRUE(canvas->painter().hasPicture(card, 1));
+
+    // Another text past the lines shown: the same picture.
+    db->updateIdeaMapCard(card, {.body = start + QStringLiteral("lantern ").repeated(50)});
+    board->load(boardId);
+    EXPECT_TRUE(canvas->grab(area).toImage() == huge);
+    // A text that ends within them: another.
+    db->updateIdeaMapCard(card, {.body = QStringLiteral("The keeper wrote.")});
+    board->load(boardId);
+    EXPECT_FALSE(canvas->grab(area).toImage() == huge);
+}

@@ -112,7 +112,7 @@ public:
         FailingProjectDatabase::convertIdeaMapCardToNode(cardId, nodeId);
     }
 
-    qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, const QString &title, const QString &body, double x,
+    qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, QAnyStringView title, QAnyStringView body, double x,
                              double y, double width, double height, std::optional<qint64> referenceId = std::nullopt,
                              std::optional<qint64> imageId = std::nullopt,
                              qint64 colorValue = kDefaultIdeaMapCardColor) override

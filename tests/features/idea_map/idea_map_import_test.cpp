@@ -390,3 +390,29 @@ TEST_F(IdeaMapImportTest, PreparingTellsItsProgressAndAStopLeavesItUnfinished)
     const WorkProgress stopped([](double) {}, [] { return true; });
     EXPECT_THROW(service.prepare(bytes, stopped), WorkStopped);
 }
+
+// A card text of megabytes reaches the project exactly as the file holds it:
+// escapes, quotes and brackets inside it, characters of every width, and a
+// backslash at its very end.
+TEST_F(IdeaMapImportTest, ALongCardTextIsStoredExactlyAsTheFileHoldsIt)
+{
+    const QString piece = QStringLiteral("Said \"{[%1\" \\ \u0441\u043c\u043e\u0442\u0440\u0438\u0442\u0435\u043b\u044c "
+                                         "\U0001F30A\ttab\nline ")
+                              .arg(QString(70, u'['));
+    const QString body = piece.repeated(20'000) + QChar(0) + QStringLiteral("end\\");
+    const QString title = QStringLiteral("\u041c\u0430\u044f\u043a \"quoted\" \\");
+    Json card = cardRecord(1, "note", 40, 50);
+    card["title"] = title.toStdString();
+    card["body"] = body.toStdString();
+    Json second = cardRecord(2, "note", 400, 50);
+    second["body"] = Json(nullptr);
+    ASSERT_GT(bytesOf(file(Json::array({card, second}))).size(), 2 * 1024 * 1024);
+
+    const IdeaMapImportResult result = runImport(file(Json::array({card, second})), IdeaMapImportMode::newBoard);
+    const std::vector<IdeaMapCard> cards = db->listIdeaMapCards(result.boardId);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].title, title);
+    EXPECT_TRUE(cards[0].body == body) << "the text differs";
+    EXPECT_EQ(cards[1].title, QStringLiteral("Card 2"));
+    EXPECT_EQ(cards[1].body, QString());
+}

@@ -27,7 +27,7 @@ public:
     virtual void deleteIdeaMapBoard(qint64 id) = 0;
 
     virtual std::vector<IdeaMapCard> listIdeaMapCards(qint64 boardId) = 0;
-    virtual qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, const QString &title, const QString &body,
+    virtual qint64 createIdeaMapCard(qint64 boardId, IdeaMapCardKind kind, QAnyStringView title, QAnyStringView body,
                                      double x, double y, double width, double height,
                                      std::optional<qint64> referenceId = std::nullopt,
                                      std::optional<qint64> imageId = std::nullopt,
