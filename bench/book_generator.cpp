@@ -4,7 +4,9 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace zembra::bench {
@@ -275,8 +277,25 @@ QString generateProse(std::mt19937 &random, qint64 words, bool russian, bool mar
     return ProseWriter(random, russian, markupWithSlips).prose(words);
 }
 
-GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &options)
+namespace {
+
+// The quick run of the benchmarks (ZEMBRA_BENCH_SMOKE, set by scripts/bench
+// --smoke) only shows that each still works: its books are small.
+BookOptions smokeSized(BookOptions options)
 {
+    const char *smoke = std::getenv("ZEMBRA_BENCH_SMOKE");
+    if (!smoke || !*smoke || *smoke == '0')
+        return options;
+    options.totalWords = std::min<qint64>(options.totalWords, 20'000);
+    options.imageBytes = std::min<qint64>(options.imageBytes, 64 * 1024);
+    return options;
+}
+
+} // namespace
+
+GeneratedBook generateBook(ProjectDatabase &db, const BookOptions &wanted)
+{
+    const BookOptions options = smokeSized(wanted);
     std::mt19937 random(options.seed);
     GeneratedBook book;
     FastWrites fast(db.database());
