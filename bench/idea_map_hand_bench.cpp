@@ -15,6 +15,7 @@
 // clock and in processor time of the interface thread, and the slowest are
 // named with what the painter made in them. The argument is the number of
 // rows of 40 cards: the smallest size runs in a few seconds.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
 
@@ -298,7 +299,7 @@ void BM_FirstShowing(benchmark::State &state)
     state.counters["load1"] = load1();
     std::fprintf(stderr, "first showing: %s\n", describe(openings.front().work).c_str());
 }
-BENCHMARK(BM_FirstShowing)->Arg(5)->Arg(bench::kLargeBoardRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstShowing)->Arg(5)->Arg(bench::kLargeBoardRows)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(5));
 
 void BM_TrackpadPanOverNewCards(benchmark::State &state)
 {

@@ -2,6 +2,7 @@
 // (stored text to the shown document) and typing into sections of 10,000 and
 // 50,000 words, each key measured from the key event to the stored text
 // written into the editing session.
+#include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
 
@@ -72,7 +73,7 @@ void BM_OpenTenThousandWordSection(benchmark::State &state)
     }
     bench::reportPercentiles(state, times);
 }
-BENCHMARK(BM_OpenTenThousandWordSection)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTenThousandWordSection)->UseManualTime()->Iterations(zembra::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 // The argument is the section's length in words.
 void BM_TypeIntoSection(benchmark::State &state)
@@ -117,6 +118,6 @@ void BM_TypeIntoSection(benchmark::State &state)
     bench::reportPercentiles(state, times);
     state.counters["stored_chars"] = double(session->contentController().text().size());
 }
-BENCHMARK(BM_TypeIntoSection)->Arg(kSectionWords)->Arg(50'000)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeIntoSection)->Arg(kSectionWords)->Arg(50'000)->UseManualTime()->Iterations(zembra::bench::iterations(200))->Unit(benchmark::kMillisecond);
 
 } // namespace
