@@ -130,7 +130,9 @@ struct GoalsBook
         auto clock = std::make_shared<qint64>(now);
         db->setClock([clock]() { return *clock; });
         const qint64 day = 86'400'000;
-        for (int back = 3650; back >= 0; --back) {
+        // The quick run keeps a month of it.
+        const int days = bench::smokeRun() ? 30 : 3650;
+        for (int back = days; back >= 0; --back) {
             *clock = now - back * day;
             db->recordWritingActivity(project.book.sceneIds[std::size_t(back) % project.book.sceneIds.size()],
                                       300 + back % 500, 1500);
