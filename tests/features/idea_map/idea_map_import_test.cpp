@@ -404,11 +404,11 @@ TEST_F(IdeaMapImportTest, ALongCardTextIsStoredExactlyAsTheFileHoldsIt)
     Json card = cardRecord(1, "note", 40, 50);
     card["title"] = title.toStdString();
     card["body"] = body.toStdString();
-    Json second = cardRecord(2, "note", 400, 50);
-    second["body"] = Json(nullptr);
-    ASSERT_GT(bytesOf(file(Json::array({card, second}))).size(), 2 * 1024 * 1024);
+    Json emptyCard = cardRecord(2, "note", 400, 50);
+    emptyCard["body"] = Json(nullptr);
+    ASSERT_GT(bytesOf(file(Json::array({card, emptyCard}))).size(), 2 * 1024 * 1024);
 
-    const IdeaMapImportResult result = runImport(file(Json::array({card, second})), IdeaMapImportMode::newBoard);
+    const IdeaMapImportResult result = runImport(file(Json::array({card, emptyCard})), IdeaMapImportMode::newBoard);
     const std::vector<IdeaMapCard> cards = db->listIdeaMapCards(result.boardId);
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].title, title);
