@@ -4,6 +4,7 @@
 // read afterwards with a connection of the test's own.
 #include "app_delegate.h"
 #include "main_window.h"
+#include "real_app_profile.h"
 #include "termination_signals.h"
 
 #include "app/app_entry.h"
@@ -68,20 +69,6 @@ void report(const char *line)
     std::fflush(stdout);
 }
 
-// The host menu bar's entry with that text.
-QAction *menuEntry(QMenuBar *bar, const QString &text)
-{
-    for (QAction *top : bar->actions()) {
-        if (QMenu *menu = top->menu()) {
-            for (QAction *item : menu->actions()) {
-                if (item->text() == text)
-                    return item;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The child: the host window with the App and the termination signals as
 // the program installs them. It opens the dialog ("note": the idea map's
 // "Add note to map"; "comment": a comment on the editor's selection), types
@@ -93,17 +80,9 @@ int typeIntoDialog(const QStringList &arguments)
         return 2;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
-    setDatabaseFolderOverride(arguments[1]);
+    test::useLibraryWithSlidesSeen(arguments[1]);
     const bool note = arguments[3] == QStringLiteral("note");
     const bool quit = arguments[4] == QStringLiteral("quit");
-    {
-        LibraryDatabase library;
-        QStringList seen;
-        for (const WelcomeOnboardingSlide &slide : welcomeOnboardingSlides())
-            seen << slide.id;
-        WelcomeOnboardingService(library).markSeen(seen);
-        library.close();
-    }
 
     TerminationSignals terminationSignals;
     if (!terminationSignals.isInstalled())
@@ -176,7 +155,7 @@ int typeIntoDialog(const QStringList &arguments)
         report("typed");
         if (quit) {
             // The host's Quit, as its menu or a platform menu chooses it.
-            QAction *item = menuEntry(window->menuBar(), QStringLiteral("Quit Zembra"));
+            QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra"));
             if (item)
                 item->trigger();
             else

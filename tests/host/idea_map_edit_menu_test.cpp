@@ -4,6 +4,7 @@
 #include "app_delegate.h"
 #include "host_fixture.h"
 #include "main_window.h"
+#include "real_app_profile.h"
 
 #include "app/app_entry.h"
 #include "data/library/database_location.h"
@@ -28,20 +29,6 @@ using namespace zembra;
 
 namespace {
 
-// The menu bar's entry with that text, in any menu.
-QAction *menuEntry(QMenuBar *bar, const QString &text)
-{
-    for (QAction *top : bar->actions()) {
-        if (QMenu *menu = top->menu()) {
-            for (QAction *item : menu->actions()) {
-                if (item->text() == text)
-                    return item;
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The menu bar's menu with that title.
 QMenu *menuTitled(QMenuBar *bar, const QString &title)
 {
@@ -59,15 +46,7 @@ protected:
     {
         settings = test::useTemporarySettings();
         ASSERT_TRUE(dir.isValid());
-        setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
-        {
-            LibraryDatabase library;
-            QStringList seen;
-            for (const WelcomeOnboardingSlide &slide : welcomeOnboardingSlides())
-                seen << slide.id;
-            WelcomeOnboardingService(library).markSeen(seen);
-            library.close();
-        }
+        test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
         book = dir.filePath(QStringLiteral("book.zembra"));
         ProjectDatabase db(book);
         db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
@@ -132,8 +111,8 @@ TEST_F(IdeaMapEditMenuTest, UndoAndRedoOfTheMenuBarAndTheirKeysReachTheMapFromCa
     QAction *undo = nullptr;
     QAction *redo = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        undo = menuEntry(window->menuBar(), QStringLiteral("Undo"));
-        redo = menuEntry(window->menuBar(), QStringLiteral("Redo"));
+        undo = test::menuEntry(window->menuBar(), QStringLiteral("Undo"));
+        redo = test::menuEntry(window->menuBar(), QStringLiteral("Redo"));
         return undo && redo;
     }));
 
@@ -182,7 +161,7 @@ TEST_F(IdeaMapEditMenuTest, AfterAnInspectorChangeTheKeysAndTheEditMenuStillReac
     // As the user opens the menu: its entries are enabled for the focus of the moment.
     const auto choose = [&](const QString &entry) {
         emit edit->aboutToShow();
-        QAction *item = menuEntry(window->menuBar(), entry);
+        QAction *item = test::menuEntry(window->menuBar(), entry);
         ASSERT_TRUE(item && item->isEnabled()) << qPrintable(entry);
         item->trigger();
     };

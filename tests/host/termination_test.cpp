@@ -3,6 +3,7 @@
 // cleanly. The file is read with a second connection of the test's own.
 #include "app_delegate.h"
 #include "main_window.h"
+#include "real_app_profile.h"
 #include "termination_signals.h"
 
 #include "app/app_entry.h"
@@ -55,15 +56,7 @@ int typeUntilTerminated(const QStringList &arguments)
         return 2;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
-    setDatabaseFolderOverride(arguments[1]);
-    {
-        LibraryDatabase library;
-        QStringList seen;
-        for (const WelcomeOnboardingSlide &slide : welcomeOnboardingSlides())
-            seen << slide.id;
-        WelcomeOnboardingService(library).markSeen(seen);
-        library.close();
-    }
+    test::useLibraryWithSlidesSeen(arguments[1]);
 
     TerminationSignals terminationSignals;
     if (!terminationSignals.isInstalled())
