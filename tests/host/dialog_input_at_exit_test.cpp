@@ -209,17 +209,10 @@ TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
         }
 
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    test::childRoleArguments(typingRole, {book, dir.filePath(QStringLiteral("library")),
-                                                          dir.filePath(QStringLiteral("settings")),
-                                                          QString::fromLatin1(c.dialog), QString::fromLatin1(c.end)}));
+        test::startChildInFolder(child, dir.path(), typingRole,
+                                 {book, dir.filePath(QStringLiteral("library")),
+                                  dir.filePath(QStringLiteral("settings")),
+                                  QString::fromLatin1(c.dialog), QString::fromLatin1(c.end)});
         ASSERT_TRUE(child.waitForStarted(10000));
         QString output;
         QObject::connect(&child, &QProcess::readyReadStandardOutput,

@@ -133,16 +133,9 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     }
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), dir.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                test::childRoleArguments(typingRole, {book, dir.filePath(QStringLiteral("library")),
-                                                      dir.filePath(QStringLiteral("settings"))}));
+    test::startChildInFolder(child, dir.path(), typingRole,
+                             {book, dir.filePath(QStringLiteral("library")),
+                              dir.filePath(QStringLiteral("settings"))});
     ASSERT_TRUE(child.waitForStarted(10000));
 
     // Each word as the test hears of it (at or after its typing).
