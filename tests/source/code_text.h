@@ -8,6 +8,20 @@ namespace zembra::test {
 
 inline bool isIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+// The text of the braces opening at `open`, found by matching braces; the
+// rest of the text when they never close.
+inline QString bracesFrom(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text[i] == u'{')
+            ++depth;
+        else if (text[i] == u'}' && --depth == 0)
+            return text.mid(open, i - open + 1);
+    }
+    return text.mid(open);
+}
+
 // The text with comments and string and character literals blanked out;
 // line breaks stay, so positions keep their line numbers.
 inline QString codeOnly(const QString &text)

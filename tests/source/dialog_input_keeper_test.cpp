@@ -11,6 +11,7 @@
 // put together inside a function has one when that function makes one. The
 // type of the object whose exec() is called is read from its declaration in
 // the same function; a template's type parameter is not followed.
+#include "code_text.h"
 #include "source_tree.h"
 
 #include <gtest/gtest.h>
@@ -59,19 +60,6 @@ const QHash<QString, QString> &exempt()
 const QStringList textWidgets{QStringLiteral("QLineEdit"), QStringLiteral("QTextEdit"),
                               QStringLiteral("QPlainTextEdit")};
 
-// The body of braces opening at `open`, found by matching braces.
-QString bracesFrom(const QString &text, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        if (text[i] == u'{')
-            ++depth;
-        else if (text[i] == u'}' && --depth == 0)
-            return text.mid(open, i - open + 1);
-    }
-    return text.mid(open);
-}
-
 struct RunSite
 {
     QString place;
@@ -94,7 +82,7 @@ void readClasses(const QString &code, Tree &tree)
     for (auto it = definition.globalMatch(code); it.hasNext();) {
         const auto match = it.next();
         tree.base.insert(match.captured(1), match.captured(2).section(QStringLiteral("::"), -1));
-        tree.code[match.captured(1)] += bracesFrom(code, match.capturedEnd() - 1);
+        tree.code[match.captured(1)] += zembra::test::bracesFrom(code, match.capturedEnd() - 1);
     }
     // A definition starts a line (a call inside a function is indented).
     static const QRegularExpression member(
@@ -102,7 +90,7 @@ void readClasses(const QString &code, Tree &tree)
         QRegularExpression::MultilineOption);
     for (auto it = member.globalMatch(code); it.hasNext();) {
         const auto match = it.next();
-        const QString body = bracesFrom(code, match.capturedEnd() - 1);
+        const QString body = zembra::test::bracesFrom(code, match.capturedEnd() - 1);
         tree.code[match.captured(1)] += body;
         if (match.captured(2) == match.captured(1))
             tree.constructor[match.captured(1)] += body;

@@ -4,6 +4,7 @@
 // derived one (undefined behaviour the sanitizers report, and wrong objects in
 // the tests that look for widgets). This test keeps every class used as such a
 // target declared with Q_OBJECT.
+#include "code_text.h"
 #include "source_tree.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,13 @@ struct Sources
     QHash<QString, QString> targets;
 };
 
-// The body of the class whose opening brace is at `open`, found by matching braces.
-QString bodyFrom(const QString &text, qsizetype open)
-{
-    int depth = 0;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        if (text[i] == u'{')
-            ++depth;
-        else if (text[i] == u'}' && --depth == 0)
-            return text.mid(open, i - open + 1);
-    }
-    return text.mid(open);
-}
-
 void readSource(const QString &text, const QString &place, Sources &sources)
 {
     static const QRegularExpression definition(
         QStringLiteral(R"(\b(?:class|struct)\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?:[^;{]*\{)"));
     for (auto it = definition.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        const QString body = bodyFrom(text, match.capturedEnd() - 1);
+        const QString body = zembra::test::bracesFrom(text, match.capturedEnd() - 1);
         bool &declared = sources.classes[match.captured(1)];
         declared = declared || body.contains(QStringLiteral("Q_OBJECT"));
     }
