@@ -4,9 +4,9 @@
 // подглава, раздел, сцена, заметка; версия for a stored version, черновик for
 // a draft's label, редакция for a draft in running text; карта идей,
 // карточка, связь; сюжетная линия, персонаж, локация); AI is ИИ in running
-// text and AI in compound terms (AI-версия); «» quotes and — dashes. Counts
-// keep the number patterns' fixed unit words ("{count}" comes first or after a
-// colon) instead of plural agreement.
+// text and AI in compound terms (AI-версия); «» quotes and — dashes. A count
+// shown with a word has its forms in the plural table and is built through
+// countedText (l10n/plural.h), so the word agrees with its number.
 #include "l10n/translation_table.h"
 
 #include <QHash>
