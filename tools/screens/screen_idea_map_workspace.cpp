@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,11 +127,33 @@ constexpr int kNarrowWidth = 1200;
 QWidget *buildBoardMenu(const ScreenContext &context)
 {
     auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::nothing>(context));
+    auto *page = new QWidget;
+    auto *grid = new QVBoxLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(workspace);
+    return page;
+}
+
+// The board menu is opened as the user opens it, at the screen's final size,
+// and its open list is pictured where and as large as it opened: the screen
+// shows the list's own height, not one set for the picture.
+bool openBoardMenu(QWidget *page)
+{
+    auto *workspace = page->findChild<IdeaMapWorkspace *>();
+    if (!workspace)
+        return true;
     QComboBox *boards = workspace->toolbar()->boardMenu();
-    QAbstractItemView *view = boards->view();
-    view->setMinimumWidth(300);
-    view->setFixedHeight(view->sizeHintForRow(0) * boards->count() + 8);
-    return withOpenList(workspace, view, 36);
+    boards->showPopup();
+    QWidget *popup = boards->view()->window();
+    if (popup == page || !popup->isVisible())
+        return true;
+    auto *picture = new QLabel(page);
+    picture->setPixmap(popup->grab());
+    picture->setGeometry(QRect(page->mapFromGlobal(popup->geometry().topLeft()), popup->size()));
+    boards->hidePopup();
+    picture->show();
+    picture->raise();
+    return true;
 }
 
 QWidget *buildSettingsMenu(const ScreenContext &context)
@@ -170,7 +193,8 @@ const RegisterScreen groupScreen{{QStringLiteral("idea_map_workspace_group"), kS
 const RegisterScreen nothingScreen{
     {QStringLiteral("idea_map_workspace_nothing"), kSize, &buildWorkspace<Selected::nothing>}};
 const RegisterScreen failedScreen{{QStringLiteral("idea_map_workspace_failed"), {900, 500}, &buildFailed}};
-const RegisterScreen boardMenuScreen{{QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu}};
+const RegisterScreen boardMenuScreen{
+    {QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu, false, &openBoardMenu}};
 const RegisterScreen settingsMenuScreen{{QStringLiteral("idea_map_board_settings"), kSize, &buildSettingsMenu}};
 const RegisterScreen arrangeMenuScreen{{QStringLiteral("idea_map_arrange_menu"), kSize, &buildArrangeMenu}};
 const RegisterScreen narrowScreen{
