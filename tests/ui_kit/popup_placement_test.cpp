@@ -4,7 +4,9 @@
 
 #include "support/event_wait.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -173,4 +175,43 @@ INSTANTIATE_TEST_SUITE_P(PopupPlacement, ClosedMenuTest,
                              return way.param == Closing::choosingAnEntry ? "choosingAnEntry" : "clickingElsewhere";
                          });
 
+// On the real window server a popup holds the pointer while it is open, and
+// the pointer's crossings out of the window under it are reported as the
+// grab's, which the toolkit leaves aside: the control the pointer was over
+// when the popup opened is never told that the pointer left. Here the control
+// is left in that state (entered, and nothing after) and a popup opens and
+// closes with the pointer moved away meanwhile; once closed, the control is
+// told the pointer left and is painted plain.
+TEST(PopupPlacement, AControlThePointerLeftWhileAPopupHeldItIsPaintedPlainOnceThePopupCloses)
+{
+    keepPopupsInsideWindows();
+    QWidget host;
+    host.resize(400, 300);
+    auto *styles = new PaintedToolButton(&host);
+    styles->setText(QStringLiteral("Text styles"));
+    styles->setAutoRaise(true);
+    styles->setGeometry(20, 20, 40, 40);
+    auto *other = new QWidget(&host);
+    other->setGeometry(200, 200, 100, 60);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const QPoint inside = styles->rect().center();
+    QCursor::setPos(styles->mapToGlobal(inside));
+    // The crossing into the button, as the toolkit delivers it.
+    styles->setAttribute(Qt::WA_UnderMouse, true);
+    QEnterEvent enter(QPointF(inside), QPointF(styles->mapTo(&host, inside)), QPointF(styles->mapToGlobal(inside)));
+    QCoreApplication::sendEvent(styles, &enter);
+    ASSERT_TRUE(styles->paintedState() & QStyle::State_MouseOver);
+
+    QMenu menu(styles);
+    menu.addAction(QStringLiteral("Heading 1"));
+    menu.popup(styles->mapToGlobal(QPoint(0, styles->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QCursor::setPos(other->mapToGlobal(other->rect().center()));
+    menu.close();
+
+    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse(); }, 2000));
+    EXPECT_FALSE(styles->paintedState() & QStyle::State_MouseOver);
+}
 } // namespace
