@@ -1,7 +1,8 @@
 // The idea map workspace on a board of forty cards with a group and
 // connections: one card selected (the card inspector), several selected,
 // the group selected (the group inspector), nothing selected, the failed
-// state, and the board menu and the board settings opened.
+// state, the board menu and the board settings opened, and the board menu on
+// a title too long for it.
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
@@ -90,6 +91,20 @@ QWidget *buildWorkspace(const ScreenContext &context)
         break;
     }
     board.changeView([](IdeaMapViewState &view) { view.setTransform(QPointF(-20, -10), 0.62); });
+    return workspace;
+}
+
+// The board menu closed on a board whose title is wider than the menu may
+// grow: the title is cut with an ellipsis, not in the middle of a letter.
+QWidget *buildLongBoardTitle(const ScreenContext &context)
+{
+    const SampleBoard sample = sampleBoard(context);
+    ProjectDatabase &db = *sample.project;
+    db.updateIdeaMapBoard(db.getOrCreateIdeaMapBoard().id,
+                          context.russian ? QStringLiteral("Акт первый: гавань, паром и письма смотрителя маяка")
+                                          : QStringLiteral("Act one: the harbour, the ferry and the keeper's letters"));
+    IdeaMapWorkspace *workspace = sampleIdeaMapWorkspace(sample.project);
+    workspace->controller()->board().changeView([](IdeaMapViewState &view) { view.setTransform(QPointF(-20, -10), 0.62); });
     return workspace;
 }
 
@@ -192,6 +207,8 @@ const RegisterScreen cardsScreen{
 const RegisterScreen groupScreen{{QStringLiteral("idea_map_workspace_group"), kSize, &buildWorkspace<Selected::group>}};
 const RegisterScreen nothingScreen{
     {QStringLiteral("idea_map_workspace_nothing"), kSize, &buildWorkspace<Selected::nothing>}};
+const RegisterScreen longBoardTitleScreen{
+    {QStringLiteral("idea_map_board_title_long"), kSize, &buildLongBoardTitle}};
 const RegisterScreen failedScreen{{QStringLiteral("idea_map_workspace_failed"), {900, 500}, &buildFailed}};
 const RegisterScreen boardMenuScreen{
     {QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu, false, &openBoardMenu}};
