@@ -461,8 +461,12 @@ QString AppTheme::styleSheet() const
                  "QLineEdit, QTextEdit, QPlainTextEdit { selection-background-color: %1;"
                  " selection-color: %2; }\n")
                  .arg(css(selectionColor()), c(R::onSurface));
+    // A drop-down's open list draws its rows as menu entries, and the entry
+    // under the pointer (or the current one) takes its colours from the
+    // drop-down's own rule: without these, its background would be the
+    // field's and its text the light one drawn on the primary colour.
     sheet += QStringLiteral(
-                 "QAbstractItemView { selection-background-color: %1; selection-color: %2; }\n")
+                 "QAbstractItemView, QComboBox { selection-background-color: %1; selection-color: %2; }\n")
                  .arg(c(R::secondaryContainer), c(R::onSecondaryContainer));
 
     // Buttons, one rule set per kind (property "buttonKind").

@@ -4,12 +4,17 @@
 #include "theme/material_scheme_table.h"
 #include "support/image_plugins.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -289,6 +294,50 @@ TEST(AppTheme, applyingSetsPaletteStyleSheetAndSignals)
     button.ensurePolished();
     EXPECT_EQ(QColor(button.grab().toImage().pixel(20, 20)),
               AppTheme().color(ColorRole::primary));
+}
+
+// An open drop-down draws its rows as menu entries; the current one (and the
+// one under the pointer) is drawn highlighted, and its text reads on that
+// highlight in every scheme. It was drawn in the light text meant for the
+// primary colour on the field's own, light background.
+TEST(AppTheme, theHighlightedEntryOfAnOpenDropDownReadsInEveryScheme)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([before] { ThemeScope::instance().setTheme(before); });
+    for (const AppThemePalette palette : allPalettes) {
+        for (const Brightness brightness : bothBrightnesses) {
+            ThemeScope::instance().setTheme(AppTheme::build(palette, brightness));
+            QWidget host;
+            host.resize(400, 300);
+            auto *boards = new QComboBox(&host);
+            boards->addItems({QStringLiteral("Idea map"), QStringLiteral("Harbour chapters")});
+            boards->setGeometry(20, 10, 240, 34);
+            host.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+            boards->showPopup();
+            QAbstractItemView *list = boards->view();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+            const QRect row = list->visualRect(boards->model()->index(0, 0));
+            const QImage drawn = list->viewport()->grab(row).toImage();
+            boards->hidePopup();
+
+            // The ground is the colour most of the row is painted in; the
+            // text is the pixel that stands out from it the most.
+            QHash<QRgb, int> counts;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    ++counts[drawn.pixel(x, y) | 0xff000000u];
+            QRgb ground = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(ground))
+                    ground = it.key();
+            double best = 1.0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                best = std::max(best, contrastRatio(QColor::fromRgb(it.key()), QColor::fromRgb(ground)));
+            EXPECT_GE(best, 4.5) << describe(palette, brightness).toStdString() << ": on "
+                                 << QColor::fromRgb(ground).name().toStdString();
+        }
+    }
 }
 
 TEST(AppTheme, aChangeRestylesTheShownWidgetsAtOnceAndTheOthersWhenShown)

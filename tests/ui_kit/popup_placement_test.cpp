@@ -4,10 +4,13 @@
 
 #include "support/event_wait.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -95,15 +98,37 @@ TEST(PopupPlacement, AMenuOfAButtonAtTheWindowsEdgeOpensInsideTheWindow)
     menu->hide();
 }
 
-// A toolbar button whose menu the user opens with the mouse and chooses from:
-// once the menu has closed, the pointer rests on the entry it chose, below
-// the button, and the button is drawn plain again.
-TEST(PopupPlacement, AButtonIsNotHoveredOnceItsMenuClosedWithThePointerElsewhere)
+// How the user closes a toolbar button's menu, the pointer ending away from
+// the button: choosing an entry (the pointer rests on it, below the button)
+// or clicking elsewhere in the window, which the menu receives while it
+// holds the pointer.
+enum class Closing { choosingAnEntry, clickingElsewhere };
+
+// The toolbar button as the style paints it.
+class PaintedToolButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QStyle::State paintedState() const
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        return option.state;
+    }
+};
+
+class ClosedMenuTest : public testing::TestWithParam<Closing>
+{
+};
+
+// Once the menu has closed with the pointer elsewhere, the button is drawn
+// plain again: neither under the pointer nor pressed.
+TEST_P(ClosedMenuTest, leavesItsButtonDrawnPlain)
 {
     keepPopupsInsideWindows();
     QWidget host;
     host.resize(400, 300);
-    auto *styles = new QToolButton(&host);
+    auto *styles = new PaintedToolButton(&host);
     styles->setText(QStringLiteral("Text styles"));
     styles->setAutoRaise(true);
     styles->setPopupMode(QToolButton::InstantPopup);
@@ -118,25 +143,75 @@ TEST(PopupPlacement, AButtonIsNotHoveredOnceItsMenuClosedWithThePointerElsewhere
 
     QTest::mouseMove(styles, styles->rect().center());
     ASSERT_TRUE(waitUntil([&] { return styles->underMouse(); }));
-    // The menu runs its own loop inside the press; the entry is clicked from
-    // there, with the pointer on it.
-    QTimer::singleShot(0, menu, [menu] {
+    ASSERT_TRUE(styles->paintedState() & QStyle::State_MouseOver);
+    // The menu runs its own loop inside the press; it is closed from there.
+    const Closing closing = GetParam();
+    const QPoint elsewhere = host.mapToGlobal(QPoint(300, 250));
+    QTimer::singleShot(0, menu, [menu, closing, elsewhere] {
         if (!QTest::qWaitForWindowExposed(menu)) {
             menu->close();
             return;
         }
-        const QPoint entry = menu->actionGeometry(menu->actions().at(2)).center();
-        QCursor::setPos(menu->mapToGlobal(entry));
-        QTest::mouseMove(menu, entry);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, entry);
+        QPoint at = menu->actionGeometry(menu->actions().at(2)).center();
+        if (closing == Closing::clickingElsewhere)
+            at = menu->mapFromGlobal(elsewhere);
+        QCursor::setPos(menu->mapToGlobal(at));
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     });
     QTest::mousePress(styles, Qt::LeftButton, {}, styles->rect().center());
-    ASSERT_EQ(chosen, 2);
-    ASSERT_FALSE(menu->isVisible());
+    ASSERT_EQ(chosen, closing == Closing::choosingAnEntry ? 2 : -1);
+    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     ASSERT_FALSE(styles->rect().contains(styles->mapFromGlobal(QCursor::pos())));
 
     EXPECT_TRUE(waitUntil([&] { return !styles->underMouse() && !styles->isDown(); }, 2000))
         << "under the pointer: " << styles->underMouse() << ", down: " << styles->isDown();
+    EXPECT_FALSE(styles->paintedState() & (QStyle::State_MouseOver | QStyle::State_Sunken));
 }
 
+INSTANTIATE_TEST_SUITE_P(PopupPlacement, ClosedMenuTest,
+                         testing::Values(Closing::choosingAnEntry, Closing::clickingElsewhere),
+                         [](const testing::TestParamInfo<Closing> &way) {
+                             return way.param == Closing::choosingAnEntry ? "choosingAnEntry" : "clickingElsewhere";
+                         });
+
+// On the real window server a popup holds the pointer while it is open, and
+// the pointer's crossings out of the window under it are reported as the
+// grab's, which the toolkit leaves aside: the control the pointer was over
+// when the popup opened is never told that the pointer left. Here the control
+// is left in that state (entered, and nothing after) and a popup opens and
+// closes with the pointer moved away meanwhile; once closed, the control is
+// told the pointer left and is painted plain.
+TEST(PopupPlacement, AControlThePointerLeftWhileAPopupHeldItIsPaintedPlainOnceThePopupCloses)
+{
+    keepPopupsInsideWindows();
+    QWidget host;
+    host.resize(400, 300);
+    auto *styles = new PaintedToolButton(&host);
+    styles->setText(QStringLiteral("Text styles"));
+    styles->setAutoRaise(true);
+    styles->setGeometry(20, 20, 40, 40);
+    auto *other = new QWidget(&host);
+    other->setGeometry(200, 200, 100, 60);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const QPoint inside = styles->rect().center();
+    QCursor::setPos(styles->mapToGlobal(inside));
+    // The crossing into the button, as the toolkit delivers it.
+    styles->setAttribute(Qt::WA_UnderMouse, true);
+    QEnterEvent enter(QPointF(inside), QPointF(styles->mapTo(&host, inside)), QPointF(styles->mapToGlobal(inside)));
+    QCoreApplication::sendEvent(styles, &enter);
+    ASSERT_TRUE(styles->paintedState() & QStyle::State_MouseOver);
+
+    QMenu menu(styles);
+    menu.addAction(QStringLiteral("Heading 1"));
+    menu.popup(styles->mapToGlobal(QPoint(0, styles->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    QCursor::setPos(other->mapToGlobal(other->rect().center()));
+    menu.close();
+
+    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse(); }, 2000));
+    EXPECT_FALSE(styles->paintedState() & QStyle::State_MouseOver);
+}
 } // namespace

@@ -104,6 +104,9 @@ std::shared_ptr<ProjectDatabase> samplePlanningProject(const QString &folder, bo
         StringMap attributes{{QStringLiteral("role"), pick(russian, character.role)}};
         if (characterIds.empty()) {
             attributes.emplace_back(QStringLiteral("age"), QStringLiteral("27"));
+            attributes.emplace_back(QStringLiteral("appearance"),
+                                    pick(russian, {"Tall, with salt in her hair and a sailor's coat too big for her.",
+                                                   "Высокая, с солью в волосах, в слишком большом для неё бушлате."}));
             attributes.emplace_back(QStringLiteral("motivation"),
                                     pick(russian, {"Find her father and keep the light burning.",
                                                    "Найти отца и не дать маяку погаснуть."}));

@@ -48,7 +48,7 @@ std::vector<NodeVersion> sampleVersions(bool russian)
     return {sampleVersion(3, russian ? QStringLiteral("Черновик 3") : QStringLiteral("Draft 3"), text, 52),
             sampleVersion(2, russian ? QStringLiteral("После правки редактора") : QStringLiteral("After the editor's notes"),
                           earlier, 50),
-            sampleVersion(1, russian ? QStringLiteral("Черновик 1") : QStringLiteral("Draft 1"), earlier.left(120), 21,
+            sampleVersion(1, russian ? QStringLiteral("Черновик 1") : QStringLiteral("Draft 1"), earlier.left(earlier.lastIndexOf(u' ', 120)), 21,
                           true)};
 }
 
@@ -138,6 +138,16 @@ QWidget *buildComparison(const ScreenContext &context)
     return new VersionComparisonDialog(3, sampleVersions(context.russian), 1.0);
 }
 
+// The first draft against the longer one after it: words were only added,
+// so the removed words read zero.
+QWidget *buildComparisonOnlyAdded(const ScreenContext &context)
+{
+    auto *dialog = new VersionComparisonDialog(3, sampleVersions(context.russian), 1.0);
+    dialog->chooseLeft(1);
+    dialog->chooseRight(2);
+    return dialog;
+}
+
 const RegisterScreen versionsScreen{{QStringLiteral("editor_pane_versions"), {1280, 760},
                                      [](const ScreenContext &c) { return buildEditor(c, EditorInspectorTab::versions); }}};
 const RegisterScreen commentsScreen{{QStringLiteral("editor_pane_comments"), {1280, 760},
@@ -145,6 +155,8 @@ const RegisterScreen commentsScreen{{QStringLiteral("editor_pane_comments"), {12
 const RegisterScreen linksScreen{{QStringLiteral("editor_pane_links"), {1280, 760},
                                   [](const ScreenContext &c) { return buildEditor(c, EditorInspectorTab::links); }}};
 const RegisterScreen comparisonScreen{{QStringLiteral("version_comparison"), {1200, 720}, &buildComparison}};
+const RegisterScreen comparisonOnlyAddedScreen{
+    {QStringLiteral("version_comparison_only_added"), {1200, 720}, &buildComparisonOnlyAdded}};
 
 } // namespace
 

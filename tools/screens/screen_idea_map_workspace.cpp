@@ -1,7 +1,8 @@
 // The idea map workspace on a board of forty cards with a group and
 // connections: one card selected (the card inspector), several selected,
 // the group selected (the group inspector), nothing selected, the failed
-// state, and the board menu and the board settings opened.
+// state, the board menu and the board settings opened, and the board menu on
+// a title too long for it.
 #include "features/idea_map/idea_map_toolbar.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,6 +94,20 @@ QWidget *buildWorkspace(const ScreenContext &context)
     return workspace;
 }
 
+// The board menu closed on a board whose title is wider than the menu may
+// grow: the title is cut with an ellipsis, not in the middle of a letter.
+QWidget *buildLongBoardTitle(const ScreenContext &context)
+{
+    const SampleBoard sample = sampleBoard(context);
+    ProjectDatabase &db = *sample.project;
+    db.updateIdeaMapBoard(db.getOrCreateIdeaMapBoard().id,
+                          context.russian ? QStringLiteral("Акт первый: гавань, паром и письма смотрителя маяка")
+                                          : QStringLiteral("Act one: the harbour, the ferry and the keeper's letters"));
+    IdeaMapWorkspace *workspace = sampleIdeaMapWorkspace(sample.project);
+    workspace->controller()->board().changeView([](IdeaMapViewState &view) { view.setTransform(QPointF(-20, -10), 0.62); });
+    return workspace;
+}
+
 QWidget *buildFailed(const ScreenContext &context)
 {
     // A project file that cannot be read as one: the load fails.
@@ -126,11 +142,33 @@ constexpr int kNarrowWidth = 1200;
 QWidget *buildBoardMenu(const ScreenContext &context)
 {
     auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::nothing>(context));
+    auto *page = new QWidget;
+    auto *grid = new QVBoxLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(workspace);
+    return page;
+}
+
+// The board menu is opened as the user opens it, at the screen's final size,
+// and its open list is pictured where and as large as it opened: the screen
+// shows the list's own height, not one set for the picture.
+bool openBoardMenu(QWidget *page)
+{
+    auto *workspace = page->findChild<IdeaMapWorkspace *>();
+    if (!workspace)
+        return true;
     QComboBox *boards = workspace->toolbar()->boardMenu();
-    QAbstractItemView *view = boards->view();
-    view->setMinimumWidth(300);
-    view->setFixedHeight(view->sizeHintForRow(0) * boards->count() + 8);
-    return withOpenList(workspace, view, 36);
+    boards->showPopup();
+    QWidget *popup = boards->view()->window();
+    if (popup == page || !popup->isVisible())
+        return true;
+    auto *picture = new QLabel(page);
+    picture->setPixmap(popup->grab());
+    picture->setGeometry(QRect(page->mapFromGlobal(popup->geometry().topLeft()), popup->size()));
+    boards->hidePopup();
+    picture->show();
+    picture->raise();
+    return true;
 }
 
 QWidget *buildSettingsMenu(const ScreenContext &context)
@@ -169,8 +207,11 @@ const RegisterScreen cardsScreen{
 const RegisterScreen groupScreen{{QStringLiteral("idea_map_workspace_group"), kSize, &buildWorkspace<Selected::group>}};
 const RegisterScreen nothingScreen{
     {QStringLiteral("idea_map_workspace_nothing"), kSize, &buildWorkspace<Selected::nothing>}};
+const RegisterScreen longBoardTitleScreen{
+    {QStringLiteral("idea_map_board_title_long"), kSize, &buildLongBoardTitle}};
 const RegisterScreen failedScreen{{QStringLiteral("idea_map_workspace_failed"), {900, 500}, &buildFailed}};
-const RegisterScreen boardMenuScreen{{QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu}};
+const RegisterScreen boardMenuScreen{
+    {QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu, false, &openBoardMenu}};
 const RegisterScreen settingsMenuScreen{{QStringLiteral("idea_map_board_settings"), kSize, &buildSettingsMenu}};
 const RegisterScreen arrangeMenuScreen{{QStringLiteral("idea_map_arrange_menu"), kSize, &buildArrangeMenu}};
 const RegisterScreen narrowScreen{

@@ -1,16 +1,19 @@
 // The library pane over a 40-chapter book with its recent books and search
-// hits, the recent books dialog, find and replace with hits, and the
-// placement of an imported chapter.
+// hits, the recent books dialog, find and replace with hits, its question
+// before replacing and its state after, and the placement of an imported
+// chapter.
 #include "data/store/project_database.h"
 #include "features/editor/find_replace_dialog.h"
 #include "features/structure/structure_import_placement_dialog.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/recent_projects_dialog.h"
+#include "features/workspace/workspace_dialog_prompts.h"
 #include "inert_actions.h"
 #include "screen_registry.h"
 #include "sample_media_project.h"
 
 #include <QDir>
+#include <QDialog>
 #include <QLineEdit>
 
 namespace zembra::screens {
@@ -101,7 +104,8 @@ QWidget *buildRecentBooks(const ScreenContext &context)
     return new RecentProjectsDialog(projects, projects.front().filePath, nullptr, {}, {});
 }
 
-QWidget *buildFindReplace(const ScreenContext &context)
+// The book's forty chapters searched for the keeper, chapter 5 locked.
+FindReplaceDialog *sampleFindReplace(const ScreenContext &context, WorkspacePrompts *prompts)
 {
     auto db = fortyChapterBook(context);
     const std::vector<BookNode> nodes = db->listNodes();
@@ -111,11 +115,80 @@ QWidget *buildFindReplace(const ScreenContext &context)
                 db->setVersionLocked(true, version->id);
         }
     }
-    auto *dialog = new FindReplaceDialog(db, nullptr);
+    auto *dialog = new FindReplaceDialog(db, prompts);
     dialog->findField()->setText(pick(context, "keeper", "Смотритель"));
     dialog->replaceField()->setText(pick(context, "warden", "Хранитель"));
     dialog->find();
     keepAlive(dialog, db);
+    return dialog;
+}
+
+QWidget *buildFindReplace(const ScreenContext &context)
+{
+    return sampleFindReplace(context, nullptr);
+}
+
+// Answers every question with one answer and keeps the last question asked.
+class ScriptedPrompts : public QObject, public WorkspacePrompts
+{
+public:
+    explicit ScriptedPrompts(std::optional<int> answer)
+        : _answer(answer)
+    {
+    }
+
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText text, std::vector<PromptAction> actions) override
+    {
+        asked = Question{std::move(title), std::move(text), std::move(actions)};
+        co_return _answer;
+    }
+
+    struct Question
+    {
+        UiText title;
+        UiText text;
+        std::vector<PromptAction> actions;
+    };
+    std::optional<Question> asked;
+
+private:
+    std::optional<int> _answer;
+};
+
+// Leaves the first `count` matches that are not locked ticked.
+void tickFirst(FindReplaceDialog &dialog, int count)
+{
+    int ticked = 0;
+    const std::vector<ProjectTextMatch> matches = dialog.matches();
+    for (const ProjectTextMatch &match : matches) {
+        if (!match.locked)
+            dialog.setTicked(match.versionId, ticked++ < count);
+    }
+}
+
+// The question before replacing twenty-one matches in as many chapters, as
+// the dialog asks it.
+QWidget *buildFindReplaceConfirm(const ScreenContext &context)
+{
+    ScriptedPrompts prompts(std::nullopt);
+    const std::unique_ptr<FindReplaceDialog> dialog(sampleFindReplace(context, &prompts));
+    tickFirst(*dialog, 21);
+    QCoro::Task<> asking = dialog->replaceSelected();
+    if (!prompts.asked)
+        return nullptr;
+    static std::optional<int> ignored;
+    return WorkspaceDialogPrompts::createChoiceDialog(nullptr, prompts.asked->title, prompts.asked->text,
+                                                      prompts.asked->actions, ignored);
+}
+
+// The dialog once twenty-two matches in as many chapters were replaced.
+QWidget *buildFindReplaceDone(const ScreenContext &context)
+{
+    auto *prompts = new ScriptedPrompts(1);
+    FindReplaceDialog *dialog = sampleFindReplace(context, prompts);
+    prompts->setParent(dialog);
+    tickFirst(*dialog, 22);
+    QCoro::Task<> replacing = dialog->replaceSelected();
     return dialog;
 }
 
@@ -138,6 +211,9 @@ const RegisterScreen importPlacementScreen{{QStringLiteral("import_placement_dia
 const RegisterScreen libraryPaneScreen{{QStringLiteral("library_pane"), {340, 900}, &buildLibraryPane}};
 const RegisterScreen recentBooksScreen{{QStringLiteral("recent_books_dialog"), {520, 0}, &buildRecentBooks}};
 const RegisterScreen findReplaceScreen{{QStringLiteral("find_replace_dialog"), {1000, 700}, &buildFindReplace}};
+const RegisterScreen findReplaceConfirmScreen{
+    {QStringLiteral("find_replace_confirm"), {460, 0}, &buildFindReplaceConfirm}};
+const RegisterScreen findReplaceDoneScreen{{QStringLiteral("find_replace_done"), {1000, 700}, &buildFindReplaceDone}};
 
 } // namespace
 

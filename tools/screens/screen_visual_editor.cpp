@@ -34,6 +34,7 @@ QString sectionText(bool russian, qint64 imageId)
                    "## <!-- zembra-align:center -->У моря\n\n"
                    "- сеть\n- фонарь\n    - запасная лампа\n\n"
                    "1. Подняться на башню\n2. Зажечь огонь\n\n"
+                   "Потом он спустился к причалу.\n\n"
                    "> Море помнит всё.\n\n"
                    "> [!IMPORTANT]\n> Проверьте **даты** до сдачи рукописи.\n\n")
             + image
@@ -49,6 +50,7 @@ QString sectionText(bool russian, qint64 imageId)
                "## <!-- zembra-align:center -->By the Sea\n\n"
                "- nets\n- lantern\n    - spare lamp\n\n"
                "1. Climb the tower\n2. Light the fire\n\n"
+               "Then he went down to the pier.\n\n"
                "> The sea remembers everything.\n\n"
                "> [!IMPORTANT]\n> Check the **dates** before the manuscript goes out.\n\n")
         + image

@@ -2,6 +2,7 @@
 // tokens, cmark-gfm parses the Markdown, and the blocks and runs are built
 // from its tree.
 #include "data/text/manuscript_formatting.h"
+#include "data/text/manuscript_markers.h"
 #include "data/text/word_count.h"
 #include "data/text/manuscript_markdown.h"
 
@@ -1265,6 +1266,13 @@ QList<ManuscriptBlock> ManuscriptFormatting::parse(const QString &storedText)
 }
 
 // ---- Markers -------------------------------------------------------------------
+
+QString withoutFormatMarkers(const QString &storedText)
+{
+    if (!storedText.contains(u"<!--"))
+        return storedText;
+    return QString(storedText).remove(markerPattern());
+}
 
 QString ManuscriptFormatting::alignmentMarker(ManuscriptTextAlignment alignment)
 {

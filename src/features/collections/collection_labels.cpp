@@ -1,5 +1,6 @@
 #include "features/collections/collection_labels.h"
 
+#include "data/text/manuscript_markers.h"
 #include "data/util/ecma_whitespace.h"
 #include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
@@ -39,10 +40,13 @@ UiText summary(const ProjectCollection &collection, int loadedEntries)
 
 QString previewLine(const QString &storedPreview)
 {
+    // The program's own markers (a paragraph's alignment, a colour) are not
+    // text the author wrote: the preview leaves them out.
+    const QString text = withoutFormatMarkers(storedPreview);
     QString line;
-    line.reserve(storedPreview.size());
+    line.reserve(text.size());
     bool inSpace = false;
-    for (const QChar c : storedPreview) {
+    for (const QChar c : text) {
         if (ecma::isWhiteSpace(c)) {
             inSpace = true;
             continue;

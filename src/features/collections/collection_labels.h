@@ -22,8 +22,9 @@ QString kindIcon(ProjectCollectionKind kind);
 // " | " for a saved search, or "All text sections" without any of them.
 UiText summary(const ProjectCollection &collection, int loadedEntries);
 
-// A stored preview on one line: every run of white space becomes one space,
-// and the ends are trimmed.
+// A stored preview on one line, without the program's alignment and colour
+// markers: every run of white space becomes one space, and the ends are
+// trimmed.
 QString previewLine(const QString &storedPreview);
 
 } // namespace collection_look

@@ -298,7 +298,9 @@ TEST_F(CollectionsWorkspaceTest, choosingMembersKeepsTheOldOrderAndAppendsInTree
 
 TEST_F(CollectionsWorkspaceTest, clicksOnARowOpenRemoveOrDoNothingOnTheHandle)
 {
-    const qint64 a = chapter(QStringLiteral("A"), QStringLiteral("  First\n\n  line\tof  text  "));
+    const qint64 a = chapter(QStringLiteral("A"),
+                             QStringLiteral("  <!-- zembra-align:center -->First\n\n  line\tof <!-- zembra-color:#aa0000 -->"
+                                            "text<!-- /zembra-color -->  "));
     const qint64 b = chapter(QStringLiteral("B"));
     const qint64 id = manual(QStringLiteral("Mine"), {a, b});
     open();
