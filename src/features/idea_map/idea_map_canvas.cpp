@@ -5,6 +5,7 @@
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_minimap.h"
 #include "features/idea_map/idea_map_reference.h"
+#include "features/idea_map/idea_map_thumbnail_loader.h"
 #include "features/idea_map/idea_map_tools.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
@@ -81,7 +82,8 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
       m_colors(IdeaMapColors::from(ThemeScope::instance().theme())),
       m_selectTool(std::make_unique<IdeaMapSelectTool>(*this)),
       m_connectTool(std::make_unique<IdeaMapConnectTool>(*this)),
-      m_bandThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxBandThreads))
+      m_bandThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxBandThreads)),
+      m_thumbnailLoader(std::make_unique<IdeaMapThumbnailLoader>())
 {
     setObjectName(QStringLiteral("ideaMapCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -114,6 +116,17 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     m_prepare.setSingleShot(true);
     m_prepare.setInterval(0);
     connect(&m_prepare, &QTimer::timeout, this, &IdeaMapCanvas::prepareSome);
+    m_painter.setThumbnailRequest(
+        [loader = m_thumbnailLoader.get()](qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size,
+                                           double radius) {
+            loader->request({imageId, bytes, decoded, size, radius, {}});
+        });
+    connect(m_thumbnailLoader.get(), &IdeaMapThumbnailLoader::arrived, this,
+            [this](const IdeaMapThumbnailLoader::Picture &picture) {
+                guarded([&] {
+                    thumbnailArrived(picture.imageId, picture.bytes, picture.decoded, picture.size, picture.fitted);
+                });
+            });
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IdeaMapCanvas::themeChanged);
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapCanvas::redrawBoard);
 }
@@ -193,6 +206,22 @@ void IdeaMapCanvas::prepareSome()
     const double scale = m_board.view().matrixScale() * devicePixelRatioF();
     const QRectF shown = transform.inverted().mapRect(QRectF(rect()));
     if (m_painter.prepareAround(m_board, m_colors, scale, shown, preparedArea(), kPrepareNsPerPass))
+        m_prepare.start();
+}
+
+void IdeaMapCanvas::thumbnailArrived(qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size,
+                                     const QImage &fitted)
+{
+    const QRectF shown = m_board.view().transform().inverted().mapRect(QRectF(rect()));
+    bool aside = false;
+    for (const QRectF &area : m_painter.thumbnailArrived(m_board, imageId, bytes, decoded, size, fitted)) {
+        if (area.intersects(shown))
+            updateCanvasRect(area);
+        else
+            aside = true;
+    }
+    // A card drawn ahead of the view is drawn again ahead of it.
+    if (aside && !m_prepare.isActive())
         m_prepare.start();
 }
 

@@ -18,6 +18,7 @@ class IdeaMapBoardController;
 class IdeaMapConnectTool;
 class IdeaMapMinimap;
 class IdeaMapSelectTool;
+class IdeaMapThumbnailLoader;
 class IdeaMapTool;
 
 // The idea map canvas: one widget that draws the board through the view
@@ -46,6 +47,8 @@ public:
     // The board's drawing routine, for an image of the canvas.
     IdeaMapPainter &painter() { return m_painter; }
     bool dropHover() const { return m_dropHover; }
+    // Decodes and fits the cards' pictures off the interface thread.
+    IdeaMapThumbnailLoader &thumbnailLoader() { return *m_thumbnailLoader; }
     // How many threads, the interface thread among them, paint the bands of
     // a large area of a frame (one paints everything on the interface
     // thread); by default as many as the machine has cores, at most four.
@@ -85,6 +88,10 @@ private:
     // Draws some of the cards just outside the view that have no picture at
     // its scale yet, so that a pan shows them without drawing them.
     void prepareSome();
+    // A card picture asked for arrived: the cards waiting for it are drawn
+    // again.
+    void thumbnailArrived(qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size,
+                          const QImage &fitted);
     // The canvas area whose card pictures are prepared and kept: the view
     // and a margin around it.
     QRectF preparedArea() const;
@@ -117,6 +124,8 @@ private:
     bool m_dropHover = false;
     int m_bandThreadCount = 1;
     std::unique_ptr<IdeaMapBandThreads> m_bandThreads;
+    // Last, so that it goes first: no picture arrives for a painter gone.
+    std::unique_ptr<IdeaMapThumbnailLoader> m_thumbnailLoader;
 };
 
 } // namespace zembra
