@@ -4,7 +4,9 @@
 // zoomed with a mouse wheel, each step an event sent through the canvas's own
 // event handler and the paint it causes.
 //
-// - The first showing: the canvas made, shown and painted once.
+// - The first showing: the canvas made, shown and painted once, in a process
+//   whose window has shown its text and icons before, as the application's
+//   has before any of its screens.
 // - The pan: 240 trackpad steps of 40 pixels across and 20 down, sixty a
 //   second, turning back every 60 steps, so that the first stretch brings
 //   cards into view that were never drawn.
@@ -22,8 +24,11 @@
 #include "data/store/project_database.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPaintEvent>
@@ -38,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zembra;
@@ -165,8 +171,34 @@ struct Board
     }
 };
 
+// The window the map shows in: its rail and toolbar show text in the
+// theme's styles and icons before any screen shows, so the process's first
+// widget, fonts and icon glyphs are paid for before the map is. They stay
+// paid for once the window goes.
+void showWindowOnce()
+{
+    static bool shown = false;
+    if (std::exchange(shown, true))
+        return;
+    QWidget window;
+    window.resize(400, 40);
+    auto *icon = new QLabel(&window);
+    icon->setPixmap(QPixmap::fromImage(app_icons::image(u"map", 24, Qt::black)));
+    int x = 30;
+    for (const AppTextStyle style : {AppTextStyle::titleSmall, AppTextStyle::bodySmall, AppTextStyle::labelMedium}) {
+        auto *label = new QLabel(QStringLiteral("Idea map"), &window);
+        label->setFont(textFont(style));
+        label->move(x, 0);
+        x += 120;
+    }
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
+}
+
 Board &boardOf(int rows)
 {
+    showWindowOnce();
     static std::map<int, std::unique_ptr<Board>> boards;
     auto &board = boards[rows];
     if (!board)

@@ -202,6 +202,12 @@ void IdeaMapCanvas::prepareSome()
     // starts this again.
     if (m_zoomSettle.isActive() || m_painter.hasUnsharpCards() || !isVisible())
         return;
+    // One pass makes the image a zoom scales into, and the next begin the
+    // cards.
+    if (m_boardImage.prepareSpare()) {
+        m_prepare.start();
+        return;
+    }
     const QTransform transform = m_board.view().transform();
     const double scale = m_board.view().matrixScale() * devicePixelRatioF();
     const QRectF shown = transform.inverted().mapRect(QRectF(rect()));
@@ -354,6 +360,17 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     // a zoom and while sharpening; the whole view painted while a zoom runs
     // (nothing to scale yet) shows them in full.
     const bool whole = std::accumulate(areas.begin(), areas.end(), QRegion()) == QRegion(rect());
+    // The first showing of a board on the screen shows its cards plain too:
+    // the first cards a process draws pay for its fonts and glyphs, which
+    // the frames after it pay in slices.
+    if (!m_shownOnScreen && isVisible()) {
+        m_shownOnScreen = true;
+        if (!m_board.document().cards().empty()) {
+            m_newBoard = true;
+            if (!m_painter.refreshLimit())
+                m_painter.setRefreshLimit(kSharpenNsPerFrame);
+        }
+    }
     m_painter.setDeferNewCards(m_newBoard || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && whole)));
     m_paintedBoardId = m_board.document().boardId();
     m_paintedSize = size();

@@ -115,6 +115,9 @@ private:
     QSize m_paintedSize;
     // Another board is shown and its cards are still being drawn in full.
     bool m_newBoard = false;
+    // Painted while visible: the first such paint is the board's first
+    // showing.
+    bool m_shownOnScreen = false;
     IdeaMapColors m_colors;
     std::unique_ptr<IdeaMapSelectTool> m_selectTool;
     std::unique_ptr<IdeaMapConnectTool> m_connectTool;
