@@ -190,6 +190,11 @@ void IdeaMapCanvas::sharpenSome()
     }
 }
 
+bool IdeaMapCanvas::settled() const
+{
+    return !m_zoomSettle.isActive() && !m_painter.hasUnsharpCards() && !m_painter.waitsForThumbnails();
+}
+
 QRectF IdeaMapCanvas::preparedArea() const
 {
     const QRectF around = QRectF(rect()).adjusted(-kPrepareMargin, -kPrepareMargin, kPrepareMargin, kPrepareMargin);

@@ -49,6 +49,9 @@ public:
     bool dropHover() const { return m_dropHover; }
     // Decodes and fits the cards' pictures off the interface thread.
     IdeaMapThumbnailLoader &thumbnailLoader() { return *m_thumbnailLoader; }
+    // Whether the view shows every card in full: none plain or blurred,
+    // none waiting for its picture (what a picture of the screen waits for).
+    bool settled() const;
     // How many threads, the interface thread among them, paint the bands of
     // a large area of a frame (one paints everything on the interface
     // thread); by default as many as the machine has cores, at most four.

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QStaticText>
 #include <QTransform>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -158,6 +159,12 @@ public:
     // paint. Answers their canvas areas to paint again.
     std::vector<QRectF> thumbnailArrived(const IdeaMapBoardController &board, qint64 imageId, const QByteArray &bytes,
                                          const QImage &decoded, QSize size, const QImage &fitted);
+    // Whether an image asked for has not arrived yet.
+    bool waitsForThumbnails() const
+    {
+        return std::any_of(m_thumbnails.begin(), m_thumbnails.end(),
+                           [](const auto &entry) { return !entry.second.requested.isEmpty(); });
+    }
     // Whether the card's picture waits for an image asked for.
     bool waitsForThumbnail(qint64 cardId) const
     {
