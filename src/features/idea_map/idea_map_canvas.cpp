@@ -31,9 +31,10 @@ namespace {
 // While the view zooms, the board's last image is shown scaled; this long
 // after the last step the board is painted again, its cards from the
 // pictures drawn at the scale before, scaled (or as plain shapes when never
-// drawn), and these are drawn sharp at most this much of each frame at a
-// time, so no frame takes long. A board shown for the first time after
-// another is sharpened the same way.
+// drawn), with none drawn in that frame (it paints the whole view), and
+// these are drawn sharp at most this much of each frame after it, so no
+// frame takes long. A board shown for the first time after another is
+// sharpened the same way.
 constexpr int kZoomSettleMs = 150;
 constexpr qint64 kSharpenNsPerFrame = 4'000'000;
 // Once the view is sharp, the cards within this many logical pixels around
@@ -106,10 +107,8 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     m_zoomScale = board.view().matrixScale();
     m_zoomSettle.setSingleShot(true);
     m_zoomSettle.setInterval(kZoomSettleMs);
-    connect(&m_zoomSettle, &QTimer::timeout, this, [this] {
-        m_painter.setRefreshLimit(kSharpenNsPerFrame);
-        redrawBoard();
-    });
+    // The zoom left the refresh limit at none drawn.
+    connect(&m_zoomSettle, &QTimer::timeout, this, &IdeaMapCanvas::redrawBoard);
     m_sharpen.setSingleShot(true);
     m_sharpen.setInterval(0);
     connect(&m_sharpen, &QTimer::timeout, this, &IdeaMapCanvas::sharpenSome);
@@ -365,15 +364,15 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     // a zoom and while sharpening; the whole view painted while a zoom runs
     // (nothing to scale yet) shows them in full.
     const bool whole = std::accumulate(areas.begin(), areas.end(), QRegion()) == QRegion(rect());
-    // The first showing of a board on the screen shows its cards plain too:
-    // the first cards a process draws pay for its fonts and glyphs, which
-    // the frames after it pay in slices.
+    // The first showing of a board on the screen shows all its cards plain
+    // too: the first cards a process draws pay for its fonts and glyphs,
+    // which the frames after it pay in slices.
     if (!m_shownOnScreen && isVisible()) {
         m_shownOnScreen = true;
         if (!m_board.document().cards().empty()) {
             m_newBoard = true;
             if (!m_painter.refreshLimit())
-                m_painter.setRefreshLimit(kSharpenNsPerFrame);
+                m_painter.setRefreshLimit(0);
         }
     }
     m_painter.setDeferNewCards(m_newBoard || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && whole)));
