@@ -4,7 +4,9 @@
 // zoomed with a mouse wheel, each step an event sent through the canvas's own
 // event handler and the paint it causes.
 //
-// - The first showing: the canvas made, shown and painted once.
+// - The first showing: the canvas made, shown and painted once, in a process
+//   whose window has shown its text and icons before, as the application's
+//   has before any of its screens.
 // - The pan: 240 trackpad steps of 40 pixels across and 20 down, sixty a
 //   second, turning back every 60 steps, so that the first stretch brings
 //   cards into view that were never drawn.
@@ -22,8 +24,11 @@
 #include "data/store/project_database.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas.h"
+#include "theme/app_icons.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPaintEvent>
@@ -38,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zembra;
@@ -56,10 +62,16 @@ constexpr int kNotchMs = 40;
 
 IdeaMapPaintWork operator-(const IdeaMapPaintWork &a, const IdeaMapPaintWork &b)
 {
-    return {a.cardPictures - b.cardPictures,         a.cardTexts - b.cardTexts,
-            a.thumbnailsDecoded - b.thumbnailsDecoded, a.thumbnailsScaled - b.thumbnailsScaled,
-            a.labels - b.labels,                     a.labelPictures - b.labelPictures,
-            a.groupHeaders - b.groupHeaders};
+    IdeaMapPaintWork work;
+    work.cardPictures = a.cardPictures - b.cardPictures;
+    work.cardTexts = a.cardTexts - b.cardTexts;
+    work.thumbnailsDecoded = a.thumbnailsDecoded - b.thumbnailsDecoded;
+    work.thumbnailsScaled = a.thumbnailsScaled - b.thumbnailsScaled;
+    work.thumbnailsArrived = a.thumbnailsArrived - b.thumbnailsArrived;
+    work.labels = a.labels - b.labels;
+    work.labelPictures = a.labelPictures - b.labelPictures;
+    work.groupHeaders = a.groupHeaders - b.groupHeaders;
+    return work;
 }
 
 std::string describe(const IdeaMapPaintWork &work)
@@ -76,6 +88,7 @@ std::string describe(const IdeaMapPaintWork &work)
     add(work.cardTexts, "card texts laid out");
     add(work.thumbnailsDecoded, "pictures decoded");
     add(work.thumbnailsScaled, "pictures scaled");
+    add(work.thumbnailsArrived, "pictures taken from the loader");
     add(work.labels, "labels laid out");
     add(work.labelPictures, "labels drawn");
     add(work.groupHeaders, "group headers laid out");
@@ -158,8 +171,34 @@ struct Board
     }
 };
 
+// The window the map shows in: its rail and toolbar show text in the
+// theme's styles and icons before any screen shows, so the process's first
+// widget, fonts and icon glyphs are paid for before the map is. They stay
+// paid for once the window goes.
+void showWindowOnce()
+{
+    static bool shown = false;
+    if (std::exchange(shown, true))
+        return;
+    QWidget window;
+    window.resize(400, 40);
+    auto *icon = new QLabel(&window);
+    icon->setPixmap(QPixmap::fromImage(app_icons::image(u"map", 24, Qt::black)));
+    int x = 30;
+    for (const AppTextStyle style : {AppTextStyle::titleSmall, AppTextStyle::bodySmall, AppTextStyle::labelMedium}) {
+        auto *label = new QLabel(QStringLiteral("Idea map"), &window);
+        label->setFont(textFont(style));
+        label->move(x, 0);
+        x += 120;
+    }
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
+}
+
 Board &boardOf(int rows)
 {
+    showWindowOnce();
     static std::map<int, std::unique_ptr<Board>> boards;
     auto &board = boards[rows];
     if (!board)
@@ -279,6 +318,38 @@ int stepsFor(int rows, int full)
     return rows >= bench::kLargeBoardRows ? full : full / 10;
 }
 
+// Sends one event of the gesture through the canvas's own handler and paints
+// what it changed: one timed step.
+Timed sendStep(StepCanvas &canvas, int index, QWheelEvent &wheel)
+{
+    const IdeaMapPaintWork before = canvas.painter().work();
+    const Stopwatch watch;
+    QApplication::sendEvent(&canvas, &wheel);
+    canvas.repaint();
+    return {index, watch.wallMs(), watch.cpuMs(), canvas.painter().work() - before};
+}
+
+// Each iteration makes a canvas afresh, shows it and lets it settle (untimed),
+// then times the gesture on it.
+template<typename Gesture>
+void onFreshCanvas(benchmark::State &state, int rows, std::vector<Timed> &passes, const Gesture &gesture)
+{
+    Board &map = boardOf(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.showMiddle(rows);
+        Shown shown = showFresh(map);
+        settle(*shown.canvas, passes);
+        passes.clear();
+        state.ResumeTiming();
+        gesture(*shown.canvas);
+        state.PauseTiming();
+        shown.canvas.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 void BM_FirstShowing(benchmark::State &state)
 {
     Board &map = boardOf(rowsOf(state));
@@ -304,18 +375,10 @@ BENCHMARK(BM_FirstShowing)->Arg(5)->Arg(bench::kLargeBoardRows)->Unit(benchmark:
 void BM_TrackpadPanOverNewCards(benchmark::State &state)
 {
     const int rows = rowsOf(state);
-    Board &map = boardOf(rows);
     const int steps = stepsFor(rows, 240);
     std::vector<Timed> stepTimes;
     std::vector<Timed> passes;
-    for (auto _ : state) {
-        state.PauseTiming();
-        map.showMiddle(rows);
-        Shown shown = showFresh(map);
-        StepCanvas &canvas = *shown.canvas;
-        settle(canvas, passes);
-        passes.clear();
-        state.ResumeTiming();
+    onFreshCanvas(state, rows, passes, [&](StepCanvas &canvas) {
         const QPointF at(kViewport.width() * 0.5, kViewport.height() * 0.5);
         for (int i = 0; i < steps; ++i) {
             // The content follows the fingers: it moves up and left while
@@ -325,18 +388,10 @@ void BM_TrackpadPanOverNewCards(benchmark::State &state)
             const Qt::ScrollPhase phase = i == 0 ? Qt::ScrollBegin : Qt::ScrollUpdate;
             QWheelEvent wheel(at, canvas.mapToGlobal(at), pixels, pixels * 8, Qt::NoButton, Qt::NoModifier, phase,
                               false);
-            const IdeaMapPaintWork before = canvas.painter().work();
-            const Stopwatch watch;
-            QApplication::sendEvent(&canvas, &wheel);
-            canvas.repaint();
-            stepTimes.push_back({i, watch.wallMs(), watch.cpuMs(), canvas.painter().work() - before});
+            stepTimes.push_back(sendStep(canvas, i, wheel));
             pump(canvas, kTrackpadEventMs, passes, i);
         }
-        state.PauseTiming();
-        shown.canvas.reset();
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
+    });
     report(state, stepTimes, "");
     const auto slowest = std::max_element(stepTimes.begin(), stepTimes.end(),
                                           [](const Timed &a, const Timed &b) { return a.wallMs < b.wallMs; });
@@ -352,29 +407,17 @@ BENCHMARK(BM_TrackpadPanOverNewCards)->Arg(5)->Arg(bench::kLargeBoardRows)->Unit
 void BM_WheelZoomAndSharpen(benchmark::State &state)
 {
     const int rows = rowsOf(state);
-    Board &map = boardOf(rows);
     const int notches = stepsFor(rows, 112);
     std::vector<Timed> notchTimes;
     std::vector<Timed> later;
     std::vector<Timed> passes;
-    for (auto _ : state) {
-        state.PauseTiming();
-        map.showMiddle(rows);
-        Shown shown = showFresh(map);
-        StepCanvas &canvas = *shown.canvas;
-        settle(canvas, passes);
-        passes.clear();
-        state.ResumeTiming();
+    onFreshCanvas(state, rows, passes, [&](StepCanvas &canvas) {
         const QPointF at(kViewport.width() * 0.45, kViewport.height() * 0.55);
         for (int i = 0; i < notches; ++i) {
             const bool out = (i / kNotchesPerBurst) % 2 == 0;
             QWheelEvent wheel(at, canvas.mapToGlobal(at), QPoint(), QPoint(0, out ? -120 : 120), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
-            const IdeaMapPaintWork before = canvas.painter().work();
-            const Stopwatch watch;
-            QApplication::sendEvent(&canvas, &wheel);
-            canvas.repaint();
-            notchTimes.push_back({i, watch.wallMs(), watch.cpuMs(), canvas.painter().work() - before});
+            notchTimes.push_back(sendStep(canvas, i, wheel));
             if ((i + 1) % kNotchesPerBurst != 0) {
                 pump(canvas, kNotchMs, passes);
                 continue;
@@ -387,11 +430,7 @@ void BM_WheelZoomAndSharpen(benchmark::State &state)
                 later.back().index = i;
             }
         }
-        state.PauseTiming();
-        shown.canvas.reset();
-        QApplication::processEvents();
-        state.ResumeTiming();
-    }
+    });
     report(state, notchTimes, "");
     report(state, later, "later_");
     state.counters["later_frames"] = double(later.size());

@@ -29,4 +29,9 @@ private:
     std::shared_ptr<State> _state;
 };
 
+// Where work of a pool thread of its own (not one of BackgroundJobs) begins:
+// it waits at the closed gate as a background job does, and returns at once
+// while none is closed.
+void passBackgroundJobGate();
+
 } // namespace zembra

@@ -53,6 +53,11 @@ void passJobGate()
 
 } // namespace
 
+void passBackgroundJobGate()
+{
+    passJobGate();
+}
+
 BackgroundJobGate::BackgroundJobGate() : _state(std::make_shared<State>())
 {
     const std::lock_guard lock(gateMutex);

@@ -9,6 +9,7 @@
 #include "features/idea_map/idea_map_name_dialog.h"
 #include "features/idea_map/idea_note_dialog.h"
 #include "sample_media_project.h"
+#include "sample_idea_map_workspace.h"
 #include "screen_registry.h"
 
 namespace zembra::screens {
@@ -96,7 +97,8 @@ QWidget *buildNameDialog(const ScreenContext &context)
     return new IdeaMapNameDialog(QStringLiteral("Rename group"), say(context, "Act one: the harbour", "Акт первый: гавань"));
 }
 
-const RegisterScreen canvasScreen{{QStringLiteral("idea_map_canvas"), {1280, 720}, &buildIdeaMapCanvas}};
+const RegisterScreen canvasScreen{
+    {QStringLiteral("idea_map_canvas"), {1280, 720}, &buildIdeaMapCanvas, false, &ideaMapDrawn}};
 const RegisterScreen noteScreen{{QStringLiteral("idea_note_dialog"), {560, 0}, &buildNoteDialog}};
 const RegisterScreen connectionScreen{{QStringLiteral("idea_connection_dialog"), {500, 0}, &buildConnectionDialog}};
 const RegisterScreen nameScreen{{QStringLiteral("idea_map_name_dialog"), {440, 0}, &buildNameDialog}};

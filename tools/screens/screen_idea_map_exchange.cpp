@@ -149,17 +149,22 @@ QWidget *buildConversionDialog(const ScreenContext &context)
 }
 
 const RegisterScreen referenceBoardScreen{
-    {QStringLiteral("idea_map_reference_cards"), {1440, 860}, &buildReferenceBoard<Shown::board>}};
+    {QStringLiteral("idea_map_reference_cards"), {1440, 860},
+     &buildReferenceBoard<Shown::board>, false, &ideaMapDrawn}};
 const RegisterScreen itemsSearchScreen{
-    {QStringLiteral("idea_map_project_items_search"), {1440, 860}, &buildReferenceBoard<Shown::searched>}};
+    {QStringLiteral("idea_map_project_items_search"), {1440, 860},
+     &buildReferenceBoard<Shown::searched>, false, &ideaMapDrawn}};
 // The inspector of each kind of card: a chapter's reference, a character's
 // reference and a note.
 const RegisterScreen chapterInspectorScreen{
-    {QStringLiteral("idea_map_inspector_chapter"), {1440, 860}, &buildReferenceBoard<Shown::chapterSelected>}};
+    {QStringLiteral("idea_map_inspector_chapter"), {1440, 860},
+     &buildReferenceBoard<Shown::chapterSelected>, false, &ideaMapDrawn}};
 const RegisterScreen characterInspectorScreen{
-    {QStringLiteral("idea_map_inspector_character"), {1440, 860}, &buildReferenceBoard<Shown::characterSelected>}};
+    {QStringLiteral("idea_map_inspector_character"), {1440, 860},
+     &buildReferenceBoard<Shown::characterSelected>, false, &ideaMapDrawn}};
 const RegisterScreen noteInspectorScreen{
-    {QStringLiteral("idea_map_inspector_note"), {1440, 860}, &buildReferenceBoard<Shown::noteSelected>}};
+    {QStringLiteral("idea_map_inspector_note"), {1440, 860},
+     &buildReferenceBoard<Shown::noteSelected>, false, &ideaMapDrawn}};
 const RegisterScreen importDialogScreen{{QStringLiteral("idea_map_import_dialog"), {520, 0}, &buildImportDialog}};
 const RegisterScreen referenceDialogScreen{{QStringLiteral("idea_map_reference_dialog"), {680, 0}, &buildReferenceDialog}};
 const RegisterScreen groupStructureScreen{

@@ -171,6 +171,12 @@ bool openBoardMenu(QWidget *page)
     return true;
 }
 
+// The picker is opened over a board whose cards are all drawn.
+bool openBoardMenuOnceDrawn(QWidget *page)
+{
+    return ideaMapDrawn(page) && openBoardMenu(page);
+}
+
 QWidget *buildSettingsMenu(const ScreenContext &context)
 {
     auto *workspace = static_cast<IdeaMapWorkspace *>(buildWorkspace<Selected::nothing>(context));
@@ -201,21 +207,25 @@ QWidget *buildNarrowWithOverflow(const ScreenContext &context)
 
 const QSize kSize{1440, 860};
 
-const RegisterScreen cardScreen{{QStringLiteral("idea_map_workspace"), kSize, &buildWorkspace<Selected::card>}};
+const RegisterScreen cardScreen{
+    {QStringLiteral("idea_map_workspace"), kSize, &buildWorkspace<Selected::card>, false, &ideaMapDrawn}};
 const RegisterScreen cardsScreen{
-    {QStringLiteral("idea_map_workspace_selection"), kSize, &buildWorkspace<Selected::cards>}};
-const RegisterScreen groupScreen{{QStringLiteral("idea_map_workspace_group"), kSize, &buildWorkspace<Selected::group>}};
+    {QStringLiteral("idea_map_workspace_selection"), kSize, &buildWorkspace<Selected::cards>, false, &ideaMapDrawn}};
+const RegisterScreen groupScreen{
+    {QStringLiteral("idea_map_workspace_group"), kSize, &buildWorkspace<Selected::group>, false, &ideaMapDrawn}};
 const RegisterScreen nothingScreen{
-    {QStringLiteral("idea_map_workspace_nothing"), kSize, &buildWorkspace<Selected::nothing>}};
+    {QStringLiteral("idea_map_workspace_nothing"), kSize, &buildWorkspace<Selected::nothing>, false, &ideaMapDrawn}};
 const RegisterScreen longBoardTitleScreen{
-    {QStringLiteral("idea_map_board_title_long"), kSize, &buildLongBoardTitle}};
+    {QStringLiteral("idea_map_board_title_long"), kSize, &buildLongBoardTitle, false, &ideaMapDrawn}};
 const RegisterScreen failedScreen{{QStringLiteral("idea_map_workspace_failed"), {900, 500}, &buildFailed}};
 const RegisterScreen boardMenuScreen{
-    {QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu, false, &openBoardMenu}};
-const RegisterScreen settingsMenuScreen{{QStringLiteral("idea_map_board_settings"), kSize, &buildSettingsMenu}};
-const RegisterScreen arrangeMenuScreen{{QStringLiteral("idea_map_arrange_menu"), kSize, &buildArrangeMenu}};
+    {QStringLiteral("idea_map_board_menu"), kSize, &buildBoardMenu, false, &openBoardMenuOnceDrawn}};
+const RegisterScreen settingsMenuScreen{
+    {QStringLiteral("idea_map_board_settings"), kSize, &buildSettingsMenu, false, &ideaMapDrawn}};
+const RegisterScreen arrangeMenuScreen{
+    {QStringLiteral("idea_map_arrange_menu"), kSize, &buildArrangeMenu, false, &ideaMapDrawn}};
 const RegisterScreen narrowScreen{
-    {QStringLiteral("idea_map_workspace_narrow"), {kNarrowWidth, 760}, &buildNarrowWithOverflow}};
+    {QStringLiteral("idea_map_workspace_narrow"), {kNarrowWidth, 760}, &buildNarrowWithOverflow, false, &ideaMapDrawn}};
 
 } // namespace
 

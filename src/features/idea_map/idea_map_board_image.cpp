@@ -105,6 +105,18 @@ void IdeaMapBoardImage::invalidate(const QRect &area)
         m_stale += area;
 }
 
+bool IdeaMapBoardImage::prepareSpare()
+{
+    if (m_image.isNull()
+        || (m_spare.size() == m_image.size() && m_spare.devicePixelRatio() == m_image.devicePixelRatio()))
+        return false;
+    m_spare = QImage(m_image.size(), kFormat);
+    m_spare.setDevicePixelRatio(m_image.devicePixelRatio());
+    // Opaque, as the board is.
+    m_spare.fill(Qt::black);
+    return true;
+}
+
 void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const QTransform &transform,
                                const PaintArea &paint, bool scaleOnZoom)
 {
@@ -116,11 +128,6 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
         m_image = QImage(device, kFormat);
         m_image.setDevicePixelRatio(devicePixelRatio);
         m_valid = false;
-        // Its memory is touched now, with the whole image to paint anyway,
-        // rather than at the first step of a zoom (opaque, as the board is).
-        m_spare = QImage(device, kFormat);
-        m_spare.setDevicePixelRatio(devicePixelRatio);
-        m_spare.fill(Qt::black);
     }
     const QRect viewport(QPoint(0, 0), size);
     QRegion fresh = m_stale;

@@ -46,6 +46,10 @@ public:
     // painting only what it does not hold yet.
     void follow(const QSize &size, double devicePixelRatio, const QTransform &transform, const PaintArea &paint,
                 bool scaleOnZoom = false);
+    // Makes the image a zoom step scales into, touching its memory: while
+    // the interface is idle after the first frame, rather than in it or at
+    // the first step of a zoom. Answers whether it made one.
+    bool prepareSpare();
 
     // An image rather than a pixmap: the bands of a frame may be painted
     // on it from several threads at once, each through an image of its own

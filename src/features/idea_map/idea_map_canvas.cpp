@@ -5,6 +5,7 @@
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_minimap.h"
 #include "features/idea_map/idea_map_reference.h"
+#include "features/idea_map/idea_map_thumbnail_loader.h"
 #include "features/idea_map/idea_map_tools.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
@@ -30,9 +31,10 @@ namespace {
 // While the view zooms, the board's last image is shown scaled; this long
 // after the last step the board is painted again, its cards from the
 // pictures drawn at the scale before, scaled (or as plain shapes when never
-// drawn), and these are drawn sharp at most this much of each frame at a
-// time, so no frame takes long. A board shown for the first time after
-// another is sharpened the same way.
+// drawn), with none drawn in that frame (it paints the whole view), and
+// these are drawn sharp at most this much of each frame after it, so no
+// frame takes long. A board shown for the first time after another is
+// sharpened the same way.
 constexpr int kZoomSettleMs = 150;
 constexpr qint64 kSharpenNsPerFrame = 4'000'000;
 // Once the view is sharp, the cards within this many logical pixels around
@@ -81,7 +83,8 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
       m_colors(IdeaMapColors::from(ThemeScope::instance().theme())),
       m_selectTool(std::make_unique<IdeaMapSelectTool>(*this)),
       m_connectTool(std::make_unique<IdeaMapConnectTool>(*this)),
-      m_bandThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxBandThreads))
+      m_bandThreadCount(std::clamp(QThread::idealThreadCount(), 1, kMaxBandThreads)),
+      m_thumbnailLoader(std::make_unique<IdeaMapThumbnailLoader>())
 {
     setObjectName(QStringLiteral("ideaMapCanvas"));
     setFocusPolicy(Qt::StrongFocus);
@@ -104,16 +107,25 @@ IdeaMapCanvas::IdeaMapCanvas(IdeaMapBoardController &board, QWidget *parent)
     m_zoomScale = board.view().matrixScale();
     m_zoomSettle.setSingleShot(true);
     m_zoomSettle.setInterval(kZoomSettleMs);
-    connect(&m_zoomSettle, &QTimer::timeout, this, [this] {
-        m_painter.setRefreshLimit(kSharpenNsPerFrame);
-        redrawBoard();
-    });
+    // The zoom left the refresh limit at none drawn.
+    connect(&m_zoomSettle, &QTimer::timeout, this, &IdeaMapCanvas::redrawBoard);
     m_sharpen.setSingleShot(true);
     m_sharpen.setInterval(0);
     connect(&m_sharpen, &QTimer::timeout, this, &IdeaMapCanvas::sharpenSome);
     m_prepare.setSingleShot(true);
     m_prepare.setInterval(0);
     connect(&m_prepare, &QTimer::timeout, this, &IdeaMapCanvas::prepareSome);
+    m_painter.setThumbnailRequest(
+        [loader = m_thumbnailLoader.get()](qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size,
+                                           double radius) {
+            loader->request({imageId, bytes, decoded, size, radius, {}});
+        });
+    connect(m_thumbnailLoader.get(), &IdeaMapThumbnailLoader::arrived, this,
+            [this](const IdeaMapThumbnailLoader::Picture &picture) {
+                guarded([&] {
+                    thumbnailArrived(picture.imageId, picture.bytes, picture.decoded, picture.size, picture.fitted);
+                });
+            });
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &IdeaMapCanvas::themeChanged);
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapCanvas::redrawBoard);
 }
@@ -177,6 +189,11 @@ void IdeaMapCanvas::sharpenSome()
     }
 }
 
+bool IdeaMapCanvas::settled() const
+{
+    return !m_zoomSettle.isActive() && !m_painter.hasUnsharpCards() && !m_painter.waitsForThumbnails();
+}
+
 QRectF IdeaMapCanvas::preparedArea() const
 {
     const QRectF around = QRectF(rect()).adjusted(-kPrepareMargin, -kPrepareMargin, kPrepareMargin, kPrepareMargin);
@@ -189,10 +206,32 @@ void IdeaMapCanvas::prepareSome()
     // starts this again.
     if (m_zoomSettle.isActive() || m_painter.hasUnsharpCards() || !isVisible())
         return;
+    // One pass makes the image a zoom scales into, and the next begin the
+    // cards.
+    if (m_boardImage.prepareSpare()) {
+        m_prepare.start();
+        return;
+    }
     const QTransform transform = m_board.view().transform();
     const double scale = m_board.view().matrixScale() * devicePixelRatioF();
     const QRectF shown = transform.inverted().mapRect(QRectF(rect()));
     if (m_painter.prepareAround(m_board, m_colors, scale, shown, preparedArea(), kPrepareNsPerPass))
+        m_prepare.start();
+}
+
+void IdeaMapCanvas::thumbnailArrived(qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size,
+                                     const QImage &fitted)
+{
+    const QRectF shown = m_board.view().transform().inverted().mapRect(QRectF(rect()));
+    bool aside = false;
+    for (const QRectF &area : m_painter.thumbnailArrived(m_board, imageId, bytes, decoded, size, fitted)) {
+        if (area.intersects(shown))
+            updateCanvasRect(area);
+        else
+            aside = true;
+    }
+    // A card drawn ahead of the view is drawn again ahead of it.
+    if (aside && !m_prepare.isActive())
         m_prepare.start();
 }
 
@@ -325,6 +364,17 @@ void IdeaMapCanvas::paintBoard(QPainter &painter, const std::vector<QRect> &area
     // a zoom and while sharpening; the whole view painted while a zoom runs
     // (nothing to scale yet) shows them in full.
     const bool whole = std::accumulate(areas.begin(), areas.end(), QRegion()) == QRegion(rect());
+    // The first showing of a board on the screen shows all its cards plain
+    // too: the first cards a process draws pay for its fonts and glyphs,
+    // which the frames after it pay in slices.
+    if (!m_shownOnScreen && isVisible()) {
+        m_shownOnScreen = true;
+        if (!m_board.document().cards().empty()) {
+            m_newBoard = true;
+            if (!m_painter.refreshLimit())
+                m_painter.setRefreshLimit(0);
+        }
+    }
     m_painter.setDeferNewCards(m_newBoard || (m_painter.refreshLimit() && !(m_zoomSettle.isActive() && whole)));
     m_paintedBoardId = m_board.document().boardId();
     m_paintedSize = size();

@@ -18,6 +18,7 @@ class IdeaMapBoardController;
 class IdeaMapConnectTool;
 class IdeaMapMinimap;
 class IdeaMapSelectTool;
+class IdeaMapThumbnailLoader;
 class IdeaMapTool;
 
 // The idea map canvas: one widget that draws the board through the view
@@ -46,6 +47,11 @@ public:
     // The board's drawing routine, for an image of the canvas.
     IdeaMapPainter &painter() { return m_painter; }
     bool dropHover() const { return m_dropHover; }
+    // Decodes and fits the cards' pictures off the interface thread.
+    IdeaMapThumbnailLoader &thumbnailLoader() { return *m_thumbnailLoader; }
+    // Whether the view shows every card in full: none plain or blurred,
+    // none waiting for its picture (what a picture of the screen waits for).
+    bool settled() const;
     // How many threads, the interface thread among them, paint the bands of
     // a large area of a frame (one paints everything on the interface
     // thread); by default as many as the machine has cores, at most four.
@@ -85,6 +91,10 @@ private:
     // Draws some of the cards just outside the view that have no picture at
     // its scale yet, so that a pan shows them without drawing them.
     void prepareSome();
+    // A card picture asked for arrived: the cards waiting for it are drawn
+    // again.
+    void thumbnailArrived(qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size,
+                          const QImage &fitted);
     // The canvas area whose card pictures are prepared and kept: the view
     // and a margin around it.
     QRectF preparedArea() const;
@@ -108,6 +118,9 @@ private:
     QSize m_paintedSize;
     // Another board is shown and its cards are still being drawn in full.
     bool m_newBoard = false;
+    // Painted while visible: the first such paint is the board's first
+    // showing.
+    bool m_shownOnScreen = false;
     IdeaMapColors m_colors;
     std::unique_ptr<IdeaMapSelectTool> m_selectTool;
     std::unique_ptr<IdeaMapConnectTool> m_connectTool;
@@ -117,6 +130,8 @@ private:
     bool m_dropHover = false;
     int m_bandThreadCount = 1;
     std::unique_ptr<IdeaMapBandThreads> m_bandThreads;
+    // Last, so that it goes first: no picture arrives for a painter gone.
+    std::unique_ptr<IdeaMapThumbnailLoader> m_thumbnailLoader;
 };
 
 } // namespace zembra

@@ -68,6 +68,7 @@ constexpr int kTitleLines = 2;
 constexpr int kBodyLines = 8;
 constexpr int kBodyLinesWithImage = 4;
 constexpr double kThumbnailRadius = 8;
+constexpr double kThumbnailWaitingOpacity = 0.12;
 constexpr double kGroupFillOpacity = 0.16;
 constexpr double kGroupHeaderOpacity = 0.34;
 constexpr double kGroupFrameOpacity = 0.78;
@@ -816,40 +817,113 @@ const IdeaMapPainter::CardText &IdeaMapPainter::cardText(const IdeaMapCard &card
     return text;
 }
 
-const QImage *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board,
-                                         const QSize &deviceSize)
+QImage IdeaMapPainter::fitThumbnail(const QImage &decoded, const QSize &size, double radius)
 {
+    if (decoded.isNull() || size.isEmpty())
+        return {};
+    // Cropped to cover the area, then scaled once to its device size.
+    const QSize source = decoded.size();
+    const double aspect = double(size.width()) / size.height();
+    QSize crop = source;
+    if (double(source.width()) / source.height() > aspect)
+        crop.setWidth(std::max(1, int(std::lround(source.height() * aspect))));
+    else
+        crop.setHeight(std::max(1, int(std::lround(source.width() / aspect))));
+    const QImage scaled = decoded
+                              .copy((source.width() - crop.width()) / 2, (source.height() - crop.height()) / 2,
+                                    crop.width(), crop.height())
+                              .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage fitted(size, QImage::Format_ARGB32_Premultiplied);
+    fitted.fill(Qt::transparent);
+    QPainter painter(&fitted);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(scaled));
+    painter.drawRoundedRect(QRectF(fitted.rect()), radius, radius);
+    painter.end();
+    return fitted;
+}
+
+namespace {
+
+quint64 sizeKey(const QSize &size)
+{
+    return (quint64(quint32(size.width())) << 32) | quint32(size.height());
+}
+
+} // namespace
+
+const QImage *IdeaMapPainter::thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board,
+                                         const QSize &deviceSize, double radius, bool &waiting)
+{
+    waiting = false;
     const QByteArray *bytes = card.imageId ? board.document().thumbnail(*card.imageId) : nullptr;
     if (!bytes || deviceSize.isEmpty())
         return nullptr;
     Thumbnail &entry = m_thumbnails[*card.imageId];
-    if (entry.image.isNull() || entry.bytes != *bytes) {
-        entry.bytes = *bytes;
-        entry.image = QImage::fromData(*bytes);
-        entry.scaled.clear();
-        ++m_work.thumbnailsDecoded;
+    if (entry.bytes != *bytes || (entry.image.isNull() && !entry.broken && !m_thumbnailRequest)) {
+        entry = Thumbnail{*bytes, {}, {}, {}, false};
+        if (!m_thumbnailRequest) {
+            entry.image = QImage::fromData(*bytes);
+            entry.broken = entry.image.isNull();
+            ++m_work.thumbnailsDecoded;
+        }
     }
-    if (entry.image.isNull())
+    if (entry.broken)
         return nullptr;
-    const quint64 key = (quint64(quint32(deviceSize.width())) << 32) | quint32(deviceSize.height());
+    const quint64 key = sizeKey(deviceSize);
     auto found = entry.scaled.find(key);
-    if (found == entry.scaled.end()) {
-        if (entry.scaled.size() >= kScaledPerThumbnail)
-            entry.scaled.clear();
-        // Cropped to cover the area, then scaled once to its device size.
-        const QSize source = entry.image.size();
-        const double aspect = double(deviceSize.width()) / deviceSize.height();
-        QSize crop = source;
-        if (double(source.width()) / source.height() > aspect)
-            crop.setWidth(std::max(1, int(std::lround(source.height() * aspect))));
-        else
-            crop.setHeight(std::max(1, int(std::lround(source.width() / aspect))));
-        const QImage cropped = entry.image.copy((source.width() - crop.width()) / 2,
-                                                (source.height() - crop.height()) / 2, crop.width(), crop.height());
-        found = entry.scaled.insert(key, cropped.scaled(deviceSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        ++m_work.thumbnailsScaled;
+    if (found != entry.scaled.end())
+        return &*found;
+    if (m_thumbnailRequest) {
+        if (!entry.requested.contains(key)) {
+            entry.requested.insert(key);
+            m_thumbnailRequest(*card.imageId, entry.bytes, entry.image, deviceSize, radius);
+        }
+        waiting = true;
+        // Until it arrives, one of another size shows stretched.
+        return entry.scaled.isEmpty() ? nullptr : &*entry.scaled.begin();
     }
+    if (entry.scaled.size() >= kScaledPerThumbnail)
+        entry.scaled.clear();
+    found = entry.scaled.insert(key, fitThumbnail(entry.image, deviceSize, radius));
+    ++m_work.thumbnailsScaled;
     return &*found;
+}
+
+std::vector<QRectF> IdeaMapPainter::thumbnailArrived(const IdeaMapBoardController &board, qint64 imageId,
+                                                     const QByteArray &bytes, const QImage &decoded, QSize size,
+                                                     const QImage &fitted)
+{
+    std::vector<QRectF> areas;
+    const auto found = m_thumbnails.find(imageId);
+    // Unless the pictures were dropped or the image stored anew since it was
+    // asked for, it is kept; either way the cards waiting for it are drawn
+    // again, and ask anew for what they still lack.
+    if (found != m_thumbnails.end() && found->second.bytes == bytes && found->second.requested.remove(sizeKey(size))) {
+        Thumbnail &entry = found->second;
+        ++m_work.thumbnailsArrived;
+        if (entry.image.isNull())
+            entry.image = decoded;
+        if (decoded.isNull() || fitted.isNull()) {
+            entry.broken = true;
+        } else {
+            if (entry.scaled.size() >= kScaledPerThumbnail)
+                entry.scaled.erase(entry.scaled.begin());
+            entry.scaled.insert(sizeKey(size), fitted);
+        }
+    }
+    for (const IdeaMapCard &card : board.document().cards()) {
+        if (card.imageId != imageId)
+            continue;
+        const auto picture = m_cardPictures.find(card.id);
+        if (picture == m_cardPictures.end() || picture->second.waitsFor != imageId)
+            continue;
+        picture->second.stale = true;
+        areas.push_back(IdeaMapCanvasGeometry::cardRect(card).adjusted(-kCardPictureMargin, -kCardPictureMargin,
+                                                                       kCardPictureMargin, kCardPictureMargin));
+    }
+    return areas;
 }
 
 bool IdeaMapPainter::keepsScaledPicture()
@@ -890,9 +964,12 @@ void IdeaMapPainter::drawPicture(CardPicture &picture, CardLook look, const Idea
     cardPainter.setRenderHint(QPainter::SmoothPixmapTransform);
     cardPainter.scale(scale, scale);
     cardPainter.translate(-bounds.topLeft());
+    m_drewWaiting = false;
     drawCard(cardPainter, card, board, colors, scale);
     ++m_work.cardPictures;
     cardPainter.end();
+    picture.waitsFor = m_drewWaiting ? card.imageId : std::nullopt;
+    picture.stale = false;
     picture.look = std::move(look);
     picture.scale = scale;
     m_cardPicturePixels += qint64(device.width()) * device.height();
@@ -931,7 +1008,9 @@ const IdeaMapPainter::CardPicture *IdeaMapPainter::settleCard(int index, const I
     const bool sameLook = drawn && (checked || picture.look == *look);
     // A changed look is drawn at once; a picture missing or of another
     // scale only while the refresh limit allows.
-    if ((drawn && !sameLook) || (picture.scale != scale && !keepsScaledPicture()) || (!drawn && !m_deferNew)) {
+    // So is one whose image arrived since it was drawn without it.
+    if ((drawn && (!sameLook || picture.stale)) || (picture.scale != scale && !keepsScaledPicture())
+        || (!drawn && !m_deferNew)) {
         QElapsedTimer timer;
         timer.start();
         if (!look)
@@ -1057,7 +1136,8 @@ bool IdeaMapPainter::prepareAround(const IdeaMapBoardController &board, const Id
             continue;
         const IdeaMapCard &card = cards[size_t(index)];
         const auto found = m_cardPictures.find(card.id);
-        if (found != m_cardPictures.end() && !found->second.image.isNull() && found->second.scale == scale)
+        if (found != m_cardPictures.end() && !found->second.image.isNull() && found->second.scale == scale
+            && !found->second.stale)
             continue;
         const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
         // What is shown was drawn by the paint, or is being sharpened.
@@ -1109,13 +1189,17 @@ void IdeaMapPainter::drawCard(QPainter &painter, const IdeaMapCard &card, const 
         const QRectF area(rect.left() + kCardPadding, bodyTop, rect.width() - 2 * kCardPadding, imageBottom - bodyTop);
         if (area.height() > 1 && area.width() > 1) {
             const QSize device(int(std::lround(area.width() * scale)), int(std::lround(area.height() * scale)));
-            if (const QImage *picture = thumbnail(card, board, device)) {
-                QPainterPath clip;
-                clip.addRoundedRect(area, kThumbnailRadius, kThumbnailRadius);
-                painter.save();
-                painter.setClipPath(clip, Qt::IntersectClip);
+            bool waiting = false;
+            const QImage *picture = thumbnail(card, board, device, kThumbnailRadius * scale, waiting);
+            m_drewWaiting = m_drewWaiting || waiting;
+            if (picture) {
+                // Its corners are rounded already: a copy, never a clip.
                 painter.drawImage(area, *picture, QRectF(picture->rect()));
-                painter.restore();
+            } else if (waiting) {
+                // The room the picture takes, until it arrives.
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(withAlpha(foreground, kThumbnailWaitingOpacity));
+                painter.drawRoundedRect(area, kThumbnailRadius, kThumbnailRadius);
             } else {
                 const int size = int(std::min({40.0, area.width(), area.height()}));
                 painter.drawImage(area.center() - QPointF(size / 2.0, size / 2.0),

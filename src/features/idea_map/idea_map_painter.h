@@ -6,9 +6,11 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QRectF>
 #include <QStaticText>
 #include <QTransform>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -58,6 +60,7 @@ struct IdeaMapPaintWork
     qint64 cardTexts = 0;         // card titles and texts laid out
     qint64 thumbnailsDecoded = 0; // card images decoded
     qint64 thumbnailsScaled = 0;  // card images scaled to the size shown
+    qint64 thumbnailsArrived = 0; // card images fitted on another thread and taken
     qint64 labels = 0;            // connection labels laid out
     qint64 labelPictures = 0;     // connection labels drawn into their pictures
     qint64 groupHeaders = 0;      // group headers laid out
@@ -139,6 +142,35 @@ public:
     void setCardPictureBudget(qint64 pixels) { m_cardPictureBudget = pixels; }
     // Drops the decoded card images and their scaled forms.
     void clearThumbnails() { m_thumbnails.clear(); }
+    // A card picture's image cropped to the area's proportions, scaled to its
+    // size (device pixels) and given rounded corners of the radius: what a
+    // card copies. Safe on any thread.
+    static QImage fitThumbnail(const QImage &decoded, const QSize &size, double radius);
+    // Asks for a picture that no card has at its size yet (its stored bytes,
+    // the decoded image when one is kept, the device size and the radius of
+    // its corners); the answer comes later through thumbnailArrived(), and
+    // the card is drawn without it meanwhile. Without one, pictures are
+    // decoded and fitted as the card is drawn (the image of a whole board).
+    using ThumbnailRequest =
+        std::function<void(qint64 imageId, const QByteArray &bytes, const QImage &decoded, QSize size, double radius)>;
+    void setThumbnailRequest(ThumbnailRequest request) { m_thumbnailRequest = std::move(request); }
+    // A picture asked for arrived (fitted: null when the bytes are no
+    // picture): the cards drawn without it are drawn again at their next
+    // paint. Answers their canvas areas to paint again.
+    std::vector<QRectF> thumbnailArrived(const IdeaMapBoardController &board, qint64 imageId, const QByteArray &bytes,
+                                         const QImage &decoded, QSize size, const QImage &fitted);
+    // Whether an image asked for has not arrived yet.
+    bool waitsForThumbnails() const
+    {
+        return std::any_of(m_thumbnails.begin(), m_thumbnails.end(),
+                           [](const auto &entry) { return !entry.second.requested.isEmpty(); });
+    }
+    // Whether the card's picture waits for an image asked for.
+    bool waitsForThumbnail(qint64 cardId) const
+    {
+        const auto found = m_cardPictures.find(cardId);
+        return found != m_cardPictures.end() && (found->second.waitsFor || found->second.stale);
+    }
     // While a zoom runs or a board is shown for the first time, a card whose
     // look is unchanged is not drawn again at once: it keeps the picture
     // drawn at an earlier scale, scaled to the new one, or, never drawn
@@ -197,6 +229,10 @@ private:
         QByteArray bytes;
         QImage image;
         QHash<quint64, QImage> scaled;
+        // Sizes asked for and not arrived yet.
+        QSet<quint64> requested;
+        // The bytes are no picture.
+        bool broken = false;
     };
     // A connection's label as shown (cut to its width) and its box.
     struct LabelText
@@ -244,6 +280,10 @@ private:
         double scale = 0;
         QImage image;
         quint64 frame = 0;
+        // Drawn while its image was asked for; stale once it arrived, and
+        // drawn again at its next paint.
+        std::optional<qint64> waitsFor;
+        bool stale = false;
     };
 
     // The items of the frame's area, valid for the frame numbered so.
@@ -319,7 +359,10 @@ private:
     // Whether a picture drawn at another scale is to be shown scaled.
     bool keepsScaledPicture();
     const CardText &cardText(const IdeaMapCard &card, const IdeaMapBoardController &board);
-    const QImage *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize);
+    // The card's image at the device size; while the one of that size is
+    // asked for (waiting), one of another size drawn before, or none.
+    const QImage *thumbnail(const IdeaMapCard &card, const IdeaMapBoardController &board, const QSize &deviceSize,
+                            double radius, bool &waiting);
     const QImage &icon(const QString &name, int size, const QColor &color, double scale);
 
     QFont m_titleFont;
@@ -330,6 +373,9 @@ private:
     std::optional<QFont> m_baseFont;
     std::unordered_map<qint64, CardText> m_texts;
     std::unordered_map<qint64, Thumbnail> m_thumbnails;
+    ThumbnailRequest m_thumbnailRequest;
+    // Set by drawCard() when the card's image was asked for, not shown.
+    bool m_drewWaiting = false;
     // A glyph by name, size, colour and scale in thousandths.
     struct IconKey
     {

@@ -2,7 +2,9 @@
 // project file holds afterwards.
 #include "features/idea_map/idea_map_minimap.h"
 #include "features/idea_map/idea_map_reference.h"
+#include "features/idea_map/idea_map_thumbnail_loader.h"
 #include "idea_map_canvas_harness.h"
+#include "jobs/background_job_gate.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -349,6 +351,39 @@ TEST_F(IdeaMapCanvasTest, CardsJustOutsideTheViewAreDrawnAheadOfAPan)
     // A pan towards the far card draws it ahead once it comes near.
     board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(-2000, -1000)); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(far, 1); }, 5000));
+}
+
+// A card's picture is decoded and fitted on a thread of the canvas's own:
+// the card is painted without it meanwhile (the decoding waits at the gate
+// while the interface thread goes on), and drawn again with it once it
+// arrives, without anything else asking for a paint.
+TEST_F(IdeaMapCanvasTest, ACardsPictureArrivesFromAnotherThreadAndTheCardIsDrawnAgainWithIt)
+{
+    const QColor red(200, 30, 30);
+    const QByteArray png = pngBytes(120, 80, red);
+    const qint64 imageId = db->createImage(QStringLiteral("harbour.png"), QStringLiteral("image/png"), png, png, 120,
+                                           80, std::nullopt, std::nullopt, std::nullopt);
+    const qint64 card = db->createIdeaMapCard(boardId, IdeaMapCardKind::note, QStringLiteral("Harbour"), QString(),
+                                              100, 100, 260, 170, std::nullopt, imageId, 0xFFE0E0E0);
+    board->document().setImages(db->listImages());
+    // The middle of the picture's room on the card, below its title row.
+    const QPoint middle(230, 200);
+    const auto shown = [&] { return canvas->grab().toImage().pixelColor(middle); };
+
+    std::optional<BackgroundJobGate> gate(std::in_place);
+    QSignalSpy arrived(&canvas->thumbnailLoader(), &IdeaMapThumbnailLoader::arrived);
+    show();
+    canvas->repaint();
+    EXPECT_TRUE(canvas->painter().waitsForThumbnail(card));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gate->waiting() == 1; }, 5000));
+    EXPECT_NE(shown(), red);
+    EXPECT_EQ(arrived.count(), 0);
+
+    gate.reset();
+    ASSERT_TRUE(arrived.wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->painter().waitsForThumbnail(card); }, 5000));
+    EXPECT_EQ(shown(), red);
+    EXPECT_EQ(arrived.count(), 1);
 }
 
 // The canvas keeps the painted board between paints: after pans, zooms and
