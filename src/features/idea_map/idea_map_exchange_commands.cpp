@@ -6,6 +6,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
+#include "data/util/file_bytes.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_painter.h"
 #include "features/idea_map/idea_map_picture.h"
@@ -251,8 +252,7 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw StateError(QStringLiteral("The file could not be read."));
-        // One byte past the bound is enough for the reader to refuse it.
-        QByteArray bytes = file.read(exchange.maxFileBytes() + 1);
+        QByteArray bytes = readFileBytes(file, exchange.maxFileBytes());
         file.close();
         // Handed over: the file's bytes go once they are parsed.
         IdeaMapPreparedFile prepared = exchange.prepare(std::move(bytes), progress);
