@@ -17,6 +17,7 @@
 #include "idea_map_large_board.h"
 
 #include "data/store/project_database.h"
+#include "data/util/file_bytes.h"
 #include "data/util/work_progress.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas.h"
@@ -38,6 +39,7 @@
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -72,6 +74,36 @@ public:
 private:
     QString _path;
 };
+
+// The idea map of a new project shown in a window, ready, importing through
+// the given panels and prompts.
+std::unique_ptr<IdeaMapWorkspace> shownWorkspace(const std::shared_ptr<ProjectDatabase> &db, IdeaMapPrompts &prompts,
+                                                 FilePanels &panels)
+{
+    IdeaMapWorkspaceInputs inputs;
+    inputs.database = db;
+    inputs.planning = db;
+    inputs.projectPath = db->path();
+    inputs.prompts = &prompts;
+    inputs.filePanels = &panels;
+    auto workspace = std::make_unique<IdeaMapWorkspace>(std::move(inputs));
+    workspace->resize(1400, 900);
+    workspace->show();
+    while (workspace->controller()->state() != IdeaMapWorkspaceController::State::ready)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    return workspace;
+}
+
+// Imports the file of the open panel as the user does, until the new board
+// is shown and drawn once.
+void importAndShow(IdeaMapWorkspace &workspace, const test::StallWatch &watch)
+{
+    QCoro::Task<> running = workspace.exchangeCommands()->importMap();
+    while ((!running.isReady() || workspace.controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    workspace.repaint();
+}
 
 QByteArray noisePng(quint32 seed)
 {
@@ -125,31 +157,16 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
-        IdeaMapWorkspaceInputs inputs;
-        inputs.database = db;
-        inputs.planning = db;
-        inputs.projectPath = db->path();
-        inputs.prompts = &prompts;
-        inputs.filePanels = &panels;
-        IdeaMapWorkspace workspace(std::move(inputs));
-        workspace.resize(1400, 900);
-        workspace.show();
-        while (workspace.controller()->state() != IdeaMapWorkspaceController::State::ready)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents();
+        const std::unique_ptr<IdeaMapWorkspace> workspace = shownWorkspace(db, prompts, panels);
 
         const test::StallWatch watch;
         const double cpuStart = bench::threadCpuMs();
-        QCoro::Task<> running = workspace.exchangeCommands()->importMap();
-        while ((!running.isReady() || workspace.controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        // The new board drawn once.
-        workspace.repaint();
+        importAndShow(*workspace, watch);
         gaps.push_back(double(watch.longestGapMs()));
         interfaceCpu.push_back(bench::threadCpuMs() - cpuStart);
         totals.push_back(double(watch.elapsedMs()));
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
-        if (workspace.controller()->board().document().cards().size() != size_t(kPictures))
+        if (workspace->controller()->board().document().cards().size() != size_t(kPictures))
             state.SkipWithError("the import did not show the board's cards");
     }
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
@@ -246,27 +263,12 @@ void BM_ImportLongCardText(benchmark::State &state)
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
-        IdeaMapWorkspaceInputs inputs;
-        inputs.database = db;
-        inputs.planning = db;
-        inputs.projectPath = db->path();
-        inputs.prompts = &prompts;
-        inputs.filePanels = &panels;
-        auto workspace = std::make_unique<IdeaMapWorkspace>(std::move(inputs));
-        workspace->resize(1400, 900);
-        workspace->show();
-        while (workspace->controller()->state() != IdeaMapWorkspaceController::State::ready)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents();
+        auto workspace = shownWorkspace(db, prompts, panels);
 
         restartPeakMemory();
         const test::StallWatch watch;
         const double cpuStart = processCpuMs();
-        QCoro::Task<> running = workspace->exchangeCommands()->importMap();
-        while ((!running.isReady() || workspace->controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        // The new board drawn once.
-        workspace->repaint();
+        importAndShow(*workspace, watch);
         gaps.push_back(double(watch.longestGapMs()));
         processCpu.push_back(processCpuMs() - cpuStart);
         totals.push_back(double(watch.elapsedMs()));
@@ -315,10 +317,11 @@ void BM_ImportLongCardTextSteps(benchmark::State &state)
         step("read", [&] {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
-            bytes = file.read(exchange.maxFileBytes() + 1);
+            bytes = readFileBytes(file, exchange.maxFileBytes());
         });
         step("parse", [&] {
-            prepared = exchange.prepare(*bytes, WorkProgress());
+            // Handed over as the import job does.
+            prepared = exchange.prepare(std::move(*bytes), WorkProgress());
             bytes.reset();
         });
         step("check", [&] { benchmark::DoNotOptimize(exchange.analyze(prepared, {}, {})); });
