@@ -259,7 +259,7 @@ void BM_ImportLongCardText(benchmark::State &state)
     writeLongTextFile(path, state.range(0));
     ImportingPrompts prompts;
     OpenPanels panels(path);
-    std::vector<double> gaps, totals, processCpu, peaks;
+    std::vector<double> gaps, totals, processCpu, interfaceCpu, peaks;
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
@@ -268,9 +268,11 @@ void BM_ImportLongCardText(benchmark::State &state)
         restartPeakMemory();
         const test::StallWatch watch;
         const double cpuStart = processCpuMs();
+        const double interfaceStart = bench::threadCpuMs();
         importAndShow(*workspace, watch);
         gaps.push_back(double(watch.longestGapMs()));
         processCpu.push_back(processCpuMs() - cpuStart);
+        interfaceCpu.push_back(bench::threadCpuMs() - interfaceStart);
         totals.push_back(double(watch.elapsedMs()));
         peaks.push_back(peakMb());
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
@@ -285,6 +287,9 @@ void BM_ImportLongCardText(benchmark::State &state)
     state.counters["total_max_ms"] = bench::percentile(totals, 1.0);
     state.counters["process_cpu_p50_ms"] = bench::percentile(processCpu, 0.5);
     state.counters["process_cpu_max_ms"] = bench::percentile(processCpu, 1.0);
+    // The interface thread's share: waiting for the jobs with the timer
+    // that measures its stalls, and showing the board.
+    state.counters["interface_cpu_p50_ms"] = bench::percentile(interfaceCpu, 0.5);
     state.counters["peak_mb"] = bench::percentile(peaks, 1.0);
 }
 
