@@ -29,9 +29,9 @@ public:
     // quotes, in file order.
     void add(qsizetype open, qsizetype close);
 
-    // Checks and unescapes every noted string in place in the bytes (which
-    // must not be shared); a string the reader would refuse is dropped from
-    // the list and left as it is.
+    // Checks and unescapes every noted string in place in the bytes (bytes
+    // shared with another array are copied first); a string the reader would
+    // refuse is dropped from the list and left as it is.
     void decodeIn(QByteArray &bytes);
 
     bool empty() const { return m_spans.empty(); }
