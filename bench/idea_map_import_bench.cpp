@@ -37,6 +37,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -249,9 +250,24 @@ void writeLongTextFile(const QString &path, qint64 megabytes)
     file.write("\",\n      \"colorValue\": 4294964416\n    }\n  ],\n  \"connections\": [],\n  \"images\": []\n}\n");
 }
 
+// The interface thread's processor time per tick of a stall timer while it
+// waits for nothing else: what the 1 ms timer itself costs.
+double idleTickCpuMs()
+{
+    const test::StallWatch watch;
+    const double start = bench::threadCpuMs();
+    while (watch.elapsedMs() < 300)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return (bench::threadCpuMs() - start) / double(std::max<qint64>(1, watch.ticks()));
+}
+
 // The long note imported through the shown idea map, as the user does: the
 // processor time of the whole process (the jobs' threads included), the
-// interface thread's longest stall and the peak memory.
+// interface thread's longest stall and the peak memory. The 1 ms timer that
+// finds the stalls wakes the interface thread a thousand times a second; its
+// cost (its ticks times what a tick costs the idle thread) is counted apart,
+// so that the import's own processor time can be read: the jobs' threads and
+// the interface thread's work besides the timer.
 void BM_ImportLongCardText(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -259,20 +275,30 @@ void BM_ImportLongCardText(benchmark::State &state)
     writeLongTextFile(path, state.range(0));
     ImportingPrompts prompts;
     OpenPanels panels(path);
-    std::vector<double> gaps, totals, processCpu, interfaceCpu, peaks;
+    std::vector<double> gaps, totals, processCpu, interfaceCpu, jobsCpu, timerCpu, importCpu, peaks, before;
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
         auto workspace = shownWorkspace(db, prompts, panels);
+        state.PauseTiming();
+        const double tickCpu = idleTickCpuMs();
+        state.ResumeTiming();
 
+        before.push_back(residentMb());
         restartPeakMemory();
         const test::StallWatch watch;
         const double cpuStart = processCpuMs();
         const double interfaceStart = bench::threadCpuMs();
         importAndShow(*workspace, watch);
+        const double process = processCpuMs() - cpuStart;
+        const double interface = bench::threadCpuMs() - interfaceStart;
+        const double timer = std::min(interface, tickCpu * double(watch.ticks()));
         gaps.push_back(double(watch.longestGapMs()));
-        processCpu.push_back(processCpuMs() - cpuStart);
-        interfaceCpu.push_back(bench::threadCpuMs() - interfaceStart);
+        processCpu.push_back(process);
+        interfaceCpu.push_back(interface - timer);
+        jobsCpu.push_back(process - interface);
+        timerCpu.push_back(timer);
+        importCpu.push_back(process - timer);
         totals.push_back(double(watch.elapsedMs()));
         peaks.push_back(peakMb());
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
@@ -285,12 +311,20 @@ void BM_ImportLongCardText(benchmark::State &state)
     }
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
     state.counters["total_max_ms"] = bench::percentile(totals, 1.0);
+    // Everything the process spent, the timer included.
     state.counters["process_cpu_p50_ms"] = bench::percentile(processCpu, 0.5);
     state.counters["process_cpu_max_ms"] = bench::percentile(processCpu, 1.0);
-    // The interface thread's share: waiting for the jobs with the timer
-    // that measures its stalls, and showing the board.
-    state.counters["interface_cpu_p50_ms"] = bench::percentile(interfaceCpu, 0.5);
+    // The import's own: the process without the timer's ticks.
+    state.counters["import_cpu_p50_ms"] = bench::percentile(importCpu, 0.5);
+    state.counters["import_cpu_max_ms"] = bench::percentile(importCpu, 1.0);
+    // Its parts: the threads besides the interface thread (reading, parsing,
+    // checking, storing and reading the new board back), and the interface
+    // thread's work without the timer (starting the jobs, showing the board).
+    state.counters["jobs_cpu_p50_ms"] = bench::percentile(jobsCpu, 0.5);
+    state.counters["interface_work_cpu_p50_ms"] = bench::percentile(interfaceCpu, 0.5);
+    state.counters["stall_timer_cpu_p50_ms"] = bench::percentile(timerCpu, 0.5);
     state.counters["peak_mb"] = bench::percentile(peaks, 1.0);
+    state.counters["resident_before_mb"] = bench::percentile(before, 1.0);
 }
 
 // The same import step by step on this thread, each step's processor time
