@@ -1,10 +1,13 @@
 #include "data/store/sql_text_reader.h"
 
+#include "data/util/file_bytes.h"
+
 #include <QStringDecoder>
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace zembra::sql {
@@ -42,6 +45,64 @@ qsizetype completeEnd(const char *bytes, qsizetype size)
         return length > back ? size - back : size;
     }
     return size;
+}
+
+// Decodes the valid UTF-8 at the start of the bytes into UTF-16 at out, up
+// to the first byte that begins no valid sequence (or one cut off by the
+// end), and answers how many bytes it decoded. Written for speed on the
+// plain case (Qt's own decoder takes several times as long over mixed Latin
+// and Cyrillic text); what it stops at is left to Qt's decoder.
+qsizetype decodeValid(const unsigned char *in, qsizetype size, char16_t *&out)
+{
+    qsizetype i = 0;
+    while (i < size) {
+        // ASCII eight bytes at a time.
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            for (int k = 0; k < 8; ++k)
+                out[k] = in[i + k];
+            out += 8;
+            i += 8;
+        }
+        if (i >= size)
+            break;
+        const unsigned lead = in[i];
+        if (lead < 0x80) {
+            *out++ = char16_t(lead);
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            if (i + 1 >= size || (in[i + 1] & 0xC0) != 0x80)
+                break;
+            *out++ = char16_t(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            if (i + 2 >= size || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80)
+                break;
+            const unsigned code = ((lead & 0x0F) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+            // Overlong forms and surrogates are not valid UTF-8.
+            if (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))
+                break;
+            *out++ = char16_t(code);
+            i += 3;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            if (i + 3 >= size || (in[i + 1] & 0xC0) != 0x80 || (in[i + 2] & 0xC0) != 0x80
+                || (in[i + 3] & 0xC0) != 0x80)
+                break;
+            const char32_t code = ((lead & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6)
+                | (in[i + 3] & 0x3Fu);
+            if (code < 0x10000 || code > 0x10FFFF)
+                break;
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+            i += 4;
+        } else {
+            break;
+        }
+    }
+    return i;
 }
 
 } // namespace
@@ -93,6 +154,9 @@ QString TextColumnReader::read(qint64 rowId)
     // of the string that stays unused is never touched, so it costs no memory.
     QString text;
     text.resize(total);
+    // Faulting in a fresh string of a hundred megabytes page by page costs
+    // more than decoding into it, most of all on a virtual machine.
+    adviseHugePages(text.data(), qsizetype(total) * qsizetype(sizeof(QChar)));
     QChar *const begin = text.data();
     QChar *out = begin;
     // Read whole, a text loses the byte order mark it starts with and keeps
@@ -116,7 +180,15 @@ QString TextColumnReader::read(qint64 rowId)
         offset += bytes;
         const qsizetype held = carried + bytes;
         const qsizetype end = offset < total ? completeEnd(m_piece.constData(), held) : held;
-        out = decoder.appendToBuffer(out, QByteArrayView(m_piece.constData(), end));
+        // What the plain decoder stops at begins a sequence: Qt's decoder
+        // takes the rest of the piece from there as it would within the
+        // whole text.
+        auto *const piece = reinterpret_cast<const unsigned char *>(m_piece.constData());
+        auto *plainOut = reinterpret_cast<char16_t *>(out);
+        const qsizetype plain = decodeValid(piece, end, plainOut);
+        out = reinterpret_cast<QChar *>(plainOut);
+        if (plain < end)
+            out = decoder.appendToBuffer(out, QByteArrayView(m_piece.constData() + plain, end - plain));
         carried = held - end;
         std::memmove(m_piece.data(), m_piece.constData() + end, size_t(carried));
     }

@@ -15,19 +15,6 @@ namespace {
 
 constexpr qsizetype kHugePage = 2 * 1024 * 1024;
 
-// Asks for huge pages behind the whole 2 MiB pages inside the buffer; the
-// buffer is not touched yet, so they back it from its first fault on.
-void adviseHugePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
-{
-#ifdef Q_OS_LINUX
-    const auto mask = std::uintptr_t(kHugePage - 1);
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + mask) & ~mask;
-    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~mask;
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
 } // namespace
 
 QByteArray readFileBytes(QFile &file, qsizetype maxBytes)
@@ -38,8 +25,7 @@ QByteArray readFileBytes(QFile &file, qsizetype maxBytes)
     if (wanted <= 0)
         return file.read(maxBytes + 1);
     QByteArray bytes(wanted, Qt::Uninitialized);
-    if (wanted >= 2 * kHugePage)
-        adviseHugePages(bytes.data(), wanted);
+    adviseHugePages(bytes.data(), wanted);
     qsizetype got = 0;
     while (got < wanted) {
         const qint64 read = file.read(bytes.data() + got, wanted - got);
@@ -52,6 +38,20 @@ QByteArray readFileBytes(QFile &file, qsizetype maxBytes)
     if (got == wanted && wanted <= maxBytes)
         bytes += file.read(maxBytes + 1 - got);
     return bytes;
+}
+
+void adviseHugePages([[maybe_unused]] void *data, qsizetype size)
+{
+    if (size < 2 * kHugePage)
+        return;
+#ifdef Q_OS_LINUX
+    const auto mask = std::uintptr_t(kHugePage - 1);
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + mask) & ~mask;
+    const std::uintptr_t last = (start + std::uintptr_t(size)) & ~mask;
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 } // namespace zembra

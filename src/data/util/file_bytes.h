@@ -13,4 +13,10 @@ namespace zembra {
 // than reading the bytes, most of all on a virtual machine.
 QByteArray readFileBytes(QFile &file, qsizetype maxBytes);
 
+// Asks for huge pages behind the whole 2 MiB pages of a buffer of many
+// megabytes that has not been touched yet, so that they back it from its
+// first fault on; does nothing for a smaller buffer or where the system
+// offers none.
+void adviseHugePages(void *data, qsizetype size);
+
 } // namespace zembra

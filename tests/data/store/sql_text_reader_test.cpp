@@ -53,6 +53,8 @@ TEST_F(TextColumnReaderTest, PiecesCutAnywhereInASequenceReadBackTheSelectedText
         {"a cut sequence before a letter", QByteArray("ab\xE2\x82z") + mixed.toUtf8()},
         {"a cut sequence before a lead byte", QByteArray("ab\xE2\xF0\x9F\x98\x80\xED\xA0\x80") + mixed.toUtf8()},
         {"stray continuation bytes", QByteArray("\x80\x80") + mixed.toUtf8() + QByteArray("\xBF")},
+        {"noncharacters and the last code point", QStringLiteral("\uFFFE\uFDD0\U0010FFFF").toUtf8() + mixed.toUtf8()},
+        {"overlong forms and encoded surrogates", QByteArray("\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80") + mixed.toUtf8()},
         {"a NUL inside", QByteArray("before\0after", 12) + mixed.toUtf8()},
     };
     for (const auto &testCase : cases) {
