@@ -151,7 +151,8 @@ QString TextColumnReader::read(qint64 rowId)
     }
 
     // A text never has more UTF-16 units than it has UTF-8 bytes; the part
-    // of the string that stays unused is never touched, so it costs no memory.
+    // of the string that stays unused is never touched, so it costs no more
+    // memory than the rest of the huge page it begins in.
     QString text;
     text.resize(total);
     // Faulting in a fresh string of a hundred megabytes page by page costs
