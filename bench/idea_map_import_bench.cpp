@@ -17,6 +17,7 @@
 #include "idea_map_large_board.h"
 
 #include "data/store/project_database.h"
+#include "data/util/file_bytes.h"
 #include "data/util/work_progress.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas.h"
@@ -36,8 +37,10 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -72,6 +75,36 @@ public:
 private:
     QString _path;
 };
+
+// The idea map of a new project shown in a window, ready, importing through
+// the given panels and prompts.
+std::unique_ptr<IdeaMapWorkspace> shownWorkspace(const std::shared_ptr<ProjectDatabase> &db, IdeaMapPrompts &prompts,
+                                                 FilePanels &panels)
+{
+    IdeaMapWorkspaceInputs inputs;
+    inputs.database = db;
+    inputs.planning = db;
+    inputs.projectPath = db->path();
+    inputs.prompts = &prompts;
+    inputs.filePanels = &panels;
+    auto workspace = std::make_unique<IdeaMapWorkspace>(std::move(inputs));
+    workspace->resize(1400, 900);
+    workspace->show();
+    while (workspace->controller()->state() != IdeaMapWorkspaceController::State::ready)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    return workspace;
+}
+
+// Imports the file of the open panel as the user does, until the new board
+// is shown and drawn once.
+void importAndShow(IdeaMapWorkspace &workspace, const test::StallWatch &watch)
+{
+    QCoro::Task<> running = workspace.exchangeCommands()->importMap();
+    while ((!running.isReady() || workspace.controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    workspace.repaint();
+}
 
 QByteArray noisePng(quint32 seed)
 {
@@ -125,31 +158,16 @@ void BM_ImportSixtyMegabytesOfPictures(benchmark::State &state)
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
-        IdeaMapWorkspaceInputs inputs;
-        inputs.database = db;
-        inputs.planning = db;
-        inputs.projectPath = db->path();
-        inputs.prompts = &prompts;
-        inputs.filePanels = &panels;
-        IdeaMapWorkspace workspace(std::move(inputs));
-        workspace.resize(1400, 900);
-        workspace.show();
-        while (workspace.controller()->state() != IdeaMapWorkspaceController::State::ready)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents();
+        const std::unique_ptr<IdeaMapWorkspace> workspace = shownWorkspace(db, prompts, panels);
 
         const test::StallWatch watch;
         const double cpuStart = bench::threadCpuMs();
-        QCoro::Task<> running = workspace.exchangeCommands()->importMap();
-        while ((!running.isReady() || workspace.controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        // The new board drawn once.
-        workspace.repaint();
+        importAndShow(*workspace, watch);
         gaps.push_back(double(watch.longestGapMs()));
         interfaceCpu.push_back(bench::threadCpuMs() - cpuStart);
         totals.push_back(double(watch.elapsedMs()));
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
-        if (workspace.controller()->board().document().cards().size() != size_t(kPictures))
+        if (workspace->controller()->board().document().cards().size() != size_t(kPictures))
             state.SkipWithError("the import did not show the board's cards");
     }
     state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
@@ -232,9 +250,24 @@ void writeLongTextFile(const QString &path, qint64 megabytes)
     file.write("\",\n      \"colorValue\": 4294964416\n    }\n  ],\n  \"connections\": [],\n  \"images\": []\n}\n");
 }
 
+// The interface thread's processor time per tick of a stall timer while it
+// waits for nothing else: what the 1 ms timer itself costs.
+double idleTickCpuMs()
+{
+    const test::StallWatch watch;
+    const double start = bench::threadCpuMs();
+    while (watch.elapsedMs() < 300)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return (bench::threadCpuMs() - start) / double(std::max<qint64>(1, watch.ticks()));
+}
+
 // The long note imported through the shown idea map, as the user does: the
 // processor time of the whole process (the jobs' threads included), the
-// interface thread's longest stall and the peak memory.
+// interface thread's longest stall and the peak memory. The 1 ms timer that
+// finds the stalls wakes the interface thread a thousand times a second; its
+// cost (its ticks times what a tick costs the idle thread) is counted apart,
+// so that the import's own processor time can be read: the jobs' threads and
+// the interface thread's work besides the timer.
 void BM_ImportLongCardText(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -242,33 +275,30 @@ void BM_ImportLongCardText(benchmark::State &state)
     writeLongTextFile(path, state.range(0));
     ImportingPrompts prompts;
     OpenPanels panels(path);
-    std::vector<double> gaps, totals, processCpu, peaks;
+    std::vector<double> gaps, totals, processCpu, interfaceCpu, jobsCpu, timerCpu, importCpu, peaks, before;
     int run = 0;
     for (auto _ : state) {
         auto db = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("book-%1.zembra").arg(++run)));
-        IdeaMapWorkspaceInputs inputs;
-        inputs.database = db;
-        inputs.planning = db;
-        inputs.projectPath = db->path();
-        inputs.prompts = &prompts;
-        inputs.filePanels = &panels;
-        auto workspace = std::make_unique<IdeaMapWorkspace>(std::move(inputs));
-        workspace->resize(1400, 900);
-        workspace->show();
-        while (workspace->controller()->state() != IdeaMapWorkspaceController::State::ready)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents();
+        auto workspace = shownWorkspace(db, prompts, panels);
+        state.PauseTiming();
+        const double tickCpu = idleTickCpuMs();
+        state.ResumeTiming();
 
+        before.push_back(residentMb());
         restartPeakMemory();
         const test::StallWatch watch;
         const double cpuStart = processCpuMs();
-        QCoro::Task<> running = workspace->exchangeCommands()->importMap();
-        while ((!running.isReady() || workspace->controller()->boards().size() < 2) && watch.elapsedMs() < 600'000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        // The new board drawn once.
-        workspace->repaint();
+        const double interfaceStart = bench::threadCpuMs();
+        importAndShow(*workspace, watch);
+        const double process = processCpuMs() - cpuStart;
+        const double interface = bench::threadCpuMs() - interfaceStart;
+        const double timer = std::min(interface, tickCpu * double(watch.ticks()));
         gaps.push_back(double(watch.longestGapMs()));
-        processCpu.push_back(processCpuMs() - cpuStart);
+        processCpu.push_back(process);
+        interfaceCpu.push_back(interface - timer);
+        jobsCpu.push_back(process - interface);
+        timerCpu.push_back(timer);
+        importCpu.push_back(process - timer);
         totals.push_back(double(watch.elapsedMs()));
         peaks.push_back(peakMb());
         state.SetIterationTime(double(watch.elapsedMs()) / 1000.0);
@@ -281,9 +311,20 @@ void BM_ImportLongCardText(benchmark::State &state)
     }
     state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
     state.counters["total_max_ms"] = bench::percentile(totals, 1.0);
+    // Everything the process spent, the timer included.
     state.counters["process_cpu_p50_ms"] = bench::percentile(processCpu, 0.5);
     state.counters["process_cpu_max_ms"] = bench::percentile(processCpu, 1.0);
+    // The import's own: the process without the timer's ticks.
+    state.counters["import_cpu_p50_ms"] = bench::percentile(importCpu, 0.5);
+    state.counters["import_cpu_max_ms"] = bench::percentile(importCpu, 1.0);
+    // Its parts: the threads besides the interface thread (reading, parsing,
+    // checking, storing and reading the new board back), and the interface
+    // thread's work without the timer (starting the jobs, showing the board).
+    state.counters["jobs_cpu_p50_ms"] = bench::percentile(jobsCpu, 0.5);
+    state.counters["interface_work_cpu_p50_ms"] = bench::percentile(interfaceCpu, 0.5);
+    state.counters["stall_timer_cpu_p50_ms"] = bench::percentile(timerCpu, 0.5);
     state.counters["peak_mb"] = bench::percentile(peaks, 1.0);
+    state.counters["resident_before_mb"] = bench::percentile(before, 1.0);
 }
 
 // The same import step by step on this thread, each step's processor time
@@ -315,10 +356,11 @@ void BM_ImportLongCardTextSteps(benchmark::State &state)
         step("read", [&] {
             QFile file(path);
             file.open(QIODevice::ReadOnly);
-            bytes = file.read(exchange.maxFileBytes() + 1);
+            bytes = readFileBytes(file, exchange.maxFileBytes());
         });
         step("parse", [&] {
-            prepared = exchange.prepare(*bytes, WorkProgress());
+            // Handed over as the import job does.
+            prepared = exchange.prepare(std::move(*bytes), WorkProgress());
             bytes.reset();
         });
         step("check", [&] { benchmark::DoNotOptimize(exchange.analyze(prepared, {}, {})); });

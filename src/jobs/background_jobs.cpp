@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace zembra {
@@ -106,6 +107,10 @@ const QString &existingProject(const QString &path)
     return path;
 }
 
+// How much a write job's connection holds of the pages it has written
+// before it spills them into the file: 32 MiB.
+constexpr int kUnspilledWriteKiB = 32 * 1024;
+
 } // namespace
 
 JobProject::JobProject(const QString &path, Access access)
@@ -120,8 +125,10 @@ JobProject::JobProject(const QString &path, Access access)
     } else {
         // Pages written stay in this connection's memory until the commit
         // instead of spilling into the file part-way, which would lock the
-        // file against the window's reads for the whole write.
-        db.exec("PRAGMA cache_spill = OFF");
+        // file against the window's reads for the rest of the write; up to a
+        // bound, past which a write of tens of megabytes (a long imported
+        // text) would hold all its pages besides the rows it writes.
+        db.exec("PRAGMA cache_spill = " + std::to_string(-kUnspilledWriteKiB));
     }
 }
 

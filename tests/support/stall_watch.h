@@ -27,6 +27,8 @@ public:
     // The longest gap so far in milliseconds, the one still open included.
     qint64 longestGapMs() const { return std::max(_longest, _clock.elapsed() - _lastTick); }
     qint64 elapsedMs() const { return _clock.elapsed(); }
+    // How many times the timer has ticked (what its ticks cost is counted apart).
+    qint64 ticks() const { return _ticks; }
     // Forgets the gaps so far (what came before the work measured).
     void restart()
     {
@@ -40,12 +42,14 @@ private:
         const qint64 now = _clock.elapsed();
         _longest = std::max(_longest, now - _lastTick);
         _lastTick = now;
+        ++_ticks;
     }
 
     QElapsedTimer _clock;
     QTimer _ticker;
     qint64 _lastTick = 0;
     qint64 _longest = 0;
+    qint64 _ticks = 0;
 };
 
 } // namespace zembra::test

@@ -4,6 +4,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 #include "data/store/sql_helpers.h"
+#include "data/store/sql_text_reader.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -164,10 +165,28 @@ void ProjectDatabase::deleteIdeaMapBoard(qint64 id)
 
 std::vector<IdeaMapCard> ProjectDatabase::listIdeaMapCards(qint64 boardId)
 {
-    return sql::queryRecords<IdeaMapCard>(database(),
-                                               "SELECT * FROM idea_map_cards WHERE board_id = ? "
-                                               "ORDER BY created_at, id",
-                                               boardId);
+    SQLite::Database &db = database();
+    // A card's text may run to tens of megabytes (an imported file's). A
+    // SELECT would assemble it whole in SQLite beside the string made from
+    // it; the texts are read through blob reads instead, straight into their
+    // strings, in the same read transaction as the rest of the row.
+    const sql::ReadSnapshot snapshot(db);
+    SQLite::Statement statement(db,
+                                "SELECT id, board_id, card_kind, book_node_id, planning_item_id, image_id, x, y, "
+                                "width, height, color_value, created_at, updated_at FROM idea_map_cards "
+                                "WHERE board_id = ? ORDER BY created_at, id");
+    sql::bindAll(statement, boardId);
+    sql::TextColumnReader titles(db.getHandle(), "idea_map_cards", "title");
+    sql::TextColumnReader bodies(db.getHandle(), "idea_map_cards", "body");
+    std::vector<IdeaMapCard> cards;
+    while (statement.executeStep()) {
+        SqlRow row = SqlRow::fromStatement(statement);
+        const qint64 id = row.requiredInt(u"id");
+        row.set(QStringLiteral("title"), titles.read(id));
+        row.set(QStringLiteral("body"), bodies.read(id));
+        cards.push_back(IdeaMapCard::fromMap(row));
+    }
+    return cards;
 }
 
 void detail::validateIdeaMapCardReference(IdeaMapCardKind kind, std::optional<qint64> referenceId)

@@ -1,15 +1,55 @@
 #include "data/store/sqlite_connection.h"
 
 #include "data/util/errors.h"
+#include "data/util/file_bytes.h"
 #include "data/store/sql_helpers.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace zembra {
+
+namespace {
+
+// SQLite assembles a row of tens of megabytes (a long card text on its way
+// into the file) in one allocation of its own; faulting that memory in page
+// by page costs more than copying the row into it, most of all on a virtual
+// machine. Its allocations of many megabytes are backed by huge pages.
+constexpr int kLargeAllocationBytes = 4 * 1024 * 1024;
+
+sqlite3_mem_methods systemAllocator{};
+
+void *allocateWithHugePages(int bytes)
+{
+    void *memory = systemAllocator.xMalloc(bytes);
+    if (memory && bytes >= kLargeAllocationBytes)
+        adviseHugePages(memory, bytes);
+    return memory;
+}
+
+// Before SQLite's first use only: once SQLite runs (a test that opened a
+// database of its own first), its allocator stays as it is.
+void adviseLargeSqliteAllocations()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_mem_methods methods{};
+        if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &methods) != SQLITE_OK || !methods.xMalloc)
+            return;
+        systemAllocator = methods;
+        methods.xMalloc = allocateWithHugePages;
+        if (sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) != SQLITE_OK)
+            systemAllocator = {};
+    });
+}
+
+} // namespace
 
 std::unique_ptr<SQLite::Database> openSqliteConnection(const QString &path)
 {
+    adviseLargeSqliteAllocations();
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     // Database files come from outside: keep their schema from running

@@ -166,6 +166,24 @@ std::vector<qint64> cardsInGroup(const IdeaMapGroup &group, const std::vector<Id
     return ids;
 }
 
+namespace {
+
+// Whether a card's title and text, read as one ("title text"), hold the
+// query, ignoring case. The texts are searched where they lie: a card's text
+// may be megabytes long, and copying it for every card at every keystroke
+// would stall the window.
+bool holdsQuery(const QString &title, const QString &body, const QString &query)
+{
+    if (title.contains(query, Qt::CaseInsensitive) || body.contains(query, Qt::CaseInsensitive))
+        return true;
+    // A match across the space between title and text.
+    const qsizetype reach = query.size() - 1;
+    const QString seam = title.right(reach) + QLatin1Char(' ') + body.left(reach);
+    return seam.contains(query, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 std::vector<IdeaMapCard> visibleCards(const std::vector<IdeaMapCard> &cards, const std::vector<IdeaMapGroup> &groups,
                                       IdeaMapFilter filter, const QString &searchQuery,
                                       const IdeaMapReferences &references)
@@ -188,8 +206,7 @@ std::vector<IdeaMapCard> visibleCards(const std::vector<IdeaMapCard> &cards, con
         }
         if (hidden || !admitted(card, filter))
             continue;
-        if (!query.isEmpty()
-            && !(cardTitle(card, references) + QLatin1Char(' ') + cardBody(card, references)).toLower().contains(query))
+        if (!query.isEmpty() && !holdsQuery(cardTitle(card, references), cardBody(card, references), query))
             continue;
         visible.push_back(card);
     }

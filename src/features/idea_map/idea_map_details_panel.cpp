@@ -2,6 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/idea_map/idea_map_card_rules.h"
+#include "features/idea_map/idea_map_painter.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "l10n/plural.h"
 #include "l10n/app_localizations.h"
@@ -129,12 +130,20 @@ QToolButton *swatch(qint64 color, int size, double opacity, bool current, std::f
     return button;
 }
 
+// The part of a card's title or text that the inspector's lines can hold: a
+// text of megabytes is neither copied into the key that tells a change nor
+// laid out by a label.
+IdeaMapPainter::ShownText shownPart(const QString &text, int lines)
+{
+    return IdeaMapPainter::shownPart(text, IdeaMapInspector::kWidth - 2 * IdeaMapInspector::kPadding, lines);
+}
+
 QString recordKey(const IdeaMapCard &c)
 {
     return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
         .arg(c.id)
         .arg(int(c.kind))
-        .arg(c.title, c.body)
+        .arg(shownPart(c.title, kTitleLines).text, shownPart(c.body, kBodyLines).text)
         .arg(c.width)
         .arg(c.height)
         .arg(c.colorValue)
@@ -191,8 +200,8 @@ QString IdeaMapInspector::shownKey() const
         if (!c)
             return QStringLiteral("none");
         const IdeaMapReferences &refs = board.document().references();
-        return QStringLiteral("card ") + recordKey(*c) + idea_map_rules::cardTitle(*c, refs)
-               + idea_map_rules::cardBody(*c, refs)
+        return QStringLiteral("card ") + recordKey(*c) + shownPart(idea_map_rules::cardTitle(*c, refs), kTitleLines).text
+               + shownPart(idea_map_rules::cardBody(*c, refs), kBodyLines).text
                + (c->imageId && board.document().thumbnail(*c->imageId) ? u'+' : u'-');
     }
     if (const auto groupId = board.selection().selectedGroupId) {
@@ -369,9 +378,11 @@ QWidget *IdeaMapInspector::buildCard(const IdeaMapCard &card)
     QScrollArea *page = scrollingPage("ideaMapCardInspector", column);
     const qint64 id = card.id;
 
-    titleRow(column, idea_map_rules::cardIcon(card, refs), idea_map_rules::cardTitle(card, refs), kTitleLines);
-    if (const QString body = idea_map_rules::cardBody(card, refs); !ecma::isBlank(body)) {
-        QLabel *text = linesLabel(body, AppTextStyle::bodySmall, kBodyLines, false);
+    titleRow(column, idea_map_rules::cardIcon(card, refs),
+             shownPart(idea_map_rules::cardTitle(card, refs), kTitleLines).text, kTitleLines);
+    if (const auto body = shownPart(idea_map_rules::cardBody(card, refs), kBodyLines);
+        body.cut || !ecma::isBlank(body.text)) {
+        QLabel *text = linesLabel(body.text, AppTextStyle::bodySmall, kBodyLines, false);
         text->setObjectName(QStringLiteral("ideaMapInspectorBody"));
         column->addWidget(text);
     }

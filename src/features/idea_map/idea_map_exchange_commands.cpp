@@ -6,6 +6,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
+#include "data/util/file_bytes.h"
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_painter.h"
 #include "features/idea_map/idea_map_picture.h"
@@ -24,8 +25,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 namespace zembra {
 
@@ -251,8 +254,7 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw StateError(QStringLiteral("The file could not be read."));
-        // One byte past the bound is enough for the reader to refuse it.
-        QByteArray bytes = file.read(exchange.maxFileBytes() + 1);
+        QByteArray bytes = readFileBytes(file, exchange.maxFileBytes());
         file.close();
         // Handed over: the file's bytes go once they are parsed.
         IdeaMapPreparedFile prepared = exchange.prepare(std::move(bytes), progress);
@@ -315,10 +317,12 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     // Meanwhile the board is held, so nothing writes through the window's
     // connection, which would have to wait for the job's lock.
     m_context.workspace.holdForWrite();
-    auto write = [file = prepared.file, mode = *mode, nodes, items, boardId = *boardId,
+    // The file as read goes to the job and is let go once written: a file of
+    // tens of megabytes is not held while the board is read back.
+    auto write = [file = std::make_shared<IdeaMapPreparedFile>(std::move(prepared.file)), mode = *mode, nodes, items, boardId = *boardId,
                   exchange = m_exchange](ProjectIdeaMapRepository &database) {
         WrittenImport written;
-        written.result = exchange.importPrepared(file, mode, nodes, items, database, boardId);
+        written.result = exchange.importPrepared(std::exchange(*file, {}), mode, nodes, items, database, boardId);
         written.boards = database.listIdeaMapBoards();
         written.thumbnails = database.listImageThumbnails();
         if (written.result.boardId != boardId) {
@@ -333,9 +337,6 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         m_context.jobs->write<ProjectIdeaMapRepository>(m_context.projectPath, std::move(write),
                                                         [self] { return !self.isNull(); });
     BackgroundJobResult<WrittenImport> written = co_await std::move(writing);
-    // The file as read is written or dropped: its texts and pictures go
-    // before the board is read back and shown.
-    prepared.file.reset();
     if (!alive)
         co_return;
     if (written.status != BackgroundJobStatus::finished) {

@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_exchange_service.h"
 
 #include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_json_text.h"
 #include "features/media/book_image_processor.h"
 
 #include "data/util/ecma_whitespace.h"
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,9 +103,10 @@ qint64 base64Size(qint64 bytes)
 // prepared file can travel from the job that reads it to the import.
 namespace idea_map_transfer {
 
-// A card's title and text stay UTF-8 as the file holds them, taken over from
-// the parser: a text of tens of megabytes is neither copied nor converted on
-// its way to the store.
+// A card's title and text stay UTF-8 as the file holds them: a long one is
+// decoded where it lies in the file's bytes, which the document then keeps,
+// so that a text of tens of megabytes is neither copied nor converted on its
+// way to the store.
 struct TransferCard
 {
     qint64 id = 0;
@@ -116,8 +119,8 @@ struct TransferCard
     double y = 0;
     double width = 0;
     double height = 0;
-    std::string title;
-    std::string body;
+    QByteArray title;
+    QByteArray body;
     qint64 colorValue = kDefaultIdeaMapCardColor;
 };
 
@@ -159,6 +162,8 @@ struct TransferImage
 
 struct Document
 {
+    // The file's bytes, when the cards' long texts lie in them.
+    QByteArray source;
     QString title;
     std::vector<TransferCard> cards;
     std::vector<TransferConnection> connections;
@@ -172,6 +177,7 @@ namespace {
 
 using namespace idea_map_transfer;
 using TransferDocument = idea_map_transfer::Document;
+using idea_map_json::LongStrings;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -274,7 +280,8 @@ double readPositiveNumber(const Json &object, const char *key, const char *field
     return number;
 }
 
-std::optional<QString> readOptionalText(const Json &object, const char *key, const char *field)
+std::optional<QString> readOptionalText(const Json &object, const LongStrings &texts, const char *key,
+                                        const char *field)
 {
     const Json *value = member(object, key);
     if (absent(value))
@@ -282,23 +289,28 @@ std::optional<QString> readOptionalText(const Json &object, const char *key, con
     if (!value->is_string())
         failField(field, " must be a string.");
     // The parser has already refused ill-formed UTF-8.
-    return QString::fromStdString(value->get_ref<const std::string &>());
+    const std::string_view text = texts.text(value->get_ref<const std::string &>());
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-QString readText(const Json &object, const char *key, const char *field, const QString &fallback)
+QString readText(const Json &object, const LongStrings &texts, const char *key, const char *field,
+                 const QString &fallback)
 {
-    return readOptionalText(object, key, field).value_or(fallback);
+    return readOptionalText(object, texts, key, field).value_or(fallback);
 }
 
-// A text taken over from the parsed value as UTF-8, which it leaves empty.
-std::string takeText(Json &object, const char *key, const char *field)
+// A text as UTF-8: a long one where it lies in the file's bytes, not copied.
+QByteArray readUtf8Text(const Json &object, const LongStrings &texts, const char *key, const char *field)
 {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
+    const Json *value = member(object, key);
+    if (absent(value))
         return {};
-    if (!found->is_string())
+    if (!value->is_string())
         failField(field, " must be a string.");
-    return std::move(found->get_ref<std::string &>());
+    const std::string_view text = texts.text(value->get_ref<const std::string &>());
+    if (texts.holds(text))
+        return QByteArray::fromRawData(text.data(), qsizetype(text.size()));
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 bool readFlag(const Json &object, const char *key, const char *field, bool fallback)
@@ -328,7 +340,7 @@ int base64Value(char c)
 
 // Standard Base64 with padding and nothing else: no line breaks, no blanks,
 // no missing padding and no stray bits in the last character.
-std::optional<QByteArray> decodeStrictBase64(const std::string &text)
+std::optional<QByteArray> decodeStrictBase64(std::string_view text)
 {
     if (text.size() % 4 != 0)
         return std::nullopt;
@@ -346,18 +358,18 @@ std::optional<QByteArray> decodeStrictBase64(const std::string &text)
         if ((last & unusedBits) != 0)
             return std::nullopt;
     }
-    return QByteArray::fromBase64(QByteArray::fromStdString(text));
+    return QByteArray::fromBase64(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 }
 
-std::optional<QByteArray> readBase64(const Json &object, const char *key, const char *field,
-                                     const char *invalidMessage)
+std::optional<QByteArray> readBase64(const Json &object, const LongStrings &texts, const char *key,
+                                     const char *field, const char *invalidMessage)
 {
     const Json *value = member(object, key);
     if (absent(value))
         return std::nullopt;
     if (!value->is_string())
         failField(field, " must be a string.");
-    auto bytes = decodeStrictBase64(value->get_ref<const std::string &>());
+    auto bytes = decodeStrictBase64(texts.text(value->get_ref<const std::string &>()));
     if (!bytes)
         fail(QString::fromLatin1(invalidMessage));
     return bytes;
@@ -405,8 +417,8 @@ QImage requireDecodableImage(const QByteArray &bytes, const QSize &declared)
 // Nesting depth, the number of values and the members of each object,
 // counted on the raw bytes so that a hostile file is refused before the
 // parser builds anything (the parser's ordered objects look up every new key
-// among the earlier ones).
-void checkJsonShape(const QByteArray &bytes)
+// among the earlier ones). Notes the long strings on the way.
+void checkJsonShape(const QByteArray &bytes, LongStrings &longStrings)
 {
     // Per open container: whether it is an object, and its members so far.
     std::vector<std::pair<bool, qint64>> open;
@@ -416,10 +428,11 @@ void checkJsonShape(const QByteArray &bytes)
     while (at < end) {
         const char c = *at++;
         switch (c) {
-        case '"':
+        case '"': {
             // A string ends at the next quote that an even run of
             // backslashes precedes; its text is skipped at the speed of a
             // search for a byte, which matters for a text of megabytes.
+            const char *const opening = at - 1;
             for (;;) {
                 const auto *quote = static_cast<const char *>(std::memchr(at, '"', size_t(end - at)));
                 if (quote == nullptr) {
@@ -430,10 +443,14 @@ void checkJsonShape(const QByteArray &bytes)
                 while (run > at && run[-1] == '\\')
                     --run;
                 at = quote + 1;
-                if ((quote - run) % 2 == 0)
+                if ((quote - run) % 2 == 0) {
+                    if (quote - opening - 1 >= LongStrings::kMinBytes)
+                        longStrings.add(opening - bytes.constData(), quote - bytes.constData());
                     break;
+                }
             }
             break;
+        }
         case '[':
         case '{':
             if (qsizetype(open.size()) >= IdeaMapExchangeService::kMaxNesting)
@@ -469,29 +486,29 @@ const Json &listOrEmpty(const Json &root, const char *key, qsizetype limit, cons
     return *value;
 }
 
-TransferCard readCard(Json &json)
+TransferCard readCard(const Json &json, const LongStrings &texts)
 {
     if (!json.is_object())
         failInvalidObject();
     TransferCard card;
     card.id = readInteger(json, "id", "card.id");
-    const QString kind = readText(json, "kind", "card.kind", QStringLiteral("note"));
+    const QString kind = readText(json, texts, "kind", "card.kind", QStringLiteral("note"));
     card.kind = enumFromName<IdeaMapCardKind>(kind).value_or(IdeaMapCardKind::note);
     card.bookNodeId = readNullableInteger(json, "bookNodeId");
     card.planningItemId = readNullableInteger(json, "planningItemId");
-    card.referenceTitle = readOptionalText(json, "referenceTitle", "card.referenceTitle");
+    card.referenceTitle = readOptionalText(json, texts, "referenceTitle", "card.referenceTitle");
     card.imageId = readNullableInteger(json, "imageId");
     card.x = readNumber(json, "x", "card.x");
     card.y = readNumber(json, "y", "card.y");
     card.width = readPositiveNumber(json, "width", "card.width");
     card.height = readPositiveNumber(json, "height", "card.height");
-    card.title = takeText(json, "title", "card.title");
-    card.body = takeText(json, "body", "card.body");
+    card.title = readUtf8Text(json, texts, "title", "card.title");
+    card.body = readUtf8Text(json, texts, "body", "card.body");
     card.colorValue = readColor(json, "colorValue", kDefaultIdeaMapCardColor);
     return card;
 }
 
-TransferConnection readConnection(const Json &json)
+TransferConnection readConnection(const Json &json, const LongStrings &texts)
 {
     if (!json.is_object())
         failInvalidObject();
@@ -499,17 +516,17 @@ TransferConnection readConnection(const Json &json)
     connection.from = readInteger(json, "from", "connection.from");
     connection.to = readInteger(json, "to", "connection.to");
     connection.directed = readFlag(json, "directed", "connection.directed", true);
-    connection.label = readText(json, "label", "connection.label", QString());
+    connection.label = readText(json, texts, "label", "connection.label", QString());
     return connection;
 }
 
-TransferGroup readGroup(const Json &json)
+TransferGroup readGroup(const Json &json, const LongStrings &texts)
 {
     if (!json.is_object())
         failInvalidObject();
     TransferGroup group;
     // A blank title reads like a missing one instead of failing the import.
-    group.title = ecma::trim(readText(json, "title", "group.title", kDefaultGroupTitle));
+    group.title = ecma::trim(readText(json, texts, "title", "group.title", kDefaultGroupTitle));
     if (group.title.isEmpty())
         group.title = kDefaultGroupTitle;
     group.x = readNumber(json, "x", "group.x");
@@ -521,22 +538,22 @@ TransferGroup readGroup(const Json &json)
     return group;
 }
 
-TransferImage readImage(const Json &json)
+TransferImage readImage(const Json &json, const LongStrings &texts)
 {
     if (!json.is_object())
         failInvalidObject();
     TransferImage image;
     // The data comes first, so an empty image is reported even without an id.
-    const auto data = readBase64(json, "data", "image.data", "An imported image is not valid Base64.");
+    const auto data = readBase64(json, texts, "data", "image.data", "An imported image is not valid Base64.");
     if (!data || data->isEmpty())
         fail(QStringLiteral("An imported image is empty."));
     image.dataSize = requireReadableImage(*data);
     image.data = *data;
     image.id = readInteger(json, "id", "image.id");
-    image.name = readText(json, "name", "image.name", QStringLiteral("image.png"));
-    image.mimeType = readText(json, "mimeType", "image.mimeType", QStringLiteral("image/png"));
+    image.name = readText(json, texts, "name", "image.name", QStringLiteral("image.png"));
+    image.mimeType = readText(json, texts, "mimeType", "image.mimeType", QStringLiteral("image/png"));
     const auto thumbnail =
-        readBase64(json, "thumbnail", "image.thumbnail", "An imported thumbnail is not valid Base64.");
+        readBase64(json, texts, "thumbnail", "image.thumbnail", "An imported thumbnail is not valid Base64.");
     if (thumbnail && !thumbnail->isEmpty()) {
         image.thumbnailSize = *thumbnail == image.data ? image.dataSize : requireReadableImage(*thumbnail);
         image.thumbnail = *thumbnail;
@@ -546,15 +563,16 @@ TransferImage readImage(const Json &json)
     }
     image.width = readPixelSize(json, "width");
     image.height = readPixelSize(json, "height");
-    image.altText = readOptionalText(json, "altText", "image.altText");
-    image.caption = readOptionalText(json, "caption", "image.caption");
-    image.rights = readOptionalText(json, "rights", "image.rights");
+    image.altText = readOptionalText(json, texts, "altText", "image.altText");
+    image.caption = readOptionalText(json, texts, "caption", "image.caption");
+    image.rights = readOptionalText(json, texts, "rights", "image.rights");
     return image;
 }
 
 // Builds the parsed value as the parser's own builder does (a repeated key
 // keeps its last value), but takes each string over from the parser instead
-// of copying it: a text of tens of megabytes is held once.
+// of copying it, and puts a marker of the decoded text in place of each long
+// string the parser was led past.
 class TakingJsonBuilder
 {
 public:
@@ -564,14 +582,19 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit TakingJsonBuilder(Json &root) : m_root(root) {}
+    TakingJsonBuilder(Json &root, LongStrings &longStrings) : m_root(root), m_longStrings(longStrings) {}
 
     bool null() { return place(Json(nullptr)); }
     bool boolean(bool value) { return place(Json(value)); }
     bool number_integer(number_integer_t value) { return place(Json(value)); }
     bool number_unsigned(number_unsigned_t value) { return place(Json(value)); }
     bool number_float(number_float_t value, const string_t &) { return place(Json(value)); }
-    bool string(string_t &value) { return place(Json(std::move(value))); }
+    bool string(string_t &value)
+    {
+        if (const std::ptrdiff_t skipped = m_longStrings.takeSkipped(); skipped >= 0)
+            return place(Json(LongStrings::marker(std::size_t(skipped))));
+        return place(Json(std::move(value)));
+    }
     bool binary(binary_t &value) { return place(Json::binary(std::move(value))); }
     bool start_object(std::size_t)
     {
@@ -584,6 +607,8 @@ public:
     }
     bool key(string_t &name)
     {
+        if (const std::ptrdiff_t skipped = m_longStrings.takeSkipped(); skipped >= 0)
+            name = string_t(m_longStrings.decoded(std::size_t(skipped)));
         m_member = &(*m_open.back())[std::move(name)];
         return true;
     }
@@ -630,6 +655,7 @@ private:
     }
 
     Json &m_root;
+    LongStrings &m_longStrings;
     // The containers being filled, innermost last; an open container is the
     // last value of its own container, which therefore does not grow
     // (and move it) until it is closed.
@@ -638,28 +664,33 @@ private:
 };
 
 // The first failure ends the parse: size, shape, JSON, format, board, cards,
-// connections, groups, images. The bytes are let go once parsed: the caller
-// that hands them over keeps no second copy of a large file meanwhile.
+// connections, groups, images. The long strings are decoded in the bytes
+// handed over (the caller keeps no second copy of a large file meanwhile),
+// which the document keeps when the cards' texts are most of them and lets
+// go otherwise.
 TransferDocument parse(QByteArray bytes, qsizetype maxFileBytes)
 {
     if (bytes.size() > maxFileBytes)
         fail(QStringLiteral("The idea map file is too large."));
-    checkJsonShape(bytes);
+    LongStrings longStrings;
+    checkJsonShape(bytes, longStrings);
+    longStrings.decodeIn(bytes);
 
     Json root;
     try {
-        TakingJsonBuilder builder(root);
-        Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder);
-        bytes = QByteArray();
+        TakingJsonBuilder builder(root, longStrings);
+        Json::sax_parse(longStrings.begin(bytes), longStrings.end(bytes), &builder);
     } catch (const Json::parse_error &error) {
-        fail(QStringLiteral("Idea map JSON is malformed near byte %1.").arg(qulonglong(error.byte)));
+        fail(QStringLiteral("Idea map JSON is malformed near byte %1.")
+                 .arg(qulonglong(longStrings.fileByte(error.byte))));
     } catch (const Json::exception &) {
         fail(QStringLiteral("Idea map JSON holds a number out of range."));
     }
 
     if (!root.is_object())
         fail(QStringLiteral("Idea map JSON must contain an object."));
-    const QString format = readText(root, "format", "format", QString());
+    const LongStrings &texts = longStrings;
+    const QString format = readText(root, texts, "format", "format", QString());
     if (format != QLatin1String(kWrittenFormat) && format != QLatin1String(kOlderFormat))
         fail(QStringLiteral("Unsupported idea map format."));
     const Json *board = member(root, "board");
@@ -667,16 +698,15 @@ TransferDocument parse(QByteArray bytes, qsizetype maxFileBytes)
         failInvalidObject();
 
     TransferDocument document;
-    document.title = ecma::trim(readText(*board, "title", "board.title", kImportedTitle));
+    document.title = ecma::trim(readText(*board, texts, "title", "board.title", kImportedTitle));
     if (document.title.isEmpty())
         document.title = kImportedTitle;
 
-    // The cards' texts are taken out of the parsed value.
-    Json &cards = const_cast<Json &>(listOrEmpty(root, "cards", IdeaMapExchangeService::kMaxCards,
-                                                 "An idea map file may hold at most 10000 cards."));
+    const Json &cards = listOrEmpty(root, "cards", IdeaMapExchangeService::kMaxCards,
+                                    "An idea map file may hold at most 10000 cards.");
     document.cards.reserve(cards.size());
-    for (Json &card : cards)
-        document.cards.push_back(readCard(card));
+    for (const Json &card : cards)
+        document.cards.push_back(readCard(card, texts));
     std::unordered_set<qint64> cardIds;
     for (const TransferCard &card : document.cards) {
         if (!cardIds.insert(card.id).second)
@@ -690,7 +720,7 @@ TransferDocument parse(QByteArray bytes, qsizetype maxFileBytes)
                                           "An idea map file may hold at most 100000 connections.");
     std::set<std::tuple<qint64, qint64, bool, QString>> seen;
     for (const Json &json : connections) {
-        TransferConnection connection = readConnection(json);
+        TransferConnection connection = readConnection(json, texts);
         if (!cardIds.contains(connection.from) || !cardIds.contains(connection.to)
             || connection.from == connection.to)
             continue;
@@ -705,13 +735,33 @@ TransferDocument parse(QByteArray bytes, qsizetype maxFileBytes)
                                      "An idea map file may hold at most 10000 groups.");
     document.groups.reserve(groups.size());
     for (const Json &group : groups)
-        document.groups.push_back(readGroup(group));
+        document.groups.push_back(readGroup(group, texts));
 
     const Json &images = listOrEmpty(root, "images", IdeaMapExchangeService::kMaxImages,
                                      "An idea map file may hold at most 10000 images.");
     document.images.reserve(images.size());
     for (const Json &image : images)
-        document.images.push_back(readImage(image));
+        document.images.push_back(readImage(image, texts));
+
+    // The long texts of the cards stay where they were decoded when they
+    // make most of the file; else they are copied out and the file goes.
+    qsizetype inFile = 0;
+    for (const TransferCard &card : document.cards) {
+        for (const QByteArray *text : {&card.title, &card.body}) {
+            if (longStrings.holds(std::string_view(text->constData(), std::size_t(text->size()))))
+                inFile += text->size();
+        }
+    }
+    if (inFile > 0 && inFile >= bytes.size() / 2) {
+        document.source = std::move(bytes);
+    } else if (inFile > 0) {
+        for (TransferCard &card : document.cards) {
+            for (QByteArray *text : {&card.title, &card.body}) {
+                if (longStrings.holds(std::string_view(text->constData(), std::size_t(text->size()))))
+                    *text = QByteArray(text->constData(), text->size());
+            }
+        }
+    }
     return document;
 }
 
@@ -745,7 +795,7 @@ public:
         if (card.kind == IdeaMapCardKind::note)
             return std::nullopt;
         const QString wanted =
-            ecma::trim(card.referenceTitle ? *card.referenceTitle : QString::fromStdString(card.title));
+            ecma::trim(card.referenceTitle ? *card.referenceTitle : QString::fromUtf8(card.title));
         switch (card.kind) {
         case IdeaMapCardKind::note:
             return std::nullopt;
@@ -1111,7 +1161,8 @@ IdeaMapImportResult IdeaMapExchangeService::importPrepared(const IdeaMapPrepared
             }
             const QPointF at = placement.at(card.x, card.y);
             cardIds[card.id] = database.createIdeaMapCard(
-                target, kind, QUtf8StringView(card.title), QUtf8StringView(card.body), at.x(), at.y(),
+                target, kind, QUtf8StringView(card.title.constData(), card.title.size()),
+                QUtf8StringView(card.body.constData(), card.body.size()), at.x(), at.y(),
                 std::clamp(card.width, idea_map_board::kCardMinWidth, idea_map_board::kCardMaxWidth),
                 std::clamp(card.height, idea_map_board::kCardMinHeight,
                            idea_map_board::kCardMaxHeight),

@@ -72,6 +72,7 @@ TEST(IdeaMapCardRulesTest, CollapsedGroupsFiltersAndSearchDecideWhatShows)
     // Centres: exactly on the right edge (hidden), one pixel outside (shown).
     IdeaMapCard onEdge = card(1, 620 - 116, 100);
     IdeaMapCard outside = card(2, 621 - 116, 100);
+    outside.body = QStringLiteral("The Ferry leaves at dawn");
     IdeaMapCard picture = card(3, 1000, 0);
     picture.imageId = 9;
     IdeaMapCard chapter = card(4, 1000, 300, IdeaMapCardKind::bookNode);
@@ -103,6 +104,11 @@ TEST(IdeaMapCardRulesTest, CollapsedGroupsFiltersAndSearchDecideWhatShows)
         {IdeaMapFilter::all, QStringLiteral("old title"), {}},
         // An item that is gone is searched by the card's stored title.
         {IdeaMapFilter::all, QStringLiteral("card 5"), {5}},
+        // The text is searched too, whatever its case, and title and text
+        // read as one with a space between them.
+        {IdeaMapFilter::all, QStringLiteral("ferry"), {2}},
+        {IdeaMapFilter::all, QStringLiteral("card 2 the"), {2}},
+        {IdeaMapFilter::all, QStringLiteral("2the"), {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ids(visibleCards(cards, {folded}, c.filter, c.query, references)), c.shown)

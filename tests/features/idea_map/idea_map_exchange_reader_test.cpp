@@ -5,11 +5,14 @@
 #include "features/media/book_image_processor.h"
 #include "idea_map_test_project.h"
 
+#include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 
 #include <nlohmann/json.hpp>
 #include <QImage>
 #include <functional>
+#include <optional>
+#include <vector>
 
 using namespace zembra;
 using namespace zembra::testing;
@@ -439,4 +442,78 @@ TEST_F(IdeaMapExchangeReaderTest, KeepsOnlyConnectionsTheImportWillCreate)
                                            }),
                                            IdeaMapImportMode::newBoard, {}, {}, *db, boardId);
     EXPECT_EQ(db->listIdeaMapConnections(result.boardId).size(), 1u);
+}
+
+// Long strings are decoded apart from the JSON parser, and must read exactly
+// as the parser reads them: every escape, surrogate pairs, characters of
+// every width up to the closing quote, and, for anything ill-formed or
+// unterminated, the parser's own error at the parser's own byte. The parser
+// itself, reading the same bytes, tells what each case should give.
+TEST_F(IdeaMapExchangeReaderTest, LongStringsReadAsTheJsonParserReadsThem)
+{
+    // Text around each case, long enough to be taken apart from the parser.
+    const QByteArray before = QStringLiteral("\u0421\u0442\u0430\u0440\u044b\u0439 keeper ").toUtf8().repeated(400);
+    const QByteArray after = QByteArray("and the ferry ").repeated(400);
+    const QByteArray head = "{\"format\":\"zembra-idea-map-v3\",\"board\":{\"title\":\"";
+    const auto titled = [&](const QByteArray &inner) { return head + before + inner + after + "\"}}"; };
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        // Fixed when the parser accepts the bytes but the reader must not.
+        QString message = {};
+    };
+    const std::vector<Case> cases = {
+        {"every escape", titled(R"(\" \\ \/ \b \f \n \r \t \u00e9 \u0000 \u20AC \u20ac)")},
+        {"surrogate pairs", titled(R"(\ud83c\udf0a \uD83C\uDF0A)")},
+        {"a lone high surrogate", titled(R"(\ud83c x)")},
+        {"a high surrogate before another escape", titled(R"(\ud83c\u0041)")},
+        {"a lone low surrogate", titled(R"(\udf0a)")},
+        {"an unknown escape", titled(R"(\x)")},
+        {"a short \\u escape", titled(R"(\u12 )")},
+        {"a raw control character", titled("\x01")},
+        {"ill-formed UTF-8", titled("\xC3\x28")},
+        {"an overlong form", titled("\xC0\xAF")},
+        {"a surrogate in UTF-8", titled("\xED\xA0\x80")},
+        {"past U+10FFFF", titled("\xF4\x90\x80\x80")},
+        {"a four-byte character", titled("\xF0\x9F\x8C\x8A")},
+        {"a character cut by the closing quote", head + before + "\xE2\x82\"}}"},
+        {"a whole character before the closing quote", head + before + "\xE2\x82\xAC\"}}"},
+        {"an escaped backslash before the closing quote", head + before + "\\\\\"}}"},
+        {"an escaped quote before the closing one", head + before + "\\\"\"}}"},
+        {"a closing quote as the file's last byte", head + before + "\""},
+        {"no closing quote", head + before},
+        {"an escaped quote as the file's last bytes", head + before + "\\\""},
+        {"a long key", "{\"" + before + "\":1,\"format\":\"zembra-idea-map-v3\",\"board\":{\"title\":\"Keyed\"}}"},
+        {"an error after two long strings",
+         "{\"a\":\"" + before + "\",\"b\":\"" + after + "\",\"format\":\"zembra-idea-map-v3\",\"board\":{},\"x\":tru}"},
+        {"an ill-formed long string after a good one",
+         "{\"a\":\"" + before + "\",\"format\":\"zembra-idea-map-v3\",\"board\":{\"title\":\"" + after + "\xC3\x28\"}}"},
+        {"a number running into a long string", "{\"x\":12\"" + before + "\"}"},
+        {"a long string at the top", "\"" + before + "\"", QStringLiteral("Idea map JSON must contain an object.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A buffer of exactly the file's size, so that reading past its end
+        // shows under the address sanitizer.
+        const std::vector<char> exact(c.bytes.begin(), c.bytes.end());
+        const QByteArray bytes = QByteArray::fromRawData(exact.data(), qsizetype(exact.size()));
+        QString expected = c.message;
+        std::optional<QString> title;
+        try {
+            const nlohmann::json parsed = nlohmann::json::parse(c.bytes.begin(), c.bytes.end());
+            if (expected.isEmpty())
+                title = ecma::trim(QString::fromStdString(parsed["board"]["title"].get<std::string>()));
+        } catch (const nlohmann::json::parse_error &error) {
+            expected = QStringLiteral("Idea map JSON is malformed near byte %1.").arg(qulonglong(error.byte));
+        }
+        try {
+            const IdeaMapImportAnalysis analysis = service.analyze(bytes, {}, {});
+            ASSERT_TRUE(title.has_value()) << "accepted";
+            EXPECT_TRUE(analysis.title == *title) << "the title differs";
+        } catch (const FormatError &error) {
+            EXPECT_EQ(error.message().toStdString(), expected.toStdString());
+        }
+    }
 }

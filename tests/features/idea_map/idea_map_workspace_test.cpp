@@ -331,6 +331,21 @@ TEST_F(IdeaMapWorkspaceTest, TheInspectorsSizeStepsClampAndStillWrite)
     EXPECT_EQ(find(db->listIdeaMapGroups(boardId()), group).colorValue, 0x33866AB3);
 }
 
+// A card text of megabytes reaches the inspector only as far as its lines
+// show it: the label neither holds nor lays out the whole text.
+TEST_F(IdeaMapWorkspaceTest, TheInspectorTakesOnlyTheShownPartOfALongText)
+{
+    const QString body = QStringLiteral("The keeper wrote a letter at dawn. ").repeated(60'000);
+    const qint64 card = db->createIdeaMapCard(db->getOrCreateIdeaMapBoard().id, IdeaMapCardKind::note,
+                                              QStringLiteral("Letters"), body, 100, 100, 232, 132);
+    open();
+    board().gestures().selectCard(card, false);
+    const QString shown = inspectorText(QStringLiteral("ideaMapInspectorBody"));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.size(), 10'000);
+    EXPECT_TRUE(body.startsWith(shown));
+}
+
 TEST_F(IdeaMapWorkspaceTest, TheInspectorFollowsTheSelection)
 {
     const qint64 a = note(QStringLiteral("Harbour"), 100, 100);
