@@ -117,6 +117,22 @@ public:
     }
 };
 
+// A window with one flat text-style button, popups kept inside windows.
+struct ButtonHost
+{
+    ButtonHost()
+    {
+        keepPopupsInsideWindows();
+        host.resize(400, 300);
+        styles = new PaintedToolButton(&host);
+        styles->setText(QStringLiteral("Text styles"));
+        styles->setAutoRaise(true);
+    }
+
+    QWidget host;
+    PaintedToolButton *styles = nullptr;
+};
+
 class ClosedMenuTest : public testing::TestWithParam<Closing>
 {
 };
@@ -125,12 +141,9 @@ class ClosedMenuTest : public testing::TestWithParam<Closing>
 // plain again: neither under the pointer nor pressed.
 TEST_P(ClosedMenuTest, leavesItsButtonDrawnPlain)
 {
-    keepPopupsInsideWindows();
-    QWidget host;
-    host.resize(400, 300);
-    auto *styles = new PaintedToolButton(&host);
-    styles->setText(QStringLiteral("Text styles"));
-    styles->setAutoRaise(true);
+    ButtonHost fixture;
+    QWidget &host = fixture.host;
+    PaintedToolButton *styles = fixture.styles;
     styles->setPopupMode(QToolButton::InstantPopup);
     styles->setGeometry(20, 20, 40, 40);
     auto *menu = new QMenu(styles);
@@ -184,12 +197,9 @@ INSTANTIATE_TEST_SUITE_P(PopupPlacement, ClosedMenuTest,
 // told the pointer left and is painted plain.
 TEST(PopupPlacement, AControlThePointerLeftWhileAPopupHeldItIsPaintedPlainOnceThePopupCloses)
 {
-    keepPopupsInsideWindows();
-    QWidget host;
-    host.resize(400, 300);
-    auto *styles = new PaintedToolButton(&host);
-    styles->setText(QStringLiteral("Text styles"));
-    styles->setAutoRaise(true);
+    ButtonHost fixture;
+    QWidget &host = fixture.host;
+    PaintedToolButton *styles = fixture.styles;
     styles->setGeometry(20, 20, 40, 40);
     auto *other = new QWidget(&host);
     other->setGeometry(200, 200, 100, 60);
