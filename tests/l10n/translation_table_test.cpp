@@ -567,7 +567,7 @@ QStringList countsBuiltIn(const QString &source, const QString &where)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1217u);
+    EXPECT_EQ(table.size(), 1218u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);
@@ -591,6 +591,37 @@ TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
     // The texts left English are not keys.
     for (const QString &text : keptEnglish)
         EXPECT_EQ(russianTranslation(text), nullptr) << text.toStdString();
+}
+
+// Whether a Russian text calls AI by its English letters: "AI" as a word of
+// its own or the start of a compound ("AI-правка"), not a part of a name
+// ("OpenAI").
+namespace {
+bool saysAiInLatin(const QString &russian)
+{
+    static const QRegularExpression latinAi(QStringLiteral("(?<![A-Za-z])AI(?![A-Za-z])"));
+    return russian.contains(latinAi);
+}
+} // namespace
+
+// The Russian interface has one word for AI: ИИ, beside it or in a compound.
+// A name that holds the letters (GPT, OpenAI) stays as it is.
+TEST(TranslationTable, russianValuesCallAiByOneWord)
+{
+    EXPECT_TRUE(saysAiInLatin(QStringLiteral("AI-правка")));
+    EXPECT_TRUE(saysAiInLatin(QStringLiteral("Признаки AI")));
+    EXPECT_TRUE(saysAiInLatin(QStringLiteral("Ответ AI: ")));
+    EXPECT_FALSE(saysAiInLatin(QStringLiteral("ИИ-анализ")));
+    EXPECT_FALSE(saysAiInLatin(QStringLiteral("Настройки GPT")));
+    EXPECT_FALSE(saysAiInLatin(QStringLiteral("Ключ OpenAI")));
+
+    for (const TranslationRow &row : translationTable())
+        EXPECT_FALSE(saysAiInLatin(QString::fromUtf8(row.russian))) << row.english << " -> " << row.russian;
+    for (const PluralRow &row : pluralTable())
+        for (const char *form : {row.russianOne, row.russianFew, row.russianMany})
+            EXPECT_FALSE(saysAiInLatin(QString::fromUtf8(form))) << row.englishOther << " -> " << form;
+    for (const char *name : namesInEveryLanguage())
+        EXPECT_FALSE(saysAiInLatin(QString::fromUtf8(name))) << "AI is translated, not a name: " << name;
 }
 
 TEST(TranslationTable, everyTextTheCodeShowsIsAKey)

@@ -54,7 +54,7 @@ PlanningDraftDialog::PlanningDraftDialog(const QString &title, PlanningItemType 
     auto *fields = new QVBoxLayout(content);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(planning_dialog::fieldSpacing);
-    fields->addWidget(labelledField(uiKey("Name"), _name));
+    fields->addWidget(labelledField(planningKindLook(type).nameLabel, _name));
     fields->addWidget(labelledField(uiKey("Summary"), _summary));
     const auto attributeFields = planningAttributeFields(type);
     for (const PlanningAttributeField &field : attributeFields) {

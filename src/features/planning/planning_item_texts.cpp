@@ -42,15 +42,16 @@ PlanningKindLook planningKindLook(PlanningItemType type)
 {
     switch (type) {
     case PlanningItemType::character:
-        return {uiKey("Cast"), uiKey("Character"), uiKey("New character"), "person"};
+        return {uiKey("Cast"), uiKey("Character"), uiKey("New character"), "person", uiKey("Name|character")};
     case PlanningItemType::location:
-        return {uiKey("Places"), uiKey("Location"), uiKey("New location"), "place"};
+        return {uiKey("Places"), uiKey("Location"), uiKey("New location"), "place", uiKey("Name")};
     case PlanningItemType::plotThread:
-        return {uiKey("Plots"), uiKey("Plot thread"), uiKey("New plot thread"), "timeline"};
+        return {uiKey("Plots"), uiKey("Plot thread"), uiKey("New plot thread"), "timeline", uiKey("Name")};
     case PlanningItemType::note:
         break;
     }
-    return {uiKey("Notes"), uiKey("Project note"), uiKey("New project note"), "sticky_note_2"};
+    return {uiKey("Notes"), uiKey("Project note"), uiKey("New project note"), "sticky_note_2",
+            uiKey("Name")};
 }
 
 std::span<const PlanningAttributeField> planningAttributeFields(PlanningItemType type)

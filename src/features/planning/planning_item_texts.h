@@ -18,6 +18,9 @@ struct PlanningKindLook
     // The title of the dialog that creates one.
     const char *newItemTitle;
     const char *icon;
+    // The draft dialog's label of the name field: a person's name is not a
+    // thing's title in Russian.
+    const char *nameLabel;
 };
 
 PlanningKindLook planningKindLook(PlanningItemType type);

@@ -6,6 +6,7 @@
 #include "features/planning/planning_mode_controller.h"
 #include "features/planning/planning_pane.h"
 #include "features/planning/planning_grid_workspace.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "planning/planning_test_project.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,23 +123,40 @@ TEST_F(PlanningPaneTest, AnOpenItemDialogKeepsWhatWasTypedWhenTheProgramEnds)
     EXPECT_FALSE(dialogs.askPlanningDraft(nullptr, QStringLiteral("New note"), PlanningItemType::note, std::nullopt));
 }
 
+// A person has a name ("Имя"); a place, a thread and a note have a title
+// ("Название"), though English calls both "Name".
 TEST_F(PlanningPaneTest, TheDraftDialogHasTheFieldsOfItsKind)
 {
     const struct {
         PlanningItemType type;
         size_t fields;
         int height;
+        const char *russianNameLabel;
     } cases[] = {
-        {PlanningItemType::character, 7, PlanningDraftDialog::heightWithAttributes},
-        {PlanningItemType::location, 4, PlanningDraftDialog::heightWithAttributes},
-        {PlanningItemType::plotThread, 0, PlanningDraftDialog::heightWithoutAttributes},
-        {PlanningItemType::note, 0, PlanningDraftDialog::heightWithoutAttributes},
+        {PlanningItemType::character, 7, PlanningDraftDialog::heightWithAttributes, "Имя"},
+        {PlanningItemType::location, 4, PlanningDraftDialog::heightWithAttributes, "Название"},
+        {PlanningItemType::plotThread, 0, PlanningDraftDialog::heightWithoutAttributes, "Название"},
+        {PlanningItemType::note, 0, PlanningDraftDialog::heightWithoutAttributes, "Название"},
     };
+    const auto nameLabel = [](const PlanningDraftDialog &dialog) {
+        const QWidget *name = dialog.findChild<QWidget *>(QStringLiteral("planningDraftName"));
+        for (const QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->buddy() == name)
+                return label->text();
+        return QStringLiteral("<no label>");
+    };
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
     for (const auto &c : cases) {
         SCOPED_TRACE(enumName(c.type).toStdString());
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
         PlanningDraftDialog dialog(QStringLiteral("New"), c.type, std::nullopt);
         EXPECT_EQ(dialog.attributeFields().size(), c.fields);
         EXPECT_EQ(dialog.findChild<QScrollArea *>(QStringLiteral("planningDraftScroll"))->height(), c.height);
+        EXPECT_EQ(nameLabel(dialog), QStringLiteral("Name"));
+
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+        const PlanningDraftDialog russian(QStringLiteral("Новый"), c.type, std::nullopt);
+        EXPECT_EQ(nameLabel(russian), QString::fromUtf8(c.russianNameLabel));
     }
 }
 
