@@ -49,7 +49,7 @@ std::vector<const ScreenRecipe *> newScreens()
 
 // Latin words that are names rather than English: formats and the like.
 const QSet<QString> namesKeptAsTheyAre{
-    QStringLiteral("AI"), QStringLiteral("DOCX"), QStringLiteral("EPUB"), QStringLiteral("PDF"),
+    QStringLiteral("DOCX"), QStringLiteral("EPUB"), QStringLiteral("PDF"),
     QStringLiteral("Markdown"), QStringLiteral("A4"), QStringLiteral("A5"),
 };
 
@@ -63,7 +63,7 @@ QStringList englishWords(const QString &text)
     QStringList words;
     for (auto tokens = token.globalMatch(text); tokens.hasNext();) {
         QString found = tokens.next().captured();
-        // A compound is painted in runs by script: "AI-" of "AI-анализ".
+        // A compound is painted in runs by script: "PDF-" of "PDF-файл".
         while (found.endsWith(u'-'))
             found.chop(1);
         if (found.contains(identifier) || namesKeptAsTheyAre.contains(found))

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QLocale>
 #include <QMenu>
@@ -162,15 +163,19 @@ std::shared_ptr<ProjectDatabase> structureBook(const ScreenContext &context)
 constexpr int kPaneWidth = 340;
 
 // The structure pane with the second chapter selected, and one of its menus
-// drawn open where it pops up.
+// drawn open where it pops up; or (which 3) the third chapter, a short
+// title, selected and dragged by its handle.
 QWidget *structureWithMenu(const ScreenContext &context, int which)
 {
     auto db = structureBook(context);
     BookStructurePaneInputs in;
     in.projectPath = db->path();
     in.nodes = db->listNodes();
-    for (const BookNode &node : in.nodes) {
-        if (node.nodeType == BookNodeType::chapter && node.title.contains(QLatin1Char('2'))) {
+    const QChar selected = which == 3 ? u'3' : u'2';
+    for (BookNode &node : in.nodes) {
+        if (node.nodeType == BookNodeType::chapter && node.title.contains(selected)) {
+            if (which == 3)
+                node.title = pick(context, "Buffet", "Буфет");
             in.selectedNodeId = node.id;
             in.selectedNode = node;
         }
@@ -199,7 +204,7 @@ QWidget *structureWithMenu(const ScreenContext &context, int which)
         menu = pane->exportMenu();
         auto *button = pane->findChild<QWidget *>(QStringLiteral("structure-export-menu"));
         at = button ? button->mapTo(page, QPoint(0, button->height())) : QPoint(120, 48);
-    } else {
+    } else if (which == 2) {
         // A click on the selected row's status chip opens its menu.
         StructureTreeView *tree = pane->tree();
         const QRect row = tree->rowRect(*in.selectedNodeId);
@@ -209,6 +214,19 @@ QWidget *structureWithMenu(const ScreenContext &context, int which)
         QApplication::sendEvent(tree->viewport(), &press);
         menu = tree->statusMenu();
         at = tree->viewport()->mapTo(page, chip.bottomLeft());
+    } else {
+        // The row's card as the pointer carries it, a little below and to
+        // the left of its handle, which stays faded in place.
+        StructureTreeView *tree = pane->tree();
+        tree->rowDelegate()->setDraggedNodeId(in.selectedNodeId);
+        const QRect handle = StructureTreeDelegate::handleRect(tree->rowRect(*in.selectedNodeId));
+        auto *card = new QLabel(page);
+        card->setObjectName(QStringLiteral("structureDragCard"));
+        card->setPixmap(tree->dragCard(in.selectedNode->title).picture);
+        card->adjustSize();
+        card->move(tree->viewport()->mapTo(page, handle.center() + QPoint(-card->width() / 2, 48)));
+        card->show();
+        card->raise();
     }
     if (menu) {
         menu->hide();
@@ -306,6 +324,8 @@ const RegisterScreen exportMenuScreen{{QStringLiteral("structure_export_menu"), 
                                        [](const ScreenContext &c) { return structureWithMenu(c, 1); }}};
 const RegisterScreen statusMenuScreen{{QStringLiteral("structure_status_menu"), {kPaneWidth + 260, 560},
                                        [](const ScreenContext &c) { return structureWithMenu(c, 2); }}};
+const RegisterScreen dragScreen{{QStringLiteral("structure_drag"), {kPaneWidth + 260, 560},
+                                 [](const ScreenContext &c) { return structureWithMenu(c, 3); }}};
 const RegisterScreen focusScreen{{QStringLiteral("workspace_focus_1400x900"), {1400, 900},
                                   [](const ScreenContext &c) { return buildWindow(c, WindowState::focus); }}};
 const RegisterScreen folderScreen{{QStringLiteral("workspace_folder_1200x800"), {1200, 800},

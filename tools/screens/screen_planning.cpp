@@ -82,6 +82,14 @@ QWidget *buildDraftDialog(const ScreenContext &screen)
                                           anna.type, anna), s);
 }
 
+QWidget *buildLocationDraftDialog(const ScreenContext &screen)
+{
+    const Sample s = sample(screen);
+    const PlanningItem place = firstOf(*s.db, PlanningItemType::location);
+    return owning(new PlanningDraftDialog(uiTemplate(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), place.name}}),
+                                          place.type, place), s);
+}
+
 QWidget *buildNoteDraftDialog(const ScreenContext &)
 {
     return new PlanningDraftDialog(uiText(QStringLiteral("New project note")), PlanningItemType::note, std::nullopt);
@@ -147,6 +155,8 @@ const RegisterScreen arcGridScreen{{QStringLiteral("character_arc_grid"), {1400,
 const RegisterScreen plotGridScreen{{QStringLiteral("plot_grid"), {1400, 900},
                                      [](const ScreenContext &c) { return gridDialog(c, Kind::plotThreads); }}};
 const RegisterScreen draftScreen{{QStringLiteral("planning_draft_dialog"), {600, 0}, &buildDraftDialog}};
+const RegisterScreen locationDraftScreen{
+    {QStringLiteral("planning_location_draft_dialog"), {600, 0}, &buildLocationDraftDialog}};
 const RegisterScreen noteDraftScreen{{QStringLiteral("planning_note_draft_dialog"), {600, 0}, &buildNoteDraftDialog}};
 const RegisterScreen deleteScreen{{QStringLiteral("planning_delete_dialog"), {480, 0}, &buildDeleteDialog}};
 const RegisterScreen relationshipsScreen{

@@ -14,6 +14,7 @@
 #include "ui_kit/chip_flow_layout.h"
 #include "ui_kit/number_format.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -34,6 +36,8 @@ constexpr int pagePadding = 16;
 constexpr int cardWidth = 190;
 constexpr int cardHeight = 104;
 constexpr int cardGap = 10;
+// The border of a card's frame, inside which its layout lies.
+constexpr int cardBorder = 1;
 constexpr int cardIconGap = 8;
 constexpr int summaryWidth = 154;
 constexpr int panelWidth = 340;
@@ -100,6 +104,13 @@ public:
     QString fullText() const { return _full; }
     QSize sizeHint() const override { return {0, lines * fontMetrics().lineSpacing()}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Whether a text fits the lines at a width, broken between words.
+    static bool fitsAt(const QFontMetrics &metrics, const QString &text, int width)
+    {
+        width = std::max(1, width);
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+        return needed.height() <= lines * metrics.lineSpacing() && needed.width() <= width;
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -117,12 +128,7 @@ protected:
     }
 
 private:
-    bool fits(const QString &text) const
-    {
-        const QFontMetrics metrics = fontMetrics();
-        const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(1, width()), 1 << 20), Qt::TextWordWrap, text);
-        return needed.height() <= lines * metrics.lineSpacing() && needed.width() <= std::max(1, width());
-    }
+    bool fits(const QString &text) const { return fitsAt(fontMetrics(), text, width()); }
     void fit()
     {
         if (width() <= 0)
@@ -191,42 +197,93 @@ QFrame *cardFrame(const QString &objectName)
     auto *frame = new QFrame;
     frame->setObjectName(objectName);
     // ".QFrame": the frame itself, not the labels (frames too) inside it.
-    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: 1px solid %2; border-radius: 8px; }")
+    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border: %3px solid %2; border-radius: 8px; }")
                              .arg(themeColor(ColorRole::surfaceContainerLowest).name(),
-                                  themeColor(ColorRole::outline).name()));
+                                  themeColor(ColorRole::outline).name())
+                             .arg(cardBorder));
     return frame;
 }
 
-QWidget *metricCard(const QString &icon, const QString &label, const QString &value, const QString &caption = {})
+// One figure of a card: its icon, English label (translated when shown),
+// the value as shown and the English caption of its tooltip.
+struct Metric
 {
-    QFrame *card = cardFrame(metricCardName(label));
-    card->setFixedSize(cardWidth, cardHeight);
-    card->setProperty("value", value);
-    card->setProperty("caption", caption);
+    QString icon;
+    QString label;
+    QString value;
+    QString caption;
+};
+
+constexpr int cardPaddingX = 14;
+constexpr int cardPaddingY = 12;
+
+QFont metricValueFont()
+{
+    QFont font = textFont(AppTextStyle::titleLarge, QApplication::font());
+    font.setBold(true);
+    return font;
+}
+
+QFont metricLabelFont()
+{
+    return textFont(AppTextStyle::bodySmall, QApplication::font());
+}
+
+// The width the cards of one row share: the standard width, or wider where
+// a value ("4 страницы", "12 ч 30 мин") would not fit beside its icon or a
+// label would need a third line. Every card of the row takes it, so that
+// they stay one grid.
+int metricCardWidth(const std::vector<Metric> &metrics)
+{
+    const QFontMetricsF valueMetrics(metricValueFont());
+    const QFontMetrics labelMetrics(metricLabelFont());
+    int inner = cardWidth - 2 * (cardPaddingX + cardBorder);
+    for (const Metric &metric : metrics) {
+        // A pixel to spare: the elision measures the run as it is shaped.
+        const int value = int(std::ceil(valueMetrics.horizontalAdvance(metric.value))) + 1;
+        inner = std::max(inner, rowIconSize + cardIconGap + value);
+        const QString label = uiText(metric.label);
+        while (!TwoLineLabel::fitsAt(labelMetrics, label, inner) && inner < 4 * cardWidth)
+            ++inner;
+    }
+    return inner + 2 * (cardPaddingX + cardBorder);
+}
+
+QWidget *metricCard(const Metric &metric, int width)
+{
+    QFrame *card = cardFrame(metricCardName(metric.label));
+    card->setFixedSize(width, cardHeight);
+    card->setProperty("value", metric.value);
+    card->setProperty("caption", metric.caption);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
+    column->setContentsMargins(cardPaddingX, cardPaddingY, cardPaddingX, cardPaddingY);
     column->setSpacing(4);
     // The icon beside the figure leaves the label two lines: a long label
     // ("Средняя длина предложения") is read whole instead of cut.
     auto *top = new QHBoxLayout;
     top->setSpacing(cardIconGap);
-    top->addWidget(iconLabel(icon, rowIconSize, themeColor(ColorRole::primary)), 0, Qt::AlignVCenter);
-    auto *valueText = new ElidedLabel(value);
+    top->addWidget(iconLabel(metric.icon, rowIconSize, themeColor(ColorRole::primary)), 0, Qt::AlignVCenter);
+    auto *valueText = new ElidedLabel(metric.value);
     valueText->setObjectName(QStringLiteral("metricValue"));
-    applyTextStyle(valueText, AppTextStyle::titleLarge);
-    QFont bold = valueText->font();
-    bold.setBold(true);
-    valueText->setFont(bold);
+    valueText->setFont(metricValueFont());
     top->addWidget(valueText, 1);
     column->addLayout(top);
     column->addStretch(1);
-    auto *labelText = new TwoLineLabel(uiText(label));
+    auto *labelText = new TwoLineLabel(uiText(metric.label));
     labelText->setObjectName(QStringLiteral("metricLabel"));
-    applyTextStyle(labelText, AppTextStyle::bodySmall);
+    labelText->setFont(metricLabelFont());
     column->addWidget(labelText);
-    if (!caption.isEmpty())
-        Tooltip::attach(card, caption);
+    if (!metric.caption.isEmpty())
+        Tooltip::attach(card, metric.caption);
     return card;
+}
+
+// Adds the cards from..to of a row, all at the row's shared width.
+void addMetricCards(ChipFlowLayout *cards, const std::vector<Metric> &metrics, std::size_t from, std::size_t to)
+{
+    const int width = metricCardWidth(metrics);
+    for (std::size_t i = from; i < std::min(to, metrics.size()); ++i)
+        cards->addWidget(metricCard(metrics[i], width));
 }
 
 struct Tint
@@ -600,31 +657,26 @@ PageParts overviewParts(std::shared_ptr<const BookAnalyticsReport> report)
     ChipFlowLayout *cards = nullptr;
     page.add(wrappingRow(cardGap, cards));
     PageParts built{page.area, {}};
-    built.parts.push_back([report, cards]() {
-        cards->addWidget(
-            metricCard(QStringLiteral("notes"), QStringLiteral("Words"), formatGroupedInteger(report->words)));
-        cards->addWidget(metricCard(QStringLiteral("text_fields"), QStringLiteral("Characters with spaces"),
-                                    formatGroupedInteger(report->characters)));
-        cards->addWidget(metricCard(QStringLiteral("auto_stories"), QStringLiteral("Author sheets"),
-                                    decimalText(report->authorSheets, 2),
-                                    QStringLiteral("40,000 characters with spaces per author sheet")));
-        cards->addWidget(metricCard(QStringLiteral("description"), QStringLiteral("Standard pages"),
-                                    decimalText(report->standardPages, 1),
-                                    QStringLiteral("1,800 characters per standard manuscript page")));
+    const BookAnalyticsSettings &settings = report->settings;
+    auto metrics = std::make_shared<const std::vector<Metric>>(std::vector<Metric>{
+        {QStringLiteral("notes"), QStringLiteral("Words"), formatGroupedInteger(report->words), {}},
+        {QStringLiteral("text_fields"), QStringLiteral("Characters with spaces"),
+         formatGroupedInteger(report->characters), {}},
+        {QStringLiteral("auto_stories"), QStringLiteral("Author sheets"), decimalText(report->authorSheets, 2),
+         QStringLiteral("40,000 characters with spaces per author sheet")},
+        {QStringLiteral("description"), QStringLiteral("Standard pages"), decimalText(report->standardPages, 1),
+         QStringLiteral("1,800 characters per standard manuscript page")},
+        {QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"), pages(report->a4Pages),
+         perPage(settings.a4CharactersPerPage)},
+        {QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"), pages(report->a5Pages),
+         perPage(settings.a5CharactersPerPage)},
+        {QStringLiteral("schedule"), QStringLiteral("Reading time"), translatedReadingTime(report->readingMinutes),
+         countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
+                     QStringLiteral("{count} words per minute"))},
+        {QStringLiteral("comment"), QStringLiteral("Open comments|count"), QString::number(report->openComments), {}},
     });
-    built.parts.push_back([report, cards]() {
-        const BookAnalyticsSettings &settings = report->settings;
-        cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A4"),
-                                    pages(report->a4Pages), perPage(settings.a4CharactersPerPage)));
-        cards->addWidget(metricCard(QStringLiteral("crop_portrait"), QStringLiteral("Estimated A5"),
-                                    pages(report->a5Pages), perPage(settings.a5CharactersPerPage)));
-        cards->addWidget(metricCard(QStringLiteral("schedule"), QStringLiteral("Reading time"),
-                                    translatedReadingTime(report->readingMinutes),
-                                    countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
-                                                QStringLiteral("{count} words per minute"))));
-        cards->addWidget(metricCard(QStringLiteral("comment"), QStringLiteral("Open comments|count"),
-                                    QString::number(report->openComments)));
-    });
+    built.parts.push_back([metrics, cards]() { addMetricCards(cards, *metrics, 0, 4); });
+    built.parts.push_back([metrics, cards]() { addMetricCards(cards, *metrics, 4, 8); });
     built.parts.push_back([report, page]() {
         page.add(heading("Checks"));
         ChipFlowLayout *severities = nullptr;
@@ -675,29 +727,23 @@ PageParts textParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode 
     ChipFlowLayout *panels = nullptr;
     page.add(wrappingRow(panelGap, panels));
     PageParts built{page.area, {}};
-    built.parts.push_back([report, cards]() {
-        const BookTextAnalytics &analysis = report->text;
-        cards->addWidget(metricCard(QStringLiteral("short_text"), QStringLiteral("Average sentence"),
-                                    wordsOnAverage(analysis.averageSentenceWords)));
-        cards->addWidget(metricCard(QStringLiteral("subject"), QStringLiteral("Average paragraph"),
-                                    wordsOnAverage(analysis.averageParagraphWords)));
-        cards->addWidget(metricCard(QStringLiteral("notes"), QStringLiteral("Long sentences"),
-                                    QString::number(analysis.longSentences),
-                                    QStringLiteral("Sentences over 35 words")));
+    const BookTextAnalytics &analysis = report->text;
+    auto metrics = std::make_shared<const std::vector<Metric>>(std::vector<Metric>{
+        {QStringLiteral("short_text"), QStringLiteral("Average sentence"),
+         wordsOnAverage(analysis.averageSentenceWords), {}},
+        {QStringLiteral("subject"), QStringLiteral("Average paragraph"), wordsOnAverage(analysis.averageParagraphWords),
+         {}},
+        {QStringLiteral("notes"), QStringLiteral("Long sentences"), QString::number(analysis.longSentences),
+         QStringLiteral("Sentences over 35 words")},
+        {QStringLiteral("segment"), QStringLiteral("Long paragraphs"), QString::number(analysis.longParagraphs),
+         QStringLiteral("Paragraphs over 120 words")},
+        {QStringLiteral("forum"), QStringLiteral("Dialogue share"), percentText(analysis.dialogueShare * 100, 1),
+         QStringLiteral("Estimated from paragraphs beginning with dialogue")},
+        {QStringLiteral("menu_book"), QStringLiteral("Readability"), decimalText(analysis.readability, 0),
+         uiText(QStringLiteral("Approximate Flesch-style score: ")) + uiText(readabilityLabel(analysis.readability))},
     });
-    built.parts.push_back([report, cards]() {
-        const BookTextAnalytics &analysis = report->text;
-        cards->addWidget(metricCard(QStringLiteral("segment"), QStringLiteral("Long paragraphs"),
-                                    QString::number(analysis.longParagraphs),
-                                    QStringLiteral("Paragraphs over 120 words")));
-        cards->addWidget(metricCard(QStringLiteral("forum"), QStringLiteral("Dialogue share"),
-                                    percentText(analysis.dialogueShare * 100, 1),
-                                    QStringLiteral("Estimated from paragraphs beginning with dialogue")));
-        cards->addWidget(metricCard(QStringLiteral("menu_book"), QStringLiteral("Readability"),
-                                    decimalText(analysis.readability, 0),
-                                    uiText(QStringLiteral("Approximate Flesch-style score: "))
-                                        + uiText(readabilityLabel(analysis.readability))));
-    });
+    built.parts.push_back([metrics, cards]() { addMetricCards(cards, *metrics, 0, 3); });
+    built.parts.push_back([metrics, cards]() { addMetricCards(cards, *metrics, 3, 6); });
     addFrequencyPanelParts(built, panels, report, &BookTextAnalytics::frequentWords,
                            QStringLiteral("analyticsFrequentWords"), QStringLiteral("Frequent words"),
                            QStringLiteral("text_fields"), QStringLiteral("No words repeated at least three times"),
@@ -724,14 +770,19 @@ PageParts storyParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode
     built.parts.push_back([report, page]() {
         ChipFlowLayout *cards = nullptr;
         page.add(wrappingRow(cardGap, cards));
-        cards->addWidget(metricCard(QStringLiteral("people_alt"), QStringLiteral("Linked characters"),
-                                    QString::number(report->linkedCharacterCount) + QStringLiteral(" / ") +
-                                        QString::number(report->characterCount)));
-        cards->addWidget(metricCard(QStringLiteral("timeline"), QStringLiteral("Linked plot threads"),
-                                    QString::number(report->linkedPlotThreadCount) + QStringLiteral(" / ") +
-                                        QString::number(report->plotThreadCount)));
-        cards->addWidget(metricCard(QStringLiteral("task_alt"), QStringLiteral("Included sections"),
-                                    QString::number(report->includedNodes)));
+        const std::vector<Metric> metrics{
+            {QStringLiteral("people_alt"), QStringLiteral("Linked characters"),
+             QString::number(report->linkedCharacterCount) + QStringLiteral(" / ")
+                 + QString::number(report->characterCount),
+             {}},
+            {QStringLiteral("timeline"), QStringLiteral("Linked plot threads"),
+             QString::number(report->linkedPlotThreadCount) + QStringLiteral(" / ")
+                 + QString::number(report->plotThreadCount),
+             {}},
+            {QStringLiteral("task_alt"), QStringLiteral("Included sections"), QString::number(report->includedNodes),
+             {}},
+        };
+        addMetricCards(cards, metrics, 0, metrics.size());
     });
     built.parts.push_back([report, page, openNode]() {
         page.add(heading("Story checks"));

@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zembra {
 
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kIndentation = 16;
 constexpr int kDragCardMaxWidth = 280;
+constexpr int kDragCardHeight = 32;
+constexpr int kDragCardPadding = 12;
 constexpr int kBranchIconSize = 18;
 
 std::optional<qint64> draggedId(const QMimeData *mime)
@@ -234,36 +237,49 @@ void StructureTreeView::startDrag(Qt::DropActions supportedActions)
     drag->setMimeData(mime);
 
     // A raised card with the title follows the pointer.
-    const AppTheme &theme = ThemeScope::instance().theme();
-    QFont font = textFont(AppTextStyle::bodyMedium, this->font());
-    font.setWeight(QFont::Medium);
-    const QFontMetrics metrics(font);
-    const int width = std::min(kDragCardMaxWidth, metrics.horizontalAdvance(node->title) + 24);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap card(QSize(width, 32) * ratio);
-    card.setDevicePixelRatio(ratio);
-    card.fill(Qt::transparent);
-    {
-        QPainter painter(&card);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(0.5, 0.5, width - 1, 31), 8, 8);
-        painter.fillPath(path, theme.color(ColorRole::surfaceContainerHigh));
-        painter.setPen(theme.color(ColorRole::outlineVariant));
-        painter.drawPath(path);
-        painter.setFont(font);
-        painter.setPen(theme.color(ColorRole::onSurface));
-        painter.drawText(QRect(12, 0, width - 24, 32), Qt::AlignVCenter | Qt::AlignLeft,
-                         metrics.elidedText(node->title, Qt::ElideRight, width - 24));
-    }
+    const QPixmap card = dragCard(node->title).picture;
     drag->setPixmap(card);
-    drag->setHotSpot(QPoint(12, 16));
+    drag->setHotSpot(QPoint(kDragCardPadding, kDragCardHeight / 2));
     // The handle stays in place, faded, while its row travels.
     _delegate->setDraggedNodeId(node->id);
     viewport()->update();
     drag->exec(supportedActions & Qt::MoveAction ? Qt::MoveAction : supportedActions, Qt::MoveAction);
     _delegate->setDraggedNodeId(std::nullopt);
     setHover(std::nullopt);
+}
+
+StructureTreeView::DragCard StructureTreeView::dragCard(const QString &title) const
+{
+    const AppTheme &theme = ThemeScope::instance().theme();
+    DragCard card;
+    card.font = textFont(AppTextStyle::bodyMedium, font());
+    card.font.setWeight(QFont::Medium);
+    // The title's advance is fractional: rounded down, a short title would
+    // lose its last letters to the ellipsis. It is cut only where the card
+    // reaches its greatest width.
+    const QFontMetricsF metrics(card.font);
+    const qreal advance = metrics.horizontalAdvance(title);
+    const int room = kDragCardMaxWidth - 2 * kDragCardPadding;
+    const int textWidth = std::min(room, int(std::ceil(advance)) + 1);
+    card.shownTitle = advance <= textWidth ? title : metrics.elidedText(title, Qt::ElideRight, textWidth);
+    const int width = textWidth + 2 * kDragCardPadding;
+    card.titleRect = QRect(kDragCardPadding, 0, textWidth, kDragCardHeight);
+
+    const qreal ratio = devicePixelRatioF();
+    card.picture = QPixmap(QSize(width, kDragCardHeight) * ratio);
+    card.picture.setDevicePixelRatio(ratio);
+    card.picture.fill(Qt::transparent);
+    QPainter painter(&card.picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0.5, 0.5, width - 1, kDragCardHeight - 1), 8, 8);
+    painter.fillPath(path, theme.color(ColorRole::surfaceContainerHigh));
+    painter.setPen(theme.color(ColorRole::outlineVariant));
+    painter.drawPath(path);
+    painter.setFont(card.font);
+    painter.setPen(theme.color(ColorRole::onSurface));
+    painter.drawText(card.titleRect, Qt::AlignVCenter | Qt::AlignLeft, card.shownTitle);
+    return card;
 }
 
 std::optional<StructureDropHover> StructureTreeView::dropAt(const QMimeData *mime, const QPoint &pos) const

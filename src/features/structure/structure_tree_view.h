@@ -4,6 +4,8 @@
 #include "session/structure_drop.h"
 #include "features/structure/structure_tree_delegate.h"
 
+#include <QFont>
+#include <QPixmap>
 #include <QSet>
 #include <QTreeView>
 
@@ -55,6 +57,16 @@ public:
     static constexpr int stripDurationMs = 120;
     static constexpr int colourDurationMs = 200;
     QVariantAnimation *stripAnimation() const { return _stripIn; }
+    // The raised card that follows the pointer while a row is dragged: the
+    // title whole, cut with an ellipsis only at the card's greatest width.
+    struct DragCard
+    {
+        QPixmap picture;
+        QString shownTitle;
+        QRect titleRect;
+        QFont font;
+    };
+    DragCard dragCard(const QString &title) const;
     QVariantAnimation *selectionAnimation() const { return _selectionFade; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "features/analytics/analytics_row_list.h"
 #include "features/analytics/analytics_settings_dialog.h"
 #include "features/analytics/book_analytics_workspace.h"
+#include "features/workspace/workspace_geometry.h"
 #include "jobs/background_job_gate.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
@@ -17,6 +18,7 @@
 #include "ui_kit/number_format.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,6 +322,91 @@ TEST(AnalyticsPagesTest, everyCountBoxShowsItsWholeLabelInRussianAtAnyWidth)
             EXPECT_LE(box->geometry().right(), overview->width()) << full.toStdString();
         }
         EXPECT_EQ(boxes, 8);
+    }
+}
+
+// Every card's value and label read whole, in English and Russian, at the
+// window's smallest size: "3 страницы" under "Примерно страниц A4" was cut
+// to "3 страни…" beside its icon.
+TEST(AnalyticsPagesTest, everyCardShowsItsWholeValueAndLabelAtTheSmallestWindow)
+{
+    // The smallest window (800 × 600) less the rail and its divider.
+    constexpr int pageWidth = 800 - workspace_geometry::railWidth - workspace_geometry::dividerWidth;
+    constexpr int pageHeight = 600;
+    BookAnalyticsReport small;
+    small.words = 1234;
+    small.characters = 7321;
+    small.authorSheets = 0.18;
+    small.standardPages = 4.1;
+    small.a4Pages = 3;
+    small.a5Pages = 4;
+    small.readingMinutes = 6;
+    small.characterCount = 2;
+    small.linkedCharacterCount = 1;
+    small.text.averageSentenceWords = 12.4;
+    small.text.averageParagraphWords = 48.2;
+    small.text.dialogueShare = 0.25;
+    small.text.readability = 79.6;
+    BookAnalyticsReport large = small;
+    large.words = 1234567;
+    large.characters = 7654321;
+    large.authorSheets = 191.36;
+    large.standardPages = 4252.4;
+    large.a4Pages = 2345;
+    large.a5Pages = 4321;
+    large.readingMinutes = 6185;
+    large.openComments = 1234;
+    large.characterCount = 456;
+    large.linkedCharacterCount = 123;
+    large.plotThreadCount = 78;
+    large.linkedPlotThreadCount = 45;
+    large.includedNodes = 9876;
+    large.text.longSentences = 12345;
+    large.text.longParagraphs = 6789;
+    large.text.dialogueShare = 1.234;
+
+    // Under the application's theme, as the program shows them.
+    const AppTheme before = ThemeScope::instance().theme();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    const auto restore = qScopeGuard([before] {
+        LocalizationScope::instance().setLocalizations(AppLocalizations());
+        ThemeScope::instance().setTheme(before);
+    });
+    const analytics_pages::OpenNode none = [](qint64) {};
+    for (const char *language : {"en", "ru"}) {
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language)));
+        for (const BookAnalyticsReport *report : {&small, &large}) {
+            SCOPED_TRACE(std::string(language) + (report == &small ? " small" : " large"));
+            int cards = 0;
+            for (QWidget *built : {analytics_pages::overview(*report), analytics_pages::text(*report, none),
+                                   analytics_pages::story(*report, none)}) {
+                const std::unique_ptr<QWidget> page(built);
+                page->resize(pageWidth, pageHeight);
+                page->show();
+                QCoreApplication::processEvents();
+                const auto *area = qobject_cast<QScrollArea *>(page.get());
+                const QWidget *viewport = area ? area->viewport() : page.get();
+                for (QLabel *value : page->findChildren<QLabel *>(QStringLiteral("metricValue"))) {
+                    const QWidget *card = value->parentWidget();
+                    const QString full = card->property("value").toString();
+                    SCOPED_TRACE(full.toStdString());
+                    EXPECT_EQ(value->text(), full);
+                    EXPECT_LE(QFontMetricsF(value->font()).horizontalAdvance(full), value->contentsRect().width());
+                    EXPECT_TRUE(card->rect().contains(value->geometry()));
+                    EXPECT_LE(card->mapTo(viewport, QPoint(card->width(), 0)).x(), viewport->width());
+                    ++cards;
+                }
+                for (QLabel *label : page->findChildren<QLabel *>(QStringLiteral("metricLabel"))) {
+                    SCOPED_TRACE(label->text().toStdString());
+                    EXPECT_FALSE(label->text().contains(QChar(0x2026)));
+                    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000),
+                                                                           Qt::TextWordWrap, label->text());
+                    EXPECT_LE(needed.height(), label->height());
+                    EXPECT_LE(needed.width(), label->width());
+                }
+            }
+            EXPECT_EQ(cards, 8 + 6 + 3);
+        }
     }
 }
 

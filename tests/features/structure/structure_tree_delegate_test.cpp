@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QTest>
@@ -154,4 +155,33 @@ TEST(StructureTreeView, ADropStripGrowsWhileHoveredAndShrinksWhenLeft)
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.viewport(), &leave);
     EXPECT_FALSE(view.dropHover());
+}
+
+// The card that follows the pointer shows a short title whole ("Буфет" was
+// cut to "Буф…" when the title's fractional advance was rounded down), and
+// cuts a title only at the card's greatest width.
+TEST(StructureTreeView, ADraggedRowCarriesItsWholeTitleUpToTheCardsGreatestWidth)
+{
+    StructureTreeView view;
+    QStringList titles;
+    // Every start of a few titles: many advances, whole and fractional.
+    for (const QString &title : {QStringLiteral("Буфет у вокзала"), QStringLiteral("Buffet by the station"),
+                                 QStringLiteral("Глава 1. Туман над гаванью"), QStringLiteral("Ilium: fill it")}) {
+        for (qsizetype length = 1; length <= title.size(); ++length)
+            titles << title.left(length);
+    }
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        const StructureTreeView::DragCard card = view.dragCard(title);
+        EXPECT_EQ(card.shownTitle, title);
+        EXPECT_GE(card.titleRect.width(), QFontMetricsF(card.font).horizontalAdvance(title));
+        EXPECT_LE(card.titleRect.right(), card.picture.deviceIndependentSize().width());
+    }
+
+    const QString longTitle =
+        QStringLiteral("Глава, название которой длиннее любой карточки, что тянется за указателем");
+    const StructureTreeView::DragCard card = view.dragCard(longTitle);
+    EXPECT_EQ(card.picture.deviceIndependentSize().width(), 280);
+    EXPECT_TRUE(card.shownTitle.endsWith(QChar(0x2026))) << card.shownTitle.toStdString();
+    EXPECT_LE(QFontMetricsF(card.font).horizontalAdvance(card.shownTitle), card.titleRect.width());
 }
