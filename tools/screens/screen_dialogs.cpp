@@ -215,8 +215,9 @@ QWidget *structureWithMenu(const ScreenContext &context, int which)
         menu = tree->statusMenu();
         at = tree->viewport()->mapTo(page, chip.bottomLeft());
     } else {
-        // The row's card as the pointer carries it, a little below and to
-        // the left of its handle, which stays faded in place.
+        // The row's card as the pointer carries it (held at its left end),
+        // moved down and to the left of the handle, which stays faded in
+        // place.
         StructureTreeView *tree = pane->tree();
         tree->rowDelegate()->setDraggedNodeId(in.selectedNodeId);
         const QRect handle = StructureTreeDelegate::handleRect(tree->rowRect(*in.selectedNodeId));
@@ -224,7 +225,7 @@ QWidget *structureWithMenu(const ScreenContext &context, int which)
         card->setObjectName(QStringLiteral("structureDragCard"));
         card->setPixmap(tree->dragCard(in.selectedNode->title).picture);
         card->adjustSize();
-        card->move(tree->viewport()->mapTo(page, handle.center() + QPoint(-card->width() / 2, 48)));
+        card->move(tree->viewport()->mapTo(page, handle.center() + QPoint(-150, 64)));
         card->show();
         card->raise();
     }
