@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 using namespace zembra;
 
@@ -68,7 +70,7 @@ bool takesFocus(const QWidget *widget, const QWidget *dialog)
 
 // The widget of the dialog to hold the focus: a line edit first (Enter there
 // goes to the dialog's default button, as in most of them), then any other
-// field, then a button.
+// field, then a button, then whatever else takes the focus (a row to choose).
 QWidget *fieldOf(QDialog *dialog)
 {
     const auto first = [dialog](auto sample) -> QWidget * {
@@ -82,7 +84,7 @@ QWidget *fieldOf(QDialog *dialog)
     for (QWidget *widget : {first(static_cast<QLineEdit *>(nullptr)), first(static_cast<QAbstractSpinBox *>(nullptr)),
                             first(static_cast<QComboBox *>(nullptr)), first(static_cast<QPlainTextEdit *>(nullptr)),
                             first(static_cast<QTextEdit *>(nullptr)), first(static_cast<QAbstractItemView *>(nullptr)),
-                            first(static_cast<QAbstractButton *>(nullptr))}) {
+                            first(static_cast<QAbstractButton *>(nullptr)), first(static_cast<QWidget *>(nullptr))}) {
         if (widget)
             return widget;
     }
@@ -126,30 +128,67 @@ struct Closing
 // Runs `open` (which shows a dialog modally and destroys it when its exec()
 // returns), waits for the dialog, gives `field` of it the focus, closes it the
 // given way and lets `open` return. A dialog the way did not close (Enter in
-// a dialog whose default button wants more input) is closed by the test.
+// a dialog whose default button wants more input), and any dialog the way
+// opened, is closed by the test.
 Closing closeWhileOpen(const std::function<void()> &open, Way way,
                        const std::function<QWidget *(QDialog *)> &field,
                        const std::function<void(QWidget *)> &beforeEnter = {})
 {
     Closing result;
     QPointer<QDialog> dialog;
-    bool done = false;
+    QPointer<QWidget> target;
+    bool scheduled = false; // the way is about to be tried
+    bool tried = false;     // the way was tried (it may still run, in a loop of a dialog it opened)
+    bool forced = false;    // the test closed something the way left open
     QTimer driver;
     driver.setInterval(5);
-    // Closes what the way left open: a message it raised, then the dialog.
+    // Closes what the way left open: a dialog it opened, then the dialog.
     const auto closeRest = [&] {
         while (QWidget *modal = QApplication::activeModalWidget()) {
             auto *nested = qobject_cast<QDialog *>(modal);
             if (!nested || nested == dialog)
                 break;
+            forced = true;
             nested->done(QDialog::Rejected);
         }
-        if (dialog && dialog->isVisible())
+        if (dialog && dialog->isVisible()) {
+            forced = true;
             dialog->done(QDialog::Rejected);
+        }
+    };
+    // The way itself, on a turn of its own: a dialog it opens runs its loop
+    // there, while the driver goes on closing what is left open.
+    const auto tryWay = [&] {
+        tried = true;
+        QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : target.data();
+        switch (way) {
+        case Way::enter:
+            if (beforeEnter)
+                beforeEnter(focused);
+            focused = QApplication::focusWidget() ? QApplication::focusWidget() : target.data();
+            if (dialog && dialog->isVisible() && focused)
+                QTest::keyClick(focused, Qt::Key_Return);
+            break;
+        case Way::escape:
+            if (focused)
+                QTest::keyClick(focused, Qt::Key_Escape);
+            break;
+        case Way::button:
+            if (QAbstractButton *button = dialog ? closeButtonOf(dialog) : nullptr)
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                result.noButton = true;
+            break;
+        }
+        result.closed = !forced && (!dialog || !dialog->isVisible());
     };
     int turns = 0;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (done)
+        if (tried) {
+            closeRest();
+            return;
+        }
+        if (scheduled)
             return;
         if (!dialog) {
             dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -158,9 +197,9 @@ Closing closeWhileOpen(const std::function<void()> &open, Way way,
         }
         if (!dialog->isVisible())
             return;
-        QWidget *target = field(dialog);
+        target = field(dialog);
         if (!target) {
-            done = true;
+            tried = true;
             closeRest();
             return;
         }
@@ -173,31 +212,13 @@ Closing closeWhileOpen(const std::function<void()> &open, Way way,
             if (!result.focused && ++turns < 2000)
                 return;
         }
-        done = true;
-        switch (way) {
-        case Way::enter:
-            if (beforeEnter)
-                beforeEnter(QApplication::focusWidget());
-            if (dialog && dialog->isVisible())
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_Return);
-            break;
-        case Way::escape:
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_Escape);
-            break;
-        case Way::button:
-            if (QAbstractButton *button = closeButtonOf(dialog))
-                QTest::mouseClick(button, Qt::LeftButton);
-            else
-                result.noButton = true;
-            break;
-        }
-        result.closed = !dialog || !dialog->isVisible();
-        QTimer::singleShot(0, &driver, closeRest);
+        scheduled = true;
+        QTimer::singleShot(0, &driver, tryWay);
     });
     driver.start();
     open();
     driver.stop();
-    if (!done)
+    if (!tried)
         ADD_FAILURE() << "the dialog never showed";
     return result;
 }
@@ -329,19 +350,27 @@ TEST_F(CloseEveryDialog, EnterEscapeAndItsOwnButtonCloseEachScreenDialog)
 {
     int dialogs = 0;
     int closings = 0;
+    QSet<QString> closedClasses;
     QStringList unclosed;
     for (const screens::ScreenRecipe &screen : screens::registeredScreens()) {
         for (Way way : {Way::enter, Way::escape, Way::button}) {
             QTemporaryDir work;
             ASSERT_TRUE(work.isValid());
             const screens::ScreenContext context{work.path(), AppThemePalette::graphite, Brightness::light, false};
-            QPointer<QDialog> dialog = qobject_cast<QDialog *>(screen.build(context));
+            std::unique_ptr<QWidget> built(screen.build(context));
+            QPointer<QDialog> dialog = qobject_cast<QDialog *>(built.get());
             if (!dialog)
                 break; // not a dialog: a page or a pane of the window
+            // Screens that show one dialog in several states: it is closed once.
+            const QString className = QString::fromLatin1(dialog->metaObject()->className());
             if (way == Way::enter) {
+                if (closedClasses.contains(className))
+                    break;
+                closedClasses.insert(className);
                 ++dialogs;
-                report(QStringLiteral("closing ") + screen.name);
+                report(QStringLiteral("closing ") + screen.name + QStringLiteral(" (") + className + u')');
             }
+            built.release();
             // A dialog of the window, as the App makes them.
             dialog->setParent(window, dialog->windowFlags() | Qt::Dialog);
             const Closing closing = closeWhileOpen(
