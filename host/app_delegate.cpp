@@ -99,7 +99,9 @@ void AppDelegate::finishLaunching(const QStringList &arguments)
     localizeMenus(prefersRussian(languages.isEmpty() ? u"en"_s : languages.constFirst()));
 
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::updateEditItems, Qt::UniqueConnection);
+    // Only marked here: the Edit items are brought up to date after the move
+    // has finished (see StandardMenus::markEditItemsStale).
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::editItemsStale, Qt::UniqueConnection);
     if (m_mainWindow) {
         m_mainWindow->show();
         updateEditItems();
@@ -218,6 +220,10 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
             openFiles({open->file()});
         return true;
     }
+    // A key is about to be matched against the shortcuts, which only act
+    // through enabled items: the Edit items follow the focus of this moment.
+    if (event->type() == QEvent::ShortcutOverride && m_menus)
+        m_menus->updateEditItemsIfStale();
     return QObject::eventFilter(watched, event);
 }
 
@@ -241,6 +247,12 @@ void AppDelegate::updateEditItems()
 {
     if (m_menus)
         m_menus->updateEditItems();
+}
+
+void AppDelegate::editItemsStale()
+{
+    if (m_menus)
+        m_menus->markEditItemsStale();
 }
 
 QAction *AppDelegate::menuItem(const QString &command) const

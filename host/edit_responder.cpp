@@ -76,19 +76,29 @@ QString slotName(const QString &action)
     return action == deleteAction ? QStringLiteral("deleteSelection") : action;
 }
 
+// The first shown widget, depth first, under the parent and inside its window
+// with the property set. Windows of their own (a dialog parented to the main
+// window) are not entered: a dialog that is closing may be half destroyed.
+QWidget *editTargetUnder(const QWidget *parent)
+{
+    for (QObject *child : parent->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget || widget->isWindow())
+            continue;
+        if (widget->property(editTargetProperty).toBool() && widget->isVisible())
+            return widget;
+        if (QWidget *found = editTargetUnder(widget))
+            return found;
+    }
+    return nullptr;
+}
+
 // The shown widget of the responder's window that takes the actions no widget
 // on the focus chain handled.
 QWidget *editTarget(const QWidget *firstResponder)
 {
     QWidget *window = firstResponder ? firstResponder->window() : nullptr;
-    if (!window)
-        return nullptr;
-    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (widget->property(editTargetProperty).toBool() && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
+    return window ? editTargetUnder(window) : nullptr;
 }
 
 bool sendTo(const QString &action, QWidget *firstResponder, bool perform)

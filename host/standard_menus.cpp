@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -153,11 +154,30 @@ void StandardMenus::buildWindowMenu()
 
 void StandardMenus::updateEditItems()
 {
-    QWidget *responder = edit_responder::firstResponder(m_window);
+    m_editItemsStale = false;
+    const QPointer<QWidget> responder = edit_responder::firstResponder(m_window);
     for (const auto &[item, action] : std::as_const(m_editItems)) {
         if (item)
-            item->setEnabled(edit_responder::canPerform(action, responder));
+            item->setEnabled(responder && edit_responder::canPerform(action, responder));
     }
+}
+
+void StandardMenus::markEditItemsStale()
+{
+    m_editItemsStale = true;
+    if (m_editUpdateQueued)
+        return;
+    m_editUpdateQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_editUpdateQueued = false;
+        updateEditItemsIfStale();
+    });
+}
+
+void StandardMenus::updateEditItemsIfStale()
+{
+    if (m_editItemsStale)
+        updateEditItems();
 }
 
 void StandardMenus::setDocumentState(bool projectOpen, bool canSave)

@@ -1,6 +1,9 @@
 #include "host_fixture.h"
 #include "menu_titles.h"
 
+#include <QDialog>
+#include <QTest>
+
 #include <stdexcept>
 
 namespace zembra {
@@ -14,6 +17,17 @@ public:
     using QWidget::QWidget;
 public slots:
     void undo() { throw std::runtime_error("undo failed"); }
+};
+
+// A widget of the App that selects all through its slot only.
+class SelectingView : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    int selected = 0;
+public slots:
+    void selectAll() { ++selected; }
 };
 
 using test::AppEnd;
@@ -162,6 +176,8 @@ TEST_F(HostTest, EditItemsFollowTheFocusedWidget)
     focus(lineEdit);
     QMenu *edit = menuBar()->actions().at(2)->menu();
     ASSERT_NE(edit, nullptr);
+    // The items follow the focus by the time the menu opens.
+    emit edit->aboutToShow();
     for (QAction *item : edit->actions()) {
         if (item->isSeparator())
             continue;
@@ -177,6 +193,48 @@ TEST_F(HostTest, EditItemsFollowTheFocusedWidget)
     lineEdit->selectAll();
     edit->actions().at(7)->trigger(); // Delete
     EXPECT_EQ(lineEdit->text(), QString());
+}
+
+// A dialog of the window destroyed while its field has the focus, as a
+// dialog on the stack goes when its exec() returns: the focus leaves from
+// inside the dialog's destruction, when none of its widgets may be looked at.
+// The Edit items follow the focus afterwards, and through a key of theirs.
+TEST_F(HostTest, ADialogDestroyedWithTheFocusOnItsFieldLeavesTheEditItemsForLater)
+{
+    delegate->launch({});
+    // A button of the window had the focus: no edit action stops at it.
+    focus(button);
+    auto *dialog = new QDialog(delegate->mainWindow());
+    auto *layout = new QVBoxLayout(dialog);
+    auto *frame = new QWidget(dialog);
+    auto *field = new QLineEdit(frame);
+    (new QVBoxLayout(frame))->addWidget(field);
+    layout->addWidget(frame);
+    layout->addWidget(new QPushButton(QStringLiteral("OK"), dialog));
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
+    delete dialog;
+
+    QMenu *edit = menuBar()->actions().at(2)->menu();
+    QAction *selectAll = edit->actions().at(8);
+    ASSERT_EQ(selectAll->text(), QStringLiteral("Select All"));
+    ASSERT_TRUE(test::waitUntil([&] { return !selectAll->isEnabled(); }));
+    // The focus on a view that selects all, and at once the item's key: the
+    // item is enabled by the time the key is matched against the shortcuts.
+    auto *view = new SelectingView(lineEdit->parentWidget());
+    view->setFocusPolicy(Qt::StrongFocus);
+    lineEdit->parentWidget()->layout()->addWidget(view);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QApplication::setActiveWindow(delegate->mainWindow());
+        return view->isVisible() && QApplication::activeWindow() == delegate->mainWindow();
+    }));
+    ASSERT_FALSE(selectAll->isEnabled());
+    view->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), view);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->selected, 1);
 }
 
 // A failing slot of the App neither escapes the menu click nor goes
