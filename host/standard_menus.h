@@ -37,6 +37,9 @@ public:
     // Enables each Edit item when the focused widget could perform it.
     void updateEditItems();
 
+    // What the About box says: the product with its version and build.
+    static QString aboutText();
+
     // The item of a command ("save", "exportPdf", "preferences", …) or null.
     QAction *menuItem(const QString &command) const { return m_itemsByCommand.value(command); }
     QMenu *applicationMenu() const { return m_applicationMenu; }
