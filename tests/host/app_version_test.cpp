@@ -45,12 +45,12 @@ TEST_F(HostTest, AboutBrandAndUpdateCheckNameTheDeclaredVersion)
         box->accept();
     });
     about->trigger();
-    EXPECT_EQ(shown, QStringLiteral("Zembra ") + line);
+    EXPECT_EQ(shown.toStdString(), (QStringLiteral("Zembra ") + line).toStdString());
 
-    EXPECT_EQ(ZembraBrand::versionText, QStringLiteral("v") + declaredVersion);
-    EXPECT_EQ(ZembraBrand::versionLine, line);
+    EXPECT_EQ(ZembraBrand::versionText.toStdString(), (QStringLiteral("v") + declaredVersion).toStdString());
+    EXPECT_EQ(ZembraBrand::versionLine.toStdString(), line.toStdString());
 
-    EXPECT_EQ(AppUpdateService::currentVersion, declaredVersion);
+    EXPECT_EQ(AppUpdateService::currentVersion.toStdString(), declaredVersion.toStdString());
     EXPECT_EQ(AppUpdateService::currentBuild, declaredBuild);
     EXPECT_EQ(AppUpdateService::compareVersions(declaredVersion), 0);
 }

@@ -225,7 +225,7 @@ TEST_F(AiSettingsDialogTest, EnterInAFieldKeepsTheTypedModelAndTheDialogOpen)
         QTest::keyClick(edit, Qt::Key_Return);
         QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
         settle();
-        EXPECT_EQ(dialog->modelField()->text(), QStringLiteral("my-custom-model"));
+        EXPECT_EQ(dialog->modelField()->text().toStdString(), "my-custom-model");
         for (int i = 0; i < 4; ++i)
             EXPECT_FALSE(dialog->presetChip(i)->isChecked()) << i;
         EXPECT_TRUE(dialog->isVisible());
