@@ -99,10 +99,7 @@ void AppDelegate::finishLaunching(const QStringList &arguments)
     localizeMenus(prefersRussian(languages.isEmpty() ? u"en"_s : languages.constFirst()));
 
     qApp->installEventFilter(this);
-    // Queued: the focus also changes while a window is being destroyed (a
-    // closing dialog's focused button), when its children must not be walked.
-    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::updateEditItems,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::updateEditItems, Qt::UniqueConnection);
     if (m_mainWindow) {
         m_mainWindow->show();
         updateEditItems();

@@ -76,6 +76,26 @@ QString slotName(const QString &action)
     return action == deleteAction ? QStringLiteral("deleteSelection") : action;
 }
 
+// The first shown edit target among the object's descendants. Walked by hand:
+// the focus also moves while a window deletes its children (a closing
+// dialog's focused button), and then the window's list of children holds
+// empty places, which findChildren does not expect.
+QWidget *editTargetBelow(const QObject *object)
+{
+    for (QObject *child : object->children()) {
+        if (!child)
+            continue;
+        if (child->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(child);
+            if (widget->property(editTargetProperty).toBool() && widget->isVisible())
+                return widget;
+        }
+        if (QWidget *found = editTargetBelow(child))
+            return found;
+    }
+    return nullptr;
+}
+
 // The shown widget of the responder's window that takes the actions no widget
 // on the focus chain handled.
 QWidget *editTarget(const QWidget *firstResponder)
@@ -83,12 +103,7 @@ QWidget *editTarget(const QWidget *firstResponder)
     QWidget *window = firstResponder ? firstResponder->window() : nullptr;
     if (!window)
         return nullptr;
-    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (widget->property(editTargetProperty).toBool() && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
+    return editTargetBelow(window);
 }
 
 bool sendTo(const QString &action, QWidget *firstResponder, bool perform)
