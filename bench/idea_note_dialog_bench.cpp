@@ -5,8 +5,15 @@
 // text (each painted), and Save until the draft is answered. Each with its
 // clock time; the process's resident memory before the dialog opens and its
 // peak over the whole cycle (the card's text is held throughout).
+//
+// Then what Save of that dialog does behind it on a real project file: the
+// board stores the answered text and reads the board again.
 #include "bench_smoke.h"
 #include "bench_timing.h"
+#include "idea_map_large_board.h"
+
+#include "data/store/project_database.h"
+#include "features/idea_map/idea_map_board_controller.h"
 
 #include "features/idea_map/idea_note_dialog.h"
 
@@ -17,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <benchmark/benchmark.h>
 
@@ -147,10 +155,53 @@ void BM_NoteDialogWithALongText(benchmark::State &state)
     state.counters["text_mchars"] = double(card.body.size()) / 1e6;
 }
 
+// Answers the note dialog with the card's text and one more word.
+class NoteAnswer : public bench::NoIdeaMapPrompts
+{
+public:
+    std::optional<IdeaNoteDraft> noteDraft(const std::optional<IdeaMapCard> &card) override
+    {
+        return IdeaNoteDraft{card->title, card->body + QStringLiteral(" end")};
+    }
+};
+
+void BM_SaveLongNoteOnTheBoard(benchmark::State &state)
+{
+    const bool oneParagraph = state.range(0) == 1;
+    const int megabytes = bench::smokeRun() ? 1 : int(state.range(1));
+    QTemporaryDir dir;
+    ProjectDatabase db(dir.filePath(QStringLiteral("notes.zembra")));
+    const qint64 boardId = db.getOrCreateIdeaMapBoard().id;
+    const qint64 cardId = db.createIdeaMapCard(boardId, IdeaMapCardKind::note, QStringLiteral("Long"),
+                                               noteText(megabytes, oneParagraph), 0, 0, 240, 160);
+    NoteAnswer prompts;
+    IdeaMapBoardController board(db, prompts);
+    board.load(boardId);
+    std::vector<double> saves, peaks;
+    for (auto _ : state) {
+        restartPeakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        board.editNote(cardId);
+        saves.push_back(msSince(clock));
+        peaks.push_back(memoryMb("VmHWM:"));
+        state.SetIterationTime(saves.back() / 1e3);
+    }
+    state.counters["store_and_reload_ms"] = bench::percentile(saves, 0.5);
+    state.counters["peak_mb"] = bench::percentile(peaks, 1.0);
+}
+
 } // namespace
 
 // Arguments: 0 for paragraphs, 1 for one paragraph; megabytes of text.
 BENCHMARK(BM_NoteDialogWithALongText)
+    ->Args({0, 70})
+    ->Args({1, 70})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zembra::bench::iterations(3));
+
+BENCHMARK(BM_SaveLongNoteOnTheBoard)
     ->Args({0, 70})
     ->Args({1, 70})
     ->UseManualTime()
