@@ -65,7 +65,7 @@ public:
         co_return std::nullopt;
     }
     QCoro::Task<std::optional<ManuscriptImportTarget>> chooseImportTarget(bool) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository>, BeforeDelete) override
+    QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository>, BeforeDelete, TrashChanged) override
     {
         co_return std::nullopt;
     }

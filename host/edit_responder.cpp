@@ -79,6 +79,8 @@ QString slotName(const QString &action)
 // The first shown widget, depth first, under the parent and inside its window
 // with the property set. Windows of their own (a dialog parented to the main
 // window) are not entered: a dialog that is closing may be half destroyed.
+// Walked by hand: while a window deletes its children its list of children
+// holds empty places, which findChildren does not expect.
 QWidget *editTargetUnder(const QWidget *parent)
 {
     for (QObject *child : parent->children()) {

@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "data/util/app_version.h"
 #include "data/util/start_timing.h"
 #include "ui_kit/zembra_brand.h"
 #include "termination_signals.h"
@@ -12,7 +13,7 @@ int main(int argc, char **argv)
     zembra::start_timing::mark("application object made");
     QApplication::setOrganizationName(QStringLiteral("Zembra"));
     QApplication::setApplicationName(QStringLiteral("Zembra"));
-    QApplication::setApplicationVersion(QStringLiteral(ZEMBRA_VERSION));
+    QApplication::setApplicationVersion(zembra::app_version::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarnell.zembra"));
     // The application icon, compiled into the App library.
     QApplication::setWindowIcon(QIcon(zembra::ZembraBrand::iconPixmap()));

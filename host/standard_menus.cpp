@@ -1,5 +1,6 @@
 #include "standard_menus.h"
 
+#include "data/util/app_version.h"
 #include "edit_responder.h"
 #include "main_window.h"
 
@@ -45,13 +46,18 @@ StandardMenus::StandardMenus(MainWindow *window, QObject *parent)
 
 StandardMenus::~StandardMenus() = default;
 
+QString StandardMenus::aboutText()
+{
+    return u"Zembra %1"_s.arg(app_version::versionLine());
+}
+
 void StandardMenus::buildApplicationMenu()
 {
     m_applicationMenu = m_window->menuBar()->addMenu(u"Zembra"_s);
     QAction *about = m_applicationMenu->addAction(u"About Zembra"_s);
     m_platformItems.insert(u"about"_s, about);
     connect(about, &QAction::triggered, this, [this, about]() {
-        QMessageBox::about(m_window, about->text(), u"Zembra %1"_s.arg(QCoreApplication::applicationVersion()));
+        QMessageBox::about(m_window, about->text(), aboutText());
     });
     m_applicationMenu->addSeparator();
     QAction *settings = m_applicationMenu->addAction(u"Settings…"_s);

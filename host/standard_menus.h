@@ -45,6 +45,9 @@ public:
     // before a key is matched against their shortcuts.
     void updateEditItemsIfStale();
 
+    // What the About box says: the product with its version and build.
+    static QString aboutText();
+
     // The item of a command ("save", "exportPdf", "preferences", …) or null.
     QAction *menuItem(const QString &command) const { return m_itemsByCommand.value(command); }
     QMenu *applicationMenu() const { return m_applicationMenu; }

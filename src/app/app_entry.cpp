@@ -75,7 +75,7 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
         menus->setObjectName(QStringLiteral("ZembraPlatformMenus"));
         config.platformMenus = menus;
     }
-    // The update check of the program, for version 0.13.0, build 24; it opens
+    // The update check of the running version and build; it opens
     // a release's page with the platform's URL opener.
     if (plugins && plugins->urlOpener()) {
         config.ownedUpdateService = std::make_shared<AppUpdateChecker>(*plugins->urlOpener());

@@ -5,6 +5,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "ui_kit/ai_dialog_parts.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
@@ -196,6 +197,8 @@ AiSettingsDialog::AiSettingsDialog(AiSettingsStore &store, QWidget *parent)
     connect(_test, &QPushButton::clicked, this, &AiSettingsDialog::testConnection);
     connect(_save, &QPushButton::clicked, this, &AiSettingsDialog::save);
     connect(_model, &QLineEdit::textChanged, this, &AiSettingsDialog::onModelChanged);
+    // Enter in a field neither saves nor presses a preset chip.
+    setEnterAction(*this, nullptr);
 
     redraw();
     load();

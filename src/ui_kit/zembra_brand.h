@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/util/app_version.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
@@ -30,8 +32,8 @@ class ZembraBrand : public QWidget
 {
 public:
     static inline const QString productName = QStringLiteral("Zembra");
-    static inline const QString versionLine = QStringLiteral("0.13.0 (24)");
-    static inline const QString versionText = QStringLiteral("v0.13.0");
+    static inline const QString versionLine = app_version::versionLine();
+    static inline const QString versionText = QLatin1Char('v') + app_version::version();
     static inline const QString iconResource = QStringLiteral(":/assets/branding/zembra_icon.png");
     static constexpr double cornerRatio = 0.12;
     static constexpr double gapRatio = 0.3;

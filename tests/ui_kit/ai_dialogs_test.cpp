@@ -205,6 +205,35 @@ TEST_F(AiSettingsDialogTest, SaveStoresTheFieldsAndCloses)
     EXPECT_EQ(now.apiKey, QStringLiteral("sk-stored-secret"));
 }
 
+// Enter in any field presses no preset chip and does not save: the dialog
+// stays open with the model the user typed, and the store keeps its value.
+TEST_F(AiSettingsDialogTest, EnterInAFieldKeepsTheTypedModelAndTheDialogOpen)
+{
+    const std::pair<const char *, QLineEdit *(AiSettingsDialog::*)() const> fields[] = {
+        {"endpoint", &AiSettingsDialog::endpointField},
+        {"model", &AiSettingsDialog::modelField},
+        {"key", &AiSettingsDialog::keyField},
+        {"timeout", &AiSettingsDialog::timeoutField},
+    };
+    for (const auto &[name, field] : fields) {
+        SCOPED_TRACE(name);
+        auto dialog = open();
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        dialog->modelField()->setText(QStringLiteral("my-custom-model"));
+        QLineEdit *edit = (dialog.get()->*field)();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        settle();
+        EXPECT_EQ(dialog->modelField()->text().toStdString(), "my-custom-model");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(dialog->presetChip(i)->isChecked()) << i;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(credentials->entries, saved);
+    }
+}
+
 // One revision call whose answer is not kept.
 QCoro::Task<> reviseOnce(AiSettings settings, QStringList instructions, AiCancellation cancellation)
 {

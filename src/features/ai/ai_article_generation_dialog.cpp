@@ -3,6 +3,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "features/ai/ai_article_languages.h"
 #include "ui_kit/ai_dialog_parts.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/ai_task_settings_fields.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
@@ -78,6 +79,8 @@ AiArticleGenerationDialog::AiArticleGenerationDialog(const AiSettings &settings,
     connect(_generate, &QPushButton::clicked, this, &AiArticleGenerationDialog::generate);
     redraw();
     _topic->setFocus(Qt::OtherFocusReason);
+    // Enter in a field presses none of the buttons.
+    setEnterAction(*this, nullptr);
 }
 
 bool AiArticleGenerationDialog::canGenerate() const

@@ -3,6 +3,7 @@
 #include "data/analytics/ai_audience_report_labels.h"
 #include "data/util/ecma_whitespace.h"
 #include "ui_kit/ai_dialog_parts.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/ai_task_settings_fields.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
@@ -183,6 +184,8 @@ AudienceAnalysisDialog::AudienceAnalysisDialog(AudienceAnalysisDialogInputs inpu
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_analyze, &QPushButton::clicked, this, &AudienceAnalysisDialog::analyze);
     redraw();
+    // Enter in a field presses none of the buttons.
+    setEnterAction(*this, nullptr);
 }
 
 std::vector<AiAnalysisKind> AudienceAnalysisDialog::selectedKinds() const

@@ -2,6 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_details_panel.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
@@ -68,6 +69,8 @@ PlanningLinksPickerDialog::PlanningLinksPickerDialog(std::vector<PlanningItem> i
     redrawList();
     if (!_items.empty())
         _search->setFocus(Qt::OtherFocusReason);
+    // Enter in a field presses none of the buttons.
+    setEnterAction(*this, nullptr);
 }
 
 std::vector<PlanningItem> PlanningLinksPickerDialog::listed() const

@@ -2,12 +2,12 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "features/idea_map/idea_map_dialog_parts.h"
+#include "features/idea_map/idea_note_text_edit.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 
 namespace zembra {
@@ -15,6 +15,21 @@ namespace zembra {
 namespace {
 
 constexpr int kFieldGap = 12;
+
+// The text without its leading and trailing white space, cut from the string
+// itself: a note's text may be many megabytes, not to be copied again.
+QString trimmedInPlace(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && ecma::isWhiteSpace(text.at(end - 1)))
+        --end;
+    qsizetype start = 0;
+    while (start < end && ecma::isWhiteSpace(text.at(start)))
+        ++start;
+    text.truncate(end);
+    text.remove(0, start);
+    return text;
+}
 
 } // namespace
 
@@ -24,7 +39,9 @@ IdeaNoteDialog::IdeaNoteDialog(const std::optional<IdeaMapCard> &card, QWidget *
                                                 UiText(card ? uiKey("Edit note") : uiKey("New map note")));
     _titleController = new QLineEdit(card ? card->title : QString());
     _titleController->setObjectName(QStringLiteral("ideaNoteTitle"));
-    _bodyController = new QPlainTextEdit(card ? card->body : QString());
+    _bodyController = new IdeaNoteTextEdit;
+    if (card)
+        _bodyController->setNoteText(card->body);
     _bodyController->setObjectName(QStringLiteral("ideaNoteBody"));
     _bodyController->setTabChangesFocus(true);
     const int frame = _bodyController->frameWidth() * 2 + int(_bodyController->document()->documentMargin() * 2);
@@ -54,7 +71,7 @@ IdeaNoteDialog::IdeaNoteDialog(const std::optional<IdeaMapCard> &card, QWidget *
 
 IdeaNoteDraft IdeaNoteDialog::draft() const
 {
-    return {ecma::trim(_titleController->text()), ecma::trim(_bodyController->toPlainText())};
+    return {ecma::trim(_titleController->text()), trimmedInPlace(_bodyController->noteText())};
 }
 
 } // namespace zembra

@@ -7,9 +7,10 @@
 #include <optional>
 
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace zembra {
+
+class IdeaNoteTextEdit;
 
 // The title and text of a note card, new or existing. Enter in the title
 // field does not submit; only "Save" does.
@@ -26,7 +27,7 @@ public:
 
 private:
     QLineEdit *_titleController = nullptr;
-    QPlainTextEdit *_bodyController = nullptr;
+    IdeaNoteTextEdit *_bodyController = nullptr;
 };
 
 } // namespace zembra

@@ -1,6 +1,7 @@
 #include "features/planning/new_plot_thread_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
 #include "ui_kit/labelled_field.h"
@@ -45,6 +46,8 @@ NewPlotThreadDialog::NewPlotThreadDialog(QWidget *parent)
     connect(create, &QPushButton::clicked, this, &NewPlotThreadDialog::_create);
     buttons->addWidget(create);
     _name->setFocus();
+    // Enter in a field presses none of the buttons.
+    setEnterAction(*this, nullptr);
 }
 
 void NewPlotThreadDialog::_create()

@@ -1,6 +1,7 @@
 #include "features/planning/new_relationship_dialog.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
 #include "ui_kit/labelled_field.h"
@@ -53,6 +54,8 @@ NewRelationshipDialog::NewRelationshipDialog(std::vector<PlanningItem> candidate
     connect(add, &QPushButton::clicked, this, &NewRelationshipDialog::_add);
     buttons->addWidget(add);
     _label->setFocus();
+    // Enter in a field presses none of the buttons.
+    setEnterAction(*this, nullptr);
 }
 
 void NewRelationshipDialog::_add()

@@ -1,5 +1,6 @@
 #include "features/planning/planning_draft_dialog.h"
 
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/growing_text_edit.h"
 #include "features/planning/planning_dialog_parts.h"
 #include "ui_kit/labelled_field.h"
@@ -88,6 +89,8 @@ PlanningDraftDialog::PlanningDraftDialog(const QString &title, PlanningItemType 
     buttons->addWidget(save);
 
     _name->setFocus();
+    // Enter in a field presses none of the buttons.
+    setEnterAction(*this, nullptr);
 }
 
 void PlanningDraftDialog::save()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/util/app_version.h"
+
 #include <QString>
 #include <QUrl>
 #include <nlohmann/json_fwd.hpp>
@@ -55,8 +57,8 @@ struct AppUpdateInfo
 class AppUpdateService
 {
 public:
-    static inline const QString currentVersion = QStringLiteral("0.13.0");
-    static constexpr qint64 currentBuild = 24;
+    static inline const QString currentVersion = app_version::version();
+    static inline const qint64 currentBuild = app_version::build();
     static inline const QString manifestPath = QStringLiteral("/downloads/zembra/update.json");
     static inline const QString checkParameter = QStringLiteral("_zembra_check");
     static inline const QString platformKey = QStringLiteral("linux");

@@ -98,6 +98,7 @@ QCoro::Task<> ProjectTrashDialog::restore(BookNode node)
         _database->restoreNode(node.id);
         _changed = true;
         reload();
+        emit nodesChanged();
     } catch (...) {
         _error = currentErrorText();
     }
@@ -130,6 +131,7 @@ QCoro::Task<> ProjectTrashDialog::deletePermanently(BookNode node)
         _database->deleteNode(node.id);
         _changed = true;
         reload();
+        emit nodesChanged();
     } catch (...) {
         if (!self)
             co_return;

@@ -45,6 +45,10 @@ public:
     QCoro::Task<> restore(BookNode node);
     QCoro::Task<> deletePermanently(BookNode node);
 
+signals:
+    // A subtree was restored or deleted for good; the dialog stays open.
+    void nodesChanged();
+
 private:
     void redraw();
     void setBusy(bool busy);

@@ -32,6 +32,9 @@ class WorkspaceDialogs
 public:
     // Completes when a backup was made; throws when it was not.
     using BeforeDelete = std::function<QCoro::Task<>()>;
+    // Called while the trash is open, each time it restored or deleted a
+    // subtree, so the window shows the book's nodes as they now are.
+    using TrashChanged = std::function<void()>;
 
     virtual ~WorkspaceDialogs() = default;
 
@@ -47,7 +50,7 @@ public:
     // True when something was restored or deleted and the dialog was closed
     // with its Close button.
     virtual QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository> database,
-                                                       BeforeDelete beforeDelete) = 0;
+                                                       BeforeDelete beforeDelete, TrashChanged changed) = 0;
     // True when a backup was restored, false when closed with Close.
     virtual QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectFileRepository> database,
                                                                ProjectBackupService &backups) = 0;

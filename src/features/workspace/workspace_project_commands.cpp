@@ -334,11 +334,18 @@ QCoro::Task<> WorkspaceProjectCommands::showTrash()
                 throw StateError(QStringLiteral("Permanent deletion was cancelled because backup failed."));
         }(self);
     };
-    const std::optional<bool> changed = co_await dialogs->showTrash(database, std::move(beforeDelete));
-    if (!self || !changed.value_or(false))
-        co_return;
+    // The tree behind the dialog shows each restore and deletion at once.
+    WorkspaceDialogs::TrashChanged changedNow = [self]() {
+        if (self)
+            self->_services.session.refreshNodes();
+    };
     const std::optional<qint64> selectedBefore = _services.session.selectedNodeId();
-    _services.session.refreshNodes();
+    const std::optional<bool> changed =
+        co_await dialogs->showTrash(database, std::move(beforeDelete), std::move(changedNow));
+    if (!self)
+        co_return;
+    if (changed.value_or(false))
+        _services.session.refreshNodes();
     if (selectedBefore && !_services.session.selectedNodeId()) {
         if (const std::optional<qint64> first = _services.navigation.firstNodeId())
             co_await _window.selectNode(*first, true);

@@ -63,9 +63,12 @@ QCoro::Task<std::optional<ManuscriptImportTarget>> WorkspaceWidgetDialogs::choos
 }
 
 QCoro::Task<std::optional<bool>> WorkspaceWidgetDialogs::showTrash(std::shared_ptr<ProjectTrashRepository> database,
-                                                                   BeforeDelete beforeDelete)
+                                                                   BeforeDelete beforeDelete,
+                                                                   TrashChanged changed)
 {
     ProjectTrashDialog dialog(std::move(database), std::move(beforeDelete), _prompts, _window);
+    if (changed)
+        QObject::connect(&dialog, &ProjectTrashDialog::nodesChanged, &dialog, std::move(changed));
     dialog.exec();
     co_return dialog.answer();
 }

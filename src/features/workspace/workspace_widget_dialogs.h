@@ -24,7 +24,7 @@ public:
     QCoro::Task<std::optional<BundledDemo>> chooseDemoBook(std::vector<BundledDemoEntry> entries) override;
     QCoro::Task<std::optional<ManuscriptImportTarget>> chooseImportTarget(bool projectOpen) override;
     QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository> database,
-                                               BeforeDelete beforeDelete) override;
+                                               BeforeDelete beforeDelete, TrashChanged changed) override;
     QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectFileRepository> database,
                                                        ProjectBackupService &backups) override;
     QCoro::Task<> showPreview(std::shared_ptr<ProjectManuscriptRepository> database, std::optional<qint64> rootNodeId,

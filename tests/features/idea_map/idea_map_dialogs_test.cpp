@@ -2,13 +2,19 @@
 #include "features/idea_map/idea_connection_dialog.h"
 #include "features/idea_map/idea_map_name_dialog.h"
 #include "features/idea_map/idea_note_dialog.h"
+#include "features/idea_map/idea_note_text_edit.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace zembra;
 
@@ -81,4 +87,130 @@ TEST(IdeaMapDialogsTest, TheConnectionDialogOffersDeleteOnlyForAnExistingConnect
     child<QPushButton>(existing, "ideaConnectionDelete")->click();
     EXPECT_EQ(existing.result(), QDialog::Accepted);
     EXPECT_EQ(existing.draft(), (IdeaConnectionDraft{QStringLiteral(" twin "), false, true}));
+}
+
+namespace {
+
+// A long note: `paragraphs` paragraphs of `words` words each, the breaks and
+// spaces as given; one paragraph when `paragraphs` is 1.
+QString longNote(int paragraphs, int words, const QString &space, const QString &lineBreak)
+{
+    QString text;
+    for (int p = 0; p < paragraphs; ++p) {
+        if (p > 0)
+            text += lineBreak;
+        for (int w = 0; w < words; ++w) {
+            if (w > 0)
+                text += space;
+            text += QStringLiteral("слово%1").arg((p * 7 + w) % 1000);
+        }
+    }
+    return text;
+}
+
+qsizetype longestBlock(const QTextDocument &document)
+{
+    qsizetype longest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        longest = std::max<qsizetype>(longest, block.length() - 1);
+    return longest;
+}
+
+} // namespace
+
+// A note of megabytes, in paragraphs or as one paragraph, with breaks and
+// spaces of every kind, is shown and saved whole: the field holds it in
+// blocks a plain text field lays out at once, and Save answers every
+// character (only the white space around it trimmed).
+TEST(IdeaMapDialogsTest, TheNoteDialogShowsAndSavesTheWholeTextOfALongNote)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"paragraphs", longNote(20'000, 12, QStringLiteral(" "), QStringLiteral("\n"))},
+        {"one paragraph", longNote(1, 250'000, QStringLiteral(" "), QString())},
+        {"one paragraph, no-break spaces", longNote(1, 100'000, QStringLiteral("\u00A0"), QString())},
+        // A surrogate pair where the first cut would fall (the text starts
+        // two characters into its paragraph).
+        {"one word", QString(IdeaNoteTextEdit::maxBlockLength - 3, u'ж') + QStringLiteral("😀")
+                         + QString(1'500'000, u'ж')},
+        {"breaks of every kind", longNote(3000, 40, QStringLiteral(" "), QStringLiteral("\r\n")) + QStringLiteral("\r")
+                                     + longNote(10, 5, QStringLiteral(" "), QStringLiteral("\u2029"))},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name);
+        IdeaMapCard card;
+        card.title = QStringLiteral("Long");
+        card.body = QStringLiteral("\n \u3000") + text + QStringLiteral("\n\n");
+        IdeaNoteDialog dialog(card);
+        dialog.show();
+        auto *body = child<IdeaNoteTextEdit>(dialog, "ideaNoteBody");
+        EXPECT_LE(longestBlock(*body->document()), IdeaNoteTextEdit::maxBlockLength);
+        EXPECT_TRUE(body->noteText() == card.body);
+        child<QPushButton>(dialog, "ideaNoteSave")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const IdeaNoteDraft draft = dialog.draft();
+        EXPECT_EQ(draft.title, QStringLiteral("Long"));
+        EXPECT_EQ(draft.body.size(), text.size());
+        EXPECT_TRUE(draft.body == text);
+    }
+}
+
+// Editing where a long paragraph was cut: Enter breaks the line there and
+// nowhere else, Backspace and Delete take the character across the cut,
+// a paste keeps its lines, and undo goes back to the loaded text.
+TEST(IdeaMapDialogsTest, EditsAcrossTheCutsOfALongParagraphKeepTheText)
+{
+    const QString text = longNote(1, 3000, QStringLiteral(" "), QString()); // about 24,000 characters
+    struct Field : IdeaNoteTextEdit
+    {
+        using IdeaNoteTextEdit::insertFromMimeData;
+    } field;
+    field.setNoteText(text);
+    field.show();
+    ASSERT_GT(field.document()->blockCount(), 2);
+    const QTextBlock second = field.document()->begin().next();
+    const int cut = second.position() - 1; // where the text continues in the second block
+
+    const auto at = [&field](int position) {
+        QTextCursor cursor = field.textCursor();
+        cursor.setPosition(position);
+        field.setTextCursor(cursor);
+    };
+    const auto textAt = [&](int position) { return text.mid(position); };
+
+    // Enter at the start of the second block: a line break before its text.
+    at(cut + 1);
+    QTest::keyClick(&field, Qt::Key_Return);
+    EXPECT_TRUE(field.noteText() == text.left(cut) + u'\n' + textAt(cut));
+    field.undo();
+    EXPECT_TRUE(field.noteText() == text);
+
+    // Backspace at the start of the second block deletes the character before the cut.
+    at(cut + 1);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_TRUE(field.noteText() == text.left(cut - 1) + textAt(cut));
+    field.undo();
+    EXPECT_TRUE(field.noteText() == text);
+
+    // Delete at the end of the first block deletes the character after the cut.
+    at(cut);
+    QTest::keyClick(&field, Qt::Key_Delete);
+    EXPECT_TRUE(field.noteText() == text.left(cut) + textAt(cut + 1));
+    field.undo();
+    EXPECT_TRUE(field.noteText() == text);
+
+    // A pasted text with its own line breaks, in the middle of the second block.
+    at(cut + 10);
+    QMimeData pasted;
+    pasted.setText(QStringLiteral("a\r\nb\nc"));
+    field.insertFromMimeData(&pasted);
+    EXPECT_TRUE(field.noteText() == text.left(cut + 9) + QStringLiteral("a\nb\nc") + textAt(cut + 9));
+    field.undo();
+    EXPECT_TRUE(field.noteText() == text);
+    // Nothing before the loaded text to undo.
+    field.undo();
+    EXPECT_TRUE(field.noteText() == text);
 }

@@ -67,7 +67,7 @@ public:
         co_return answer;
     }
     QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository> database,
-                                               BeforeDelete beforeDelete) override
+                                               BeforeDelete beforeDelete, TrashChanged) override
     {
         ++trashShown;
         if (!trash)
