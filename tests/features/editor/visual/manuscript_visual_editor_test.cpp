@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <functional>
+
 using namespace zembra;
 using zembra::test::VisualEditorRig;
 
@@ -116,6 +118,124 @@ TEST(ManuscriptVisualEditor, selectionsAreMirroredWhereTheSameCharactersStand)
     // A plain fragment is found where it stands.
     rig.session->contentController().setSelection({4, 7});
     EXPECT_EQ(rig.editor->textCursor().selectedText(), "cat");
+}
+
+// One word in a bold word, a list item, a table cell and a callout, after a
+// heading and a link whose address is longer than the words around it: the
+// stored text is much longer than the editor's plain text, and longest after
+// the list.
+const QString kRepeatedWordSection = QStringLiteral(
+    "# Дорога\n\n"
+    "Мы выехали в **Тверь** рано утром, по "
+    "[карте](https://maps.example.com/route?from=moscow&to=tver&via=klin&stops=3&mode=car).\n\n"
+    "- Тверь\n- Торжок\n- Старица\n\n"
+    "| Город | Дни | Заметки |\n| --- | --- | --- |\n| Тверь | 2 | набережная |\n| Торжок | 1 | монастырь |\n\n"
+    "> [!IMPORTANT]\n> Тверь — первая остановка.");
+const QString kWord = QStringLiteral("Тверь");
+
+struct RepeatedWordCase
+{
+    const char *name;
+    QString stored;
+    // Edits made in the editor before the word is selected.
+    std::function<void(VisualEditorRig &)> edit;
+    // What stands right before the word in the stored text, per occurrence
+    // the editor shows (the bold word, the list item).
+    QStringList before;
+};
+
+std::vector<RepeatedWordCase> repeatedWordCases()
+{
+    QString imported = kRepeatedWordSection;
+    imported.replace(QStringLiteral("**Тверь**"), QStringLiteral("__Тверь__"));
+    imported.replace(QStringLiteral("\n- "), QStringLiteral("\n* "));
+    return {
+        {"as loaded", kRepeatedWordSection, {}, {QStringLiteral("**"), QStringLiteral("- ")}},
+        {"after typing and formatting",
+         kRepeatedWordSection,
+         [](VisualEditorRig &rig) {
+             const QTextBlock paragraph = rig.editor->document()->findBlockByNumber(1);
+             rig.caretAt(paragraph.position() + paragraph.length() - 1);
+             QTest::keyClicks(rig.editor.get(), QStringLiteral(" And on."));
+             const int morning = int(rig.editor->plainText().indexOf(QStringLiteral("утром")));
+             rig.select(morning, morning + 5);
+             rig.editor->toggleItalic();
+         },
+         {QStringLiteral("**"), QStringLiteral("- ")}},
+        // Spelled as an import spells it, which the editor would write in its
+        // own way: the author's spelling stays where nothing changed.
+        {"spelled otherwise",
+         imported,
+         [](VisualEditorRig &rig) {
+             rig.caretAt(0);
+             QTest::keyClicks(rig.editor.get(), QStringLiteral("Far: "));
+         },
+         {QStringLiteral("__"), QStringLiteral("* ")}},
+    };
+}
+
+// The occurrence the stored text holds right after `before`.
+int storedOccurrence(const QString &stored, const QString &before)
+{
+    const qsizetype at = stored.indexOf(before + kWord);
+    EXPECT_GE(at, 0) << before.toStdString();
+    return int(at + before.size());
+}
+
+TEST(ManuscriptVisualEditor, aSelectedWordIsMirroredOnItsOwnOccurrenceInTheStoredText)
+{
+    for (const RepeatedWordCase &c : repeatedWordCases()) {
+        SCOPED_TRACE(c.name);
+        VisualEditorRig rig(c.stored);
+        if (c.edit)
+            c.edit(rig);
+        const QString plain = rig.editor->plainText();
+        const int bold = int(plain.indexOf(kWord));
+        const int item = int(plain.indexOf(kWord, bold + 1));
+        ASSERT_GT(item, bold);
+        ASSERT_EQ(plain.indexOf(kWord, item + 1), -1); // the table and the callout are embeds
+        const QString stored = rig.stored();
+        const int storedItem = storedOccurrence(stored, c.before[1]);
+        for (const auto &[shown, expected] : {std::pair{bold, storedOccurrence(stored, c.before[0])},
+                                              std::pair{item, storedItem}}) {
+            rig.select(shown, shown + int(kWord.size()));
+            EXPECT_EQ(rig.session->contentController().selection(),
+                      (TextSelection{expected, expected + int(kWord.size())}));
+        }
+        // Back: the stored list item selects the list item in the editor.
+        rig.caretAt(0);
+        rig.session->contentController().setSelection({storedItem, storedItem + int(kWord.size())});
+        EXPECT_EQ(rig.editor->textCursor().selectionStart(), item);
+        EXPECT_EQ(rig.editor->textCursor().selectedText(), kWord);
+
+        // A comment on the list item is highlighted there.
+        VersionComment comment;
+        comment.id = 7;
+        comment.anchorText = kWord;
+        comment.anchorStart = storedItem;
+        comment.anchorEnd = storedItem + kWord.size();
+        ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
+        inputs.comments = {comment};
+        rig.editor->setInputs(inputs);
+        const auto highlights = rig.editor->extraSelections();
+        ASSERT_EQ(highlights.size(), 1);
+        EXPECT_EQ(highlights[0].cursor.selectionStart(), item);
+    }
+}
+
+// A caret, or a selection the stored text does not hold as it stands, leaves
+// no selection in the stored text: a comment made then quotes nothing rather
+// than what was selected before.
+TEST(ManuscriptVisualEditor, aSelectionTheStoredTextCannotMirrorLeavesNoneBehind)
+{
+    VisualEditorRig rig(QStringLiteral("Plain and **bold** words"));
+    rig.select(0, 5);
+    ASSERT_EQ(rig.session->contentController().selection(), (TextSelection{0, 5}));
+    rig.caretAt(3);
+    EXPECT_FALSE(rig.session->contentController().selection().isValid());
+    rig.select(0, 5);
+    rig.select(6, 12); // "and bo": across the bold markers
+    EXPECT_FALSE(rig.session->contentController().selection().isValid());
 }
 
 TEST(ManuscriptVisualEditor, commentHighlightsAreNeverWritten)
