@@ -150,7 +150,13 @@ ManuscriptVisualEditor::ManuscriptVisualEditor(QWidget *parent) : QTextEdit(pare
     _tapTimer.setInterval(kTapSequenceMs);
     connect(&_tapTimer, &QTimer::timeout, this, [this] { resetTapSequence(); });
 
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { writeBack(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        // A list that a change put right after a list of another kind gets
+        // the space above it that reading the stored text gives it.
+        if (!_replacingDocument)
+            RichTextBridge::spaceLists(*document(), look(), true);
+        writeBack();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { syncMarkdownSelection(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!_replacingDocument)
@@ -807,6 +813,35 @@ void ManuscriptVisualEditor::keyPressEvent(QKeyEvent *event)
             && RichTextBridge::lineAttributes(cursor.block()).contains(rich_keys::header)) {
             const QTextCharFormat body = RichTextBridge::textFormat({});
             cursor.insertBlock(RichTextBridge::blockFormat({}, look()), body);
+            setTextCursor(cursor);
+            setCurrentCharFormat(body);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+    }
+    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Enter on an empty line ends the list, quote or code block it is
+        // in (the line becomes a paragraph) and otherwise starts a new line;
+        // either way the line takes the format reading the stored text gives
+        // it. (The text view's own Enter would give the line a bare format,
+        // with none of the paragraph's spacing, and swallow the key.)
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() && cursor.block().length() == 1 && !isEmbedBlock(cursor.block())) {
+            RichAttributes line = RichTextBridge::lineAttributes(cursor.block());
+            const bool endsBlock = std::any_of(lineKindKeys().begin(), lineKindKeys().end(),
+                                               [&](const QString &kind) { return line.contains(kind); });
+            const QTextCharFormat body = RichTextBridge::textFormat({});
+            cursor.beginEditBlock();
+            if (endsBlock) {
+                for (const QString &kind : lineKindKeys())
+                    line.remove(kind);
+                line.remove(keys::indent);
+                RichTextBridge::setLineAttributes(cursor, line, look());
+            } else {
+                cursor.insertBlock(RichTextBridge::blockFormat(line, look()), body);
+            }
+            cursor.endEditBlock();
             setTextCursor(cursor);
             setCurrentCharFormat(body);
             ensureCursorVisible();

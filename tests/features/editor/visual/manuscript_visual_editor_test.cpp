@@ -767,3 +767,168 @@ TEST(RichTextBridge, theShownDocumentIsTheCodecsDocument)
 }
 
 } // namespace
+
+namespace {
+
+// What the layout makes of one line: where it stands and the format it has.
+struct LineLook
+{
+    QString text;
+    double top = 0;
+    double height = 0;
+    double topMargin = 0;
+    double bottomMargin = 0;
+    double leftMargin = 0;
+    double lineHeight = 0;
+    int lineHeightType = 0;
+    bool operator==(const LineLook &) const = default;
+};
+
+void PrintTo(const LineLook &line, std::ostream *out)
+{
+    *out << "{" << line.text.toStdString() << " top " << line.top << " height " << line.height << " margins "
+         << line.topMargin << "/" << line.bottomMargin << "/" << line.leftMargin << " line " << line.lineHeight
+         << ":" << line.lineHeightType << "}";
+}
+
+QList<LineLook> lineLooks(ManuscriptVisualEditor &editor)
+{
+    QList<LineLook> looks;
+    QAbstractTextDocumentLayout *layout = editor.document()->documentLayout();
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextBlockFormat format = block.blockFormat();
+        looks.append({block.text(), rect.top(), rect.height(), format.topMargin(), format.bottomMargin(),
+                      format.leftMargin(), format.lineHeight(), format.lineHeightType()});
+    }
+    return looks;
+}
+
+// The space between the bottom of the line holding `above` and the top of
+// the one holding `below`.
+double gapBetween(ManuscriptVisualEditor &editor, const QString &above, const QString &below)
+{
+    const QList<LineLook> looks = lineLooks(editor);
+    const auto find = [&](const QString &text) {
+        return std::find_if(looks.begin(), looks.end(), [&](const LineLook &line) { return line.text == text; });
+    };
+    const auto first = find(above);
+    const auto second = find(below);
+    EXPECT_NE(first, looks.end());
+    EXPECT_NE(second, looks.end());
+    if (first == looks.end() || second == looks.end())
+        return -1;
+    return second->top - (first->top + first->height);
+}
+
+// The editor shows a list, a quote or an empty line as it was typed the same
+// way as after the section is opened again: a line that Enter on an empty
+// line ended a list on kept no spacing, and two lists of different kinds
+// stood with no space between them.
+TEST(ManuscriptVisualEditor, typedListsAndTheLinesAfterThemLookAsWhenReadAgain)
+{
+    using Rig = VisualEditorRig;
+    auto type = [](Rig &rig, const char *text) { QTest::keyClicks(rig.editor.get(), QString::fromUtf8(text)); };
+    auto enter = [](Rig &rig) { QTest::keyClick(rig.editor.get(), Qt::Key_Return); };
+    const struct
+    {
+        const char *name;
+        std::function<void(Rig &)> typing;
+        const char *stored;
+    } cases[] = {
+        {"a paragraph after a list ended with Enter twice",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             type(rig, "two");
+             enter(rig);
+             enter(rig);
+             type(rig, "After");
+         },
+         "- one\n- two\n\nAfter"},
+        {"a numbered list after a bulleted one ended with Enter twice",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             type(rig, "two");
+             enter(rig);
+             enter(rig);
+             rig.editor->toggleOrderedList();
+             type(rig, "first");
+             enter(rig);
+             type(rig, "second");
+         },
+         "- one\n- two\n1. first\n2. second"},
+        {"a bulleted item made numbered",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             rig.editor->toggleOrderedList();
+             type(rig, "first");
+             enter(rig);
+             type(rig, "second");
+         },
+         "- one\n1. first\n2. second"},
+        {"a nested numbered list inside a bulleted one",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             rig.editor->adjustListIndent(true);
+             rig.editor->toggleOrderedList();
+             type(rig, "nested");
+             enter(rig);
+             rig.editor->adjustListIndent(false);
+             rig.editor->toggleUnorderedList();
+             type(rig, "two");
+         },
+         "- one\n    1. nested\n- two"},
+        {"a paragraph after a quote ended with Enter twice",
+         [&](Rig &rig) {
+             rig.editor->toggleQuote();
+             type(rig, "quoted");
+             enter(rig);
+             enter(rig);
+             type(rig, "After");
+         },
+         "> quoted\n\nAfter"},
+        {"an empty line between paragraphs",
+         [&](Rig &rig) {
+             type(rig, "Before");
+             enter(rig);
+             enter(rig);
+             type(rig, "After");
+         },
+         "Before\n\n\nAfter"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig typed;
+        typed.caretAtEnd();
+        c.typing(typed);
+        EXPECT_EQ(typed.stored(), QString::fromUtf8(c.stored));
+        Rig read(typed.stored());
+        EXPECT_EQ(lineLooks(*typed.editor), lineLooks(*read.editor));
+    }
+
+    // Two lists of different kinds stand as far apart as two paragraphs; the
+    // lines of one list stay closer.
+    Rig paragraphs(QStringLiteral("one\n\nfirst"));
+    const double paragraphGap = gapBetween(*paragraphs.editor, QStringLiteral("one"), QStringLiteral("first"));
+    Rig lists(QStringLiteral("- one\n1. first\n2. second"));
+    EXPECT_DOUBLE_EQ(gapBetween(*lists.editor, QStringLiteral("one"), QStringLiteral("first")), paragraphGap);
+    EXPECT_LT(gapBetween(*lists.editor, QStringLiteral("first"), QStringLiteral("second")), paragraphGap);
+    // Undo takes the spacing back with the change that asked for it.
+    Rig undone(QStringLiteral("- one\n- two"));
+    undone.caretAtEnd();
+    undone.editor->toggleOrderedList();
+    EXPECT_DOUBLE_EQ(gapBetween(*undone.editor, QStringLiteral("one"), QStringLiteral("two")), paragraphGap);
+    undone.editor->undo();
+    EXPECT_EQ(undone.stored(), QStringLiteral("- one\n- two"));
+    EXPECT_EQ(lineLooks(*undone.editor), lineLooks(*Rig(QStringLiteral("- one\n- two")).editor));
+}
+
+} // namespace
