@@ -99,10 +99,7 @@ void AppDelegate::finishLaunching(const QStringList &arguments)
     localizeMenus(prefersRussian(languages.isEmpty() ? u"en"_s : languages.constFirst()));
 
     qApp->installEventFilter(this);
-    // Queued: the focus also changes while a closed dialog is being destroyed,
-    // and the edit items' look-up must not walk its half-deleted children.
-    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::updateEditItems,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::updateEditItems, Qt::UniqueConnection);
     if (m_mainWindow) {
         m_mainWindow->show();
         updateEditItems();

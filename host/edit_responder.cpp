@@ -76,19 +76,30 @@ QString slotName(const QString &action)
     return action == deleteAction ? QStringLiteral("deleteSelection") : action;
 }
 
+// The first shown edit target under `parent`, depth first. Walked by hand:
+// the focus also changes while a closed dialog is being destroyed, and its
+// list of children then holds null entries where findChildren would follow
+// them.
+QWidget *editTargetUnder(const QObject *parent)
+{
+    for (const QObject *child : parent->children()) {
+        if (!child)
+            continue;
+        if (const auto *widget = qobject_cast<const QWidget *>(child);
+            widget && widget->property(editTargetProperty).toBool() && widget->isVisible())
+            return const_cast<QWidget *>(widget);
+        if (QWidget *found = editTargetUnder(child))
+            return found;
+    }
+    return nullptr;
+}
+
 // The shown widget of the responder's window that takes the actions no widget
 // on the focus chain handled.
 QWidget *editTarget(const QWidget *firstResponder)
 {
     QWidget *window = firstResponder ? firstResponder->window() : nullptr;
-    if (!window)
-        return nullptr;
-    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (widget->property(editTargetProperty).toBool() && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
+    return window ? editTargetUnder(window) : nullptr;
 }
 
 bool sendTo(const QString &action, QWidget *firstResponder, bool perform)
