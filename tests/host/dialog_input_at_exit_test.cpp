@@ -31,6 +31,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <SQLiteCpp/Database.h>
@@ -172,6 +173,117 @@ int typeIntoDialog(const QStringList &arguments)
 
 const bool registered = test::registerChildRole(typingRole, typeIntoDialog);
 
+// A word the section holds in a bold word, a list item, a table cell and a
+// callout, after a link whose address is longer than the words around it.
+const QString repeatedWord = QStringLiteral("Тверь");
+const QString repeatedWordSection = QStringLiteral(
+    "Мы выехали в **Тверь** рано утром, по "
+    "[карте](https://maps.example.com/route?from=moscow&to=tver&via=klin&stops=3&mode=car).\n\n"
+    "- Тверь\n- Торжок\n- Старица\n\n"
+    "| Город | Дни | Заметки |\n| --- | --- | --- |\n| Тверь | 2 | набережная |\n| Торжок | 1 | монастырь |\n\n"
+    "> [!IMPORTANT]\n> Тверь — первая остановка.");
+const QString typedFirst = QStringLiteral("Day one. ");
+// Written between the first paragraph and the list after the comment is saved.
+const QString typedAfter = QString(40, QLatin1Char('x')) + QStringLiteral(" and ") + QString(300, QLatin1Char('y'));
+const QString anchorRole = QStringLiteral("comment-on-a-repeated-word");
+
+// The child: types into the section without saving, selects the list item's
+// word and opens "Comment on selection", types the comment and then ends
+// ("save": the dialog's Save, more typing before the list and the host's
+// Quit; "quit": the host's Quit with the dialog open; "sigterm": waits for
+// the test's SIGTERM with the dialog open).
+int commentOnARepeatedWord(const QStringList &arguments)
+{
+    if (arguments.size() != 4)
+        return 2;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
+    test::useLibraryWithSlidesSeen(arguments[1]);
+    const QString end = arguments[3];
+
+    TerminationSignals terminationSignals;
+    if (!terminationSignals.isInstalled())
+        return 4;
+    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+        return startZembraApp(hostView, messenger, nullptr);
+    });
+    delegate.launch({arguments[0]});
+    MainWindow *window = delegate.mainWindow();
+
+    ManuscriptVisualEditor *editor = nullptr;
+    if (!test::waitUntil(
+            [&] {
+                editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+                return editor && editor->isVisible() && !editor->isReadOnly()
+                       && editor->toPlainText().contains(QStringLiteral("Старица"));
+            },
+            60000))
+        return 5;
+    QAbstractButton *comment = nullptr;
+    for (auto *button : window->findChildren<QAbstractButton *>(QStringLiteral("CommentOnSelection"))) {
+        if (button->isVisible())
+            comment = button;
+    }
+    if (!comment)
+        return 9;
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::Start);
+    typeText(editor, typedFirst);
+    const QString shown = editor->toPlainText();
+    const int item = int(shown.indexOf(repeatedWord, shown.indexOf(repeatedWord) + 1));
+    QTextCursor selection(editor->document());
+    selection.setPosition(item);
+    selection.setPosition(item + int(repeatedWord.size()), QTextCursor::KeepAnchor);
+    editor->setTextCursor(selection);
+
+    auto quit = [&] {
+        if (QAction *entry = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
+            entry->trigger();
+        else
+            report("no quit item");
+    };
+    bool saved = false;
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<CommentBodyDialog *>(QApplication::activeModalWidget());
+        if (!saved) {
+            if (!dialog || !dialog->isVisible())
+                return;
+            typeText(dialog->field(), commentBody);
+            report("typed");
+            if (end == QStringLiteral("save")) {
+                saved = true;
+                dialog->findChild<QAbstractButton *>(QStringLiteral("PromptSave"))->click();
+                return;
+            }
+            steps.stop();
+            if (end == QStringLiteral("quit"))
+                quit();
+            return;
+        }
+        // Saved: once the dialog has gone, more words before the list, then Quit.
+        if (dialog)
+            return;
+        steps.stop();
+        QTextCursor cursor(editor->document()->findBlockByNumber(0));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        editor->setFocus();
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        typeText(editor, typedAfter);
+        quit();
+    });
+    steps.start();
+    QTimer::singleShot(0, comment, [comment] { comment->click(); });
+    const int code = QApplication::exec();
+    std::printf("quit %d\n", code);
+    std::fflush(stdout);
+    return code;
+}
+
+const bool anchorRoleRegistered = test::registerChildRole(anchorRole, commentOnARepeatedWord);
+
 QStringList storedRows(const QString &path, const char *sql)
 {
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
@@ -238,5 +350,61 @@ TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
             EXPECT_EQ(storedRows(book, "SELECT body || '|' || anchor_text FROM version_comments"),
                       QStringList{commentBody + u'|' + chapterText});
         }
+    }
+}
+
+// The comment is made on the list item's word in a section that holds the
+// word four times, while the section holds unsaved typing; it is stored on
+// the list item however the dialog ends, and stays there through the save of
+// the words written before the list afterwards.
+TEST(DialogInputAtExit, ACommentOnAWordTheSectionRepeatsIsStoredOnTheSelectedOccurrence)
+{
+    ASSERT_TRUE(anchorRoleRegistered);
+    for (const char *end : {"save", "quit", "sigterm"}) {
+        SCOPED_TRACE(end);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString book = dir.filePath(QStringLiteral("book.zembra"));
+        {
+            ProjectDatabase db(book);
+            db.initializeProject(QStringLiteral("Book"), QStringLiteral("ru"));
+            const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
+            db.createVersion(repeatedWordSection, QStringLiteral("Draft 1"), chapter);
+            db.close();
+        }
+        QProcess child;
+        test::startChildInFolder(child, dir.path(), anchorRole,
+                                 {book, dir.filePath(QStringLiteral("library")),
+                                  dir.filePath(QStringLiteral("settings")), QString::fromLatin1(end)});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QString output;
+        QObject::connect(&child, &QProcess::readyReadStandardOutput,
+                         [&] { output += QString::fromUtf8(child.readAllStandardOutput()); });
+        const bool typed = test::waitUntil(
+            [&] { return output.contains(QStringLiteral("typed")) || child.state() == QProcess::NotRunning; }, 120000)
+                           && output.contains(QStringLiteral("typed"));
+        if (!typed)
+            child.kill();
+        ASSERT_TRUE(typed) << "the child never typed (exit " << child.exitCode() << "): " << qPrintable(output);
+        if (QLatin1String(end) == QLatin1String("sigterm")) {
+            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+        }
+        ASSERT_TRUE(child.waitForFinished(60000)) << qPrintable(output);
+        output += QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+
+        const QStringList contents = storedRows(book, "SELECT content FROM node_versions WHERE is_current = 1");
+        ASSERT_EQ(contents.size(), 1);
+        const QString &content = contents.front();
+        EXPECT_TRUE(content.startsWith(typedFirst)) << qPrintable(content.left(40));
+        EXPECT_EQ(content.contains(typedAfter), QLatin1String(end) == QLatin1String("save"));
+        const qsizetype item = content.indexOf(QStringLiteral("- ") + repeatedWord) + 2;
+        EXPECT_EQ(storedRows(book, "SELECT body || '|' || anchor_text || '|' || anchor_start || '|' || anchor_end "
+                                   "FROM version_comments"),
+                  QStringList{QStringLiteral("%1|%2|%3|%4")
+                                  .arg(commentBody, repeatedWord)
+                                  .arg(item)
+                                  .arg(item + repeatedWord.size())});
     }
 }

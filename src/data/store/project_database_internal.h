@@ -25,8 +25,14 @@ bool defaultStartOnNewPage(BookNodeType type);
 void touchNode(SQLite::Database &db, qint64 nodeId, qint64 now);
 
 // Moves the anchors of a version's comments to the nearest occurrence of
-// their text in the new content; runs inside the caller's transaction.
+// their text in the new content, looked for where the change of the content
+// moved the anchored passage; runs inside the caller's transaction, before
+// the version's content is rewritten.
 void reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId);
+// Where an anchor that started at `start` and ended at `end` in `before`
+// stands in `after`: moved by the change when the change lies wholly before
+// it, kept when it lies wholly after it or around it.
+qint64 movedAnchorStart(const QString &before, const QString &after, qint64 start, qint64 end);
 // The occurrence of anchor (taken without overlap from the start) nearest to
 // target; the earlier one on a tie.
 std::optional<qint64> closestOccurrence(const QString &content, const QString &anchor, qint64 target);

@@ -124,11 +124,11 @@ ProjectReplaceResult ProjectDatabase::replaceProjectText(const QString &query, c
             const QString updated = matcher.replaced(content, starts, replacement);
             // The same counting rule as every other write of a version's content.
             const ContentTextCounts counts = ManuscriptFormatting::contentCounts(updated);
+            detail::reanchorVersionComments(db, updated, versionId);
             sql::execute(db,
                          "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, "
                          "updated_at = ? WHERE id = ?",
                          updated, counts.words, counts.characters, now, versionId);
-            detail::reanchorVersionComments(db, updated, versionId);
             detail::touchNode(db, row.requiredInt(u"node_id"), now);
             result.replacements += qint64(starts.size());
             result.versionsChanged += 1;

@@ -84,11 +84,11 @@ void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &cont
     if (row->flag(u"locked"))
         throw StateError(QStringLiteral("Version %1 is locked.").arg(versionId));
     const qint64 nodeId = row->requiredInt(u"node_id");
+    detail::reanchorVersionComments(db, content, versionId);
     sql::execute(db,
                  "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, updated_at = ? "
                  "WHERE id = ?",
                  content, counts.words, counts.characters, now, versionId);
-    detail::reanchorVersionComments(db, content, versionId);
     detail::touchNode(db, nodeId, now);
 }
 
@@ -299,15 +299,23 @@ void ProjectDatabase::deleteVersionComment(qint64 commentId)
 void detail::reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId)
 {
     const auto rows = sql::queryRows(db,
-                                     "SELECT id, anchor_text, anchor_start FROM version_comments "
+                                     "SELECT id, anchor_text, anchor_start, anchor_end FROM version_comments "
                                      "WHERE version_id = ? AND anchor_text IS NOT NULL AND anchor_text != ''",
                                      versionId);
     if (rows.empty())
         return;
+    // The content before the change: an anchored passage after the change
+    // has moved by its length, and the nearest occurrence to where it stood
+    // before may be another one (the same word a paragraph earlier).
+    const auto version = sql::queryRow(db, "SELECT content FROM node_versions WHERE id = ?", versionId);
+    const QString before = version ? version->optionalText(u"content").value_or(QString()) : QString();
     SQLite::Statement update(db, "UPDATE version_comments SET anchor_start = ?, anchor_end = ? WHERE id = ?");
     for (const SqlRow &row : rows) {
         const QString anchor = row.requiredText(u"anchor_text");
-        const qint64 target = row.optionalInt(u"anchor_start").value_or(0);
+        const std::optional<qint64> oldStart = row.optionalInt(u"anchor_start");
+        const std::optional<qint64> oldEnd = row.optionalInt(u"anchor_end");
+        const qint64 target = oldStart && oldEnd ? detail::movedAnchorStart(before, content, *oldStart, *oldEnd)
+                                                 : oldStart.value_or(0);
         const auto found = detail::closestOccurrence(content, anchor, target);
         std::optional<qint64> end;
         if (found)
@@ -316,6 +324,26 @@ void detail::reanchorVersionComments(SQLite::Database &db, const QString &conten
         update.exec();
         update.reset();
     }
+}
+
+qint64 detail::movedAnchorStart(const QString &before, const QString &after, qint64 start, qint64 end)
+{
+    const qint64 oldSize = before.size();
+    const qint64 newSize = after.size();
+    if (start < 0 || end < start || end > oldSize)
+        return start;
+    const qint64 limit = std::min(oldSize, newSize);
+    qint64 prefix = 0;
+    while (prefix < limit && before[prefix] == after[prefix])
+        ++prefix;
+    if (end <= prefix)
+        return start;
+    qint64 suffix = 0;
+    while (suffix < limit - prefix && before[oldSize - 1 - suffix] == after[newSize - 1 - suffix])
+        ++suffix;
+    if (start >= oldSize - suffix)
+        return start + (newSize - oldSize);
+    return start;
 }
 
 std::optional<qint64> detail::closestOccurrence(const QString &content, const QString &anchor,

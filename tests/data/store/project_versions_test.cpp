@@ -357,6 +357,41 @@ TEST_F(ProjectVersionsTest, ContentChangesMoveCommentAnchors)
     EXPECT_EQ(std::get<1>(anchorOf(plain)), std::nullopt);
 }
 
+// Text written before an anchored word moves the anchor along with it,
+// however much: the same word earlier in the text lies nearer the old offset
+// but is another passage. Text written after it leaves it where it is.
+TEST_F(ProjectVersionsTest, AnAnchorFollowsItsPassageThroughChangesBeforeAndAfterIt)
+{
+    const QString first = QStringLiteral("A cat sat. ");
+    const QString content = first + QString(90, QLatin1Char('.')) + QStringLiteral(" The cat ran.");
+    const qint64 version = db->createVersion(content, QStringLiteral("v"), node);
+    const qint64 anchored = content.lastIndexOf(QStringLiteral("cat"));
+    const qint64 comment = db->createVersionComment(version, QStringLiteral("c"), QStringLiteral("cat"), anchored,
+                                                    anchored + 3);
+    auto startOf = [&] { return db->listVersionComments(version).front().anchorStart; };
+
+    const QString inserted(300, QLatin1Char('-'));
+    QString next = content;
+    next.insert(first.size(), inserted);
+    db->updateVersionContent(next, version);
+    EXPECT_EQ(startOf(), anchored + inserted.size());
+
+    next += QStringLiteral(" Then the cat slept.");
+    db->updateVersionContent(next, version);
+    EXPECT_EQ(startOf(), anchored + inserted.size());
+
+    // A change right after the word keeps it too.
+    next.replace(anchored + inserted.size() - 4, 11, QStringLiteral("The cat hid"));
+    db->updateVersionContent(next, version);
+    EXPECT_EQ(startOf(), anchored + inserted.size());
+    EXPECT_EQ(db->listVersionComments(version).front().id, comment);
+
+    EXPECT_EQ(detail::movedAnchorStart(QStringLiteral("abcdef"), QStringLiteral("XXabcdef"), 2, 4), 4);
+    EXPECT_EQ(detail::movedAnchorStart(QStringLiteral("abcdef"), QStringLiteral("abcdefXX"), 2, 4), 2);
+    EXPECT_EQ(detail::movedAnchorStart(QStringLiteral("abcdef"), QStringLiteral("abXXef"), 2, 4), 2);
+    EXPECT_EQ(detail::movedAnchorStart(QStringLiteral("abcdef"), QStringLiteral("a"), 2, 4), 2);
+}
+
 class WritingActivityTest : public ProjectVersionsTest
 {
 protected:

@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -240,6 +241,73 @@ TEST_F(EditorModeTest, TheEditorModeRunsFromTypingToVersionsCommentsAndFormattin
     autosaveNow(*home);
     EXPECT_EQ(storedContent(QStringLiteral("Flow"), QStringLiteral("Two")),
               QStringLiteral("**Intro**. Text of Two **more**"));
+}
+
+// A word the section holds in a bold word, a list item, a table cell and a
+// callout, after a link: a comment on the list item's word, made while the
+// section holds unsaved typing, is stored on the list item and stays there
+// through the saves that follow, long insertions before it included.
+TEST_F(EditorModeTest, ACommentOnAWordTheSectionRepeatsStaysOnTheSelectedOccurrence)
+{
+    const QString word = QStringLiteral("Тверь");
+    const QString section = QStringLiteral(
+        "Мы выехали в **Тверь** рано утром, по "
+        "[карте](https://maps.example.com/route?from=moscow&to=tver&via=klin&stops=3&mode=car).\n\n"
+        "- Тверь\n- Торжок\n- Старица\n\n"
+        "| Город | Дни | Заметки |\n| --- | --- | --- |\n| Тверь | 2 | набережная |\n| Торжок | 1 | монастырь |\n\n"
+        "> [!IMPORTANT]\n> Тверь — первая остановка.");
+    const QString path = makeBook(QStringLiteral("Trip"), {QStringLiteral("Trip")});
+    {
+        auto db = reopen(QStringLiteral("Trip"));
+        const qint64 trip = db->listNodes().front().id;
+        db->updateVersionContent(section, db->getCurrentVersion(trip)->id);
+    }
+    auto home = startHome(path);
+    WorkspaceWindowState &state = home->state();
+    QTextEdit *body = home->editorPane()->bodyField();
+    ASSERT_TRUE(body->toPlainText().contains(QStringLiteral("Старица")));
+    const auto storedComments = [&] {
+        auto db = reopen(QStringLiteral("Trip"));
+        return db->listVersionComments(db->getCurrentVersion(db->listNodes().front().id)->id);
+    };
+    const auto listItemOffset = [&] {
+        return storedContent(QStringLiteral("Trip"), QStringLiteral("Trip")).indexOf(QStringLiteral("- ") + word) + 2;
+    };
+
+    // Unsaved typing first, then the list item's word.
+    body->setFocus();
+    body->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(body, QStringLiteral("Day one. "));
+    ASSERT_FALSE(state.services().editorController().isSaved());
+    const QString shown = body->toPlainText();
+    const int item = int(shown.indexOf(word, shown.indexOf(word) + 1));
+    selectInBody(*home, item, item + int(word.size()));
+    editorPrompts.texts.push_back(QStringLiteral("Проверить дату."));
+    click(formattingButton(*home, "CommentOnSelection"));
+    ASSERT_TRUE(waitUntil([&] { return state.services().projectSession().comments().size() == 1; }));
+    EXPECT_EQ(editorPrompts.lastQuote, word);
+    auto comments = storedComments();
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0].anchorText, word);
+    EXPECT_EQ(comments[0].anchorStart, listItemOffset());
+
+    // A long paragraph written between the first paragraph and the list, and
+    // more words after the list: the comment stays on the list item.
+    QTextCursor cursor(body->document()->findBlockByNumber(0));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    body->setTextCursor(cursor);
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClicks(body, QString(40, QLatin1Char('x')) + QStringLiteral(" and ") + QString(300, QLatin1Char('y')));
+    autosaveNow(*home);
+    comments = storedComments();
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0].anchorStart, listItemOffset());
+    EXPECT_EQ(state.services().projectSession().comments().front().anchorStart, listItemOffset());
+    // The highlight stands on the list item too.
+    const auto highlights = body->extraSelections();
+    ASSERT_EQ(highlights.size(), 1);
+    const QString now = body->toPlainText();
+    EXPECT_EQ(highlights[0].cursor.selectionStart(), now.indexOf(word, now.indexOf(word) + 1));
 }
 
 TEST_F(EditorModeTest, TheInspectorHiddenAtStartListsTheSectionsVersionsOnceItShows)

@@ -262,6 +262,19 @@ void StoredTextKeeper::joinPairsThatReadApart()
     }
 }
 
+qsizetype StoredTextKeeper::storedOffset(qsizetype writtenOffset) const
+{
+    const qsizetype offset = std::clamp<qsizetype>(writtenOffset, 0, _written.size());
+    const auto after = std::partition_point(_pairs.cbegin(), _pairs.cend(),
+                                            [offset](const Pair &pair) { return pair.writtenStart <= offset; });
+    if (after == _pairs.cbegin())
+        return std::min(offset, _stored.size());
+    const Pair &pair = *(after - 1);
+    if (offset >= pair.writtenEnd)
+        return std::min(pair.storedEnd + (offset - pair.writtenEnd), _stored.size());
+    return pair.storedStart + std::min(offset - pair.writtenStart, pair.storedEnd - pair.storedStart);
+}
+
 // Whether the stretch from pair `first` to pair `last` (either may lie outside
 // the list: the text's start or end) reads alike in both new texts.
 bool StoredTextKeeper::windowReadsAlike(const QString &stored, const QString &written, qsizetype first,

@@ -37,6 +37,11 @@ public:
     // the keeper moves on to it.
     QString update(const QString &written);
 
+    // The offset in the stored text of an offset in the editor's writing:
+    // exact in a stretch both texts spell alike, else the same distance into
+    // the stretch the offset lies in (or after).
+    qsizetype storedOffset(qsizetype writtenOffset) const;
+
     // A stretch of the stored text and the stretch of the editor's writing
     // that reads the same (one or more blocks); the stretches of a text follow
     // one another with only blank lines between them.

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QHash>
 #include <QMap>
 #include <QStringList>
 
@@ -214,6 +215,67 @@ QList<RichLine> readLines(const RichDocument &document)
     while (!lines.isEmpty() && !lines.last().embedMarkdown && !lines.last().hasText())
         lines.removeLast();
     return lines;
+}
+
+// Marks a place in a document's writing: a private-use character that no
+// writer escapes, trims or moves.
+constexpr QChar kPlaceMark = QChar(0xE000);
+// Places whose marks together change the writing are looked for one by one,
+// up to this many.
+constexpr qsizetype kMaxSinglePlaces = 32;
+
+// The document (normalised: every "\n" its own operation) with a mark before
+// the character at each position, in ascending order, each on a text
+// character. The mark takes that character's attributes, so that it is
+// written inside the same markers.
+RichDocument withPlaceMarks(const RichDocument &normalized, const QList<int> &positions)
+{
+    RichDocument out;
+    qsizetype next = 0;
+    qsizetype position = 0;
+    for (const RichOperation &op : normalized.operations()) {
+        const qsizetype length = op.text.size();
+        if (op.isEmbed()) {
+            out.insertEmbed(*op.embed);
+        } else if (op.text == u"\n") {
+            out.insertLineEnd(op.attributes);
+        } else {
+            qsizetype from = 0;
+            while (next < positions.size() && positions[next] < position + length) {
+                const qsizetype at = positions[next] - position;
+                out.insertText(op.text.mid(from, at - from), op.attributes);
+                out.insertText(QString(kPlaceMark), op.attributes);
+                from = at;
+                ++next;
+            }
+            out.insertText(op.text.mid(from), op.attributes);
+        }
+        position += length;
+    }
+    return out;
+}
+
+// Where the marks stand in a writing, counted without them; none when the
+// writing without them is not `written`.
+std::optional<QList<qsizetype>> placeMarkOffsets(const QString &marked, const QString &written, qsizetype count)
+{
+    QList<qsizetype> offsets;
+    offsets.reserve(count);
+    qsizetype length = 0;
+    qsizetype at = 0;
+    for (const QChar c : marked) {
+        if (c == kPlaceMark) {
+            offsets.append(length);
+            continue;
+        }
+        if (at >= written.size() || written[at] != c)
+            return std::nullopt;
+        ++at;
+        ++length;
+    }
+    if (at != written.size() || offsets.size() != count)
+        return std::nullopt;
+    return offsets;
 }
 
 // Continuation lines of a block that spans several lines (line breaks).
@@ -445,6 +507,48 @@ RichDocument ZembraRichDocumentCodec::fromMarkdown(const QString &stored)
     if (document.operations().isEmpty())
         document.insertLineEnd();
     return document;
+}
+
+QList<std::optional<qsizetype>> ZembraRichDocumentCodec::writtenOffsets(const RichDocument &document,
+                                                                        const QList<int> &positions,
+                                                                        const QString &written)
+{
+    QList<std::optional<qsizetype>> result(positions.size());
+    const RichDocument normalized = document.normalized();
+    const QString plain = normalized.plainText();
+    if (plain.contains(kPlaceMark) || written.contains(kPlaceMark))
+        return result;
+    QList<int> places;
+    for (const int position : positions) {
+        if (position >= 0 && position < plain.size() && plain[position] != u'\n'
+            && plain[position] != RichDocument::kObjectCharacter)
+            places.append(position);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    if (places.isEmpty())
+        return result;
+    const auto place = [&](const QList<int> &marks) {
+        return placeMarkOffsets(toMarkdown(withPlaceMarks(normalized, marks)), written, marks.size());
+    };
+    QHash<int, qsizetype> found;
+    if (const auto all = place(places)) {
+        for (qsizetype i = 0; i < places.size(); ++i)
+            found.insert(places[i], (*all)[i]);
+    } else if (places.size() > 1) {
+        // A mark that changes the writing (before a "1." that starts a line,
+        // say) spoils only its own place.
+        for (qsizetype i = 0; i < std::min(places.size(), kMaxSinglePlaces); ++i) {
+            if (const auto one = place({places[i]}))
+                found.insert(places[i], one->first());
+        }
+    }
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const auto it = found.constFind(positions[i]);
+        if (it != found.constEnd())
+            result[i] = *it;
+    }
+    return result;
 }
 
 QString ZembraRichDocumentCodec::toMarkdown(const RichDocument &document)

@@ -89,6 +89,12 @@ public:
 
     static RichDocument fromMarkdown(const QString &stored);
     static QString toMarkdown(const RichDocument &document);
+    // Where the text that starts at each document position stands in
+    // `written`, the document's toMarkdown: one offset per position, none for a
+    // position on a line end or an embed, or whose text the writing spells in
+    // another way once it no longer starts there (a "1." at a line's start).
+    static QList<std::optional<qsizetype>> writtenOffsets(const RichDocument &document, const QList<int> &positions,
+                                                          const QString &written);
     static std::optional<ManuscriptTable> tableFromEmbed(const RichEmbed &embed);
     // "\r\n" and then any remaining "\r" become "\n".
     static QString normalizePastedPlainText(const QString &text);

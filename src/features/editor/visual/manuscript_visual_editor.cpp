@@ -150,7 +150,13 @@ ManuscriptVisualEditor::ManuscriptVisualEditor(QWidget *parent) : QTextEdit(pare
     _tapTimer.setInterval(kTapSequenceMs);
     connect(&_tapTimer, &QTimer::timeout, this, [this] { resetTapSequence(); });
 
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { writeBack(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        // A list that a change put right after a list of another kind gets
+        // the space above it that reading the stored text gives it.
+        if (!_replacingDocument)
+            RichTextBridge::spaceLists(*document(), look(), true);
+        writeBack();
+    });
     connect(this, &QTextEdit::selectionChanged, this, [this] { syncMarkdownSelection(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!_replacingDocument)
@@ -227,6 +233,13 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
 
     if (controllerChanged || commentsChanged || lookChanged) {
         replaceDocument(_controller ? _controller->text() : QString());
+        if (_controller && !controllerChanged) {
+            // The new document starts with nothing selected, and so does the
+            // stored text.
+            _applyingMarkdown = true;
+            _controller->setSelection({});
+            _applyingMarkdown = false;
+        }
     } else if (imagesChanged) {
         document()->markContentsDirty(0, document()->characterCount());
     }
@@ -259,13 +272,7 @@ void ManuscriptVisualEditor::writeBack()
 {
     if (_replacingDocument || !_controller)
         return;
-    if (!_keeper.isReset()) {
-        // Paired on the first change, so that opening a section costs no writing.
-        _keeper.reset(_lastMarkdown, _loadedDocument ? ZembraRichDocumentCodec::toMarkdown(*_loadedDocument)
-                                                     : ZembraRichDocumentCodec::toMarkdown(
-                                                           ZembraRichDocumentCodec::fromMarkdown(_lastMarkdown)));
-        _loadedDocument.reset();
-    }
+    pairWithStoredText();
     const QString written = ZembraRichDocumentCodec::toMarkdown(RichTextBridge::read(*document()));
     if (written == _keeper.written())
         return; // a change the stored text does not carry (a look, a highlight)
@@ -282,6 +289,67 @@ void ManuscriptVisualEditor::writeBack()
     _applyingMarkdown = true;
     _controller->setValue(markdown, selection);
     _applyingMarkdown = false;
+}
+
+void ManuscriptVisualEditor::pairWithStoredText()
+{
+    if (_keeper.isReset())
+        return;
+    // Paired when first needed, so that opening a section costs no writing.
+    _keeper.reset(_lastMarkdown, _loadedDocument ? ZembraRichDocumentCodec::toMarkdown(*_loadedDocument)
+                                                 : ZembraRichDocumentCodec::toMarkdown(
+                                                       ZembraRichDocumentCodec::fromMarkdown(_lastMarkdown)));
+    _loadedDocument.reset();
+}
+
+// Where the text that starts at each document position stands in the stored
+// text: exact where the stored text spells that stretch as the editor writes
+// it, close to it elsewhere; none where the writing cannot tell.
+QList<std::optional<int>> ManuscriptVisualEditor::storedOffsets(const QList<int> &positions)
+{
+    QList<std::optional<int>> offsets(positions.size());
+    if (!_controller)
+        return offsets;
+    pairWithStoredText();
+    if (_keeper.stored() != _controller->text())
+        return offsets;
+    const auto written = ZembraRichDocumentCodec::writtenOffsets(richDocument(), positions, _keeper.written());
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        if (written[i])
+            offsets[i] = int(_keeper.storedOffset(*written[i]));
+    }
+    return offsets;
+}
+
+// The position of the occurrence of `text` in the document that is written
+// nearest `storedOffset` in the stored text. A word may stand in the stored
+// text many times over (a table, a link's address): comparing offsets in
+// proportion to the two lengths lands on the wrong one.
+std::optional<int> ManuscriptVisualEditor::documentOccurrence(const QString &plain, const QString &text,
+                                                              int storedOffset)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QList<int> occurrences;
+    for (qsizetype at = plain.indexOf(text); at >= 0; at = plain.indexOf(text, at + 1))
+        occurrences.append(int(at));
+    if (occurrences.size() <= 1)
+        return occurrences.isEmpty() ? std::nullopt : std::optional<int>(occurrences.first());
+    const QList<std::optional<int>> offsets = storedOffsets(occurrences);
+    std::optional<int> best;
+    int bestDistance = 0;
+    for (qsizetype i = 0; i < occurrences.size(); ++i) {
+        if (!offsets[i])
+            continue;
+        const int distance = std::abs(*offsets[i] - storedOffset);
+        if (!best || distance < bestDistance) {
+            best = occurrences[i];
+            bestDistance = distance;
+        }
+    }
+    if (best)
+        return best;
+    return nearestOccurrence(plain, text, storedOffset, _controller ? int(_controller->text().size()) : 0);
 }
 
 void ManuscriptVisualEditor::handleExternalMarkdownChange()
@@ -314,7 +382,7 @@ void ManuscriptVisualEditor::syncRichSelectionFromMarkdown()
     if (s >= e)
         return;
     const QString fragment = stored.mid(s, e - s);
-    const auto position = nearestOccurrence(plainText(), fragment, s, int(stored.size()));
+    const auto position = documentOccurrence(plainText(), fragment, s);
     if (!position)
         return;
     QTextCursor cursor(document());
@@ -333,19 +401,29 @@ void ManuscriptVisualEditor::syncMarkdownSelection()
     const QTextCursor cursor = textCursor();
     int s = cursor.selectionStart();
     int e = cursor.selectionEnd();
-    if (s == e)
-        return;
     const QString plain = plainText();
     s = std::clamp(s, 0, int(plain.size()));
     e = std::clamp(e, 0, int(plain.size()));
-    if (s >= e)
-        return;
-    const QString fragment = plain.mid(s, e - s);
-    const auto position = nearestOccurrence(_controller->text(), fragment, s, int(plain.size()));
-    if (!position)
-        return;
+    const QString &stored = _controller->text();
+    const QString fragment = plain.mid(s, std::max(0, e - s));
+    std::optional<int> position;
+    if (!fragment.isEmpty()) {
+        // The stored text may hold the fragment more than once: its
+        // occurrence is the one the selected characters are written as.
+        if (stored.indexOf(fragment) != stored.lastIndexOf(fragment)) {
+            if (const auto at = storedOffsets({s}).first())
+                position = nearestOccurrence(stored, fragment, *at, int(stored.size()));
+        }
+        if (!position)
+            position = nearestOccurrence(stored, fragment, s, int(plain.size()));
+    }
+    // Nothing selected, or nothing the stored text holds as it stands: the
+    // stored text has no selection either, so that no command acts on a
+    // passage selected before.
+    const TextSelection selection = position ? TextSelection{*position, *position + int(fragment.size())}
+                                             : TextSelection{};
     _applyingMarkdown = true;
-    _controller->setSelection({*position, *position + int(fragment.size())});
+    _controller->setSelection(selection);
     _applyingMarkdown = false;
 }
 
@@ -372,14 +450,13 @@ void ManuscriptVisualEditor::applyCommentHighlights()
 {
     QList<QTextEdit::ExtraSelection> selections;
     const QString plain = plainText();
-    const int storedLength = _controller ? int(_controller->text().size()) : 0;
     for (const VersionComment &comment : _inputs.comments) {
         if (comment.resolved)
             continue;
         const QString anchor = ecma::trim(comment.anchorText.value_or(QString()));
         if (anchor.isEmpty())
             continue;
-        const auto start = nearestOccurrence(plain, anchor, int(comment.anchorStart.value_or(0)), storedLength);
+        const auto start = documentOccurrence(plain, anchor, int(comment.anchorStart.value_or(0)));
         if (!start)
             continue;
         QTextEdit::ExtraSelection selection;
@@ -736,6 +813,35 @@ void ManuscriptVisualEditor::keyPressEvent(QKeyEvent *event)
             && RichTextBridge::lineAttributes(cursor.block()).contains(rich_keys::header)) {
             const QTextCharFormat body = RichTextBridge::textFormat({});
             cursor.insertBlock(RichTextBridge::blockFormat({}, look()), body);
+            setTextCursor(cursor);
+            setCurrentCharFormat(body);
+            ensureCursorVisible();
+            event->accept();
+            return;
+        }
+    }
+    if (enter && !(event->modifiers() & Qt::ShiftModifier)) {
+        // Enter on an empty line ends the list, quote or code block it is
+        // in (the line becomes a paragraph) and otherwise starts a new line;
+        // either way the line takes the format reading the stored text gives
+        // it. (The text view's own Enter would give the line a bare format,
+        // with none of the paragraph's spacing, and swallow the key.)
+        QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() && cursor.block().length() == 1 && !isEmbedBlock(cursor.block())) {
+            RichAttributes line = RichTextBridge::lineAttributes(cursor.block());
+            const bool endsBlock = std::any_of(lineKindKeys().begin(), lineKindKeys().end(),
+                                               [&](const QString &kind) { return line.contains(kind); });
+            const QTextCharFormat body = RichTextBridge::textFormat({});
+            cursor.beginEditBlock();
+            if (endsBlock) {
+                for (const QString &kind : lineKindKeys())
+                    line.remove(kind);
+                line.remove(keys::indent);
+                RichTextBridge::setLineAttributes(cursor, line, look());
+            } else {
+                cursor.insertBlock(RichTextBridge::blockFormat(line, look()), body);
+            }
+            cursor.endEditBlock();
             setTextCursor(cursor);
             setCurrentCharFormat(body);
             ensureCursorVisible();

@@ -155,6 +155,9 @@ private:
     void syncRichSelectionFromMarkdown();
     void syncMarkdownSelection();
     void applyCommentHighlights();
+    void pairWithStoredText();
+    QList<std::optional<int>> storedOffsets(const QList<int> &positions);
+    std::optional<int> documentOccurrence(const QString &plain, const QString &text, int storedOffset);
     static QString commentSignature(const QList<VersionComment> &comments);
     static std::optional<int> nearestOccurrence(const QString &haystack, const QString &needle, int position,
                                                 int otherLength);

@@ -2,6 +2,7 @@
 
 #include "features/editor/rich/zembra_rich_document_codec.h"
 
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -168,6 +169,49 @@ void RichTextBridge::setLineAttributes(QTextCursor &cursor, const RichAttributes
     cursor.setBlockFormat(blockFormat(lineAttributes, look));
 }
 
+bool RichTextBridge::spaceLists(QTextDocument &document, const RichTextLook &look, bool joinLastEdit)
+{
+    QList<std::pair<int, double>> changes;
+    // The kind of the list open at each level of the current run of list lines.
+    QHash<int, QString> open;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const RichAttributes line = lineAttributes(block);
+        const QString kind = line.value(rich_keys::list).toString();
+        if (kind != rich_keys::bullet && kind != rich_keys::ordered) {
+            open.clear();
+            continue;
+        }
+        const int depth = std::max(0, line.value(rich_keys::indent).toInt());
+        for (auto it = open.begin(); it != open.end();) {
+            if (it.key() > depth)
+                it = open.erase(it);
+            else
+                ++it;
+        }
+        const auto previous = open.constFind(depth);
+        const bool startsAnother = previous != open.constEnd() && *previous != kind;
+        open.insert(depth, kind);
+        const double above = startsAnother ? look.paragraphSpacing : 0;
+        if (block.blockFormat().topMargin() != above)
+            changes.append({block.position(), above});
+    }
+    if (changes.isEmpty())
+        return false;
+    QTextCursor cursor(&document);
+    if (joinLastEdit)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    for (const auto &[position, above] : changes) {
+        cursor.setPosition(position);
+        QTextBlockFormat format;
+        format.setTopMargin(above);
+        cursor.mergeBlockFormat(format);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
 void RichTextBridge::load(QTextDocument &document, const RichDocument &rich, const RichTextLook &look)
 {
     document.clear();
@@ -212,6 +256,7 @@ void RichTextBridge::load(QTextDocument &document, const RichDocument &rich, con
         }
     }
     cursor.endEditBlock();
+    spaceLists(document, look, false);
 }
 
 RichDocument RichTextBridge::read(const QTextDocument &document)

@@ -70,6 +70,13 @@ public:
     // Sets the line attributes of the cursor's block and their look.
     static void setLineAttributes(QTextCursor &cursor, const RichAttributes &lineAttributes,
                                   const RichTextLook &look);
+    // Gives each list line the space above it that its place asks, which its
+    // own attributes cannot tell: a line that starts a list of another kind
+    // right after a list at its level has the paragraph spacing above it,
+    // every other list line none. Writes only what differs, as part of the
+    // last edit when `joinLastEdit` (so that undo takes both back), and says
+    // whether it wrote anything.
+    static bool spaceLists(QTextDocument &document, const RichTextLook &look, bool joinLastEdit);
 };
 
 } // namespace zembra

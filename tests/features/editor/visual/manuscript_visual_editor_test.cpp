@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <functional>
+
 using namespace zembra;
 using zembra::test::VisualEditorRig;
 
@@ -116,6 +118,124 @@ TEST(ManuscriptVisualEditor, selectionsAreMirroredWhereTheSameCharactersStand)
     // A plain fragment is found where it stands.
     rig.session->contentController().setSelection({4, 7});
     EXPECT_EQ(rig.editor->textCursor().selectedText(), "cat");
+}
+
+// One word in a bold word, a list item, a table cell and a callout, after a
+// heading and a link whose address is longer than the words around it: the
+// stored text is much longer than the editor's plain text, and longest after
+// the list.
+const QString kRepeatedWordSection = QStringLiteral(
+    "# Дорога\n\n"
+    "Мы выехали в **Тверь** рано утром, по "
+    "[карте](https://maps.example.com/route?from=moscow&to=tver&via=klin&stops=3&mode=car).\n\n"
+    "- Тверь\n- Торжок\n- Старица\n\n"
+    "| Город | Дни | Заметки |\n| --- | --- | --- |\n| Тверь | 2 | набережная |\n| Торжок | 1 | монастырь |\n\n"
+    "> [!IMPORTANT]\n> Тверь — первая остановка.");
+const QString kWord = QStringLiteral("Тверь");
+
+struct RepeatedWordCase
+{
+    const char *name;
+    QString stored;
+    // Edits made in the editor before the word is selected.
+    std::function<void(VisualEditorRig &)> edit;
+    // What stands right before the word in the stored text, per occurrence
+    // the editor shows (the bold word, the list item).
+    QStringList before;
+};
+
+std::vector<RepeatedWordCase> repeatedWordCases()
+{
+    QString imported = kRepeatedWordSection;
+    imported.replace(QStringLiteral("**Тверь**"), QStringLiteral("__Тверь__"));
+    imported.replace(QStringLiteral("\n- "), QStringLiteral("\n* "));
+    return {
+        {"as loaded", kRepeatedWordSection, {}, {QStringLiteral("**"), QStringLiteral("- ")}},
+        {"after typing and formatting",
+         kRepeatedWordSection,
+         [](VisualEditorRig &rig) {
+             const QTextBlock paragraph = rig.editor->document()->findBlockByNumber(1);
+             rig.caretAt(paragraph.position() + paragraph.length() - 1);
+             QTest::keyClicks(rig.editor.get(), QStringLiteral(" And on."));
+             const int morning = int(rig.editor->plainText().indexOf(QStringLiteral("утром")));
+             rig.select(morning, morning + 5);
+             rig.editor->toggleItalic();
+         },
+         {QStringLiteral("**"), QStringLiteral("- ")}},
+        // Spelled as an import spells it, which the editor would write in its
+        // own way: the author's spelling stays where nothing changed.
+        {"spelled otherwise",
+         imported,
+         [](VisualEditorRig &rig) {
+             rig.caretAt(0);
+             QTest::keyClicks(rig.editor.get(), QStringLiteral("Far: "));
+         },
+         {QStringLiteral("__"), QStringLiteral("* ")}},
+    };
+}
+
+// The occurrence the stored text holds right after `before`.
+int storedOccurrence(const QString &stored, const QString &before)
+{
+    const qsizetype at = stored.indexOf(before + kWord);
+    EXPECT_GE(at, 0) << before.toStdString();
+    return int(at + before.size());
+}
+
+TEST(ManuscriptVisualEditor, aSelectedWordIsMirroredOnItsOwnOccurrenceInTheStoredText)
+{
+    for (const RepeatedWordCase &c : repeatedWordCases()) {
+        SCOPED_TRACE(c.name);
+        VisualEditorRig rig(c.stored);
+        if (c.edit)
+            c.edit(rig);
+        const QString plain = rig.editor->plainText();
+        const int bold = int(plain.indexOf(kWord));
+        const int item = int(plain.indexOf(kWord, bold + 1));
+        ASSERT_GT(item, bold);
+        ASSERT_EQ(plain.indexOf(kWord, item + 1), -1); // the table and the callout are embeds
+        const QString stored = rig.stored();
+        const int storedItem = storedOccurrence(stored, c.before[1]);
+        for (const auto &[shown, expected] : {std::pair{bold, storedOccurrence(stored, c.before[0])},
+                                              std::pair{item, storedItem}}) {
+            rig.select(shown, shown + int(kWord.size()));
+            EXPECT_EQ(rig.session->contentController().selection(),
+                      (TextSelection{expected, expected + int(kWord.size())}));
+        }
+        // Back: the stored list item selects the list item in the editor.
+        rig.caretAt(0);
+        rig.session->contentController().setSelection({storedItem, storedItem + int(kWord.size())});
+        EXPECT_EQ(rig.editor->textCursor().selectionStart(), item);
+        EXPECT_EQ(rig.editor->textCursor().selectedText(), kWord);
+
+        // A comment on the list item is highlighted there.
+        VersionComment comment;
+        comment.id = 7;
+        comment.anchorText = kWord;
+        comment.anchorStart = storedItem;
+        comment.anchorEnd = storedItem + kWord.size();
+        ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
+        inputs.comments = {comment};
+        rig.editor->setInputs(inputs);
+        const auto highlights = rig.editor->extraSelections();
+        ASSERT_EQ(highlights.size(), 1);
+        EXPECT_EQ(highlights[0].cursor.selectionStart(), item);
+    }
+}
+
+// A caret, or a selection the stored text does not hold as it stands, leaves
+// no selection in the stored text: a comment made then quotes nothing rather
+// than what was selected before.
+TEST(ManuscriptVisualEditor, aSelectionTheStoredTextCannotMirrorLeavesNoneBehind)
+{
+    VisualEditorRig rig(QStringLiteral("Plain and **bold** words"));
+    rig.select(0, 5);
+    ASSERT_EQ(rig.session->contentController().selection(), (TextSelection{0, 5}));
+    rig.caretAt(3);
+    EXPECT_FALSE(rig.session->contentController().selection().isValid());
+    rig.select(0, 5);
+    rig.select(6, 12); // "and bo": across the bold markers
+    EXPECT_FALSE(rig.session->contentController().selection().isValid());
 }
 
 TEST(ManuscriptVisualEditor, commentHighlightsAreNeverWritten)
@@ -644,6 +764,171 @@ TEST(RichTextBridge, theShownDocumentIsTheCodecsDocument)
     EXPECT_EQ(rig.editor->plainText(), expected.plainText());
     EXPECT_EQ(ZembraRichDocumentCodec::toMarkdown(rig.editor->richDocument()), stored);
     EXPECT_EQ(rig.editor->document()->characterCount(), expected.length());
+}
+
+} // namespace
+
+namespace {
+
+// What the layout makes of one line: where it stands and the format it has.
+struct LineLook
+{
+    QString text;
+    double top = 0;
+    double height = 0;
+    double topMargin = 0;
+    double bottomMargin = 0;
+    double leftMargin = 0;
+    double lineHeight = 0;
+    int lineHeightType = 0;
+    bool operator==(const LineLook &) const = default;
+};
+
+void PrintTo(const LineLook &line, std::ostream *out)
+{
+    *out << "{" << line.text.toStdString() << " top " << line.top << " height " << line.height << " margins "
+         << line.topMargin << "/" << line.bottomMargin << "/" << line.leftMargin << " line " << line.lineHeight
+         << ":" << line.lineHeightType << "}";
+}
+
+QList<LineLook> lineLooks(ManuscriptVisualEditor &editor)
+{
+    QList<LineLook> looks;
+    QAbstractTextDocumentLayout *layout = editor.document()->documentLayout();
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        const QTextBlockFormat format = block.blockFormat();
+        looks.append({block.text(), rect.top(), rect.height(), format.topMargin(), format.bottomMargin(),
+                      format.leftMargin(), format.lineHeight(), format.lineHeightType()});
+    }
+    return looks;
+}
+
+// The space between the bottom of the line holding `above` and the top of
+// the one holding `below`.
+double gapBetween(ManuscriptVisualEditor &editor, const QString &above, const QString &below)
+{
+    const QList<LineLook> looks = lineLooks(editor);
+    const auto find = [&](const QString &text) {
+        return std::find_if(looks.begin(), looks.end(), [&](const LineLook &line) { return line.text == text; });
+    };
+    const auto first = find(above);
+    const auto second = find(below);
+    EXPECT_NE(first, looks.end());
+    EXPECT_NE(second, looks.end());
+    if (first == looks.end() || second == looks.end())
+        return -1;
+    return second->top - (first->top + first->height);
+}
+
+// The editor shows a list, a quote or an empty line as it was typed the same
+// way as after the section is opened again: a line that Enter on an empty
+// line ended a list on kept no spacing, and two lists of different kinds
+// stood with no space between them.
+TEST(ManuscriptVisualEditor, typedListsAndTheLinesAfterThemLookAsWhenReadAgain)
+{
+    using Rig = VisualEditorRig;
+    auto type = [](Rig &rig, const char *text) { QTest::keyClicks(rig.editor.get(), QString::fromUtf8(text)); };
+    auto enter = [](Rig &rig) { QTest::keyClick(rig.editor.get(), Qt::Key_Return); };
+    const struct
+    {
+        const char *name;
+        std::function<void(Rig &)> typing;
+        const char *stored;
+    } cases[] = {
+        {"a paragraph after a list ended with Enter twice",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             type(rig, "two");
+             enter(rig);
+             enter(rig);
+             type(rig, "After");
+         },
+         "- one\n- two\n\nAfter"},
+        {"a numbered list after a bulleted one ended with Enter twice",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             type(rig, "two");
+             enter(rig);
+             enter(rig);
+             rig.editor->toggleOrderedList();
+             type(rig, "first");
+             enter(rig);
+             type(rig, "second");
+         },
+         "- one\n- two\n1. first\n2. second"},
+        {"a bulleted item made numbered",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             rig.editor->toggleOrderedList();
+             type(rig, "first");
+             enter(rig);
+             type(rig, "second");
+         },
+         "- one\n1. first\n2. second"},
+        {"a nested numbered list inside a bulleted one",
+         [&](Rig &rig) {
+             rig.editor->toggleUnorderedList();
+             type(rig, "one");
+             enter(rig);
+             rig.editor->adjustListIndent(true);
+             rig.editor->toggleOrderedList();
+             type(rig, "nested");
+             enter(rig);
+             rig.editor->adjustListIndent(false);
+             rig.editor->toggleUnorderedList();
+             type(rig, "two");
+         },
+         "- one\n    1. nested\n- two"},
+        {"a paragraph after a quote ended with Enter twice",
+         [&](Rig &rig) {
+             rig.editor->toggleQuote();
+             type(rig, "quoted");
+             enter(rig);
+             enter(rig);
+             type(rig, "After");
+         },
+         "> quoted\n\nAfter"},
+        {"an empty line between paragraphs",
+         [&](Rig &rig) {
+             type(rig, "Before");
+             enter(rig);
+             enter(rig);
+             type(rig, "After");
+         },
+         "Before\n\n\nAfter"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig typed;
+        typed.caretAtEnd();
+        c.typing(typed);
+        EXPECT_EQ(typed.stored(), QString::fromUtf8(c.stored));
+        Rig read(typed.stored());
+        EXPECT_EQ(lineLooks(*typed.editor), lineLooks(*read.editor));
+    }
+
+    // Two lists of different kinds stand as far apart as two paragraphs; the
+    // lines of one list stay closer.
+    Rig paragraphs(QStringLiteral("one\n\nfirst"));
+    const double paragraphGap = gapBetween(*paragraphs.editor, QStringLiteral("one"), QStringLiteral("first"));
+    Rig lists(QStringLiteral("- one\n1. first\n2. second"));
+    EXPECT_DOUBLE_EQ(gapBetween(*lists.editor, QStringLiteral("one"), QStringLiteral("first")), paragraphGap);
+    EXPECT_LT(gapBetween(*lists.editor, QStringLiteral("first"), QStringLiteral("second")), paragraphGap);
+    // Undo takes the spacing back with the change that asked for it.
+    Rig undone(QStringLiteral("- one\n- two"));
+    undone.caretAtEnd();
+    undone.editor->toggleOrderedList();
+    EXPECT_DOUBLE_EQ(gapBetween(*undone.editor, QStringLiteral("one"), QStringLiteral("two")), paragraphGap);
+    undone.editor->undo();
+    EXPECT_EQ(undone.stored(), QStringLiteral("- one\n- two"));
+    EXPECT_EQ(lineLooks(*undone.editor), lineLooks(*Rig(QStringLiteral("- one\n- two")).editor));
 }
 
 } // namespace
