@@ -19,6 +19,7 @@
 #include "features/editor/full_book_preview_screen.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_services.h"
 #include "features/workspace/workspace_window_state.h"
 #include "features/workspace/zembra_home.h"
 #include "session/command_registry.h"
@@ -30,6 +31,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QProcess>
 #include <QProgressBar>
@@ -203,7 +205,8 @@ int workUntilTerminated(const QStringList &arguments)
     return code;
 }
 
-const bool registered = test::registerChildRole(workingRole, workUntilTerminated, test::ChildEnding::applicationFirst);
+const bool registered =
+    test::registerChildRole(workingRole, workUntilTerminated, test::ChildEnding::applicationFirst);
 
 // How one run of the child ended.
 struct Ending
@@ -342,9 +345,17 @@ TEST_F(TerminationDuringWork, SigtermWhileAPdfExportRunsEndsTheProgramCleanlyAnd
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exports")));
         expectCleanEnd(terminateWhileWorking(dir.path(), longBook(), exportMode, out));
         EXPECT_EQ(integrityOf(longBook()), QStringLiteral("ok"));
-        // The stopped export leaves nothing behind: no file, no temporary one.
-        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("exports")))
-                        .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        // The stopped export leaves no part of a file behind: nothing, or,
+        // when the signal came after the last page, the whole file.
+        const QDir exports(dir.filePath(QStringLiteral("exports")));
+        const QStringList written = exports.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        EXPECT_TRUE(written.isEmpty() || written == QStringList{QStringLiteral("long.pdf")})
+            << qPrintable(written.join(u' '));
+        if (!written.isEmpty()) {
+            QFile pdf(out);
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(pdf.readAll().trimmed().endsWith("%%EOF"));
+        }
     }
 }
 
