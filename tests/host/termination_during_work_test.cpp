@@ -120,7 +120,7 @@ public:
             }
             if (auto *panel = qobject_cast<QFileDialog *>(modal)) {
                 panel->selectFile(_argument);
-                panel->accept();
+                static_cast<QDialog *>(panel)->accept(); // the panel's own accept, as its Save button
                 return false;
             }
             // The book is read (a fifth of the bar) and the PDF is being
@@ -176,6 +176,13 @@ int workUntilTerminated(const QStringList &arguments)
     });
     delegate.launch({arguments[0]});
     MainWindow *window = delegate.mainWindow();
+    if (arguments[3] == exportMode) {
+        // The export passes through three dialogs, each closed while one of
+        // its buttons holds the focus. How the host's Edit menu follows the
+        // focus while dialogs close is tested on its own; here it stays out
+        // of the way.
+        QObject::disconnect(qApp, &QApplication::focusChanged, &delegate, nullptr);
+    }
 
     ZembraHome *home = nullptr;
     const bool opened = test::waitUntil(

@@ -76,10 +76,11 @@ namespace {
 // them can bring the checker down. A leak turns a passing run into a failure.
 int finishRun(int status)
 {
-    QThreadPool::globalInstance()->waitForDone();
-    // The jobs' pool goes with the application object.
-    if (QCoreApplication::instance())
+    // Qt's pool and the jobs' pool go with the application object.
+    if (QCoreApplication::instance()) {
+        QThreadPool::globalInstance()->waitForDone();
         zembra::detail::jobPool()->waitForDone();
+    }
 #ifdef ZEMBRA_SANITIZE
     if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
         return 1;
