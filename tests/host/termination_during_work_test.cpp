@@ -297,8 +297,9 @@ QString integrityOf(const QString &path)
     return QString::fromStdString(db.execAndGet("PRAGMA integrity_check").getString());
 }
 
-// A long book: its PDF takes seconds to lay out, also in the first batch.
-// The same book serves every run; the runs only read it.
+// A long book whose chapters run on without a page break: its PDF is one
+// long piece of layout of some seconds, with no natural pause in it. The
+// same book serves every run; the runs only read it.
 class TerminationDuringWork : public testing::Test
 {
 protected:
@@ -309,7 +310,11 @@ protected:
         options.chapters = 12;
         options.scenesPerChapter = 8;
         options.totalWords = 120'000;
-        bench::generateBookFile(bookFolder->filePath(QStringLiteral("long.zembra")), options);
+        ProjectDatabase db(bookFolder->filePath(QStringLiteral("long.zembra")));
+        const bench::GeneratedBook book = bench::generateBook(db, options);
+        for (const qint64 chapter : book.chapterIds)
+            db.updateNode(chapter, {.startOnNewPage = false});
+        db.close();
     }
     static void TearDownTestSuite()
     {
