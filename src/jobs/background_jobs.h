@@ -211,8 +211,6 @@ public:
         QFuture<std::shared_ptr<BackgroundJobResult<T>>> future =
             QtConcurrent::run(detail::jobPool(), [work = std::move(work), ticket]() mutable {
             const WorkProgress progress = detail::JobTicket::progressOf(ticket);
-            if (ticket->stopAsked())
-                return std::make_shared<BackgroundJobResult<T>>(); // dropped before it began
             auto body = [&]() -> T { return detail::callWork(work, progress); };
             return detail::attempt<T>(body);
         });
@@ -233,8 +231,6 @@ private:
         QFuture<std::shared_ptr<BackgroundJobResult<T>>> future = QtConcurrent::run(
             detail::jobPool(), [path = std::move(projectPath), access, work = std::move(work), ticket]() mutable {
                 const WorkProgress progress = detail::JobTicket::progressOf(ticket);
-                if (ticket->stopAsked())
-                    return std::make_shared<BackgroundJobResult<T>>(); // dropped before it began
                 auto body = [&]() -> T {
                     detail::JobProject project(path, access);
                     return detail::callWork(work, progress, project.template as<Repository>());
