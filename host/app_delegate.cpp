@@ -8,6 +8,7 @@
 #include "platform_menu_host.h"
 #include "standard_menus.h"
 
+#include "jobs/background_jobs.h"
 #include "platform/credential_store.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
@@ -54,6 +55,10 @@ AppDelegate::~AppDelegate()
     // App, whose channels use the messengers: it goes before them.
     m_menus.reset();
     m_mainWindow.reset();
+    // No background work of the App outlives it: what its screens left
+    // running is stopped and waited for while the application object, whose
+    // font database a layout uses, still exists.
+    stopBackgroundJobs();
 }
 
 void AppDelegate::launch(const QStringList &arguments)

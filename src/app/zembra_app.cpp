@@ -8,6 +8,7 @@
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_loader.h"
 #include "jobs/await_guard.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "theme/app_theme.h"
@@ -40,6 +41,10 @@ ZembraApp::~ZembraApp()
     // is destroyed first. The workspace saves and closes before the root's
     // members go.
     delete _home;
+    // Work the screens left running (a layout, an export) stops and is
+    // waited for here: it must not go on using the application after the
+    // App has ended, while the application object itself goes.
+    stopBackgroundJobs();
 }
 
 QLocale ZembraApp::systemLocale() const

@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -157,19 +158,44 @@ ProjectIdeaMapRepository &JobProject::as<ProjectIdeaMapRepository>()
     return _connection->database;
 }
 
+namespace {
+
+// The pool, once made; it goes with the application that owns it.
+QPointer<QThreadPool> &pool()
+{
+    static QPointer<QThreadPool> made;
+    return made;
+}
+
+// How many times all jobs were stopped, and whether that is going on now:
+// a job started before the last stop, or during one, is to stop.
+std::atomic<quint64> stopsOfAll{0};
+std::atomic<bool> stoppingAll{false};
+
+} // namespace
+
 QThreadPool *jobPool()
 {
     // Threads that wait on the disk count as well, so as many as the
     // machine has cores; a thread left idle ends after the default time.
-    // The application owns the pool, so its end waits for the jobs still
-    // running (each stops at its next step once nobody takes its result)
-    // instead of leaving them to run while the program is taken down.
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    // The application owns the pool as a last resort: its end waits for the
+    // jobs still running. The program stops and waits for them before
+    // (stopBackgroundJobs), while the application they use still exists.
+    QPointer<QThreadPool> &made = pool();
+    if (!made) {
+        made = new QThreadPool(QCoreApplication::instance());
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     }
-    return pool.data();
+    return made.data();
+}
+
+JobTicket::JobTicket() : stopsBefore(stopsOfAll.load())
+{
+}
+
+bool JobTicket::stopAsked() const
+{
+    return stop.load() || stoppingAll.load() || stopsBefore != stopsOfAll.load();
 }
 
 WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
@@ -178,10 +204,32 @@ WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
     // begins: the place where a test's gate holds it.
     passJobGate();
     return WorkProgress([ticket](double share) { ticket->permille.store(int(share * 1000)); },
-                        [ticket]() { return ticket->stop.load(); });
+                        [ticket]() { return ticket->stopAsked(); });
 }
 
 } // namespace detail
+
+void stopBackgroundJobs()
+{
+    QThreadPool *const pool = detail::pool().data();
+    if (!pool)
+        return;
+    detail::stoppingAll.store(true);
+    detail::stopsOfAll.fetch_add(1);
+    do {
+        // Waiting for the jobs also ends the pool's threads, and with them
+        // what each kept of the fonts it used.
+        pool->waitForDone();
+        // The coroutines awaiting the jobs hear of their end and run on (a
+        // job's owner is gone, or its result is dropped), then free the
+        // watchers they awaited with; nothing of theirs is left behind to
+        // be freed by nobody once the event loop no longer runs. One of them
+        // may start another job, stopped at once: wait for that as well.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (pool->activeThreadCount() > 0);
+    detail::stoppingAll.store(false);
+}
 
 BackgroundJobs::BackgroundJobs(QObject *parent) : QObject(parent)
 {

@@ -71,10 +71,19 @@ QThreadPool *jobPool();
 // by the job, and the request to stop, set by the interface thread.
 struct JobTicket
 {
+    JobTicket();
+
     std::atomic<int> permille{-1}; // -1: the job tells no share
     std::atomic<bool> stop{false};
     // Asked on the interface thread only.
     std::function<bool()> stillCurrent;
+    // How many times all jobs were stopped (stopBackgroundJobs) before this
+    // one started.
+    const quint64 stopsBefore;
+
+    // Whether the job is to stop: asked for it, or all jobs were stopped
+    // since it started. Any thread.
+    bool stopAsked() const;
 
     static WorkProgress progressOf(const std::shared_ptr<JobTicket> &ticket);
 };
@@ -124,6 +133,15 @@ template<>
 ProjectIdeaMapRepository &JobProject::as<ProjectIdeaMapRepository>();
 
 } // namespace detail
+
+// Asks every background job of the program, running or queued, to stop at
+// its next step, and waits until none runs and the pool's threads have
+// ended; the coroutines awaiting them then learn that they ended (dropped).
+// A job started meanwhile is stopped as well. Called on the interface thread
+// before the application object goes, so that no work outlives the
+// application it uses (its font database above all). Jobs started afterwards
+// run as usual.
+void stopBackgroundJobs();
 
 // Long work (the check, exports, analysis, previews) runs here instead of on
 // the interface thread: on a pool thread, with a read-only connection of its

@@ -6,6 +6,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,9 @@ AiTaskProgressDialog::AiTaskProgressDialog(const QString &englishTitle, Work wor
 
     _running = true;
     redraw();
+    // The program's quit (a termination signal, the Quit item) closes every
+    // window before it ends the program; it is seen here as it begins.
+    qApp->installEventFilter(this);
     // The first attempt starts once the dialog's own loop runs, so that a
     // task that ends at once still closes a shown dialog.
     QTimer::singleShot(0, this, &AiTaskProgressDialog::retry);
@@ -144,10 +148,27 @@ void AiTaskProgressDialog::reject()
 
 void AiTaskProgressDialog::closeEvent(QCloseEvent *event)
 {
+    // A quit is not held up by an answer nobody would read: the attempt is
+    // cancelled as by Stop and the dialog lets the quit go on.
+    if (!_closing && _quitting) {
+        _closing = true;
+        _cancellation.cancel();
+        QDialog::reject();
+    }
     if (!_closing)
         event->ignore();
     else
         QDialog::closeEvent(event);
+}
+
+bool AiTaskProgressDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && !_quitting) {
+        _quitting = true;
+        // A quit that another window refused is over by the next turn.
+        QTimer::singleShot(0, this, [this]() { _quitting = false; });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AiTaskProgressDialog::redraw()

@@ -23,7 +23,7 @@ class LocalizedText;
 // Stop, which closes the dialog and cancels the attempt, so that its request
 // is aborted), the task's error with Close and Retry once it failed. Escape
 // and the window's close button do not dismiss it; it closes itself when the
-// task succeeds. Each attempt runs with a cancellation token of its own.
+// task succeeds. The program's quit closes it as Stop does. Each attempt runs with a cancellation token of its own.
 class AiTaskProgressDialog : public QDialog
 {
     Q_OBJECT
@@ -54,6 +54,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> attempt(int number);
@@ -64,6 +65,8 @@ private:
     int _attempt = 0;
     bool _running = false;
     bool _closing = false;
+    // The program's quit is closing the windows now.
+    bool _quitting = false;
     QString _error;
     std::optional<QString> _progressText;
     QStackedWidget *_pages;

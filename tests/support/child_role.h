@@ -17,15 +17,28 @@ using ChildRole = std::function<int(const QStringList &arguments)>;
 
 inline QString childRoleOption() { return QStringLiteral("--child-role="); }
 
+// How the program ends after a role. By default the threads are waited for
+// while the application object still exists. A role that stands in for the
+// program's own main ends as main does: the application object goes first,
+// with whatever the role left running, and only then are threads waited for.
+enum class ChildEnding { threadsFirst, applicationFirst };
+
 inline std::map<QString, ChildRole> &childRoles()
 {
     static std::map<QString, ChildRole> roles;
     return roles;
 }
 
-// Registers at static initialisation: `const bool registered = registerChildRole(...);`.
-inline bool registerChildRole(const QString &name, ChildRole role)
+inline std::map<QString, ChildEnding> &childEndings()
 {
+    static std::map<QString, ChildEnding> endings;
+    return endings;
+}
+
+// Registers at static initialisation: `const bool registered = registerChildRole(...);`.
+inline bool registerChildRole(const QString &name, ChildRole role, ChildEnding ending = ChildEnding::threadsFirst)
+{
+    childEndings()[name] = ending;
     return childRoles().emplace(name, std::move(role)).second;
 }
 

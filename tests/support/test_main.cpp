@@ -15,12 +15,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 namespace {
 
+QString childRoleName(const QStringList &arguments)
+{
+    return arguments.front().mid(zembra::test::childRoleOption().size());
+}
+
 int runChildRole(const QStringList &arguments)
 {
-    const QString name = arguments.front().mid(zembra::test::childRoleOption().size());
+    const QString name = childRoleName(arguments);
     const auto role = zembra::test::childRoles().find(name);
     if (role == zembra::test::childRoles().end()) {
         std::fprintf(stderr, "no child role named %s\n", qPrintable(name));
@@ -70,8 +76,11 @@ namespace {
 // them can bring the checker down. A leak turns a passing run into a failure.
 int finishRun(int status)
 {
-    QThreadPool::globalInstance()->waitForDone();
-    zembra::detail::jobPool()->waitForDone();
+    // Qt's pool and the jobs' pool go with the application object.
+    if (QCoreApplication::instance()) {
+        QThreadPool::globalInstance()->waitForDone();
+        zembra::detail::jobPool()->waitForDone();
+    }
 #ifdef ZEMBRA_SANITIZE
     if (__lsan_do_recoverable_leak_check() != 0 && status == 0)
         return 1;
@@ -85,12 +94,18 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZembraTests"));
     QApplication::setApplicationName(QStringLiteral("ZembraTests"));
     const QStringList arguments = QApplication::arguments().mid(1);
-    if (!arguments.isEmpty() && arguments.front().startsWith(zembra::test::childRoleOption()))
-        return finishRun(runChildRole(arguments));
+    if (!arguments.isEmpty() && arguments.front().startsWith(zembra::test::childRoleOption())) {
+        const int status = runChildRole(arguments);
+        const auto ending = zembra::test::childEndings().find(childRoleName(arguments));
+        if (ending != zembra::test::childEndings().end()
+            && ending->second == zembra::test::ChildEnding::applicationFirst)
+            app.reset();
+        return finishRun(status);
+    }
     testing::InitGoogleMock(&argc, argv);
     return finishRun(RUN_ALL_TESTS());
 }

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
+#include "support/child_role.h"
 #include "support/event_wait.h"
 #include "ui_kit/ai_settings_dialog.h"
 #include "ui_kit/ai_task_progress_dialog.h"
@@ -18,11 +19,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 using namespace zembra;
@@ -338,6 +343,53 @@ TEST(AiTaskProgressDialogTest, StopClosesTheConnectionOfTheRunningRequest)
     // The request would wait 300 s for its answer: only Stop closes it.
     EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 30000))
         << "the connection usually closes at once";
+}
+
+namespace {
+
+const QString quitRole = QStringLiteral("quit-during-ai-task");
+
+// The child: a progress dialog over a task that waits until it is
+// cancelled, then the program's quit, as a termination signal or the Quit
+// item asks it. Exits 0 when the quit closed the dialog, cancelled the task
+// and ended the event loop; 7 when the loop was still running after a
+// minute.
+int quitDuringAiTask(const QStringList &)
+{
+    AiCancellation seen;
+    AiTaskProgressDialog dialog(QStringLiteral("Generating article"), [&seen](AiCancellation cancellation) {
+        seen = cancellation;
+        return [](AiCancellation token) -> QCoro::Task<> {
+            while (!token.isCancelled())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        }(cancellation);
+    });
+    dialog.open();
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(7); });
+    const int code = QApplication::exec();
+    if (code != 0)
+        return code;
+    return !dialog.isVisible() && seen.isCancelled() ? 0 : 1;
+}
+
+const bool quitRoleRegistered = registerChildRole(quitRole, quitDuringAiTask);
+
+} // namespace
+
+// The dialog does not hold the program open: the quit cancels the task, as
+// Stop does, and goes on. In a process of its own, as the quit ends the
+// application's event loop.
+TEST(AiTaskProgressDialogTest, TheProgramsQuitCancelsTheTaskAndGoesOn)
+{
+    ASSERT_TRUE(quitRoleRegistered);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), childRoleArguments(quitRole, {}));
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(180000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "7: the quit was refused and the program went on";
 }
 
 TEST(AiTaskSettingsFields, OffersTheConfiguredModelFirstAndEachModelOnce)

@@ -35,13 +35,23 @@ public:
     // The four Noto Sans faces set the text; the symbol face draws the
     // characters they lack (list bullets among them) and is embedded with them.
     // The pages are laid out on `threadCount` threads (0: as many as the
-    // machine has); the file is the same for any number.
+    // machine has); the file is the same for any number. Off the application's
+    // thread the faces must have been registered (registerPdfFaces) first;
+    // on it they are registered here when they were not. The progress's stop
+    // is looked at between sections and pages.
     static QByteArray exportPdf(const ManuscriptDocument &document, const QByteArray &regularFont,
                                 const QByteArray &boldFont, const QByteArray &italicFont,
                                 const QByteArray &boldItalicFont, const QByteArray &symbolFont,
                                 ManuscriptTemplate manuscriptTemplate,
                                 ManuscriptPageSize pageSize = ManuscriptPageSize::a4,
                                 const WorkProgress &progress = {}, int threadCount = 0);
+    // Registers the faces with the application's font database, once for the
+    // whole run of the program; on the application's thread only, so that
+    // layouts on other threads find them there without changing the database.
+    // Throws FormatError when a face cannot be read, or off that thread.
+    static void registerPdfFaces(const QByteArray &regularFont, const QByteArray &boldFont,
+                                 const QByteArray &italicFont, const QByteArray &boldItalicFont,
+                                 const QByteArray &symbolFont);
 };
 
 } // namespace zembra

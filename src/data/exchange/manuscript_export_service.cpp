@@ -32,6 +32,14 @@ QByteArray ManuscriptExportService::loadResourceAsset(const QString &assetPath)
     return file.readAll();
 }
 
+void ManuscriptExportService::registerBuiltInPdfFaces()
+{
+    std::array<QByteArray, fontCount> fonts;
+    for (size_t face = 0; face < fonts.size(); ++face)
+        fonts[face] = loadResourceAsset(fontAssetPaths()[face]);
+    ManuscriptExchange::registerPdfFaces(fonts[0], fonts[1], fonts[2], fonts[3], fonts[4]);
+}
+
 ManuscriptExportService::ManuscriptExportService(AssetLoader assetLoader) : m_assetLoader(std::move(assetLoader))
 {
 }

@@ -41,6 +41,11 @@ public:
     // Reads "assets/<path>" from the application's resources (":/<path>", the
     // fonts being compiled in as ":/fonts/...").
     static QByteArray loadResourceAsset(const QString &assetPath);
+    // Registers the built-in PDF faces with the application's font database
+    // (ManuscriptExchange::registerPdfFaces), once for the run of the
+    // program: on the application's thread, before a PDF is laid out on
+    // another. Throws when a face cannot be loaded.
+    static void registerBuiltInPdfFaces();
 
     explicit ManuscriptExportService(AssetLoader assetLoader = &ManuscriptExportService::loadResourceAsset);
 

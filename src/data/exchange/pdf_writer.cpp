@@ -25,6 +25,7 @@
 #include "data/util/image_decoding.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -141,41 +142,70 @@ Qt::Alignment qtAlignment(ManuscriptTextAlignment alignment)
     return Qt::AlignLeft;
 }
 
-// The faces registered with the font database for the length of one export,
-// under the family names their bytes declare: the four text faces, then the
-// symbol face that draws what the text faces lack (the list bullets "◦" and
-// "▪" among others), so that no character is left to whatever fonts the
-// machine has.
-class RegisteredFaces
+// The faces known to the application's font database, each set of bytes
+// registered once for the whole run of the program under the family name its
+// bytes declare. The database is changed only on the application's thread:
+// a registration from a worker would race the interface's own use of the
+// database, and could still be under way when the application, and the
+// database with it, goes. Layouts on workers only look their families up
+// here; their fonts are then found through the database, which Qt lets any
+// thread read while the application exists.
+class PdfFaceRegistry
 {
 public:
-    RegisteredFaces(const std::array<const QByteArray *, 5> &faces)
+    static PdfFaceRegistry &instance()
     {
-        for (const QByteArray *bytes : faces) {
-            const int id = QFontDatabase::addApplicationFontFromData(*bytes);
-            if (id < 0)
-                throw FormatError(QStringLiteral("The PDF fonts could not be loaded."));
-            m_ids.push_back(id);
-            const QString family = QFontDatabase::applicationFontFamilies(id).value(0);
-            if (!m_families.contains(family))
-                m_families.push_back(family);
-        }
+        static PdfFaceRegistry registry;
+        return registry;
     }
-    ~RegisteredFaces()
-    {
-        for (const int id : m_ids)
-            QFontDatabase::removeApplicationFont(id);
-    }
-    RegisteredFaces(const RegisteredFaces &) = delete;
-    RegisteredFaces &operator=(const RegisteredFaces &) = delete;
 
-    // The text family first, then the symbol family it falls back on.
-    const QStringList &families() const { return m_families; }
+    // The family of each face, in the order given, registering those not yet
+    // known; throws when a face cannot be registered, or needs registering on
+    // a thread other than the application's.
+    QStringList familiesOf(std::span<const QByteArray *const> faces)
+    {
+        const std::lock_guard lock(m_mutex);
+        QStringList families;
+        for (const QByteArray *bytes : faces)
+            families.push_back(familyOf(*bytes));
+        return families;
+    }
 
 private:
-    std::vector<int> m_ids;
-    QStringList m_families;
+    QString familyOf(const QByteArray &bytes)
+    {
+        for (const auto &[known, family] : m_known) {
+            if (known == bytes)
+                return family;
+        }
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (!application || QThread::currentThread() != application->thread())
+            throw FormatError(QStringLiteral("The PDF fonts could not be loaded."));
+        const int id = QFontDatabase::addApplicationFontFromData(bytes);
+        const QString family = id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+        if (family.isEmpty())
+            throw FormatError(QStringLiteral("The PDF fonts could not be loaded."));
+        m_known.emplace_back(bytes, family);
+        return family;
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::pair<QByteArray, QString>> m_known;
 };
+
+// The families one layout sets its text in: the text family of the four text
+// faces first, then the family of the symbol face that draws what they lack
+// (the list bullets "◦" and "▪" among others), so that no character is left
+// to whatever fonts the machine has.
+QStringList layoutFamilies(const std::array<const QByteArray *, 5> &faces)
+{
+    QStringList families;
+    for (const QString &family : PdfFaceRegistry::instance().familiesOf(faces)) {
+        if (!families.contains(family))
+            families.push_back(family);
+    }
+    return families;
+}
 
 // The writer's 72 dots per inch for measuring text, so that text can be laid
 // out on other threads without touching the PDF writer.
@@ -1086,9 +1116,9 @@ class RunPager
 public:
     RunPager(const ManuscriptDocument &document, const QStringList &families, const PdfTemplateSettings &settings,
              const PageGeometry &page, PdfFaces &faces, PdfImages &images, QThreadPool &pool,
-             const std::atomic<bool> &stop)
+             const std::atomic<bool> &stop, const WorkProgress &progress)
         : m_document(document), m_families(families), m_settings(settings), m_page(page), m_text(faces),
-          m_images(images), m_pool(pool), m_stop(stop)
+          m_images(images), m_pool(pool), m_stop(stop), m_progress(progress)
     {
     }
 
@@ -1102,8 +1132,7 @@ public:
         std::deque<std::shared_ptr<SectionSlot>> ahead;
         size_t handedOut = first;
         for (size_t index = first; index < end; ++index) {
-            if (m_stop.load(std::memory_order_relaxed))
-                throw WorkStopped();
+            throwIfStopped();
             for (; handedOut < end && handedOut <= index + lookahead; ++handedOut) {
                 auto slot = std::make_shared<SectionSlot>();
                 ahead.push_back(slot);
@@ -1133,6 +1162,15 @@ public:
     }
 
 private:
+    // A run may be the whole book: it ends early, between its sections and
+    // its pages, when the writer was left or the work asked to stop.
+    void throwIfStopped() const
+    {
+        if (m_stop.load(std::memory_order_relaxed))
+            throw WorkStopped();
+        m_progress.throwIfStopped();
+    }
+
     // ---- Pages -----------------------------------------------------------
 
     void finishPage()
@@ -1147,6 +1185,7 @@ private:
 
     void startTextPage()
     {
+        throwIfStopped();
         finishPage();
         m_content.emplace(m_page.pageHeight);
         m_textPageStarted = true;
@@ -1452,6 +1491,7 @@ private:
     PdfImages &m_images;
     QThreadPool &m_pool;
     const std::atomic<bool> &m_stop;
+    const WorkProgress &m_progress;
     std::vector<PdfPage> m_pages;
     PdfPage m_current;
     std::optional<PdfPageContent> m_content;
@@ -1546,11 +1586,11 @@ private:
 class PdfBookWriter
 {
 public:
-    PdfBookWriter(const ManuscriptDocument &document, const RegisteredFaces &registered, PdfFaces &faces,
+    PdfBookWriter(const ManuscriptDocument &document, const QStringList &families, PdfFaces &faces,
                   const PdfTemplateSettings &settings, ManuscriptPageSize pageSize, QThreadPool &pool,
                   const WorkProgress &progress)
-        : m_document(document), m_families(registered.families()), m_faces(faces), m_settings(settings),
-          m_pool(pool), m_progress(progress), m_text(faces), m_numberFaces(registered.families())
+        : m_document(document), m_families(families), m_faces(faces), m_settings(settings), m_pool(pool),
+          m_progress(progress), m_text(faces), m_numberFaces(families)
     {
         const QPageSize size(pageSize == ManuscriptPageSize::a5 ? QPageSize::A5 : QPageSize::A4);
         const QSizeF points = size.size(QPageSize::Point);
@@ -1580,7 +1620,8 @@ public:
         const std::vector<std::pair<size_t, size_t>> runs = pageRuns(m_document);
         for (const auto &[first, end] : runs) {
             m_runs.push_back(later([this, first = first, end = end] {
-                return RunPager(m_document, m_families, m_settings, m_page, m_faces, m_images, m_pool, m_stop)
+                return RunPager(m_document, m_families, m_settings, m_page, m_faces, m_images, m_pool, m_stop,
+                                m_progress)
                     .page(first, end);
             }));
         }
@@ -1808,7 +1849,7 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
                                          ManuscriptTemplate manuscriptTemplate, ManuscriptPageSize pageSize,
                                          const WorkProgress &progress, int threadCount)
 {
-    const RegisteredFaces registered({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
+    const QStringList families = layoutFamilies({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
     std::vector<PdfFontFace> bookFaces;
     for (const QByteArray *bytes : {&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont})
         bookFaces.emplace_back(*bytes);
@@ -1833,12 +1874,19 @@ QByteArray ManuscriptExchange::exportPdf(const ManuscriptDocument &document, con
         QThreadPool pool;
         pool.setMaxThreadCount(threadCount > 0 ? threadCount : std::max(1, QThread::idealThreadCount()));
         pool.setExpiryTimeout(-1);
-        PdfBookWriter writer(document, registered, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)],
+        PdfBookWriter writer(document, families, faces, kPdfTemplates[std::clamp(int(manuscriptTemplate), 0, 2)],
                              pageSize, pool, progress);
         writer.write(bytes);
     }
     bytes.squeeze();
     return bytes;
+}
+
+void ManuscriptExchange::registerPdfFaces(const QByteArray &regularFont, const QByteArray &boldFont,
+                                          const QByteArray &italicFont, const QByteArray &boldItalicFont,
+                                          const QByteArray &symbolFont)
+{
+    layoutFamilies({&regularFont, &boldFont, &italicFont, &boldItalicFont, &symbolFont});
 }
 
 } // namespace zembra

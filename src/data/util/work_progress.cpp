@@ -9,10 +9,15 @@ WorkProgress::WorkProgress(Report report, StopAsked stopAsked)
 {
 }
 
-void WorkProgress::step(qint64 done, qint64 total) const
+void WorkProgress::throwIfStopped() const
 {
     if (_stopAsked && _stopAsked())
         throw WorkStopped();
+}
+
+void WorkProgress::step(qint64 done, qint64 total) const
+{
+    throwIfStopped();
     if (!_report)
         return;
     const double share = total > 0 ? std::clamp(double(done) / double(total), 0.0, 1.0) : 1.0;

@@ -32,6 +32,10 @@ public:
     // done of total steps of this stretch are finished. Throws WorkStopped
     // when the work was asked to stop.
     void step(qint64 done, qint64 total) const;
+    // Throws WorkStopped when the work was asked to stop, reporting nothing:
+    // for the points between steps where the work can still end early (a
+    // page of a layout). Safe to call from several threads at once.
+    void throwIfStopped() const;
     // The stretch from..to (shares of this one) as a progress of its own:
     // the reading and the writing of an export each report within theirs.
     WorkProgress part(double from, double to) const;

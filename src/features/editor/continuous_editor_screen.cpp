@@ -442,12 +442,17 @@ void ContinuousEditorScreen::reject()
 
 void ContinuousEditorScreen::closeEvent(QCloseEvent *event)
 {
-    if (_canPop) {
+    // The sections are saved before the page goes; once they are, the close
+    // goes on, so that a close asked for by the application's quit (a
+    // termination signal, the Quit item) lets the quit close the other
+    // windows and end the program. A failed save keeps the page, and the
+    // program, open.
+    if (!_canPop)
+        requestClose();
+    if (_canPop)
         QDialog::closeEvent(event);
-        return;
-    }
-    event->ignore();
-    requestClose();
+    else
+        event->ignore();
 }
 
 void ContinuousEditorScreen::resizeEvent(QResizeEvent *event)

@@ -452,6 +452,14 @@ QCoro::Task<> FullBookPreviewScreen::build(int generation)
     const std::array<QByteArray, ManuscriptExportService::fontCount> faces = readBook.value->fonts;
     _fonts = faces;
     _title = document->title.isEmpty() ? QStringLiteral("Full book preview") : document->title;
+    // The layout runs on another thread, which finds the faces in the font
+    // database but must not add them to it.
+    try {
+        ManuscriptExchange::registerPdfFaces(faces[0], faces[1], faces[2], faces[3], faces[4]);
+    } catch (...) {
+        fail(currentErrorText());
+        co_return;
+    }
 
     // The layout is a pure conversion of values; the first batch (if any)
     // goes before the whole book so that the two never compete.

@@ -82,8 +82,9 @@ void PreviewPageView::setDocument(QByteArray bytes, QString name)
 QCoro::Task<> PreviewPageView::open(int generation)
 {
     const AwaitGuard alive(this);
-    auto measure = [bytes = _bytes]() {
+    auto measure = [bytes = _bytes](const WorkProgress &progress) {
         OpenedPdf pdf(bytes);
+        progress.throwIfStopped();
         std::vector<QSizeF> sizes;
         const int count = pdf.document().pageCount();
         sizes.reserve(size_t(std::max(0, count)));
@@ -242,11 +243,15 @@ void PreviewPageView::requestVisible()
 QCoro::Task<> PreviewPageView::render(int generation, std::vector<std::pair<int, QSize>> wanted)
 {
     const AwaitGuard alive(this);
-    auto draw = [bytes = _bytes, wanted]() {
+    // A stop asked for (the view gone, the program ending) ends the work
+    // between pages.
+    auto draw = [bytes = _bytes, wanted](const WorkProgress &progress) {
         OpenedPdf pdf(bytes);
         std::vector<Rendered> pictures;
-        for (const auto &[page, pixels] : wanted)
+        for (const auto &[page, pixels] : wanted) {
+            progress.throwIfStopped();
             pictures.push_back({page, pdf.document().render(page, pixels)});
+        }
         return pictures;
     };
     auto current = [this, generation] { return generation == _generation; };

@@ -210,6 +210,16 @@ ManuscriptExportCommands::exportPublication(ManuscriptExportFormat format, std::
     if (!isCurrent(preparation))
         co_return resultOf(ManuscriptExportStatus::stale);
 
+    // The PDF is laid out off the interface thread, where its faces cannot
+    // be registered with the font database: they are here, before it starts.
+    // A face that cannot be loaded fails the job itself with that error.
+    if (format == ManuscriptExportFormat::pdf) {
+        try {
+            ManuscriptExportService::registerBuiltInPdfFaces();
+        } catch (...) {
+        }
+    }
+
     // The job has a copy of the service: it must not reach back into the
     // window, which may close while the file is written.
     auto writeFile = [service = _exportService, path = *destination, format, rootNodeId,
