@@ -176,13 +176,6 @@ int workUntilTerminated(const QStringList &arguments)
     });
     delegate.launch({arguments[0]});
     MainWindow *window = delegate.mainWindow();
-    if (arguments[3] == exportMode) {
-        // The export passes through three dialogs, each closed while one of
-        // its buttons holds the focus. How the host's Edit menu follows the
-        // focus while dialogs close is tested on its own; here it stays out
-        // of the way.
-        QObject::disconnect(qApp, &QApplication::focusChanged, &delegate, nullptr);
-    }
 
     ZembraHome *home = nullptr;
     const bool opened = test::waitUntil(
