@@ -3,6 +3,7 @@
 #include "data/util/error_text.h"
 #include "data/util/work_progress.h"
 #include "jobs/await_guard.h"
+#include "jobs/background_job_gate.h"
 
 #include <QObject>
 #include <QString>
@@ -75,6 +76,9 @@ struct JobTicket
     std::atomic<bool> stop{false};
     // Asked on the interface thread only.
     std::function<bool()> stillCurrent;
+    // The test's gate closed when the job was started, if any: the job waits
+    // there before its work begins.
+    std::shared_ptr<BackgroundJobGate::State> gate;
 
     static WorkProgress progressOf(const std::shared_ptr<JobTicket> &ticket);
 };
