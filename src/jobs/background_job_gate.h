@@ -1,8 +1,10 @@
 // For tests of what a screen shows while its work runs (loading, busy,
-// progress): while a gate is closed, every background job, of any owner,
-// waits on its pool thread before its work begins until the gate opens, so
-// the state between the start and the end of the work lasts until the test
-// has looked at it.
+// progress): every background job, of any owner, started while a gate is
+// closed waits on its pool thread before its work begins until that gate
+// opens, so the state between the start and the end of the work lasts until
+// the test has looked at it. A job started before the gate closed runs on:
+// which jobs wait follows the order of the interface thread, not the moment
+// a pool thread happens to pick a job up.
 #pragma once
 
 #include <memory>

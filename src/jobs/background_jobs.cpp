@@ -37,14 +37,15 @@ namespace {
 std::mutex gateMutex;
 std::shared_ptr<BackgroundJobGate::State> closedGate;
 
-// Waits at the closed gate, if any; returns at once otherwise.
-void passJobGate()
+std::shared_ptr<BackgroundJobGate::State> currentGate()
 {
-    std::shared_ptr<BackgroundJobGate::State> gate;
-    {
-        const std::lock_guard lock(gateMutex);
-        gate = closedGate;
-    }
+    const std::lock_guard lock(gateMutex);
+    return closedGate;
+}
+
+// Waits until the gate, if any, opens; returns at once otherwise.
+void passJobGate(const std::shared_ptr<BackgroundJobGate::State> &gate)
+{
     if (!gate)
         return;
     std::unique_lock lock(gate->mutex);
@@ -57,7 +58,7 @@ void passJobGate()
 
 void passBackgroundJobGate()
 {
-    passJobGate();
+    passJobGate(currentGate());
 }
 
 BackgroundJobGate::BackgroundJobGate() : _state(std::make_shared<State>())
@@ -201,8 +202,8 @@ bool JobTicket::stopAsked() const
 WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
 {
     // Every job asks for its progress on its pool thread before its work
-    // begins: the place where a test's gate holds it.
-    passJobGate();
+    // begins: the place where the test's gate closed at its start holds it.
+    passJobGate(ticket->gate);
     return WorkProgress([ticket](double share) { ticket->permille.store(int(share * 1000)); },
                         [ticket]() { return ticket->stopAsked(); });
 }
@@ -264,6 +265,7 @@ std::shared_ptr<detail::JobTicket> BackgroundJobs::started(std::function<bool()>
 {
     auto ticket = std::make_shared<detail::JobTicket>();
     ticket->stillCurrent = std::move(stillCurrent);
+    ticket->gate = currentGate();
     _tickets.push_back(ticket);
     if (_tickets.size() == 1) {
         _poll.start();

@@ -3,6 +3,7 @@
 #include "data/util/error_text.h"
 #include "data/util/work_progress.h"
 #include "jobs/await_guard.h"
+#include "jobs/background_job_gate.h"
 
 #include <QObject>
 #include <QString>
@@ -84,6 +85,10 @@ struct JobTicket
     // Whether the job is to stop: asked for it, or all jobs were stopped
     // since it started. Any thread.
     bool stopAsked() const;
+
+    // The test's gate closed when the job was started, if any: the job waits
+    // there before its work begins.
+    std::shared_ptr<BackgroundJobGate::State> gate;
 
     static WorkProgress progressOf(const std::shared_ptr<JobTicket> &ticket);
 };

@@ -6,6 +6,8 @@
 
 #include <QStyle>
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace {
@@ -51,6 +53,15 @@ LocalizedButton::LocalizedButton(const UiText &text, ButtonKind kind, QWidget *p
             &LocalizedButton::retranslate);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &LocalizedButton::renderIcon);
     retranslate();
+}
+
+QSize LocalizedButton::sizeHint() const
+{
+    // Here rather than in the style sheet, where a least height would also
+    // undo a fixed height set on the button.
+    QSize hint = QPushButton::sizeHint();
+    hint.setHeight(std::max(hint.height(), leastHeight));
+    return hint;
 }
 
 void LocalizedButton::setEnglishText(const UiText &text)

@@ -16,8 +16,13 @@ class LocalizedButton : public QPushButton
 {
     Q_OBJECT
 public:
+    // The height a button asks for at least; a layout may fix another.
+    static constexpr int leastHeight = 36;
+
     explicit LocalizedButton(const UiText &text, ButtonKind kind = ButtonKind::text,
                              QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
 
     QString englishText() const { return _text.english(); }
     void setEnglishText(const UiText &text);

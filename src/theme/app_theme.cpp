@@ -469,10 +469,14 @@ QString AppTheme::styleSheet() const
                  "QAbstractItemView, QComboBox { selection-background-color: %1; selection-color: %2; }\n")
                  .arg(c(R::secondaryContainer), c(R::onSecondaryContainer));
 
-    // Buttons, one rule set per kind (property "buttonKind").
+    // Buttons, one rule set per kind (property "buttonKind"). Every kind has
+    // a border, transparent unless the kind draws one, so that all kinds are
+    // equally high beside each other. The sheet sets no size: a size in it
+    // would replace the fixed heights that layouts give their rows (the
+    // button's own least height is in LocalizedButton).
     sheet += QStringLiteral(
-                 "QPushButton[buttonKind] { border: none; border-radius: 18px; padding: 8px 20px;"
-                 " min-height: 20px; }\n"
+                 "QPushButton[buttonKind] { border: 1px solid transparent; border-radius: 18px;"
+                 " padding: 7px 19px; }\n"
                  "QPushButton[buttonKind]:disabled { background-color: %1; color: %2; }\n")
                  .arg(a(R::onSurface, 0.12), a(R::onSurface, 0.38));
     struct Kind {

@@ -536,25 +536,107 @@ bool buildsACount(const QString &text, bool translated)
     return text.contains(fragment) || text.contains(counted) || (translated && text.contains(bare));
 }
 
+// Words that follow a number in one form whatever the number, in English
+// and in Russian: units and signs ("5 px", "1 MB", "2 h", "10 мин"), the
+// "x" of a size ("3 x 4") and the "of" between two numbers ("3 of 10").
+const QSet<QString> sameForEveryNumber{
+    QStringLiteral("px"), QStringLiteral("pt"), QStringLiteral("cm"), QStringLiteral("mm"), QStringLiteral("dpi"),
+    QStringLiteral("B"),  QStringLiteral("KB"), QStringLiteral("MB"), QStringLiteral("GB"), QStringLiteral("ms"),
+    QStringLiteral("s"),  QStringLiteral("h"),  QStringLiteral("min"), QStringLiteral("w"), QStringLiteral("x"),
+    QStringLiteral("of"), QString::fromUtf8("мин"), QString::fromUtf8("ч"), QString::fromUtf8("из")};
+
+// Templates whose placeholder before a word holds no count.
+const QSet<QString> placeholderNamesSomething{
+    QStringLiteral("%1 failed: %2"),             // the name of the step that failed
+    QStringLiteral("{format} export"),           // the name of a file format
+    QStringLiteral("Image {id} is unavailable"), // the number names the picture; no word counts it
+};
+
+// Whether the code just before a literal joins it to a number: the literal
+// is added to a number made into text (QString::number(n) + " words"), with
+// or without a space between (QString::number(n) + u' ' + "words").
+bool joinedToANumber(const QString &source, const Literal &literal, bool leadingSpace)
+{
+    QString before = source.mid(std::max<qsizetype>(0, literal.at - 240), std::min<qsizetype>(literal.at, 240));
+    static const QRegularExpression wrapper(QStringLiteral(
+        "(?:(?:QStringLiteral|QLatin1String|QLatin1StringView|QString::fromUtf8|QString::fromLatin1|UiText::verbatim|"
+        "UiText|uiText|uiKey)\\s*\\(\\s*)*(?:u8|u|L)?\\z"));
+    before.remove(wrapper);
+    static const QRegularExpression plus(QStringLiteral("\\+\\s*\\z"));
+    if (!before.contains(plus))
+        return false;
+    before.remove(plus);
+    static const QRegularExpression space(
+        QStringLiteral("(?:u' '|' '|QLatin1Char\\s*\\(\\s*' '\\s*\\)|QChar\\s*\\(\\s*u?' '\\s*\\))\\s*\\z"));
+    if (!leadingSpace) {
+        if (!before.contains(space))
+            return false;
+        before.remove(space);
+        if (!before.contains(plus))
+            return false;
+        before.remove(plus);
+    }
+    before = before.trimmed();
+    if (!before.endsWith(u')'))
+        return false;
+    int depth = 0;
+    qsizetype open = before.size() - 1;
+    for (; open >= 0; --open) {
+        if (before[open] == u')')
+            ++depth;
+        else if (before[open] == u'(' && --depth == 0)
+            break;
+    }
+    static const QRegularExpression numberCall(
+        QStringLiteral("(?:number|Number|toString|format\\w*|decimalText|size|count|length)\\s*\\z"));
+    return open > 0 && before.left(open).contains(numberCall);
+}
+
+// Whether a literal joins a number to a word that takes the number's plural
+// form: a template whose placeholder stands before a word ("%1 seconds",
+// "{count} слов"), or a word added after a number made into text.
+bool joinsANumberToAWord(const QString &source, const Literal &literal)
+{
+    static const QRegularExpression placed(
+        QStringLiteral("(?:\\{\\w+\\}|%L?[0-9])[ \\x{00A0}]+(\\p{L}+)"));
+    if (!placeholderNamesSomething.contains(literal.text)) {
+        for (auto it = placed.globalMatch(literal.text); it.hasNext();) {
+            if (!sameForEveryNumber.contains(it.next().captured(1)))
+                return true;
+        }
+    }
+    static const QRegularExpression fragment(QStringLiteral("\\A([ \\x{00A0}]*)(\\p{L}+)"));
+    const auto word = fragment.match(literal.text);
+    return word.hasMatch() && !sameForEveryNumber.contains(word.captured(2))
+           && joinedToANumber(source, literal, !word.captured(1).isEmpty());
+}
+
 // The literals of a source that build a count outside the plural helper.
 QStringList countsBuiltIn(const QString &source, const QString &where)
 {
     static const QRegularExpression helper(QStringLiteral("(?<![\\w])countedText\\s*\\("));
     static const QRegularExpression notShown(QStringLiteral(
         "\\b(?:qWarning|qDebug|qCritical|qInfo|qFatal|Q_ASSERT|StateError|ArgumentError|FormatError)\\b"));
+    // The data layer's services fail with fixed English messages of their own
+    // (the AI service's time-out among them); they are shown as written.
+    static const QRegularExpression dataError(QStringLiteral("\\bfail\\s*\\("));
+    const bool dataLayer = where.startsWith(QLatin1String("src/data/"));
+    // A style sheet's values are no words of the interface.
+    static const QRegularExpression styleSheet(QStringLiteral("\\{[^}]*[\\w-]+\\s*:[^;]*;"));
     QSet<QString> rowForms;
     for (const PluralRow &row : pluralTable())
         rowForms << QString::fromUtf8(row.englishOne) << QString::fromUtf8(row.englishOther);
     QStringList found;
     for (const Literal &literal : literalsOf(source)) {
         if (rowForms.contains(literal.text) || lineOf(source, literal.at).contains(notShown)
+            || (dataLayer && lineOf(source, literal.at).contains(dataError)) || literal.text.contains(styleSheet)
             || insideCallOf(source, helper, literal.at))
             continue;
         // A placeholder's name in a template's values ({u"hours"_s, hours}) is no text.
         static const QRegularExpression valueName(QStringLiteral("\\{\\s*(?:QStringLiteral\\s*\\(\\s*)?\\z"));
         const bool translated = insideTranslatingCall(source, std::max<qsizetype>(0, literal.at - 600), literal.at)
                                 && !source.mid(literal.at - 40, 40).contains(valueName);
-        if (!buildsACount(literal.text, translated))
+        if (!buildsACount(literal.text, translated) && !joinsANumberToAWord(source, literal))
             continue;
         found << where + u':' + QString::number(source.left(literal.at).count(u'\n') + 1) + QStringLiteral(": \"")
                      + literal.text + u'"';
@@ -822,6 +904,14 @@ TEST(TranslationTable, everyCountIsBuiltByThePluralHelper)
         colon = uiTemplate(QStringLiteral("Created structure items: {count}"), values);
         qWarning("%d words lost", n);
         hours = uiTemplate(QStringLiteral("{hours} h"), {{QStringLiteral("hours"), n}});
+        sessions = QString::number(n) + QStringLiteral(" sessions");
+        timeout = QStringLiteral("The server did not respond within %1 seconds.").arg(seconds);
+        russian = QString::number(n) + QStringLiteral(" слов");
+        spaced = QString::number(n) + u' ' + QStringLiteral("drafts");
+        template = QStringLiteral("%L1 записей").arg(n);
+        size = QString::number(kb) + QStringLiteral(" KB");
+        slide = QStringLiteral("Slide %1 of %2").arg(a).arg(b);
+        named = name + QStringLiteral(" (copy)");
         )cpp");
     QStringList shapes;
     for (const QString &line : countsBuiltIn(sample, QStringLiteral("sample")))
@@ -829,5 +919,9 @@ TEST(TranslationTable, everyCountIsBuiltByThePluralHelper)
     EXPECT_EQ(shapes, (QStringList{QStringLiteral("\" characters\""), QStringLiteral("\" occurrences in \""),
                                    QStringLiteral("\"cards in group\""), QStringLiteral("\"words\""),
                                    QStringLiteral("\"{images} images, {resolved} references resolved\""),
-                                   QStringLiteral("\"%1 of %2 required items complete\"")}));
+                                   QStringLiteral("\"%1 of %2 required items complete\""),
+                                   QStringLiteral("\" sessions\""),
+                                   QStringLiteral("\"The server did not respond within %1 seconds.\""),
+                                   QString::fromUtf8("\" слов\""), QStringLiteral("\"drafts\""),
+                                   QString::fromUtf8("\"%L1 записей\"")}));
 }

@@ -3,6 +3,7 @@
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"
+#include "platform/method_codec.h"
 #include "support/channel_round_trip.h"
 #include "support/event_wait.h"
 #include "support/warning_log.h"
@@ -74,10 +75,13 @@ TEST(AppStart, AFailingFirstChannelCallIsReported)
     ChannelMessenger hostSide;
     ChannelMessenger appSide;
     ChannelMessenger::link(hostSide, appSide);
+    // The launch file is asked for once. Other calls follow once the root has
+    // started (the menu language), as soon as the failure or a little later.
     int asked = 0;
     hostSide.setMessageHandler(DocumentChannelClient::channelName,
-                               [&](const QByteArray &, ChannelMessenger::Reply reply) {
-                                   ++asked;
+                               [&](const QByteArray &message, ChannelMessenger::Reply reply) {
+                                   if (method_codec::decodeCall(message).method == QLatin1String("takeInitialFile"))
+                                       ++asked;
                                    reply(QByteArray("??"));
                                });
     WarningLog log;
@@ -113,8 +117,9 @@ TEST(AppStart, AnErrorAnswerToTheFirstCallIsNoFailure)
     ASSERT_NE(startup, nullptr);
     ASSERT_NE(client, nullptr);
 
-    // A later call answered: the launch request, sent first, was answered before.
-    client->setMenuLanguage(QStringLiteral("en"));
+    // The root starts once the launch request is answered, and then tells
+    // the host its menu language: the request was answered by then.
+    ASSERT_TRUE(test::waitUntil([&] { return calls.contains(QStringLiteral("setMenuLanguage")); }));
     test::roundTrip(&appSide);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("takeInitialFile"), QStringLiteral("setMenuLanguage")}));
     EXPECT_TRUE(startup->failures().isEmpty());

@@ -4,6 +4,7 @@
 // the tests (see child_role.h).
 #include "jobs/background_jobs.h"
 #include "support/child_role.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -106,6 +107,14 @@ int main(int argc, char **argv)
             app.reset();
         return finishRun(status);
     }
+    // The look the program starts in before any preference is read (light
+    // graphite), applied once as the application root applies it: the tests
+    // measure and click the widgets a user sees. A test that needs another
+    // palette sets it and puts this one back (support/theme_for_test.h).
+    const zembra::AppThemeSettings startSettings;
+    zembra::ThemeScope::instance().setTheme(zembra::AppTheme::build(
+        startSettings.palette,
+        zembra::brightnessForMode(startSettings.mode, zembra::ThemeScope::instance().systemBrightness())));
     testing::InitGoogleMock(&argc, argv);
     return finishRun(RUN_ALL_TESTS());
 }

@@ -2,6 +2,7 @@
 
 #include "feature_fixture.h"
 #include "support/event_wait.h"
+#include "support/theme_for_test.h"
 
 #include "data/store/project_database.h"
 #include "ui_kit/workspace_prompts.h"
@@ -121,34 +122,40 @@ TEST_F(FindReplaceTest, EnterInTheShownDialogFindsAndLeavesMatchCaseAlone)
 
 TEST_F(FindReplaceTest, FilledFieldsKeepTheirLabelsAndTheRowHasOneControlHeight)
 {
-    FindReplaceDialog dialog(db, &prompts);
-    dialog.resize(1200, 800);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::keyClicks(dialog.findField(), QStringLiteral("word"));
-    QTest::keyClicks(dialog.replaceField(), QStringLiteral("term"));
-    const auto inDialog = [&](QWidget *widget) { return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()); };
-    for (QLineEdit *field : {dialog.findField(), dialog.replaceField()}) {
-        // The label names the field above it while the field holds text.
-        auto *label = qobject_cast<QLabel *>(field->parentWidget()->findChildren<QLabel *>().value(0));
-        ASSERT_NE(label, nullptr);
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_EQ(label->buddy(), field);
-        EXPECT_FALSE(label->text().isEmpty());
-        EXPECT_LE(inDialog(label).bottom(), inDialog(field).top());
+    // The style sheet of each look keeps the heights the row sets.
+    test::ThemeForTest theme;
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(brightness == Brightness::light ? "light" : "dark");
+        theme.set(AppThemePalette::burgundy, brightness);
+        FindReplaceDialog dialog(db, &prompts);
+        dialog.resize(1200, 800);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClicks(dialog.findField(), QStringLiteral("word"));
+        QTest::keyClicks(dialog.replaceField(), QStringLiteral("term"));
+        const auto inDialog = [&](QWidget *widget) { return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()); };
+        for (QLineEdit *field : {dialog.findField(), dialog.replaceField()}) {
+            // The label names the field above it while the field holds text.
+            auto *label = qobject_cast<QLabel *>(field->parentWidget()->findChildren<QLabel *>().value(0));
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->buddy(), field);
+            EXPECT_FALSE(label->text().isEmpty());
+            EXPECT_LE(inDialog(label).bottom(), inDialog(field).top());
+        }
+        EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("FindFieldLabelled"))->findChild<QLabel *>()->text(),
+                  QStringLiteral("Find"));
+        EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("ReplaceFieldLabelled"))->findChild<QLabel *>()->text(),
+                  QStringLiteral("Replace with"));
+        const QRect find = inDialog(dialog.findField());
+        for (QWidget *control : std::initializer_list<QWidget *>{dialog.replaceField(), dialog.matchCaseChip(),
+                                                                 dialog.findButton()}) {
+            SCOPED_TRACE(control->objectName().toStdString());
+            EXPECT_EQ(control->height(), FindReplaceDialog::controlHeight);
+            EXPECT_EQ(inDialog(control).top(), find.top());
+        }
+        EXPECT_EQ(find.height(), FindReplaceDialog::controlHeight);
     }
-    EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("FindFieldLabelled"))->findChild<QLabel *>()->text(),
-              QStringLiteral("Find"));
-    EXPECT_EQ(dialog.findChild<QWidget *>(QStringLiteral("ReplaceFieldLabelled"))->findChild<QLabel *>()->text(),
-              QStringLiteral("Replace with"));
-    const QRect find = inDialog(dialog.findField());
-    for (QWidget *control : std::initializer_list<QWidget *>{dialog.replaceField(), dialog.matchCaseChip(),
-                                                             dialog.findButton()}) {
-        SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_EQ(control->height(), FindReplaceDialog::controlHeight);
-        EXPECT_EQ(inDialog(control).top(), find.top());
-    }
-    EXPECT_EQ(find.height(), FindReplaceDialog::controlHeight);
 }
 
 TEST_F(FindReplaceTest, LockedVersionsAreListedButNeverTickedOrChanged)

@@ -201,12 +201,23 @@ TEST_F(FullBookPreviewTest, ALongBookShowsAFirstBatchThenTheWholeBookOnTheSamePa
 
     FullBookPreviewScreen screen(db->path(), std::nullopt);
     std::vector<std::pair<bool, int>> settlements; // (completing, page count) at each applied build
-    QObject::connect(&screen, &FullBookPreviewScreen::buildSettled,
-                     [&] { settlements.emplace_back(screen.completing(), screen.pageCount()); });
+    // The layout of the whole book, started as the first batch is shown,
+    // waits at the gate until the viewer has measured the batch and the test
+    // has turned its page: the two jobs would otherwise race.
+    std::unique_ptr<BackgroundJobGate> gate;
+    QObject::connect(&screen, &FullBookPreviewScreen::buildSettled, [&] {
+        settlements.emplace_back(screen.completing(), screen.pageCount());
+        if (settlements.size() == 1)
+            gate = std::make_unique<BackgroundJobGate>();
+    });
     ASSERT_TRUE(waitUntil([&] { return screen.viewerReady(); }, layoutBoundMs));
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() >= 1; }));
     ASSERT_TRUE(screen.completing());
     const int batchPages = screen.pageCount();
     screen.goToPage(2);
+    EXPECT_EQ(screen.page(), 2);
+    gate.reset();
     ASSERT_TRUE(settled(screen));
     ASSERT_EQ(settlements.size(), 2u);
     EXPECT_TRUE(settlements.front().first);

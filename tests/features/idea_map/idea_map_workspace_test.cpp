@@ -14,6 +14,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "support/theme_for_test.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -842,7 +843,7 @@ TEST_F(IdeaMapWorkspaceTest, TheControlsDrawnOnCardsAndGroupsSayWhatTheyDoInEith
 
 TEST_F(IdeaMapWorkspaceTest, SelectAndConnectAreFilledWhileOn)
 {
-    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
+    const test::ThemeForTest theme(AppTheme::build(AppThemePalette::classic, Brightness::light));
     open();
     IconButton *select = toolbar().button(QStringLiteral("ideaMapSelectMode"));
     IconButton *connect = toolbar().button(QStringLiteral("ideaMapConnectMode"));
@@ -854,9 +855,9 @@ TEST_F(IdeaMapWorkspaceTest, SelectAndConnectAreFilledWhileOn)
     EXPECT_FALSE(select->isSelected());
     EXPECT_TRUE(connect->isSelected());
     // The on glyph reads on the filled button and differs from the off one.
-    const AppTheme &theme = ThemeScope::instance().theme();
-    EXPECT_EQ(connect->glyphColor(), theme.color(ColorRole::onPrimary));
+    const AppTheme &shown = ThemeScope::instance().theme();
+    EXPECT_EQ(connect->glyphColor(), shown.color(ColorRole::onPrimary));
     EXPECT_NE(connect->glyphColor(), off);
     const QImage drawn = connect->grab().toImage();
-    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 3).rgb(), theme.color(ColorRole::primary).rgb());
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 3).rgb(), shown.color(ColorRole::primary).rgb());
 }

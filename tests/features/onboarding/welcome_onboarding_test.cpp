@@ -6,6 +6,7 @@
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "support/theme_for_test.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -169,6 +170,14 @@ TEST_F(WelcomeScreenTest, TheCreateButtonsStackBelowANavigationBarNarrowerThan90
             EXPECT_FALSE(screen->createButtonsStacked());
             EXPECT_EQ(book->y(), collection->y());
             EXPECT_LT(collection->x(), book->x()); // "Create a book" at the right end
+            // The outlined button beside the filled one, in each look.
+            ThemeForTest theme;
+            for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+                theme.set(AppThemePalette::forest, brightness);
+                QApplication::processEvents();
+                EXPECT_EQ(book->height(), collection->height());
+                EXPECT_EQ(book->y(), collection->y());
+            }
         }
     }
 }

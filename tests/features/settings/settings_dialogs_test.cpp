@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/event_wait.h"
+#include "support/theme_for_test.h"
 
 using namespace Qt::StringLiterals;
 using namespace zembra;
@@ -116,8 +117,9 @@ TEST(SettingsChoiceDialog, ADisabledEntrysTextsAreDrawnInTheDisabledColour)
     entries[1].icon = u"spellcheck"_s;
     entries[1].subtitle = u"Open a book first"_s;
     entries[1].enabled = false;
+    test::ThemeForTest look;
     for (Brightness brightness : {Brightness::light, Brightness::dark}) {
-        ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, brightness));
+        look.set(AppThemePalette::classic, brightness);
         const AppTheme &theme = ThemeScope::instance().theme();
         const QColor disabled = compositeOver(theme.color(ColorRole::onSurface), 0.38, theme.color(ColorRole::surface));
         SettingsChoiceDialog dialog(u"Languages"_s, entries);
@@ -133,7 +135,6 @@ TEST(SettingsChoiceDialog, ADisabledEntrysTextsAreDrawnInTheDisabledColour)
         EXPECT_EQ(colourOf("SettingsChoice_text", "SettingsChoiceLabel"), disabled);
         EXPECT_EQ(colourOf("SettingsChoice_text", "SettingsChoiceSubtitle"), disabled);
     }
-    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::classic, Brightness::light));
 }
 
 // "What's new" shows every slide with its own close labels, offers no

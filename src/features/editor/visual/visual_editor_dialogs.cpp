@@ -131,21 +131,28 @@ private:
     IconButton *_removeColumn = nullptr;
 };
 
-// Runs the dialog; with `confirm`, the object name of its confirming button,
-// the end of the program presses that button for whatever the fields hold.
+// Runs a dialog without a text field.
 template<typename T>
-std::optional<T> runDialog(QDialog *dialog, std::optional<T> &result, const char *confirm = nullptr)
+std::optional<T> runDialog(QDialog *dialog, std::optional<T> &result)
 {
     // The dialog's parent may go while it runs; it then takes the dialog along.
     QPointer<QDialog> guard(dialog);
-    if (confirm) {
-        execKeepingInput(*dialog, nullptr, [guard, confirm]() {
-            if (auto *button = guard ? guard->findChild<QPushButton *>(QString::fromLatin1(confirm)) : nullptr)
-                button->click();
-        });
-    } else {
-        dialog->exec();
-    }
+    dialog->exec();
+    delete guard.data();
+    return result;
+}
+
+// Runs a dialog with a text field; `confirm` is the object name of its
+// confirming button, which the end of the program presses for whatever the
+// fields hold.
+template<typename T>
+std::optional<T> runDialogKeepingInput(QDialog *dialog, std::optional<T> &result, const char *confirm)
+{
+    QPointer<QDialog> guard(dialog);
+    execKeepingInput(*dialog, nullptr, [guard, confirm]() {
+        if (auto *button = guard ? guard->findChild<QPushButton *>(QString::fromLatin1(confirm)) : nullptr)
+            button->click();
+    });
     delete guard.data();
     return result;
 }
@@ -314,20 +321,20 @@ std::optional<QString> QtVisualEditorDialogs::chooseColor(QWidget *parent, bool 
 std::optional<VisualEditorLink> QtVisualEditorDialogs::askLink(QWidget *parent, const QString &text)
 {
     std::optional<VisualEditorLink> result;
-    return runDialog(createLinkDialog(parent, text, result), result, "link-insert");
+    return runDialogKeepingInput(createLinkDialog(parent, text, result), result, "link-insert");
 }
 
 std::optional<ManuscriptTable> QtVisualEditorDialogs::editTable(QWidget *parent, const ManuscriptTable &table)
 {
     std::optional<ManuscriptTable> result;
-    return runDialog(createTableDialog(parent, table, result), result, "table-save");
+    return runDialogKeepingInput(createTableDialog(parent, table, result), result, "table-save");
 }
 
 std::optional<QString> QtVisualEditorDialogs::askImportantText(QWidget *parent, const QString &confirmLabel,
                                                                const QString &text)
 {
     std::optional<QString> result;
-    return runDialog(createImportantDialog(parent, confirmLabel, text, result), result, "important-confirm");
+    return runDialogKeepingInput(createImportantDialog(parent, confirmLabel, text, result), result, "important-confirm");
 }
 
 } // namespace zembra
