@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_note_text_edit.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "data/util/file_bytes.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -92,6 +93,9 @@ void IdeaNoteTextEdit::loadInto(QTextDocument &document, const QString &text)
     // paragraphs cut; the kinds of the breaks that were something else.
     QString load;
     load.reserve(size + size / (maxBlockLength * 3 / 4) + 1);
+    // A note of many megabytes is copied here once; its pages are faulted
+    // in as huge pages, not one small page after another.
+    adviseHugePages(load.data(), load.capacity() * qsizetype(sizeof(QChar)));
     std::vector<std::pair<int, BreakKind>> marks;
     int block = 0;
     const auto appendParagraph = [&](qsizetype from, qsizetype to) {
@@ -141,6 +145,7 @@ QString IdeaNoteTextEdit::textOf(const QTextDocument &document)
 {
     QString text;
     text.reserve(document.characterCount());
+    adviseHugePages(text.data(), text.capacity() * qsizetype(sizeof(QChar)));
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block != document.begin())
             text += breakText(block.blockFormat().intProperty(breakProperty));
