@@ -79,20 +79,13 @@ int typeIntoDialog(const QStringList &arguments)
 {
     if (arguments.size() != 5)
         return 2;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
-    test::useLibraryWithSlidesSeen(arguments[1]);
     const bool note = arguments[3] == QStringLiteral("note");
     const bool quit = arguments[4] == QStringLiteral("quit");
 
-    TerminationSignals terminationSignals;
-    if (!terminationSignals.isInstalled())
+    test::ChildProgram program(arguments);
+    if (!program.launch())
         return 4;
-    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-        return startZembraApp(hostView, messenger, nullptr);
-    });
-    delegate.launch({arguments[0]});
-    MainWindow *window = delegate.mainWindow();
+    MainWindow *window = program.window();
 
     ManuscriptVisualEditor *editor = nullptr;
     if (!test::waitUntil(
@@ -196,19 +189,12 @@ int commentOnARepeatedWord(const QStringList &arguments)
 {
     if (arguments.size() != 4)
         return 2;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
-    test::useLibraryWithSlidesSeen(arguments[1]);
     const QString end = arguments[3];
 
-    TerminationSignals terminationSignals;
-    if (!terminationSignals.isInstalled())
+    test::ChildProgram program(arguments);
+    if (!program.launch())
         return 4;
-    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-        return startZembraApp(hostView, messenger, nullptr);
-    });
-    delegate.launch({arguments[0]});
-    MainWindow *window = delegate.mainWindow();
+    MainWindow *window = program.window();
 
     ManuscriptVisualEditor *editor = nullptr;
     if (!test::waitUntil(

@@ -4,6 +4,11 @@
 // entries found by their text.
 #pragma once
 
+#include "app_delegate.h"
+#include "main_window.h"
+#include "termination_signals.h"
+
+#include "app/app_entry.h"
 #include "data/library/database_location.h"
 #include "data/library/library_database.h"
 #include "features/onboarding/welcome_onboarding_service.h"
@@ -16,6 +21,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +55,50 @@ inline void useLibraryWithSlidesSeen(const QString &folder)
     WelcomeOnboardingService(library).markSeen(seen);
     library.close();
 }
+
+// The real program in a child role, started as main starts it: the library in
+// the folder arguments[1], the settings in arguments[2], the termination
+// signals, and the host window with the App (no platform services, so no
+// update check goes out), launched on arguments[0]. The window and the
+// signals go when it does, before the role returns, as in main.
+class ChildProgram
+{
+public:
+    explicit ChildProgram(const QStringList &arguments)
+        : _profile(arguments), _delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+              return startZembraApp(hostView, messenger, nullptr);
+          })
+    {
+    }
+
+    // Launches the program; false, and nothing launched, when the
+    // termination signals could not be installed.
+    bool launch()
+    {
+        if (!_signals.isInstalled())
+            return false;
+        _delegate.launch({_profile.project});
+        return true;
+    }
+
+    MainWindow *window() { return _delegate.mainWindow(); }
+
+private:
+    struct Profile
+    {
+        explicit Profile(const QStringList &arguments) : project(arguments.value(0))
+        {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments.value(2));
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments.value(2));
+            useLibraryWithSlidesSeen(arguments.value(1));
+        }
+        QString project;
+    };
+
+    Profile _profile;
+    TerminationSignals _signals;
+    AppDelegate _delegate;
+};
 
 // The menu bar's entry with that text, in any menu.
 inline QAction *menuEntry(QMenuBar *bar, const QString &text)

@@ -164,18 +164,10 @@ int workUntilTerminated(const QStringList &arguments)
 {
     if (arguments.size() != 5)
         return 2;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
-    test::useLibraryWithSlidesSeen(arguments[1]);
-
-    TerminationSignals terminationSignals;
-    if (!terminationSignals.isInstalled())
+    test::ChildProgram program(arguments);
+    if (!program.launch())
         return 4;
-    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-        return startZembraApp(hostView, messenger, nullptr);
-    });
-    delegate.launch({arguments[0]});
-    MainWindow *window = delegate.mainWindow();
+    MainWindow *window = program.window();
 
     ZembraHome *home = nullptr;
     const bool opened = test::waitUntil(

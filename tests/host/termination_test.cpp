@@ -54,30 +54,22 @@ int typeUntilTerminated(const QStringList &arguments)
 {
     if (arguments.size() != 3)
         return 2;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, arguments[2]);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments[2]);
-    test::useLibraryWithSlidesSeen(arguments[1]);
-
-    TerminationSignals terminationSignals;
-    if (!terminationSignals.isInstalled())
+    test::ChildProgram program(arguments);
+    if (!program.launch())
         return 4;
-    AppDelegate delegate([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-        return startZembraApp(hostView, messenger, nullptr);
-    });
-    delegate.launch({arguments[0]});
 
     // The main editor, by the name the editor pane gives its text field.
     ManuscriptVisualEditor *editor = nullptr;
     const bool shown = test::waitUntil(
         [&] {
-            editor = delegate.mainWindow()->findChild<ManuscriptVisualEditor *>(
+            editor = program.window()->findChild<ManuscriptVisualEditor *>(
                 QStringLiteral("EditorBodyField"));
             return editor && editor->isVisible() && !editor->isReadOnly()
                    && editor->toPlainText().contains(startText);
         },
         60000);
     if (!shown) {
-        const auto *home = delegate.mainWindow()->findChild<ZembraHome *>();
+        const auto *home = program.window()->findChild<ZembraHome *>();
         std::fprintf(stderr, "the section was not shown: home %d loader %d editor %d visible %d text %s\n",
                      home != nullptr, home && home->showsLoader(), editor != nullptr, editor && editor->isVisible(),
                      editor ? qPrintable(editor->toPlainText().left(60)) : "");
