@@ -281,6 +281,29 @@ QStringList storedRows(const QString &path, const char *sql)
     return rows;
 }
 
+// Waits until the child has typed into its dialog, sends it SIGTERM when
+// asked, and waits for its end, which must be a clean one.
+void endTypingChild(QProcess &child, bool sigterm)
+{
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QString output;
+    QObject::connect(&child, &QProcess::readyReadStandardOutput,
+                     [&] { output += QString::fromUtf8(child.readAllStandardOutput()); });
+    const bool typed = test::waitUntil(
+        [&] { return output.contains(QStringLiteral("typed")) || child.state() == QProcess::NotRunning; }, 120000)
+                       && output.contains(QStringLiteral("typed"));
+    if (!typed)
+        child.kill();
+    ASSERT_TRUE(typed) << "the child never typed (exit " << child.exitCode() << "): " << qPrintable(output);
+    if (sigterm) {
+        ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    }
+    ASSERT_TRUE(child.waitForFinished(60000)) << qPrintable(output);
+    output += QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+}
+
 } // namespace
 
 TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
@@ -311,23 +334,9 @@ TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
                                  {book, dir.filePath(QStringLiteral("library")),
                                   dir.filePath(QStringLiteral("settings")),
                                   QString::fromLatin1(c.dialog), QString::fromLatin1(c.end)});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        QString output;
-        QObject::connect(&child, &QProcess::readyReadStandardOutput,
-                         [&] { output += QString::fromUtf8(child.readAllStandardOutput()); });
-        const bool typed = test::waitUntil(
-            [&] { return output.contains(QStringLiteral("typed")) || child.state() == QProcess::NotRunning; }, 120000)
-                           && output.contains(QStringLiteral("typed"));
-        if (!typed)
-            child.kill();
-        ASSERT_TRUE(typed) << "the child never typed (exit " << child.exitCode() << "): " << qPrintable(output);
-        if (QLatin1String(c.end) == QLatin1String("sigterm")) {
-            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
-        }
-        ASSERT_TRUE(child.waitForFinished(60000)) << qPrintable(output);
-        output += QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+        endTypingChild(child, QLatin1String(c.end) == QLatin1String("sigterm"));
+        if (HasFatalFailure())
+            return;
 
         if (QLatin1String(c.dialog) == QLatin1String("note")) {
             EXPECT_EQ(storedRows(book, "SELECT title || '|' || body FROM idea_map_cards ORDER BY id"),
@@ -362,23 +371,9 @@ TEST(DialogInputAtExit, ACommentOnAWordTheSectionRepeatsIsStoredOnTheSelectedOcc
         test::startChildInFolder(child, dir.path(), anchorRole,
                                  {book, dir.filePath(QStringLiteral("library")),
                                   dir.filePath(QStringLiteral("settings")), QString::fromLatin1(end)});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        QString output;
-        QObject::connect(&child, &QProcess::readyReadStandardOutput,
-                         [&] { output += QString::fromUtf8(child.readAllStandardOutput()); });
-        const bool typed = test::waitUntil(
-            [&] { return output.contains(QStringLiteral("typed")) || child.state() == QProcess::NotRunning; }, 120000)
-                           && output.contains(QStringLiteral("typed"));
-        if (!typed)
-            child.kill();
-        ASSERT_TRUE(typed) << "the child never typed (exit " << child.exitCode() << "): " << qPrintable(output);
-        if (QLatin1String(end) == QLatin1String("sigterm")) {
-            ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
-        }
-        ASSERT_TRUE(child.waitForFinished(60000)) << qPrintable(output);
-        output += QString::fromUtf8(child.readAllStandardOutput());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
+        endTypingChild(child, QLatin1String(end) == QLatin1String("sigterm"));
+        if (HasFatalFailure())
+            return;
 
         const QStringList contents = storedRows(book, "SELECT content FROM node_versions WHERE is_current = 1");
         ASSERT_EQ(contents.size(), 1);

@@ -29,8 +29,9 @@ namespace zembra::test {
 
 // Starts this test program as the child role, offscreen, with its home and
 // its data and configuration folders inside the given folder; its standard
-// error joins the test's.
-inline void startChildInFolder(QProcess &child, const QString &folder, const QString &role, const QStringList &arguments)
+// error joins the test's unless the channels say otherwise.
+inline void startChildInFolder(QProcess &child, const QString &folder, const QString &role, const QStringList &arguments,
+                               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
 {
     const QDir dir(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -39,7 +40,7 @@ inline void startChildInFolder(QProcess &child, const QString &folder, const QSt
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessChannelMode(channels);
     child.start(QCoreApplication::applicationFilePath(), childRoleArguments(role, arguments));
 }
 

@@ -217,15 +217,10 @@ Ending terminateWhileWorking(const QString &folder, const QString &book, const Q
 {
     QProcess child;
     const QDir dir(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("HOME"), folder);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                test::childRoleArguments(workingRole, {book, dir.filePath(QStringLiteral("library")),
-                                                       dir.filePath(QStringLiteral("settings")), mode, argument}));
+    test::startChildInFolder(child, folder, workingRole,
+                             {book, dir.filePath(QStringLiteral("library")), dir.filePath(QStringLiteral("settings")), mode,
+                              argument},
+                             QProcess::SeparateChannels);
     Ending ending;
     if (!child.waitForStarted(10000))
         return ending;
