@@ -97,7 +97,7 @@ void resetPeak()
 void importBook(benchmark::State &state, const QByteArray &bytes)
 {
     if (bytes.isEmpty()) {
-        state.SkipWithError("no such file (LibreOffice not installed?)");
+        state.SkipWithError("LibreOffice could not convert the book");
         return;
     }
     const double before = statusMegabytes("VmRSS:");
@@ -125,6 +125,15 @@ void BM_ImportLibreOfficeDocx(benchmark::State &state)
 {
     importBook(state, files().libreOffice);
 }
-BENCHMARK(BM_ImportLibreOfficeDocx)->Unit(benchmark::kMillisecond)->MinTime(zembra::bench::minTime(3.0));
+// Only where LibreOffice is installed: elsewhere there is no such file to
+// import, which is no fault of the import's.
+const bool libreOfficeRegistered = [] {
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        return false;
+    benchmark::RegisterBenchmark("BM_ImportLibreOfficeDocx", BM_ImportLibreOfficeDocx)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(zembra::bench::minTime(3.0));
+    return true;
+}();
 
 } // namespace
