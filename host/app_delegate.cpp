@@ -104,11 +104,9 @@ void AppDelegate::finishLaunching(const QStringList &arguments)
     localizeMenus(prefersRussian(languages.isEmpty() ? u"en"_s : languages.constFirst()));
 
     qApp->installEventFilter(this);
-    // The focus also moves while a dialog is destroyed: queued, nothing runs
-    // inside that destruction, and the Edit items are marked for an update on
-    // a later turn (see StandardMenus::markEditItemsStale).
-    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::editItemsStale,
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    // Only marked here: the Edit items are brought up to date after the move
+    // has finished (see StandardMenus::markEditItemsStale).
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::editItemsStale, Qt::UniqueConnection);
     if (m_mainWindow) {
         m_mainWindow->show();
         updateEditItems();
