@@ -1,6 +1,8 @@
 // The note dialog over a card whose text is tens of megabytes, in paragraphs
 // of about 500 characters or as one paragraph: opening it until its first
-// picture is painted, scrolling its text field from the top to the end in
+// picture is painted, the event loop's turns until the field holds the whole
+// text (their sum and the longest, which is how long the window cannot
+// answer the user at worst), scrolling its text field from the top to the end in
 // 200 steps (each step painted), typing 20 characters in the middle of the
 // text (each painted), and Save until the draft is answered. Each with its
 // clock time; the process's resident memory before the dialog opens and its
@@ -16,12 +18,12 @@
 #include "features/idea_map/idea_map_board_controller.h"
 
 #include "features/idea_map/idea_note_dialog.h"
+#include "features/idea_map/idea_note_text_edit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -95,7 +97,7 @@ void BM_NoteDialogWithALongText(benchmark::State &state)
     card.title = QStringLiteral("Long");
     card.body = noteText(megabytes, oneParagraph);
 
-    std::vector<double> opens, scrolls, scrollSteps, typing, keys, saves, peaks, before;
+    std::vector<double> opens, loads, turns, scrolls, scrollSteps, typing, keys, saves, peaks, before;
     for (auto _ : state) {
         restartPeakMemory();
         before.push_back(memoryMb("VmRSS:"));
@@ -107,7 +109,15 @@ void BM_NoteDialogWithALongText(benchmark::State &state)
         QApplication::processEvents();
         opens.push_back(msSince(clock));
 
-        auto *body = dialog->findChild<QPlainTextEdit *>(QStringLiteral("ideaNoteBody"));
+        auto *body = dialog->findChild<IdeaNoteTextEdit *>(QStringLiteral("ideaNoteBody"));
+        clock.restart();
+        while (body->isLoading()) {
+            QElapsedTimer one;
+            one.start();
+            QApplication::processEvents();
+            turns.push_back(msSince(one));
+        }
+        loads.push_back(msSince(clock));
         QScrollBar *bar = body->verticalScrollBar();
         clock.restart();
         for (int step = 1; step <= kScrollSteps; ++step) {
@@ -143,9 +153,11 @@ void BM_NoteDialogWithALongText(benchmark::State &state)
         peaks.push_back(memoryMb("VmHWM:"));
         dialog.reset();
         QApplication::processEvents();
-        state.SetIterationTime((opens.back() + scrolls.back() + typing.back() + saves.back()) / 1e3);
+        state.SetIterationTime((opens.back() + loads.back() + scrolls.back() + typing.back() + saves.back()) / 1e3);
     }
     state.counters["open_ms"] = bench::percentile(opens, 0.5);
+    state.counters["rest_in_ms"] = bench::percentile(loads, 0.5);
+    state.counters["turn_max_ms"] = bench::percentile(turns, 1.0);
     state.counters["scroll_all_ms"] = bench::percentile(scrolls, 0.5);
     state.counters["scroll_step_max_ms"] = bench::percentile(scrollSteps, 1.0);
     state.counters["type_key_max_ms"] = bench::percentile(keys, 1.0);

@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -75,73 +76,41 @@ qsizetype cutAfter(const QChar *text, qsizetype from)
     return limit;
 }
 
+// Whether a key only moves the caret, or the selection with Shift, within
+// what the field shows, or is a modifier pressed on its own.
+bool isCaretMove(const QKeyEvent &event)
+{
+    switch (event.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta: return true;
+    default: break;
+    }
+    if (event.modifiers() & ~Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+    }
+}
+
 // Splits the current block at the cursor; the new block follows a line feed.
 void insertLineFeed(QTextCursor &cursor)
 {
     cursor.insertBlock(QTextBlockFormat(), cursor.charFormat());
 }
 
-} // namespace
-
-IdeaNoteTextEdit::IdeaNoteTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}
-
-void IdeaNoteTextEdit::loadInto(QTextDocument &document, const QString &text)
-{
-    const QChar *chars = text.constData();
-    const qsizetype size = text.size();
-    // The text as the document takes it: every break a line feed, long
-    // paragraphs cut; the kinds of the breaks that were something else.
-    QString load;
-    load.reserve(size + size / (maxBlockLength * 3 / 4) + 1);
-    // A note of many megabytes is copied here once; its pages are faulted
-    // in as huge pages, not one small page after another.
-    adviseHugePages(load.data(), load.capacity() * qsizetype(sizeof(QChar)));
-    std::vector<std::pair<int, BreakKind>> marks;
-    int block = 0;
-    const auto appendParagraph = [&](qsizetype from, qsizetype to) {
-        while (to - from > maxBlockLength) {
-            const qsizetype cut = cutAfter(chars, from);
-            load.append(chars + from, cut - from);
-            load.append(u'\n');
-            marks.emplace_back(++block, joined);
-            from = cut;
-        }
-        load.append(chars + from, to - from);
-    };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto [kind, length] = breakAt(chars, i, size);
-        if (length == 0)
-            continue;
-        appendParagraph(start, i);
-        load.append(u'\n');
-        ++block;
-        if (kind != lineFeed)
-            marks.emplace_back(block, kind);
-        i += length - 1;
-        start = i + 1;
-    }
-    appendParagraph(start, size);
-
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    document.setPlainText(load);
-    load = QString();
-    if (!marks.empty()) {
-        QTextCursor cursor(&document);
-        cursor.beginEditBlock();
-        for (const auto &[number, kind] : marks) {
-            QTextCursor at(document.findBlockByNumber(number));
-            QTextBlockFormat format = at.blockFormat();
-            format.setProperty(breakProperty, int(kind));
-            at.setBlockFormat(format);
-        }
-        cursor.endEditBlock();
-    }
-    document.setUndoRedoEnabled(undo);
-}
-
-QString IdeaNoteTextEdit::textOf(const QTextDocument &document)
+// The document's text with the breaks its blocks were loaded with.
+QString textOf(const QTextDocument &document)
 {
     QString text;
     text.reserve(document.characterCount());
@@ -154,20 +123,149 @@ QString IdeaNoteTextEdit::textOf(const QTextDocument &document)
     return text;
 }
 
-void IdeaNoteTextEdit::setNoteText(const QString &text)
+} // namespace
+
+IdeaNoteTextEdit::IdeaNoteTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 {
-    loadInto(*document(), text);
-    document()->clearUndoRedoStacks();
-    moveCursor(QTextCursor::Start);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, [this] { appendSlice(laterSlice); });
 }
 
-QString IdeaNoteTextEdit::noteText() const
+void IdeaNoteTextEdit::setNoteText(const QString &text)
 {
+    m_slices.stop();
+    // The slices are appended without undo steps; the history starts once
+    // the whole text is in.
+    document()->setUndoRedoEnabled(false);
+    m_source = text;
+    m_next = 0;
+    m_lastBlock = 0;
+    m_loading = true;
+    appendSlice(firstSlice);
+    moveCursor(QTextCursor::Start);
+    if (m_loading)
+        m_slices.start();
+}
+
+void IdeaNoteTextEdit::finishLoading()
+{
+    while (m_loading)
+        appendSlice(m_source.size());
+}
+
+void IdeaNoteTextEdit::appendSlice(qsizetype budget)
+{
+    const QChar *chars = m_source.constData();
+    const qsizetype size = m_source.size();
+    // The slice as the document takes it: every break a line feed, long
+    // paragraphs cut; the kinds of the breaks that were something else,
+    // by the number of the block that follows them.
+    QString piece;
+    const qsizetype rest = size - m_next;
+    const qsizetype restInDocument = rest + rest / (maxBlockLength * 3 / 4) + 2;
+    // The first slice is held with room for the whole text. The document
+    // takes the slice over as its buffer and copies it, with that room, at
+    // its first block: the later slices fill the room, and the buffer of
+    // tens of megabytes is never grown and copied again.
+    piece.reserve(m_next == 0 ? restInDocument : std::min(restInDocument, budget + maxBlockLength + 2));
+    std::vector<std::pair<int, BreakKind>> marks;
+    qsizetype next = m_next;
+    int block = m_lastBlock;
+    while (next < size && piece.size() < budget) {
+        // A paragraph ends within the next block's length, or the text does,
+        // or the paragraph is longer than a block and is cut.
+        const qsizetype limit = std::min(size, next + maxBlockLength);
+        std::pair<BreakKind, int> found{lineFeed, 0};
+        qsizetype i = next;
+        for (; i < size && i <= limit; ++i) {
+            found = breakAt(chars, i, size);
+            if (found.second != 0)
+                break;
+        }
+        if (found.second != 0) {
+            piece.append(chars + next, i - next);
+            piece.append(u'\n');
+            ++block;
+            if (found.first != lineFeed)
+                marks.emplace_back(block, found.first);
+            next = i + found.second;
+        } else if (i >= size) {
+            piece.append(chars + next, size - next);
+            next = size;
+        } else {
+            const qsizetype cut = cutAfter(chars, next);
+            piece.append(chars + next, cut - next);
+            piece.append(u'\n');
+            marks.emplace_back(++block, joined);
+            next = cut;
+        }
+    }
+
+    QTextDocument &document = *this->document();
+    if (m_next == 0) {
+        document.setPlainText(piece);
+    } else {
+        // The caret stays where the user put it, also at the end of what
+        // was in so far.
+        const int caret = textCursor().position();
+        const int anchor = textCursor().anchor();
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        // The blocks a text makes take the format of the block it goes into:
+        // the last block's mark is set aside while the slice goes in.
+        const QTextBlockFormat last = end.blockFormat();
+        if (last.hasProperty(breakProperty)) {
+            QTextBlockFormat unmarked = last;
+            unmarked.clearProperty(breakProperty);
+            end.setBlockFormat(unmarked);
+        }
+        const int lastBlockStart = end.block().position();
+        end.insertText(piece);
+        if (last.hasProperty(breakProperty))
+            QTextCursor(document.findBlock(lastBlockStart)).setBlockFormat(last);
+        QTextCursor kept = textCursor();
+        if (kept.position() != caret || kept.anchor() != anchor) {
+            kept.setPosition(anchor);
+            kept.setPosition(caret, QTextCursor::KeepAnchor);
+            setTextCursor(kept);
+        }
+    }
+    piece = QString();
+    if (!marks.empty()) {
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        for (const auto &[number, kind] : marks) {
+            QTextCursor at(document.findBlockByNumber(number));
+            QTextBlockFormat format = at.blockFormat();
+            format.setProperty(breakProperty, int(kind));
+            at.setBlockFormat(format);
+        }
+        cursor.endEditBlock();
+    }
+    m_next = next;
+    m_lastBlock = block;
+    if (next < size)
+        return;
+    m_slices.stop();
+    m_source = QString();
+    m_loading = false;
+    document.setUndoRedoEnabled(true);
+    document.clearUndoRedoStacks();
+    emit loaded();
+}
+
+QString IdeaNoteTextEdit::noteText()
+{
+    finishLoading();
     return textOf(*document());
 }
 
 void IdeaNoteTextEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Moving the caret needs no more of the text than is in; any other key
+    // may edit it.
+    if (!isCaretMove(*event))
+        finishLoading();
     if (isReadOnly()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -206,8 +304,21 @@ void IdeaNoteTextEdit::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void IdeaNoteTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    finishLoading();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void IdeaNoteTextEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    finishLoading();
+    QPlainTextEdit::contextMenuEvent(event);
+}
+
 void IdeaNoteTextEdit::insertFromMimeData(const QMimeData *source)
 {
+    finishLoading();
     if (isReadOnly() || !source || !source->hasText())
         return;
     const QString text = source->text();

@@ -2,9 +2,9 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTimer>
 
 class QMimeData;
-class QTextDocument;
 
 namespace zembra {
 
@@ -16,26 +16,58 @@ namespace zembra {
 // are marked in the blocks' formats: noteText() joins those blocks again.
 // Every other line break keeps the characters it was loaded with (LF, CR LF,
 // CR, U+2029), and a line the user breaks with Enter or a paste ends in LF.
+//
+// Taking tens of megabytes into the field costs about a second, so a long
+// text is shown from its beginning at once and the rest is appended in
+// slices on later turns of the event loop: the window keeps painting and
+// scrolling meanwhile. Whatever edits the text or reads it back (a key, an
+// input method, a paste or drop, the context menu, noteText()) first takes
+// in the rest, so an edit never lands in a text that is still growing and
+// nothing less than the whole text is ever answered.
 class IdeaNoteTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     static constexpr qsizetype maxBlockLength = 4096;
+    // How much of a text is taken in at once: when it is set, and then on
+    // each later turn of the event loop.
+    static constexpr qsizetype firstSlice = 256 * 1024;
+    static constexpr qsizetype laterSlice = 1024 * 1024;
 
     explicit IdeaNoteTextEdit(QWidget *parent = nullptr);
 
     // Replaces the field's text; the undo history starts afresh.
     void setNoteText(const QString &text);
-    // The text as the field holds it, each cut paragraph joined again.
-    QString noteText() const;
+    // The whole text, each cut paragraph joined again.
+    QString noteText();
 
-    // The same two on a plain document, for the document a field shows.
-    static void loadInto(QTextDocument &document, const QString &text);
-    static QString textOf(const QTextDocument &document);
+    // Whether part of the text set last is still to be appended.
+    bool isLoading() const { return m_loading; }
+    // Appends what is left of the text now.
+    void finishLoading();
+
+signals:
+    // The whole text set last is in the field.
+    void loaded();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    // Converts the text from m_next on, up to about `budget` characters, and
+    // appends it to the document.
+    void appendSlice(qsizetype budget);
+
+    // The text being taken in, shared with the caller's string, where the
+    // next slice starts in it, and the number of the document's last block.
+    QString m_source;
+    qsizetype m_next = 0;
+    int m_lastBlock = 0;
+    bool m_loading = false;
+    QTimer m_slices;
 };
 
 } // namespace zembra

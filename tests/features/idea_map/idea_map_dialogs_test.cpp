@@ -5,6 +5,7 @@
 #include "features/idea_map/idea_note_text_edit.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace zembra;
 
@@ -155,6 +157,82 @@ TEST(IdeaMapDialogsTest, TheNoteDialogShowsAndSavesTheWholeTextOfALongNote)
         EXPECT_EQ(draft.title, QStringLiteral("Long"));
         EXPECT_EQ(draft.body.size(), text.size());
         EXPECT_TRUE(draft.body == text);
+    }
+}
+
+// A note longer than the field takes in at once shows its beginning at
+// once and takes in the rest on later turns of the event loop, without an
+// undo step; the caret stays where the user put it meanwhile, and a key, a
+// paste or Save before the end first takes in the rest, so it acts on the
+// whole text.
+TEST(IdeaMapDialogsTest, ALongNoteIsTakenInOnLaterTurnsAndAnEditWaitsForAllOfIt)
+{
+    IdeaMapCard card;
+    card.title = QStringLiteral("Long");
+    card.body = longNote(3000, 60, QStringLiteral(" "), QStringLiteral("\r\n")) + QStringLiteral("\n")
+                + longNote(1, 150'000, QStringLiteral(" "), QString());
+    ASSERT_GT(card.body.size(), 2 * IdeaNoteTextEdit::laterSlice);
+    const auto wholeTextIn = [](IdeaNoteTextEdit &body) {
+        while (body.isLoading())
+            QCoreApplication::processEvents();
+    };
+
+    {
+        SCOPED_TRACE("left alone");
+        IdeaNoteDialog dialog(card);
+        dialog.show();
+        auto *body = child<IdeaNoteTextEdit>(dialog, "ideaNoteBody");
+        ASSERT_TRUE(body->isLoading());
+        EXPECT_LT(body->document()->characterCount(), card.body.size() / 4);
+        EXPECT_EQ(body->document()->firstBlock().text(), card.body.left(card.body.indexOf(u'\r')));
+        // The caret at the end of what is in stays there as more comes.
+        QTextCursor atEnd = body->textCursor();
+        atEnd.movePosition(QTextCursor::End);
+        body->setTextCursor(atEnd);
+        const int caret = atEnd.position();
+        QTest::keyClick(body, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_TRUE(body->isLoading()) << "a caret move needs no more of the text";
+        wholeTextIn(*body);
+        EXPECT_EQ(body->textCursor().position(), caret - 1);
+        EXPECT_EQ(body->textCursor().anchor(), caret);
+        EXPECT_LE(longestBlock(*body->document()), IdeaNoteTextEdit::maxBlockLength);
+        EXPECT_FALSE(body->document()->isUndoAvailable());
+        EXPECT_TRUE(body->noteText() == card.body);
+    }
+
+    struct Field : IdeaNoteTextEdit
+    {
+        using IdeaNoteTextEdit::insertFromMimeData;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(Field &)> edit;
+        QString expected;
+    } edits[] = {
+        {"a key", [](Field &field) { QTest::keyClick(&field, Qt::Key_X); }, u'x' + card.body},
+        {"a paste",
+         [](Field &field) {
+             QMimeData pasted;
+             pasted.setText(QStringLiteral("pasted "));
+             field.insertFromMimeData(&pasted);
+         },
+         QStringLiteral("pasted ") + card.body},
+        {"Save", [](Field &) {}, card.body},
+    };
+    for (const auto &[name, edit, expected] : edits) {
+        SCOPED_TRACE(name);
+        Field field;
+        field.setNoteText(card.body);
+        field.show();
+        ASSERT_TRUE(field.isLoading());
+        edit(field);
+        EXPECT_TRUE(field.noteText() == expected);
+        EXPECT_FALSE(field.isLoading());
+        // The edit is the one step to undo.
+        field.undo();
+        EXPECT_TRUE(field.noteText() == card.body);
+        EXPECT_FALSE(field.document()->isUndoAvailable());
     }
 }
 
