@@ -3,6 +3,7 @@
 #include "app/app_entry.h"
 #include "data/util/canonical_path.h"
 #include "document_channel_host.h"
+#include "edit_responder.h"
 #include "main_window.h"
 #include "menu_titles.h"
 #include "platform_menu_host.h"
@@ -104,9 +105,11 @@ void AppDelegate::finishLaunching(const QStringList &arguments)
     localizeMenus(prefersRussian(languages.isEmpty() ? u"en"_s : languages.constFirst()));
 
     qApp->installEventFilter(this);
-    // Only marked here: the Edit items are brought up to date after the move
-    // has finished (see StandardMenus::markEditItemsStale).
-    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::editItemsStale, Qt::UniqueConnection);
+    // The focus also moves while a window is destroyed (a closing dialog's
+    // focused field): queued, the Edit items are updated on a later turn of
+    // the event loop, never inside that destruction.
+    connect(qApp, &QApplication::focusChanged, this, &AppDelegate::updateEditItems,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     if (m_mainWindow) {
         m_mainWindow->show();
         updateEditItems();
@@ -228,7 +231,9 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     // A key is about to be matched against the shortcuts, which only act
     // through enabled items: the Edit items follow the focus of this moment.
     if (event->type() == QEvent::ShortcutOverride && m_menus)
-        m_menus->updateEditItemsIfStale();
+        m_menus->updateEditItemsIfFocusMoved();
+    if (event->type() == QEvent::Show)
+        edit_responder::noteShownWidget(watched);
     return QObject::eventFilter(watched, event);
 }
 
@@ -252,12 +257,6 @@ void AppDelegate::updateEditItems()
 {
     if (m_menus)
         m_menus->updateEditItems();
-}
-
-void AppDelegate::editItemsStale()
-{
-    if (m_menus)
-        m_menus->markEditItemsStale();
 }
 
 QAction *AppDelegate::menuItem(const QString &command) const

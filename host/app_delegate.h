@@ -82,7 +82,6 @@ private:
     void sendMenuCommand(const QString &command);
     void bringMainWindowForward();
     void updateEditItems();
-    void editItemsStale();
 
     AppStarter m_startApp;
     std::unique_ptr<MainWindow> m_mainWindow;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -76,31 +77,24 @@ QString slotName(const QString &action)
     return action == deleteAction ? QStringLiteral("deleteSelection") : action;
 }
 
-// The first shown widget, depth first, under the parent and inside its window
-// with the property set. Windows of their own (a dialog parented to the main
-// window) are not entered: a dialog that is closing may be half destroyed.
-// Walked by hand: while a window deletes its children its list of children
-// holds empty places, which findChildren does not expect.
-QWidget *editTargetUnder(const QWidget *parent)
+// The edit targets shown so far; a destroyed one is an empty place, dropped
+// when the next is noted.
+QList<QPointer<QWidget>> &shownEditTargets()
 {
-    for (QObject *child : parent->children()) {
-        auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget || widget->isWindow())
-            continue;
-        if (widget->property(editTargetProperty).toBool() && widget->isVisible())
-            return widget;
-        if (QWidget *found = editTargetUnder(widget))
-            return found;
-    }
-    return nullptr;
+    static QList<QPointer<QWidget>> targets;
+    return targets;
 }
 
 // The shown widget of the responder's window that takes the actions no widget
 // on the focus chain handled.
 QWidget *editTarget(const QWidget *firstResponder)
 {
-    QWidget *window = firstResponder ? firstResponder->window() : nullptr;
-    return window ? editTargetUnder(window) : nullptr;
+    const QWidget *window = firstResponder ? firstResponder->window() : nullptr;
+    for (const QPointer<QWidget> &target : std::as_const(shownEditTargets())) {
+        if (target && target->isVisible() && target->window() == window)
+            return target;
+    }
+    return nullptr;
 }
 
 bool sendTo(const QString &action, QWidget *firstResponder, bool perform)
@@ -139,6 +133,17 @@ std::optional<QString> slotForEditAction(const QString &action)
     if (!actions.contains(action))
         return std::nullopt;
     return action;
+}
+
+void noteShownWidget(QObject *shown)
+{
+    if (!shown->isWidgetType() || !shown->property(editTargetProperty).toBool())
+        return;
+    QList<QPointer<QWidget>> &targets = shownEditTargets();
+    targets.removeIf([](const QPointer<QWidget> &target) { return target.isNull(); });
+    auto *widget = static_cast<QWidget *>(shown);
+    if (!targets.contains(widget))
+        targets.append(widget);
 }
 
 QWidget *firstResponder(QWidget *window)

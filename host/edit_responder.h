@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace zembra {
@@ -16,7 +17,8 @@ namespace zembra {
 // itself ("delete", "pasteAndMatchStyle"). When none on the way does, the
 // action goes the same way from the window's edit target: a shown widget with
 // the property `editTarget` set to true (the mode the window shows, which
-// keeps its edit actions while a control outside it has the focus).
+// keeps its edit actions while a control outside it has the focus). Edit
+// targets are noted as they are shown and held through guarded pointers.
 namespace edit_responder {
 
 inline constexpr char editTargetProperty[] = "editTarget";
@@ -28,6 +30,10 @@ std::optional<QString> slotForEditAction(const QString &action);
 // The widget the actions start from: the focused widget of the application,
 // or else the focus widget of the given window, or else the window itself.
 QWidget *firstResponder(QWidget *window);
+
+// Notes a widget just shown if it is an edit target: the application's event
+// filter passes every shown object here.
+void noteShownWidget(QObject *shown);
 
 // Whether some widget on the way would handle the action.
 bool canPerform(const QString &action, QWidget *firstResponder);

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -160,29 +159,17 @@ void StandardMenus::buildWindowMenu()
 
 void StandardMenus::updateEditItems()
 {
-    m_editItemsStale = false;
     const QPointer<QWidget> responder = edit_responder::firstResponder(m_window);
+    m_responderSeen = responder;
     for (const auto &[item, action] : std::as_const(m_editItems)) {
         if (item)
             item->setEnabled(responder && edit_responder::canPerform(action, responder));
     }
 }
 
-void StandardMenus::markEditItemsStale()
+void StandardMenus::updateEditItemsIfFocusMoved()
 {
-    m_editItemsStale = true;
-    if (m_editUpdateQueued)
-        return;
-    m_editUpdateQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_editUpdateQueued = false;
-        updateEditItemsIfStale();
-    });
-}
-
-void StandardMenus::updateEditItemsIfStale()
-{
-    if (m_editItemsStale)
+    if (edit_responder::firstResponder(m_window) != m_responderSeen)
         updateEditItems();
 }
 

@@ -36,14 +36,10 @@ public:
     void setDocumentState(bool projectOpen, bool canSave);
     // Enables each Edit item when the focused widget could perform it.
     void updateEditItems();
-    // The focus moved: the Edit items are brought up to date on a later turn
-    // of the event loop, once for any number of moves in a row. A move may
-    // come from a widget being destroyed (a closing dialog's focused field),
-    // when no widget tree may be walked.
-    void markEditItemsStale();
-    // Brings the Edit items up to date now if a focus move left them stale:
-    // before a key is matched against their shortcuts.
-    void updateEditItemsIfStale();
+    // Brings the Edit items up to date now if the focus moved since they
+    // were last: before a key is matched against their shortcuts, when the
+    // update a focus move queues may not have run yet.
+    void updateEditItemsIfFocusMoved();
 
     // What the About box says: the product with its version and build.
     static QString aboutText();
@@ -73,8 +69,8 @@ private:
     QHash<QString, QAction *> m_itemsByCommand;
     QHash<QString, QAction *> m_platformItems;
     QList<QPair<QPointer<QAction>, QString>> m_editItems;
-    bool m_editItemsStale = false;
-    bool m_editUpdateQueued = false;
+    // The widget the Edit items were last enabled for; empty once destroyed.
+    QPointer<QWidget> m_responderSeen;
 };
 
 } // namespace zembra

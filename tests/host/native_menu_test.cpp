@@ -214,12 +214,13 @@ TEST_F(HostTest, ADialogDestroyedWithTheFocusOnItsFieldLeavesTheEditItemsForLate
     dialog->show();
     QApplication::setActiveWindow(dialog);
     field->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
-    delete dialog;
-
     QMenu *edit = menuBar()->actions().at(2)->menu();
     QAction *selectAll = edit->actions().at(8);
     ASSERT_EQ(selectAll->text(), QStringLiteral("Select All"));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field && selectAll->isEnabled(); }));
+    delete dialog;
+    // Nothing of the Edit items ran inside the dialog's destruction.
+    EXPECT_TRUE(selectAll->isEnabled());
     ASSERT_TRUE(test::waitUntil([&] { return !selectAll->isEnabled(); }));
     // The focus on a view that selects all, and at once the item's key: the
     // item is enabled by the time the key is matched against the shortcuts.
