@@ -6,6 +6,7 @@
 //
 // Run one size alone with --benchmark_filter=/500000 or /2000000; a book is
 // generated the first time a benchmark of its size runs.
+#include "bench_memory.h"
 #include "bench_smoke.h"
 #include "book_generator.h"
 
@@ -45,28 +46,6 @@ Fixture &fixture(qint64 words)
     return *slot;
 }
 
-// Resident memory of this process in MiB, from /proc/self/status: the current
-// size and the peak since the last resetPeakMemory.
-double statusMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void words(benchmark::State &state, const Fixture &f)
 {
     state.counters["book_words"] = double(f.book.totalWords);
@@ -80,13 +59,13 @@ void BM_CheckWholeBook(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         malloc_trim(0); // memory freed earlier goes back, so the check's own shows
-        const double before = statusMiB("VmRSS");
-        resetPeakMemory();
+        const double before = bench::statusMegabytes("VmRSS");
+        bench::restartPeakMemory();
         state.ResumeTiming();
         const ManuscriptCheckReport report = ManuscriptValidator::check(*f.db);
         issues = report.issues.size();
         state.PauseTiming();
-        peakGrowth = std::max(peakGrowth, statusMiB("VmHWM") - before);
+        peakGrowth = std::max(peakGrowth, bench::statusMegabytes("VmHWM") - before);
         state.ResumeTiming();
     }
     words(state, f);

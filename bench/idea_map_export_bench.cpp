@@ -6,6 +6,7 @@
 // whole process (the raster engine may hand fills to its threads), the
 // picture's size and the process's peak resident memory during the export
 // (the peak is reset before each).
+#include "bench_memory.h"
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
@@ -32,31 +33,11 @@ using namespace zembra;
 
 namespace {
 
-// The peak resident memory of the process in MB, and its reset.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    }
-    return 0;
-}
-
 double cpuMs(clockid_t clock)
 {
     timespec now{};
     clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 struct LargeBoard
@@ -87,7 +68,7 @@ void BM_ExportLargeBoardAsPng(benchmark::State &state)
     double peak = 0;
     qsizetype bytes = 0;
     for (auto _ : state) {
-        resetPeak();
+        bench::restartPeakMemory();
         QElapsedTimer timer;
         timer.start();
         const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID);
@@ -96,7 +77,7 @@ void BM_ExportLargeBoardAsPng(benchmark::State &state)
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         threadTimes.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread);
         processTimes.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process);
-        peak = std::max(peak, peakMegabytes());
+        peak = std::max(peak, bench::statusMegabytes("VmHWM"));
         bytes = png.size();
         benchmark::DoNotOptimize(png.constData());
     }

@@ -12,6 +12,7 @@
 // time and its peak memory) and once step by step on one thread: reading the
 // file, parsing and checking it, storing it and showing the new board, each
 // with its processor time and the peak memory it reached.
+#include "bench_memory.h"
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
@@ -191,34 +192,14 @@ double processCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The process's peak resident memory is counted again from what it holds now.
-void restartPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-double memoryMb(const char *field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 double peakMb()
 {
-    return memoryMb("VmHWM:");
+    return bench::statusMegabytes("VmHWM");
 }
 
 double residentMb()
 {
-    return memoryMb("VmRSS:");
+    return bench::statusMegabytes("VmRSS");
 }
 
 // An exchange file with one note whose text is about the given number of
@@ -285,7 +266,7 @@ void BM_ImportLongCardText(benchmark::State &state)
         state.ResumeTiming();
 
         before.push_back(residentMb());
-        restartPeakMemory();
+        bench::restartPeakMemory();
         const test::StallWatch watch;
         const double cpuStart = processCpuMs();
         const double interfaceStart = bench::threadCpuMs();
@@ -342,7 +323,7 @@ void BM_ImportLongCardTextSteps(benchmark::State &state)
         auto db = std::make_unique<ProjectDatabase>(dir.filePath(QStringLiteral("steps-%1.zembra").arg(++run)));
         db->getOrCreateIdeaMapBoard();
         before = residentMb();
-        restartPeakMemory();
+        bench::restartPeakMemory();
         const auto step = [&](const std::string &name, const auto &work) {
             const double start = bench::threadCpuMs();
             work();

@@ -10,6 +10,7 @@
 //
 // Then what Save of that dialog does behind it on a real project file: the
 // board stores the answered text and reads the board again.
+#include "bench_memory.h"
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
@@ -64,26 +65,6 @@ QString noteText(int megabytes, bool oneParagraph)
     return text;
 }
 
-// The process's peak resident memory is counted again from what it holds now.
-void restartPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-double memoryMb(const char *field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 double msSince(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
@@ -99,8 +80,8 @@ void BM_NoteDialogWithALongText(benchmark::State &state)
 
     std::vector<double> opens, loads, turns, scrolls, scrollSteps, typing, keys, saves, peaks, before;
     for (auto _ : state) {
-        restartPeakMemory();
-        before.push_back(memoryMb("VmRSS:"));
+        bench::restartPeakMemory();
+        before.push_back(bench::statusMegabytes("VmRSS"));
         QElapsedTimer clock;
         clock.start();
         auto dialog = std::make_unique<IdeaNoteDialog>(card);
@@ -150,7 +131,7 @@ void BM_NoteDialogWithALongText(benchmark::State &state)
         if (draft.body.size() != card.body.size() + kTypedKeys - 1) // the text's last space is trimmed
             state.SkipWithError("the draft does not hold the whole text");
         benchmark::DoNotOptimize(draft);
-        peaks.push_back(memoryMb("VmHWM:"));
+        peaks.push_back(bench::statusMegabytes("VmHWM"));
         dialog.reset();
         QApplication::processEvents();
         state.SetIterationTime((opens.back() + loads.back() + scrolls.back() + typing.back() + saves.back()) / 1e3);
@@ -191,12 +172,12 @@ void BM_SaveLongNoteOnTheBoard(benchmark::State &state)
     board.load(boardId);
     std::vector<double> saves, peaks;
     for (auto _ : state) {
-        restartPeakMemory();
+        bench::restartPeakMemory();
         QElapsedTimer clock;
         clock.start();
         board.editNote(cardId);
         saves.push_back(msSince(clock));
-        peaks.push_back(memoryMb("VmHWM:"));
+        peaks.push_back(bench::statusMegabytes("VmHWM"));
         state.SetIterationTime(saves.back() / 1e3);
     }
     state.counters["store_and_reload_ms"] = bench::percentile(saves, 0.5);

@@ -4,6 +4,7 @@
 // more markup per word). Each benchmark reports the peak resident memory of
 // the process while importing (the high-water mark is reset just before) and
 // the resident memory before it.
+#include "bench_memory.h"
 #include "bench_smoke.h"
 #include "book_generator.h"
 
@@ -74,41 +75,21 @@ Files &files()
     return instance;
 }
 
-double statusMegabytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Resets the process's resident high-water mark (Linux).
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void importBook(benchmark::State &state, const QByteArray &bytes)
 {
     if (bytes.isEmpty()) {
         state.SkipWithError("LibreOffice could not convert the book");
         return;
     }
-    const double before = statusMegabytes("VmRSS:");
-    resetPeak();
+    const double before = bench::statusMegabytes("VmRSS");
+    bench::restartPeakMemory();
     std::size_t sections = 0;
     for (auto _ : state) {
         const ManuscriptDocument document = ManuscriptExchange::importBytes(bytes, QStringLiteral("Book.docx"));
         sections = document.sections.size();
         benchmark::DoNotOptimize(document);
     }
-    state.counters["peak_MB"] = statusMegabytes("VmHWM:");
+    state.counters["peak_MB"] = bench::statusMegabytes("VmHWM");
     state.counters["before_MB"] = before;
     state.counters["docx_MB"] = double(bytes.size()) / 1e6;
     state.counters["sections"] = double(sections);
