@@ -321,9 +321,7 @@ TEST(DialogInputAtExit, AnOpenDialogKeepsWhatWasTypedThroughQuitAndSigterm)
         const QString book = dir.filePath(QStringLiteral("book.zembra"));
         {
             ProjectDatabase db(book);
-            db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
-            const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
-            db.createVersion(chapterText, QStringLiteral("Draft 1"), chapter);
+            test::writeOneChapterBook(db, QStringLiteral("en"), chapterText);
             const qint64 board = db.getOrCreateIdeaMapBoard().id;
             db.createIdeaMapCard(board, IdeaMapCardKind::note, QStringLiteral("Harbour"), QString(), 200, 200, 232, 132);
             db.close();
@@ -362,9 +360,7 @@ TEST(DialogInputAtExit, ACommentOnAWordTheSectionRepeatsIsStoredOnTheSelectedOcc
         const QString book = dir.filePath(QStringLiteral("book.zembra"));
         {
             ProjectDatabase db(book);
-            db.initializeProject(QStringLiteral("Book"), QStringLiteral("ru"));
-            const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
-            db.createVersion(repeatedWordSection, QStringLiteral("Draft 1"), chapter);
+            test::writeOneChapterBook(db, QStringLiteral("ru"), repeatedWordSection);
             db.close();
         }
         QProcess child;

@@ -11,6 +11,7 @@
 #include "app/app_entry.h"
 #include "data/library/database_location.h"
 #include "data/library/library_database.h"
+#include "data/store/project_database.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "support/child_role.h"
 
@@ -42,6 +43,15 @@ inline void startChildInFolder(QProcess &child, const QString &folder, const QSt
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(channels);
     child.start(QCoreApplication::applicationFilePath(), childRoleArguments(role, arguments));
+}
+
+// Makes the opened project a book of one chapter whose first version holds
+// `text`.
+inline void writeOneChapterBook(ProjectDatabase &db, const QString &language, const QString &text)
+{
+    db.initializeProject(QStringLiteral("Book"), language);
+    const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
+    db.createVersion(text, QStringLiteral("Draft 1"), chapter);
 }
 
 // Points the library database at the folder and marks every welcome slide

@@ -118,9 +118,7 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     const QString book = dir.filePath(QStringLiteral("book.zembra"));
     {
         ProjectDatabase db(book);
-        db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
-        const qint64 chapter = db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
-        db.createVersion(startText, QStringLiteral("Draft 1"), chapter);
+        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
         db.close();
     }
 
