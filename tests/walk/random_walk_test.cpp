@@ -1,0 +1,1039 @@
+// A random walk through the real program: the host window with the App
+// inside, on an X server of the test's own (run_on_x_server.sh), driven as a
+// hurried user would drive it. Each action is chosen by a seeded generator,
+// weighted toward what users do: clicks on the buttons, rows, tabs, rail
+// buttons, fields and idea-map cards of the window, of an open dialog or of an
+// open menu; context menus and their entries; the menu bar; typing in English
+// and Russian; Enter, Escape, Tab, Delete and the arrows; the Edit keys
+// (Ctrl+Z, Y, X, C, V, A) with a clipboard that holds text or offers nothing
+// at all. Dialogs the walk opens are walked in turn while their exec() runs,
+// and closed after a while. Nothing may bring the program down.
+//
+// The walk never quits, minimises or closes the window; file panels are
+// refused, except a save panel inside the test's own folder, which is
+// sometimes accepted; links open nowhere and no request leaves the machine.
+// It walks a small demo book and a generated long one.
+//
+// Environment:
+//   ZEMBRA_WALK_SEED     the seed of the walk (default 74; CI runs the default)
+//   ZEMBRA_WALK_ACTIONS  actions per book (default 1200)
+//   ZEMBRA_WALK_WORDS    words of the long book (default 150000)
+//   ZEMBRA_WALK_VERBOSE  1 prints every action as it runs
+// A failure (a crash, a sanitizer report, a failed check) prints the book,
+// the seed and the last 30 actions; run the same seed again by hand with
+//   ZEMBRA_WALK_SEED=N tests/dialogs/run_on_x_server.sh build/tests/walk_tests
+// (add --gtest_filter=RandomWalkTest.LongBook for one book).
+#include "app_delegate.h"
+#include "host_fixture.h"
+#include "main_window.h"
+#include "real_app_profile.h"
+#include "walk_log.h"
+
+#include "app/app_entry.h"
+#include "book_generator.h"
+#include "data/library/database_location.h"
+#include "data/library/library_database.h"
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_canvas.h"
+#include "features/idea_map/idea_map_canvas_geometry.h"
+#include "features/idea_map/idea_map_painter.h"
+#include "features/workspace/bundled_assets.h"
+#include "session/project_lifecycle_service.h"
+#include "support/event_wait.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QNetworkProxy>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <span>
+#include <tuple>
+#include <vector>
+
+using namespace zembra;
+using namespace Qt::StringLiterals;
+namespace walk_log = zembra::test::walk_log;
+
+namespace {
+
+constexpr unsigned kDefaultSeed = 74;
+constexpr int kDefaultActions = 1200;
+constexpr qint64 kDefaultLongBookWords = 150'000;
+// Turns the walk waits for a dialog to take the focus before it acts anyway.
+constexpr int kActivationTurns = 2000;
+// Turns the end of the walk may take to close what is left open.
+constexpr int kClosingTurns = 4000;
+
+int environmentNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+unsigned walkSeed()
+{
+    bool ok = false;
+    const uint value = qEnvironmentVariable("ZEMBRA_WALK_SEED").toUInt(&ok);
+    return ok ? value : kDefaultSeed;
+}
+
+const QStringList &latinWords()
+{
+    static const QStringList words{QStringLiteral("harbour"), QStringLiteral("the"),   QStringLiteral("lantern"),
+                                   QStringLiteral("Maria"),   QStringLiteral("said"),  QStringLiteral("quietly,"),
+                                   QStringLiteral("rain."),   QStringLiteral("Chapter"), QStringLiteral("#"),
+                                   QStringLiteral("**bold**"), QStringLiteral("42"),   QStringLiteral("- list")};
+    return words;
+}
+
+const QStringList &cyrillicWords()
+{
+    static const QStringList words{QStringLiteral("гавань"), QStringLiteral("и"),       QStringLiteral("фонарь"),
+                                   QStringLiteral("Мария"),  QStringLiteral("сказала"), QStringLiteral("тихо,"),
+                                   QStringLiteral("дождь."), QStringLiteral("Глава"),   QStringLiteral("ёж"),
+                                   QStringLiteral("«да»"),   QStringLiteral("—"),       QStringLiteral("щука")};
+    return words;
+}
+
+// A short name of a widget for the record: its class, its object name and
+// what it says.
+QString describe(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("(nothing)");
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        text += u" #"_s + widget->objectName();
+    QString says;
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        says = button->text();
+    if (says.isEmpty())
+        says = widget->toolTip();
+    if (says.isEmpty())
+        says = widget->accessibleName();
+    says = says.simplified();
+    if (!says.isEmpty())
+        text += u" \""_s + says.left(40) + u'"';
+    return text;
+}
+
+QString describeWindow(const QWidget *window)
+{
+    QString title = window->windowTitle().simplified().left(40);
+    return QString::fromLatin1(window->metaObject()->className())
+           + (window->objectName().isEmpty() ? QString() : u" #"_s + window->objectName())
+           + (title.isEmpty() ? QString() : u" \""_s + title + u'"');
+}
+
+bool shown(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && !widget->visibleRegion().isEmpty();
+}
+
+// What the walk clicks: a widget and a point of it.
+struct Spot
+{
+    QPointer<QWidget> widget;
+    QPoint pos;
+};
+
+class RandomWalk
+{
+public:
+    RandomWalk(MainWindow *window, unsigned seed, int actions, QString ownFolder)
+        : _window(window), _random(seed), _actions(actions), _ownFolder(std::move(ownFolder))
+    {
+        // The host's own items that would end the walk: quitting, and
+        // minimising (no window manager brings the window back).
+        const std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &actions) {
+            for (QAction *action : actions) {
+                if (forbiddenShortcut(action))
+                    _forbidden.insert(action);
+                if (action->menu())
+                    collect(action->menu()->actions());
+            }
+        };
+        collect(window->menuBar()->actions());
+    }
+
+    // Walks until the count is reached and everything it opened is closed.
+    void run()
+    {
+        QEventLoop loop;
+        _loop = &loop;
+        QTimer::singleShot(0, &_anchor, [this] { step(); });
+        loop.exec();
+        _loop = nullptr;
+    }
+
+    int actionsRun() const { return _done; }
+    const std::map<QString, int> &counts() const { return _counts; }
+
+private:
+    static bool forbiddenShortcut(const QAction *action)
+    {
+        const QKeySequence key = action->shortcut();
+        return key == QKeySequence(Qt::CTRL | Qt::Key_Q) || key == QKeySequence(Qt::CTRL | Qt::Key_M)
+               || key == QKeySequence(Qt::CTRL | Qt::Key_W) || action->menuRole() == QAction::QuitRole;
+    }
+
+    bool forbidden(QAction *action) const { return _forbidden.contains(action) || forbiddenShortcut(action); }
+
+    int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(_random); }
+    bool chance(int percent) { return below(100) < percent; }
+    template<typename T>
+    T pick(const std::vector<T> &items)
+    {
+        return items[std::size_t(below(int(items.size())))];
+    }
+
+    // One action per turn of the event loop; the next turn is asked for
+    // first, so that a dialog or a menu the action opens is walked while its
+    // own loop runs.
+    void step()
+    {
+        if (_done >= _actions) {
+            finish();
+            return;
+        }
+        QTimer::singleShot(0, &_anchor, [this] { step(); });
+        ++_depth;
+        act();
+        --_depth;
+    }
+
+    // Closes what the walk left open, then lets the outermost loop end once
+    // every action on the stack has returned.
+    void finish()
+    {
+        if (_depth == 0 && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()) {
+            _loop->quit();
+            return;
+        }
+        if (++_closingTurns > kClosingTurns) {
+            walk_log::note(_done + 1, QStringLiteral("the walk could not close what it opened"));
+            walk_log::print();
+            std::abort();
+        }
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+        QTimer::singleShot(1, &_anchor, [this] { finish(); });
+    }
+
+    void record(const QString &kind, const QString &description)
+    {
+        ++_counts[kind];
+        walk_log::note(_done, description);
+        if (_verbose) {
+            std::printf("%d. %s\n", _done, qPrintable(description));
+            std::fflush(stdout);
+        }
+    }
+
+    void act()
+    {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            ++_done;
+            actInPopup(popup);
+            return;
+        }
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *panel = qobject_cast<QFileDialog *>(modal)) {
+                ++_done;
+                answerFilePanel(panel);
+                return;
+            }
+            if (!activated(modal))
+                return;
+            ++_done;
+            actInDialog(modal);
+            return;
+        }
+        QWidget *active = QApplication::activeWindow();
+        if (active && active != _window && active->isVisible() && !(active->windowType() == Qt::ToolTip)) {
+            ++_done;
+            actInDialog(active);
+            return;
+        }
+        if (!activated(_window))
+            return;
+        ++_done;
+        actInWindow(_window, false);
+    }
+
+    // Asks the window server to give the window the focus; true once it has
+    // it, or after a number of turns (the walk then acts all the same).
+    bool activated(QWidget *window)
+    {
+        if (QApplication::activeWindow() == window || _neverActive == window) {
+            _activationTurns = 0;
+            return true;
+        }
+        if (_activationTurns == 0)
+            window->activateWindow();
+        if (++_activationTurns < kActivationTurns)
+            return false;
+        _activationTurns = 0;
+        _neverActive = window;
+        return true;
+    }
+
+    // --- the pointer and the keys --------------------------------------------------------------
+
+    // A click as the window server delivers it: to the window, where Qt finds
+    // the widget under the point, opens context menus and closes popups.
+    void click(QWidget *widget, const QPoint &pos, Qt::MouseButton button = Qt::LeftButton, bool twice = false)
+    {
+        QWidget *top = widget->window();
+        QPointer<QWindow> window = top->windowHandle();
+        if (!window)
+            return;
+        const QPointF local = widget->mapTo(top, pos);
+        const QPointF global = window->mapToGlobal(local.toPoint());
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
+                            ++QTest::lastMouseTimestamp);
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            if (!window)
+                return;
+            qt_handleMouseEvent(window, local, global, button, button, QEvent::MouseButtonPress, Qt::NoModifier,
+                                ++QTest::lastMouseTimestamp);
+            if (!window)
+                return;
+            qt_handleMouseEvent(window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease,
+                                Qt::NoModifier, ++QTest::lastMouseTimestamp);
+        }
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    }
+
+    // The widget that takes the keys of the window.
+    static QWidget *keyTarget(QWidget *window)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->window() == window)
+            return focus;
+        return window->focusWidget() ? window->focusWidget() : window;
+    }
+
+    void key(QWidget *target, Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(target, code, modifiers);
+    }
+
+    void type(QWidget *target, const QString &text)
+    {
+        QPointer<QWidget> guard(target);
+        for (const QChar c : text) {
+            if (!guard)
+                return;
+            const QChar upper = c.toUpper();
+            const Qt::Key code = c == u' ' ? Qt::Key_Space : Qt::Key(upper.unicode());
+            QTest::sendKeyEvent(QTest::Click, guard.data(), code, QString(c),
+                                c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+    }
+
+    QString words()
+    {
+        const QStringList &list = chance(45) ? cyrillicWords() : latinWords();
+        QStringList chosen;
+        const int count = 1 + below(4);
+        for (int i = 0; i < count; ++i)
+            chosen << list[below(int(list.size()))];
+        return chosen.join(u' ');
+    }
+
+    // --- what a window offers ------------------------------------------------------------------
+
+    struct Offer
+    {
+        std::vector<QAbstractButton *> buttons;
+        std::vector<QAbstractButton *> rail;
+        std::vector<QTabBar *> tabs;
+        std::vector<QAbstractItemView *> views;
+        std::vector<QWidget *> fields;
+        std::vector<IdeaMapCanvas *> canvases;
+        std::vector<QWidget *> all;
+        QMenuBar *menuBar = nullptr;
+    };
+
+    static Offer offerOf(QWidget *window)
+    {
+        Offer offer;
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            if (widget->window() != window || !widget->isVisible() || !widget->isEnabled())
+                continue;
+            offer.all.push_back(widget);
+            if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+                if (button->objectName().startsWith(QLatin1String("Rail")))
+                    offer.rail.push_back(button);
+                else
+                    offer.buttons.push_back(button);
+            } else if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+                offer.tabs.push_back(tabs);
+            } else if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+                if (!qobject_cast<QHeaderView *>(view))
+                    offer.views.push_back(view);
+            } else if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+                       || qobject_cast<QTextEdit *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+                       || qobject_cast<QComboBox *>(widget)) {
+                offer.fields.push_back(widget);
+            } else if (auto *canvas = qobject_cast<IdeaMapCanvas *>(widget)) {
+                offer.canvases.push_back(canvas);
+            } else if (auto *bar = qobject_cast<QMenuBar *>(widget)) {
+                offer.menuBar = bar;
+            }
+        }
+        return offer;
+    }
+
+    // A widget of the list that is on the screen, tried a few times.
+    template<typename T>
+    T *onScreen(const std::vector<T *> &widgets)
+    {
+        if (widgets.empty())
+            return nullptr;
+        for (int i = 0; i < 8; ++i) {
+            T *widget = pick(widgets);
+            if (shown(widget))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    QPoint pointIn(QWidget *widget)
+    {
+        const QRect area = widget->visibleRegion().boundingRect();
+        if (area.isEmpty())
+            return widget->rect().center();
+        return {area.left() + below(std::max(1, area.width())), area.top() + below(std::max(1, area.height()))};
+    }
+
+    static QPoint middleOf(QWidget *widget)
+    {
+        const QRect area = widget->visibleRegion().boundingRect();
+        return area.isEmpty() ? widget->rect().center() : area.center();
+    }
+
+    // A row shown by the view: the viewport and the middle of the row there.
+    std::optional<Spot> rowOf(QAbstractItemView *view)
+    {
+        QWidget *viewport = view->viewport();
+        const QRect area = viewport->visibleRegion().boundingRect();
+        if (area.isEmpty())
+            return std::nullopt;
+        std::vector<QModelIndex> rows;
+        std::set<std::tuple<int, int, quintptr>> seen;
+        for (int y = area.top() + 2; y < area.bottom() && rows.size() < 200; y += 6) {
+            for (int x : {area.left() + area.width() / 8, area.center().x(), area.right() - area.width() / 8}) {
+                const QModelIndex index = view->indexAt(QPoint(x, y));
+                if (index.isValid() && seen.insert({index.row(), index.column(), index.internalId()}).second
+                    && !(index.flags() == Qt::NoItemFlags))
+                    rows.push_back(index);
+            }
+        }
+        if (rows.empty())
+            return std::nullopt;
+        const QModelIndex index = pick(rows);
+        const QRect rect = view->visualRect(index).intersected(area);
+        if (rect.isEmpty())
+            return std::nullopt;
+        return Spot{viewport, rect.center()};
+    }
+
+    // A card (or a group) of an idea map shown on its canvas, and where on it.
+    std::optional<Spot> cardOf(IdeaMapCanvas *canvas, bool menu)
+    {
+        const IdeaMapBoardController &board = canvas->board();
+        const QRectF shownArea = canvas->rect();
+        std::vector<QRectF> cards;
+        for (const IdeaMapCard &card : board.document().cards()) {
+            const QRectF rect = IdeaMapCanvasGeometry::cardRect(card);
+            const QRectF onScreen(board.view().toViewport(rect.topLeft()), board.view().toViewport(rect.bottomRight()));
+            if (shownArea.contains(onScreen.center()))
+                cards.push_back(rect);
+        }
+        if (cards.empty())
+            return std::nullopt;
+        const QRectF card = pick(cards);
+        const QPointF at = menu ? idea_map_layout::cardMenuButton(card).center() : card.center();
+        return Spot{canvas, board.view().toViewport(at).toPoint()};
+    }
+
+    // --- acting ----------------------------------------------------------------------------
+
+    enum class Kind {
+        button, rail, tab, row, rowTwice, card, cardMenu, cardTwice, field, anywhere, contextMenu, menuBar, typing,
+        keys, editKeys, clipboard, closeWindow
+    };
+
+    Kind chooseKind(bool inDialog, int stepsInDialog, int dialogLimit)
+    {
+        // A dialog walked long enough is closed.
+        if (inDialog && stepsInDialog > dialogLimit)
+            return Kind::closeWindow;
+        struct Weighted
+        {
+            Kind kind;
+            int weight;
+        };
+        static const Weighted mainWeights[] = {
+            {Kind::button, 26}, {Kind::rail, 8},       {Kind::tab, 8},         {Kind::row, 14},    {Kind::rowTwice, 3},
+            {Kind::card, 3},    {Kind::cardMenu, 4},   {Kind::cardTwice, 1},   {Kind::field, 5},   {Kind::anywhere, 4},
+            {Kind::contextMenu, 7}, {Kind::menuBar, 2}, {Kind::typing, 8},     {Kind::keys, 9},    {Kind::editKeys, 8},
+            {Kind::clipboard, 2},
+        };
+        static const Weighted dialogWeights[] = {
+            {Kind::button, 20}, {Kind::tab, 6},       {Kind::row, 12},        {Kind::rowTwice, 2},  {Kind::field, 10},
+            {Kind::anywhere, 3}, {Kind::contextMenu, 4}, {Kind::typing, 14},   {Kind::keys, 10},     {Kind::editKeys, 12},
+            {Kind::clipboard, 3}, {Kind::closeWindow, 2},
+        };
+        int total = 0;
+        const auto weights = inDialog ? std::span<const Weighted>(dialogWeights) : std::span<const Weighted>(mainWeights);
+        for (const Weighted &weighted : weights)
+            total += weighted.weight;
+        int roll = below(total);
+        for (const Weighted &weighted : weights) {
+            if (roll < weighted.weight)
+                return weighted.kind;
+            roll -= weighted.weight;
+        }
+        return Kind::keys;
+    }
+
+    void actInDialog(QWidget *dialog)
+    {
+        const int steps = dialog->property("zembraWalkSteps").toInt() + 1;
+        dialog->setProperty("zembraWalkSteps", steps);
+        if (!dialog->property("zembraWalkLimit").isValid())
+            dialog->setProperty("zembraWalkLimit", 4 + below(36));
+        actInWindow(dialog, true, steps, dialog->property("zembraWalkLimit").toInt());
+    }
+
+    void actInWindow(QWidget *window, bool inDialog, int stepsInDialog = 0, int dialogLimit = 0)
+    {
+        const Offer offer = offerOf(window);
+        const QString where = inDialog ? u" in "_s + describeWindow(window) : QString();
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            const Kind kind = chooseKind(inDialog, stepsInDialog, dialogLimit);
+            if (tryKind(kind, window, offer, where, stepsInDialog - dialogLimit))
+                return;
+        }
+        QWidget *target = keyTarget(window);
+        record(QStringLiteral("key"), u"Tab in "_s + describe(target) + where);
+        key(target, Qt::Key_Tab);
+    }
+
+    bool tryKind(Kind kind, QWidget *window, const Offer &offer, const QString &where, int closingTries)
+    {
+        switch (kind) {
+        case Kind::button:
+        case Kind::rail: {
+            QAbstractButton *button = onScreen(kind == Kind::rail ? offer.rail : offer.buttons);
+            if (!button)
+                return false;
+            record(kind == Kind::rail ? QStringLiteral("rail") : QStringLiteral("button"),
+                   u"click "_s + describe(button) + where);
+            click(button, middleOf(button));
+            return true;
+        }
+        case Kind::tab: {
+            QTabBar *tabs = onScreen(offer.tabs);
+            if (!tabs || tabs->count() == 0)
+                return false;
+            const int index = below(tabs->count());
+            if (!tabs->isTabEnabled(index) || !tabs->isTabVisible(index))
+                return false;
+            record(QStringLiteral("tab"), u"tab \""_s + tabs->tabText(index) + u"\" of "_s + describe(tabs) + where);
+            click(tabs, tabs->tabRect(index).center());
+            return true;
+        }
+        case Kind::row:
+        case Kind::rowTwice: {
+            QAbstractItemView *view = onScreen(offer.views);
+            if (!view)
+                return false;
+            const std::optional<Spot> row = rowOf(view);
+            if (!row)
+                return false;
+            const QModelIndex index = view->indexAt(row->pos);
+            record(QStringLiteral("row"), QStringLiteral("%1 row \"%2\" of %3%4")
+                                              .arg(kind == Kind::row ? QStringLiteral("click") : QStringLiteral("double-click"),
+                                                   index.data().toString().simplified().left(40), describe(view), where));
+            click(row->widget, row->pos, Qt::LeftButton, kind == Kind::rowTwice);
+            return true;
+        }
+        case Kind::card:
+        case Kind::cardMenu:
+        case Kind::cardTwice: {
+            IdeaMapCanvas *canvas = onScreen(offer.canvases);
+            if (!canvas)
+                return false;
+            const std::optional<Spot> card = cardOf(canvas, kind == Kind::cardMenu);
+            if (!card)
+                return false;
+            record(QStringLiteral("card"),
+                   QStringLiteral("%1 an idea-map card at (%2, %3)")
+                       .arg(kind == Kind::card       ? QStringLiteral("click")
+                            : kind == Kind::cardMenu ? QStringLiteral("click the ⋮ of")
+                                                     : QStringLiteral("double-click"))
+                       .arg(card->pos.x())
+                       .arg(card->pos.y()));
+            click(card->widget, card->pos, Qt::LeftButton, kind == Kind::cardTwice);
+            return true;
+        }
+        case Kind::field:
+        case Kind::anywhere: {
+            QWidget *widget = onScreen(kind == Kind::field ? offer.fields : offer.all);
+            if (!widget)
+                return false;
+            const QPoint at = pointIn(widget);
+            record(QStringLiteral("click"),
+                   QStringLiteral("click %1 at (%2, %3)%4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(where));
+            click(widget, at);
+            return true;
+        }
+        case Kind::contextMenu: {
+            std::optional<Spot> spot;
+            const int roll = below(100);
+            if (roll < 45) {
+                if (QAbstractItemView *view = onScreen(offer.views))
+                    spot = rowOf(view);
+            } else if (roll < 60) {
+                if (IdeaMapCanvas *canvas = onScreen(offer.canvases))
+                    spot = cardOf(canvas, false);
+            }
+            if (!spot) {
+                QWidget *widget = onScreen(offer.all);
+                if (!widget)
+                    return false;
+                spot = Spot{widget, pointIn(widget)};
+            }
+            record(QStringLiteral("context menu"), QStringLiteral("right-click %1 at (%2, %3)%4")
+                                                       .arg(describe(spot->widget))
+                                                       .arg(spot->pos.x())
+                                                       .arg(spot->pos.y())
+                                                       .arg(where));
+            click(spot->widget, spot->pos, Qt::RightButton);
+            return true;
+        }
+        case Kind::menuBar: {
+            QMenuBar *bar = offer.menuBar;
+            if (!bar || !shown(bar))
+                return false;
+            std::vector<QAction *> menus;
+            for (QAction *action : bar->actions()) {
+                if (action->menu() && action->isVisible() && action->isEnabled())
+                    menus.push_back(action);
+            }
+            if (menus.empty())
+                return false;
+            QAction *menu = pick(menus);
+            record(QStringLiteral("menu bar"), u"open the menu \""_s + menu->text() + u'"');
+            click(bar, bar->actionGeometry(menu).center());
+            return true;
+        }
+        case Kind::typing: {
+            QWidget *target = keyTarget(window);
+            // Often into a field clicked first, as a user starts typing.
+            if (chance(30)) {
+                if (QWidget *field = onScreen(offer.fields)) {
+                    click(field, pointIn(field));
+                    target = keyTarget(window);
+                }
+            }
+            const QString text = words();
+            record(QStringLiteral("typing"), u"type \""_s + text + u"\" into "_s + describe(target) + where);
+            type(target, text + (chance(20) ? QStringLiteral(" ") : QString()));
+            return true;
+        }
+        case Kind::keys: {
+            struct Named
+            {
+                Qt::Key code;
+                Qt::KeyboardModifiers modifiers;
+                const char *name;
+            };
+            static const Named keys[] = {
+                {Qt::Key_Return, Qt::NoModifier, "Enter"},     {Qt::Key_Return, Qt::NoModifier, "Enter"},
+                {Qt::Key_Escape, Qt::NoModifier, "Escape"},    {Qt::Key_Tab, Qt::NoModifier, "Tab"},
+                {Qt::Key_Tab, Qt::NoModifier, "Tab"},          {Qt::Key_Backtab, Qt::ShiftModifier, "Shift+Tab"},
+                {Qt::Key_Delete, Qt::NoModifier, "Delete"},    {Qt::Key_Backspace, Qt::NoModifier, "Backspace"},
+                {Qt::Key_Up, Qt::NoModifier, "Up"},            {Qt::Key_Down, Qt::NoModifier, "Down"},
+                {Qt::Key_Left, Qt::NoModifier, "Left"},        {Qt::Key_Right, Qt::NoModifier, "Right"},
+                {Qt::Key_Space, Qt::NoModifier, "Space"},      {Qt::Key_Home, Qt::NoModifier, "Home"},
+                {Qt::Key_End, Qt::NoModifier, "End"},          {Qt::Key_PageDown, Qt::NoModifier, "PageDown"},
+                {Qt::Key_Down, Qt::ShiftModifier, "Shift+Down"},
+            };
+            const Named &chosen = keys[below(int(std::size(keys)))];
+            QWidget *target = keyTarget(window);
+            record(QStringLiteral("key"), QString::fromLatin1(chosen.name) + u" in "_s + describe(target) + where);
+            key(target, chosen.code, chosen.modifiers);
+            return true;
+        }
+        case Kind::editKeys: {
+            struct Named
+            {
+                Qt::Key code;
+                Qt::KeyboardModifiers modifiers;
+                const char *name;
+            };
+            static const Named keys[] = {
+                {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},
+                {Qt::Key_Y, Qt::ControlModifier, "Ctrl+Y"},
+                {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl+Shift+Z"},
+                {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
+                {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
+                {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+                {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+                {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
+            };
+            const Named &chosen = keys[below(int(std::size(keys)))];
+            QWidget *target = keyTarget(window);
+            const QClipboard *clipboard = QGuiApplication::clipboard();
+            const QMimeData *offered = clipboard->mimeData();
+            const QString holding = offered && !offered->formats().isEmpty() ? QStringLiteral("holding text")
+                                                                             : QStringLiteral("empty");
+            record(QStringLiteral("edit key"), QString::fromLatin1(chosen.name) + u" in "_s + describe(target) + where
+                                                   + u" (clipboard "_s + holding + u')');
+            key(target, chosen.code, chosen.modifiers);
+            return true;
+        }
+        case Kind::clipboard: {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            if (chance(55)) {
+                record(QStringLiteral("clipboard"), QStringLiteral("empty the clipboard (no owner, no formats)"));
+                clipboard->clear();
+            } else {
+                const QString text = words();
+                record(QStringLiteral("clipboard"), u"put \""_s + text + u"\" on the clipboard"_s);
+                clipboard->setText(text);
+            }
+            return true;
+        }
+        case Kind::closeWindow: {
+            auto *dialog = qobject_cast<QDialog *>(window);
+            if (closingTries > 3 || !dialog) {
+                record(QStringLiteral("close"), u"close "_s + describeWindow(window) + u" (the test closes it)"_s);
+                if (dialog)
+                    dialog->reject();
+                else
+                    window->close();
+                return true;
+            }
+            if (QAbstractButton *button = closeButtonOf(dialog); button && chance(50)) {
+                record(QStringLiteral("close"), u"close with "_s + describe(button) + where);
+                click(button, middleOf(button));
+                return true;
+            }
+            QWidget *target = keyTarget(window);
+            record(QStringLiteral("close"), u"Escape in "_s + describe(target) + where + u" to close it"_s);
+            key(target, Qt::Key_Escape);
+            return true;
+        }
+        }
+        return false;
+    }
+
+    // The dialog's own close or cancel button.
+    static QAbstractButton *closeButtonOf(QDialog *dialog)
+    {
+        for (auto *box : dialog->findChildren<QDialogButtonBox *>()) {
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == QDialogButtonBox::RejectRole && shown(button))
+                    return button;
+            }
+        }
+        const QStringList words{QStringLiteral("cancel"), QStringLiteral("close")};
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->window() != dialog || !shown(button))
+                continue;
+            const QString text = button->text().remove(u'&').trimmed().toLower();
+            const QString tip = button->toolTip().trimmed().toLower();
+            const QString name = button->objectName().toLower();
+            for (const QString &word : words) {
+                if (text == word || tip == word || name.contains(word))
+                    return button;
+            }
+        }
+        return nullptr;
+    }
+
+    void actInPopup(QWidget *popup)
+    {
+        if (auto *menu = qobject_cast<QMenu *>(popup)) {
+            std::vector<QAction *> entries;
+            for (QAction *action : menu->actions()) {
+                if (action->isVisible() && action->isEnabled() && !action->isSeparator() && !forbidden(action)
+                    && !menu->actionGeometry(action).isEmpty())
+                    entries.push_back(action);
+            }
+            if (entries.empty() || chance(12)) {
+                record(QStringLiteral("menu"), u"Escape in the menu "_s + describe(menu));
+                key(menu, Qt::Key_Escape);
+                return;
+            }
+            QAction *entry = pick(entries);
+            record(QStringLiteral("menu"), u"choose \""_s + entry->text().simplified() + u"\" in the menu "_s + describe(menu));
+            click(menu, menu->actionGeometry(entry).center());
+            return;
+        }
+        // A drop-down list's popup, a completer or a popup of the App's own.
+        if (chance(15)) {
+            record(QStringLiteral("menu"), u"Escape in the popup "_s + describe(popup));
+            key(keyTarget(popup), Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractItemView *view : popup->findChildren<QAbstractItemView *>()) {
+            if (!shown(view))
+                continue;
+            if (const std::optional<Spot> row = rowOf(view)) {
+                record(QStringLiteral("menu"), u"choose \""_s + view->indexAt(row->pos).data().toString().simplified().left(40)
+                                                   + u"\" in the popup "_s + describe(popup));
+                click(row->widget, row->pos);
+                return;
+            }
+        }
+        actInWindow(popup, true, 0, 1000);
+    }
+
+    // File panels stay in the test's folder: a save panel that starts there
+    // is sometimes accepted with its suggested name; any other is refused.
+    void answerFilePanel(QFileDialog *panel)
+    {
+        const QString folder = QDir(panel->directory()).canonicalPath();
+        const bool inside = !folder.isEmpty() && (folder + u'/').startsWith(_ownFolder + u'/');
+        if (panel->acceptMode() == QFileDialog::AcceptSave && inside && chance(40)) {
+            if (auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")); name && shown(name)) {
+                record(QStringLiteral("file panel"), u"save as \""_s + name->text() + u"\" in the test's folder ("_s
+                                                         + panel->windowTitle() + u')');
+                key(name, Qt::Key_Return);
+                return;
+            }
+        }
+        record(QStringLiteral("file panel"), u"refuse the file panel \""_s + panel->windowTitle() + u'"');
+        panel->reject();
+    }
+
+    MainWindow *_window;
+    std::mt19937 _random;
+    int _actions;
+    QString _ownFolder;
+    QObject _anchor;
+    QEventLoop *_loop = nullptr;
+    QSet<QAction *> _forbidden;
+    std::map<QString, int> _counts;
+    int _done = 0;
+    int _depth = 0;
+    int _activationTurns = 0;
+    // A window that did not take the focus when asked: acted in without it.
+    QPointer<QWidget> _neverActive;
+    int _closingTurns = 0;
+    const bool _verbose = qEnvironmentVariableIntValue("ZEMBRA_WALK_VERBOSE") == 1;
+};
+
+// Keeps the log readable: a key the focused widget ignores is an ordinary
+// outcome of a walk, not worth a line each time.
+QtMessageHandler g_previousHandler = nullptr;
+void quieterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("Keyboard event not accepted by receiving widget"))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// Answers every link the program opens, so that none reaches a browser.
+class LinkSink : public QObject
+{
+    Q_OBJECT
+public:
+    int opened = 0;
+public slots:
+    void openUrl(const QUrl &) { ++opened; }
+};
+
+class RandomWalkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "needs an X server: run it through tests/dialogs/run_on_x_server.sh";
+        ASSERT_TRUE(dir.isValid());
+        folder = QDir(dir.path()).canonicalPath();
+        // The program's home, documents and settings are the test's own.
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+            saved.emplace_back(name, qgetenv(name));
+        qputenv("HOME", QFile::encodeName(folder));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + QStringLiteral("/.config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/.local/share")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder + QStringLiteral("/.cache")));
+        qunsetenv("XDG_DOCUMENTS_DIR");
+        QDir(folder).mkpath(QStringLiteral("Documents"));
+        settings = test::useTemporarySettings();
+        test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
+        // File panels of Qt's own, whatever the desktop.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        // No request leaves the machine: every connection goes to a proxy
+        // here that hangs up at once.
+        ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost));
+        QObject::connect(&proxy, &QTcpServer::newConnection, &proxy, [this] {
+            while (QTcpSocket *socket = proxy.nextPendingConnection()) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
+        for (const char *scheme : {"http", "https", "mailto", "file", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "openUrl");
+        g_previousHandler = qInstallMessageHandler(quieterMessages);
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        qInstallMessageHandler(g_previousHandler);
+        g_previousHandler = nullptr;
+        for (const char *scheme : {"http", "https", "mailto", "file", "ftp"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+        setDatabaseFolderOverride(QString());
+        for (const auto &[name, value] : saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        QGuiApplication::clipboard()->clear();
+        test::settle();
+    }
+
+    // Starts the program on the book and walks it.
+    void walk(const QString &bookName, const QString &book)
+    {
+        delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+            return startZembraApp(hostView, messenger, nullptr);
+        });
+        delegate->launch({book});
+        MainWindow *window = delegate->mainWindow();
+        window->resize(1400, 900);
+        window->activateWindow();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                auto *rail = window->findChild<QAbstractButton *>(QStringLiteral("RailMode_editor"));
+                return rail && rail->isVisible() && rail->isEnabled() && QApplication::activeWindow() == window;
+            },
+            120'000))
+            << "the book never opened";
+        // A fresh session, as a user's first: nothing was ever copied.
+        QGuiApplication::clipboard()->clear();
+
+        const unsigned seed = walkSeed();
+        const int actions = environmentNumber("ZEMBRA_WALK_ACTIONS", kDefaultActions);
+        std::printf("random walk of %s: seed %u, %d actions\n", qPrintable(bookName), seed, actions);
+        std::fflush(stdout);
+        QElapsedTimer took;
+        took.start();
+        walk_log::begin(bookName, seed, actions);
+        RandomWalk walker(window, seed, actions, folder);
+        walker.run();
+
+        QString counts;
+        for (const auto &[kind, count] : walker.counts())
+            counts += QStringLiteral(", %1 %2").arg(count).arg(kind);
+        std::printf("walked %s: %d actions in %lld ms%s; %d links held back\n", qPrintable(bookName),
+                    walker.actionsRun(), static_cast<long long>(took.elapsed()), qPrintable(counts), links.opened);
+        std::fflush(stdout);
+
+        // The window is still there, showing the App.
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->appContent() && window->appContent()->isVisible());
+        if (HasFailure())
+            walk_log::print();
+        walk_log::end();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    std::vector<std::pair<const char *, QByteArray>> saved;
+    std::unique_ptr<QTemporaryDir> settings;
+    QTcpServer proxy;
+    LinkSink links;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+} // namespace
+
+// A demo book with a little of everything: chapters and drafts, cast and
+// places, relationships, a plot grid, an idea map and collections.
+TEST_F(RandomWalkTest, SmallBook)
+{
+    const QString book = folder + QStringLiteral("/Documents/gift.zembra");
+    {
+        LibraryDatabase library;
+        ProjectLifecycleService lifecycle(library);
+        for (const BundledDemoEntry &demo : bundledDemos(false)) {
+            if (demo.demo == BundledDemo::giftOfMagi)
+                lifecycle.installBundledProject(loadBundledAsset(demo.assetPath), book)->close();
+        }
+        library.close();
+    }
+    walk(QStringLiteral("small"), book);
+}
+
+// A long book of chapters and scenes, half of it in Russian, with markup and
+// slips for the checks to find.
+TEST_F(RandomWalkTest, LongBook)
+{
+    const QString book = folder + QStringLiteral("/Documents/long.zembra");
+    bench::BookOptions options;
+    options.chapters = 24;
+    options.scenesPerChapter = 6;
+    options.totalWords = environmentNumber("ZEMBRA_WALK_WORDS", int(kDefaultLongBookWords));
+    options.halfRussian = true;
+    options.markupWithSlips = true;
+    bench::generateBookFile(book, options);
+    walk(QStringLiteral("long"), book);
+}
+
+#include "random_walk_test.moc"
