@@ -158,9 +158,23 @@ QString describeWindow(const QWidget *window)
            + (title.isEmpty() ? QString() : u" \""_s + title + u'"');
 }
 
+// The part of the widget its parents do not cut off (a row scrolled out of
+// its area, a page slid aside), in its own coordinates. Opaque children do
+// not count: a view is shown though its viewport covers it.
+QRect shownArea(const QWidget *widget)
+{
+    QRect area = widget->rect();
+    QPoint offset(0, 0);
+    for (const QWidget *child = widget; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+        offset += child->pos();
+        area = area.intersected(child->parentWidget()->rect().translated(-offset));
+    }
+    return area;
+}
+
 bool shown(const QWidget *widget)
 {
-    return widget->isVisible() && widget->isEnabled() && !widget->visibleRegion().isEmpty();
+    return widget->isVisible() && widget->isEnabled() && !shownArea(widget).isEmpty();
 }
 
 // What the walk clicks: a widget and a point of it.
@@ -440,7 +454,7 @@ private:
 
     QPoint pointIn(QWidget *widget)
     {
-        const QRect area = widget->visibleRegion().boundingRect();
+        const QRect area = shownArea(widget);
         if (area.isEmpty())
             return widget->rect().center();
         return {area.left() + below(std::max(1, area.width())), area.top() + below(std::max(1, area.height()))};
@@ -448,7 +462,7 @@ private:
 
     static QPoint middleOf(QWidget *widget)
     {
-        const QRect area = widget->visibleRegion().boundingRect();
+        const QRect area = shownArea(widget);
         return area.isEmpty() ? widget->rect().center() : area.center();
     }
 
@@ -456,7 +470,7 @@ private:
     std::optional<Spot> rowOf(QAbstractItemView *view)
     {
         QWidget *viewport = view->viewport();
-        const QRect area = viewport->visibleRegion().boundingRect();
+        const QRect area = shownArea(viewport);
         if (area.isEmpty())
             return std::nullopt;
         std::vector<QModelIndex> rows;
