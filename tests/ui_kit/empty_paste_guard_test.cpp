@@ -6,6 +6,7 @@
 #include "ui_kit/empty_paste_guard.h"
 #include "ui_kit/growing_text_edit.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -77,13 +78,19 @@ std::vector<FieldCase> fieldCases()
 void emptyTheClipboard()
 {
     QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Selection);
 }
 
 class EmptyPasteGuardTest : public ::testing::Test
 {
 protected:
     void SetUp() override { refuseEmptyPastes(); }
-    void TearDown() override { QGuiApplication::clipboard()->clear(); }
+    void TearDown() override
+    {
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->clear(QClipboard::Selection);
+    }
 };
 
 TEST_F(EmptyPasteGuardTest, PasteKeysWithAnEmptyClipboardLeaveEveryFieldAsItWas)
@@ -98,6 +105,11 @@ TEST_F(EmptyPasteGuardTest, PasteKeysWithAnEmptyClipboardLeaveEveryFieldAsItWas)
         QTest::keyClick(made.field, Qt::Key_End);
         QTest::keyClick(made.field, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(made.field, Qt::Key_Insert, Qt::ShiftModifier);
+        // The middle button pastes the selection where the system keeps one
+        // (X11; not the offscreen platform).
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(made.field);
+            area && QGuiApplication::clipboard()->supportsSelection())
+            QTest::mouseClick(area->viewport(), Qt::MiddleButton);
         EXPECT_EQ(made.text(), QStringLiteral("kept"));
     }
 }
