@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -162,6 +163,13 @@ bool canPerform(const QString &action, QWidget *firstResponder)
 
 bool perform(const QString &action, QWidget *firstResponder)
 {
+    // Nothing on the clipboard pastes nothing: Qt 6.4's text fields would
+    // read the first of its no formats.
+    if (action == QStringLiteral("paste") || action == pasteAndMatchStyleAction) {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        if (!data || data->formats().isEmpty())
+            return canPerform(action, firstResponder);
+    }
     return send(action, firstResponder, true);
 }
 

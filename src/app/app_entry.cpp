@@ -12,6 +12,7 @@
 #include "platform/platform_menu.h"
 #include "platform/platform_plugins.h"
 #include "platform/url_opener.h"
+#include "ui_kit/empty_paste_guard.h"
 #include "ui_kit/popup_placement.h"
 
 #include <QPointer>
@@ -52,6 +53,8 @@ QWidget *startZembraApp(QWidget *hostWindow, ChannelMessenger *messenger, Platfo
     BookImageProcessor::configureAllocationLimit();
     // Menus and drop-down lists open inside the window, not half beside it.
     keepPopupsInsideWindows();
+    // A paste with nothing on the clipboard does nothing, in every field.
+    refuseEmptyPastes();
     auto *root = new QWidget(hostWindow);
     root->setObjectName(QStringLiteral("ZembraAppRoot"));
     auto *layout = new QVBoxLayout(root);

@@ -1,3 +1,4 @@
+#include "edit_responder.h"
 #include "host_fixture.h"
 #include "platform/platform_menu.h"
 #include "support/channel_round_trip.h"
@@ -6,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 namespace zembra {
 namespace {
@@ -219,6 +223,28 @@ TEST_F(HostTest, EachEditActionReachesTheFocusedTextField)
     const MethodResponse unhandled = app.call(QStringLiteral("performEditAction"), QStringLiteral("paste"));
     EXPECT_EQ(unhandled.status, Status::success);
     EXPECT_EQ(unhandled.value, QVariant(false));
+}
+
+TEST_F(HostTest, PasteWithNothingOnTheClipboardLeavesAMultiLineFieldAsItWas)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    // No clipboard owner on the display: data of no format, which Qt's
+    // multi-line fields would read the first format of.
+    auto *plain = new QPlainTextEdit(QStringLiteral("kept"), lineEdit->parentWidget());
+    auto *rich = new QTextEdit(QStringLiteral("kept"), lineEdit->parentWidget());
+    for (QWidget *field : {static_cast<QWidget *>(plain), static_cast<QWidget *>(rich)}) {
+        SCOPED_TRACE(field->metaObject()->className());
+        field->show();
+        focus(field);
+        QApplication::clipboard()->setMimeData(new QMimeData);
+        const MethodResponse answer = app.call(QStringLiteral("performEditAction"), QStringLiteral("paste"));
+        EXPECT_EQ(answer.status, Status::success);
+        EXPECT_EQ(answer.value, QVariant(true));
+        EXPECT_TRUE(edit_responder::perform(QStringLiteral("pasteAndMatchStyle"), field));
+    }
+    EXPECT_EQ(plain->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(rich->toPlainText(), QStringLiteral("kept"));
 }
 
 TEST_F(HostTest, TheRealClientDrivesTheHostsMenus)

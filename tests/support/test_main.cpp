@@ -5,6 +5,7 @@
 #include "jobs/background_jobs.h"
 #include "support/child_role.h"
 #include "theme/app_theme.h"
+#include "ui_kit/empty_paste_guard.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -115,6 +116,9 @@ int main(int argc, char **argv)
     zembra::ThemeScope::instance().setTheme(zembra::AppTheme::build(
         startSettings.palette,
         zembra::brightnessForMode(startSettings.mode, zembra::ThemeScope::instance().systemBrightness())));
+    // Every text field refuses a paste from an empty clipboard, as the App
+    // makes it at start.
+    zembra::refuseEmptyPastes();
     testing::InitGoogleMock(&argc, argv);
     return finishRun(RUN_ALL_TESTS());
 }
