@@ -639,9 +639,15 @@ private:
             if (!widget)
                 return false;
             const QPoint at = pointIn(widget);
-            record(QStringLiteral("click"),
-                   QStringLiteral("click %1 at (%2, %3)%4").arg(describe(widget)).arg(at.x()).arg(at.y()).arg(where));
-            click(widget, at);
+            // Now and then the middle button, which pastes the selection.
+            const bool middle = kind == Kind::field && chance(10);
+            record(QStringLiteral("click"), QStringLiteral("%1 %2 at (%3, %4)%5")
+                                                .arg(middle ? QStringLiteral("middle-click") : QStringLiteral("click"),
+                                                     describe(widget))
+                                                .arg(at.x())
+                                                .arg(at.y())
+                                                .arg(where));
+            click(widget, at, middle ? Qt::MiddleButton : Qt::LeftButton);
             return true;
         }
         case Kind::contextMenu: {
@@ -687,14 +693,16 @@ private:
         case Kind::typing: {
             QWidget *target = keyTarget(window);
             // Often into a field clicked first, as a user starts typing.
+            QString first;
             if (chance(30)) {
                 if (QWidget *field = onScreen(offer.fields)) {
+                    first = u"click "_s + describe(field) + u", then "_s;
                     click(field, pointIn(field));
                     target = keyTarget(window);
                 }
             }
             const QString text = words();
-            record(QStringLiteral("typing"), u"type \""_s + text + u"\" into "_s + describe(target) + where);
+            record(QStringLiteral("typing"), first + u"type \""_s + text + u"\" into "_s + describe(target) + where);
             type(target, text + (chance(20) ? QStringLiteral(" ") : QString()));
             return true;
         }
@@ -740,12 +748,20 @@ private:
                 {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
             };
             const Named &chosen = keys[below(int(std::size(keys)))];
+            // Often in a field clicked first, as a user pastes into it.
+            QString first;
+            if (chance(30)) {
+                if (QWidget *field = onScreen(offer.fields)) {
+                    first = u"click "_s + describe(field) + u", then "_s;
+                    click(field, pointIn(field));
+                }
+            }
             QWidget *target = keyTarget(window);
             const QClipboard *clipboard = QGuiApplication::clipboard();
             const QMimeData *offered = clipboard->mimeData();
             const QString holding = offered && !offered->formats().isEmpty() ? QStringLiteral("holding text")
                                                                              : QStringLiteral("empty");
-            record(QStringLiteral("edit key"), QString::fromLatin1(chosen.name) + u" in "_s + describe(target) + where
+            record(QStringLiteral("edit key"), first + QString::fromLatin1(chosen.name) + u" in "_s + describe(target) + where
                                                    + u" (clipboard "_s + holding + u')');
             key(target, chosen.code, chosen.modifiers);
             return true;
