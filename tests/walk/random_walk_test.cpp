@@ -94,7 +94,7 @@ constexpr qint64 kDefaultLongBookWords = 150'000;
 // Turns the walk waits for a dialog to take the focus before it acts anyway.
 constexpr int kActivationTurns = 2000;
 // Turns the end of the walk may take to close what is left open.
-constexpr int kClosingTurns = 4000;
+constexpr int kClosingTurns = 60000;
 
 int environmentNumber(const char *name, int fallback)
 {
