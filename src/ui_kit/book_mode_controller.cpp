@@ -1,10 +1,31 @@
 #include "ui_kit/book_mode_controller.h"
 
+#include "l10n/user_action.h"
 #include "ui_kit/workspace_empty_state.h"
 
 #include <QVBoxLayout>
 
 namespace zembra {
+
+namespace {
+
+// A screen the mode drops goes on a later turn of the event loop: the event
+// that dropped it (a row's click that opens a section, a menu entry that
+// switches the mode) may still be running inside it. Until then it is hidden
+// and out of the layout.
+void retire(QPointer<QWidget> &screen, QVBoxLayout *layout)
+{
+    QWidget *const old = screen.data();
+    screen.clear();
+    if (!old)
+        return;
+    old->hide();
+    if (layout)
+        layout->removeWidget(old);
+    deleteAfterUserActions(old);
+}
+
+} // namespace
 
 BookModeController::BookModeController(WorkspaceWindowContext &context, Look look)
     : _context(context)
@@ -40,7 +61,7 @@ void BookModeController::activate(const WorkspaceModeRequest &request)
 void BookModeController::deactivate()
 {
     _active = false;
-    delete _content;
+    retire(_content, _layout);
     _builtFor.reset();
 }
 
@@ -68,6 +89,9 @@ void BookModeController::rebuild()
 {
     if (!_frame)
         return;
+    // Made again for another book (opened from the library or the menus,
+    // never from inside a mode's screen): the old screen goes at once with
+    // the book it was built on.
     delete _content;
     _builtFor = _context.project();
     _showsScreen = _builtFor || _look.emptyMessage.isEmpty();

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/user_action.h"
 #include "session/project_repositories.h"
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
@@ -553,15 +554,25 @@ bool PublishingPackageWorkspace::save()
 
 void PublishingPackageWorkspace::redraw()
 {
+    // The error state goes once the click on its "Retry" that led here is
+    // over, out of sight until then.
+    const auto retireFailed = [this]() {
+        if (!_failed)
+            return;
+        _states->removeWidget(_failed);
+        _failed->hide();
+        deleteAfterUserActions(_failed);
+        _failed = nullptr;
+    };
     if (_loadError) {
-        delete _failed;
+        retireFailed();
         _failed = new WorkspaceErrorState(*_loadError, [this]() { load(); }, _states);
         _failed->setObjectName(QStringLiteral("PublishingLoadError"));
         _states->addWidget(_failed);
         _states->setCurrentWidget(_failed);
         return;
     }
-    delete _failed;
+    retireFailed();
     _states->setCurrentWidget(_form);
     _subtitle->setText(uiText(_dirty ? QStringLiteral("Unsaved changes")
                                      : QStringLiteral("Common requirements for submitting a manuscript")));

@@ -116,9 +116,15 @@ TEST_F(WorkspaceModes, EachModeShowsItsEmptyStateWithoutABookAndItsScreenWithOne
         EXPECT_EQ(mode->content()->objectName(), QString::fromLatin1(c.screen));
         EXPECT_EQ(mode->content()->parentWidget(), frame);
 
-        // Leaving drops the screen; coming back reads the book afresh.
+        // Leaving drops the screen: out of sight at once, deleted once the
+        // event that left is over (the event loop's deferred deletion, run
+        // here by hand); coming back reads the book afresh.
         QPointer<QWidget> shown = mode->content();
         mode->deactivate();
+        EXPECT_EQ(mode->content(), nullptr);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());
         mode->activate({});
         EXPECT_TRUE(mode->content());
