@@ -529,14 +529,14 @@ private:
             int weight;
         };
         static const Weighted mainWeights[] = {
-            {Kind::button, 26}, {Kind::rail, 8},       {Kind::tab, 8},         {Kind::row, 14},    {Kind::rowTwice, 3},
+            {Kind::button, 22}, {Kind::rail, 10},      {Kind::tab, 11},        {Kind::row, 18},    {Kind::rowTwice, 3},
             {Kind::card, 3},    {Kind::cardMenu, 4},   {Kind::cardTwice, 1},   {Kind::field, 5},   {Kind::anywhere, 4},
-            {Kind::contextMenu, 7}, {Kind::menuBar, 2}, {Kind::typing, 8},     {Kind::keys, 9},    {Kind::editKeys, 8},
+            {Kind::contextMenu, 7}, {Kind::menuBar, 2}, {Kind::typing, 8},     {Kind::keys, 9},    {Kind::editKeys, 10},
             {Kind::clipboard, 2},
         };
         static const Weighted dialogWeights[] = {
-            {Kind::button, 20}, {Kind::tab, 6},       {Kind::row, 12},        {Kind::rowTwice, 2},  {Kind::field, 10},
-            {Kind::anywhere, 3}, {Kind::contextMenu, 4}, {Kind::typing, 14},   {Kind::keys, 10},     {Kind::editKeys, 12},
+            {Kind::button, 16}, {Kind::tab, 6},       {Kind::row, 12},        {Kind::rowTwice, 2},  {Kind::field, 10},
+            {Kind::anywhere, 3}, {Kind::contextMenu, 4}, {Kind::typing, 14},   {Kind::keys, 10},     {Kind::editKeys, 16},
             {Kind::clipboard, 3}, {Kind::closeWindow, 2},
         };
         int total = 0;
@@ -557,7 +557,7 @@ private:
         const int steps = dialog->property("zembraWalkSteps").toInt() + 1;
         dialog->setProperty("zembraWalkSteps", steps);
         if (!dialog->property("zembraWalkLimit").isValid())
-            dialog->setProperty("zembraWalkLimit", 4 + below(36));
+            dialog->setProperty("zembraWalkLimit", 4 + below(24));
         actInWindow(dialog, true, steps, dialog->property("zembraWalkLimit").toInt());
     }
 
@@ -745,12 +745,13 @@ private:
                 {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},
                 {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
                 {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+                {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
                 {Qt::Key_A, Qt::ControlModifier, "Ctrl+A"},
             };
             const Named &chosen = keys[below(int(std::size(keys)))];
             // Often in a field clicked first, as a user pastes into it.
             QString first;
-            if (chance(30)) {
+            if (chance(40)) {
                 if (QWidget *field = onScreen(offer.fields)) {
                     first = u"click "_s + describe(field) + u", then "_s;
                     click(field, pointIn(field));
