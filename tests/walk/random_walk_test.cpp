@@ -192,8 +192,8 @@ public:
     {
         // The host's own items that would end the walk: quitting, and
         // minimising (no window manager brings the window back).
-        const std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &actions) {
-            for (QAction *action : actions) {
+        const std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &items) {
+            for (QAction *action : items) {
                 if (forbiddenShortcut(action))
                     _forbidden.insert(action);
                 if (action->menu())

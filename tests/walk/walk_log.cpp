@@ -66,12 +66,12 @@ void copyInto(char *target, std::size_t size, const QByteArray &text)
     target[length] = '\0';
 }
 
-void onFatalSignal(int signal)
+void onFatalSignal(int number)
 {
     if (g_book[0] != '\0')
         print();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
 }
 
 #ifdef ZEMBRA_WALK_SANITIZED
@@ -91,12 +91,12 @@ void installHandlers()
     // The sanitizers handle a bad access themselves and call back before the
     // program ends; an abort (a failed Qt assertion, the C library's heap
     // checks) and a stop from outside (the runner's time bound) come here.
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM}) {
+    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM}) {
         struct sigaction action = {};
         action.sa_handler = onFatalSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_NODEFER;
-        sigaction(signal, &action, nullptr);
+        sigaction(number, &action, nullptr);
     }
 #ifdef ZEMBRA_WALK_SANITIZED
     __sanitizer_set_death_callback(onSanitizerDeath);
