@@ -1,6 +1,7 @@
 // A paste with nothing on the clipboard (no owner on an X display offers no
 // format at all) does nothing in any text field: Qt 6.4's text fields would
 // read the first of the clipboard's formats and crash.
+#include "features/ai/ai_clipboard_import_dialog.h"
 #include "features/editor/comment_body_dialog.h"
 #include "features/planning/planning_cell_dialog.h"
 #include "ui_kit/empty_paste_guard.h"
@@ -63,6 +64,12 @@ std::vector<FieldCase> fieldCases()
          [] {
              auto dialog = std::make_shared<CommentBodyDialog>(std::nullopt, QStringLiteral("kept"));
              return Field{dialog, dialog->field()};
+         }},
+        // Its field checks the size of what comes, then pastes as Qt does.
+        {"AI answer import dialog",
+         [] {
+             auto dialog = std::make_shared<AiClipboardImportDialog>(QStringLiteral("kept"));
+             return Field{dialog, dialog->answerField()};
          }},
         {"planning cell note dialog",
          [] {

@@ -31,15 +31,16 @@ namespace {
 class WindowModeJumpsTest : public WorkspaceWindowTest
 {
 protected:
-    std::unique_ptr<ZembraHome> openBook(const std::function<void(ProjectDatabase &)> &fill)
+    std::unique_ptr<ZembraHome> openBook(const QString &name, const std::function<void(ProjectDatabase &)> &fill)
     {
+        const QString file = name + QStringLiteral(".zembra");
         {
-            auto db = files.create(QStringLiteral("jumps.zembra"), clock);
+            auto db = files.create(file, clock);
             fill(*db);
             db->close();
         }
         ZembraHomeInputs inputs;
-        inputs.initialProjectPath = files.pathOf(QStringLiteral("jumps.zembra"));
+        inputs.initialProjectPath = files.pathOf(file);
         inputs.updateService = &updates;
         return showWindow(std::move(inputs), environment(), QSize(1400, 900));
     }
@@ -67,7 +68,7 @@ protected:
 
 TEST_F(WindowModeJumpsTest, ARowOfTheAnalysisStructureTabOpensItsSectionInTheEditor)
 {
-    auto home = openBook([](ProjectDatabase &db) {
+    auto home = openBook(QStringLiteral("analysis"), [](ProjectDatabase &db) {
         addNode(db, QStringLiteral("Opening"), BookNodeType::chapter, std::nullopt, QStringLiteral("First words."));
         addNode(db, QStringLiteral("Editor"), BookNodeType::chapter, std::nullopt, QStringLiteral("Second words."));
     });
@@ -98,30 +99,12 @@ TEST_F(WindowModeJumpsTest, ARowOfTheAnalysisStructureTabOpensItsSectionInTheEdi
     expectEditorOn(*home, target, left);
 }
 
-TEST_F(WindowModeJumpsTest, OpenInEditorFromAChapterCardsMenuOpensTheChapter)
+// Opens the card's menu with a click on its ⋮ and chooses "Open in editor".
+void chooseOpenInEditor(IdeaMapCanvas &canvas, const QRectF &cardRect)
 {
-    qint64 card = 0;
-    // The window opens on the first section; the jump selects the second.
-    auto home = openBook([&card](ProjectDatabase &db) {
-        addNode(db, QStringLiteral("Other"), BookNodeType::chapter, std::nullopt, QStringLiteral("More."));
-        const qint64 chapter =
-            addNode(db, QStringLiteral("Mapped"), BookNodeType::chapter, std::nullopt, QStringLiteral("Words."));
-        card = db.createIdeaMapCard(db.getOrCreateIdeaMapBoard().id, IdeaMapCardKind::bookNode,
-                                    QStringLiteral("Mapped"), QString(), 40, 40, 232, 132, chapter);
-    });
-    const qint64 target = nodeId(*home, QStringLiteral("Mapped"));
-    showMode(*home, QStringLiteral("ideaMap"));
-    IdeaMapCanvas *canvas = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        auto *workspace = home->findChild<IdeaMapWorkspace *>();
-        canvas = workspace ? workspace->canvas() : nullptr;
-        return canvas && canvas->isVisible() && canvas->board().document().card(card);
-    }));
-    IdeaMapBoardController &board = canvas->board();
-    const QRectF cardRect = IdeaMapCanvasGeometry::cardRect(*board.document().card(card));
+    IdeaMapBoardController &board = canvas.board();
     const QPoint at = board.view().transform().map(idea_map_layout::cardMenuButton(cardRect).center()).toPoint();
-    ASSERT_TRUE(canvas->rect().contains(at));
-
+    ASSERT_TRUE(canvas.rect().contains(at));
     // The card's menu runs its own loop: its entry is chosen as a user
     // chooses it, with the keys, once the menu shows.
     bool chosen = false;
@@ -140,11 +123,50 @@ TEST_F(WindowModeJumpsTest, OpenInEditorFromAChapterCardsMenuOpensTheChapter)
         }
     });
     pick.start(10);
-    const QPointer<QWidget> left(canvas);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, at);
     pick.stop();
     ASSERT_TRUE(chosen);
-    expectEditorOn(*home, target, left);
+}
+
+void doubleClickCard(IdeaMapCanvas &canvas, const QRectF &cardRect)
+{
+    const QPoint at = canvas.board().view().transform().map(cardRect.center()).toPoint();
+    ASSERT_TRUE(canvas.rect().contains(at));
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, at);
+}
+
+TEST_F(WindowModeJumpsTest, AChapterCardOfTheIdeaMapOpensTheChapterFromItsMenuAndOnADoubleClick)
+{
+    const struct {
+        const char *name;
+        void (*open)(IdeaMapCanvas &, const QRectF &);
+    } cases[] = {
+        {"menu", chooseOpenInEditor},
+        {"double-click", doubleClickCard},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 card = 0;
+        // The window opens on the first section; the jump selects the second.
+        auto home = openBook(QString::fromLatin1(c.name), [&card](ProjectDatabase &db) {
+            addNode(db, QStringLiteral("Other"), BookNodeType::chapter, std::nullopt, QStringLiteral("More."));
+            const qint64 chapter =
+                addNode(db, QStringLiteral("Mapped"), BookNodeType::chapter, std::nullopt, QStringLiteral("Words."));
+            card = db.createIdeaMapCard(db.getOrCreateIdeaMapBoard().id, IdeaMapCardKind::bookNode,
+                                        QStringLiteral("Mapped"), QString(), 40, 40, 232, 132, chapter);
+        });
+        const qint64 target = nodeId(*home, QStringLiteral("Mapped"));
+        showMode(*home, QStringLiteral("ideaMap"));
+        IdeaMapCanvas *canvas = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto *workspace = home->findChild<IdeaMapWorkspace *>();
+            canvas = workspace ? workspace->canvas() : nullptr;
+            return canvas && canvas->isVisible() && canvas->board().document().card(card);
+        }));
+        const QPointer<QWidget> left(canvas);
+        c.open(*canvas, IdeaMapCanvasGeometry::cardRect(*canvas->board().document().card(card)));
+        expectEditorOn(*home, target, left);
+    }
 }
 
 } // namespace
