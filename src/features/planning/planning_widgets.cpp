@@ -96,6 +96,11 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
 
 void PlanningListRow::setSelected(bool selected)
 {
+    // Restyling the texts and drawing the icons again is the costly part of
+    // marking the selection; rows that keep their state skip it.
+    if (_selected == selected)
+        return;
+    _selected = selected;
     setThemeForeground(_title, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
     setThemeForeground(_subtitle, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
     for (QLabel *icon : findChildren<QLabel *>()) {
@@ -122,15 +127,17 @@ PlanningChipStrip::PlanningChipStrip(std::vector<PlanningChipText> chips, QWidge
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     applyTextStyle(this, AppTextStyle::labelLarge);
-    measure();
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this] {
         _icons.clear();
         update();
     });
 }
 
-void PlanningChipStrip::measure()
+void PlanningChipStrip::measure() const
 {
+    if (_measured)
+        return;
+    _measured = true;
     const QFontMetrics metrics = fontMetrics();
     constexpr int fixed = 2 + paddingStart + iconSize + iconGap + paddingEnd;
     _widths.clear();
@@ -152,6 +159,7 @@ int PlanningChipStrip::chipHeight() const
 
 std::vector<QRect> PlanningChipStrip::chipRects(int width) const
 {
+    measure();
     std::vector<QRect> rects;
     rects.reserve(_chips.size());
     const int height = chipHeight();
@@ -178,6 +186,7 @@ int PlanningChipStrip::heightForWidth(int width) const
 
 QSize PlanningChipStrip::sizeHint() const
 {
+    measure();
     return {_widest, chipHeight()};
 }
 
@@ -231,7 +240,7 @@ void PlanningChipStrip::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        measure();
+        _measured = false;
         updateGeometry();
         update();
     }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QPixmap>
+#include <optional>
 #include <QLayout>
 #include <QList>
 #include <vector>
@@ -55,6 +56,8 @@ private:
     QHBoxLayout *_layout = nullptr;
     QLabel *_title = nullptr;
     QLabel *_subtitle = nullptr;
+    // Neither until the row is first marked.
+    std::optional<bool> _selected;
 };
 
 // Compact chips, each a small icon and a text shown as written, wrapped in
@@ -92,14 +95,16 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void measure();
+    // Measures the chips once for the font in force, when first needed.
+    void measure() const;
     int chipHeight() const;
     const QPixmap &iconPixmap(const QString &name);
 
     std::vector<PlanningChipText> _chips;
     // Each chip's width when its text is shown whole.
-    std::vector<int> _widths;
-    int _widest = 0;
+    mutable std::vector<int> _widths;
+    mutable int _widest = 0;
+    mutable bool _measured = false;
     QHash<QString, QPixmap> _icons;
 };
 

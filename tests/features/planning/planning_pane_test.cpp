@@ -333,6 +333,32 @@ TEST_F(PlanningPaneTest, TheModeFollowsTheSelectedSection)
     EXPECT_EQ(workspace->pane()->usedInNodes().size(), 2u);
 }
 
+TEST_F(PlanningPaneTest, AModeOpeningOnASectionAndAnItemReadsTheItemsOnce)
+{
+    character(QStringLiteral("Ada"));
+    const qint64 ben = character(QStringLiteral("Ben"));
+    context.selected = node(addNode(*book, QStringLiteral("One")));
+    const auto store = std::make_shared<FlakyPlanningStore>(book);
+    // As the mode makes its screen: the workspace, then the section and the item.
+    PlanningGridWorkspace workspace(PlanningGridKind::characterArcs, store, context, prompts);
+    workspace.pane()->setSelection(context.selected, ben);
+    EXPECT_EQ(store->itemListReads, 1);
+    EXPECT_EQ(workspace.pane()->selectedId(), ben);
+    EXPECT_TRUE(workspace.pane()->findChild<QCheckBox *>(QStringLiteral("planningLinkedTo")));
+
+    // The same inputs again read nothing; another section reads once more.
+    workspace.pane()->setSelection(context.selected, ben);
+    EXPECT_EQ(store->itemListReads, 1);
+    workspace.pane()->setSelection(node(addNode(*book, QStringLiteral("Two"))), ben);
+    EXPECT_EQ(store->itemListReads, 2);
+
+    // A pane shown without inputs loads as it shows.
+    PlanningPane alone(store, PlanningItemType::character, context, prompts);
+    alone.show();
+    EXPECT_EQ(store->itemListReads, 3);
+    EXPECT_EQ(alone.items().size(), 2u);
+}
+
 TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
 {
     const qint64 ada = character(QStringLiteral("Ada"));
