@@ -11,6 +11,8 @@
 #include <QPaintEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace {

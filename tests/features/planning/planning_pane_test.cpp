@@ -469,8 +469,9 @@ TEST_F(PlanningPaneTest, TheUsedInStripPaintsEverySectionInOneWidgetHoweverMany)
     EXPECT_EQ(strip->height(), strip->heightForWidth(width));
     for (std::size_t i = 0; i < rects.size(); ++i) {
         EXPECT_TRUE(QRect(0, 0, width, strip->height()).contains(rects[i])) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(rects[i].top() > rects[i - 1].bottom() || rects[i].left() > rects[i - 1].right()) << i;
+        }
     }
     const auto longest = std::find_if(usedIn.begin(), usedIn.end(), [&](const BookNode &n) { return n.title == longTitle; });
     ASSERT_NE(longest, usedIn.end());
