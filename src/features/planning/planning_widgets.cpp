@@ -87,7 +87,6 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
     subtitleLabel->setObjectName(QStringLiteral("planningRowSubtitle"));
     subtitleLabel->setElided(true);
     applyTextStyle(subtitleLabel, AppTextStyle::bodySmall);
-    setThemeForeground(subtitleLabel, ColorRole::onSurfaceVariant);
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     _layout->addLayout(texts, 1);
@@ -102,9 +101,13 @@ void PlanningListRow::setSelected(bool selected)
     // marking the selection; rows that keep their state skip it.
     if (_selected == selected)
         return;
+    const bool first = !_selected.has_value();
     _selected = selected;
     setThemeForeground(_title, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
     setThemeForeground(_subtitle, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
+    // The icons were drawn in their own roles when the row was made.
+    if (first && !selected)
+        return;
     for (QLabel *icon : findChildren<QLabel *>()) {
         const QString name = icon->property("planningIconName").toString();
         if (name.isEmpty())
