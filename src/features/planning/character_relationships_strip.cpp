@@ -38,8 +38,8 @@ CharacterRelationshipsStrip::CharacterRelationshipsStrip(const PlanningItem &cha
                                   .value_or(uiText(QStringLiteral("Unknown")));
         chips.push_back({QStringLiteral("people"), other + QStringLiteral(" · ") + relationship.label});
     }
-    column->addWidget(planningChips(chips, QStringLiteral("characterRelationshipChip"), uiKey("No relationships yet"),
-                                    QStringLiteral("characterRelationshipsNone")));
+    column->addWidget(planningChips(std::move(chips), QStringLiteral("characterRelationshipChips"),
+                                    uiKey("No relationships yet"), QStringLiteral("characterRelationshipsNone")));
 }
 
 } // namespace zembra

@@ -132,8 +132,11 @@ PlanningPane::PlanningPane(std::shared_ptr<ProjectPlanningRepository> store, Pla
     _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     _list->setItemDelegate(new SelectedRowDelegate(_list));
     connect(_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        // While the list fills, its end marks the selected row once.
+        if (_filling)
+            return;
         markSelectedRow();
-        if (!_filling && row >= 0 && row < int(_items.size()))
+        if (row >= 0 && row < int(_items.size()))
             runUserAction([this, item = _items[size_t(row)]] { selectItem(item); });
     });
     _listPages->addWidget(_list);
@@ -157,7 +160,9 @@ PlanningPane::PlanningPane(std::shared_ptr<ProjectPlanningRepository> store, Pla
     _split->addWidget(_detailsPages);
     outer->addLayout(_split);
     _arrange(true);
-    reload();
+    // The pane loads when it is given its section and item to show, or when
+    // it is first shown without them: loading here as well would read the
+    // store and build the screen twice whenever a mode opens.
 }
 
 PlanningPane::~PlanningPane() = default;
@@ -165,15 +170,18 @@ PlanningPane::~PlanningPane() = default;
 void PlanningPane::setSelection(const std::optional<BookNode> &selectedNode, std::optional<qint64> preselectedItemId)
 {
     const bool sameNode = (selectedNode ? selectedNode->id : -1) == (_selectedNode ? _selectedNode->id : -1);
+    const bool sameTitle = (selectedNode ? selectedNode->title : QString()) == (_selectedNode ? _selectedNode->title : QString());
     const bool samePreselection = preselectedItemId == _preselectedId;
     _selectedNode = selectedNode;
     _preselectedId = preselectedItemId;
     if (!_store)
         return;
-    if (sameNode && samePreselection) {
+    if (_loaded && sameNode && samePreselection) {
         // A renamed section only needs its title again.
-        _showList();
-        _showDetails();
+        if (!sameTitle) {
+            _showSectionTitle();
+            _showDetails();
+        }
         return;
     }
     if (preselectedItemId)
@@ -196,6 +204,7 @@ void PlanningPane::reload()
 {
     if (!_store)
         return;
+    _loaded = true;
     try {
         _items = _store->listPlanningItems(_type);
         _linkedIds = _selectedNode ? _store->listPlanningItemIdsForNode(_selectedNode->id) : std::set<qint64>{};
@@ -236,12 +245,17 @@ void PlanningPane::selectItem(const PlanningItem &item)
     _showDetails();
 }
 
+void PlanningPane::_showSectionTitle()
+{
+    _sectionTitle->setVisible(_selectedNode.has_value());
+    _sectionTitle->setEnglishText(UiText::verbatim(_selectedNode ? _selectedNode->title : QString()));
+}
+
 void PlanningPane::_showList()
 {
     if (!_list)
         return;
-    _sectionTitle->setVisible(_selectedNode.has_value());
-    _sectionTitle->setEnglishText(UiText::verbatim(_selectedNode ? _selectedNode->title : QString()));
+    _showSectionTitle();
     _filling = true;
     _list->clear();
     const PlanningKindLook look = planningKindLook(_type);
@@ -394,6 +408,13 @@ void PlanningPane::manageRelationships(const PlanningItem &item)
         _report(uiKey("Relationships could not be loaded: "), error);
     }
     _showDetails();
+}
+
+void PlanningPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_loaded)
+        reload();
 }
 
 void PlanningPane::resizeEvent(QResizeEvent *event)

@@ -45,8 +45,9 @@ public:
                  WorkspaceWindowContext &window, PlanningPrompts &prompts, QWidget *parent = nullptr);
     ~PlanningPane() override;
 
-    // The section selected in the workspace and the item a jump asked to show;
-    // a change of the section or of the asked item reloads the pane.
+    // The section selected in the workspace and the item a jump asked to show.
+    // The first call loads the pane; later, a change of the section or of the
+    // asked item reloads it.
     void setSelection(const std::optional<BookNode> &selectedNode, std::optional<qint64> preselectedItemId);
     // Reads everything again, keeping the selection when it still exists.
     void reload();
@@ -69,10 +70,12 @@ public:
     void manageRelationships(const PlanningItem &item);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _loadSelection();
+    void _showSectionTitle();
     void _showList();
     void markSelectedRow();
     void _showDetails();
@@ -94,6 +97,7 @@ private:
     std::optional<qint64> _selectedId;
     bool _wide = true;
     bool _filling = false;
+    bool _loaded = false;
 
     QBoxLayout *_split = nullptr;
     QWidget *_listColumn = nullptr;

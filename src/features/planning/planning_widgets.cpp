@@ -7,15 +7,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zembra {
 
 namespace {
 
 constexpr int rowPadding = 8;
-constexpr int chipPadding = 6;
-constexpr int chipGap = 8;
 
 } // namespace
 
@@ -53,7 +55,7 @@ QFrame *planningDivider(Qt::Orientation orientation)
     return line;
 }
 
-QWidget *planningChips(const std::vector<PlanningChipText> &chips, const QString &chipName, const char *englishNone,
+QWidget *planningChips(std::vector<PlanningChipText> chips, const QString &stripName, const char *englishNone,
                        const QString &noneName)
 {
     if (chips.empty()) {
@@ -63,13 +65,8 @@ QWidget *planningChips(const std::vector<PlanningChipText> &chips, const QString
         setThemeForeground(none, ColorRole::onSurfaceVariant);
         return none;
     }
-    auto *strip = new QWidget;
-    auto *flow = new ChipFlowLayout(chipGap, strip);
-    for (const PlanningChipText &each : chips) {
-        auto *chip = new PlanningChip(each.icon, each.text);
-        chip->setObjectName(chipName);
-        flow->addWidget(chip);
-    }
+    auto *strip = new PlanningChipStrip(std::move(chips));
+    strip->setObjectName(stripName);
     return strip;
 }
 
@@ -90,7 +87,6 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
     subtitleLabel->setObjectName(QStringLiteral("planningRowSubtitle"));
     subtitleLabel->setElided(true);
     applyTextStyle(subtitleLabel, AppTextStyle::bodySmall);
-    setThemeForeground(subtitleLabel, ColorRole::onSurfaceVariant);
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     _layout->addLayout(texts, 1);
@@ -101,8 +97,17 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
 
 void PlanningListRow::setSelected(bool selected)
 {
+    // Restyling the texts and drawing the icons again is the costly part of
+    // marking the selection; rows that keep their state skip it.
+    if (_selected == selected)
+        return;
+    const bool first = !_selected.has_value();
+    _selected = selected;
     setThemeForeground(_title, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
     setThemeForeground(_subtitle, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
+    // The icons were drawn in their own roles when the row was made.
+    if (first && !selected)
+        return;
     for (QLabel *icon : findChildren<QLabel *>()) {
         const QString name = icon->property("planningIconName").toString();
         if (name.isEmpty())
@@ -119,20 +124,131 @@ void PlanningListRow::addTrailing(QWidget *widget)
     _layout->addWidget(widget);
 }
 
-PlanningChip::PlanningChip(const QString &icon, const QString &text, QWidget *parent)
-    : QFrame(parent)
+PlanningChipStrip::PlanningChipStrip(std::vector<PlanningChipText> chips, QWidget *parent)
+    : QWidget(parent), _chips(std::move(chips))
 {
-    setObjectName(QStringLiteral("planningChip"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(chipPadding + 2, chipPadding - 2, chipPadding + 4, chipPadding - 2);
-    layout->setSpacing(6);
-    layout->addWidget(planningIcon(icon, iconSize, ColorRole::onSurfaceVariant));
-    auto *label = new LocalizedText(UiText::verbatim(text));
-    applyTextStyle(label, AppTextStyle::labelLarge);
-    layout->addWidget(label);
+    setObjectName(QStringLiteral("planningChipStrip"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyTextStyle(this, AppTextStyle::labelLarge);
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this] {
+        _icons.clear();
+        update();
+    });
+}
+
+void PlanningChipStrip::measure() const
+{
+    if (_measured)
+        return;
+    _measured = true;
+    const QFontMetrics metrics = fontMetrics();
+    constexpr int fixed = 2 + paddingStart + iconSize + iconGap + paddingEnd;
+    _widths.clear();
+    _widths.reserve(_chips.size());
+    _widest = 0;
+    for (const PlanningChipText &chip : _chips) {
+        // Measured as a label measures its text, so the chips keep the size
+        // they had as labels.
+        const int text = metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, chip.text).width();
+        _widths.push_back(fixed + text);
+        _widest = std::max(_widest, _widths.back());
+    }
+}
+
+int PlanningChipStrip::chipHeight() const
+{
+    return 2 + 2 * paddingVertical + std::max(iconSize, fontMetrics().height());
+}
+
+std::vector<QRect> PlanningChipStrip::chipRects(int width) const
+{
+    measure();
+    std::vector<QRect> rects;
+    rects.reserve(_chips.size());
+    const int height = chipHeight();
+    const int available = std::max(1, width);
+    int x = 0;
+    int y = 0;
+    for (const int natural : _widths) {
+        const int chipWidth = std::min(natural, available);
+        if (x > 0 && x + chipWidth > available) {
+            x = 0;
+            y += height + gap;
+        }
+        rects.emplace_back(x, y, chipWidth, height);
+        x += chipWidth + gap;
+    }
+    return rects;
+}
+
+int PlanningChipStrip::heightForWidth(int width) const
+{
+    const std::vector<QRect> rects = chipRects(width);
+    return rects.empty() ? 0 : rects.back().bottom() + 1;
+}
+
+QSize PlanningChipStrip::sizeHint() const
+{
+    measure();
+    return {_widest, chipHeight()};
+}
+
+QSize PlanningChipStrip::minimumSizeHint() const
+{
+    // A chip cut down to its icon and an ellipsis.
+    return {2 + paddingStart + iconSize + iconGap + fontMetrics().horizontalAdvance(QChar(0x2026)) + paddingEnd,
+            chipHeight()};
+}
+
+const QPixmap &PlanningChipStrip::iconPixmap(const QString &name)
+{
+    const qreal ratio = devicePixelRatioF();
+    auto found = _icons.find(name);
+    if (found == _icons.end() || found->devicePixelRatio() != ratio)
+        found = _icons.insert(name, app_icons::pixmap(name, iconSize,
+                                                      ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant),
+                                                      ratio));
+    return *found;
+}
+
+void PlanningChipStrip::paintEvent(QPaintEvent *event)
+{
     const AppTheme &theme = ThemeScope::instance().theme();
-    setStyleSheet(QStringLiteral("QFrame#planningChip { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                      .arg(theme.color(ColorRole::outlineVariant).name(), theme.color(ColorRole::surfaceContainerLow).name()));
+    const QColor border = theme.color(ColorRole::outlineVariant);
+    const QColor fill = theme.color(ColorRole::surfaceContainerLow);
+    const QColor text = theme.color(ColorRole::onSurface);
+    const QFontMetrics metrics = fontMetrics();
+    const std::vector<QRect> rects = chipRects(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect &chip = rects[i];
+        if (!event->rect().intersects(chip))
+            continue;
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        const QRect inside = chip.adjusted(1 + paddingStart, 1 + paddingVertical, -1 - paddingEnd, -1 - paddingVertical);
+        painter.drawPixmap(inside.x(), inside.y() + (inside.height() - iconSize) / 2, iconPixmap(_chips[i].icon));
+        const QRect textArea = inside.adjusted(iconSize + iconGap, 0, 0, 0);
+        const QString shown = chip.width() < _widths[i]
+                                  ? metrics.elidedText(_chips[i].text, Qt::ElideRight, textArea.width())
+                                  : _chips[i].text;
+        painter.setPen(text);
+        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+}
+
+void PlanningChipStrip::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        _measured = false;
+        updateGeometry();
+        update();
+    }
 }
 
 } // namespace zembra

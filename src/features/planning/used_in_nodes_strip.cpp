@@ -21,10 +21,11 @@ UsedInNodesStrip::UsedInNodesStrip(const std::vector<BookNode> &nodes, QWidget *
     applyTextStyle(heading, AppTextStyle::titleSmall);
     column->addWidget(heading);
     std::vector<PlanningChipText> chips;
+    chips.reserve(nodes.size());
     for (const BookNode &node : nodes)
         chips.push_back({nodeTypeIcon(node.nodeType), node.title});
-    column->addWidget(planningChips(chips, QStringLiteral("usedInNodeChip"), uiKey("Not linked to structure yet"),
-                                    QStringLiteral("usedInNodesNone")));
+    column->addWidget(planningChips(std::move(chips), QStringLiteral("usedInNodeChips"),
+                                    uiKey("Not linked to structure yet"), QStringLiteral("usedInNodesNone")));
 }
 
 } // namespace zembra

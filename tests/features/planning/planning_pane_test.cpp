@@ -6,11 +6,13 @@
 #include "features/planning/planning_mode_controller.h"
 #include "features/planning/planning_pane.h"
 #include "features/planning/planning_grid_workspace.h"
+#include "features/planning/planning_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
 #include "planning/planning_test_project.h"
 #include "session/workspace_save_registry.h"
+#include "theme/book_node_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +23,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -329,6 +333,32 @@ TEST_F(PlanningPaneTest, TheModeFollowsTheSelectedSection)
     EXPECT_EQ(workspace->pane()->usedInNodes().size(), 2u);
 }
 
+TEST_F(PlanningPaneTest, AModeOpeningOnASectionAndAnItemReadsTheItemsOnce)
+{
+    character(QStringLiteral("Ada"));
+    const qint64 ben = character(QStringLiteral("Ben"));
+    context.selected = node(addNode(*book, QStringLiteral("One")));
+    const auto store = std::make_shared<FlakyPlanningStore>(book);
+    // As the mode makes its screen: the workspace, then the section and the item.
+    PlanningGridWorkspace workspace(PlanningGridKind::characterArcs, store, context, prompts);
+    workspace.pane()->setSelection(context.selected, ben);
+    EXPECT_EQ(store->itemListReads, 1);
+    EXPECT_EQ(workspace.pane()->selectedId(), ben);
+    EXPECT_TRUE(workspace.pane()->findChild<QCheckBox *>(QStringLiteral("planningLinkedTo")));
+
+    // The same inputs again read nothing; another section reads once more.
+    workspace.pane()->setSelection(context.selected, ben);
+    EXPECT_EQ(store->itemListReads, 1);
+    workspace.pane()->setSelection(node(addNode(*book, QStringLiteral("Two"))), ben);
+    EXPECT_EQ(store->itemListReads, 2);
+
+    // A pane shown without inputs loads as it shows.
+    PlanningPane alone(store, PlanningItemType::character, context, prompts);
+    alone.show();
+    EXPECT_EQ(store->itemListReads, 3);
+    EXPECT_EQ(alone.items().size(), 2u);
+}
+
 TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
 {
     const qint64 ada = character(QStringLiteral("Ada"));
@@ -381,4 +411,80 @@ TEST_F(PlanningPaneTest, ALongSummaryIsCutWithAnEllipsisInsideItsRow)
         }
         EXPECT_EQ(rows, 2);
     }
+}
+
+TEST_F(PlanningPaneTest, TheUsedInStripPaintsEverySectionInOneWidgetHoweverMany)
+{
+    const qint64 few = character(QStringLiteral("Ada"));
+    const qint64 many = character(QStringLiteral("Ben"));
+    const QString longTitle = QStringLiteral("A chapter whose title runs on and on, far wider than the details area of "
+                                             "the pane can ever show on one line");
+    // Three hundred sections are written without waiting for the disk each time.
+    book->database().exec("PRAGMA synchronous = OFF");
+    for (int c = 0; c < 30; ++c) {
+        const qint64 chapter = addNode(*book, c == 0 ? longTitle : QStringLiteral("Chapter %1").arg(c + 1));
+        book->setPlanningItemLinked(chapter, many, true);
+        if (c < 2)
+            book->setPlanningItemLinked(chapter, few, true);
+        for (int s = 0; s < 9; ++s) {
+            const qint64 scene = addNode(*book, QStringLiteral("Scene %1.%2").arg(c + 1).arg(s + 1), BookNodeType::scene,
+                                         chapter);
+            book->setPlanningItemLinked(scene, many, true);
+        }
+    }
+
+    auto pane = makePane(PlanningItemType::character);
+    pane->resize(900, 700);
+    pane->show();
+    const auto shown = [&](qint64 id) {
+        pane->selectItem(item(id));
+        QCoreApplication::processEvents();
+        auto *details = visibleChild(*pane, QStringLiteral("planningDetails"));
+        auto *strip = details->findChild<PlanningChipStrip *>(QStringLiteral("usedInNodeChips"));
+        EXPECT_TRUE(strip);
+        return std::pair{details, strip};
+    };
+
+    const auto [fewDetails, fewStrip] = shown(few);
+    ASSERT_TRUE(fewStrip);
+    const qsizetype widgetsForFew = fewDetails->findChildren<QWidget *>().size();
+    const auto [details, strip] = shown(many);
+    ASSERT_TRUE(strip);
+    // Three hundred sections take no more widgets than two.
+    EXPECT_EQ(details->findChildren<QWidget *>().size(), widgetsForFew);
+
+    // Every section, in the store's order, with its type's icon.
+    const std::vector<BookNode> usedIn = book->listNodesForPlanningItem(many);
+    ASSERT_EQ(usedIn.size(), 300u);
+    ASSERT_EQ(strip->chips().size(), usedIn.size());
+    for (std::size_t i = 0; i < usedIn.size(); ++i) {
+        EXPECT_EQ(strip->chips()[i].text, usedIn[i].title) << i;
+        EXPECT_EQ(strip->chips()[i].icon, nodeTypeIcon(usedIn[i].nodeType)) << i;
+    }
+
+    // The chips wrap inside the strip, none over another, and the strip gets
+    // the height its lines need; the long title is cut to the strip's width.
+    const int width = strip->width();
+    const std::vector<QRect> rects = strip->chipRects(width);
+    EXPECT_EQ(strip->height(), strip->heightForWidth(width));
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(QRect(0, 0, width, strip->height()).contains(rects[i])) << i;
+        if (i > 0) {
+            EXPECT_TRUE(rects[i].top() > rects[i - 1].bottom() || rects[i].left() > rects[i - 1].right()) << i;
+        }
+    }
+    const auto longest = std::find_if(usedIn.begin(), usedIn.end(), [&](const BookNode &n) { return n.title == longTitle; });
+    ASSERT_NE(longest, usedIn.end());
+    EXPECT_EQ(rects[std::size_t(longest - usedIn.begin())].width(), width);
+    EXPECT_GT(strip->heightForWidth(width / 2), strip->height());
+    // The details scroll to the strip's last line.
+    auto *scroll = pane->findChild<QScrollArea *>();
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    // A character linked nowhere says so.
+    const qint64 none = character(QStringLiteral("Cy"));
+    pane->reload();
+    pane->selectItem(item(none));
+    EXPECT_TRUE(visibleChild(*pane, QStringLiteral("usedInNodesNone")));
+    EXPECT_FALSE(visibleChild(*pane, QStringLiteral("usedInNodeChips")));
 }

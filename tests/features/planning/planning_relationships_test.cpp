@@ -4,6 +4,7 @@
 #include "features/planning/character_relationships_strip.h"
 #include "features/planning/new_relationship_dialog.h"
 #include "features/planning/planning_pane.h"
+#include "features/planning/planning_widgets.h"
 #include "l10n/localized_text.h"
 #include "planning/planning_test_project.h"
 
@@ -34,6 +35,16 @@ QStringList texts(QWidget &root, const QString &objectName)
             parts << label->text();
         result << parts.join(QLatin1Char('|'));
     }
+    return result;
+}
+
+// The texts of the chips of the strips of that name.
+QStringList chipTexts(QWidget &root, const QString &objectName)
+{
+    QStringList result;
+    for (auto *strip : root.findChildren<PlanningChipStrip *>(objectName))
+        for (const PlanningChipText &chip : strip->chips())
+            result << chip.text;
     return result;
 }
 
@@ -76,7 +87,7 @@ TEST_F(PlanningTest, ACharacterIsNeverOfferedARelationshipWithItselfNorTwiceWith
 
     // The strip leaves the details out; a character missing from the list is "Unknown".
     CharacterRelationshipsStrip strip(item(x), book->listCharacterRelationships(x), {item(x), item(y)});
-    EXPECT_EQ(texts(strip, QStringLiteral("characterRelationshipChip")),
+    EXPECT_EQ(chipTexts(strip, QStringLiteral("characterRelationshipChips")),
               (QStringList{QStringLiteral("Yann · Friends"), QStringLiteral("Unknown · Rivals")}));
 
     // Deleting a row needs no question.
@@ -121,5 +132,5 @@ TEST_F(PlanningTest, ThePaneRefreshesItsStripWhenTheRelationshipsDialogCloses)
     prompts.duringRun = [&](QDialog &) { book->createCharacterRelationship(y, x, QStringLiteral("Siblings"), std::nullopt); };
     pane.manageRelationships(item(x));
     ASSERT_EQ(pane.relationships().size(), 1u);
-    EXPECT_EQ(texts(pane, QStringLiteral("characterRelationshipChip")), QStringList{QStringLiteral("Yann · Siblings")});
+    EXPECT_EQ(chipTexts(pane, QStringLiteral("characterRelationshipChips")), QStringList{QStringLiteral("Yann · Siblings")});
 }

@@ -107,6 +107,7 @@ public:
 
     std::vector<PlanningItem> listPlanningItems(std::optional<PlanningItemType> type) override
     {
+        ++itemListReads;
         return _inner->listPlanningItems(type);
     }
     std::vector<PlanningItem> listPlanningItemsForNode(qint64 nodeId) override
@@ -198,6 +199,7 @@ public:
 
     bool failWrites = false;
     bool failReads = false;
+    int itemListReads = 0;
 
 private:
     void fail() const
