@@ -454,7 +454,9 @@ void ManuscriptVisualEditor::applyCommentHighlights()
         if (comment.resolved)
             continue;
         const QString anchor = ecma::trim(comment.anchorText.value_or(QString()));
-        if (anchor.isEmpty())
+        // A comment whose passage is gone keeps its text but marks no other
+        // words, however alike.
+        if (anchor.isEmpty() || !comment.anchorStart)
             continue;
         const auto start = documentOccurrence(plain, anchor, int(comment.anchorStart.value_or(0)));
         if (!start)

@@ -251,8 +251,12 @@ TEST(ManuscriptVisualEditor, commentHighlightsAreNeverWritten)
     VersionComment missing = open;
     missing.id = 3;
     missing.anchorText = QStringLiteral("nowhere");
+    // Its passage gone, a comment marks no other words alike.
+    VersionComment unanchored = open;
+    unanchored.id = 4;
+    unanchored.anchorStart.reset();
     ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
-    inputs.comments = {open, resolved, missing};
+    inputs.comments = {open, resolved, missing, unanchored};
     rig.editor->setInputs(inputs);
     const auto highlights = rig.editor->extraSelections();
     ASSERT_EQ(highlights.size(), 1);
