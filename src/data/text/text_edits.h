@@ -23,7 +23,7 @@ namespace text_edits {
 
 // How much comparing two texts may cost before it gives up (steps of the
 // comparison; a few per character of a changed stretch).
-inline constexpr qint64 kDefaultBudget = 40'000'000;
+inline constexpr qint64 kDefaultBudget = 10'000'000;
 
 // The changes that turn `before` into `after`, sorted and apart from one
 // another. Lines are compared first, then the words of changed lines, then
