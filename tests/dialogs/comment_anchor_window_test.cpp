@@ -1,6 +1,7 @@
 // A comment made in the real window on a word the section holds four times,
 // then text typed on both sides of it before one autosave: the comment, and
-// its highlight, stay on the word it was made on. On an X server, as the
+// its highlight, stay on the word it was made on, and the caret stays where
+// the author types. On an X server, as the
 // author works: the word chosen with a double click, the comment written in
 // its dialog.
 #include "app_delegate.h"
@@ -22,6 +23,7 @@
 #include "support/typed_text.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -199,4 +201,6 @@ TEST_F(CommentInTheWindow, ACommentStaysOnItsListItemThroughTypingOnBothSidesBef
         return shownComments.size() == 1 && shownComments.front().anchorStart == after.anchorStart;
     }));
     EXPECT_EQ(highlightStart(), int(editor->plainText().indexOf(kItem)) + kWordInItem);
+    // The author goes on writing where they were.
+    EXPECT_EQ(editor->textCursor().position(), int(editor->plainText().indexOf(kTypedLater) + kTypedLater.size()));
 }

@@ -231,7 +231,7 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
     else if (frameChanged)
         applyTheme();
 
-    if (controllerChanged || commentsChanged || lookChanged) {
+    if (controllerChanged || lookChanged) {
         replaceDocument(_controller ? _controller->text() : QString());
         if (_controller && !controllerChanged) {
             // The new document starts with nothing selected, and so does the
@@ -240,8 +240,14 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
             _controller->setSelection({});
             _applyingMarkdown = false;
         }
-    } else if (imagesChanged) {
-        document()->markContentsDirty(0, document()->characterCount());
+    } else {
+        // Comments change under the author's hands (a save moves their
+        // anchors with the text): only the highlights move, the caret and
+        // the undo history stay.
+        if (commentsChanged)
+            applyCommentHighlights();
+        if (imagesChanged)
+            document()->markContentsDirty(0, document()->characterCount());
     }
     updateGeometry();
 }
