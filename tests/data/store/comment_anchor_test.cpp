@@ -59,8 +59,9 @@ protected:
         const auto start = row->optionalInt(u"anchor_start");
         const auto end = row->optionalInt(u"anchor_end");
         EXPECT_EQ(start.has_value(), end.has_value());
-        if (start && end)
+        if (start && end) {
             EXPECT_EQ(*end, *start + 3);
+        }
         return start;
     }
 
@@ -153,8 +154,9 @@ TEST_F(CommentAnchorTest, AnAnchorStaysOnItsWordsOrLosesThemButNeverTakesTheSame
             ASSERT_EQ(result.versionsChanged, 1);
         }
         EXPECT_EQ(anchorStart(anchored.comment), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(content(anchored.version).mid(*c.expected, 3), kCat);
+        }
     }
 }
 
