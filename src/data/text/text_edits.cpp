@@ -21,7 +21,6 @@ bool isWordCharacter(QChar c)
     return c.isLetterOrNumber();
 }
 
-
 // A changed stretch in token indices.
 struct Hunk
 {
@@ -222,7 +221,7 @@ void joinAcrossMarks(std::vector<Hunk> &hunks, QStringView text, const std::vect
         if (!joined.empty()) {
             const QStringView between =
                 text.sliced(starts[size_t(joined.back().a1)], starts[size_t(hunk.a0)] - starts[size_t(joined.back().a1)]);
-            if (std::none_of(between.begin(), between.end(), [](QChar c) { return c.isLetterOrNumber(); })) {
+            if (std::none_of(between.begin(), between.end(), isWordCharacter)) {
                 joined.back().a1 = hunk.a1;
                 joined.back().b1 = hunk.b1;
                 continue;
