@@ -5,9 +5,11 @@
 
 #include "data/records/idea_map_records.h"
 #include "data/records/records.h"
+#include "data/text/text_edits.h"
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace SQLite { class Database; }
 
@@ -24,11 +26,21 @@ bool defaultStartOnNewPage(BookNodeType type);
 // Sets updated_at of a node; runs inside the caller's transaction.
 void touchNode(SQLite::Database &db, qint64 nodeId, qint64 now);
 
-// Moves the anchors of a version's comments to the nearest occurrence of
-// their text in the new content, looked for where the change of the content
-// moved the anchored passage; runs inside the caller's transaction, before
-// the version's content is rewritten.
-void reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId);
+// Moves the anchors of a version's comments with their passages into the
+// new content, through `edits` when the caller knows them, else through a
+// comparison of the stored and the new content; a comment whose passage was
+// deleted or changed loses its anchor and keeps its text, and one without an
+// anchor stays without. Runs inside the caller's transaction, before the
+// version's content is rewritten.
+void reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId,
+                             const std::vector<TextEdit> *edits = nullptr);
+// The start in `after` of the passage [start, end) of `before` that reads
+// `anchor`: moved by the edits, none when they touch it. Without edits (the
+// comparison cost too much), or when the stored offsets do not hold the
+// anchor's text, the nearest occurrence to where the change moved it.
+std::optional<qint64> reanchoredStart(const QString &before, const QString &after,
+                                      const std::optional<std::vector<TextEdit>> &edits, const QString &anchor,
+                                      qint64 start, qint64 end);
 // Where an anchor that started at `start` and ended at `end` in `before`
 // stands in `after`: moved by the change when the change lies wholly before
 // it, kept when it lies wholly after it or around it.

@@ -5,6 +5,7 @@
 #include "data/text/manuscript_formatting.h"
 #include "data/store/sql_helpers.h"
 #include "data/text/stored_text_matcher.h"
+#include "data/text/text_edits.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -124,7 +125,11 @@ ProjectReplaceResult ProjectDatabase::replaceProjectText(const QString &query, c
             const QString updated = matcher.replaced(content, starts, replacement);
             // The same counting rule as every other write of a version's content.
             const ContentTextCounts counts = ManuscriptFormatting::contentCounts(updated);
-            detail::reanchorVersionComments(db, updated, versionId);
+            // The replace knows where every change is: anchors follow them
+            // exactly, with no comparison of the texts.
+            const std::vector<TextEdit> edits =
+                text_edits::ofReplacements(starts, matcher.length(), replacement.size());
+            detail::reanchorVersionComments(db, updated, versionId, &edits);
             sql::execute(db,
                          "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, "
                          "updated_at = ? WHERE id = ?",

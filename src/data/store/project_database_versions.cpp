@@ -7,6 +7,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
 #include "data/text/manuscript_formatting.h"
+#include "data/text/text_edits.h"
 #include "data/store/sql_helpers.h"
 
 #include <QHash>
@@ -296,27 +297,32 @@ void ProjectDatabase::deleteVersionComment(qint64 commentId)
     sql::execute(database(), "DELETE FROM version_comments WHERE id = ?", commentId);
 }
 
-void detail::reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId)
+void detail::reanchorVersionComments(SQLite::Database &db, const QString &content, qint64 versionId,
+                                     const std::vector<TextEdit> *edits)
 {
     const auto rows = sql::queryRows(db,
                                      "SELECT id, anchor_text, anchor_start, anchor_end FROM version_comments "
-                                     "WHERE version_id = ? AND anchor_text IS NOT NULL AND anchor_text != ''",
+                                     "WHERE version_id = ? AND anchor_text IS NOT NULL AND anchor_text != '' "
+                                     "AND anchor_start IS NOT NULL AND anchor_end IS NOT NULL",
                                      versionId);
     if (rows.empty())
         return;
-    // The content before the change: an anchored passage after the change
-    // has moved by its length, and the nearest occurrence to where it stood
-    // before may be another one (the same word a paragraph earlier).
     const auto version = sql::queryRow(db, "SELECT content FROM node_versions WHERE id = ?", versionId);
     const QString before = version ? version->optionalText(u"content").value_or(QString()) : QString();
+    if (before == content)
+        return;
+    // Where the text went: told by the caller, or else worked out by
+    // comparing the two texts (none when that costs too much).
+    std::optional<std::vector<TextEdit>> changes;
+    if (edits)
+        changes = *edits;
+    else
+        changes = text_edits::between(before, content);
     SQLite::Statement update(db, "UPDATE version_comments SET anchor_start = ?, anchor_end = ? WHERE id = ?");
     for (const SqlRow &row : rows) {
         const QString anchor = row.requiredText(u"anchor_text");
-        const std::optional<qint64> oldStart = row.optionalInt(u"anchor_start");
-        const std::optional<qint64> oldEnd = row.optionalInt(u"anchor_end");
-        const qint64 target = oldStart && oldEnd ? detail::movedAnchorStart(before, content, *oldStart, *oldEnd)
-                                                 : oldStart.value_or(0);
-        const auto found = detail::closestOccurrence(content, anchor, target);
+        const auto found = reanchoredStart(before, content, changes, anchor, row.requiredInt(u"anchor_start"),
+                                           row.requiredInt(u"anchor_end"));
         std::optional<qint64> end;
         if (found)
             end = *found + anchor.size();
@@ -324,6 +330,26 @@ void detail::reanchorVersionComments(SQLite::Database &db, const QString &conten
         update.exec();
         update.reset();
     }
+}
+
+std::optional<qint64> detail::reanchoredStart(const QString &before, const QString &after,
+                                              const std::optional<std::vector<TextEdit>> &edits,
+                                              const QString &anchor, qint64 start, qint64 end)
+{
+    const bool heldItsText = start >= 0 && start < end && end <= before.size()
+        && QStringView(before).sliced(start, end - start) == anchor;
+    if (edits && heldItsText) {
+        // The passage either survives where the edits moved it or is gone:
+        // the same words elsewhere are other words.
+        const auto moved = text_edits::mappedStart(*edits, start, end);
+        if (moved && *moved + anchor.size() <= after.size()
+            && QStringView(after).sliced(*moved, anchor.size()) == anchor)
+            return *moved;
+        return std::nullopt;
+    }
+    // A move that cannot be followed: the occurrence nearest to where the
+    // change moved the passage.
+    return closestOccurrence(after, anchor, movedAnchorStart(before, after, start, end));
 }
 
 qint64 detail::movedAnchorStart(const QString &before, const QString &after, qint64 start, qint64 end)

@@ -336,23 +336,20 @@ TEST_F(ProjectVersionsTest, ContentChangesMoveCommentAnchors)
     };
     const qint64 commentTime = std::get<3>(anchorOf(moving));
 
-    QString next(200, QLatin1Char('.'));
-    next.replace(10, 3, QStringLiteral("cat"));
-    next.replace(120, 3, QStringLiteral("cat"));
+    // The same word written before it: the anchor moves with its own word.
+    QString next = content;
+    next.insert(10, QStringLiteral("cat "));
     db->updateVersionContent(next, version);
-    EXPECT_EQ(anchorOf(moving), std::tuple(std::optional(QStringLiteral("cat")), std::optional<qint64>(120),
-                                           std::optional<qint64>(123), commentTime));
+    EXPECT_EQ(anchorOf(moving), std::tuple(std::optional(QStringLiteral("cat")), std::optional<qint64>(104),
+                                           std::optional<qint64>(107), commentTime));
 
     db->updateVersionContent(QStringLiteral("no animal"), version);
     EXPECT_EQ(anchorOf(moving), std::tuple(std::optional(QStringLiteral("cat")), std::optional<qint64>(),
                                            std::optional<qint64>(), commentTime));
 
-    // Without a stored start, the text is found nearest to the beginning.
-    QString back(200, QLatin1Char('.'));
-    back.replace(30, 3, QStringLiteral("cat"));
-    back.replace(150, 3, QStringLiteral("cat"));
-    db->updateVersionContent(back, version);
-    EXPECT_EQ(std::get<1>(anchorOf(moving)), 30);
+    // The word written anew is another word: neither comment takes it.
+    db->updateVersionContent(next, version);
+    EXPECT_EQ(std::get<1>(anchorOf(moving)), std::nullopt);
     EXPECT_EQ(std::get<0>(anchorOf(plain)), std::nullopt);
     EXPECT_EQ(std::get<1>(anchorOf(plain)), std::nullopt);
 }

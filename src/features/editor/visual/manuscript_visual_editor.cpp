@@ -231,7 +231,7 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
     else if (frameChanged)
         applyTheme();
 
-    if (controllerChanged || commentsChanged || lookChanged) {
+    if (controllerChanged || lookChanged) {
         replaceDocument(_controller ? _controller->text() : QString());
         if (_controller && !controllerChanged) {
             // The new document starts with nothing selected, and so does the
@@ -240,8 +240,14 @@ void ManuscriptVisualEditor::setInputs(ManuscriptVisualEditorInputs inputs)
             _controller->setSelection({});
             _applyingMarkdown = false;
         }
-    } else if (imagesChanged) {
-        document()->markContentsDirty(0, document()->characterCount());
+    } else {
+        // Comments change under the author's hands (a save moves their
+        // anchors with the text): only the highlights move, the caret and
+        // the undo history stay.
+        if (commentsChanged)
+            applyCommentHighlights();
+        if (imagesChanged)
+            document()->markContentsDirty(0, document()->characterCount());
     }
     updateGeometry();
 }
@@ -454,7 +460,9 @@ void ManuscriptVisualEditor::applyCommentHighlights()
         if (comment.resolved)
             continue;
         const QString anchor = ecma::trim(comment.anchorText.value_or(QString()));
-        if (anchor.isEmpty())
+        // A comment whose passage is gone keeps its text but marks no other
+        // words, however alike.
+        if (anchor.isEmpty() || !comment.anchorStart)
             continue;
         const auto start = documentOccurrence(plain, anchor, int(comment.anchorStart.value_or(0)));
         if (!start)

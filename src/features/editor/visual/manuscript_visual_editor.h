@@ -8,7 +8,8 @@
 //    image source, enabled/readOnly, the writing preferences, the text scale,
 //    scrollable/expands/framed, the focus callback and the comments to
 //    highlight. setInputs may be called again at any time: a new text model
-//    or new comments rebuild the document; the other inputs restyle it.
+//    rebuilds the document, new comments re-place their highlights, the
+//    other inputs restyle it.
 //  - Every change the author makes is written once into the text model as
 //    stored text; a text put into the model by anyone else rebuilds the
 //    document (caret at 0, undo cleared); a selection set on the model

@@ -251,8 +251,12 @@ TEST(ManuscriptVisualEditor, commentHighlightsAreNeverWritten)
     VersionComment missing = open;
     missing.id = 3;
     missing.anchorText = QStringLiteral("nowhere");
+    // Its passage gone, a comment marks no other words alike.
+    VersionComment unanchored = open;
+    unanchored.id = 4;
+    unanchored.anchorStart.reset();
     ManuscriptVisualEditorInputs inputs = rig.editor->inputs();
-    inputs.comments = {open, resolved, missing};
+    inputs.comments = {open, resolved, missing, unanchored};
     rig.editor->setInputs(inputs);
     const auto highlights = rig.editor->extraSelections();
     ASSERT_EQ(highlights.size(), 1);
@@ -671,10 +675,18 @@ TEST(ManuscriptVisualEditor, resolvingACommentRedrawsTheHighlights)
     // The same inputs again change nothing.
     rig.editor->setInputs(inputs);
     EXPECT_EQ(rig.editor->textCursor().position(), 5);
+    // A save moves the anchor with the text: the highlight moves, the caret
+    // stays where the author writes.
+    inputs.comments[0].anchorText = QStringLiteral("gamma");
+    inputs.comments[0].anchorStart = 11;
+    rig.editor->setInputs(inputs);
+    ASSERT_EQ(rig.editor->extraSelections().size(), 1);
+    EXPECT_EQ(rig.editor->extraSelections().front().cursor.selectionStart(), 11);
+    EXPECT_EQ(rig.editor->textCursor().position(), 5);
     inputs.comments[0].resolved = true;
     rig.editor->setInputs(inputs);
     EXPECT_TRUE(rig.editor->extraSelections().isEmpty());
-    EXPECT_EQ(rig.editor->textCursor().position(), 0);
+    EXPECT_EQ(rig.editor->textCursor().position(), 5);
     EXPECT_EQ(rig.writes, 0);
 }
 
