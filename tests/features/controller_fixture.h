@@ -91,6 +91,9 @@ public:
     {
         asked << title.english();
         questions << question.english();
+        // What happens behind the question while the user reads it.
+        if (whileOpen)
+            whileOpen();
         if (answers.empty())
             co_return std::nullopt;
         const std::optional<int> answer = answers.front();
@@ -99,6 +102,7 @@ public:
     }
 
     std::deque<std::optional<int>> answers;
+    std::function<void()> whileOpen;
     QStringList asked;
     QStringList questions;
 };

@@ -1,7 +1,9 @@
 // The real window with the App inside: in the idea map, the Edit menu of the
 // window's menu bar and its shortcuts undo and redo the map's changes, with
-// the focus on the canvas and on the card inspector alike.
+// the focus on the canvas and on the card inspector alike; in the note
+// dialog they act on the whole text of a long note still being taken in.
 #include "app_delegate.h"
+#include "edit_responder.h"
 #include "host_fixture.h"
 #include "main_window.h"
 #include "real_app_profile.h"
@@ -14,11 +16,16 @@
 #include "features/idea_map/idea_map_details_panel.h"
 #include "features/idea_map/idea_map_workspace.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
+#include "features/idea_map/idea_note_dialog.h"
+#include "features/idea_map/idea_note_text_edit.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "support/event_wait.h"
 
 #include <QAbstractButton>
 #include <QMenu>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTimer>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,7 +59,8 @@ protected:
         db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
         db.createNode(QStringLiteral("Chapter"), BookNodeType::chapter);
         const qint64 board = db.getOrCreateIdeaMapBoard().id;
-        db.createIdeaMapCard(board, IdeaMapCardKind::note, QStringLiteral("Harbour"), QString(), 200, 200, 232, 132);
+        db.createIdeaMapCard(board, IdeaMapCardKind::note, QStringLiteral("Harbour"), harbourNote, 200, 200, 232,
+                             132);
         db.close();
 
         delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
@@ -93,6 +101,8 @@ protected:
         return workspace;
     }
 
+    // The text of the map's one note.
+    QString harbourNote;
     std::unique_ptr<QTemporaryDir> settings;
     QTemporaryDir dir;
     QString book;
@@ -220,4 +230,129 @@ TEST_F(IdeaMapEditMenuTest, AfterAnInspectorChangeTheKeysAndTheEditMenuStillReac
     choose(QStringLiteral("Undo"));
     ASSERT_TRUE(test::waitUntil([&] { return board.document().cards().size() == 1; }));
     EXPECT_EQ(ProjectDatabase(book).listIdeaMapCards(board.document().boardId().value()).size(), 1u);
+}
+
+namespace {
+
+// A note of megabytes, its lines ending in LF and CR LF by turns: far more
+// than the note field takes in at once.
+QString longNote()
+{
+    QStringList lines;
+    for (int i = 0; i < 40'000; ++i)
+        lines << QStringLiteral("Line %1 of the harbour log: tide, wind, the boats that came in.").arg(i);
+    QString text;
+    for (int i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 == lines.size() ? QString() : i % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    return text;
+}
+
+class LongNoteEditMenuTest : public IdeaMapEditMenuTest
+{
+protected:
+    LongNoteEditMenuTest() { harbourNote = longNote(); }
+
+    // Opens the note in its dialog and runs `drive` on it while it is open;
+    // the dialog is closed (without saving) if `drive` left it open.
+    void editNote(IdeaMapBoardController &board, qint64 card,
+                  const std::function<void(IdeaNoteDialog &, IdeaNoteTextEdit &)> &drive)
+    {
+        QTimer::singleShot(0, window, [&] {
+            IdeaNoteDialog *dialog = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] {
+                dialog = qobject_cast<IdeaNoteDialog *>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible();
+            }));
+            auto *field = dialog->findChild<IdeaNoteTextEdit *>(QStringLiteral("ideaNoteBody"));
+            const QPointer<IdeaNoteDialog> open(dialog);
+            if (field) {
+                field->setFocus();
+                if (test::waitUntil([&] { return QApplication::focusWidget() == field; }))
+                    drive(*dialog, *field);
+                else
+                    ADD_FAILURE() << "the note field never took the focus";
+            }
+            if (open && open->isVisible())
+                open->reject();
+        });
+        board.editNote(card);
+    }
+
+    // Chooses an entry of the window's Edit menu as the user does; "Delete",
+    // which the App's menu does not list, goes the host's own way.
+    void choose(const QString &entry)
+    {
+        if (QAction *item = test::menuEntry(window->menuBar(), entry)) {
+            ASSERT_TRUE(item->isEnabled()) << qPrintable(entry);
+            item->trigger();
+        } else {
+            ASSERT_EQ(entry, QStringLiteral("Delete"));
+            ASSERT_TRUE(edit_responder::perform(QStringLiteral("delete"), edit_responder::firstResponder(window)));
+        }
+    }
+
+    QString storedNote(qint64 boardId, qint64 card)
+    {
+        for (const IdeaMapCard &stored : ProjectDatabase(book).listIdeaMapCards(boardId)) {
+            if (stored.id == card)
+                return stored.body;
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+// While the note is still being taken in, the Edit menu's Select All and
+// Cut empty the field, and Cut or Delete of ten lines leaves exactly the
+// other lines, each with its own break, to be saved.
+TEST_F(LongNoteEditMenuTest, TheEditMenuActsOnTheWholeTextOfALongNoteStillLoading)
+{
+    IdeaMapWorkspace *workspace = openIdeaMap();
+    ASSERT_TRUE(workspace);
+    IdeaMapBoardController &board = workspace->controller()->board();
+    const qint64 card = board.document().cards().front().id;
+    const qint64 boardId = board.document().boardId().value();
+    ASSERT_TRUE(storedNote(boardId, card) == harbourNote);
+
+    editNote(board, card, [&](IdeaNoteDialog &, IdeaNoteTextEdit &field) {
+        ASSERT_TRUE(field.isLoading());
+        choose(QStringLiteral("Select All"));
+        ASSERT_TRUE(test::waitUntil([&] { return field.textCursor().hasSelection(); }));
+        choose(QStringLiteral("Cut"));
+        ASSERT_TRUE(test::waitUntil([&] { return !field.textCursor().hasSelection(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !field.isLoading(); }));
+        EXPECT_EQ(field.document()->characterCount(), 1);
+        EXPECT_TRUE(field.noteText().isEmpty());
+    });
+    EXPECT_TRUE(storedNote(boardId, card) == harbourNote) << "closed without saving";
+
+    for (const QString &entry : {QStringLiteral("Cut"), QStringLiteral("Delete")}) {
+        SCOPED_TRACE(entry.toStdString());
+        // Lines 5 to 14 with the breaks after them.
+        QString expected = storedNote(boardId, card);
+        qsizetype from = 0;
+        for (int line = 0; line < 5; ++line)
+            from = expected.indexOf(u'\n', from) + 1;
+        qsizetype to = from;
+        for (int line = 0; line < 10; ++line)
+            to = expected.indexOf(u'\n', to) + 1;
+        expected.remove(from, to - from);
+
+        editNote(board, card, [&](IdeaNoteDialog &dialog, IdeaNoteTextEdit &field) {
+            ASSERT_TRUE(field.isLoading());
+            QTextCursor lines(field.document()->findBlockByNumber(5));
+            lines.setPosition(field.document()->findBlockByNumber(15).position(), QTextCursor::KeepAnchor);
+            field.setTextCursor(lines);
+            choose(entry);
+            ASSERT_TRUE(test::waitUntil([&] { return !field.textCursor().hasSelection(); }));
+            ASSERT_TRUE(test::waitUntil([&] { return !field.isLoading(); }));
+            auto *save = dialog.findChild<QPushButton *>(QStringLiteral("ideaNoteSave"));
+            ASSERT_TRUE(save);
+            save->click();
+        });
+        const QString stored = storedNote(boardId, card);
+        EXPECT_EQ(stored.size(), expected.size());
+        EXPECT_TRUE(stored == expected);
+    }
 }

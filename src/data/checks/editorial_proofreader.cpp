@@ -268,9 +268,10 @@ QString nonSpace()
 const QRegularExpression &ignoredMarkdownPattern()
 {
     // Inline code span, image, web address (to the next white space), image
-    // reference; letter case ignored.
+    // reference; letter case ignored. The stored text writes the colon of a
+    // bare address escaped ("https\://"), so that it stays text.
     thread_local const QRegularExpression re = compiled(
-        QStringLiteral("`[^`]+`|!\\[[^\\]]*\\]\\([^)]*\\)|https?://") + nonSpace()
+        QStringLiteral("`[^`]+`|!\\[[^\\]]*\\]\\([^)]*\\)|https?\\\\?://") + nonSpace()
             + QStringLiteral("+|zembra-image:[0-9]+"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -485,8 +486,39 @@ private:
                 }
             }
             m_words.push_back({start, i});
-            m_wordIgnored.push_back(isIgnored(start, i) || ManuscriptMarkup::overlaps(m_markup, start, i));
+            m_wordIgnored.push_back(isIgnored(start, i) || ManuscriptMarkup::overlaps(m_markup, start, i)
+                                    || continuesAcrossReference(start, i));
         }
+    }
+
+    // Whether a letter written as a character reference (as the stored text
+    // writes a letter beside an emphasis delimiter) stands right before or
+    // after the word: the word is then only a piece of the word read, and
+    // a rule on it would judge and change the wrong word.
+    bool continuesAcrossReference(qsizetype start, qsizetype end) const
+    {
+        const QStringView text(m_text);
+        const auto isLetterReference = [&](qsizetype from, qsizetype to) {
+            const char32_t c = ManuscriptMarkup::numericReferenceValue(text, from, to);
+            return c != 0 && c <= 0xFFFF && isWordLetter(char16_t(c));
+        };
+        if (start > 0 && text[start - 1] == u';' && ManuscriptMarkup::spanAt(m_markup, start - 1)) {
+            constexpr qsizetype longestReference = 10; // "&#1114111;"
+            for (qsizetype amp = start - 2; amp >= 0 && start - amp <= longestReference; --amp) {
+                if (text[amp] != u'&')
+                    continue;
+                if (ManuscriptMarkup::characterReferenceLength(text, amp) == start - amp
+                    && isLetterReference(amp, start))
+                    return true;
+                break;
+            }
+        }
+        if (end < text.size() && text[end] == u'&' && ManuscriptMarkup::spanAt(m_markup, end)) {
+            const qsizetype length = ManuscriptMarkup::characterReferenceLength(text, end);
+            if (length > 0 && isLetterReference(end, end + length))
+                return true;
+        }
+        return false;
     }
 
     // Sentences: everything up to and including the next run of ".", "!" and

@@ -379,6 +379,16 @@ private:
                     mark(k, k + 1);
                 k += 2;
                 break;
+            case u'&': {
+                // A character reference reads as the one character it
+                // stands for; its own characters are syntax.
+                const qsizetype length
+                    = ManuscriptMarkup::characterReferenceLength(QStringView(m_data, end), k);
+                if (length > 0)
+                    mark(k, k + length);
+                k += std::max<qsizetype>(length, 1);
+                break;
+            }
             case u'`': {
                 qsizetype run = 1;
                 while (k + run < end && m_data[k + run] == u'`')
@@ -492,6 +502,50 @@ const TextSpan *ManuscriptMarkup::spanAt(const std::vector<TextSpan> &spans, qsi
     auto it = std::upper_bound(spans.begin(), spans.end(), at,
                                [](qsizetype value, const TextSpan &span) { return value < span.end; });
     return it != spans.end() && it->start <= at ? &*it : nullptr;
+}
+
+qsizetype ManuscriptMarkup::characterReferenceLength(QStringView text, qsizetype at)
+{
+    if (at >= text.size() || text[at] != u'&')
+        return 0;
+    qsizetype k = at + 1;
+    qsizetype longest = 0;
+    bool hex = false;
+    if (k < text.size() && text[k] == u'#') {
+        ++k;
+        hex = k < text.size() && (text[k] == u'x' || text[k] == u'X');
+        if (hex)
+            ++k;
+        longest = hex ? 6 : 7;
+    } else {
+        // A name begins with a letter.
+        if (k >= text.size() || !isAsciiLetter(text[k].unicode()))
+            return 0;
+        longest = 32;
+    }
+    const qsizetype digits = k;
+    while (k < text.size() && k - digits < longest) {
+        const char16_t c = text[k].unicode();
+        const bool fits = longest == 32 ? (isAsciiLetter(c) || isAsciiDigit(c))
+                          : hex         ? (isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))
+                                        : isAsciiDigit(c);
+        if (!fits)
+            break;
+        ++k;
+    }
+    if (k == digits || k >= text.size() || text[k] != u';')
+        return 0;
+    return k + 1 - at;
+}
+
+char32_t ManuscriptMarkup::numericReferenceValue(QStringView text, qsizetype start, qsizetype end)
+{
+    if (end - start < 4 || text[start] != u'&' || text[start + 1] != u'#' || text[end - 1] != u';')
+        return 0;
+    const bool hex = text[start + 2] == u'x' || text[start + 2] == u'X';
+    bool ok = false;
+    const uint value = text.mid(start + (hex ? 3 : 2), end - 1 - start - (hex ? 3 : 2)).toUInt(&ok, hex ? 16 : 10);
+    return ok && value <= 0x10FFFF ? char32_t(value) : 0;
 }
 
 bool ManuscriptMarkup::overlaps(const std::vector<TextSpan> &spans, qsizetype start, qsizetype end)

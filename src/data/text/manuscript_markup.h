@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <vector>
 
 namespace zembra {
@@ -20,8 +21,9 @@ struct TextSpan
 // "[!IMPORTANT]", block prefixes (quote marks, list markers and their
 // indentation, task boxes, heading marks), fences, dividers, table pipes and
 // delimiter rows, link brackets and targets, whole images with their
-// references, autolinks and HTML tags, emphasis delimiters, backslash escapes
-// and hard line breaks. Code inside fences and code spans is not markup.
+// references, autolinks and HTML tags, emphasis delimiters, backslash escapes,
+// character references ("&#32;", "&#x44F;", "&amp;") and hard line breaks.
+// Code inside fences and code spans is not markup.
 class ManuscriptMarkup
 {
 public:
@@ -33,6 +35,14 @@ public:
     static bool overlaps(const std::vector<TextSpan> &spans, qsizetype start, qsizetype end);
     // The span holding position `at`, or nullptr.
     static const TextSpan *spanAt(const std::vector<TextSpan> &spans, qsizetype at);
+
+    // The length of the character reference that starts at `at` ("&#" and
+    // decimal digits, "&#x" and hexadecimal digits, or "&" and a name, then
+    // ";"), or 0 when none does.
+    static qsizetype characterReferenceLength(QStringView text, qsizetype at);
+    // The character a numeric reference [start, end) stands for; 0 for a
+    // named one or none.
+    static char32_t numericReferenceValue(QStringView text, qsizetype start, qsizetype end);
 };
 
 } // namespace zembra

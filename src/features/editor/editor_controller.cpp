@@ -92,7 +92,8 @@ void EditorController::scheduleAutosave()
 
 void EditorController::onAutosaveTimeout()
 {
-    if (_isDisposed || _isSaved || _isSaving)
+    // A held save is made again once the hold is released.
+    if (_isDisposed || _isSaved || _isSaving || _autosaveHolds > 0)
         return;
     if (!_canSave || !_canSave() || (_isLocked && _isLocked()) || !_save)
         return;
@@ -103,6 +104,19 @@ void EditorController::cancelAutosave()
 {
     if (_timer)
         _timer->stop();
+}
+
+void EditorController::holdAutosave()
+{
+    ++_autosaveHolds;
+}
+
+void EditorController::releaseAutosave()
+{
+    if (_autosaveHolds == 0 || --_autosaveHolds > 0)
+        return;
+    if (!_isSaved && !_isSaving)
+        scheduleAutosave();
 }
 
 bool EditorController::beginSave()

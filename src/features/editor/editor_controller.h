@@ -66,6 +66,13 @@ public:
     // pending automatic save, so that discarded text is never saved later.
     void discardChanges();
     void cancelAutosave();
+    // Holds the automatic save while the user is asked what becomes of the
+    // draft: saving it then would store the very text they may be about to
+    // discard. Holds nest; when the last one goes, a draft still unsaved is
+    // saved again after the usual delay.
+    void holdAutosave();
+    void releaseAutosave();
+    bool isAutosaveHeld() const { return _autosaveHolds > 0; }
     // Claims the save; false while one is running.
     bool beginSave();
     // The save of `draft` (taken before the save began) has been stored.
@@ -100,6 +107,7 @@ private:
     QString _persistedContent;
     QString _lastSeenTitle;
     QString _lastSeenContent;
+    int _autosaveHolds = 0;
     bool _applyingText = false;
     bool _isSaved = true;
     bool _isSaving = false;

@@ -22,6 +22,8 @@ using UnsavedChangesPrompt = std::function<QCoro::Task<std::optional<UnsavedChan
 // "Discard" reverts the draft and stops its pending automatic save, so the
 // discarded text cannot be written later; "Cancel" and a dismissal answer
 // false, and so does an editor that went away while the question was open.
+// From the question to the end of its answer the editor's automatic save is
+// held, so nothing stores the draft that "Discard" is about to drop.
 // The editor comes as a guarded pointer: the question may outlive it.
 QCoro::Task<bool> confirmLeaveUnsaved(QPointer<EditorController> editor, UnsavedChangesPrompt ask,
                                       std::function<QCoro::Task<>()> save);

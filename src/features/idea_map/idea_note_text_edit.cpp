@@ -109,6 +109,28 @@ void insertLineFeed(QTextCursor &cursor)
     cursor.insertBlock(QTextBlockFormat(), cursor.charFormat());
 }
 
+// Removes the selection. Where it spans blocks, the joined block follows
+// what stood before the selection's first block; a plain text field would
+// keep the last block's format when the selection begins at a block's start.
+void removeSelection(QTextCursor &cursor)
+{
+    if (!cursor.hasSelection())
+        return;
+    const QTextBlock first = cursor.document()->findBlock(cursor.selectionStart());
+    const QTextBlockFormat before = first.blockFormat();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    QTextBlockFormat joined = cursor.blockFormat();
+    if (joined.intProperty(breakProperty) != before.intProperty(breakProperty)) {
+        if (before.hasProperty(breakProperty))
+            joined.setProperty(breakProperty, before.intProperty(breakProperty));
+        else
+            joined.clearProperty(breakProperty);
+        cursor.setBlockFormat(joined);
+    }
+    cursor.endEditBlock();
+}
+
 // The document's text with the breaks its blocks were loaded with.
 QString textOf(const QTextDocument &document)
 {
@@ -139,7 +161,6 @@ void IdeaNoteTextEdit::setNoteText(const QString &text)
     document()->setUndoRedoEnabled(false);
     m_source = text;
     m_next = 0;
-    m_lastBlock = 0;
     m_loading = true;
     appendSlice(firstSlice);
     moveCursor(QTextCursor::Start);
@@ -170,7 +191,10 @@ void IdeaNoteTextEdit::appendSlice(qsizetype budget)
     piece.reserve(m_next == 0 ? restInDocument : std::min(restInDocument, budget + maxBlockLength + 2));
     std::vector<std::pair<int, BreakKind>> marks;
     qsizetype next = m_next;
-    int block = m_lastBlock;
+    // The number of the block the slice goes on in, counted afresh: an edit
+    // made meanwhile may have added or removed blocks before it.
+    QTextDocument &document = *this->document();
+    int block = m_next == 0 ? 0 : document.blockCount() - 1;
     while (next < size && piece.size() < budget) {
         // A paragraph ends within the next block's length, or the text does,
         // or the paragraph is longer than a block and is cut.
@@ -201,7 +225,6 @@ void IdeaNoteTextEdit::appendSlice(qsizetype budget)
         }
     }
 
-    QTextDocument &document = *this->document();
     if (m_next == 0) {
         document.setPlainText(piece);
     } else {
@@ -243,7 +266,6 @@ void IdeaNoteTextEdit::appendSlice(qsizetype budget)
         cursor.endEditBlock();
     }
     m_next = next;
-    m_lastBlock = block;
     if (next < size)
         return;
     m_slices.stop();
@@ -271,9 +293,24 @@ void IdeaNoteTextEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextCursor cursor = textCursor();
+    // A selection goes the way that keeps the breaks of the lines around it.
+    if (cursor.hasSelection()) {
+        if (event->matches(QKeySequence::Cut)) {
+            cut();
+            return;
+        }
+        if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+            && !(event->modifiers() & ~Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            deleteSelection();
+            return;
+        }
+    }
     // A new line never takes over the mark of a cut paragraph.
     if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        cursor.beginEditBlock();
+        removeSelection(cursor);
         insertLineFeed(cursor);
+        cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();
         return;
@@ -300,6 +337,17 @@ void IdeaNoteTextEdit::keyPressEvent(QKeyEvent *event)
             setTextCursor(cursor);
             return;
         }
+        // Joining two lines, also with an empty one.
+        const bool joinsPrevious =
+            event->key() == Qt::Key_Backspace && cursor.positionInBlock() == 0 && block.previous().isValid();
+        const bool joinsNext = event->key() == Qt::Key_Delete && cursor.atBlockEnd() && next.isValid();
+        if (joinsPrevious || joinsNext) {
+            cursor.setPosition(joinsPrevious ? position - 1 : position + 1, QTextCursor::KeepAnchor);
+            removeSelection(cursor);
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
     }
     QPlainTextEdit::keyPressEvent(event);
 }
@@ -316,6 +364,69 @@ void IdeaNoteTextEdit::contextMenuEvent(QContextMenuEvent *event)
     QPlainTextEdit::contextMenuEvent(event);
 }
 
+void IdeaNoteTextEdit::selectAll()
+{
+    finishLoading();
+    QPlainTextEdit::selectAll();
+}
+
+void IdeaNoteTextEdit::cut()
+{
+    finishLoading();
+    if (isReadOnly() || !textCursor().hasSelection()) {
+        QPlainTextEdit::cut();
+        return;
+    }
+    copy();
+    deleteSelection();
+}
+
+void IdeaNoteTextEdit::undo()
+{
+    finishLoading();
+    QPlainTextEdit::undo();
+}
+
+void IdeaNoteTextEdit::redo()
+{
+    finishLoading();
+    QPlainTextEdit::redo();
+}
+
+void IdeaNoteTextEdit::clear()
+{
+    // Nothing is left to take in: the field is to be empty.
+    setNoteText(QString());
+}
+
+void IdeaNoteTextEdit::setPlainText(const QString &text)
+{
+    setNoteText(text);
+}
+
+void IdeaNoteTextEdit::insertPlainText(const QString &text)
+{
+    finishLoading();
+    QPlainTextEdit::insertPlainText(text);
+}
+
+void IdeaNoteTextEdit::appendPlainText(const QString &text)
+{
+    finishLoading();
+    QPlainTextEdit::appendPlainText(text);
+}
+
+void IdeaNoteTextEdit::deleteSelection()
+{
+    finishLoading();
+    if (isReadOnly())
+        return;
+    QTextCursor cursor = textCursor();
+    removeSelection(cursor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
 void IdeaNoteTextEdit::insertFromMimeData(const QMimeData *source)
 {
     finishLoading();
@@ -324,7 +435,7 @@ void IdeaNoteTextEdit::insertFromMimeData(const QMimeData *source)
     const QString text = source->text();
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.removeSelectedText();
+    removeSelection(cursor);
     const QChar *chars = text.constData();
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

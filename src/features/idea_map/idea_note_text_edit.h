@@ -21,9 +21,13 @@ namespace zembra {
 // text is shown from its beginning at once and the rest is appended in
 // slices on later turns of the event loop: the window keeps painting and
 // scrolling meanwhile. Whatever edits the text or reads it back (a key, an
-// input method, a paste or drop, the context menu, noteText()) first takes
-// in the rest, so an edit never lands in a text that is still growing and
-// nothing less than the whole text is ever answered.
+// input method, a paste or drop, the context menu, the slots an Edit menu
+// calls, noteText()) first takes in the rest, so an edit never lands in a
+// text that is still growing and nothing less than the whole text is ever
+// answered. An edit made to the document some other way still keeps the
+// text whole: the slices go in after it, with their breaks where they were.
+// Deleting a selection that spans lines keeps the break before its first
+// line (a plain text field would keep the last line's).
 class IdeaNoteTextEdit : public QPlainTextEdit
 {
     Q_OBJECT
@@ -46,6 +50,21 @@ public:
     // Appends what is left of the text now.
     void finishLoading();
 
+public slots:
+    // The edit slots of a plain text field, each acting on the whole text.
+    // They hide the field's own (which are not virtual) from whoever calls
+    // them by name, as the host's Edit menu does.
+    void selectAll();
+    void cut();
+    void undo();
+    void redo();
+    void clear();
+    void setPlainText(const QString &text);
+    void insertPlainText(const QString &text);
+    void appendPlainText(const QString &text);
+    // Deletes the selection: the Edit menu's "Delete".
+    void deleteSelection();
+
 signals:
     // The whole text set last is in the field.
     void loaded();
@@ -61,11 +80,10 @@ private:
     // appends it to the document.
     void appendSlice(qsizetype budget);
 
-    // The text being taken in, shared with the caller's string, where the
-    // next slice starts in it, and the number of the document's last block.
+    // The text being taken in, shared with the caller's string, and where
+    // the next slice starts in it.
     QString m_source;
     qsizetype m_next = 0;
-    int m_lastBlock = 0;
     bool m_loading = false;
     QTimer m_slices;
 };

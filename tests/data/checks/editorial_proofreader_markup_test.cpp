@@ -118,6 +118,97 @@ TEST(EditorialProofreaderMarkupTest, ParagraphFindingsAreNarrowedToTheirText)
     EXPECT_EQ(paragraph->matchedText, words.join(QLatin1Char(' ')));
 }
 
+// A slip planted right beside each construct the stored text format writes:
+// the slip is found and its suggestion mends exactly it, while no finding
+// touches the construct (or a word that runs on through a character
+// reference, which is only a piece of the word read).
+struct PlantedCase
+{
+    const char *name;
+    const char *language;
+    const char *text;
+    std::vector<const char *> untouched;
+    const char *ruleCode;
+    const char *matched;
+    // The text with the slip's first suggestion applied.
+    const char *mended;
+};
+
+const std::vector<PlantedCase> plantedCases = {
+    {"space at a line's start after a picture", "ru", "![Карта](zembra-image:1)\n\n&#32;Вообщем, да.",
+     {"![Карта](zembra-image:1)", "&#32;"}, "known_typo", "Вообщем", "![Карта](zembra-image:1)\n\n&#32;В общем, да."},
+    {"space at a line's end", "en", "It ended...&#32;\nNext line.", {"&#32;"}, "ascii_ellipsis", "...",
+     "It ended…&#32;\nNext line."},
+    {"hexadecimal and named references", "en", "A&#x2014;teh &amp; more.", {"&#x2014;", "&amp;"}, "known_typo",
+     "teh", "A&#x2014;the &amp; more."},
+    {"letters written as references", "en", "**Hi!**&#88;teh, teh&#120;**!hi** and teh.", {"&#88;teh", "teh&#120;"},
+     "known_typo", "teh", "**Hi!**&#88;teh, teh&#120;**!hi** and the."},
+    {"backslash escapes", "en", "Say \\[teh\\] now \\*twice\\*.", {"\\[", "\\]", "\\*"}, "known_typo", "teh",
+     "Say \\[the\\] now \\*twice\\*."},
+    {"escaped bare address", "en", "See  https\\://example.com/a,b,c now.", {"https\\://example.com/a,b,c"},
+     "repeated_spaces", "  ", "See https\\://example.com/a,b,c now."},
+    {"link", "ru", "[Глава](chapter:2 \"Вторая,третья\"),далее.", {"[", "](chapter:2 \"Вторая,третья\")"},
+     "missing_space_after_punctuation", ",", "[Глава](chapter:2 \"Вторая,третья\"), далее."},
+    {"picture with its caption", "en", "![Old map,north](zembra-image:4 \"Caption,here\")\n\nTeh end.",
+     {"![Old map,north](zembra-image:4 \"Caption,here\")"}, "known_typo", "Teh",
+     "![Old map,north](zembra-image:4 \"Caption,here\")\n\nThe end."},
+    {"table", "ru", "| Имя | Город |\n| --- | --- |\n| Вообщем | Тверь<br>врядли \\| да |",
+     {"| --- | --- |", "<br>", "\\|"}, "known_typo", "врядли",
+     "| Имя | Город |\n| --- | --- |\n| Вообщем | Тверь<br>вряд ли \\| да |"},
+    {"callout", "ru", "> [!IMPORTANT]\n> Вообщем, да.", {"> [!IMPORTANT]", "> "}, "known_typo", "Вообщем",
+     "> [!IMPORTANT]\n> В общем, да."},
+    {"alignment marker", "en", "<!-- zembra-align:center -->Teh end.", {"<!-- zembra-align:center -->"},
+     "known_typo", "Teh", "<!-- zembra-align:center -->The end."},
+    {"colour and highlight markers", "en",
+     "<!-- zembra-background:#ffee00 --><!-- zembra-color:#aa0000 -->Hello<!-- /zembra-color --> ,world<!-- /zembra-background -->",
+     {"<!-- zembra-background:#ffee00 --><!-- zembra-color:#aa0000 -->", "<!-- /zembra-color -->",
+      "<!-- /zembra-background -->"},
+     "space_before_punctuation", " ",
+     "<!-- zembra-background:#ffee00 --><!-- zembra-color:#aa0000 -->Hello<!-- /zembra-color -->,world<!-- /zembra-background -->"},
+    {"comment over two lines", "en", "<!-- a note,\nto self -->Teh end.", {"<!-- a note,\nto self -->"},
+     "known_typo", "Teh", "<!-- a note,\nto self -->The end."},
+    {"heading and list", "en", "## Teh title\n\n- Wait...", {"## ", "- "}, "known_typo", "Teh",
+     "## The title\n\n- Wait..."},
+    {"emphasis and code", "en", "**Teh** `a ,b` end.", {"**", "`a ,b`"}, "known_typo", "Teh",
+     "**The** `a ,b` end."},
+};
+
+TEST(EditorialProofreaderMarkupTest, ASlipBesideEachConstructIsMendedAndTheConstructIsLeftAlone)
+{
+    for (const PlantedCase &c : plantedCases) {
+        SCOPED_TRACE(c.name);
+        const QString text = q(c.text);
+        const auto findings = EditorialProofreader::check(text, QString::fromLatin1(c.language));
+        for (const char *untouched : c.untouched) {
+            const QString piece = q(untouched);
+            ASSERT_GE(text.indexOf(piece), 0) << untouched;
+            for (qsizetype at = text.indexOf(piece); at >= 0; at = text.indexOf(piece, at + 1)) {
+                for (const EditorialFinding &f : findings)
+                    EXPECT_FALSE(f.offset < at + piece.size() && at < f.offset + f.length) << describe(f);
+            }
+        }
+        const auto planted = std::find_if(findings.begin(), findings.end(), [&](const EditorialFinding &f) {
+            return f.ruleCode == QLatin1String(c.ruleCode) && f.matchedText == q(c.matched);
+        });
+        ASSERT_NE(planted, findings.end());
+        ASSERT_FALSE(planted->suggestions.isEmpty());
+        QString mended = text;
+        mended.replace(planted->offset, planted->length, planted->suggestions.front());
+        EXPECT_EQ(mended.toStdString(), std::string(c.mended));
+    }
+}
+
+// What the issue showed: a line typed after a picture that begins with a
+// space is stored with the space as a reference; nothing is wrong with it.
+TEST(EditorialProofreaderMarkupTest, ASpaceWrittenAsAReferenceIsNoSlip)
+{
+    for (const char *language : {"ru", "en"}) {
+        const auto findings =
+            EditorialProofreader::check(q("![Рисунок](zembra-image:2)\n\n&#32;Конец."), QString::fromLatin1(language));
+        EXPECT_TRUE(findings.empty()) << (findings.empty() ? std::string() : describe(findings.front()));
+    }
+}
+
 struct SpanCase
 {
     const char *name;
@@ -137,6 +228,8 @@ const std::vector<SpanCase> spanCases = {
     {"table", "a | b\n--|--\nc | d\n\ne | f", {"|", "--|--", "|"}},
     {"fence", "~~~\n- not a list\n~~~\nafter", {"~~~", "~~~"}},
     {"divider", "Before\n\n* * *\n\nAfter", {"* * *"}},
+    {"character references", "&#32;A &amp; B \\&copy; `&lt;` &#x44F;&bogus &#12345678;",
+     {"&#32;", "&amp;", "\\", "`", "`", "&#x44F;"}},
 };
 
 TEST(ManuscriptMarkupTest, SpansCoverTheSyntaxOfEachConstruct)

@@ -224,7 +224,7 @@ TEST(ProofreadingMarkupTest, NoFindingInAGeneratedBookTouchesItsMarkup)
 // markup is refused and the text is left as it was.
 TEST(ProofreadingMarkupTest, ASuggestionOverMarkupIsRefused)
 {
-    const QString text = QStringLiteral("> [!IMPORTANT]\n> Keep <!-- zembra-align:right -->it.");
+    const QString text = QStringLiteral("> [!IMPORTANT]\n> Keep <!-- zembra-align:right -->it.\n\n&#32;Конец.");
     struct Case
     {
         const char *markup;
@@ -232,7 +232,7 @@ TEST(ProofreadingMarkupTest, ASuggestionOverMarkupIsRefused)
         QString replacement;
     };
     for (const Case &c : {Case{"[!IMPORTANT]", 1, QStringLiteral("! ")}, Case{"zembra-align:right", 12, QStringLiteral(": ")},
-                          Case{"> Keep", 0, QString()}}) {
+                          Case{"> Keep", 0, QString()}, Case{"&#32;", 4, QStringLiteral("; ")}}) {
         SCOPED_TRACE(c.markup);
         ManuscriptIssue issue;
         issue.versionId = 3;

@@ -46,8 +46,12 @@ TEST(UnsavedChangesCheckTest, Choices)
             editor.contentController().setText(QStringLiteral("typed"));
 
         int asked = 0;
+        // The autosave comes due while the question is open: it saves nothing.
+        int autosavesWhileAsked = -1;
         auto ask = [&, choice = c.choice]() -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
             ++asked;
+            timer->fire();
+            autosavesWhileAsked = autosaves;
             co_return choice;
         };
         auto save = [&, works = c.saveSucceeds]() -> QCoro::Task<> {
@@ -57,6 +61,7 @@ TEST(UnsavedChangesCheckTest, Choices)
         };
         EXPECT_EQ(test::awaitTask(confirmLeaveUnsaved(&editor, ask, save)), c.answer) << c.name;
         EXPECT_EQ(asked, c.dirty ? 1 : 0) << c.name;
+        EXPECT_EQ(autosavesWhileAsked, c.dirty ? 0 : -1) << c.name;
         EXPECT_EQ(editor.draft().content, c.contentAfter) << c.name;
         EXPECT_EQ(timer->isActive(), c.timerAfter) << c.name;
         timer->fire();

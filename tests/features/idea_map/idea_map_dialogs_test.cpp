@@ -292,3 +292,84 @@ TEST(IdeaMapDialogsTest, EditsAcrossTheCutsOfALongParagraphKeepTheText)
     field.undo();
     EXPECT_TRUE(field.noteText() == text);
 }
+
+// An edit that joins lines keeps the breaks of every other line: the joined
+// line ends as the last line it reaches did; Enter ends a line in a line
+// feed and the rest ends as the whole line did. Undo brings back the text.
+TEST(IdeaMapDialogsTest, EditsAcrossLinesKeepTheBreaksOfTheOtherLines)
+{
+    // In the field: "one\ntwo\nthree\nfour\nfive\n\nsix", each break one
+    // position.
+    const QString text = QStringLiteral("one\r\ntwo\nthree\rfour\u2029five\r\n\nsix");
+    const auto select = [](IdeaNoteTextEdit &field, int from, int to) {
+        QTextCursor cursor = field.textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        field.setTextCursor(cursor);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(IdeaNoteTextEdit &)> edit;
+        QString expected;
+    } cases[] = {
+        {"whole lines deleted",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 4, 14);
+             QTest::keyClick(&field, Qt::Key_Delete);
+         },
+         QStringLiteral("one\r\nfour\u2029five\r\n\nsix")},
+        {"middle to middle cut",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 5, 16);
+             field.cut();
+         },
+         QStringLiteral("one\r\ntur\u2029five\r\n\nsix")},
+        {"selection deleted by the Edit menu",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 13, 19);
+             field.deleteSelection();
+         },
+         QStringLiteral("one\r\ntwo\nthreefive\r\n\nsix")},
+        {"Backspace at a line's start",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 8, 8);
+             QTest::keyClick(&field, Qt::Key_Backspace);
+         },
+         QStringLiteral("one\r\ntwothree\rfour\u2029five\r\n\nsix")},
+        {"Delete at a line's end",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 3, 3);
+             QTest::keyClick(&field, Qt::Key_Delete);
+         },
+         QStringLiteral("onetwo\nthree\rfour\u2029five\r\n\nsix")},
+        {"Enter",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 10, 10);
+             QTest::keyClick(&field, Qt::Key_Return);
+         },
+         QStringLiteral("one\r\ntwo\nth\nree\rfour\u2029five\r\n\nsix")},
+        {"Backspace after an empty line",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 25, 25);
+             QTest::keyClick(&field, Qt::Key_Backspace);
+         },
+         QStringLiteral("one\r\ntwo\nthree\rfour\u2029five\r\nsix")},
+        {"Enter over lines",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 8, 19);
+             QTest::keyClick(&field, Qt::Key_Return);
+         },
+         QStringLiteral("one\r\ntwo\n\nfive\r\n\nsix")},
+    };
+    for (const auto &[name, edit, expected] : cases) {
+        SCOPED_TRACE(name);
+        IdeaNoteTextEdit field;
+        field.setNoteText(text);
+        field.show();
+        edit(field);
+        EXPECT_EQ(field.noteText().toStdString(), expected.toStdString());
+        field.undo();
+        EXPECT_EQ(field.noteText().toStdString(), text.toStdString());
+    }
+}

@@ -438,6 +438,73 @@ TEST_F(WorkspaceWindowTest, AutosavesShowNothingAndMakeAtMostOneAutomaticBackupI
     EXPECT_EQ(storedContent(QStringLiteral("Autosave"), QStringLiteral("One")), QStringLiteral("third"));
 }
 
+// The automatic save comes due while the unsaved question is open: nothing
+// saves the draft behind the question. "Discard" leaves the section as it
+// was stored before the question; after "Cancel" the draft is saved as usual.
+TEST_F(WorkspaceWindowTest, NothingSavesTheDraftBehindTheUnsavedQuestion)
+{
+    const QString path = makeBook(QStringLiteral("Held"));
+    auto state = startState({.initialProjectPath = path});
+    EditorController &editor = state->services().editorController();
+    WorkspaceNavigationController &navigation = state->controllers().navigation();
+    ProjectSessionController &session = state->services().projectSession();
+    const qint64 first = *session.selectedNodeId();
+    const QString title = session.selectedNode()->title;
+    const QString stored = storedContent(QStringLiteral("Held"), title);
+    ASSERT_FALSE(stored.isEmpty());
+    qint64 other = 0;
+    for (const BookNode &node : session.nodes())
+        other = node.id != first && node.nodeType == BookNodeType::chapter ? node.id : other;
+    ASSERT_NE(other, 0);
+
+    const struct
+    {
+        const char *name;
+        int answer; // Discard, Cancel, Save
+        bool selectsAnother;
+    } cases[] = {
+        {"discard, then another book opens", 0, false},
+        {"discard, then another section is selected", 0, true},
+        {"cancel", 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = stored + QStringLiteral(" слово");
+        editor.contentController().setText(typed);
+        ASSERT_TRUE(autosave->isActive());
+        bool dueWhileOpen = false;
+        prompts.whileOpen = [&] {
+            dueWhileOpen = autosave->fire();
+            settle();
+        };
+        prompts.answers = {c.answer};
+        if (c.selectsAnother)
+            awaitTask(navigation.selectNode(other));
+        else
+            awaitTask(navigation.confirmLeaveUnsaved());
+        prompts.whileOpen = nullptr;
+        EXPECT_TRUE(dueWhileOpen);
+        EXPECT_EQ(storedContent(QStringLiteral("Held"), title).toStdString(), stored.toStdString());
+        if (c.selectsAnother) {
+            EXPECT_EQ(session.selectedNodeId(), other);
+            awaitTask(navigation.selectNode(first));
+            ASSERT_EQ(session.selectedNodeId(), first);
+        }
+        if (c.answer == 0) {
+            EXPECT_EQ(editor.draft().content.toStdString(), stored.toStdString());
+            EXPECT_TRUE(editor.isSaved());
+            EXPECT_FALSE(autosave->isActive());
+        } else {
+            // Held, not dropped: the draft is saved once the question is gone.
+            EXPECT_EQ(editor.draft().content.toStdString(), typed.toStdString());
+            ASSERT_TRUE(autosave->fire());
+            ASSERT_TRUE(waitUntil([&] { return editor.isSaved(); }));
+            EXPECT_EQ(storedContent(QStringLiteral("Held"), title).toStdString(), typed.toStdString());
+        }
+    }
+    EXPECT_EQ(prompts.asked.count(QStringLiteral("Unsaved changes")), 3);
+}
+
 TEST_F(WorkspaceWindowTest, SaveFeedbackNamesTheOutcomeInTheInterfaceLanguage)
 {
     const QString path = makeBook(QStringLiteral("Feedback"));
