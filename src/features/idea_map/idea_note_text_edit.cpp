@@ -4,12 +4,14 @@
 #include "data/util/file_bytes.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -361,7 +363,24 @@ void IdeaNoteTextEdit::inputMethodEvent(QInputMethodEvent *event)
 void IdeaNoteTextEdit::contextMenuEvent(QContextMenuEvent *event)
 {
     finishLoading();
-    QPlainTextEdit::contextMenuEvent(event);
+    const std::unique_ptr<QMenu> menu(createEditMenu(event->pos()));
+    menu->exec(event->globalPos());
+}
+
+QMenu *IdeaNoteTextEdit::createEditMenu(const QPoint &position)
+{
+    QMenu *menu = createStandardContextMenu(position);
+    for (QAction *action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name != QLatin1String("edit-cut") && name != QLatin1String("edit-delete"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        if (name == QLatin1String("edit-cut"))
+            connect(action, &QAction::triggered, this, &IdeaNoteTextEdit::cut);
+        else
+            connect(action, &QAction::triggered, this, &IdeaNoteTextEdit::deleteSelection);
+    }
+    return menu;
 }
 
 void IdeaNoteTextEdit::selectAll()

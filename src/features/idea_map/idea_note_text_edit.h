@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 
+class QMenu;
 class QMimeData;
 
 namespace zembra {
@@ -74,6 +75,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    // The field's context menu, its Cut and Delete going through the slots
+    // above.
+    QMenu *createEditMenu(const QPoint &position);
 
 private:
     // Converts the text from m_next on, up to about `budget` characters, and

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace zembra;
 
@@ -293,6 +295,24 @@ TEST(IdeaMapDialogsTest, EditsAcrossTheCutsOfALongParagraphKeepTheText)
     EXPECT_TRUE(field.noteText() == text);
 }
 
+namespace {
+
+struct MenuField : IdeaNoteTextEdit
+{
+    using IdeaNoteTextEdit::createEditMenu;
+};
+
+// Chooses the entry of the field's context menu with that name.
+void triggerMenuEntry(IdeaNoteTextEdit &field, const char *name)
+{
+    const std::unique_ptr<QMenu> menu(static_cast<MenuField &>(field).createEditMenu(QPoint(1, 1)));
+    QAction *entry = menu->findChild<QAction *>(QString::fromLatin1(name));
+    ASSERT_TRUE(entry && entry->isEnabled()) << name;
+    entry->trigger();
+}
+
+} // namespace
+
 // An edit that joins lines keeps the breaks of every other line: the joined
 // line ends as the last line it reaches did; Enter ends a line in a line
 // feed and the rest ends as the whole line did. Undo brings back the text.
@@ -349,6 +369,18 @@ TEST(IdeaMapDialogsTest, EditsAcrossLinesKeepTheBreaksOfTheOtherLines)
              QTest::keyClick(&field, Qt::Key_Return);
          },
          QStringLiteral("one\r\ntwo\nth\nree\rfour\u2029five\r\n\nsix")},
+        {"Delete of the context menu",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 4, 14);
+             triggerMenuEntry(field, "edit-delete");
+         },
+         QStringLiteral("one\r\nfour\u2029five\r\n\nsix")},
+        {"Cut of the context menu",
+         [&](IdeaNoteTextEdit &field) {
+             select(field, 4, 14);
+             triggerMenuEntry(field, "edit-cut");
+         },
+         QStringLiteral("one\r\nfour\u2029five\r\n\nsix")},
         {"Backspace after an empty line",
          [&](IdeaNoteTextEdit &field) {
              select(field, 25, 25);
@@ -364,7 +396,7 @@ TEST(IdeaMapDialogsTest, EditsAcrossLinesKeepTheBreaksOfTheOtherLines)
     };
     for (const auto &[name, edit, expected] : cases) {
         SCOPED_TRACE(name);
-        IdeaNoteTextEdit field;
+        MenuField field;
         field.setNoteText(text);
         field.show();
         edit(field);
