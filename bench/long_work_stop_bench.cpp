@@ -1,7 +1,7 @@
 // Long work and the end of the program.
 //
-// BM_ImportDocxBranch: a DOCX of a generated book (120,000 words, about 3 MB)
-// added to an open book as a branch through the structure's import command,
+// BM_ImportDocxBranch: a DOCX of the generated 500,000-word book added to an
+// open book as a branch through the structure's import command,
 // as the tree's button starts it. Measures the longest gap between ticks of a
 // 1 ms timer on the interface thread meanwhile (the document is read on a
 // pool thread; the branch is written on the interface thread), and the time
@@ -19,6 +19,7 @@
 #include "data/exchange/manuscript_exchange.h"
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/project_database.h"
+#include "data/util/enum_names.h"
 #include "features/editor/editor_controller.h"
 #include "features/structure/book_structure_commands.h"
 #include "features/structure/scripted_structure_prompts.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -56,20 +58,19 @@ public:
     QString last;
 };
 
-// A DOCX of a generated book of 120,000 words, made once.
+bench::GeneratedProject &longBook()
+{
+    static bench::GeneratedProject instance;
+    return instance;
+}
+
+// A DOCX of the generated 500,000-word book, made once.
 const QString &docxFile()
 {
     static QTemporaryDir dir;
     static const QString path = [] {
-        bench::BookOptions options;
-        options.chapters = 12;
-        options.scenesPerChapter = 8;
-        options.totalWords = 120'000;
-        const QString source = dir.filePath(QStringLiteral("source.zembra"));
-        ProjectDatabase db(source);
-        bench::generateBook(db, options);
-        const ManuscriptDocument document = ManuscriptExchange::fromProject(db, source, std::nullopt);
-        db.close();
+        ProjectDatabase &db = *longBook().db;
+        const ManuscriptDocument document = ManuscriptExchange::fromProject(db, db.path(), std::nullopt);
         const QString made = dir.filePath(QStringLiteral("book.docx"));
         QFile file(made);
         if (file.open(QIODevice::WriteOnly))
@@ -118,12 +119,6 @@ void BM_ImportDocxBranch(benchmark::State &state)
     state.counters["docx_MB"] = double(QFileInfo(docx).size()) / (1024 * 1024);
 }
 
-bench::GeneratedProject &longBook()
-{
-    static bench::GeneratedProject instance;
-    return instance;
-}
-
 void BM_StopDuringExport(benchmark::State &state)
 {
     const auto format = ManuscriptExportFormat(state.range(0));
@@ -155,7 +150,8 @@ void BM_StopDuringExport(benchmark::State &state)
             stopBackgroundJobs();
         } else {
             gate.reset();
-            heldAndEnded = test::waitUntil([&] { return ended; }, 600000) && heldAndEnded;
+            heldAndEnded = test::waitUntil([&] { return ended; }, 600000) && heldAndEnded
+                           && QFileInfo::exists(target + QLatin1Char('.') + enumName(format));
         }
         seconds = std::max(seconds, double(timer.nsecsElapsed()) / 1e9);
         test::waitUntil([&] { return ended; }, 60000);
