@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <qcoro/qcoronetworkreply.h>
 
-#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -62,8 +61,8 @@ QCoro::Task<BoundedFetchResult> fetchBounded(QNetworkReply *startedReply, Bounde
     // The network thread reads ahead only while the reply holds less than
     // this: once past the limit it stops taking bytes from the socket, so a
     // server that sends faster than the refusal below comes finds the
-    // connection full, and the process holds the limit and about one read
-    // more, whatever the framing and the speed. Unbounded, the reply would
+    // connection full, and the process holds the limit and a little more,
+    // whatever the framing and the speed. Unbounded, the reply would
     // take in all the network thread posts before it even tells that it has
     // read something, and the refusal would come after the whole answer.
     raw->setReadBufferSize(limits.maxBytes + kReadAhead);
