@@ -11,11 +11,16 @@
 
 namespace zembra {
 
-// One gate at a time; it opens when it goes.
+// One gate at a time; it opens when it goes, and when all background jobs
+// are stopped (the program ends), so that none waits there for ever.
 class BackgroundJobGate
 {
 public:
     BackgroundJobGate();
+    // A gate further in: the jobs started while it is closed wait at the
+    // first share of their work they tell at or past atShare (0 to 1)
+    // instead, for tests of what happens inside long work.
+    explicit BackgroundJobGate(double atShare);
     ~BackgroundJobGate();
     BackgroundJobGate(const BackgroundJobGate &) = delete;
     BackgroundJobGate &operator=(const BackgroundJobGate &) = delete;

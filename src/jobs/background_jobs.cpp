@@ -28,6 +28,9 @@ struct BackgroundJobGate::State
     std::condition_variable opened;
     bool open = false;
     int waiting = 0;
+    // Where the jobs wait: before their work begins (negative), or at the
+    // first share they tell at or past this one.
+    double atShare = -1;
 };
 
 namespace {
@@ -67,21 +70,35 @@ BackgroundJobGate::BackgroundJobGate() : _state(std::make_shared<State>())
     closedGate = _state;
 }
 
+BackgroundJobGate::BackgroundJobGate(double atShare) : BackgroundJobGate()
+{
+    _state->atShare = atShare;
+}
+
 BackgroundJobGate::~BackgroundJobGate()
 {
     open();
 }
 
-void BackgroundJobGate::open()
+namespace {
+
+void openGate(const std::shared_ptr<BackgroundJobGate::State> &state)
 {
     {
         const std::lock_guard lock(gateMutex);
-        if (closedGate == _state)
+        if (closedGate == state)
             closedGate.reset();
     }
-    const std::lock_guard lock(_state->mutex);
-    _state->open = true;
-    _state->opened.notify_all();
+    const std::lock_guard lock(state->mutex);
+    state->open = true;
+    state->opened.notify_all();
+}
+
+} // namespace
+
+void BackgroundJobGate::open()
+{
+    openGate(_state);
 }
 
 int BackgroundJobGate::waiting() const
@@ -202,10 +219,21 @@ bool JobTicket::stopAsked() const
 WorkProgress JobTicket::progressOf(const std::shared_ptr<JobTicket> &ticket)
 {
     // Every job asks for its progress on its pool thread before its work
-    // begins: the place where the test's gate closed at its start holds it.
-    passJobGate(ticket->gate);
-    return WorkProgress([ticket](double share) { ticket->permille.store(int(share * 1000)); },
-                        [ticket]() { return ticket->stopAsked(); });
+    // begins: the place where the test's gate closed at its start holds it,
+    // unless that gate stands further in, at a share of the work.
+    std::shared_ptr<BackgroundJobGate::State> inside;
+    if (ticket->gate && ticket->gate->atShare >= 0)
+        inside = ticket->gate;
+    else
+        passJobGate(ticket->gate);
+    auto passed = std::make_shared<std::atomic<bool>>(false);
+    return WorkProgress(
+        [ticket, inside, passed](double share) {
+            ticket->permille.store(int(share * 1000));
+            if (inside && share >= inside->atShare && !passed->exchange(true))
+                passJobGate(inside);
+        },
+        [ticket]() { return ticket->stopAsked(); });
 }
 
 } // namespace detail
@@ -217,6 +245,9 @@ void stopBackgroundJobs()
         return;
     detail::stoppingAll.store(true);
     detail::stopsOfAll.fetch_add(1);
+    // A job held at a test's gate could never end otherwise.
+    if (const std::shared_ptr<BackgroundJobGate::State> gate = currentGate())
+        openGate(gate);
     do {
         // Waiting for the jobs also ends the pool's threads, and with them
         // what each kept of the fonts it used.

@@ -1,6 +1,7 @@
 // The real window in a process of its own, ended by SIGTERM while it works:
 // while the full-book preview of a long book lays out its pages, while a PDF
-// export runs, and with the continuous editor open after typing in two of its
+// export runs, while a DOCX or EPUB export is held halfway through its
+// sections, and with the continuous editor open after typing in two of its
 // sections. Each time the program saves, ends with status 0, and leaves
 // nothing running that reaches the application once it has gone: no crash,
 // no sanitizer report, no warning of the font database. The child ends as the
@@ -22,6 +23,7 @@
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/workspace_window_state.h"
 #include "features/workspace/zembra_home.h"
+#include "jobs/background_job_gate.h"
 #include "session/command_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
@@ -38,6 +40,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <SQLiteCpp/Database.h>
@@ -46,6 +49,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 using namespace zembra;
 
@@ -54,6 +58,8 @@ namespace {
 const QString workingRole = QStringLiteral("work-until-terminated");
 const QString previewMode = QStringLiteral("preview");
 const QString exportMode = QStringLiteral("export");
+const QString docxMode = QStringLiteral("export-docx");
+const QString epubMode = QStringLiteral("export-epub");
 const QString continuousMode = QStringLiteral("continuous");
 
 // Typed into the two scenes of the continuous editor.
@@ -94,6 +100,10 @@ public:
             state.commands().run(QString::fromLatin1(command_ids::showFullBookPreview));
         } else if (_mode == exportMode) {
             state.commands().run(QString::fromLatin1(command_ids::exportPdf));
+        } else if (_mode == docxMode) {
+            state.commands().run(QString::fromLatin1(command_ids::exportDocx));
+        } else if (_mode == epubMode) {
+            state.commands().run(QString::fromLatin1(command_ids::exportEpub));
         } else {
             state.run(state.controllers().companions().showContinuousEditor(_argument.toLongLong()));
         }
@@ -109,7 +119,8 @@ public:
             return preview && preview->title() != QStringLiteral("Full book preview")
                    && (preview->loading() || preview->completing());
         }
-        if (_mode == exportMode) {
+        if (_mode == exportMode || _mode == docxMode || _mode == epubMode) {
+            const bool held = _mode != exportMode;
             if (modal && modal->objectName() == QStringLiteral("manuscriptCheckDialog")) {
                 clickButton(modal, QStringLiteral("checkDialogContinue"));
                 return false;
@@ -119,10 +130,16 @@ public:
                 return false;
             }
             if (auto *panel = qobject_cast<QFileDialog *>(modal)) {
+                // The export's job, started next, waits halfway through the
+                // book's sections (the reading is its first fifth).
+                if (held && !_gate)
+                    _gate.emplace(0.5);
                 panel->selectFile(_argument);
                 static_cast<QDialog *>(panel)->accept(); // the panel's own accept, as its Save button
                 return false;
             }
+            if (held)
+                return _gate && _gate->waiting() == 1;
             // The book is read (a fifth of the bar) and the PDF is being
             // laid out.
             auto *bar = _window->findChild<QProgressBar *>(QStringLiteral("WorkspaceBusyIndicator"));
@@ -152,6 +169,7 @@ private:
     ZembraHome *_home;
     QString _mode;
     QString _argument;
+    std::optional<BackgroundJobGate> _gate;
 };
 
 // The child: the host window with the App and the termination signals as the
@@ -179,6 +197,12 @@ int workUntilTerminated(const QStringList &arguments)
     if (!opened)
         return 5;
 
+    // The font database takes faces on the interface thread only (a layout
+    // on a pool thread finds them there): a change anywhere else is a fault.
+    QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [] {
+        if (QThread::currentThread() != qApp->thread())
+            std::fprintf(stderr, "font database changed off the interface thread\n");
+    });
     Driver driver(window, home, arguments[3], arguments[4]);
     QTimer ticks;
     ticks.setInterval(20);
@@ -251,7 +275,7 @@ Ending terminateWhileWorking(const QString &folder, const QString &book, const Q
 QStringList faultsIn(const QString &errors)
 {
     QStringList faults;
-    for (const char *sign : {"QFontDatabase", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
+    for (const char *sign : {"QFontDatabase", "font database changed", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
                              "runtime error:", "qFatal", "Segmentation fault"}) {
         if (errors.contains(QLatin1String(sign)))
             faults << QString::fromLatin1(sign);
@@ -348,6 +372,24 @@ TEST_F(TerminationDuringWork, SigtermWhileAPdfExportRunsEndsTheProgramCleanlyAnd
             ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
             EXPECT_TRUE(pdf.readAll().trimmed().endsWith("%%EOF"));
         }
+    }
+}
+
+TEST_F(TerminationDuringWork, SigtermWhileADocxOrEpubExportBuildsItsSectionsStopsTheBuildAndWritesNothing)
+{
+    ASSERT_TRUE(registered);
+    for (const auto &[mode, name] : {std::pair{docxMode, QStringLiteral("long.docx")},
+                                     std::pair{epubMode, QStringLiteral("long.epub")}}) {
+        SCOPED_TRACE(qPrintable(mode));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exports")));
+        // The signal comes while the job is held halfway through the
+        // sections: the build stops at the next one, so no file is written.
+        expectCleanEnd(terminateWhileWorking(dir.path(), longBook(), mode, dir.filePath(QStringLiteral("exports/")) + name));
+        EXPECT_EQ(integrityOf(longBook()), QStringLiteral("ok"));
+        const QDir exports(dir.filePath(QStringLiteral("exports")));
+        EXPECT_EQ(exports.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 }
 

@@ -131,9 +131,14 @@ struct ParagraphOptions
 class WordDocumentWriter
 {
 public:
+    // The progress's stop is looked at before each section.
     WordDocumentWriter(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
-                       const ExportImageSet &images, QByteArray *out)
-        : m_document(document), m_settings(wordSettings(manuscriptTemplate)), m_images(images), m_xml(out)
+                       const ExportImageSet &images, QByteArray *out, const WorkProgress &progress)
+        : m_document(document)
+        , m_settings(wordSettings(manuscriptTemplate))
+        , m_images(images)
+        , m_xml(out)
+        , m_progress(progress)
     {
     }
 
@@ -161,7 +166,9 @@ public:
                 writeParagraph(QString(), {.pageBreakBefore = true});
         }
 
-        for (const ManuscriptSection &section : sections) {
+        for (size_t index = 0; index < sections.size(); ++index) {
+            m_progress.step(qint64(index), qint64(sections.size()));
+            const ManuscriptSection &section = sections[index];
             if (section.includeTitle) {
                 writeParagraph(section.title, {.style = headingStyle(section.titleLevel()),
                                                .pageBreakBefore = section.startsOnNewPage});
@@ -491,6 +498,7 @@ private:
     const WordTemplateSettings &m_settings;
     const ExportImageSet &m_images;
     XmlBuilder m_xml;
+    WorkProgress m_progress;
     LinkRelationships m_links;
     int m_counter = 1;
     // The body's last element so far is a table.
@@ -658,7 +666,8 @@ QByteArray stylesXml(ManuscriptTemplate manuscriptTemplate)
 
 } // namespace
 
-QByteArray ManuscriptExchange::exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate)
+QByteArray ManuscriptExchange::exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
+                                          const WorkProgress &progress)
 {
     const ExportImageSet images(document);
 
@@ -675,7 +684,9 @@ QByteArray ManuscriptExchange::exportDocx(const ManuscriptDocument &document, Ma
 
     QByteArray body;
     body.reserve(textSize * 3 + 4096);
-    WordDocumentWriter writer(document, manuscriptTemplate, images, &body);
+    // The sections take most of the time, the compression of the archive the rest.
+    constexpr double written = 0.8;
+    WordDocumentWriter writer(document, manuscriptTemplate, images, &body, progress.part(0, written));
     writer.write();
 
     ZipArchiveWriter archive(imageSize + body.size() / 2 + 65536);
@@ -687,7 +698,7 @@ QByteArray ManuscriptExchange::exportDocx(const ManuscriptDocument &document, Ma
     for (const ExportImage &image : images.list())
         archive.add(QStringLiteral("word/media/image-%1.").arg(image.id) + image.extension, image.data,
                     ZipArchiveWriter::Compression::stored);
-    return archive.finish();
+    return archive.finish(progress.part(written, 1));
 }
 
 } // namespace zembra

@@ -234,8 +234,10 @@ QByteArray navigationXml(const ManuscriptDocument &document)
 class BookWriter
 {
 public:
-    BookWriter(const ManuscriptDocument &document, const ExportImageSet &images, QByteArray *out)
-        : m_document(document), m_images(images), m_xml(out)
+    // The progress's stop is looked at before each section.
+    BookWriter(const ManuscriptDocument &document, const ExportImageSet &images, QByteArray *out,
+               const WorkProgress &progress)
+        : m_document(document), m_images(images), m_xml(out), m_progress(progress)
     {
     }
 
@@ -262,6 +264,7 @@ public:
             }
         }
         for (size_t index = 0; index < m_document.sections.size(); ++index) {
+            m_progress.step(qint64(index), qint64(m_document.sections.size()));
             const ManuscriptSection &section = m_document.sections[index];
             m_xml.start(QStringLiteral("section"));
             m_xml.attribute(QStringLiteral("id"), QStringLiteral("section-%1").arg(index));
@@ -478,12 +481,13 @@ private:
     const ManuscriptDocument &m_document;
     const ExportImageSet &m_images;
     XmlBuilder m_xml;
+    WorkProgress m_progress;
 };
 
 } // namespace
 
 QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
-                                          std::optional<qint64> modifiedAt)
+                                          std::optional<qint64> modifiedAt, const WorkProgress &progress)
 {
     const QDateTime modified =
         modifiedAt ? QDateTime::fromMSecsSinceEpoch(*modifiedAt, Qt::UTC) : QDateTime::currentDateTimeUtc();
@@ -499,7 +503,9 @@ QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, Ma
 
     QByteArray book;
     book.reserve(textSize * 2 + 4096);
-    BookWriter(document, images, &book).write();
+    // The sections take most of the time, the compression of the archive the rest.
+    constexpr double written = 0.8;
+    BookWriter(document, images, &book, progress.part(0, written)).write();
 
     ZipArchiveWriter archive(imageSize + book.size() / 2 + 65536);
     archive.add(QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip"),
@@ -512,7 +518,7 @@ QByteArray ManuscriptExchange::exportEpub(const ManuscriptDocument &document, Ma
                 QByteArray(kStyleSheets[std::clamp(int(manuscriptTemplate), 0, 2)]));
     for (const ExportImage &entry : images.list())
         archive.add(QStringLiteral("OEBPS/") + imageHref(entry), entry.data, ZipArchiveWriter::Compression::stored);
-    return archive.finish();
+    return archive.finish(progress.part(written, 1));
 }
 
 } // namespace zembra

@@ -26,12 +26,16 @@ public:
     static ManuscriptDocument fromProject(ProjectManuscriptRepository &database, const QString &projectPath,
                                           std::optional<qint64> rootNodeId, const WorkProgress &progress = {});
 
-    static QByteArray exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate);
+    // The progress's stop is looked at before each section and while the
+    // archive is compressed.
+    static QByteArray exportDocx(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
+                                 const WorkProgress &progress = {});
     // The package's modification time (dcterms:modified) is the time of the
     // export, in UTC to the second; `modifiedAt` (milliseconds since the
-    // epoch) fixes it instead.
+    // epoch) fixes it instead. The progress's stop is looked at as in
+    // exportDocx.
     static QByteArray exportEpub(const ManuscriptDocument &document, ManuscriptTemplate manuscriptTemplate,
-                                 std::optional<qint64> modifiedAt = std::nullopt);
+                                 std::optional<qint64> modifiedAt = std::nullopt, const WorkProgress &progress = {});
     // The four Noto Sans faces set the text; the symbol face draws the
     // characters they lack (list bullets among them) and is embedded with them.
     // The pages are laid out on `threadCount` threads (0: as many as the

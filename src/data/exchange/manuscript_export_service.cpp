@@ -67,10 +67,10 @@ QString ManuscriptExportService::exportPublication(const QString &path, Manuscri
         break;
     }
     case ManuscriptExportFormat::epub:
-        bytes = ManuscriptExchange::exportEpub(document, manuscriptTemplate);
+        bytes = ManuscriptExchange::exportEpub(document, manuscriptTemplate, std::nullopt, progress.part(read, built));
         break;
     case ManuscriptExportFormat::docx:
-        bytes = ManuscriptExchange::exportDocx(document, manuscriptTemplate);
+        bytes = ManuscriptExchange::exportDocx(document, manuscriptTemplate, progress.part(read, built));
         break;
     }
     progress.step(qint64(built * 100), 100);

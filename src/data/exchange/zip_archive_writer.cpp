@@ -179,13 +179,58 @@ void ZipArchiveWriter::add(const QString &name, const QByteArray &bytes, Compres
         fail("entry", zip_get_error(zip));
 }
 
-QByteArray ZipArchiveWriter::finish()
+namespace {
+
+// What libzip's callbacks share while it writes the archive: they come from
+// C code, so a stop is noted here and thrown once zip_close has returned.
+struct CloseWatch
+{
+    const WorkProgress &progress;
+    bool stopped = false;
+
+    static void report(zip_t *, double share, void *state)
+    {
+        auto *watch = static_cast<CloseWatch *>(state);
+        try {
+            watch->progress.step(qint64(share * 1000), 1000);
+        } catch (const WorkStopped &) {
+            watch->stopped = true;
+        }
+    }
+    // Asked after every few kilobytes written.
+    static int cancel(zip_t *, void *state)
+    {
+        auto *watch = static_cast<CloseWatch *>(state);
+        if (!watch->stopped) {
+            try {
+                watch->progress.throwIfStopped();
+            } catch (const WorkStopped &) {
+                watch->stopped = true;
+            }
+        }
+        return watch->stopped ? 1 : 0;
+    }
+};
+
+} // namespace
+
+QByteArray ZipArchiveWriter::finish(const WorkProgress &progress)
 {
     zip_t *zip = m_archive->zip;
     if (!zip)
         throw StateError(QStringLiteral("The archive was already written."));
-    if (zip_close(zip) < 0)
+    CloseWatch watch{progress};
+    zip_register_progress_callback_with_state(zip, 0.01, &CloseWatch::report, nullptr, &watch);
+    zip_register_cancel_callback_with_state(zip, &CloseWatch::cancel, nullptr, &watch);
+    const int closed = zip_close(zip);
+    if (closed < 0) {
+        // The archive stays open and is discarded with the writer.
+        zip_register_progress_callback_with_state(zip, 0, nullptr, nullptr, nullptr);
+        zip_register_cancel_callback_with_state(zip, nullptr, nullptr, nullptr);
+        if (watch.stopped)
+            throw WorkStopped();
         fail("close", zip_get_error(zip));
+    }
     m_archive->zip = nullptr;
     m_entries.clear();
 

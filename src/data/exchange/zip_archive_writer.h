@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/util/work_progress.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -29,7 +31,9 @@ public:
     void add(const QString &name, const QByteArray &bytes, Compression compression = Compression::deflate);
 
     // Writes the archive and answers its bytes; the writer is spent afterwards.
-    QByteArray finish();
+    // The compression reports to the progress and looks at its stop as it
+    // goes (throwing WorkStopped), since a long book's text is one entry.
+    QByteArray finish(const WorkProgress &progress = {});
 
 private:
     struct Archive;

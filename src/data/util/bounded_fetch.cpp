@@ -22,13 +22,18 @@ struct ReplyDeleter
     }
 };
 
-// Aborting finishes the reply at once, which resumes the waiting call and ends
-// its frame; queued through the event loop, that never happens inside a
-// handler of an object the frame owns.
+// Aborting finishes the reply at once, which resumes the waiting call;
+// queued through the event loop, that never happens inside a handler of an
+// object the frame owns.
 void abortLater(QNetworkReply *reply)
 {
     QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
+
+// How far past the limit the network thread may read: it hands the reply
+// whole pieces of what it read while they fit under the bound, so the bound
+// lies a few pieces past the limit for the reply to pass it at all.
+constexpr qint64 kReadAhead = 2 * 1024 * 1024;
 
 // Resumes the waiting call from the event loop. A reply announces its end
 // from inside its own code (abort() emits finished before it returns), and a
@@ -53,6 +58,20 @@ QCoro::Task<BoundedFetchResult> fetchBounded(QNetworkReply *startedReply, Bounde
 {
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(startedReply);
     QNetworkReply *const raw = reply.get();
+    // The network thread reads ahead only while the reply holds less than
+    // this: once past the limit it stops taking bytes from the socket, so a
+    // server that sends faster than the refusal below comes finds the
+    // connection full, and the process holds the limit and a little more,
+    // whatever the framing and the speed. Unbounded, the reply would
+    // take in all the network thread posts before it even tells that it has
+    // read something, and the refusal would come after the whole answer.
+    raw->setReadBufferSize(limits.maxBytes + kReadAhead);
+    // The bound reaches the network thread only once the request has gone
+    // there, which may be after it was set above: it is told again as the
+    // request goes out, before an answer can come.
+    const auto tellBound = [raw] { raw->setReadBufferSize(raw->readBufferSize()); };
+    QObject::connect(raw, &QNetworkReply::socketStartedConnecting, raw, tellBound);
+    QObject::connect(raw, &QNetworkReply::requestSent, raw, tellBound);
     bool timedOut = false;
     bool tooLarge = false;
     const auto refuseWhenTooLarge = [raw, &tooLarge, maxBytes = limits.maxBytes](qint64 size) {

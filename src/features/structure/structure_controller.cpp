@@ -11,6 +11,7 @@
 #include "features/structure/book_structure_commands.h"
 #include "features/structure/manuscript_subtree_import_service.h"
 #include "features/structure/structure_prompts.h"
+#include "jobs/background_jobs.h"
 #include "session/command_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
@@ -254,16 +255,28 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
     if (!path || !self)
         co_return;
     const std::shared_ptr<ProjectStructureRepository> project = _services.session.repository<ProjectStructureRepository>();
-    ManuscriptDocument document;
-    try {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw StateError(file.errorString());
-        document = ManuscriptExchange::importBytes(file.readAll(), QFileInfo(*path).fileName());
-    } catch (...) {
-        _window.showMessage(UiText("Chapter could not be read: ") + currentErrorText());
+    // Reading a long document takes seconds: it is read on a pool thread, and
+    // what it gives is dropped when another book is open by then. The branch
+    // is written here, on the interface thread's connection.
+    auto read = [file = *path]() {
+        QFile input(file);
+        if (!input.open(QIODevice::ReadOnly))
+            throw StateError(input.errorString());
+        return ManuscriptExchange::importBytes(input.readAll(), QFileInfo(file).fileName());
+    };
+    ProjectSessionController &session = _services.session;
+    std::function<bool()> current = [&session, project] { return session.isCurrentProject(project); };
+    BackgroundJobResult<ManuscriptDocument> readDocument =
+        co_await _services.jobs.compute(std::move(read), std::move(current));
+    if (!self)
+        co_return;
+    if (readDocument.status == BackgroundJobStatus::failed) {
+        _window.showMessage(UiText("Chapter could not be read: ") + readDocument.error);
         co_return;
     }
+    if (readDocument.status != BackgroundJobStatus::finished || !_services.session.isCurrentProject(project))
+        co_return;
+    const ManuscriptDocument document = std::move(*readDocument.value);
     const std::optional<BookNode> selected = _services.session.selectedNode();
     const std::optional<StructureImportPlacement> placement =
         co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);

@@ -18,6 +18,7 @@ namespace zembra {
 
 class CommandRegistry;
 
+class BackgroundJobs;
 class BookStructureCommands;
 class EditorController;
 class FilePanels;
@@ -61,6 +62,8 @@ public:
         ProjectSessionController &session;
         BookStructureCommands &commands;
         EditorController &editor;
+        // Where the import reads its document.
+        BackgroundJobs &jobs;
     };
     struct Prompts
     {

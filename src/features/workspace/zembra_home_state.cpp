@@ -176,7 +176,7 @@ void ZembraHomeState::createServices()
         _environment.settingsPrompts, *_context);
     _controllers._structure = std::make_unique<StructureController>(
         StructureController::Services{_services->projectSession(), _services->structureCommands(),
-                                      _services->editorController()},
+                                      _services->editorController(), _services->backgroundJobs()},
         StructureController::Prompts{_environment.structurePrompts, _environment.prompts, _environment.filePanels},
         *_context);
     connect(_controllers._structure.get(), &StructureController::changed, this, &ZembraHomeState::changed);

@@ -9,6 +9,8 @@
 #include "features/structure/book_structure_commands.h"
 #include "features/structure/structure_controller.h"
 #include "features/structure/structure_tree_model.h"
+#include "jobs/background_job_gate.h"
+#include "jobs/background_jobs.h"
 #include "session/workspace_navigation_commands.h"
 #include "support/fake_platform.h"
 #include "support/source_path.h"
@@ -73,8 +75,8 @@ class StructureControllerTest : public ControllerTest
 {
 protected:
     StructureControllerTest()
-        : controller({session(), services.structureCommands(), editor()}, {&structurePrompts, &choices, &panels},
-                     window)
+        : controller({session(), services.structureCommands(), editor(), services.backgroundJobs()},
+                     {&structurePrompts, &choices, &panels}, window)
     {
         window.save = [this] { saveSection(); };
         window.select = [this](qint64 id) { select(id); };
@@ -450,4 +452,51 @@ TEST_F(StructureControllerTest, ABranchIsImportedAtTheChosenPlace)
     EXPECT_TRUE(window.messages.constLast().startsWith(QStringLiteral("Chapter could not be read: ")));
     EXPECT_EQ(storedTree(),
               QStringLiteral("A(A1(A1a) Storm(Night(Boat)) Calm A2) B(B1 chapters The River(Upstream) The Sea) C N"));
+}
+
+TEST_F(StructureControllerTest, TheBranchsDocumentIsReadOffTheInterfaceThreadAndDroppedForAnotherBook)
+{
+    openTree();
+    const QString folder = QFileInfo(files.pathOf(QStringLiteral("tree"))).dir().path();
+    const QString markdown = QDir(folder).filePath(QStringLiteral("storm.md"));
+    {
+        QFile file(markdown);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Storm\n\nWaves.\n\n# Calm\n\nSun.\n");
+    }
+    structurePrompts.placement = StructureImportPlacement::root;
+    for (const bool anotherBook : {true, false}) {
+        SCOPED_TRACE(anotherBook ? "another book meanwhile" : "the same book");
+        // Held at the gate, the reading waits on a pool thread while the
+        // window runs on and shows its work going on.
+        BackgroundJobGate gate;
+        panels.openAnswers = {markdown};
+        bool done = false;
+        runDetached(
+            [](StructureController *tree, bool *ended) -> QCoro::Task<> {
+                co_await tree->importManuscriptSubtree();
+                *ended = true;
+            }(&controller, &done),
+            {});
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));
+        EXPECT_TRUE(services.backgroundJobs().busy());
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(structurePrompts.asked.isEmpty());
+        if (anotherBook) {
+            makeBook(QStringLiteral("other"));
+            openBook(QStringLiteral("other"));
+        }
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        if (anotherBook) {
+            // Nothing asked, nothing written to either book.
+            EXPECT_TRUE(structurePrompts.asked.isEmpty());
+            EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2) B(B1) C N"));
+            EXPECT_EQ(treeOutline(reopen(QStringLiteral("other"))->listNodes()), QStringLiteral("One Two Three"));
+            openBook(QStringLiteral("tree"));
+        } else {
+            EXPECT_EQ(structurePrompts.asked, QStringList{QStringLiteral("2 in storm")});
+            EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2) B(B1) C N Storm Calm"));
+        }
+    }
 }
