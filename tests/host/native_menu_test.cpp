@@ -162,6 +162,8 @@ TEST_F(HostTest, MenuBarMatchesTheTitleTableInBothLanguages)
     delegate->launch({});
     focus(button); // no text field: the edit items are off
     AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    // The App's workspace is there (no book open).
+    app.call(QStringLiteral("setMenuState"), QVariantMap{});
 
     for (const char *code : {"en", "ru", "ru", "en", "ru"}) {
         app.call(QStringLiteral("setMenuLanguage"), QString::fromLatin1(code));
