@@ -432,14 +432,7 @@ protected:
                 fault(QString::fromLatin1(known.key) + QStringLiteral(": never showed"));
                 break;
             }
-            settleInWindow();
         }
-    }
-
-    void settleInWindow()
-    {
-        window->activateWindow();
-        test::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000);
     }
 
     // Shows a dialog that a screen or a test built as the App does: a
