@@ -15,11 +15,12 @@ using namespace Qt::StringLiterals;
 namespace zembra {
 namespace {
 
-// Commands whose items are enabled from the start; the others wait for the
-// App's menu state.
-bool enabledAtCreation(const QString &command)
+// Commands whose items are enabled as soon as the App takes commands (its
+// first menu state); the others follow that state.
+bool enabledWhileCommandsAreTaken(const QString &command)
 {
-    return command == u"newProject"_s || command == u"openProject"_s || command == u"openDemoBooks"_s;
+    return command == u"newProject"_s || command == u"openProject"_s || command == u"openDemoBooks"_s
+           || command == u"preferences"_s;
 }
 
 const QString exportCommands[] = {u"exportMarkdown"_s, u"exportText"_s, u"exportDocx"_s, u"exportEpub"_s,
@@ -175,6 +176,16 @@ void StandardMenus::updateEditItemsIfFocusMoved()
 
 void StandardMenus::setDocumentState(bool projectOpen, bool canSave)
 {
+    // The first menu state says the App's workspace is there to run the
+    // commands: before it (the loading screen, the welcome pages) an item
+    // chosen would do nothing then and act on a later screen.
+    if (!m_appTakesCommands) {
+        m_appTakesCommands = true;
+        for (auto it = m_itemsByCommand.cbegin(); it != m_itemsByCommand.cend(); ++it) {
+            if (enabledWhileCommandsAreTaken(it.key()))
+                it.value()->setEnabled(true);
+        }
+    }
     if (QAction *save = menuItem(u"save"_s))
         save->setEnabled(canSave);
     for (const QString &command : exportCommands) {
@@ -189,7 +200,7 @@ QAction *StandardMenus::commandItem(const QString &title, const QKeySequence &ke
     item->setShortcut(key);
     item->setData(command);
     item->setMenuRole(QAction::NoRole);
-    item->setEnabled(enabledAtCreation(command));
+    item->setEnabled(m_appTakesCommands && enabledWhileCommandsAreTaken(command));
     connect(item, &QAction::triggered, this, [this, command]() { emit commandChosen(command); });
     m_itemsByCommand.insert(command, item);
     return item;
@@ -258,13 +269,12 @@ void StandardMenus::addSettingsItem()
     settings->setText(u"Settings…"_s);
     settings->setMenuRole(QAction::NoRole);
     connect(settings, &QAction::triggered, this, &StandardMenus::choosePreferences, Qt::UniqueConnection);
-    settings->setEnabled(true);
     m_itemsByCommand.insert(u"preferences"_s, settings);
 
     if (applicationMenu) {
         for (QAction *item : applicationMenu->actions()) {
             if (!item->isSeparator())
-                item->setEnabled(true);
+                item->setEnabled(item != settings || m_appTakesCommands);
         }
     }
 }

@@ -71,6 +71,8 @@ private:
     QList<QPair<QPointer<QAction>, QString>> m_editItems;
     // The widget the Edit items were last enabled for; empty once destroyed.
     QPointer<QWidget> m_responderSeen;
+    // The App has sent its menu state: its workspace runs menu commands.
+    bool m_appTakesCommands = false;
 };
 
 } // namespace zembra

@@ -4,6 +4,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -47,6 +48,11 @@ LocalizedButton::LocalizedButton(const UiText &text, ButtonKind kind, QWidget *p
     : QPushButton(parent), _text(text), _kind(kind)
 {
     setProperty("buttonKind", QString::fromLatin1(kindName(kind)));
+    // Only a filled button, a dialog's main action, may become the button
+    // that Enter in a field presses: Qt would otherwise make whichever
+    // button had the focus last (Cancel, a segment) the dialog's default.
+    if (kind != ButtonKind::filled)
+        setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setIconSize(QSize(18, 18));
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
@@ -70,8 +76,23 @@ void LocalizedButton::setEnglishText(const UiText &text)
     retranslate();
 }
 
+void LocalizedButton::keyPressEvent(QKeyEvent *event)
+{
+    // Enter on a focused button presses that button, whatever its kind;
+    // passed on, it would reach the dialog and press its main action.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void LocalizedButton::setKind(ButtonKind kind)
 {
+    if (kind != ButtonKind::filled)
+        setAutoDefault(false);
     _kind = kind;
     setProperty("buttonKind", QString::fromLatin1(kindName(kind)));
     style()->unpolish(this);

@@ -33,6 +33,9 @@ public:
     const QString &iconName() const { return _iconName; }
     void setIconName(const QString &iconName);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void retranslate();
     void renderIcon();

@@ -162,6 +162,8 @@ TEST_F(HostTest, MenuBarMatchesTheTitleTableInBothLanguages)
     delegate->launch({});
     focus(button); // no text field: the edit items are off
     AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    // The App's workspace is there (no book open).
+    app.call(QStringLiteral("setMenuState"), QVariantMap{});
 
     for (const char *code : {"en", "ru", "ru", "en", "ru"}) {
         app.call(QStringLiteral("setMenuLanguage"), QString::fromLatin1(code));
@@ -309,6 +311,8 @@ TEST_F(HostTest, TheSettingsItemIsReusedOrAddedAtTheThirdPlace)
     EXPECT_EQ(existing->text(), QStringLiteral("Settings…"));
 
     AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    // The App's workspace takes commands.
+    app.call(QStringLiteral("setMenuState"), QVariantMap{});
     existing->trigger();
     // Once a later command has arrived, the Settings item has sent all it would.
     delegate->menuItem(QStringLiteral("newProject"))->trigger();
@@ -329,7 +333,29 @@ TEST_F(HostTest, AnApplicationMenuWithoutSettingsGetsOne)
     EXPECT_EQ(added, delegate->menuItem(QStringLiteral("preferences")));
     EXPECT_EQ(added->text(), QStringLiteral("Settings…"));
     EXPECT_EQ(added->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_TRUE(added->isEnabled());
+}
+
+// Until the App's workspace reports its menu state (while the loading screen
+// or the welcome pages show), the items whose commands it runs are disabled:
+// chosen there they would do nothing, and act on a later screen. The items
+// of the host itself stay enabled.
+TEST_F(HostTest, TheCommandItemsWaitForTheAppsWorkspace)
+{
+    delegate->launch({});
+    const QStringList commands{QStringLiteral("newProject"), QStringLiteral("openProject"),
+                               QStringLiteral("openDemoBooks"), QStringLiteral("preferences")};
+    for (const QString &command : commands)
+        EXPECT_FALSE(delegate->menuItem(command)->isEnabled()) << command.toStdString();
+    for (QAction *item : delegate->applicationMenu()->actions()) {
+        if (!item->isSeparator() && item != delegate->menuItem(QStringLiteral("preferences")))
+            EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+    }
+
+    AppEnd app(DocumentChannelClient::channelName, appMessenger);
+    app.call(QStringLiteral("setMenuState"), QVariantMap{{QStringLiteral("projectOpen"), false}});
+    for (const QString &command : commands)
+        EXPECT_TRUE(delegate->menuItem(command)->isEnabled()) << command.toStdString();
+    EXPECT_FALSE(delegate->menuItem(QStringLiteral("save"))->isEnabled());
 }
 
 TEST(MenuLanguage, RussianWhenTheCodeBeginsWithRu)

@@ -11,6 +11,7 @@
 #include "l10n/tooltip.h"
 #include "l10n/plural.h"
 #include "theme/app_theme.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/full_window_page.h"
 
 #include <QBoxLayout>
@@ -108,6 +109,9 @@ AiRevisionComparisonScreen::AiRevisionComparisonScreen(QString chapterText, QStr
     column->addLayout(actions);
     connect(discard, &QPushButton::clicked, this, &QDialog::reject);
     connect(_accept, &QPushButton::clicked, this, &QDialog::accept);
+    // A page read before one of two decisions: Enter in the text makes
+    // neither of them.
+    setEnterAction(*this, nullptr);
 
     redraw();
     if (jobs) {

@@ -12,6 +12,7 @@
 #include "l10n/tooltip.h"
 #include "l10n/plural.h"
 #include "theme/app_theme.h"
+#include "ui_kit/dialog_enter_key.h"
 #include "ui_kit/full_window_page.h"
 
 #include <QBoxLayout>
@@ -162,6 +163,9 @@ VersionComparisonDialog::VersionComparisonDialog(std::optional<qint64> currentVe
     actions->addWidget(makeCurrent);
     actions->addWidget(newVersion);
     column->addLayout(actions);
+    // Keeping the right version and making a new one from it are choices
+    // of equal weight: Enter in a selector makes neither.
+    setEnterAction(*this, nullptr);
     redraw();
 }
 

@@ -10,6 +10,7 @@
 #include "theme/app_theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -84,6 +85,7 @@ RecentProjectsDialog::RecentProjectsDialog(std::vector<LibraryProject> projects,
     column->addWidget(holder);
     connect(_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { chooseProject(item->data(Qt::UserRole).toLongLong()); });
+    _list->installEventFilter(this);
 
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -151,6 +153,21 @@ void RecentProjectsDialog::rebuild()
         _list->setItemWidget(item, row);
     }
     adjustSize();
+}
+
+bool RecentProjectsDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != _list || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Taken here, Enter never reaches the dialog's Close; a row whose
+    // removal runs, or no row at all, opens nothing.
+    if (const QListWidgetItem *item = _list->currentItem())
+        chooseProject(item->data(Qt::UserRole).toLongLong());
+    return true;
 }
 
 void RecentProjectsDialog::chooseProject(qint64 projectId)

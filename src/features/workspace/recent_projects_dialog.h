@@ -44,6 +44,10 @@ public:
     // Asks, then removes the entry from the recent list.
     QCoro::Task<> forgetProject(LibraryProject project);
 
+protected:
+    // Enter on a row opens its book, as a click does.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
 

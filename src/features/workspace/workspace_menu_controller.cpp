@@ -33,8 +33,13 @@ void WorkspaceMenuController::connectBridge(DocumentChannelClient *bridge)
     if (_bridge)
         disconnect(_bridge, nullptr, this, nullptr);
     _bridge = bridge;
-    if (_bridge)
+    if (_bridge) {
+        // A command chosen before the window took commands was chosen on
+        // another screen (the loading screen, the welcome pages): it is past,
+        // and runs neither now nor later.
+        _lastMenuCommandSerial = _bridge->menuCommandSerial();
         connect(_bridge, &DocumentChannelClient::changed, this, &WorkspaceMenuController::handleMenuCommand);
+    }
 }
 
 void WorkspaceMenuController::connectPlatformMenus(PlatformMenuClient *menus)

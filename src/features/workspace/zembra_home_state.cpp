@@ -261,7 +261,7 @@ void ZembraHomeState::start()
 
 void ZembraHomeState::afterFirstFrame()
 {
-    _controllers._menus->handleMenuCommand();
+    // The host enables its command items on this first state.
     _controllers._menus->syncMenuState();
 }
 

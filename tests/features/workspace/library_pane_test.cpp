@@ -36,6 +36,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -408,10 +409,18 @@ TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenO
     LibraryDatabase check(libraryFolder.libraryPath());
     EXPECT_EQ(check.listProjects().size(), 1u);
 
-    // A click on a row closes the dialog and opens that book.
-    dialog->chooseProject(dialog->projects().front().id);
+    // Enter on a row closes the dialog and opens that book, as a click does
+    // (and never presses Close).
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("RecentProjectsClose"));
+    ASSERT_TRUE(close);
+    bool closePressed = false;
+    QObject::connect(close, &QPushButton::clicked, [&closePressed] { closePressed = true; });
+    dialog->list()->setCurrentRow(0);
+    QTest::keyClick(dialog->list(), Qt::Key_Return);
     settle();
+    EXPECT_FALSE(closePressed);
     EXPECT_FALSE(library->recentProjectsDialog());
+    EXPECT_EQ(home->state().services().projectSession().projectPath(), files.pathOf(QStringLiteral("tree")));
 }
 
 TEST(LibraryPaneHits, AHitsLineShowsItsMatchInPlainText)

@@ -226,9 +226,10 @@ TEST_F(WorkspaceMenusTest, TheStructureItemFlipsThePanelInAnyMode)
     EXPECT_TRUE(state->panes().structurePanelVisible());
 }
 
-// A command that came before the window existed runs once after its first
-// frame.
-TEST_F(WorkspaceMenusTest, ACommandFromBeforeTheWindowRunsOnceAfterTheFirstFrame)
+// A command chosen before the window existed (on the welcome pages) was
+// chosen on another screen: it never runs in the window that comes later.
+// One chosen in the window runs at once.
+TEST_F(WorkspaceMenusTest, ACommandFromBeforeTheWindowNeverRunsLater)
 {
     ChannelMessenger hostSide;
     ChannelMessenger appSide;
@@ -242,10 +243,13 @@ TEST_F(WorkspaceMenusTest, ACommandFromBeforeTheWindowRunsOnceAfterTheFirstFrame
     ASSERT_TRUE(waitUntil([&] { return answered; }));
 
     auto state = startMenuState({.documentBridge = &client});
-    EXPECT_TRUE(settings.asked.isEmpty());
-    state->afterFirstFrame();
     state->afterFirstFrame();
     settle();
+    EXPECT_TRUE(settings.asked.isEmpty());
+
+    answered = false;
+    host.invokeMethod(u"menuCommand"_s, u"preferences"_s, [&](const MethodResponse &) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered && !settings.asked.isEmpty(); }));
     EXPECT_EQ(settings.asked, QStringList{u"Settings"_s});
 }
 

@@ -88,6 +88,36 @@ public:
 
     const TableEditorGrid &grid() const { return _grid; }
 
+protected:
+    // Enter in a cell goes on to the next cell, as in a spreadsheet, and
+    // stays in the last one: it never reaches the dialog's buttons, where it
+    // would close the dialog with the table half typed.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QWidget::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const int rows = _table->rowCount();
+        const int columns = _table->columnCount();
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (_table->cellWidget(r, c) != watched)
+                    continue;
+                const int next = r * columns + c + 1;
+                if (next < rows * columns) {
+                    _table->setCurrentCell(next / columns, next % columns);
+                    if (QWidget *cell = _table->cellWidget(next / columns, next % columns))
+                        cell->setFocus(Qt::TabFocusReason);
+                }
+                return true;
+            }
+        }
+        return true;
+    }
+
 private:
     void rebuild()
     {
@@ -114,6 +144,7 @@ private:
                 }
                 QObject::connect(field, &QLineEdit::textEdited, this,
                                  [this, r, c](const QString &text) { _grid.setCell(r, c, text); });
+                field->installEventFilter(this);
                 _table->setCellWidget(r, c, field);
             }
         }

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -150,6 +152,38 @@ TEST(VisualEditorDialogs, tableDialogDisablesButtonsAtItsLimits)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->rows[0].size(), 10);
     EXPECT_EQ(result->rows[0][9].plainText(), "last");
+}
+
+// Enter in a cell goes on to the next cell and keeps what was typed: it
+// presses neither Cancel nor Save. In the last cell it stays.
+TEST(VisualEditorDialogs, enterInATableCellGoesToTheNextCell)
+{
+    ManuscriptTable table;
+    table.rows = {{ManuscriptTableCell{}, ManuscriptTableCell{}}};
+    std::optional<ManuscriptTable> result;
+    std::unique_ptr<QDialog> dialog(QtVisualEditorDialogs::createTableDialog(nullptr, table, result));
+    dialog->show();
+    int pressed = 0;
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        QObject::connect(button, &QAbstractButton::clicked, [&pressed] { ++pressed; });
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("table-grid"));
+    auto *first = dialog->findChild<QLineEdit *>(QStringLiteral("table-cell-0-0-1-2"));
+    auto *last = dialog->findChild<QLineEdit *>(QStringLiteral("table-cell-0-1-1-2"));
+    ASSERT_TRUE(grid && first && last);
+    QTest::keyClicks(first, QStringLiteral("Ship"));
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    QTest::keyClicks(last, QStringLiteral("Crew"));
+    QTest::keyClick(last, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_FALSE(result);
+    dialog->findChild<QPushButton *>(QStringLiteral("table-save"))->click();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->rows[0][0].plainText(), "Ship");
+    EXPECT_EQ(result->rows[0][1].plainText(), "Crew");
 }
 
 TEST(VisualEditorDialogs, colorDialogAnswersACodeOrTheDefault)
