@@ -22,12 +22,16 @@ constexpr int chipGap = 8;
 QLabel *planningIcon(const QString &name, int size, ColorRole role)
 {
     auto *label = new QLabel;
-    label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(role),
-                                       label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     // Kept, so that a row can draw the icon again on its selection.
     label->setProperty("planningIconName", name);
     label->setProperty("planningIconRole", int(role));
+    label->setProperty("planningIconShownRole", int(role));
+    followTheme(label, [label, name, size]() {
+        const auto shown = ColorRole(label->property("planningIconShownRole").toInt());
+        label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(shown),
+                                           label->devicePixelRatioF()));
+    });
     return label;
 }
 
@@ -109,6 +113,7 @@ void PlanningListRow::setSelected(bool selected)
             continue;
         const auto role = selected ? ColorRole::onSecondaryContainer
                                    : ColorRole(icon->property("planningIconRole").toInt());
+        icon->setProperty("planningIconShownRole", int(role));
         icon->setPixmap(app_icons::pixmap(name, icon->width(), ThemeScope::instance().theme().color(role),
                                           icon->devicePixelRatioF()));
     }
@@ -130,9 +135,12 @@ PlanningChip::PlanningChip(const QString &icon, const QString &text, QWidget *pa
     auto *label = new LocalizedText(UiText::verbatim(text));
     applyTextStyle(label, AppTextStyle::labelLarge);
     layout->addWidget(label);
-    const AppTheme &theme = ThemeScope::instance().theme();
-    setStyleSheet(QStringLiteral("QFrame#planningChip { border: 1px solid %1; border-radius: 8px; background: %2; }")
-                      .arg(theme.color(ColorRole::outlineVariant).name(), theme.color(ColorRole::surfaceContainerLow).name()));
+    followTheme(this, [this]() {
+        const AppTheme &theme = ThemeScope::instance().theme();
+        setStyleSheet(
+            QStringLiteral("QFrame#planningChip { border: 1px solid %1; border-radius: 8px; background: %2; }")
+                .arg(theme.color(ColorRole::outlineVariant).name(), theme.color(ColorRole::surfaceContainerLow).name()));
+    });
 }
 
 } // namespace zembra

@@ -497,9 +497,9 @@ TEST_F(BookAnalyticsWorkspaceTest, newSettingsRecalculateAndInvalidOnesKeepTheDi
     EXPECT_EQ(workspace->settings().charactersPerAuthorSheet, 40000);
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time"), "caption"), QStringLiteral("250 words per minute"));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A4"), "caption"),
-              QStringLiteral("2800 characters per page"));
+              QStringLiteral("2 800 characters per page"));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A5"), "caption"),
-              QStringLiteral("1500 characters per page"));
+              QStringLiteral("1 500 characters per page"));
 }
 
 TEST_F(BookAnalyticsWorkspaceTest, aFailingAnalysisOffersTryAgain)
