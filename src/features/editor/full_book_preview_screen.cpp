@@ -117,17 +117,17 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
         const char *hint;
     };
     // The values are written in the language in force (decimals, times).
-    const auto itemsOf = [](const ManuscriptStatistics &statistics) {
+    const auto itemsOf = [](const ManuscriptStatistics &figures) {
         return std::vector<Item>{
-        {"notes", "Words", formatInteger(statistics.words), nullptr},
-        {"text_fields", "Characters with spaces", formatInteger(statistics.characters), nullptr},
-        {"auto_stories", "Author sheets", decimalText(statistics.authorSheets, 2),
-         "40,000 characters with spaces per author sheet"},
-        {"description", "Standard pages", decimalText(statistics.standardPages, 1),
-         "1,800 characters per standard manuscript page"},
-        {"crop_portrait", "Estimated A4", formatGroupedInteger(qint64(statistics.a4Pages)), nullptr},
-        {"crop_portrait", "Estimated A5", formatGroupedInteger(qint64(statistics.a5Pages)), nullptr},
-        {"schedule", "Reading time", translatedReadingTime(statistics.readingMinutes), nullptr},
+            {"notes", "Words", formatInteger(figures.words), nullptr},
+            {"text_fields", "Characters with spaces", formatInteger(figures.characters), nullptr},
+            {"auto_stories", "Author sheets", decimalText(figures.authorSheets, 2),
+             "40,000 characters with spaces per author sheet"},
+            {"description", "Standard pages", decimalText(figures.standardPages, 1),
+             "1,800 characters per standard manuscript page"},
+            {"crop_portrait", "Estimated A4", formatGroupedInteger(qint64(figures.a4Pages)), nullptr},
+            {"crop_portrait", "Estimated A5", formatGroupedInteger(qint64(figures.a5Pages)), nullptr},
+            {"schedule", "Reading time", translatedReadingTime(figures.readingMinutes), nullptr},
         };
     };
     const std::vector<Item> items = itemsOf(statistics);

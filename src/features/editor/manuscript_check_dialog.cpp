@@ -76,8 +76,8 @@ QLabel *iconLabel(const QString &name, int size, std::function<QColor()> color)
 {
     auto *label = new QLabel;
     label->setFixedSize(size, size);
-    followTheme(label, [label, name, size, color = std::move(color)]() {
-        label->setPixmap(app_icons::pixmap(name, size, color(), label->devicePixelRatioF()));
+    followTheme(label, [label, name, size, shade = std::move(color)]() {
+        label->setPixmap(app_icons::pixmap(name, size, shade(), label->devicePixelRatioF()));
     });
     return label;
 }
@@ -95,8 +95,8 @@ std::function<QColor()> severityShade(ManuscriptIssueSeverity severity)
 // A label's text colour taken from the theme in force.
 void followTextColor(QLabel *label, std::function<QColor()> color)
 {
-    followTheme(label, [label, color = std::move(color)]() {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(color().name()));
+    followTheme(label, [label, shade = std::move(color)]() {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(shade().name()));
     });
 }
 

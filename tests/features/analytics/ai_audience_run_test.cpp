@@ -390,6 +390,7 @@ TEST_F(AiAudienceRunTest, CountsOnTheCardAndInTheReportAreGroupedAndFollowTheLan
     settings.model = QStringLiteral("gpt-run");
     AiAudienceReportData data;
     data.summary = QStringLiteral("Long.");
+    data.positioning = QStringLiteral("Quiet literary fiction.");
     const AiAudienceReport saved = AiAudienceReportRepository(*db).save(
         AiAnalysisKind::basicReview, AudienceDocumentKind::fiction, QString(), QStringLiteral("English"),
         AiAudienceAnalysisResult{data, 25607, 75542, 101149}, settings, source);

@@ -430,7 +430,7 @@ TEST(AnalyticsFormats, integersAndReadingTimesAreTheSameInEnglishAndRussian)
     } cases[] = {
         {0, "0", "0 min"},           {59, "59", "59 min"},           {60, "60", "1 h"},
         {135, "135", "2 h 15 min"},  {999, "999", "16 h 39 min"},    {1000, "1 000", "16 h 40 min"},
-        {1234567, "1 234 567", "20576 h 7 min"},
+        {1234567, "1 234 567", "20 576 h 7 min"},
     };
     for (const char *language : {"en", "ru"}) {
         LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language)));

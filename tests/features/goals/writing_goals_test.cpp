@@ -331,14 +331,14 @@ TEST_F(WritingGoalsTest, GoalAndTargetsAreWrittenAndAFailedWriteIsShownAndReload
     prompts.goalDraft = WritingGoalDraft{1000, 100, std::nullopt};
     dashboard->editGoal();
     EXPECT_EQ(db->getWritingGoal(), (WritingGoal{1000, 100, std::nullopt}));
-    EXPECT_EQ(caption(0), QStringLiteral("of 1000"));
+    EXPECT_EQ(caption(0), QStringLiteral("of 1 000"));
 
     db->failWrites = true;
     prompts.goalDraft = WritingGoalDraft{5, 5, std::nullopt};
     dashboard->editGoal();
     EXPECT_EQ(dashboard->messageText(), QStringLiteral("Writing goal could not be saved: The disk is full."));
     EXPECT_EQ(dashboard->goal(), (WritingGoal{1000, 100, std::nullopt}));
-    EXPECT_EQ(caption(0), QStringLiteral("of 1000"));
+    EXPECT_EQ(caption(0), QStringLiteral("of 1 000"));
 }
 
 class FakeGoalsWindow : public GoalsWindow
