@@ -43,8 +43,8 @@ QString dynamicRussian(const QString &text)
     static const QRegularExpression units(
         QStringLiteral("\\A([+-]?[0-9][0-9 ]*) (words|characters|paragraphs|tokens|min)\\z"));
     static const QRegularExpression required(
-        QStringLiteral("\\A([0-9]+) of ([0-9]+) required items complete\\z"));
-    static const QRegularExpression structure(QStringLiteral("\\A([0-9]+) structure items\\z"));
+        QStringLiteral("\\A([0-9][0-9 ]*) of ([0-9][0-9 ]*) required items complete\\z"));
+    static const QRegularExpression structure(QStringLiteral("\\A([0-9][0-9 ]*) structure items\\z"));
 
     if (const auto match = units.match(text); match.hasMatch()) {
         const QString unit = match.captured(2);
@@ -205,6 +205,12 @@ void LocalizationScope::loadQtTexts()
         return;
     QCoreApplication::installTranslator(translator.get());
     _qtTexts = std::move(translator);
+}
+
+void followLanguage(QObject *owner, std::function<void()> apply)
+{
+    apply();
+    QObject::connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, owner, std::move(apply));
 }
 
 } // namespace zembra

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -98,5 +99,10 @@ private:
     AppLocalizations _localizations;
     std::unique_ptr<QTranslator> _qtTexts;
 };
+
+// Runs `apply` now and again after every change of interface language for as
+// long as `owner` lives: for a text a widget puts together itself (a window
+// title, a tooltip, rich text) rather than through a translating widget.
+void followLanguage(QObject *owner, std::function<void()> apply);
 
 } // namespace zembra

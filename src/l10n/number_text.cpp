@@ -4,6 +4,15 @@
 
 namespace zembra {
 
+QString formatGroupedInteger(qint64 value)
+{
+    const bool negative = value < 0;
+    QString digits = QString::number(negative ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u' ');
+    return negative ? QStringLiteral("-") + digits : digits;
+}
+
 QString decimalText(double value, int decimals)
 {
     QString text = QString::number(value, 'f', decimals);

@@ -1,6 +1,7 @@
 #include "l10n/plural.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
 
 #include <QHash>
 
@@ -150,7 +151,7 @@ QString pluralRowText(const PluralRow &row, qint64 count, bool russian, const QS
         form = englishPluralForm(count) == PluralForm::one ? row.englishOne : row.englishOther;
     }
     return fillTemplate(QString::fromUtf8(form),
-                        {{QStringLiteral("count"), shownNumber.isEmpty() ? QString::number(count) : shownNumber}});
+                        {{QStringLiteral("count"), shownNumber.isEmpty() ? formatGroupedInteger(count) : shownNumber}});
 }
 
 QString countedText(qint64 count, const QString &englishOne, const QString &englishOther, const QString &shownNumber)
@@ -160,7 +161,7 @@ QString countedText(qint64 count, const QString &englishOne, const QString &engl
         return pluralRowText(*row, count, russian, shownNumber);
     // A pair without a row stays English, in its English form.
     const QString &form = englishPluralForm(count) == PluralForm::one ? englishOne : englishOther;
-    return fillTemplate(form, {{QStringLiteral("count"), shownNumber.isEmpty() ? QString::number(count) : shownNumber}});
+    return fillTemplate(form, {{QStringLiteral("count"), shownNumber.isEmpty() ? formatGroupedInteger(count) : shownNumber}});
 }
 
 } // namespace zembra

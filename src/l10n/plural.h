@@ -29,14 +29,14 @@ std::span<const PluralRow> pluralTable();
 const PluralRow *pluralRow(const QString &englishOther);
 
 // One row's form for a count, in Russian or English, with "{count}" replaced
-// by `shownNumber` (the count as written when empty).
+// by `shownNumber` (the count's grouped digits when empty).
 QString pluralRowText(const PluralRow &row, qint64 count, bool russian, const QString &shownNumber = {});
 
 // A count with its words in the plural form of the interface language in
 // force; every count the interface shows is built here: countedText(3, "{count} note", "{count} notes") is "3 notes", or
-// "3 заметки" in Russian. The number is shown as `shownNumber` when given
-// (grouped digits), else as written. A pair without a Russian row stays
-// English.
+// "3 заметки" in Russian. The number is shown as `shownNumber` when given,
+// else in grouped digits (formatGroupedInteger: "600 000 words"). A pair
+// without a Russian row stays English.
 QString countedText(qint64 count, const QString &englishOne, const QString &englishOther,
                     const QString &shownNumber = {});
 

@@ -1,6 +1,8 @@
 #include "l10n/ui_text.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
+#include "l10n/plural.h"
 #include "l10n/translation_table.h"
 
 namespace zembra {
@@ -28,6 +30,13 @@ UiText UiText::withValues(const QString &englishTemplate,
     return result;
 }
 
+UiText UiText::counted(qint64 count, const QString &englishOne, const QString &englishOther)
+{
+    UiText result;
+    result._parts.push_back({englishOther, true, {}, count, englishOne});
+    return result;
+}
+
 UiText operator+(UiText text, const QString &value)
 {
     if (!value.isEmpty())
@@ -45,6 +54,11 @@ QString UiText::english() const
 {
     QString result;
     for (const Part &part : _parts) {
+        if (part.count) {
+            const QString &form = englishPluralForm(*part.count) == PluralForm::one ? part.englishOne : part.text;
+            result += fillTemplate(form, {{QStringLiteral("count"), formatGroupedInteger(*part.count)}});
+            continue;
+        }
         result += fillTemplate(part.translate ? textWithoutContext(part.text) : part.text, part.values);
     }
     return result;
@@ -54,6 +68,10 @@ QString UiText::translated() const
 {
     QString result;
     for (const Part &part : _parts) {
+        if (part.count) {
+            result += countedText(*part.count, part.englishOne, part.text);
+            continue;
+        }
         if (!part.translate) {
             result += part.text;
             continue;

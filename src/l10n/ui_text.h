@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace zembra {
@@ -24,6 +26,9 @@ public:
     // template is translated whole, then each placeholder gets its value.
     static UiText withValues(const QString &englishTemplate,
                              std::initializer_list<std::pair<QString, QString>> values);
+    // A count with its words (countedText), in the plural form and the
+    // number form of the language in force when shown.
+    static UiText counted(qint64 count, const QString &englishOne, const QString &englishOther);
 
     // Joins a value, shown as it is, after the text.
     friend UiText operator+(UiText text, const QString &value);
@@ -46,6 +51,9 @@ private:
         QString text;
         bool translate = true;
         QList<std::pair<QString, QString>> values;
+        // A counted part: `text` is the English other form.
+        std::optional<qint64> count;
+        QString englishOne;
         friend bool operator==(const Part &, const Part &) = default;
     };
     QList<Part> _parts;

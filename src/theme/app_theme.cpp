@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
@@ -312,6 +313,21 @@ void setThemeBackground(QWidget *widget, ColorRole role)
 {
     widget->setAttribute(Qt::WA_StyledBackground, true);
     setRoleProperty(widget, "themeBackground", role);
+}
+
+void followTheme(QObject *owner, std::function<void()> apply)
+{
+    apply();
+    QObject::connect(&ThemeScope::instance(), &ThemeScope::themeChanged, owner, std::move(apply));
+}
+
+void setThemeIcon(QLabel *label, const QString &name, int size, ColorRole role)
+{
+    label->setFixedSize(size, size);
+    followTheme(label, [label, name, size, role]() {
+        label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(role),
+                                           label->devicePixelRatioF()));
+    });
 }
 
 QColor compositeOver(const QColor &color, double opacity, const QColor &base)

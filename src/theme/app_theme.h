@@ -5,10 +5,12 @@
 
 #include <QFont>
 #include <QObject>
+#include <functional>
 #include <QSet>
 #include <QPalette>
 
 class QApplication;
+class QLabel;
 class QWidget;
 
 namespace zembra {
@@ -47,6 +49,15 @@ void applyTextStyle(QWidget *widget, AppTextStyle style);
 // setForegroundRole would hide a namesake.
 void setThemeForeground(QWidget *widget, ColorRole role);
 void setThemeBackground(QWidget *widget, ColorRole role);
+
+// Runs `apply` now and again after every change of theme for as long as
+// `owner` lives: for what a widget makes from theme colours itself (a
+// pixmap, a style sheet with colours of several roles), which the
+// application's style sheet cannot restyle.
+void followTheme(QObject *owner, std::function<void()> apply);
+// Shows a named icon in a colour role of the theme in force on the label,
+// size × size, and draws it again when the theme changes.
+void setThemeIcon(QLabel *label, const QString &name, int size, ColorRole role);
 
 // The look of the whole interface for one palette and one brightness.
 class AppTheme

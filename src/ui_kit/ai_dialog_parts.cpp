@@ -62,9 +62,7 @@ LocalizedText *heading(const char *english, QWidget *parent)
 QLabel *icon(const QString &name, int size, ColorRole role, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(role),
-                                       parent ? parent->devicePixelRatioF() : 1.0));
+    setThemeIcon(label, name, size, role);
     return label;
 }
 

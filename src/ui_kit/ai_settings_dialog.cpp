@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_items.h"
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
@@ -130,7 +131,7 @@ AiSettingsDialog::AiSettingsDialog(AiSettingsStore &store, QWidget *parent)
     _effort = new QComboBox(form);
     _effort->setObjectName(QStringLiteral("ai-settings-reasoning-effort"));
     for (const AiReasoningEffort effort : allAiReasoningEfforts)
-        _effort->addItem(uiText(label(effort)), int(effort));
+        addLocalizedItem(_effort, label(effort), int(effort));
     connect(_effort, &QComboBox::activated, this, [this](int index) {
         _chosenEffort = AiReasoningEffort(_effort->itemData(index).toInt());
     });

@@ -49,8 +49,7 @@ QWidget *labelledField(const QString &icon, const QString &englishLabel, QComboB
     auto *row = new QHBoxLayout();
     row->setSpacing(6);
     auto *glyph = new QLabel(field);
-    glyph->setPixmap(app_icons::pixmap(icon, 18, ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant),
-                                       field->devicePixelRatioF()));
+    setThemeIcon(glyph, icon, 18, ColorRole::onSurfaceVariant);
     row->addWidget(glyph);
     auto *label = new LocalizedText(englishLabel, field);
     applyTextStyle(label, AppTextStyle::labelLarge);

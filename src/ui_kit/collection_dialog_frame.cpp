@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "ui_kit/labelled_field.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -64,10 +65,12 @@ QLineEdit *CollectionDialogFrame::searchField(const QString &objectName, const Q
     auto *field = new QLineEdit;
     field->setObjectName(objectName);
     if (!englishPlaceholder.isEmpty())
-        field->setPlaceholderText(uiText(englishPlaceholder));
-    field->addAction(app_icons::icon(QStringLiteral("search"),
-                                     ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)),
-                     QLineEdit::LeadingPosition);
+        followLanguage(field, [field, englishPlaceholder]() { field->setPlaceholderText(uiText(englishPlaceholder)); });
+    QAction *search = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(search, [search]() {
+        search->setIcon(app_icons::icon(QStringLiteral("search"),
+                                        ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+    });
     return field;
 }
 

@@ -92,8 +92,10 @@ QHBoxLayout *ListDialogFrame::addRow(const QString &objectName) const
     if (rows->count() > 0) {
         auto *line = new QFrame;
         line->setFrameShape(QFrame::HLine);
-        line->setStyleSheet(QStringLiteral("color: %1;")
-                                .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+        followTheme(line, [line]() {
+            line->setStyleSheet(QStringLiteral("color: %1;")
+                                    .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+        });
         rows->addWidget(line);
     }
     auto *row = new QWidget;

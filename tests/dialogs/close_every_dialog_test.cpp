@@ -356,7 +356,7 @@ TEST_F(CloseEveryDialog, EnterEscapeAndItsOwnButtonCloseEachScreenDialog)
         for (Way way : {Way::enter, Way::escape, Way::button}) {
             QTemporaryDir work;
             ASSERT_TRUE(work.isValid());
-            const screens::ScreenContext context{work.path(), AppThemePalette::graphite, Brightness::light, false};
+            const screens::ScreenContext context{work.path(), AppThemePalette::graphite, Brightness::light, false, std::nullopt};
             std::unique_ptr<QWidget> built(screen.build(context));
             QPointer<QDialog> dialog = qobject_cast<QDialog *>(built.get());
             if (!dialog)

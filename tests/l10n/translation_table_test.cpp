@@ -51,6 +51,7 @@ const std::map<QString, std::vector<int>> textArguments{
     {QStringLiteral("LocalizedButton"), {0}},
     {QStringLiteral("setEnglishText"), {0}},
     {QStringLiteral("setEnglishTooltip"), {0}},
+    {QStringLiteral("addLocalizedItem"), {1}},
     {QStringLiteral("Tooltip::attach"), {1}},
     {QStringLiteral("IconButton"), {1}},
     {QStringLiteral("showMessage"), {0}},
@@ -842,7 +843,7 @@ TEST(TranslationTable, everyCountedPhraseHasItsRussianForms)
     }
     // Every counted phrase of the code has its row.
     static const QRegularExpression counted(
-        QStringLiteral("countedText\\([^;]*?QStringLiteral\\(\"([^\"]*)\"\\)\\s*,\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
+        QStringLiteral("(?:countedText|UiText::counted)\\([^;]*?QStringLiteral\\(\"([^\"]*)\"\\)\\s*,\\s*QStringLiteral\\(\"([^\"]*)\"\\)"));
     int calls = 0;
     for (const QString &path : sourceFiles({"src"}, {QStringLiteral("*.cpp")})) {
         const QString source = readSource(path);

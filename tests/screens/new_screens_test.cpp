@@ -141,7 +141,7 @@ protected:
         _work = std::make_unique<QTemporaryDir>();
         QString failure;
         std::unique_ptr<QWidget> widget =
-            showScreen(screen, {_work->path(), palette, brightness, russian}, &failure);
+            showScreen(screen, {_work->path(), palette, brightness, russian, std::nullopt}, &failure);
         EXPECT_TRUE(widget != nullptr) << screen.name.toStdString() << ": " << failure.toStdString();
         return widget;
     }

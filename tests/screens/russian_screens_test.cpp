@@ -450,7 +450,7 @@ TEST_P(RussianScreensTest, showNoEnglishWordTheInterfaceTranslates)
         QTemporaryDir work;
         QString failure;
         const std::unique_ptr<QWidget> widget =
-            showScreen(screen, {work.path(), AppThemePalette::graphite, Brightness::light, true}, &failure);
+            showScreen(screen, {work.path(), AppThemePalette::graphite, Brightness::light, true, std::nullopt}, &failure);
         EXPECT_TRUE(widget != nullptr) << screen.name.toStdString() << ": " << failure.toStdString();
         if (!widget)
             continue;

@@ -96,7 +96,7 @@ int main(int argc, char **argv)
             for (Brightness brightness : {Brightness::light, Brightness::dark}) {
                 for (bool russian : {false, true}) {
                     QTemporaryDir work;
-                    const ScreenContext context{work.path(), palette, brightness, russian};
+                    const ScreenContext context{work.path(), palette, brightness, russian, std::nullopt};
                     const QString file = QDir(outDir).filePath(
                         QStringLiteral("%1-%2-%3-%4.png")
                             .arg(screen.name, enumName(palette),

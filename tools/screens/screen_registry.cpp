@@ -36,20 +36,24 @@ RegisterScreen::RegisterScreen(ScreenRecipe screen)
 namespace {
 
 constexpr qint64 readyBoundMs = 30000;
+// Turns of the event loop a screen is given to follow a switch.
+constexpr int switchTurns = 40;
 
 } // namespace
 
-std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context, QString *failure)
+namespace {
+
+void applyContext(const ScreenContext &context)
 {
     ThemeScope::instance().setTheme(AppTheme::build(context.palette, context.brightness));
     LocalizationScope::instance().setLocalizations(
-        AppLocalizations(context.russian ? QStringLiteral("ru") : QStringLiteral("en")));
+        AppLocalizations(context.interfaceRussian.value_or(context.russian) ? QStringLiteral("ru")
+                                                                             : QStringLiteral("en")));
+}
 
-    std::unique_ptr<QWidget> widget(screen.build(context));
-    if (!widget)
-        return nullptr;
-    widget->setAttribute(Qt::WA_DontShowOnScreen);
-    widget->show();
+// Sizes the shown screen and waits until it is ready to be pictured.
+bool fitShownScreen(const ScreenRecipe &screen, QWidget *widget, QString *failure)
+{
     QApplication::processEvents();
     QSize size = screen.size;
     if (size.height() <= 0) {
@@ -61,17 +65,42 @@ std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenCont
     if (screen.ready) {
         QElapsedTimer waited;
         waited.start();
-        while (!screen.ready(widget.get())) {
+        while (!screen.ready(widget)) {
             if (waited.elapsed() > readyBoundMs) {
                 if (failure)
                     *failure = QStringLiteral("not ready after %1 ms").arg(readyBoundMs);
-                return nullptr;
+                return false;
             }
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         QApplication::processEvents();
     }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context, QString *failure)
+{
+    applyContext(context);
+    std::unique_ptr<QWidget> widget(screen.build(context));
+    if (!widget)
+        return nullptr;
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    widget->show();
+    if (!fitShownScreen(screen, widget.get(), failure))
+        return nullptr;
     return widget;
+}
+
+bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenContext &context, QString *failure)
+{
+    applyContext(context);
+    // What a change queues for later turns (a refresh, a page rebuilt part
+    // by part, a new layout) runs before the screen is measured again.
+    for (int turn = 0; turn < switchTurns; ++turn)
+        QApplication::processEvents();
+    return fitShownScreen(screen, widget, failure);
 }
 
 namespace {

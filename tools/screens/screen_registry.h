@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -23,7 +24,11 @@ struct ScreenContext {
     QString workDir;
     AppThemePalette palette;
     Brightness brightness;
+    // The language of the sample data, and of the interface unless
+    // `interfaceRussian` says otherwise (a screen whose interface language is
+    // switched keeps the sample data it was built with).
     bool russian;
+    std::optional<bool> interfaceRussian = std::nullopt;
 };
 
 // One named screen: the widget it shows, rendered at a fixed size. A height
@@ -48,6 +53,13 @@ const std::vector<ScreenRecipe> &registeredScreens();
 // or does not get ready.
 std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context,
                                     QString *failure = nullptr);
+
+// Applies the context's theme and language to the application while the
+// screen is shown, as the appearance and language settings do, and lets the
+// screen follow: sized again as showScreen sizes it and pictured once ready.
+// False, with the reason in `failure`, when it does not get ready.
+bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenContext &context,
+                  QString *failure = nullptr);
 
 // An AI progress dialog caught while its work runs: the work waits until the
 // dialog is gone, so no waiting task outlives the tool.

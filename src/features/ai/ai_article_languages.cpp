@@ -1,6 +1,7 @@
 #include "features/ai/ai_article_languages.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/localized_items.h"
 
 #include <QComboBox>
 
@@ -17,7 +18,7 @@ void fillArticleLanguages(QComboBox *box, const QString &selected)
 {
     box->clear();
     for (const char *language : articleLanguages)
-        box->addItem(uiText(QString::fromUtf8(language)), QString::fromUtf8(language));
+        addLocalizedItem(box, QString::fromUtf8(language), QString::fromUtf8(language));
     box->setCurrentIndex(box->findData(selected));
     box->setMaxVisibleItems(std::max(1, menuMaxHeight / std::max(1, box->fontMetrics().height() + 8)));
 }

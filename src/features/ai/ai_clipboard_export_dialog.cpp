@@ -92,7 +92,7 @@ AiClipboardExportDialog::AiClipboardExportDialog(bool canIncludeChildren, QWidge
 
     _task = new QPlainTextEdit(body);
     _task->setObjectName(QStringLiteral("ai-export-task"));
-    _task->setPlaceholderText(uiText(QStringLiteral("Describe what should be changed")));
+    followLanguage(_task, [field = _task]() { field->setPlaceholderText(uiText(QStringLiteral("Describe what should be changed"))); });
     const int line = _task->fontMetrics().lineSpacing();
     _task->setMinimumHeight(line * taskMinLines + 12);
     _task->setMaximumHeight(line * taskMaxLines + 12);

@@ -6,6 +6,7 @@
 #include "ui_kit/ai_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/number_text.h"
 #include "theme/app_theme.h"
 #include "ui_kit/labelled_field.h"
 
@@ -53,7 +54,7 @@ QString statusOf(const Reading &reading)
         return uiText(QStringLiteral("The response will become a new version of the current section."));
     if (reading.sections == 1)
         return uiText(QStringLiteral("One marked section was recognized."));
-    return uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + QString::number(reading.sections);
+    return uiText(QStringLiteral("Marked sections recognized")) + QStringLiteral(": ") + formatGroupedInteger(qint64(reading.sections));
 }
 
 // The answer field refuses a paste that would make the answer larger than
@@ -99,7 +100,7 @@ AiClipboardImportDialog::AiClipboardImportDialog(const QString &initialText, QWi
         ai_dialog::frame(this, QStringLiteral("content_paste"), QStringLiteral("Import from AI"), contentWidth);
     _field = new AnswerField(initialText, [this]() { refuseOversizedPaste(); }, this);
     _field->setObjectName(QStringLiteral("ai-import-answer"));
-    _field->setPlaceholderText(uiText(QStringLiteral("Paste the returned text here")));
+    followLanguage(_field, [field = _field]() { field->setPlaceholderText(uiText(QStringLiteral("Paste the returned text here"))); });
     const int line = _field->fontMetrics().lineSpacing();
     _field->setMinimumHeight(line * answerMinLines + 12);
     _field->setMaximumHeight(line * answerMaxLines + 12);

@@ -113,7 +113,7 @@ AiRevisionDialog::AiRevisionDialog(int chapterWords, const AiSettings &settings,
     column->addWidget(ai_dialog::heading("Custom instruction", body));
     _custom = new QPlainTextEdit(body);
     _custom->setObjectName(QStringLiteral("ai-custom-prompt"));
-    _custom->setPlaceholderText(uiText(QStringLiteral("For example: make the tone more restrained")));
+    followLanguage(_custom, [field = _custom]() { field->setPlaceholderText(uiText(QStringLiteral("For example: make the tone more restrained"))); });
     const int line = _custom->fontMetrics().lineSpacing();
     _custom->setMinimumHeight(line * customMinLines + 12);
     _custom->setMaximumHeight(line * customMaxLines + 12);

@@ -9,6 +9,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_version_commands.h"
 #include "jobs/await_guard.h"
+#include "l10n/number_text.h"
 #include "platform/rich_clipboard.h"
 #include "session/project_session_controller.h"
 
@@ -152,10 +153,10 @@ QCoro::Task<> AiSectionCommands::importCurrentSection()
         if (!alive || !session.isCurrentProject(project))
             co_return;
         _window.showVersions();
-        UiText message = UiText("AI versions imported") + (QStringLiteral(": ") + QString::number(result.importedCount));
+        UiText message = UiText("AI versions imported") + (QStringLiteral(": ") + formatGroupedInteger(qint64(result.importedCount)));
         if (result.skippedCount > 0) {
             message = message + QStringLiteral(" · ") + UiText("Sections not found")
-                      + (QStringLiteral(": ") + QString::number(result.skippedCount));
+                      + (QStringLiteral(": ") + formatGroupedInteger(qint64(result.skippedCount)));
         }
         _window.showMessage(message);
     } catch (...) {

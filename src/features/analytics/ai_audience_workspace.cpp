@@ -16,6 +16,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "platform/file_panels.h"
 #include "platform/url_opener.h"
@@ -57,8 +58,7 @@ QColor themeColor(ColorRole role)
 QLabel *iconLabel(const QString &name, int size, ColorRole role)
 {
     auto *label = new QLabel;
-    label->setPixmap(app_icons::pixmap(name, size, themeColor(role), label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
+    setThemeIcon(label, name, size, role);
     return label;
 }
 
@@ -83,9 +83,11 @@ public:
         const QString name = QStringLiteral("ai-report-") + QString::number(report.id);
         setObjectName(name);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                          .arg(name, themeColor(ColorRole::surfaceContainerLow).name(),
-                               themeColor(ColorRole::outlineVariant).name()));
+        followTheme(this, [this, name]() {
+            setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                              .arg(name, themeColor(ColorRole::surfaceContainerLow).name(),
+                                   themeColor(ColorRole::outlineVariant).name()));
+        });
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 12, 12);
         row->setSpacing(16);
@@ -104,12 +106,11 @@ public:
         facts->setSpacing(4);
         addFact(facts, QStringLiteral("schedule"), UiText::verbatim(formatReportDate(report.createdAt)));
         addFact(facts, QStringLiteral("description"),
-                UiText::verbatim(countedText(report.sourceWordCount, QStringLiteral("{count} word"),
-                                             QStringLiteral("{count} words"))));
+                UiText::counted(report.sourceWordCount, QStringLiteral("{count} word"), QStringLiteral("{count} words")));
         if (report.totalTokens)
             addFact(facts, QStringLiteral("data_usage"),
-                    UiText::verbatim(countedText(*report.totalTokens, QStringLiteral("{count} token"),
-                                                 QStringLiteral("{count} tokens"))));
+                    UiText::counted(*report.totalTokens, QStringLiteral("{count} token"),
+                                    QStringLiteral("{count} tokens")));
         facts->addStretch(1);
         texts->addLayout(facts);
         row->addLayout(texts, 1);
@@ -383,7 +384,7 @@ void AiAudienceWorkspace::showReports()
     for (const AiAudienceReport &report : _reports)
         _list->addWidget(new ReportCard(report, [this, report]() { QCoro::Task<> opening = openReport(report); }));
     _list->addStretch(1);
-    _count->setEnglishText(_reports.empty() ? UiText() : UiText::verbatim(QString::number(_reports.size())));
+    _count->setEnglishText(_reports.empty() ? UiText() : UiText::verbatim(formatGroupedInteger(qint64(_reports.size()))));
 }
 
 void AiAudienceWorkspace::resizeEvent(QResizeEvent *event)
@@ -551,7 +552,7 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
             showMessage(UiText("AI analysis failed") + QStringLiteral(": ") + *failure);
         else if (stillHere())
             showMessage(saved == 1 ? UiText("AI report saved")
-                                   : UiText("AI reports saved") + QStringLiteral(": ") + QString::number(saved));
+                                   : UiText("AI reports saved") + QStringLiteral(": ") + formatGroupedInteger(saved));
     }
     if (self)
         self->setRunning(false);

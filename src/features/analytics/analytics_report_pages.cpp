@@ -365,7 +365,7 @@ QWidget *countBox(const Tint &tint, qint64 count, bool bordered, const QString &
     const QColor shown = readableOn(tint.color, countBoxBackground(tint.color), 4.6);
     row->addWidget(iconLabel(tint.icon, 20, shown));
     row->addWidget(new LocalizedText(UiText(tint.label)), 1);
-    auto *number = new QLabel(QString::number(count));
+    auto *number = new QLabel(formatGroupedInteger(qint64(count)));
     QFont font = number->font();
     font.setBold(bordered);
     number->setFont(font);
@@ -577,7 +577,7 @@ void addFrequencyRows(QFrame *panel, const std::vector<BookTextFrequency> &entri
             setThemeForeground(share, ColorRole::onSurfaceVariant);
             row->addWidget(share);
         }
-        auto *count = new QLabel(QString::number(entry.count));
+        auto *count = new QLabel(formatGroupedInteger(qint64(entry.count)));
         QFont font = count->font();
         font.setBold(true);
         count->setFont(font);
@@ -673,7 +673,7 @@ PageParts overviewParts(std::shared_ptr<const BookAnalyticsReport> report)
         {QStringLiteral("schedule"), QStringLiteral("Reading time"), translatedReadingTime(report->readingMinutes),
          countedText(settings.wordsPerMinute, QStringLiteral("{count} word per minute"),
                      QStringLiteral("{count} words per minute"))},
-        {QStringLiteral("comment"), QStringLiteral("Open comments|count"), QString::number(report->openComments), {}},
+        {QStringLiteral("comment"), QStringLiteral("Open comments|count"), formatGroupedInteger(qint64(report->openComments)), {}},
     });
     built.parts.push_back([metrics, cards]() { addMetricCards(cards, *metrics, 0, 4); });
     built.parts.push_back([metrics, cards]() { addMetricCards(cards, *metrics, 4, 8); });
@@ -733,9 +733,9 @@ PageParts textParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode 
          wordsOnAverage(analysis.averageSentenceWords), {}},
         {QStringLiteral("subject"), QStringLiteral("Average paragraph"), wordsOnAverage(analysis.averageParagraphWords),
          {}},
-        {QStringLiteral("notes"), QStringLiteral("Long sentences"), QString::number(analysis.longSentences),
+        {QStringLiteral("notes"), QStringLiteral("Long sentences"), formatGroupedInteger(qint64(analysis.longSentences)),
          QStringLiteral("Sentences over 35 words")},
-        {QStringLiteral("segment"), QStringLiteral("Long paragraphs"), QString::number(analysis.longParagraphs),
+        {QStringLiteral("segment"), QStringLiteral("Long paragraphs"), formatGroupedInteger(qint64(analysis.longParagraphs)),
          QStringLiteral("Paragraphs over 120 words")},
         {QStringLiteral("forum"), QStringLiteral("Dialogue share"), percentText(analysis.dialogueShare * 100, 1),
          QStringLiteral("Estimated from paragraphs beginning with dialogue")},
@@ -772,14 +772,14 @@ PageParts storyParts(std::shared_ptr<const BookAnalyticsReport> report, OpenNode
         page.add(wrappingRow(cardGap, cards));
         const std::vector<Metric> metrics{
             {QStringLiteral("people_alt"), QStringLiteral("Linked characters"),
-             QString::number(report->linkedCharacterCount) + QStringLiteral(" / ")
-                 + QString::number(report->characterCount),
+             formatGroupedInteger(qint64(report->linkedCharacterCount)) + QStringLiteral(" / ")
+                 + formatGroupedInteger(qint64(report->characterCount)),
              {}},
             {QStringLiteral("timeline"), QStringLiteral("Linked plot threads"),
-             QString::number(report->linkedPlotThreadCount) + QStringLiteral(" / ")
-                 + QString::number(report->plotThreadCount),
+             formatGroupedInteger(qint64(report->linkedPlotThreadCount)) + QStringLiteral(" / ")
+                 + formatGroupedInteger(qint64(report->plotThreadCount)),
              {}},
-            {QStringLiteral("task_alt"), QStringLiteral("Included sections"), QString::number(report->includedNodes),
+            {QStringLiteral("task_alt"), QStringLiteral("Included sections"), formatGroupedInteger(qint64(report->includedNodes)),
              {}},
         };
         addMetricCards(cards, metrics, 0, metrics.size());

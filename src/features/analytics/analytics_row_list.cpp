@@ -1,6 +1,7 @@
 #include "features/analytics/analytics_row_list.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -57,7 +58,7 @@ int badgeWidth(int comments)
 {
     if (comments <= 0)
         return 0;
-    const int pill = QFontMetrics(badgeFont()).horizontalAdvance(QString::number(comments)) + 2 * badgePadding;
+    const int pill = QFontMetrics(badgeFont()).horizontalAdvance(formatGroupedInteger(qint64(comments))) + 2 * badgePadding;
     return badgeIconSize + badgeGap + std::max(pill, badgeHeight) + columnSpacing;
 }
 
@@ -183,7 +184,7 @@ void AnalyticsRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     }
     if (shown.openComments > 0) {
         // The comment mark with its count on a pill in the error colours.
-        const QString count = QString::number(shown.openComments);
+        const QString count = formatGroupedInteger(qint64(shown.openComments));
         const int pill =
             std::max(QFontMetrics(badgeFont()).horizontalAdvance(count) + 2 * badgePadding, badgeHeight);
         const int left = right - (badgeIconSize + badgeGap + pill) + 1;

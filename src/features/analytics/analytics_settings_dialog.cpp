@@ -87,8 +87,7 @@ AnalyticsSettingsDialog::AnalyticsSettingsDialog(const BookAnalyticsSettings &se
     auto *info = new QHBoxLayout;
     info->setSpacing(12);
     auto *icon = new QLabel;
-    icon->setPixmap(app_icons::pixmap(QStringLiteral("info"), infoIconSize,
-                                      ThemeScope::instance().theme().color(ColorRole::primary)));
+    setThemeIcon(icon, QStringLiteral("info"), infoIconSize, ColorRole::primary);
     info->addWidget(icon, 0, Qt::AlignTop);
     auto *infoText = new QVBoxLayout;
     infoText->setSpacing(2);

@@ -7,6 +7,7 @@
 #include "ui_kit/ai_task_settings_fields.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_items.h"
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
 #include "ui_kit/labelled_field.h"
@@ -90,7 +91,7 @@ AudienceAnalysisDialog::AudienceAnalysisDialog(AudienceAnalysisDialogInputs inpu
     _scope->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     _scope->setMinimumContentsLength(20);
     _scope->view()->setTextElideMode(Qt::ElideRight);
-    _scope->addItem(uiText(QStringLiteral("Whole book")), qint64(0));
+    addLocalizedItem(_scope, QStringLiteral("Whole book"), qint64(0));
     for (const BookNode *node : scopes) {
         _scope->addItem(node->title, node->id);
         if (inputs.selectedNodeId == node->id)
@@ -106,9 +107,11 @@ AudienceAnalysisDialog::AudienceAnalysisDialog(AudienceAnalysisDialogInputs inpu
     // The kinds, each one request.
     _kindGroup = new QFrame(body);
     _kindGroup->setObjectName(QStringLiteral("audienceAnalysisKinds"));
-    const AppTheme &theme = ThemeScope::instance().theme();
-    _kindGroup->setStyleSheet(QStringLiteral("QFrame#audienceAnalysisKinds { border: 1px solid %1; border-radius: 8px; }")
-                                  .arg(theme.color(ColorRole::outline).name()));
+    followTheme(_kindGroup, [this]() {
+        _kindGroup->setStyleSheet(
+            QStringLiteral("QFrame#audienceAnalysisKinds { border: 1px solid %1; border-radius: 8px; }")
+                .arg(ThemeScope::instance().theme().color(ColorRole::outline).name()));
+    });
     auto *group = new QVBoxLayout(_kindGroup);
     group->setContentsMargins(groupPadding, groupPadding / 2, groupPadding, groupPadding);
     group->setSpacing(kindGap);
@@ -137,7 +140,8 @@ AudienceAnalysisDialog::AudienceAnalysisDialog(AudienceAnalysisDialogInputs inpu
     _kindGrid->setHorizontalSpacing(kindGap);
     _kindGrid->setVerticalSpacing(0);
     for (AiAnalysisKind kind : allKinds) {
-        auto *box = new QCheckBox(uiText(label(kind)), _kindGroup);
+        auto *box = new QCheckBox(_kindGroup);
+        followLanguage(box, [box, kind]() { box->setText(uiText(label(kind))); });
         box->setObjectName(QStringLiteral("ai-analysis-kind-") + enumName(kind));
         connect(box, &QCheckBox::toggled, this, [this, kind](bool on) { setKindSelected(kind, on); });
         _kindBoxes[std::size_t(kind)] = box;
@@ -150,7 +154,7 @@ AudienceAnalysisDialog::AudienceAnalysisDialog(AudienceAnalysisDialogInputs inpu
     _documentKindBox = new QComboBox(body);
     _documentKindBox->setObjectName(QStringLiteral("audience-document-kind"));
     for (AudienceDocumentKind kind : documentKinds)
-        _documentKindBox->addItem(uiText(label(kind)), int(kind));
+        addLocalizedItem(_documentKindBox, label(kind), int(kind));
     _documentKindBox->setCurrentIndex(int(_documentKind));
     connect(_documentKindBox, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)

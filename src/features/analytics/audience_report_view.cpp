@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -34,11 +35,10 @@ QColor themeColor(ColorRole role)
     return ThemeScope::instance().theme().color(role);
 }
 
-QLabel *iconLabel(const QString &name, int size, const QColor &color, QWidget *parent = nullptr)
+QLabel *iconLabel(const QString &name, int size, ColorRole role)
 {
-    auto *label = new QLabel(parent);
-    label->setPixmap(app_icons::pixmap(name, size, color, label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
+    auto *label = new QLabel;
+    setThemeIcon(label, name, size, role);
     return label;
 }
 
@@ -66,21 +66,21 @@ QLabel *textLabel(const QString &text, AppTextStyle style, bool selectable = fal
 // An outlined rounded box with an icon and a translated text.
 QWidget *badge(const QString &icon, const UiText &text, std::optional<ColorRole> role = std::nullopt)
 {
-    const QColor color = themeColor(role.value_or(ColorRole::onSurfaceVariant));
+    const ColorRole shade = role.value_or(ColorRole::onSurfaceVariant);
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("reportBadge"));
-    box->setStyleSheet(QStringLiteral("QFrame#reportBadge { border: 1px solid %1; border-radius: 6px; }")
-                           .arg(rgba(color, 0.35)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
-    row->addWidget(iconLabel(icon, badgeIconSize, color));
+    row->addWidget(iconLabel(icon, badgeIconSize, shade));
     auto *label = new LocalizedText(text);
     applyTextStyle(label, AppTextStyle::labelMedium);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    setThemeForeground(label, shade);
     row->addWidget(label);
+    followTheme(box, [box, shade]() {
+        box->setStyleSheet(QStringLiteral("QFrame#reportBadge { border: 1px solid %1; border-radius: 6px; }")
+                               .arg(rgba(themeColor(shade), 0.35)));
+    });
     return box;
 }
 
@@ -90,7 +90,7 @@ QWidget *sectionTitle(const QString &icon, const QString &english)
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(iconLabel(icon, titleIconSize, themeColor(ColorRole::onSurface)));
+    row->addWidget(iconLabel(icon, titleIconSize, ColorRole::onSurface));
     auto *title = new LocalizedText(UiText(english));
     applyTextStyle(title, AppTextStyle::titleMedium);
     row->addWidget(title, 1);
@@ -101,12 +101,13 @@ QWidget *sectionTitle(const QString &icon, const QString &english)
 class FillBar : public QWidget
 {
 public:
-    FillBar(int percent, QColor color)
-        : _percent(std::clamp(percent, 0, 100)), _color(std::move(color))
+    FillBar(int percent, ColorRole role)
+        : _percent(std::clamp(percent, 0, 100)), _role(role)
     {
         setFixedHeight(barHeight);
         setMinimumWidth(40);
         setProperty("percent", _percent);
+        connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -115,13 +116,14 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        QColor ground = _color;
+        const QColor color = themeColor(_role);
+        QColor ground = color;
         ground.setAlphaF(0.16f);
         const double radius = height() / 2.0;
         painter.setBrush(ground);
         painter.drawRoundedRect(rect(), radius, radius);
         if (_percent > 0) {
-            painter.setBrush(_color);
+            painter.setBrush(color);
             QRectF filled = rect();
             filled.setWidth(width() * _percent / 100.0);
             painter.drawRoundedRect(filled, radius, radius);
@@ -130,16 +132,19 @@ protected:
 
 private:
     int _percent;
-    QColor _color;
+    ColorRole _role;
 };
 
 QFrame *card(const QString &objectName = QStringLiteral("reportCard"))
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(objectName, themeColor(ColorRole::surfaceContainerLow).name(),
-                                  themeColor(ColorRole::outlineVariant).name()));
+    followTheme(frame, [frame, objectName]() {
+        frame->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                .arg(objectName, themeColor(ColorRole::surfaceContainerLow).name(),
+                     themeColor(ColorRole::outlineVariant).name()));
+    });
     return frame;
 }
 
@@ -171,7 +176,7 @@ QWidget *likelihoodBar(const char *english, int percent, ColorRole role, const Q
     applyTextStyle(value, AppTextStyle::labelLarge);
     row->addWidget(value);
     column->addLayout(row);
-    column->addWidget(new FillBar(percent, themeColor(role)));
+    column->addWidget(new FillBar(percent, role));
     return holder;
 }
 
@@ -183,7 +188,7 @@ QWidget *dimensionCard(const AiAnalysisDimension &dimension)
     column->setSpacing(8);
     column->addLayout(valueRow(dimension.name, QString::number(dimension.score) + QStringLiteral("/100"),
                                AppTextStyle::titleSmall));
-    column->addWidget(new FillBar(dimension.score, themeColor(ColorRole::primary)));
+    column->addWidget(new FillBar(dimension.score, ColorRole::primary));
     column->addWidget(textLabel(dimension.details, AppTextStyle::bodyMedium, true));
     return frame;
 }
@@ -195,8 +200,10 @@ QWidget *labelledText(const char *english, const QString &value)
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     applyTextStyle(label, AppTextStyle::bodyMedium);
-    label->setText(QStringLiteral("<span style=\"font-weight:600\">%1: </span>%2")
-                       .arg(uiText(QString::fromUtf8(english)).toHtmlEscaped(), value.toHtmlEscaped()));
+    followLanguage(label, [label, english, value]() {
+        label->setText(QStringLiteral("<span style=\"font-weight:600\">%1: </span>%2")
+                           .arg(uiText(QString::fromUtf8(english)).toHtmlEscaped(), value.toHtmlEscaped()));
+    });
     return label;
 }
 
@@ -207,7 +214,7 @@ QWidget *segmentCard(const AudienceSegment &segment)
     column->setContentsMargins(cardPadding, 12, cardPadding, 12);
     column->setSpacing(8);
     column->addLayout(valueRow(segment.name, QString::number(segment.fit) + u'%', AppTextStyle::titleSmall));
-    column->addWidget(new FillBar(segment.fit, themeColor(ColorRole::primary)));
+    column->addWidget(new FillBar(segment.fit, ColorRole::primary));
     column->addWidget(textLabel(segment.why, AppTextStyle::bodyMedium, true));
     column->addWidget(labelledText(uiKey("Expects"), segment.expectations));
     column->addWidget(labelledText(uiKey("Risk"), segment.risks));
@@ -286,7 +293,7 @@ QWidget *authorshipCard(const AiAuthorshipAssessment &assessment)
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(iconLabel(QStringLiteral("search"), 20, themeColor(ColorRole::onSurface)));
+    header->addWidget(iconLabel(QStringLiteral("search"), 20, ColorRole::onSurface));
     auto *title = new LocalizedText(UiText("Authorship estimate"));
     applyTextStyle(title, AppTextStyle::titleMedium);
     header->addWidget(title, 1);
@@ -322,7 +329,7 @@ namespace audience_report_view {
 QString tokenUsageDetails(const AiAudienceReport &report)
 {
     const auto count = [](const std::optional<qint64> &value) {
-        return value ? QString::number(*value) : QStringLiteral("-");
+        return value ? formatGroupedInteger(*value) : QStringLiteral("-");
     };
     return uiText(QStringLiteral("Input tokens")) + QStringLiteral(": ") + count(report.inputTokens) +
            QStringLiteral(" · ") + uiText(QStringLiteral("Output tokens")) + QStringLiteral(": ") +
@@ -356,14 +363,14 @@ QWidget *view(const AiAudienceReport &report, bool stale, const std::function<vo
     status->setObjectName(QStringLiteral("reportStatus"));
     flow->addWidget(status);
     flow->addWidget(badge(QStringLiteral("description"),
-                          UiText::verbatim(countedText(report.sourceWordCount, QStringLiteral("{count} word"),
-                                                       QStringLiteral("{count} words")))));
+                          UiText::counted(report.sourceWordCount, QStringLiteral("{count} word"),
+                                          QStringLiteral("{count} words"))));
     if (report.totalTokens) {
         QWidget *tokens =
-            badge(QStringLiteral("data_usage"), UiText::verbatim(countedText(*report.totalTokens, QStringLiteral("{count} token"),
-                                                                             QStringLiteral("{count} tokens"))));
+            badge(QStringLiteral("data_usage"),
+                  UiText::counted(*report.totalTokens, QStringLiteral("{count} token"), QStringLiteral("{count} tokens")));
         tokens->setObjectName(QStringLiteral("reportTokens"));
-        tokens->setToolTip(tokenUsageDetails(report));
+        followLanguage(tokens, [tokens, report]() { tokens->setToolTip(tokenUsageDetails(report)); });
         flow->addWidget(tokens);
     }
     if (report.sourceTruncated) {
@@ -374,10 +381,12 @@ QWidget *view(const AiAudienceReport &report, bool stale, const std::function<vo
     column->addWidget(head);
 
     column->addSpacing(8);
-    QLabel *facts = textLabel(uiText(label(report.documentKind)) + QStringLiteral(" · ") + report.model +
-                                  QStringLiteral(" · ") + uiText(label(report.reasoningEffort)) +
-                                  QStringLiteral(" · ") + formatReportDate(report.createdAt),
-                              AppTextStyle::bodySmall);
+    QLabel *facts = textLabel({}, AppTextStyle::bodySmall);
+    followLanguage(facts, [facts, report]() {
+        facts->setText(uiText(label(report.documentKind)) + QStringLiteral(" · ") + report.model +
+                       QStringLiteral(" · ") + uiText(label(report.reasoningEffort)) + QStringLiteral(" · ") +
+                       formatReportDate(report.createdAt));
+    });
     setThemeForeground(facts, ColorRole::onSurfaceVariant);
     column->addWidget(facts);
     column->addSpacing(6);
@@ -445,7 +454,7 @@ AudienceReportPreview::AudienceReportPreview(AiAudienceReport report, bool stale
     , _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ai-report-preview"));
-    setWindowTitle(uiText(label(_report.analysisKind)));
+    followLanguage(this, [this]() { setWindowTitle(uiText(label(_report.analysisKind))); });
     setThemeBackground(this, ColorRole::surface);
     // Over the whole window, as every full-window page.
     fillWindow(*this, parent);
@@ -489,8 +498,10 @@ AudienceReportPreview::AudienceReportPreview(AiAudienceReport report, bool stale
     auto *more = new IconButton(QStringLiteral("more_vert"), QStringLiteral("More export formats"), {}, bar);
     more->setObjectName(QStringLiteral("ai-report-more-formats"));
     auto *menu = new QMenu(more);
-    QAction *markdown = menu->addAction(
-        app_icons::icon(QStringLiteral("code"), themeColor(ColorRole::onSurfaceVariant)), QStringLiteral("Markdown"));
+    QAction *markdown = menu->addAction(QStringLiteral("Markdown"));
+    followTheme(markdown, [markdown]() {
+        markdown->setIcon(app_icons::icon(QStringLiteral("code"), themeColor(ColorRole::onSurfaceVariant)));
+    });
     markdown->setObjectName(QStringLiteral("ai-report-export-markdown"));
     connect(markdown, &QAction::triggered, this, [this]() {
         if (_actions.exportMarkdown)

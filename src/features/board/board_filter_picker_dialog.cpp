@@ -4,6 +4,7 @@
 #include "ui_kit/collection_check_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -48,8 +49,7 @@ BoardFilterPickerDialog::BoardFilterPickerDialog(PlanningItemType type, const st
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(titleGap);
     auto *icon = new QLabel;
-    icon->setPixmap(app_icons::pixmap(iconOf(type), titleIconSize, ThemeScope::instance().theme().color(ColorRole::primary),
-                                      devicePixelRatioF()));
+    setThemeIcon(icon, iconOf(type), titleIconSize, ColorRole::primary);
     titleRow->addWidget(icon);
     auto *title = new LocalizedText(UiText(titleOf(type)));
     title->setObjectName(QStringLiteral("boardFilterTitle"));
@@ -129,7 +129,7 @@ void BoardFilterPickerDialog::_filter()
 void BoardFilterPickerDialog::_showCount()
 {
     _apply->setEnglishText(UiText::withValues(QStringLiteral("Apply ({count})"),
-                                              {{QStringLiteral("count"), QString::number(std::ssize(_selected))}}));
+                                              {{QStringLiteral("count"), formatGroupedInteger(qint64(std::ssize(_selected)))}}));
 }
 
 } // namespace zembra

@@ -5,6 +5,7 @@
 #include "theme/book_node_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -246,7 +247,7 @@ SceneBoardColumn::SceneBoardColumn(BookNodeStatus status, std::function<bool(qin
 
 void SceneBoardColumn::setCards(std::vector<SceneBoardCardData> cards)
 {
-    _badge->setText(QString::number(cards.size()));
+    _badge->setText(formatGroupedInteger(qint64(cards.size())));
     _pages->setCurrentIndex(cards.empty() ? emptyPage : cardsPage);
     _list->cardModel()->reset(std::move(cards));
     _list->layOutNow();

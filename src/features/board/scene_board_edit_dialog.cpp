@@ -4,6 +4,7 @@
 #include "features/board/scene_board_model.h"
 #include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localized_items.h"
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -21,7 +22,8 @@ namespace {
 
 QCheckBox *flagSwitch(const QString &objectName, const char *english, const QString &icon, bool checked)
 {
-    auto *box = new QCheckBox(uiText(QString::fromUtf8(english)));
+    auto *box = new QCheckBox;
+    followLanguage(box, [box, english]() { box->setText(uiText(QString::fromUtf8(english))); });
     box->setObjectName(objectName);
     box->setChecked(checked);
     if (!icon.isEmpty())
@@ -57,7 +59,7 @@ SceneBoardEditDialog::SceneBoardEditDialog(const BookNode &node, QWidget *parent
     _status = new QComboBox;
     _status->setObjectName(QStringLiteral("sceneBoardEditStatus"));
     for (const BookNodeStatus status : scene_board::columnStatuses) {
-        _status->addItem(uiText(bookNodeStatusLabel(status)), int(status));
+        addLocalizedItem(_status, bookNodeStatusLabel(status), int(status));
         if (status == node.status)
             _status->setCurrentIndex(_status->count() - 1);
     }

@@ -1,6 +1,7 @@
 #include "features/board/scene_board_model.h"
 
 #include "data/util/ecma_whitespace.h"
+#include "l10n/number_text.h"
 #include "session/reading_order.h"
 
 #include <algorithm>
@@ -116,14 +117,14 @@ bool acceptsDrop(const std::vector<BookNode> &nodes, qint64 nodeId, BookNodeStat
 UiText chipText(const char *englishLabel, std::size_t selected)
 {
     const UiText label(englishLabel);
-    return selected == 0 ? label : label + (QStringLiteral(" (") + QString::number(selected) + QLatin1Char(')'));
+    return selected == 0 ? label : label + (QStringLiteral(" (") + formatGroupedInteger(qint64(selected)) + QLatin1Char(')'));
 }
 
 UiText countText(int shown, int total)
 {
     return UiText::withValues(QStringLiteral("{shown} of {total}"),
-                              {{QStringLiteral("shown"), QString::number(shown)},
-                               {QStringLiteral("total"), QString::number(total)}});
+                              {{QStringLiteral("shown"), formatGroupedInteger(qint64(shown))},
+                               {QStringLiteral("total"), formatGroupedInteger(qint64(total))}});
 }
 
 } // namespace zembra::scene_board

@@ -92,7 +92,7 @@ SceneBoardWorkspace::SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, Scene
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("sceneBoardSearch"));
     _search->setFixedWidth(searchWidth);
-    _search->setPlaceholderText(uiText(QStringLiteral("Search board")));
+    followLanguage(_search, [field = _search]() { field->setPlaceholderText(uiText(QStringLiteral("Search board"))); });
     _search->addAction(app_icons::icon(QStringLiteral("search"),
                                        ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)),
                        QLineEdit::LeadingPosition);

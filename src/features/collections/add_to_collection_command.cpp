@@ -3,6 +3,7 @@
 #include "data/store/repositories/project_collections_repository.h"
 #include "features/collections/collections_prompts.h"
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
 #include "session/workspace_window_context.h"
 
 #include <QPointer>
@@ -52,9 +53,9 @@ UiText addToCollectionMessage(const AddToCollectionResult &result)
         return UiText(uiKey("Collection membership unchanged"));
     QStringList parts;
     if (result.added > 0)
-        parts << QStringLiteral("+%1").arg(result.added);
+        parts << u'+' + formatGroupedInteger(qint64(result.added));
     if (result.removed > 0)
-        parts << QStringLiteral("-%1").arg(result.removed);
+        parts << u'-' + formatGroupedInteger(qint64(result.removed));
     return UiText(uiKey("Collections updated")) + QStringLiteral(": ") + parts.join(QStringLiteral(" / "));
 }
 

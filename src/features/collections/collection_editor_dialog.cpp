@@ -3,6 +3,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localized_items.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -74,9 +75,9 @@ CollectionEditorDialog::CollectionEditorDialog(ProjectCollectionKind kind,
 
         _status = new QComboBox;
         _status->setObjectName(QStringLiteral("collectionEditorStatus"));
-        _status->addItem(uiText(QStringLiteral("Any status")), -1);
+        addLocalizedItem(_status, QStringLiteral("Any status"), -1);
         for (const BookNodeStatus status : allStatuses) {
-            _status->addItem(uiText(bookNodeStatusLabel(status)), int(status));
+            addLocalizedItem(_status, bookNodeStatusLabel(status), int(status));
             if (_initialStatus == status)
                 _status->setCurrentIndex(_status->count() - 1);
         }
@@ -84,9 +85,9 @@ CollectionEditorDialog::CollectionEditorDialog(ProjectCollectionKind kind,
 
         _type = new QComboBox;
         _type->setObjectName(QStringLiteral("collectionEditorType"));
-        _type->addItem(uiText(QStringLiteral("Any type")), -1);
+        addLocalizedItem(_type, QStringLiteral("Any type"), -1);
         for (const BookNodeType type : offeredTypes()) {
-            _type->addItem(uiText(nodeTypeLabel(type)), int(type));
+            addLocalizedItem(_type, nodeTypeLabel(type), int(type));
             if (_initialType == type)
                 _type->setCurrentIndex(_type->count() - 1);
         }

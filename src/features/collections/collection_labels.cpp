@@ -4,6 +4,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
 
 #include <QSet>
 
@@ -20,7 +21,7 @@ UiText summary(const ProjectCollection &collection, int loadedEntries)
 {
     static const QString separator = QStringLiteral(" | ");
     if (collection.kind == ProjectCollectionKind::manual)
-        return UiText(uiKey("Manual collection")) + separator + QString::number(loadedEntries);
+        return UiText(uiKey("Manual collection")) + separator + formatGroupedInteger(qint64(loadedEntries));
     UiText line;
     bool first = true;
     auto add = [&](const UiText &part) {

@@ -6,6 +6,7 @@
 #include "session/book_node_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "theme/app_theme.h"
 #include "theme/book_node_style.h"
 
@@ -88,7 +89,7 @@ void CollectionNodesDialog::_filter()
 
 void CollectionNodesDialog::_showCount()
 {
-    _apply->setEnglishText(UiText(uiKey("Apply")) + QStringLiteral(" (%1)").arg(_chosen.size()));
+    _apply->setEnglishText(UiText(uiKey("Apply")) + (QStringLiteral(" (") + formatGroupedInteger(qint64(_chosen.size())) + u')'));
 }
 
 } // namespace zembra

@@ -17,6 +17,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "session/project_repositories.h"
 #include "theme/app_theme.h"
@@ -47,7 +48,7 @@ qint64 readingMinutes(qint64 words)
 
 QString minutesText(qint64 minutes)
 {
-    return QString::number(minutes) + QStringLiteral(" min");
+    return formatGroupedInteger(qint64(minutes)) + QStringLiteral(" min");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/user_action.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
@@ -349,7 +350,7 @@ PlanningLinksPanel::PlanningLinksPanel(const EditorInspectorInputs &inputs, QWid
         bold.setBold(true);
         label->setFont(bold);
         header->addWidget(label);
-        header->addWidget(plainLabel(QString::number(linked.size()), AppTextStyle::labelMedium,
+        header->addWidget(plainLabel(formatGroupedInteger(qint64(linked.size())), AppTextStyle::labelMedium,
                                      ColorRole::onSurfaceVariant, group));
         header->addStretch(1);
         const auto manage = bound(inputs.actions, &EditorInspectorActions::managePlanningLinks, inputs.linksEditable);
@@ -519,7 +520,7 @@ void EditorInspector::styleTabs()
     }
     const std::size_t linked = _inputs.planningItems.size();
     _linksBadge->setVisible(linked > 0);
-    _linksBadge->setText(QString::number(linked));
+    _linksBadge->setText(formatGroupedInteger(qint64(linked)));
     _linksBadge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
                                    .arg(editor_style::color(ColorRole::error).name(),
                                         editor_style::color(ColorRole::onError).name()));

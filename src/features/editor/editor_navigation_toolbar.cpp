@@ -4,6 +4,7 @@
 #include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "l10n/number_text.h"
 #include "l10n/tooltip.h"
 #include "l10n/user_action.h"
 #include "session/command_registry.h"
@@ -155,7 +156,7 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
     if (current && position >= 1) {
         editor_style::setIconPixmap(_positionIcon, QStringLiteral("history"), 18,
                                     editor_style::color(ColorRole::onSurfaceVariant));
-        const QString count = QString::number(position) + QStringLiteral(" / ") + QString::number(in.versions.size());
+        const QString count = formatGroupedInteger(qint64(position)) + QStringLiteral(" / ") + formatGroupedInteger(qint64(in.versions.size()));
         _positionText->setText(count);
         // Shrinks the numbers until they fit the box.
         QFont font = textFont(AppTextStyle::labelLarge);

@@ -106,7 +106,7 @@ void EditorPane::refresh(EditorPaneInputs inputs)
     _status->refresh(in);
 
     const bool editable = in.editable();
-    _title->setPlaceholderText(uiText(QStringLiteral("Chapter title")));
+    followLanguage(_title, [field = _title]() { field->setPlaceholderText(uiText(QStringLiteral("Chapter title"))); });
     _title->setReadOnly(!editable);
     _title->setEnabled(in.canEdit);
     ManuscriptVisualEditorInputs visual;

@@ -3,6 +3,7 @@
 #include "features/editor/editor_text_zoom_control.h"
 #include "ui_kit/editor_widget_style.h"
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "theme/app_theme.h"
 
@@ -102,7 +103,7 @@ void EditorStatusBar::refresh(const EditorPaneInputs &in)
                       countedText(in.metrics.characters, QStringLiteral("{count} character"),
                                   QStringLiteral("{count} characters")),
                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
-    _minutes->present(QStringLiteral("timer"), QString::number(in.metrics.readingMinutes) + QStringLiteral(" min"),
+    _minutes->present(QStringLiteral("timer"), formatGroupedInteger(qint64(in.metrics.readingMinutes)) + QStringLiteral(" min"),
                    ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
     // The colours follow the saved flag, also while a save runs.
     if (in.currentVersionLocked) {

@@ -3,6 +3,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "data/store/repositories/project_version_repository.h"
 #include "data/util/error_text.h"
+#include "l10n/number_text.h"
 #include "session/project_session_controller.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ int versionPosition(const std::vector<NodeVersion> &versions, std::optional<qint
 
 QString versionPositionLabel(const std::vector<NodeVersion> &versions, const NodeVersion &version)
 {
-    return QStringLiteral("%1 / %2").arg(versionPosition(versions, version.id)).arg(versions.size());
+    return formatGroupedInteger(qint64(versionPosition(versions, version.id))) + QStringLiteral(" / ") + formatGroupedInteger(qint64(versions.size()));
 }
 
 } // namespace zembra

@@ -7,6 +7,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -82,12 +83,12 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
     _findField = new QLineEdit(this);
     _findField->setObjectName(QStringLiteral("FindField"));
     _findField->setMinimumWidth(kFieldWidth);
-    _findField->setPlaceholderText(uiText(QStringLiteral("Find")));
+    followLanguage(_findField, [field = _findField]() { field->setPlaceholderText(uiText(QStringLiteral("Find"))); });
     leadingIcon(_findField, QStringLiteral("search"));
     _replaceField = new QLineEdit(this);
     _replaceField->setObjectName(QStringLiteral("ReplaceField"));
     _replaceField->setMinimumWidth(kFieldWidth);
-    _replaceField->setPlaceholderText(uiText(QStringLiteral("Replace with")));
+    followLanguage(_replaceField, [field = _replaceField]() { field->setPlaceholderText(uiText(QStringLiteral("Replace with"))); });
     leadingIcon(_replaceField, QStringLiteral("find_replace"));
     _matchCase = new LocalizedButton(QStringLiteral("Match case"), ButtonKind::outlined, this);
     _matchCase->setObjectName(QStringLiteral("MatchCaseChip"));
@@ -339,7 +340,6 @@ void FindReplaceDialog::buildVisibleRows()
 
 void FindReplaceDialog::buildRows(int first, int last)
 {
-    const AppTheme &theme = ThemeScope::instance().theme();
     last = std::min(last, int(_matches.size()) - 1);
     for (int index = first; index <= last; ++index) {
         if (_builtRows.contains(index))
@@ -372,11 +372,10 @@ void FindReplaceDialog::buildRows(int first, int last)
         if (match.locked) {
             auto *lock = new QLabel(row);
             lock->setObjectName(QStringLiteral("FindReplaceLocked"));
-            lock->setPixmap(app_icons::pixmap(QStringLiteral("lock"), 16, theme.color(ColorRole::onSurfaceVariant),
-                                              row->devicePixelRatioF()));
+            setThemeIcon(lock, QStringLiteral("lock"), 16, ColorRole::onSurfaceVariant);
             head->addWidget(lock);
         }
-        auto *count = new QLabel(QString::number(match.matchCount), row);
+        auto *count = new QLabel(formatGroupedInteger(qint64(match.matchCount)), row);
         setThemeForeground(count, ColorRole::primary);
         head->addWidget(count);
         texts->addLayout(head);
@@ -412,7 +411,7 @@ void FindReplaceDialog::redrawState()
     }
     _findButton->setEnabled(!_busy);
     const qint64 occurrences = selectedOccurrences();
-    _replaceButton->setEnglishText(UiText("Replace selected (") + QString::number(occurrences)
+    _replaceButton->setEnglishText(UiText("Replace selected (") + formatGroupedInteger(qint64(occurrences))
                                    + QStringLiteral(")"));
     _replaceButton->setEnabled(!_busy && !_ticked.isEmpty() && occurrences > 0);
 }

@@ -269,7 +269,7 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
 
     const int open = _inputs.unresolvedComments();
     _badge->setVisible(open > 0 && !_companion);
-    _badge->setText(QString::number(open));
+    _badge->setText(formatGroupedInteger(qint64(open)));
     editor_style::setStyleSheet(_badge, QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
                                             .arg(editor_style::color(ColorRole::error).name(),
                                                  editor_style::color(ColorRole::onError).name()));

@@ -59,8 +59,10 @@ QWidget *verticalDivider()
     auto *line = new QFrame;
     line->setFrameShape(QFrame::VLine);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("color: %1;")
-                            .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    followTheme(line, [line]() {
+        line->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    });
     return line;
 }
 
@@ -114,24 +116,28 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
         QString value;
         const char *hint;
     };
-    const Item items[] = {
-        {"notes", "Words", formatInteger(statistics.words), nullptr},
-        {"text_fields", "Characters with spaces", formatInteger(statistics.characters), nullptr},
-        {"auto_stories", "Author sheets", decimalText(statistics.authorSheets, 2),
-         "40,000 characters with spaces per author sheet"},
-        {"description", "Standard pages", decimalText(statistics.standardPages, 1),
-         "1,800 characters per standard manuscript page"},
-        {"crop_portrait", "Estimated A4", QString::number(statistics.a4Pages), nullptr},
-        {"crop_portrait", "Estimated A5", QString::number(statistics.a5Pages), nullptr},
-        {"schedule", "Reading time", translatedReadingTime(statistics.readingMinutes), nullptr},
+    // The values are written in the language in force (decimals, times).
+    const auto itemsOf = [](const ManuscriptStatistics &figures) {
+        return std::vector<Item>{
+            {"notes", "Words", formatInteger(figures.words), nullptr},
+            {"text_fields", "Characters with spaces", formatInteger(figures.characters), nullptr},
+            {"auto_stories", "Author sheets", decimalText(figures.authorSheets, 2),
+             "40,000 characters with spaces per author sheet"},
+            {"description", "Standard pages", decimalText(figures.standardPages, 1),
+             "1,800 characters per standard manuscript page"},
+            {"crop_portrait", "Estimated A4", formatGroupedInteger(qint64(figures.a4Pages)), nullptr},
+            {"crop_portrait", "Estimated A5", formatGroupedInteger(qint64(figures.a5Pages)), nullptr},
+            {"schedule", "Reading time", translatedReadingTime(figures.readingMinutes), nullptr},
+        };
     };
+    const std::vector<Item> items = itemsOf(statistics);
     // Whole items wrap to a new line; an item's label breaks only when it
     // is longer than the item may be wide.
     auto *row = new ChipFlowLayout(statisticGap, this);
     row->setCentred(true);
     row->setContentsMargins(barPadding, 6, barPadding, 6);
-    const QColor color = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
-    for (const Item &item : items) {
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const Item &item = items[index];
         auto *cell = new QWidget;
         cell->setObjectName(QStringLiteral("statistic"));
         cell->setMaximumWidth(statisticMaxWidth);
@@ -139,13 +145,18 @@ PreviewStatisticsToolbar::PreviewStatisticsToolbar(const ManuscriptStatistics &s
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(statisticIconGap);
         auto *icon = new QLabel;
-        icon->setPixmap(app_icons::pixmap(QString::fromLatin1(item.icon), statisticIconSize, color));
+        setThemeIcon(icon, QString::fromLatin1(item.icon), statisticIconSize, ColorRole::onSurfaceVariant);
         layout->addWidget(icon);
-        auto *text = new QLabel(item.value + QStringLiteral(" · ") + uiText(QString::fromUtf8(item.label)));
+        auto *text = new QLabel;
         text->setObjectName(QStringLiteral("statisticText"));
         applyTextStyle(text, AppTextStyle::labelMedium);
-        // One line where it fits in the item's width, two at most otherwise.
-        text->setWordWrap(text->sizeHint().width() > statisticMaxWidth - statisticIconSize - statisticIconGap);
+        followLanguage(text, [text, statistics, index, itemsOf]() {
+            const Item shown = itemsOf(statistics)[index];
+            text->setText(shown.value + QStringLiteral(" · ") + uiText(QString::fromUtf8(shown.label)));
+            // One line where it fits in the item's width, two at most otherwise.
+            text->setWordWrap(false);
+            text->setWordWrap(text->sizeHint().width() > statisticMaxWidth - statisticIconSize - statisticIconGap);
+        });
         layout->addWidget(text);
         Tooltip::attach(cell, QString::fromUtf8(item.hint ? item.hint : item.label));
         row->addWidget(cell);
@@ -212,17 +223,19 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     toolRow->addWidget(_zoomIn);
     toolRow->addWidget(verticalDivider());
 
-    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+    const auto iconColor = []() { return ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant); };
     _templateMenu = new QToolButton;
     _templateMenu->setObjectName(QStringLiteral("previewTemplateMenu"));
-    _templateMenu->setIcon(app_icons::icon(QStringLiteral("style"), iconColor));
+    followTheme(_templateMenu,
+                [this, iconColor]() { _templateMenu->setIcon(app_icons::icon(QStringLiteral("style"), iconColor())); });
     _templateMenu->setPopupMode(QToolButton::InstantPopup);
     _templateMenu->setAutoRaise(true);
-    _templateMenu->setToolTip(uiText(QStringLiteral("Preview layout")));
+    followLanguage(_templateMenu, [this]() { _templateMenu->setToolTip(uiText(QStringLiteral("Preview layout"))); });
     auto *templates = new QMenu(_templateMenu);
     for (ManuscriptTemplate value : {ManuscriptTemplate::manuscript, ManuscriptTemplate::classic,
                                      ManuscriptTemplate::compact}) {
-        QAction *action = templates->addAction(uiText(templateLabel(value)));
+        QAction *action = templates->addAction(QString());
+        followLanguage(action, [action, value]() { action->setText(uiText(templateLabel(value))); });
         connect(action, &QAction::triggered, this, [this, value]() { changeTemplate(value); });
     }
     _templateMenu->setMenu(templates);
@@ -233,10 +246,13 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     toolRow->addWidget(verticalDivider());
     _pageSizeMenu = new QToolButton;
     _pageSizeMenu->setObjectName(QStringLiteral("previewPageSizeMenu"));
-    _pageSizeMenu->setIcon(app_icons::icon(QStringLiteral("portrait"), iconColor));
+    followTheme(_pageSizeMenu, [this, iconColor]() {
+        _pageSizeMenu->setIcon(app_icons::icon(QStringLiteral("portrait"), iconColor()));
+    });
     _pageSizeMenu->setPopupMode(QToolButton::InstantPopup);
     _pageSizeMenu->setAutoRaise(true);
-    _pageSizeMenu->setToolTip(uiText(QStringLiteral("Preview page size")));
+    followLanguage(_pageSizeMenu,
+                   [this]() { _pageSizeMenu->setToolTip(uiText(QStringLiteral("Preview page size"))); });
     auto *sizes = new QMenu(_pageSizeMenu);
     connect(sizes->addAction(QStringLiteral("A4")), &QAction::triggered, this,
             [this]() { changePageSize(ManuscriptPageSize::a4); });
@@ -284,8 +300,7 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     auto *errorLayout = new QVBoxLayout(errorPage);
     errorLayout->addStretch(1);
     auto *errorIcon = new QLabel;
-    errorIcon->setPixmap(app_icons::pixmap(QStringLiteral("error_outline"), 48,
-                                           ThemeScope::instance().theme().color(ColorRole::error)));
+    setThemeIcon(errorIcon, QStringLiteral("error_outline"), 48, ColorRole::error);
     errorLayout->addWidget(errorIcon, 0, Qt::AlignHCenter);
     _errorText = new QLabel;
     _errorText->setObjectName(QStringLiteral("previewError"));
@@ -305,7 +320,7 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     auto *emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->addStretch(1);
     auto *emptyIcon = new QLabel;
-    emptyIcon->setPixmap(app_icons::pixmap(QStringLiteral("chrome_reader_mode"), 48, iconColor));
+    setThemeIcon(emptyIcon, QStringLiteral("chrome_reader_mode"), 48, ColorRole::onSurfaceVariant);
     emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     auto *emptyText = new LocalizedText(QStringLiteral("Nothing to preview"));
     emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
@@ -348,6 +363,9 @@ FullBookPreviewScreen::FullBookPreviewScreen(QString projectPath, std::optional<
     layout->addWidget(_body, 1);
 
     redraw();
+    // The layout's name and an error are written in the language in force.
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &FullBookPreviewScreen::redraw);
     // Most of the window it is opened over, so that a page can be read
     // (without a window manager nothing maximises it).
     if (parent) {
@@ -375,7 +393,7 @@ QString FullBookPreviewScreen::positionText() const
 {
     if (_pageCount == 0)
         return QStringLiteral("Page -");
-    return QString::number(_page) + QStringLiteral(" / ") + QString::number(_pageCount);
+    return formatGroupedInteger(qint64(_page)) + QStringLiteral(" / ") + formatGroupedInteger(qint64(_pageCount));
 }
 
 void FullBookPreviewScreen::buildPreview()

@@ -5,6 +5,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/tooltip.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace zembra {
 
@@ -63,24 +65,49 @@ QString categoryIcon(std::optional<EditorialIssueCategory> category)
     return QStringLiteral("record_voice_over");
 }
 
-QLabel *iconLabel(const QString &name, int size, const QColor &color)
-{
-    auto *label = new QLabel;
-    label->setPixmap(app_icons::pixmap(name, size, color));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 QColor themeColor(ColorRole role)
 {
     return ThemeScope::instance().theme().color(role);
+}
+
+// An icon in a colour taken from the theme in force, drawn again when it
+// changes.
+QLabel *iconLabel(const QString &name, int size, std::function<QColor()> color)
+{
+    auto *label = new QLabel;
+    label->setFixedSize(size, size);
+    followTheme(label, [label, name, size, shade = std::move(color)]() {
+        label->setPixmap(app_icons::pixmap(name, size, shade(), label->devicePixelRatioF()));
+    });
+    return label;
+}
+
+std::function<QColor()> roleColor(ColorRole role)
+{
+    return [role]() { return themeColor(role); };
+}
+
+std::function<QColor()> severityShade(ManuscriptIssueSeverity severity)
+{
+    return [severity]() { return issue_look::severityColor(severity); };
+}
+
+// A label's text colour taken from the theme in force.
+void followTextColor(QLabel *label, std::function<QColor()> color)
+{
+    followTheme(label, [label, shade = std::move(color)]() {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(shade().name()));
+    });
 }
 
 QWidget *divider(Qt::Orientation orientation)
 {
     auto *line = new QFrame;
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
-    line->setStyleSheet(QStringLiteral("color: %1; background: %1;").arg(themeColor(ColorRole::outlineVariant).name()));
+    followTheme(line, [line]() {
+        line->setStyleSheet(
+            QStringLiteral("color: %1; background: %1;").arg(themeColor(ColorRole::outlineVariant).name()));
+    });
     line->setFixedHeight(orientation == Qt::Horizontal ? 1 : QWIDGETSIZE_MAX);
     if (orientation == Qt::Vertical)
         line->setFixedWidth(1);
@@ -132,7 +159,7 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
     , _beforeExport(beforeExport)
 {
     setObjectName(QStringLiteral("manuscriptCheckDialog"));
-    setWindowTitle(uiText(QStringLiteral("Manuscript check")));
+    followLanguage(this, [this]() { setWindowTitle(uiText(QStringLiteral("Manuscript check"))); });
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
@@ -164,21 +191,22 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
         const char *icon;
         QString value;
         const char *label;
-        std::optional<QColor> color;
+        std::optional<ManuscriptIssueSeverity> severity;
     };
     const Metric metrics[] = {
-        {"article", QString::number(_report.sectionCount), "Exported sections", std::nullopt},
-        {"notes", QString::number(_report.wordCount), "Words", std::nullopt},
+        {"article", formatGroupedInteger(qint64(_report.sectionCount)), "Exported sections", std::nullopt},
+        {"notes", formatGroupedInteger(qint64(_report.wordCount)), "Words", std::nullopt},
         {"translate", languageLabel(_report.languageCode), "Text language", std::nullopt},
-        {"error_outline", QString::number(_report.count(ManuscriptIssueSeverity::error)), "Errors",
-         issue_look::severityColor(ManuscriptIssueSeverity::error)},
-        {"warning_amber", QString::number(_report.count(ManuscriptIssueSeverity::warning)), "Warnings",
-         issue_look::severityColor(ManuscriptIssueSeverity::warning)},
-        {"info_outline", QString::number(_report.count(ManuscriptIssueSeverity::info)), "Notes",
-         issue_look::severityColor(ManuscriptIssueSeverity::info)},
+        {"error_outline", formatGroupedInteger(qint64(_report.count(ManuscriptIssueSeverity::error))), "Errors",
+         ManuscriptIssueSeverity::error},
+        {"warning_amber", formatGroupedInteger(qint64(_report.count(ManuscriptIssueSeverity::warning))), "Warnings",
+         ManuscriptIssueSeverity::warning},
+        {"info_outline", formatGroupedInteger(qint64(_report.count(ManuscriptIssueSeverity::info))), "Notes",
+         ManuscriptIssueSeverity::info},
     };
     for (const Metric &metric : metrics) {
-        const QColor color = metric.color.value_or(themeColor(ColorRole::onSurfaceVariant));
+        const std::function<QColor()> color =
+            metric.severity ? severityShade(*metric.severity) : roleColor(ColorRole::onSurfaceVariant);
         auto *cell = new QHBoxLayout;
         cell->setSpacing(8);
         cell->addWidget(iconLabel(QString::fromLatin1(metric.icon), metricIconSize, color), 0, Qt::AlignTop);
@@ -190,10 +218,10 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
-        value->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
-        auto *label = new QLabel(uiText(QString::fromLatin1(metric.label)));
+        followTextColor(value, color);
+        auto *label = new LocalizedText(UiText(QString::fromLatin1(metric.label)));
         applyTextStyle(label, AppTextStyle::labelMedium);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        followTextColor(label, color);
         texts->addWidget(value);
         texts->addWidget(label);
         cell->addLayout(texts);
@@ -223,7 +251,7 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
     empty->setObjectName(QStringLiteral("checkDialogEmpty"));
     auto *emptyLayout = new QVBoxLayout(empty);
     emptyLayout->addStretch(1);
-    emptyLayout->addWidget(iconLabel(QStringLiteral("check_circle"), emptyIconSize, noIssuesColor), 0,
+    emptyLayout->addWidget(iconLabel(QStringLiteral("check_circle"), emptyIconSize, []() { return noIssuesColor; }), 0,
                            Qt::AlignHCenter);
     auto *noIssues = new LocalizedText(QStringLiteral("No manuscript issues found"));
     applyTextStyle(noIssues, AppTextStyle::titleMedium);
@@ -289,6 +317,15 @@ ManuscriptCheckDialog::ManuscriptCheckDialog(ManuscriptCheckReport report, bool 
     buildChips();
     resize(wideLayoutWidth, 720);
     rebuild();
+    // The chips, the list's rows and the issue in context are drawn from the
+    // theme and written in the language in force: both are redone on a change.
+    const auto redo = [this]() {
+        dressChips();
+        rebuild();
+        _list->viewport()->update();
+    };
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, redo);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, redo);
 }
 
 std::vector<ManuscriptIssue> ManuscriptCheckDialog::sortedIssues(std::vector<ManuscriptIssue> issues)
@@ -423,18 +460,27 @@ void ManuscriptCheckDialog::buildChips()
         const auto count = category ? std::count_if(_report.issues.begin(), _report.issues.end(),
                                                      [&](const ManuscriptIssue &i) { return i.category == *category; })
                                     : qsizetype(_report.issues.size());
-        auto *chip = new QPushButton(uiText(categoryLabel(category)) + QStringLiteral(" (")
-                                     + QString::number(count) + QStringLiteral(")"));
+        auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("chip") + categoryLabel(category));
         chip->setCheckable(true);
         chip->setAutoDefault(false);
-        chip->setIcon(app_icons::icon(categoryIcon(category), themeColor(ColorRole::onSurfaceVariant)));
         chip->setProperty("chip", true);
+        chip->setProperty("issueCount", qint64(count));
         connect(chip, &QPushButton::clicked, this, [this, category]() { chooseCategory(category); });
         _chipRow->addWidget(chip);
         _chips.push_back({category, chip});
     }
     _chipRow->addStretch(1);
+    dressChips();
+}
+
+void ManuscriptCheckDialog::dressChips()
+{
+    for (const auto &[category, chip] : _chips) {
+        chip->setText(uiText(categoryLabel(category)) + QStringLiteral(" (")
+                      + formatGroupedInteger(chip->property("issueCount").toLongLong()) + QStringLiteral(")"));
+        chip->setIcon(app_icons::icon(categoryIcon(category), themeColor(ColorRole::onSurfaceVariant)));
+    }
 }
 
 void ManuscriptCheckDialog::updateChips()
@@ -462,7 +508,8 @@ void ManuscriptCheckDialog::rebuildContext()
     const QColor color = issue_look::severityColor(issue.severity);
 
     auto *severity = new QHBoxLayout;
-    severity->addWidget(iconLabel(issue_look::severityIcon(issue.severity), severityIconSize, color));
+    severity->addWidget(iconLabel(issue_look::severityIcon(issue.severity), severityIconSize,
+                                  [color]() { return color; }));
     auto *severityText = new QLabel(severityLabel(issue.severity));
     severityText->setObjectName(QStringLiteral("contextSeverity"));
     severityText->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
@@ -470,7 +517,7 @@ void ManuscriptCheckDialog::rebuildContext()
     severity->addWidget(severityText);
     severity->addStretch(1);
     if (issue.versionLocked) {
-        severity->addWidget(iconLabel(QStringLiteral("lock"), 18, themeColor(ColorRole::onSurfaceVariant)));
+        severity->addWidget(iconLabel(QStringLiteral("lock"), 18, roleColor(ColorRole::onSurfaceVariant)));
         auto *readOnly = new LocalizedText(QStringLiteral("Read only"));
         readOnly->setObjectName(QStringLiteral("contextReadOnly"));
         severity->addWidget(readOnly);

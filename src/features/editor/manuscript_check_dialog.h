@@ -64,6 +64,7 @@ protected:
 private:
     void rebuild();
     void buildChips();
+    void dressChips();
     void updateChips();
     void rebuildContext();
     std::optional<ManuscriptIssue> selectionIn(const std::vector<ManuscriptIssue> &shown) const;

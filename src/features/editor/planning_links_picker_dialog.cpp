@@ -47,7 +47,7 @@ PlanningLinksPickerDialog::PlanningLinksPickerDialog(std::vector<PlanningItem> i
     column->addLayout(header);
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("PlanningLinksSearch"));
-    _search->setPlaceholderText(uiText(QStringLiteral("Search")));
+    followLanguage(_search, [field = _search]() { field->setPlaceholderText(uiText(QStringLiteral("Search"))); });
     _search->addAction(app_icons::icon(QStringLiteral("search"), editor_style::color(ColorRole::onSurfaceVariant)),
                        QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textChanged, this, [this]() { redrawList(); });

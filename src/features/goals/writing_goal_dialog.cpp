@@ -55,9 +55,7 @@ WritingGoalDialog::WritingGoalDialog(const WritingGoal &goal, QWidget *parent)
     auto *deadline = new QHBoxLayout;
     deadline->setSpacing(12);
     auto *icon = new QLabel;
-    icon->setPixmap(app_icons::pixmap(QStringLiteral("event"), deadlineIconSize,
-                                      ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant),
-                                      devicePixelRatioF()));
+    setThemeIcon(icon, QStringLiteral("event"), deadlineIconSize, ColorRole::onSurfaceVariant);
     deadline->addWidget(icon);
     _deadlineText = new QLabel;
     _deadlineText->setObjectName(QStringLiteral("writingGoalDeadline"));

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -80,7 +81,6 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     _tabs = new QTabWidget;
     _tabs->setObjectName(QStringLiteral("writingGoalsTabs"));
     _tabs->setDocumentMode(true);
-    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
 
     auto *overviewScroll = new QScrollArea;
     overviewScroll->setFrameShape(QFrame::NoFrame);
@@ -111,7 +111,7 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     overviewColumn->addWidget(_chart);
     overviewColumn->addStretch(1);
     overviewScroll->setWidget(overview);
-    _tabs->addTab(overviewScroll, app_icons::icon(QStringLiteral("insights"), iconColor), QString());
+    _tabs->addTab(overviewScroll, QString());
 
     _chapterPages = new QStackedWidget;
     auto *noChapters = new LocalizedText(QStringLiteral("No chapters or scenes yet"));
@@ -123,14 +123,20 @@ WritingGoalsDashboard::WritingGoalsDashboard(std::shared_ptr<ProjectGoalsReposit
     connect(_chapters, &ChapterGoals::setTargetRequested, this,
             [this](const NodeWritingProgress &row) { editNodeGoal(row); });
     _chapterPages->addWidget(_chapters);
-    _tabs->addTab(_chapterPages, app_icons::icon(QStringLiteral("account_tree"), iconColor), QString());
+    _tabs->addTab(_chapterPages, QString());
 
     auto *sessionScroll = new QScrollArea;
     sessionScroll->setFrameShape(QFrame::NoFrame);
     sessionScroll->setWidgetResizable(true);
     _sessionList = new WritingSessions;
     sessionScroll->setWidget(_sessionList);
-    _tabs->addTab(sessionScroll, app_icons::icon(QStringLiteral("history"), iconColor), QString());
+    _tabs->addTab(sessionScroll, QString());
+    followTheme(_tabs, [this]() {
+        const QColor tint = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+        const QString icons[] = {QStringLiteral("insights"), QStringLiteral("account_tree"), QStringLiteral("history")};
+        for (int i = 0; i < int(std::size(icons)); ++i)
+            _tabs->setTabIcon(i, app_icons::icon(icons[i], tint));
+    });
     const auto retranslateTabs = [this] {
         for (int i = 0; i < int(std::size(tabTitles)); ++i)
             _tabs->setTabText(i, uiText(QString::fromUtf8(tabTitles[i])));
@@ -248,7 +254,7 @@ void WritingGoalsDashboard::_redraw()
     const std::optional<qint64> target = _goal.targetWordCount;
     const std::optional<qint64> daily = _goal.dailyWordTarget;
     const auto ofTarget = [](qint64 value) {
-        return uiTemplate(QStringLiteral("of {target}"), {{QStringLiteral("target"), QString::number(value)}});
+        return uiTemplate(QStringLiteral("of {target}"), {{QStringLiteral("target"), formatGroupedInteger(qint64(value))}});
     };
     _manuscript->setValues(wordsText(_projectWords), target ? ofTarget(*target) : uiText(QStringLiteral("No target")),
                            target ? std::optional(writing_goals::progress(_projectWords, *target)) : std::nullopt);

@@ -4,6 +4,7 @@
 #include "features/goals/writing_goals_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -36,7 +37,7 @@ const QColor barColor(0x2F, 0x6F, 0x73);
 QLabel *iconLabel(const QString &icon, int size, ColorRole role)
 {
     auto *label = new QLabel;
-    label->setPixmap(app_icons::pixmap(icon, size, ThemeScope::instance().theme().color(role), label->devicePixelRatioF()));
+    setThemeIcon(label, icon, size, role);
     return label;
 }
 
@@ -156,7 +157,7 @@ void WritingChart::paintEvent(QPaintEvent *)
         painter.setPen(text);
         if (day.wordsAdded != 0)
             painter.drawText(QRect(left - barSpacing, int(rect.top()) - labelHeight - 2, barWidth + 2 * barSpacing, labelHeight),
-                             Qt::AlignCenter, QString::number(day.wordsAdded));
+                             Qt::AlignCenter, formatGroupedInteger(qint64(day.wordsAdded)));
         painter.drawText(QRect(left - barSpacing, baseline + 4, barWidth + 2 * barSpacing, labelHeight), Qt::AlignCenter,
                          writing_goals::formatChartDay(day.day));
     }
@@ -195,7 +196,7 @@ QString ChapterGoalRow::subtitle(const NodeWritingProgress &row)
     // The noun agrees with the target, the number it follows.
     return fillTemplate(countedText(*row.targetWordCount, QStringLiteral("{words} of {count} word"),
                                     QStringLiteral("{words} of {count} words")),
-                        {{QStringLiteral("words"), QString::number(row.wordCount)}});
+                        {{QStringLiteral("words"), formatGroupedInteger(qint64(row.wordCount))}});
 }
 
 QRect ChapterGoalRow::buttonRect(const QRect &row)
@@ -325,7 +326,7 @@ QString WritingSessions::subtitle(const WritingSessionStat &session)
 {
     return writing_goals::formatDateTime(session.startedAt) + QStringLiteral(" · ")
            + uiTemplate(QStringLiteral("{count} min"),
-                        {{QStringLiteral("count"), QString::number(writing_goals::sessionMinutes(session))}});
+                        {{QStringLiteral("count"), formatGroupedInteger(qint64(writing_goals::sessionMinutes(session)))}});
 }
 
 void WritingSessions::setSessions(const std::vector<WritingSessionStat> &sessions)

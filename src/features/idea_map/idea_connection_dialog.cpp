@@ -18,7 +18,9 @@ IdeaConnectionDialog::IdeaConnectionDialog(const std::optional<IdeaMapConnection
         *this, "ideaConnectionDialog", UiText(connection ? uiKey("Edit connection") : uiKey("New connection")));
     _labelController = new QLineEdit(connection ? connection->label : QString());
     _labelController->setObjectName(QStringLiteral("ideaConnectionLabel"));
-    _directed = new QCheckBox(uiText(QStringLiteral("Directed connection")));
+    _directed = new QCheckBox;
+    followLanguage(_directed,
+                   [box = _directed]() { box->setText(uiText(QStringLiteral("Directed connection"))); });
     _directed->setObjectName(QStringLiteral("ideaConnectionDirected"));
     _directed->setChecked(connection ? connection->directed : true);
 

@@ -67,7 +67,8 @@ IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, 
                    {IdeaMapImportMode::merge, uiKey("Merge with current board"), "ideaMapImportMerge"},
                    {IdeaMapImportMode::replace, uiKey("Replace current board"), "ideaMapImportReplace"}};
     for (const auto &choice : choices) {
-        auto *radio = new QRadioButton(uiText(QString::fromUtf8(choice.english)));
+        auto *radio = new QRadioButton;
+        followLanguage(radio, [radio, english = choice.english]() { radio->setText(uiText(QString::fromUtf8(english))); });
         radio->setObjectName(QString::fromLatin1(choice.name));
         applyTextStyle(radio, AppTextStyle::bodyMedium);
         m_modes->addButton(radio, int(choice.mode));

@@ -2,6 +2,7 @@
 
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas_geometry.h"
+#include "l10n/number_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -643,7 +644,7 @@ void IdeaMapPainter::setGroupHeaderText(GroupHeaderText &header, const IdeaMapGr
                                         double titleRoom, const QFont &countFont, const QFont &titleFont)
 {
     const QFontMetricsF countMetrics(countFont);
-    const QString count = QString::number(cardCount);
+    const QString count = formatGroupedInteger(qint64(cardCount));
     header.title = group.title;
     header.count = cardCount;
     header.titleRoom = titleRoom;

@@ -9,6 +9,7 @@
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ std::optional<qint64> referencedId(const IdeaMapCard &card)
 
 QString counted(const char *englishTemplate, qsizetype count)
 {
-    return uiTemplate(QString::fromUtf8(englishTemplate), {{QStringLiteral("count"), QString::number(count)}});
+    return uiTemplate(QString::fromUtf8(englishTemplate), {{QStringLiteral("count"), formatGroupedInteger(qint64(count))}});
 }
 
 } // namespace

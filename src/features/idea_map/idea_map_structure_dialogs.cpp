@@ -4,6 +4,8 @@
 #include "features/idea_map/idea_map_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_items.h"
+#include "l10n/number_text.h"
 #include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
@@ -34,7 +36,7 @@ QComboBox *parentChoice(const std::vector<BookNode> &nodes)
 {
     auto *box = new QComboBox;
     box->setObjectName(QStringLiteral("ideaMapStructureParent"));
-    box->addItem(uiText(QStringLiteral("Top level")), QVariant());
+    addLocalizedItem(box, QStringLiteral("Top level"), QVariant());
     for (const BookNode &node : nodes) {
         // Long titles are cut; the list shows one line each.
         QString title = node.title.simplified();
@@ -134,7 +136,7 @@ IdeaMapStructureConversionDialog::IdeaMapStructureConversionDialog(qsizetype cou
         idea_map_dialog::frame(*this, "ideaMapStructureConversionDialog", UiText(uiKey("Create structure items")));
     setFixedWidth(kWidth);
     layout->addWidget(countLine(uiTemplate(QStringLiteral("Selected notes will become structure items: {count}"),
-                                           {{QStringLiteral("count"), QString::number(count)}})));
+                                           {{QStringLiteral("count"), formatGroupedInteger(qint64(count))}})));
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("ideaMapStructureType"));
     addTypes(m_type,

@@ -4,6 +4,7 @@
 #include "features/idea_map/idea_map_workspace_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "l10n/number_text.h"
 #include "l10n/tooltip.h"
 #include "l10n/user_action.h"
 #include "theme/app_icons.h"
@@ -359,14 +360,14 @@ void IdeaMapToolbar::retranslate()
                 action->setText(uiText(action->data().toString()));
         }
     }
-    m_search->setPlaceholderText(uiText(QStringLiteral("Search map")));
+    followLanguage(m_search, [field = m_search]() { field->setPlaceholderText(uiText(QStringLiteral("Search map"))); });
     fillSettingsMenu();
 }
 
 QString IdeaMapToolbar::counterText() const
 {
     const IdeaMapBoardController &board = m_workspace.board();
-    return QStringLiteral("%1/%2").arg(board.document().scene().visibleCount()).arg(board.document().cards().size());
+    return formatGroupedInteger(qint64(board.document().scene().visibleCount())) + u'/' + formatGroupedInteger(qint64(board.document().cards().size()));
 }
 
 QString IdeaMapToolbar::zoomText() const

@@ -49,18 +49,19 @@ ImageDetailsDialog::ImageDetailsDialog(const QString &initialName, const std::op
     _nameController->setObjectName(QStringLiteral("imageDetailsName"));
     _altController = new QLineEdit(image ? orEmpty(image->altText) : QString());
     _altController->setObjectName(QStringLiteral("imageDetailsAltText"));
-    _altController->setPlaceholderText(uiText(QStringLiteral("What is shown in the image")));
+    followLanguage(_altController, [field = _altController]() { field->setPlaceholderText(uiText(QStringLiteral("What is shown in the image"))); });
     _captionController = new QLineEdit(image ? orEmpty(image->caption) : QString());
     _captionController->setObjectName(QStringLiteral("imageDetailsCaption"));
     _rightsController = new QPlainTextEdit(image ? orEmpty(image->rights) : QString());
     _rightsController->setObjectName(QStringLiteral("imageDetailsRights"));
-    _rightsController->setPlaceholderText(uiText(QStringLiteral("Author, license, source link")));
+    followLanguage(_rightsController, [field = _rightsController]() { field->setPlaceholderText(uiText(QStringLiteral("Author, license, source link"))); });
     _rightsController->setTabChangesFocus(true);
     // Two lines are visible; longer rights scroll inside the field.
     const int frame = _rightsController->frameWidth() * 2
                       + int(_rightsController->document()->documentMargin() * 2) + 10;
     _rightsController->setFixedHeight(_rightsController->fontMetrics().lineSpacing() * rightsLines + frame);
-    _isCover = new QCheckBox(uiText(QStringLiteral("Use as book cover")));
+    _isCover = new QCheckBox;
+    followLanguage(_isCover, [box = _isCover]() { box->setText(uiText(QStringLiteral("Use as book cover"))); });
     _isCover->setObjectName(QStringLiteral("imageDetailsCover"));
     _isCover->setChecked(image && image->isCover);
 

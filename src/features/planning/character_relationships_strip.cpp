@@ -18,8 +18,10 @@ CharacterRelationshipsStrip::CharacterRelationshipsStrip(const PlanningItem &cha
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("characterRelationshipsStrip"));
-    setStyleSheet(QStringLiteral("QFrame#characterRelationshipsStrip { border: 1px solid %1; border-radius: 12px; }")
-                      .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    followTheme(this, [this]() {
+        setStyleSheet(QStringLiteral("QFrame#characterRelationshipsStrip { border: 1px solid %1; border-radius: 12px; }")
+                          .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding / 2, padding / 2, padding);
     column->setSpacing(6);

@@ -33,7 +33,7 @@ NewRelationshipDialog::NewRelationshipDialog(std::vector<PlanningItem> candidate
         _character->addItem(candidate.name, candidate.id);
     _label = new QLineEdit;
     _label->setObjectName(QStringLiteral("newRelationshipLabel"));
-    _label->setPlaceholderText(uiText(QStringLiteral("Friends, rivals, family...")));
+    followLanguage(_label, [field = _label]() { field->setPlaceholderText(uiText(QStringLiteral("Friends, rivals, family..."))); });
     _details = new GrowingTextEdit(QString(), detailsMinLines, detailsMaxLines);
     _details->setObjectName(QStringLiteral("newRelationshipDetails"));
 

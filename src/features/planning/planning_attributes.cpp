@@ -13,8 +13,10 @@ PlanningAttributes::PlanningAttributes(const PlanningItem &item, QWidget *parent
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("planningAttributes"));
-    setStyleSheet(QStringLiteral("QFrame#planningAttributes { border-radius: 12px; background: %1; }")
-                      .arg(ThemeScope::instance().theme().color(ColorRole::surfaceContainerLow).name()));
+    followTheme(this, [this]() {
+        setStyleSheet(QStringLiteral("QFrame#planningAttributes { border-radius: 12px; background: %1; }")
+                          .arg(ThemeScope::instance().theme().color(ColorRole::surfaceContainerLow).name()));
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(8);

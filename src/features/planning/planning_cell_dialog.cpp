@@ -18,7 +18,7 @@ PlanningCellDialog::PlanningCellDialog(const PlanningCellQuestion &question, QWi
         planning_dialog::begin(*this, QStringLiteral("planningCellDialog"), UiText::verbatim(question.title));
     _note = new GrowingTextEdit(question.note, minLines, maxLines);
     _note->setObjectName(QStringLiteral("planningCellNote"));
-    _note->setPlaceholderText(uiText(question.fieldHint));
+    followLanguage(_note, [note = _note, hint = question.fieldHint]() { note->setPlaceholderText(uiText(hint)); });
     _note->setFixedWidth(fieldWidth);
     const QByteArray label = question.fieldLabel.toUtf8();
     column->addWidget(labelledField(label.constData(), _note));

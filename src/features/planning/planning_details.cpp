@@ -96,8 +96,10 @@ PlanningDetails::PlanningDetails(const PlanningDetailsState &state, QWidget *par
         setThemeForeground(details, ColorRole::onSurfaceVariant);
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("planningDetailsBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#planningDetailsBox { border: 1px solid %1; border-radius: 12px; }")
-                           .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    followTheme(box, [box]() {
+        box->setStyleSheet(QStringLiteral("QFrame#planningDetailsBox { border: 1px solid %1; border-radius: 12px; }")
+                               .arg(ThemeScope::instance().theme().color(ColorRole::outlineVariant).name()));
+    });
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 12, 12, 12);
     boxLayout->addWidget(details);

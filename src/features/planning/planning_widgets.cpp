@@ -24,12 +24,16 @@ constexpr int rowPadding = 8;
 QLabel *planningIcon(const QString &name, int size, ColorRole role)
 {
     auto *label = new QLabel;
-    label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(role),
-                                       label->devicePixelRatioF()));
     label->setFixedSize(size, size);
     // Kept, so that a row can draw the icon again on its selection.
     label->setProperty("planningIconName", name);
     label->setProperty("planningIconRole", int(role));
+    label->setProperty("planningIconShownRole", int(role));
+    followTheme(label, [label, name, size]() {
+        const auto shown = ColorRole(label->property("planningIconShownRole").toInt());
+        label->setPixmap(app_icons::pixmap(name, size, ThemeScope::instance().theme().color(shown),
+                                           label->devicePixelRatioF()));
+    });
     return label;
 }
 
@@ -114,6 +118,7 @@ void PlanningListRow::setSelected(bool selected)
             continue;
         const auto role = selected ? ColorRole::onSecondaryContainer
                                    : ColorRole(icon->property("planningIconRole").toInt());
+        icon->setProperty("planningIconShownRole", int(role));
         icon->setPixmap(app_icons::pixmap(name, icon->width(), ThemeScope::instance().theme().color(role),
                                           icon->devicePixelRatioF()));
     }

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_text.h"
+#include "l10n/number_text.h"
 #include "l10n/user_action.h"
 #include "session/project_repositories.h"
 #include "theme/app_theme.h"
@@ -146,7 +147,7 @@ void PublishingTextField::retranslate()
 void PublishingTextField::updateCounter()
 {
     if (_maxLength > 0)
-        _counter->setText(QStringLiteral("%1/%2").arg(text().size()).arg(_maxLength));
+        _counter->setText(formatGroupedInteger(qint64(text().size())) + u'/' + formatGroupedInteger(qint64(_maxLength)));
 }
 
 // ---- the screen --------------------------------------------------------------
@@ -163,6 +164,8 @@ PublishingPackageWorkspace::PublishingPackageWorkspace(PublishingPackageWorkspac
     buildForm();
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             &PublishingPackageWorkspace::retranslate);
+    // The readiness list draws its marks in colours of the theme.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &PublishingPackageWorkspace::redrawReadiness);
     if (_inputs.key) {
         QPointer<PublishingPackageWorkspace> self(this);
         _inputs.key->attach(this, [self]() -> QCoro::Task<bool> { co_return !self || self->saveIfNeeded(); });
@@ -268,7 +271,7 @@ void PublishingPackageWorkspace::buildForm()
 
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(_form);
-    editor_style::setIconPixmap(icon, QStringLiteral("outbox"), 28, editor_style::color(ColorRole::primary));
+    setThemeIcon(icon, QStringLiteral("outbox"), 28, ColorRole::primary);
     header->addWidget(icon);
     auto *titles = new QVBoxLayout;
     auto *title = new LocalizedText(UiText("Publishing package"), _form);
@@ -286,10 +289,12 @@ void PublishingPackageWorkspace::buildForm()
 
     auto *info = new QFrame(_form);
     info->setObjectName(QStringLiteral("PublishingInfo"));
-    info->setStyleSheet(editor_style::roundedBox(info->objectName(), ColorRole::secondaryContainer, 8, false));
+    followTheme(info, [info]() {
+        info->setStyleSheet(editor_style::roundedBox(info->objectName(), ColorRole::secondaryContainer, 8, false));
+    });
     auto *infoRow = new QHBoxLayout(info);
     auto *infoIcon = new QLabel(info);
-    editor_style::setIconPixmap(infoIcon, QStringLiteral("info"), 20, editor_style::color(ColorRole::onSecondaryContainer));
+    setThemeIcon(infoIcon, QStringLiteral("info"), 20, ColorRole::onSecondaryContainer);
     infoRow->addWidget(infoIcon, 0, Qt::AlignTop);
     auto *infoText = new LocalizedText(
         UiText("Required fields cover a common submission package. Always check the exact publisher limits before "
@@ -619,7 +624,7 @@ void PublishingPackageWorkspace::redrawReadiness()
     const auto done = std::count_if(items.begin(), items.end(), [](const PackageRequirement &r) { return r.done; });
     _readinessTitle->setText(fillTemplate(countedText(qint64(items.size()), QStringLiteral("{done} of {count} required item complete"),
                                                       QStringLiteral("{done} of {count} required items complete")),
-                                          {{QStringLiteral("done"), QString::number(done)}}));
+                                          {{QStringLiteral("done"), formatGroupedInteger(qint64(done))}}));
     auto *bar = static_cast<QProgressBar *>(_readinessBar);
     bar->setRange(0, int(items.size()));
     bar->setValue(int(done));

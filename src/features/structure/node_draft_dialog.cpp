@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "session/book_node_labels.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_items.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 
@@ -47,7 +48,7 @@ NodeDraftDialog::NodeDraftDialog(const QString &initialTitle, BookNodeType initi
     _type = new QComboBox(this);
     _type->setObjectName(QStringLiteral("NodeDraftType"));
     for (const BookNodeType type : kTypes) {
-        _type->addItem(uiText(nodeTypeLabel(type)), int(type));
+        addLocalizedItem(_type, nodeTypeLabel(type), int(type));
         if (type == initialType)
             _type->setCurrentIndex(_type->count() - 1);
     }

@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
+#include "l10n/localized_items.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 #include "l10n/plural.h"
@@ -96,7 +97,7 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     _destination = new QComboBox(this);
     _destination->setObjectName(QStringLiteral("ImportDestination"));
     const QFontMetrics metrics(_destination->font());
-    _destination->addItem(uiText(QStringLiteral("At book root")), int(StructureImportPlacement::root));
+    addLocalizedItem(_destination, QStringLiteral("At book root"), int(StructureImportPlacement::root));
     if (selectedNode) {
         const std::initializer_list<std::pair<QString, QString>> quoted{{QStringLiteral("title"), selectedNode->title}};
         _destination->addItem(metrics.elidedText(uiTemplate(QStringLiteral("Inside \"{title}\""), quoted),

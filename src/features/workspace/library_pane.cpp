@@ -34,9 +34,7 @@ QWidget *hitRow(const SearchHit &hit, const QString &query, QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     auto *icon = new QLabel(row);
-    icon->setPixmap(app_icons::pixmap(QStringLiteral("find_in_page"), 18,
-                                      ThemeScope::instance().theme().color(ColorRole::primary),
-                                      row->devicePixelRatioF()));
+    setThemeIcon(icon, QStringLiteral("find_in_page"), 18, ColorRole::primary);
     layout->addWidget(icon);
     auto *texts = new QVBoxLayout();
     texts->setSpacing(0);
@@ -286,7 +284,7 @@ void LibraryPane::rebuild()
     const std::optional<LibraryProject> current = currentBook();
     _bookButton->setBookTitle(current ? std::optional<QString>(current->title) : std::nullopt);
 
-    _searchField->setPlaceholderText(uiText(QStringLiteral("Search manuscript")));
+    followLanguage(_searchField, [field = _searchField]() { field->setPlaceholderText(uiText(QStringLiteral("Search manuscript"))); });
     if (_searchField->text() != in.searchText)
         _searchField->setText(in.searchText);
     _searchField->setEnabled(projectOpen);

@@ -22,13 +22,11 @@ public:
     TargetEntry(const QString &icon, const QString &title, const QString &subtitle, std::function<void()> onChoose)
         : _onChoose(std::move(onChoose))
     {
-        const AppTheme &theme = ThemeScope::instance().theme();
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 10, 12, 10);
         layout->setSpacing(14);
         auto *glyph = new QLabel;
-        glyph->setPixmap(app_icons::pixmap(icon, 24, theme.color(_onChoose ? ColorRole::primary
-                                                                           : ColorRole::outline)));
+        setThemeIcon(glyph, icon, 24, _onChoose ? ColorRole::primary : ColorRole::outline);
         layout->addWidget(glyph);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -191,11 +191,10 @@ void ProjectBackupManagerDialog::redraw()
     _create->setIconName(_busy ? QStringLiteral("hourglass_empty") : QStringLiteral("backup"));
     _frame.showState(_error, _loading, _backups.empty());
     _frame.clearRows();
-    const AppTheme &theme = ThemeScope::instance().theme();
     for (const ProjectBackup &backup : _backups) {
         QHBoxLayout *rowLayout = _frame.addRow(QStringLiteral("backupRow"));
         auto *icon = new QLabel;
-        icon->setPixmap(app_icons::pixmap(QStringLiteral("inventory_2"), 24, theme.color(ColorRole::onSurfaceVariant)));
+        setThemeIcon(icon, QStringLiteral("inventory_2"), 24, ColorRole::onSurfaceVariant);
         rowLayout->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

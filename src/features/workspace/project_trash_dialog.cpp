@@ -145,12 +145,10 @@ void ProjectTrashDialog::redraw()
     _close->setEnabled(!_busy);
     _frame.showState(_error, _loading, _items.empty());
     _frame.clearRows();
-    const ThemeScope &scope = ThemeScope::instance();
     for (const BookNode &node : _items) {
         QHBoxLayout *rowLayout = _frame.addRow(QStringLiteral("trashRow"));
         auto *icon = new QLabel;
-        icon->setPixmap(app_icons::pixmap(typeIcon(node.nodeType), rowIconSize,
-                                          scope.theme().color(ColorRole::onSurfaceVariant)));
+        setThemeIcon(icon, typeIcon(node.nodeType), rowIconSize, ColorRole::onSurfaceVariant);
         rowLayout->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

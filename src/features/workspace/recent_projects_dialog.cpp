@@ -30,10 +30,9 @@ constexpr int kTextWidth = 380;
 QLabel *iconLabel(const QString &icon, ColorRole role, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setFixedSize(kIconSize + 4, kIconSize + 4);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(app_icons::pixmap(icon, kIconSize, ThemeScope::instance().theme().color(role),
-                                       label->devicePixelRatioF()));
+    setThemeIcon(label, icon, kIconSize, role);
+    label->setFixedSize(kIconSize + 4, kIconSize + 4);
     return label;
 }
 

@@ -12,6 +12,8 @@
 #include "features/analytics/audience_analysis_dialog.h"
 #include "features/analytics/audience_prompts.h"
 #include "features/analytics/audience_report_view.h"
+#include "data/analytics/ai_audience_analysis_service.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "support/event_wait.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -373,6 +376,65 @@ TEST_F(AiAudienceRunTest, TheOpenedReportMakesNotesInTheTreeExportsAndIsDeletedA
     EXPECT_EQ(prompts.deleteAsked.last(), report.scopeTitle);
     EXPECT_TRUE(stored().empty());
     EXPECT_TRUE(tab.reports().empty());
+}
+
+// A saved report's counts read as the analytics overview writes numbers,
+// grouped by three, on its card and in the opened report, in English and in
+// Russian; a change of language while they are shown rewrites them at once.
+TEST_F(AiAudienceRunTest, CountsOnTheCardAndInTheReportAreGroupedAndFollowTheLanguage)
+{
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    AiAudienceSource source = AiAudienceAnalysisService::prepareSource(*db);
+    source.sourceWordCount = 600000;
+    AiSettings settings;
+    settings.model = QStringLiteral("gpt-run");
+    AiAudienceReportData data;
+    data.summary = QStringLiteral("Long.");
+    data.positioning = QStringLiteral("Quiet literary fiction.");
+    const AiAudienceReport saved = AiAudienceReportRepository(*db).save(
+        AiAnalysisKind::basicReview, AudienceDocumentKind::fiction, QString(), QStringLiteral("English"),
+        AiAudienceAnalysisResult{data, 25607, 75542, 101149}, settings, source);
+    AiAudienceWorkspace &tab = open();
+    QWidget *card = tab.findChild<QWidget *>(QStringLiteral("ai-report-") + QString::number(saved.id));
+    ASSERT_TRUE(card);
+    const auto texts = [](const QWidget *widget) {
+        QStringList shown;
+        for (const QLabel *label : widget->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                shown << label->text();
+        return shown;
+    };
+    const struct {
+        const char *language;
+        const char *words;
+        const char *tokens;
+    } languages[] = {
+        {"en", "600 000 words", "101 149 tokens"},
+        {"ru", "600 000 слов", "101 149 токенов"},
+        {"en", "600 000 words", "101 149 tokens"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language.language)));
+        const QStringList onCard = texts(card);
+        EXPECT_TRUE(onCard.contains(QString::fromUtf8(language.words))) << onCard.join(u'|').toStdString();
+        EXPECT_TRUE(onCard.contains(QString::fromUtf8(language.tokens))) << onCard.join(u'|').toStdString();
+    }
+
+    AudienceReportPreview &preview = openPreview(saved);
+    QWidget *tokens = preview.findChild<QWidget *>(QStringLiteral("reportTokens"));
+    ASSERT_TRUE(tokens);
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language.language)));
+        const QStringList inReport = texts(&preview);
+        EXPECT_TRUE(inReport.contains(QString::fromUtf8(language.words))) << inReport.join(u'|').toStdString();
+        EXPECT_TRUE(texts(tokens).contains(QString::fromUtf8(language.tokens)));
+        EXPECT_EQ(tokens->toolTip(), audience_report_view::tokenUsageDetails(saved));
+        EXPECT_TRUE(tokens->toolTip().contains(QStringLiteral(": 25 607 · ")));
+        EXPECT_TRUE(tokens->toolTip().endsWith(QStringLiteral(": 75 542")));
+    }
+    preview.done(QDialog::Rejected);
 }
 
 TEST_F(AiAudienceRunTest, AReportIsOutdatedOnceItsManuscriptChangedAndTheSectionOpensAfterThePreviewCloses)

@@ -430,7 +430,7 @@ TEST(AnalyticsFormats, integersAndReadingTimesAreTheSameInEnglishAndRussian)
     } cases[] = {
         {0, "0", "0 min"},           {59, "59", "59 min"},           {60, "60", "1 h"},
         {135, "135", "2 h 15 min"},  {999, "999", "16 h 39 min"},    {1000, "1 000", "16 h 40 min"},
-        {1234567, "1 234 567", "20576 h 7 min"},
+        {1234567, "1 234 567", "20 576 h 7 min"},
     };
     for (const char *language : {"en", "ru"}) {
         LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language)));
@@ -497,9 +497,9 @@ TEST_F(BookAnalyticsWorkspaceTest, newSettingsRecalculateAndInvalidOnesKeepTheDi
     EXPECT_EQ(workspace->settings().charactersPerAuthorSheet, 40000);
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Reading time"), "caption"), QStringLiteral("250 words per minute"));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A4"), "caption"),
-              QStringLiteral("2800 characters per page"));
+              QStringLiteral("2 800 characters per page"));
     EXPECT_EQ(metric(T::overviewTab, QStringLiteral("Estimated A5"), "caption"),
-              QStringLiteral("1500 characters per page"));
+              QStringLiteral("1 500 characters per page"));
 }
 
 TEST_F(BookAnalyticsWorkspaceTest, aFailingAnalysisOffersTryAgain)

@@ -320,3 +320,37 @@ TEST(ManuscriptCheckDialog, ASuggestionOfWhiteSpaceShowsWhatItPutsInPlace)
         EXPECT_EQ(context->text(), c.shown);
     }
 }
+
+// The figures and the category chips write a count as the analytics overview
+// does, grouped by three, in English and in Russian.
+TEST(ManuscriptCheckDialog, CountsAreGroupedInEveryLanguage)
+{
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    ManuscriptCheckReport many;
+    many.sectionCount = 1200;
+    many.wordCount = 600000;
+    many.languageCode = QStringLiteral("en");
+    many.issues.assign(1234, issue(ManuscriptIssueSeverity::warning, EditorialIssueCategory::style,
+                                   QStringLiteral("warning"), std::nullopt));
+    many.issues.insert(many.issues.end(), 2345,
+                       issue(ManuscriptIssueSeverity::info, EditorialIssueCategory::typography,
+                             QStringLiteral("note"), std::nullopt));
+    for (const char *language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QString::fromLatin1(language)));
+        ManuscriptCheckDialog dialog(many, true);
+        const auto metric = [&](const char *name) {
+            return dialog.findChild<QLabel *>(QString::fromLatin1(name))->text();
+        };
+        EXPECT_EQ(metric("metricExportedsections"), QStringLiteral("1 200"));
+        EXPECT_EQ(metric("metricWords"), QStringLiteral("600 000"));
+        EXPECT_EQ(metric("metricWarnings"), QStringLiteral("1 234"));
+        EXPECT_EQ(metric("metricNotes"), QStringLiteral("2 345"));
+        QStringList chips;
+        for (const QPushButton *chip : dialog.findChildren<QPushButton *>())
+            if (chip->objectName().startsWith(QStringLiteral("chip")))
+                chips << chip->text().section(u'(', 1);
+        chips.sort();
+        EXPECT_EQ(chips, (QStringList{QStringLiteral("1 234)"), QStringLiteral("2 345)"), QStringLiteral("3 579)")}));
+    }
+}

@@ -136,10 +136,10 @@ TEST_F(WritingGoalsTest, TheDeadlineTileAsksForTheWordsADayStillNeeded)
     (void)chapter;
     db->updateWritingGoal(80000, 500, *clock.now + 29 * writing_goals::dayMs + 6 * 3'600'000);
     open();
-    EXPECT_EQ(value(0), QStringLiteral("20000 words"));
-    EXPECT_EQ(caption(0), QStringLiteral("of 80000"));
+    EXPECT_EQ(value(0), QStringLiteral("20 000 words"));
+    EXPECT_EQ(caption(0), QStringLiteral("of 80 000"));
     EXPECT_DOUBLE_EQ(*dashboard->tile(WritingGoalsDashboard::overviewTab, 0)->progress(), 0.25);
-    EXPECT_EQ(caption(2), QStringLiteral("2000 words/day to finish"));
+    EXPECT_EQ(caption(2), QStringLiteral("2 000 words/day to finish"));
 
     const qint64 now = *clock.now;
     const struct {
@@ -331,14 +331,14 @@ TEST_F(WritingGoalsTest, GoalAndTargetsAreWrittenAndAFailedWriteIsShownAndReload
     prompts.goalDraft = WritingGoalDraft{1000, 100, std::nullopt};
     dashboard->editGoal();
     EXPECT_EQ(db->getWritingGoal(), (WritingGoal{1000, 100, std::nullopt}));
-    EXPECT_EQ(caption(0), QStringLiteral("of 1000"));
+    EXPECT_EQ(caption(0), QStringLiteral("of 1 000"));
 
     db->failWrites = true;
     prompts.goalDraft = WritingGoalDraft{5, 5, std::nullopt};
     dashboard->editGoal();
     EXPECT_EQ(dashboard->messageText(), QStringLiteral("Writing goal could not be saved: The disk is full."));
     EXPECT_EQ(dashboard->goal(), (WritingGoal{1000, 100, std::nullopt}));
-    EXPECT_EQ(caption(0), QStringLiteral("of 1000"));
+    EXPECT_EQ(caption(0), QStringLiteral("of 1 000"));
 }
 
 class FakeGoalsWindow : public GoalsWindow

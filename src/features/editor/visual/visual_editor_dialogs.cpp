@@ -134,7 +134,9 @@ private:
                 auto *field = new QLineEdit(_grid.rows()[r][c]);
                 field->setFrame(false);
                 field->setObjectName(QStringLiteral("table-cell-%1-%2-%3-%4").arg(r).arg(c).arg(rows).arg(columns));
-                field->setPlaceholderText(uiText(r == 0 ? QStringLiteral("Header") : QStringLiteral("Text")));
+                followLanguage(field, [field, header = r == 0]() {
+                    field->setPlaceholderText(uiText(header ? QStringLiteral("Header") : QStringLiteral("Text")));
+                });
                 if (r == 0) {
                     QFont font = field->font();
                     font.setBold(true);

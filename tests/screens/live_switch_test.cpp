@@ -1,0 +1,234 @@
+// Every screen of scripts/screens follows a change of theme or of interface
+// language while it is shown, at once: pictured after the change, it is the
+// same picture as the screen built afresh in the new theme and language.
+// (A screen that sets a colour or formats a text once, when it is built,
+// keeps the old one.)
+#include "screen_registry.h"
+
+#include "l10n/app_localizations.h"
+#include "theme/app_theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProgressBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
+
+using namespace zembra;
+using namespace zembra::screens;
+
+namespace {
+
+// A screen's appearance: its brightness, the language of its sample data
+// and the interface language.
+struct Look {
+    Brightness brightness;
+    bool russianSample;
+    bool russian;
+
+    QString name() const
+    {
+        const auto language = [](bool inRussian) { return inRussian ? QStringLiteral("ru") : QStringLiteral("en"); };
+        QString shown = QStringLiteral("%1-%2").arg(
+            brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"), language(russian));
+        if (russianSample != russian)
+            shown += QStringLiteral("(sample %1)").arg(language(russianSample));
+        return shown;
+    }
+    friend bool operator<(const Look &a, const Look &b)
+    {
+        return std::tuple(int(a.brightness), a.russianSample, a.russian)
+               < std::tuple(int(b.brightness), b.russianSample, b.russian);
+    }
+};
+
+struct Change {
+    Look from;
+    Look to;
+};
+
+// Both directions of each switch. A language switch keeps the sample data
+// the screen was built with: the fresh picture is built with it too.
+constexpr Change changes[] = {
+    {{Brightness::light, false, false}, {Brightness::dark, false, false}},
+    {{Brightness::dark, false, false}, {Brightness::light, false, false}},
+    {{Brightness::light, false, false}, {Brightness::light, false, true}},
+    {{Brightness::light, true, true}, {Brightness::light, true, false}},
+};
+
+ScreenContext contextOf(const QTemporaryDir &work, Look look)
+{
+    return {work.path(), AppThemePalette::graphite, look.brightness, look.russianSample, look.russian};
+}
+
+// The screen's picture. A busy bar moves with the clock, whatever the theme
+// or language: it is pictured still, as an empty bar.
+QImage picture(QWidget &screen)
+{
+    for (QProgressBar *bar : screen.findChildren<QProgressBar *>()) {
+        if (bar->minimum() == 0 && bar->maximum() == 0)
+            bar->setRange(0, 1);
+    }
+    return screen.grab().toImage();
+}
+
+// How two pictures differ, or nothing when they are the same.
+QString difference(const QImage &shown, const QImage &fresh)
+{
+    if (shown.size() != fresh.size())
+        return QStringLiteral("%1x%2 instead of %3x%4")
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(fresh.width())
+            .arg(fresh.height());
+    const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = fresh.convertToFormat(QImage::Format_ARGB32);
+    qint64 differing = 0;
+    QRect where;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (left[x] != right[x]) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (differing == 0)
+        return {};
+    return QStringLiteral("%1 pixels differ within %2,%3 %4x%5")
+        .arg(differing)
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height());
+}
+
+// Screens that do not follow a switch at once yet: each is expected to
+// differ in at least one of the changes, so that a mended one must leave the
+// list, and every screen outside it must follow.
+const QSet<QString> notFollowingYet{
+    QStringLiteral("ai_clipboard_import_dialog"), QStringLiteral("ai_clipboard_import_invalid"),
+    QStringLiteral("ai_revision_comparison"), QStringLiteral("ai_revision_dialog"),
+    QStringLiteral("ai_settings_dialog"), QStringLiteral("ai_settings_dialog_errors"),
+    QStringLiteral("ai_task_settings_fields"),
+    QStringLiteral("app_bar_export_menu"), QStringLiteral("app_bar_project_menu"),
+    QStringLiteral("appearance_dialog"), QStringLiteral("application_language_dialog"),
+    QStringLiteral("backup_history_dialog"), QStringLiteral("continuous_editor"),
+    QStringLiteral("continuous_editor_600"), QStringLiteral("copy_branch_dialog"),
+    QStringLiteral("deadline_picker_dialog"), QStringLiteral("editor_pane_comments"),
+    QStringLiteral("editor_pane_links"), QStringLiteral("editor_pane_versions"),
+    QStringLiteral("export_template_dialog"), QStringLiteral("find_replace_confirm"),
+    QStringLiteral("find_replace_dialog"), QStringLiteral("find_replace_done"),
+    QStringLiteral("highlight_color_dialog"), QStringLiteral("idea_map_arrange_menu"),
+    QStringLiteral("idea_map_board_menu"), QStringLiteral("idea_map_board_settings"),
+    QStringLiteral("idea_map_board_title_long"), QStringLiteral("idea_map_canvas"),
+    QStringLiteral("idea_map_group_structure_dialog"), QStringLiteral("idea_map_import_dialog"),
+    QStringLiteral("idea_map_inspector_chapter"), QStringLiteral("idea_map_inspector_character"),
+    QStringLiteral("idea_map_inspector_note"), QStringLiteral("idea_map_project_items_search"),
+    QStringLiteral("idea_map_reference_cards"), QStringLiteral("idea_map_reference_dialog"),
+    QStringLiteral("idea_map_workspace"), QStringLiteral("idea_map_workspace_group"),
+    QStringLiteral("idea_map_workspace_narrow"), QStringLiteral("idea_map_workspace_nothing"),
+    QStringLiteral("idea_map_workspace_selection"), QStringLiteral("import_placement_dialog"),
+    QStringLiteral("languages_dialog"), QStringLiteral("media_library"), QStringLiteral("menu_bar_application"),
+    QStringLiteral("menu_bar_edit"), QStringLiteral("menu_bar_file"), QStringLiteral("menu_bar_view"),
+    QStringLiteral("node_goal_dialog"), QStringLiteral("planning_draft_dialog"),
+    QStringLiteral("planning_location_draft_dialog"), QStringLiteral("planning_locations"),
+    QStringLiteral("planning_note_draft_dialog"), QStringLiteral("planning_notes"), QStringLiteral("planning_plot"),
+    QStringLiteral("sample_page"), QStringLiteral("scene_board"), QStringLiteral("scene_board_edit_dialog"),
+    QStringLiteral("scene_board_edit_dialog_blank_title"), QStringLiteral("settings_dialog"),
+    QStringLiteral("structure_drag"), QStringLiteral("structure_status_menu"), QStringLiteral("table_dialog"),
+    QStringLiteral("text_color_dialog"), QStringLiteral("text_language_dialog"),
+    QStringLiteral("version_comparison"), QStringLiteral("version_comparison_only_added"),
+    QStringLiteral("visual_editor"), QStringLiteral("workspace_1400x900"), QStringLiteral("workspace_800x600"),
+    QStringLiteral("workspace_900x700"), QStringLiteral("workspace_focus_1400x900"),
+    QStringLiteral("workspace_folder_1200x800"), QStringLiteral("workspace_pinned_1200x800"),
+    QStringLiteral("workspace_pinned_1400x900"), QStringLiteral("workspace_pinned_1900x900"),
+};
+
+// The screens in a few shards, so that ctest runs them side by side.
+constexpr int shardCount = 8;
+
+class LiveSwitchTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void TearDown() override
+    {
+        LocalizationScope::instance().setLocalizations(AppLocalizations());
+        ThemeScope::instance().setTheme(_theme);
+        drainFinishedWork();
+    }
+
+    AppTheme _theme = ThemeScope::instance().theme();
+};
+
+TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
+{
+    const std::vector<ScreenRecipe> &screens = registeredScreens();
+    ASSERT_GT(screens.size(), 150u);
+    // Set to a folder, the pictures of every screen that differs are kept
+    // there for looking at; a list of names (a,b) checks only those screens.
+    const QString keep = qEnvironmentVariable("ZEMBRA_SWITCH_PICTURES");
+    const QStringList only = qEnvironmentVariable("ZEMBRA_SWITCH_SCREENS").split(u',', Qt::SkipEmptyParts);
+    QStringList differing;
+    QStringList mended;
+    int compared = 0;
+    for (std::size_t i = std::size_t(GetParam()); i < screens.size(); i += shardCount) {
+        const ScreenRecipe &screen = screens[i];
+        if (!only.isEmpty() && !only.contains(screen.name))
+            continue;
+        std::map<Look, QImage> fresh;
+        bool differs = false;
+        for (const Change &change : changes) {
+            QString failure;
+            QImage switched;
+            {
+                QTemporaryDir work;
+                const std::unique_ptr<QWidget> widget = showScreen(screen, contextOf(work, change.from), &failure);
+                ASSERT_TRUE(widget) << screen.name.toStdString() << ": " << failure.toStdString();
+                ASSERT_TRUE(switchScreen(screen, widget.get(), contextOf(work, change.to), &failure))
+                    << screen.name.toStdString() << ": " << failure.toStdString();
+                switched = picture(*widget);
+            }
+            if (!fresh.count(change.to)) {
+                QTemporaryDir work;
+                const std::unique_ptr<QWidget> widget = showScreen(screen, contextOf(work, change.to), &failure);
+                ASSERT_TRUE(widget) << screen.name.toStdString() << ": " << failure.toStdString();
+                fresh[change.to] = picture(*widget);
+            }
+            ++compared;
+            const QString found = difference(switched, fresh[change.to]);
+            if (found.isEmpty())
+                continue;
+            differs = true;
+            if (notFollowingYet.contains(screen.name))
+                continue;
+            const QString step = change.from.name() + QStringLiteral(" to ") + change.to.name();
+            differing << QStringLiteral("%1, %2: %3").arg(screen.name, step, found);
+            if (!keep.isEmpty() && QDir().mkpath(keep)) {
+                const QString base = QDir(keep).filePath(screen.name + u'-' + change.from.name() + u'-' +
+                                                         change.to.name());
+                switched.save(base + QStringLiteral("-switched.png"));
+                fresh[change.to].save(base + QStringLiteral("-fresh.png"));
+            }
+        }
+        if (notFollowingYet.contains(screen.name) && !differs)
+            mended << screen.name;
+    }
+    EXPECT_TRUE(compared > 0 || !only.isEmpty());
+    EXPECT_TRUE(differing.isEmpty()) << "Screens that keep the old theme or language after a switch:\n"
+                                     << differing.join(u'\n').toStdString();
+    EXPECT_TRUE(mended.isEmpty()) << "Screens that follow a switch now, to take off the list: "
+                                  << mended.join(QStringLiteral(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, LiveSwitchTest, ::testing::Range(0, shardCount));
+
+} // namespace
