@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -327,6 +328,25 @@ TEST_F(PlanningPaneTest, TheModeFollowsTheSelectedSection)
     workspace->openGrid();
     EXPECT_EQ(prompts.dialogsRun, 1);
     EXPECT_EQ(workspace->pane()->usedInNodes().size(), 2u);
+}
+
+TEST_F(PlanningPaneTest, TheGridDialogGoesWithItsScreenWhenTheScreenGoesWhileItRuns)
+{
+    character(QStringLiteral("Ada"));
+    PlanningModeController mode(context, PlanningItemType::character, &prompts);
+    QWidget parent;
+    mode.activate({});
+    mode.createWidget(&parent);
+    QPointer<PlanningGridWorkspace> workspace = qobject_cast<PlanningGridWorkspace *>(mode.content());
+    ASSERT_TRUE(workspace);
+    // Another book opened while the grid is open: the screen is made again.
+    prompts.duringRun = [&](QDialog &dialog) {
+        EXPECT_EQ(dialog.parent(), workspace.data());
+        delete workspace.data();
+    };
+    workspace->openGrid();
+    EXPECT_EQ(prompts.dialogsRun, 1);
+    EXPECT_TRUE(workspace.isNull());
 }
 
 TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
