@@ -16,7 +16,7 @@
 //
 // Environment:
 //   ZEMBRA_WALK_SEED     the seed of the walk (default 74; CI runs the default)
-//   ZEMBRA_WALK_ACTIONS  actions per book (default 1200)
+//   ZEMBRA_WALK_ACTIONS  actions per book (default 2000)
 //   ZEMBRA_WALK_WORDS    words of the long book (default 150000)
 //   ZEMBRA_WALK_VERBOSE  1 prints every action as it runs
 // A failure (a crash, a sanitizer report, a failed check) prints the book,
@@ -89,7 +89,7 @@ namespace walk_log = zembra::test::walk_log;
 namespace {
 
 constexpr unsigned kDefaultSeed = 74;
-constexpr int kDefaultActions = 1200;
+constexpr int kDefaultActions = 2000;
 constexpr qint64 kDefaultLongBookWords = 150'000;
 // Turns the walk waits for a dialog to take the focus before it acts anyway.
 constexpr int kActivationTurns = 2000;

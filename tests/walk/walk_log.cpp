@@ -66,12 +66,19 @@ void copyInto(char *target, std::size_t size, const QByteArray &text)
     target[length] = '\0';
 }
 
+// The handlers these replaced: a sanitizer's, which reports the fault with
+// its stack, or the default.
+struct sigaction g_previous[NSIG] = {};
+
 void onFatalSignal(int number)
 {
     if (g_book[0] != '\0')
         print();
-    std::signal(number, SIG_DFL);
-    std::raise(number);
+    sigaction(number, &g_previous[number], nullptr);
+    // A bad access happens again on return, under the handler before; an
+    // abort or a stop from outside is raised again.
+    if (number == SIGABRT || number == SIGTERM)
+        std::raise(number);
 }
 
 #ifdef ZEMBRA_WALK_SANITIZED
@@ -88,15 +95,16 @@ void installHandlers()
     if (installed)
         return;
     installed = true;
-    // The sanitizers handle a bad access themselves and call back before the
-    // program ends; an abort (a failed Qt assertion, the C library's heap
-    // checks) and a stop from outside (the runner's time bound) come here.
+    // A bad access, an abort (a failed Qt assertion, the C library's heap
+    // checks) and a stop from outside (the runner's time bound) print the
+    // record, then go on to the handler before (under the sanitizers, theirs
+    // reports the fault); a sanitizer's own report calls back below.
     for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM}) {
         struct sigaction action = {};
         action.sa_handler = onFatalSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_NODEFER;
-        sigaction(number, &action, nullptr);
+        sigaction(number, &action, &g_previous[number]);
     }
 #ifdef ZEMBRA_WALK_SANITIZED
     __sanitizer_set_death_callback(onSanitizerDeath);

@@ -37,10 +37,12 @@ void PlanningGridWorkspace::openGrid()
     if (!_store)
         return;
     const QPointer<PlanningGridWorkspace> self(this);
-    {
-        PlanningGridDialog dialog(_kind, *_store, _window.nodes(), _window, _prompts, this);
-        _prompts.run(dialog);
-    }
+    // On the heap: the screen may go while the dialog runs (another book
+    // opened meanwhile), and takes its child dialog with it.
+    const QPointer<PlanningGridDialog> dialog =
+        new PlanningGridDialog(_kind, *_store, _window.nodes(), _window, _prompts, this);
+    _prompts.run(*dialog);
+    delete dialog.data();
     if (self)
         _pane->reload();
 }

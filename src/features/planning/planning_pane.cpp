@@ -395,10 +395,12 @@ void PlanningPane::manageRelationships(const PlanningItem &item)
     if (!_store)
         return;
     const QPointer<PlanningPane> self(this);
-    {
-        CharacterRelationshipsDialog dialog(*_store, _prompts, item, _items, _messages, this);
-        _prompts.run(dialog);
-    }
+    // On the heap: the pane may go while the dialog runs (another book
+    // opened meanwhile), and takes its child dialog with it.
+    const QPointer<CharacterRelationshipsDialog> dialog =
+        new CharacterRelationshipsDialog(*_store, _prompts, item, _items, _messages, this);
+    _prompts.run(*dialog);
+    delete dialog.data();
     if (!self)
         return;
     try {

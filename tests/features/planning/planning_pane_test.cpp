@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -357,6 +358,25 @@ TEST_F(PlanningPaneTest, AModeOpeningOnASectionAndAnItemReadsTheItemsOnce)
     alone.show();
     EXPECT_EQ(store->itemListReads, 3);
     EXPECT_EQ(alone.items().size(), 2u);
+}
+
+TEST_F(PlanningPaneTest, TheGridDialogGoesWithItsScreenWhenTheScreenGoesWhileItRuns)
+{
+    character(QStringLiteral("Ada"));
+    PlanningModeController mode(context, PlanningItemType::character, &prompts);
+    QWidget parent;
+    mode.activate({});
+    mode.createWidget(&parent);
+    QPointer<PlanningGridWorkspace> workspace = qobject_cast<PlanningGridWorkspace *>(mode.content());
+    ASSERT_TRUE(workspace);
+    // Another book opened while the grid is open: the screen is made again.
+    prompts.duringRun = [&](QDialog &dialog) {
+        EXPECT_EQ(dialog.parent(), workspace.data());
+        delete workspace.data();
+    };
+    workspace->openGrid();
+    EXPECT_EQ(prompts.dialogsRun, 1);
+    EXPECT_TRUE(workspace.isNull());
 }
 
 TEST_F(PlanningPaneTest, ATapOnARowShowsThatItemsDetails)
