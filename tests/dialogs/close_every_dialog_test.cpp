@@ -233,13 +233,8 @@ protected:
         settings = test::useTemporarySettings();
         ASSERT_TRUE(dir.isValid());
         test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
-        delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-            return startZembraApp(hostView, messenger, nullptr);
-        });
-        delegate->launch({});
+        delegate = test::launchRealWindow({});
         window = delegate->mainWindow();
-        window->resize(1400, 900);
-        window->activateWindow();
         ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
         settleInWindow();
     }

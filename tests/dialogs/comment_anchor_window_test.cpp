@@ -90,13 +90,8 @@ protected:
             test::writeOneChapterBook(db, QStringLiteral("ru"), kSection);
         }
         test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
-        delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-            return startZembraApp(hostView, messenger, nullptr);
-        });
-        delegate->launch({book});
+        delegate = test::launchRealWindow({book});
         window = delegate->mainWindow();
-        window->resize(1400, 900);
-        window->activateWindow();
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 home = window->findChild<ZembraHome *>();

@@ -19,6 +19,7 @@
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "support/child_role.h"
 #include "support/event_wait.h"
+#include "support/typed_text.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -42,6 +43,7 @@
 #include <cstdio>
 
 using namespace zembra;
+using zembra::test::typeText;
 
 namespace {
 
@@ -51,18 +53,6 @@ const QString chapterText = QStringLiteral("The harbour was quiet.");
 const QString noteTitle = QStringLiteral("Маяк");
 const QString noteBody = QStringLiteral("Светит до утра.");
 const QString commentBody = QStringLiteral("Проверить дату.");
-
-// Types the text as key presses, one character at a time (QTest's clicks
-// take only ASCII).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 void report(const char *line)
 {

@@ -26,6 +26,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace zembra::test {
 
 // Starts this test program as the child role, offscreen, with its home and
@@ -65,6 +67,21 @@ inline void useLibraryWithSlidesSeen(const QString &folder)
         seen << slide.id;
     WelcomeOnboardingService(library).markSeen(seen);
     library.close();
+}
+
+// The host window with the real App (no platform services, so no update
+// check goes out), launched on the arguments as main launches it, at the size
+// the window tests use and asked to become the active window.
+inline std::unique_ptr<AppDelegate> launchRealWindow(const QStringList &arguments)
+{
+    auto delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
+        return startZembraApp(hostView, messenger, nullptr);
+    });
+    delegate->launch(arguments);
+    MainWindow *window = delegate->mainWindow();
+    window->resize(1400, 900);
+    window->activateWindow();
+    return delegate;
 }
 
 // The real program in a child role, started as main starts it: the library in

@@ -4,6 +4,7 @@
 // (A screen that sets a colour or formats a text once, when it is built,
 // keeps the old one.)
 #include "screen_registry.h"
+#include "screen_scope_restore.h"
 
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
@@ -156,17 +157,8 @@ const QSet<QString> notFollowingYet{
 // The screens in a few shards, so that ctest runs them side by side.
 constexpr int shardCount = 8;
 
-class LiveSwitchTest : public ::testing::TestWithParam<int>
+class LiveSwitchTest : public test::RestoresScreenScope<::testing::TestWithParam<int>>
 {
-protected:
-    void TearDown() override
-    {
-        LocalizationScope::instance().setLocalizations(AppLocalizations());
-        ThemeScope::instance().setTheme(_theme);
-        drainFinishedWork();
-    }
-
-    AppTheme _theme = ThemeScope::instance().theme();
 };
 
 TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)

@@ -3,6 +3,7 @@
 // on in each palette and brightness.
 #include "painted_texts.h"
 #include "screen_registry.h"
+#include "screen_scope_restore.h"
 
 #include "l10n/app_localizations.h"
 #include "data/util/enum_names.h"
@@ -123,16 +124,9 @@ QColor backgroundAround(const QImage &picture, const QRectF &box)
     return QColor::fromRgb(best);
 }
 
-class NewScreensTest : public testing::Test
+class NewScreensTest : public test::RestoresScreenScope<testing::Test>
 {
 protected:
-    void TearDown() override
-    {
-        LocalizationScope::instance().setLocalizations(AppLocalizations());
-        ThemeScope::instance().setTheme(_theme);
-        drainFinishedWork();
-    }
-
     std::unique_ptr<QWidget> show(const ScreenRecipe &screen, AppThemePalette palette, Brightness brightness,
                                   bool russian)
     {
@@ -147,7 +141,6 @@ protected:
     }
 
     std::unique_ptr<QTemporaryDir> _work;
-    AppTheme _theme = ThemeScope::instance().theme();
 };
 
 TEST_F(NewScreensTest, russianPicturesShowNoEnglishWord)

@@ -7,6 +7,7 @@
 // interface keeps English on purpose (the list beside the translation table).
 #include "painted_texts.h"
 #include "screen_registry.h"
+#include "screen_scope_restore.h"
 #include "support/source_path.h"
 
 #include "l10n/app_localizations.h"
@@ -426,17 +427,8 @@ std::vector<ShownText> paintedOnly(QWidget &widget, const std::vector<ShownText>
 // The screens in a few shards, so that ctest runs them side by side.
 constexpr int shardCount = 6;
 
-class RussianScreensTest : public ::testing::TestWithParam<int>
+class RussianScreensTest : public test::RestoresScreenScope<::testing::TestWithParam<int>>
 {
-protected:
-    void TearDown() override
-    {
-        LocalizationScope::instance().setLocalizations(AppLocalizations());
-        ThemeScope::instance().setTheme(_theme);
-        drainFinishedWork();
-    }
-
-    AppTheme _theme = ThemeScope::instance().theme();
 };
 
 TEST_P(RussianScreensTest, showNoEnglishWordTheInterfaceTranslates)

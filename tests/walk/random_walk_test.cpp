@@ -982,13 +982,8 @@ protected:
     // Starts the program on the book and walks it.
     void walk(const QString &bookName, const QString &book)
     {
-        delegate = std::make_unique<AppDelegate>([](QWidget *hostView, ChannelMessenger *messenger, PlatformPlugins *) {
-            return startZembraApp(hostView, messenger, nullptr);
-        });
-        delegate->launch({book});
+        delegate = test::launchRealWindow({book});
         MainWindow *window = delegate->mainWindow();
-        window->resize(1400, 900);
-        window->activateWindow();
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 auto *rail = window->findChild<QAbstractButton *>(QStringLiteral("RailMode_editor"));
