@@ -70,7 +70,7 @@ void refuseEmptyPastes()
 {
     static const char *const installedName = "ZembraEmptyPasteGuard";
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->findChild<EmptyPasteGuard *>(QString::fromLatin1(installedName), Qt::FindDirectChildrenOnly))
+    if (!app || app->findChild<QObject *>(QString::fromLatin1(installedName), Qt::FindDirectChildrenOnly))
         return;
     auto *guard = new EmptyPasteGuard(app);
     guard->setObjectName(QString::fromLatin1(installedName));

@@ -347,8 +347,9 @@ TEST_F(HostTest, TheCommandItemsWaitForTheAppsWorkspace)
     for (const QString &command : commands)
         EXPECT_FALSE(delegate->menuItem(command)->isEnabled()) << command.toStdString();
     for (QAction *item : delegate->applicationMenu()->actions()) {
-        if (!item->isSeparator() && item != delegate->menuItem(QStringLiteral("preferences")))
+        if (!item->isSeparator() && item != delegate->menuItem(QStringLiteral("preferences"))) {
             EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
+        }
     }
 
     AppEnd app(DocumentChannelClient::channelName, appMessenger);

@@ -199,8 +199,10 @@ int workUntilTerminated(const QStringList &arguments)
 
     // The font database takes faces on the interface thread only (a layout
     // on a pool thread finds them there): a change anywhere else is a fault.
+    // The application's end changes it once more, from a destructor that has
+    // left only the core application: no cast to the widgets' application.
     QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [] {
-        if (QThread::currentThread() != qApp->thread())
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
             std::fprintf(stderr, "font database changed off the interface thread\n");
     });
     Driver driver(window, home, arguments[3], arguments[4]);

@@ -29,8 +29,10 @@ int facesOnThreads(const QStringList &)
 {
     std::atomic<int> changes{0};
     std::atomic<int> changesOffThread{0};
-    // No context object: the handler runs on whichever thread changes the database.
-    QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [&] {
+    // No context object: the handler runs on whichever thread changes the
+    // database. It goes before the counters do: the application's end
+    // changes the database once more.
+    const QMetaObject::Connection watch = QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, [&] {
         ++changes;
         if (QThread::currentThread() != qApp->thread())
             ++changesOffThread;
@@ -75,6 +77,7 @@ int facesOnThreads(const QStringList &)
     worker.join();
     std::printf("layout after registration: %s\n", laidOut ? "done" : "failed");
     std::printf("database changes: %d, off the interface thread: %d\n", changes.load(), changesOffThread.load());
+    QObject::disconnect(watch);
     if (!laidOut || changes.load() == 0 || changesOffThread.load() != 0)
         code = 1;
     std::fflush(stdout);
