@@ -140,6 +140,25 @@ void BM_SaveCommentedSectionEditedAtBothEnds(benchmark::State &state)
 }
 BENCHMARK(BM_SaveCommentedSectionEditedAtBothEnds)->UseManualTime()->Iterations(zembra::bench::iterations(100))->Unit(benchmark::kMillisecond);
 
+// Times the comparison of two texts; "followed" tells whether it found the
+// edits within its budget.
+void timeComparison(benchmark::State &state, const QString &before, const QString &after)
+{
+    std::vector<double> times;
+    bool followed = false;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto edits = text_edits::between(before, after);
+        const auto end = std::chrono::steady_clock::now();
+        followed = edits.has_value();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
+        state.SetIterationTime(ms / 1000.0);
+        times.push_back(ms);
+    }
+    bench::reportPercentiles(state, times);
+    state.counters["followed"] = followed ? 1 : 0;
+}
+
 // The comparison that follows anchors, on a 10,000-word section every
 // paragraph of which was rewritten (a revision of the whole section): its
 // cost is bounded, and past the bound the anchors take the nearest
@@ -156,19 +175,7 @@ void BM_CompareSectionRewrittenWhole(benchmark::State &state)
         }
         return std::pair{before, paragraphs.join(QLatin1Char('\n'))};
     }();
-    std::vector<double> times;
-    bool followed = false;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto edits = text_edits::between(texts.first, texts.second);
-        const auto end = std::chrono::steady_clock::now();
-        followed = edits.has_value();
-        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-        state.SetIterationTime(ms / 1000.0);
-        times.push_back(ms);
-    }
-    bench::reportPercentiles(state, times);
-    state.counters["followed"] = followed ? 1 : 0;
+    timeComparison(state, texts.first, texts.second);
 }
 BENCHMARK(BM_CompareSectionRewrittenWhole)->UseManualTime()->Iterations(zembra::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
@@ -183,19 +190,7 @@ void BM_CompareSectionReplacedByAnother(benchmark::State &state)
         QString after = bench::generateProse(random, kSectionWords, false);
         return std::pair{before, after};
     }();
-    std::vector<double> times;
-    bool followed = false;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto edits = text_edits::between(texts.first, texts.second);
-        const auto end = std::chrono::steady_clock::now();
-        followed = edits.has_value();
-        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-        state.SetIterationTime(ms / 1000.0);
-        times.push_back(ms);
-    }
-    bench::reportPercentiles(state, times);
-    state.counters["followed"] = followed ? 1 : 0;
+    timeComparison(state, texts.first, texts.second);
 }
 BENCHMARK(BM_CompareSectionReplacedByAnother)->UseManualTime()->Iterations(zembra::bench::iterations(20))->Unit(benchmark::kMillisecond);
 

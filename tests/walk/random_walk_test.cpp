@@ -51,7 +51,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -998,8 +997,6 @@ protected:
         const int actions = environmentNumber("ZEMBRA_WALK_ACTIONS", kDefaultActions);
         std::printf("random walk of %s: seed %u, %d actions\n", qPrintable(bookName), seed, actions);
         std::fflush(stdout);
-        QElapsedTimer took;
-        took.start();
         walk_log::begin(bookName, seed, actions);
         RandomWalk walker(window, seed, actions, folder);
         walker.run();
@@ -1007,8 +1004,8 @@ protected:
         QString counts;
         for (const auto &[kind, count] : walker.counts())
             counts += QStringLiteral(", %1 %2").arg(count).arg(kind);
-        std::printf("walked %s: %d actions in %lld ms%s; %d links held back\n", qPrintable(bookName),
-                    walker.actionsRun(), static_cast<long long>(took.elapsed()), qPrintable(counts), links.opened);
+        std::printf("walked %s: %d actions%s; %d links held back\n", qPrintable(bookName), walker.actionsRun(),
+                    qPrintable(counts), links.opened);
         std::fflush(stdout);
 
         // The window is still there, showing the App.

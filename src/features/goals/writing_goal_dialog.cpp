@@ -158,6 +158,11 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
     // itself starts at the first day it allows.
     _calendar->setSelectedDate(initial < first ? first : initial);
     _calendar->setGridVisible(false);
+    // A day is picked with the mouse or the arrow keys. Typing a date's
+    // digits opens the toolkit's own little date editor, which loses its
+    // parser when the dialog closes within the second and a half it waits
+    // for more digits.
+    _calendar->setDateEditEnabled(false);
     // Weekends and the days it does not offer in theme colours that read on
     // the dialog, not the toolkit's own red and grey.
     const AppTheme &theme = ThemeScope::instance().theme();

@@ -278,6 +278,10 @@ TEST_F(WritingGoalsTest, TheDeadlineCalendarStartsTheKeyboardOnTheSelectedDayAnd
         days->setFocus();
         QTest::keyClick(days, Qt::Key_Right);
         EXPECT_EQ(dialog.date(), c.picked);
+        // Digits typed into the days change nothing and leave nothing behind
+        // when the dialog goes at once (the sanitizer's leak check).
+        QTest::keyClicks(days, QStringLiteral("12"));
+        EXPECT_EQ(dialog.date(), c.picked);
     }
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
 }
