@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -200,16 +201,20 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
             if (found.isEmpty())
                 continue;
             differs = true;
-            if (notFollowingYet.contains(screen.name))
-                continue;
-            const QString step = change.from.name() + QStringLiteral(" to ") + change.to.name();
-            differing << QStringLiteral("%1, %2: %3").arg(screen.name, step, found);
             if (!keep.isEmpty() && QDir().mkpath(keep)) {
                 const QString base = QDir(keep).filePath(screen.name + u'-' + change.from.name() + u'-' +
                                                          change.to.name());
                 switched.save(base + QStringLiteral("-switched.png"));
                 fresh[change.to].save(base + QStringLiteral("-fresh.png"));
             }
+            const QString step = change.from.name() + QStringLiteral(" to ") + change.to.name();
+            if (notFollowingYet.contains(screen.name)) {
+                if (!keep.isEmpty())
+                    std::printf("still differs: %s, %s: %s\n", qPrintable(screen.name), qPrintable(step),
+                                qPrintable(found));
+                continue;
+            }
+            differing << QStringLiteral("%1, %2: %3").arg(screen.name, step, found);
         }
         if (notFollowingYet.contains(screen.name) && !differs)
             mended << screen.name;
