@@ -5,10 +5,7 @@
 // dialog is closed with Enter, with Escape and with its own close or cancel
 // button, and it is destroyed as soon as it is closed, as a dialog on the
 // stack goes when its exec() returns. None of it may bring the program down.
-#include "app_delegate.h"
-#include "host_fixture.h"
-#include "main_window.h"
-#include "real_app_profile.h"
+#include "real_window_test.h"
 #include "screen_registry.h"
 
 #include "app/app_entry.h"
@@ -223,27 +220,15 @@ Closing closeWhileOpen(const std::function<void()> &open, Way way,
     return result;
 }
 
-class CloseEveryDialog : public ::testing::Test
+class CloseEveryDialog : public test::RealWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "needs an X server: offscreen leaves no field of a closing dialog the focus";
-        settings = test::useTemporarySettings();
-        ASSERT_TRUE(dir.isValid());
-        test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
-        delegate = test::launchRealWindow({});
-        window = delegate->mainWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
+        launchWindow();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         settleInWindow();
-    }
-
-    void TearDown() override
-    {
-        delegate.reset();
-        setDatabaseFolderOverride(QString());
-        screens::drainFinishedWork();
     }
 
     // Back in the main window with the focus on one of its buttons, as after
@@ -265,10 +250,6 @@ protected:
         }, 5000);
     }
 
-    std::unique_ptr<QTemporaryDir> settings;
-    QTemporaryDir dir;
-    std::unique_ptr<AppDelegate> delegate;
-    MainWindow *window = nullptr;
 };
 
 void report(const QString &line)

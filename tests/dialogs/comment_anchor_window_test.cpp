@@ -4,10 +4,7 @@
 // the author types. On an X server, as the
 // author works: the word chosen with a double click, the comment written in
 // its dialog.
-#include "app_delegate.h"
-#include "host_fixture.h"
-#include "main_window.h"
-#include "real_app_profile.h"
+#include "real_window_test.h"
 
 #include "app/app_entry.h"
 #include "data/library/database_location.h"
@@ -75,23 +72,20 @@ Stored stored(const QString &path)
     return result;
 }
 
-class CommentInTheWindow : public ::testing::Test
+class CommentInTheWindow : public test::RealWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "the real window on an X server";
-        settings = test::useTemporarySettings();
         ASSERT_TRUE(dir.isValid());
         book = dir.filePath(QStringLiteral("book.zembra"));
         {
             ProjectDatabase db(book);
             test::writeOneChapterBook(db, QStringLiteral("ru"), kSection);
         }
-        test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
-        delegate = test::launchRealWindow({book});
-        window = delegate->mainWindow();
+        launchWindow({book});
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 home = window->findChild<ZembraHome *>();
@@ -100,12 +94,6 @@ protected:
                        && editor->plainText().contains(kItem);
             },
             60000));
-    }
-
-    void TearDown() override
-    {
-        delegate.reset();
-        setDatabaseFolderOverride(QString());
     }
 
     // The caret at the end of the block that holds `text`, or after `text`
@@ -130,11 +118,7 @@ protected:
         return highlights.front().cursor.selectionStart();
     }
 
-    std::unique_ptr<QTemporaryDir> settings;
-    QTemporaryDir dir;
     QString book;
-    std::unique_ptr<AppDelegate> delegate;
-    MainWindow *window = nullptr;
     ZembraHome *home = nullptr;
     ManuscriptVisualEditor *editor = nullptr;
 };

@@ -4,10 +4,7 @@
 // (a segment, a chip, Cancel) must not catch it, and Enter must not dismiss
 // the dialog. The dialogs are found in the source tree, so that a dialog
 // added without a row in the table below fails here.
-#include "app_delegate.h"
-#include "host_fixture.h"
-#include "main_window.h"
-#include "real_app_profile.h"
+#include "real_window_test.h"
 #include "screen_registry.h"
 #include "source_tree.h"
 
@@ -256,19 +253,14 @@ std::vector<BookNode> sampleNodes()
     return {part, chapter};
 }
 
-class EnterInEveryDialog : public ::testing::Test
+class EnterInEveryDialog : public test::RealWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "needs an X server: offscreen no field takes the focus";
-        settings = test::useTemporarySettings();
-        ASSERT_TRUE(dir.isValid());
-        test::useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
-        delegate = test::launchRealWindow({});
-        window = delegate->mainWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
+        launchWindow();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Whatever a main action opens (a question, a file panel, a menu) is
         // closed again at once: only the dialog under test stays.
         watchdog.setInterval(10);
@@ -285,9 +277,7 @@ protected:
     void TearDown() override
     {
         watchdog.stop();
-        delegate.reset();
-        setDatabaseFolderOverride(QString());
-        screens::drainFinishedWork();
+        RealWindowTest::TearDown();
     }
 
     // Runs `open` (which shows the dialog modally and returns once it has
@@ -441,10 +431,6 @@ protected:
         };
     }
 
-    std::unique_ptr<QTemporaryDir> settings;
-    QTemporaryDir dir;
-    std::unique_ptr<AppDelegate> delegate;
-    MainWindow *window = nullptr;
     QTimer watchdog;
     QPointer<QDialog> underTest;
     QSet<QString> tried;
