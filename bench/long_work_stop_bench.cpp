@@ -24,6 +24,9 @@
 #include "features/structure/book_structure_commands.h"
 #include "features/structure/scripted_structure_prompts.h"
 #include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_dialogs.h"
+#include "features/workspace/workspace_project_commands.h"
+#include "features/workspace/workspace_project_library.h"
 #include "features/workspace/workspace_services.h"
 #include "jobs/background_job_gate.h"
 #include "jobs/background_jobs.h"
@@ -119,6 +122,105 @@ void BM_ImportDocxBranch(benchmark::State &state)
     state.counters["docx_MB"] = double(QFileInfo(docx).size()) / (1024 * 1024);
 }
 
+// The window around the project commands: nothing unsaved, the outcome kept.
+class QuietProjectWindow : public ProjectCommandsWindow
+{
+public:
+    QCoro::Task<> saveSection(bool) override { co_return; }
+    QCoro::Task<bool> confirmLeaveUnsaved() override { co_return true; }
+    QCoro::Task<bool> saveCompanions() override { co_return true; }
+    QCoro::Task<> selectNode(qint64, bool) override { co_return; }
+    QCoro::Task<> openProjectPath(QString) override { co_return; }
+    void showLibraryResult(const WorkspaceLibraryResult &result, const QString &, const QString &) override
+    {
+        completed = result.status == WorkspaceLibraryStatus::completed;
+    }
+    void applyLibraryResult(const WorkspaceLibraryResult &) override {}
+    const std::vector<LibraryProject> &recentProjects() const override { return recent; }
+    void setRecentProjects(std::vector<LibraryProject> projects) override { recent = std::move(projects); }
+    void showMessage(const UiText &) override {}
+    void showTranslatedMessage(const QString &) override {}
+    void runCommand(QCoro::Task<>) override {}
+    bool completed = false;
+    std::vector<LibraryProject> recent;
+};
+
+// Only the import target is answered: a new project.
+class NewProjectDialogs : public WorkspaceDialogs
+{
+public:
+    QCoro::Task<std::optional<ManuscriptCheckResult>> reviewManuscript(ManuscriptCheckReport, bool) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<ManuscriptTemplate>> chooseExportTemplate(ManuscriptExportFormat) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> askText(UiText, UiText, QString, UiText, QString) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BundledDemo>> chooseDemoBook(std::vector<BundledDemoEntry>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<ManuscriptImportTarget>> chooseImportTarget(bool) override
+    {
+        co_return ManuscriptImportTarget::newProject;
+    }
+    QCoro::Task<std::optional<bool>> showTrash(std::shared_ptr<ProjectTrashRepository>, BeforeDelete,
+                                               TrashChanged) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<bool>> showBackupManager(std::shared_ptr<ProjectFileRepository>,
+                                                       ProjectBackupService &) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<> showPreview(std::shared_ptr<ProjectManuscriptRepository>, std::optional<qint64>,
+                              std::function<bool()>) override
+    {
+        co_return;
+    }
+};
+
+void BM_ImportDocxNewProject(benchmark::State &state)
+{
+    const QString docx = docxFile();
+    qint64 longest = 0;
+    double seconds = 0;
+    bool imported = true;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        WorkspaceServices::Options options;
+        options.libraryFolder = dir.filePath(QStringLiteral("library"));
+        WorkspaceServices services(options);
+        NewProjectDialogs dialogs;
+        test::FakeFilePanels panels;
+        panels.openAnswers = {docx};
+        panels.saveAnswers = {dir.filePath(QStringLiteral("imported"))};
+        QuietProjectWindow window;
+        WorkspaceProjectCommands commands({services.projectSession(), services.projectLibrary(),
+                                           services.navigationCommands(), services.editorController(),
+                                           services.backgroundJobs()},
+                                          {&dialogs, &panels}, window);
+        test::StallWatch watch;
+        QElapsedTimer timer;
+        timer.start();
+        test::awaitTask(commands.importManuscript(), 600000);
+        seconds = std::max(seconds, double(timer.nsecsElapsed()) / 1e9);
+        longest = std::max(longest, watch.longestGapMs());
+        imported = imported && window.completed && services.projectSession().hasProject();
+    }
+    if (!imported)
+        state.SkipWithError("the new project was not made");
+    state.counters["longest_turn_ms"] = double(longest);
+    state.counters["total_s"] = seconds;
+    state.counters["docx_MB"] = double(QFileInfo(docx).size()) / (1024 * 1024);
+}
+
 void BM_StopDuringExport(benchmark::State &state)
 {
     const auto format = ManuscriptExportFormat(state.range(0));
@@ -164,6 +266,7 @@ void BM_StopDuringExport(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ImportDocxBranch)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportDocxNewProject)->Iterations(bench::iterations(3))->Unit(benchmark::kMillisecond);
 // Arguments: the format (docx, epub, pdf as ManuscriptExportFormat), then
 // whether the program ends (1) or the export finishes (0).
 BENCHMARK(BM_StopDuringExport)

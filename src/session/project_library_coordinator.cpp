@@ -3,6 +3,7 @@
 #include "data/exchange/manuscript_document.h"
 #include "data/store/project_database.h"
 #include "data/util/error_text.h"
+#include "jobs/background_jobs.h"
 #include "session/project_backup_coordinator.h"
 #include "session/project_lifecycle_service.h"
 #include "session/project_session_controller.h"
@@ -114,6 +115,33 @@ ProjectLibraryResult ProjectLibraryCoordinator::importManuscript(const QString &
                                                                  const ManuscriptDocument &document)
 {
     return openFrom([&] { return _lifecycle.importManuscript(path, document); });
+}
+
+QCoro::Task<std::optional<ProjectLibraryResult>> ProjectLibraryCoordinator::importManuscript(
+    QString path, ManuscriptDocument document, BackgroundJobs *jobs)
+{
+    const QString title = document.title;
+    // The file is new and nobody else's until it is opened below, so it is
+    // written on its own connection on a pool thread. A target already taken
+    // is answered as none rather than thrown, to keep its status.
+    auto write = [path = std::move(path), document = std::move(document),
+                  clock = _lifecycle.clock()](const WorkProgress &progress) -> std::optional<QString> {
+        try {
+            return ProjectLifecycleService::writeImportedProject(path, document, clock, progress);
+        } catch (const ProjectFileAlreadyExistsException &) {
+            return std::nullopt;
+        }
+    };
+    BackgroundJobResult<std::optional<QString>> written = co_await jobs->compute(std::move(write));
+    // Dropped: the jobs, and with them this coordinator's owner, may be gone.
+    if (written.status == BackgroundJobStatus::dropped)
+        co_return std::nullopt;
+    if (written.status == BackgroundJobStatus::failed)
+        co_return failedWith(written.error);
+    if (!*written.value)
+        co_return withStatus(ProjectLibraryStatus::fileAlreadyExists);
+    const QString target = **written.value;
+    co_return openFrom([&] { return _lifecycle.openImportedProject(target, title); });
 }
 
 std::vector<LibraryProject> ProjectLibraryCoordinator::forgetProject(const LibraryProject &project)

@@ -17,6 +17,7 @@
 
 namespace zembra {
 
+class BackgroundJobs;
 class ProjectBackupCoordinator;
 class ProjectDatabase;
 class ProjectLifecycleService;
@@ -69,6 +70,13 @@ public:
                                        WritingMood writingMood);
     ProjectLibraryResult installBundledProject(const QByteArray &bytes, const QString &path);
     ProjectLibraryResult importManuscript(const QString &path, const ManuscriptDocument &document);
+    // The same road with the new file written as a job of jobs: a long
+    // manuscript takes seconds to write. Only the opening and the library
+    // entry are made on the interface thread. None when the job was dropped
+    // (its jobs gone or all jobs stopped); the file is not left behind then
+    // unless the write had already finished.
+    QCoro::Task<std::optional<ProjectLibraryResult>> importManuscript(QString path, ManuscriptDocument document,
+                                                                     BackgroundJobs *jobs);
 
     // Archives the library entry (the file is untouched) and answers the
     // reloaded list. Errors propagate.

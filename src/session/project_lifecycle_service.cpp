@@ -168,8 +168,8 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QStr
 
 // ---- new files ----
 
-std::shared_ptr<ProjectDatabase> ProjectLifecycleService::buildNewProject(
-    const QString &path, const QString &title, const std::function<void(ProjectDatabase &)> &build)
+void ProjectLifecycleService::writeNewProjectFile(const QString &path, const ProjectDatabase::Clock &clock,
+                                                  const std::function<void(ProjectDatabase &)> &build)
 {
     ensureTargetDoesNotExist(path);
     QFile reserved;
@@ -178,8 +178,8 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::buildNewProject(
     const QString temporary = reserved.fileName();
     try {
         ProjectDatabase database(temporary);
-        if (_clock)
-            database.setClock(_clock);
+        if (clock)
+            database.setClock(clock);
         build(database);
         // Closed before the move: nothing is pending in a journal.
         database.close();
@@ -188,7 +188,10 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::buildNewProject(
         throw;
     }
     moveIntoPlace(temporary, path);
+}
 
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openNewProject(const QString &path, const QString &title)
+{
     auto database = newDatabase(path);
     try {
         registerOpenedProject(path, title);
@@ -198,6 +201,13 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::buildNewProject(
         throw;
     }
     return database;
+}
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::buildNewProject(
+    const QString &path, const QString &title, const std::function<void(ProjectDatabase &)> &build)
+{
+    writeNewProjectFile(path, _clock, build);
+    return openNewProject(path, title);
 }
 
 std::shared_ptr<ProjectDatabase> ProjectLifecycleService::createProject(const QString &path,
@@ -218,21 +228,43 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::createProject(const QS
 std::shared_ptr<ProjectDatabase> ProjectLifecycleService::importManuscript(const QString &path,
                                                                            const ManuscriptDocument &document)
 {
-    const QString target = projectPath(path);
-    return buildNewProject(target, document.title, [&](ProjectDatabase &database) {
-        database.initializeProject(document.title, document.languageCode, WritingMood::neutral);
-        createImportedNodes(database, document);
-    });
+    return openImportedProject(writeImportedProject(path, document, _clock), document.title);
 }
 
-void ProjectLifecycleService::createImportedNodes(ProjectDatabase &database, const ManuscriptDocument &document)
+QString ProjectLifecycleService::writeImportedProject(const QString &path, const ManuscriptDocument &document,
+                                                      const ProjectDatabase::Clock &clock,
+                                                      const WorkProgress &progress)
+{
+    const QString target = projectPath(path);
+    writeNewProjectFile(target, clock, [&](ProjectDatabase &database) {
+        // One transaction: a commit per row would wait on the disk hundreds
+        // of times for a long manuscript.
+        database.inStructureTransaction([&] {
+            database.initializeProject(document.title, document.languageCode, WritingMood::neutral);
+            createImportedNodes(database, document, progress);
+        });
+    });
+    return target;
+}
+
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openImportedProject(const QString &path,
+                                                                              const QString &title)
+{
+    return openNewProject(path, title);
+}
+
+void ProjectLifecycleService::createImportedNodes(ProjectDatabase &database, const ManuscriptDocument &document,
+                                                  const WorkProgress &progress)
 {
     std::vector<ManuscriptSection> sections = document.sections;
     if (sections.empty())
         sections.push_back(ManuscriptSection{starterTitle, 1, QString(), true, false});
 
     std::vector<ImportedNodeParent> parents;
+    const auto total = qint64(sections.size());
+    qint64 done = 0;
     for (const ManuscriptSection &section : sections) {
+        progress.step(done++, total);
         const int level = std::clamp(section.level, 1, 6);
         while (!parents.empty() && parents.back().level >= level)
             parents.pop_back();

@@ -3,6 +3,7 @@
 #include "data/records/records.h"
 #include "data/store/project_database.h"
 #include "data/util/errors.h"
+#include "data/util/work_progress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -65,8 +66,20 @@ public:
     std::shared_ptr<ProjectDatabase> installBundledProject(const QByteArray &bytes, const QString &path);
     std::shared_ptr<ProjectDatabase> importManuscript(const QString &path, const ManuscriptDocument &document);
 
+    // importManuscript in its two steps, for a caller that writes the file on
+    // a pool thread. writeImportedProject builds the project file of the
+    // document at path and answers the canonical path; it touches nothing but
+    // the new file, so it runs on any thread. Each section is a step of
+    // progress; asked to stop, it removes what it wrote (WorkStopped).
+    // openImportedProject opens that file and records it in the library
+    // under title, removing the file when that fails.
+    static QString writeImportedProject(const QString &path, const ManuscriptDocument &document,
+                                        const ProjectDatabase::Clock &clock, const WorkProgress &progress = {});
+    std::shared_ptr<ProjectDatabase> openImportedProject(const QString &path, const QString &title);
+
     // The clock given to every project this service opens (tests fix it).
     void setClock(ProjectDatabase::Clock clock) { _clock = std::move(clock); }
+    const ProjectDatabase::Clock &clock() const { return _clock; }
 
     // The form every road uses: canonical, with the ".zembra" extension
     // (ArgumentError otherwise).
@@ -77,11 +90,17 @@ private:
     void registerOpenedProject(const QString &path, const QString &title);
     static void createStarterNode(ProjectDatabase &database, const QString &title);
     static void ensureStarterNode(ProjectDatabase &database);
-    static void createImportedNodes(ProjectDatabase &database, const ManuscriptDocument &document);
+    static void createImportedNodes(ProjectDatabase &database, const ManuscriptDocument &document,
+                                    const WorkProgress &progress);
     // Builds a new project file at path through a temporary file, then opens
     // and registers it under title.
     std::shared_ptr<ProjectDatabase> buildNewProject(const QString &path, const QString &title,
                                                      const std::function<void(ProjectDatabase &)> &build);
+    // The first half of buildNewProject: the file, complete, at path.
+    static void writeNewProjectFile(const QString &path, const ProjectDatabase::Clock &clock,
+                                    const std::function<void(ProjectDatabase &)> &build);
+    // The second half: opened and registered under title.
+    std::shared_ptr<ProjectDatabase> openNewProject(const QString &path, const QString &title);
 
     LibraryDatabase &_library;
     ProjectDatabase::Clock _clock;

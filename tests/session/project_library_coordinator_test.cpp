@@ -9,8 +9,11 @@
 #include "session/project_lifecycle_service.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/lifecycle_fixture.h"
+#include "jobs/background_job_gate.h"
+#include "jobs/background_jobs.h"
 #include "support/event_wait.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gmock/gmock.h>
 
@@ -58,6 +61,15 @@ protected:
         return awaitTask(coordinator.createBackup(std::move(save), reason));
     }
 
+    // The road the window takes: the new file written as a background job.
+    ProjectLibraryResult importInBackground(const QString &path, const ManuscriptDocument &document)
+    {
+        const std::optional<ProjectLibraryResult> result =
+            awaitTask(coordinator.importManuscript(path, document, &jobs));
+        EXPECT_TRUE(result);
+        return result.value_or(ProjectLibraryResult{});
+    }
+
     LifecycleFolders folders;
     FakeClock clock;
     LibraryDatabase library;
@@ -66,6 +78,7 @@ protected:
     WorkspaceNavigationCommands navigation{session};
     ProjectBackupCoordinator backups;
     ProjectLibraryCoordinator coordinator{library, lifecycle, session, navigation, backups};
+    BackgroundJobs jobs;
 };
 
 TEST_F(ProjectLibraryCoordinatorTest, EveryRoadPutsTheProjectIntoTheSessionAtItsFirstNodeAndBacksItUp)
@@ -93,6 +106,8 @@ TEST_F(ProjectLibraryCoordinatorTest, EveryRoadPutsTheProjectIntoTheSessionAtIts
         {"import", folders.pathOf(QStringLiteral("imported.zembra")),
          [&](const QString &path) { return coordinator.importManuscript(path, document); },
          QStringLiteral("Imported one")},
+        {"import in the background", folders.pathOf(QStringLiteral("background.zembra")),
+         [&](const QString &path) { return importInBackground(path, document); }, QStringLiteral("Imported one")},
         {"install", folders.pathOf(QStringLiteral("demo.zembra")),
          [&](const QString &path) { return coordinator.installBundledProject(demo, path); },
          QStringLiteral("Opening")},
@@ -169,6 +184,12 @@ TEST_F(ProjectLibraryCoordinatorTest, AFailedRoadReportsItsStatusAndKeepsThePrev
                                               QStringLiteral("Again"), WritingMood::novel);
          },
          ProjectLibraryStatus::fileAlreadyExists, std::nullopt},
+        {"import over a file", [&] { return importInBackground(newer, ManuscriptDocument{QStringLiteral("Again")}); },
+         ProjectLibraryStatus::fileAlreadyExists, std::nullopt},
+        {"import to a path that is no project",
+         [&] { return importInBackground(folders.pathOf(QStringLiteral("book.txt")), ManuscriptDocument{}); },
+         ProjectLibraryStatus::failed,
+         QStringLiteral("A project file must have the extension .zembra: ") + folders.pathOf(QStringLiteral("book.txt"))},
         {"newer file", [&] { return coordinator.openProject(newer); }, ProjectLibraryStatus::failed,
          QStringLiteral("This project was created by a newer version of Zembra.")},
         {"not a project path", [&] { return coordinator.openProject(folders.dataFolder()); },
@@ -189,6 +210,30 @@ TEST_F(ProjectLibraryCoordinatorTest, AFailedRoadReportsItsStatusAndKeepsThePrev
         EXPECT_EQ(held->listNodes().size(), 1u);
     }
     EXPECT_EQ(library.listProjects().size(), 1u);
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, AnImportWhoseJobsGoAwayLeavesNoFileBehind)
+{
+    ManuscriptDocument document{QStringLiteral("Imported")};
+    document.sections = {{QStringLiteral("One"), 1, QStringLiteral("Text."), true, false}};
+    const QString path = folders.pathOf(QStringLiteral("dropped.zembra"));
+    auto owner = std::make_unique<BackgroundJobs>();
+    auto state = std::make_shared<test::detail::TaskState<std::optional<ProjectLibraryResult>>>();
+    {
+        // Held before its work begins; the owner goes meanwhile, so the work
+        // stops at its first section.
+        BackgroundJobGate gate;
+        test::detail::runInto(coordinator.importManuscript(path, document, owner.get()), state);
+        ASSERT_TRUE(waitUntil([&] { return gate.waiting() == 1; }));
+        owner.reset();
+    }
+    ASSERT_TRUE(waitUntil([&] { return state->finished; }));
+    ASSERT_TRUE(state->value);
+    EXPECT_FALSE(*state->value);
+    EXPECT_FALSE(session.hasProject());
+    const QStringList left = QDir(folders.root()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+    EXPECT_THAT(library.listProjects(), IsEmpty());
 }
 
 TEST_F(ProjectLibraryCoordinatorTest, AutomaticBackupsKeepFiveMinutesFromTheLastBackup)

@@ -1,5 +1,6 @@
 #include "features/workspace/coordinator_project_library.h"
 
+#include "data/exchange/manuscript_document.h"
 #include "features/workspace/bundled_assets.h"
 #include "features/workspace/first_run_guide_service.h"
 #include "session/project_backup_coordinator.h"
@@ -114,10 +115,14 @@ WorkspaceLibraryResult CoordinatorProjectLibrary::installBundledProject(const QB
     return resultOf(_projectLibrary->installBundledProject(bytes, path));
 }
 
-WorkspaceLibraryResult CoordinatorProjectLibrary::importManuscript(const QString &path,
-                                                                   const ManuscriptDocument &document)
+QCoro::Task<std::optional<WorkspaceLibraryResult>> CoordinatorProjectLibrary::importManuscript(
+    QString path, ManuscriptDocument document, BackgroundJobs *jobs)
 {
-    return resultOf(_projectLibrary->importManuscript(path, document));
+    const std::optional<ProjectLibraryResult> result =
+        co_await _projectLibrary->importManuscript(std::move(path), std::move(document), jobs);
+    if (!result)
+        co_return std::nullopt;
+    co_return resultOf(*result);
 }
 
 QCoro::Task<WorkspaceLibraryResult> CoordinatorProjectLibrary::createBackup(AsyncDecision save, QString reason)

@@ -40,7 +40,8 @@ public:
                                          const QStringList &starterTitles, const QString &title,
                                          WritingMood writingMood) override;
     WorkspaceLibraryResult installBundledProject(const QByteArray &bytes, const QString &path) override;
-    WorkspaceLibraryResult importManuscript(const QString &path, const ManuscriptDocument &document) override;
+    QCoro::Task<std::optional<WorkspaceLibraryResult>> importManuscript(QString path, ManuscriptDocument document,
+                                                                       BackgroundJobs *jobs) override;
     std::vector<LibraryProject> forgetProject(const LibraryProject &project) override;
     QCoro::Task<WorkspaceLibraryResult> createBackup(AsyncDecision save, QString reason) override;
     QCoro::Task<WorkspaceLibraryResult> refreshAfterRestore() override;

@@ -8,6 +8,7 @@
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
 #include "features/editor/editor_controller.h"
+#include "jobs/background_jobs.h"
 #include "session/command_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
@@ -250,23 +251,40 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
         panels->chooseFileToOpen(uiText(QStringLiteral("Import manuscript")), {manuscriptFileType()});
     if (!file)
         co_return;
-    ManuscriptDocument document;
-    try {
-        QFile input(*file);
+    // Reading a long manuscript and writing it into the new project file are
+    // long work: both run as background jobs while the window answers and
+    // shows their progress.
+    auto read = [source = *file]() {
+        QFile input(source);
         if (!input.open(QIODevice::ReadOnly))
             throw StateError(QStringLiteral("The file could not be read."));
-        document = ManuscriptExchange::importBytes(input.readAll(), QFileInfo(*file).fileName());
-    } catch (...) {
-        _window.showTranslatedMessage(uiText(QStringLiteral("Manuscript could not be imported: "))
-                                     + currentErrorText());
+        return ManuscriptExchange::importBytes(input.readAll(), QFileInfo(source).fileName());
+    };
+    BackgroundJobResult<ManuscriptDocument> parsed = co_await _services.jobs.compute(std::move(read));
+    if (!self || parsed.status == BackgroundJobStatus::dropped)
+        co_return;
+    if (parsed.status == BackgroundJobStatus::failed) {
+        _window.showTranslatedMessage(uiText(QStringLiteral("Manuscript could not be imported: ")) + parsed.error);
         co_return;
     }
+    ManuscriptDocument document = std::move(*parsed.value);
     const std::optional<QString> path = selectNewProjectPath(document.title);
     if (!path)
         co_return;
-    const WorkspaceLibraryResult result = _services.library.importManuscript(*path, document);
-    _window.showLibraryResult(result, QStringLiteral("Project could not be created from manuscript"),
-                                      QStringLiteral("Manuscript imported"));
+    // The window kept answering while the manuscript was read: words typed
+    // meanwhile would go with the project the import replaces.
+    if (!_services.editor.isSaved()) {
+        const bool leave = co_await _window.confirmLeaveUnsaved();
+        if (!leave || !self)
+            co_return;
+    }
+    QString projectFile = *path;
+    const std::optional<WorkspaceLibraryResult> result =
+        co_await _services.library.importManuscript(std::move(projectFile), std::move(document), &_services.jobs);
+    if (!self || !result)
+        co_return;
+    _window.showLibraryResult(*result, QStringLiteral("Project could not be created from manuscript"),
+                                       QStringLiteral("Manuscript imported"));
 }
 
 QCoro::Task<> WorkspaceProjectCommands::backupProject(bool showFeedback)

@@ -17,6 +17,7 @@
 
 namespace zembra {
 
+class BackgroundJobs;
 class CommandRegistry;
 class EditorController;
 class ProjectSessionController;
@@ -69,6 +70,8 @@ public:
         WorkspaceProjectLibrary &library;
         WorkspaceNavigationCommands &navigation;
         EditorController &editor;
+        // Where an imported manuscript is read and its new project written.
+        BackgroundJobs &jobs;
     };
     struct Prompts
     {

@@ -1,5 +1,6 @@
 #include "features/workspace/workspace_project_library.h"
 
+#include "data/exchange/manuscript_document.h"
 #include "data/util/errors.h"
 
 namespace zembra {
@@ -27,9 +28,11 @@ WorkspaceLibraryResult WorkspaceProjectLibrary::installBundledProject(const QByt
     return notOffered();
 }
 
-WorkspaceLibraryResult WorkspaceProjectLibrary::importManuscript(const QString &, const ManuscriptDocument &)
+QCoro::Task<std::optional<WorkspaceLibraryResult>> WorkspaceProjectLibrary::importManuscript(QString,
+                                                                                              ManuscriptDocument,
+                                                                                              BackgroundJobs *)
 {
-    return notOffered();
+    co_return notOffered();
 }
 
 std::vector<LibraryProject> WorkspaceProjectLibrary::forgetProject(const LibraryProject &)

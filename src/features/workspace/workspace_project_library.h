@@ -14,6 +14,7 @@
 
 namespace zembra {
 
+class BackgroundJobs;
 struct ManuscriptDocument;
 
 // What the workspace window asks of the project library: the recent list,
@@ -76,7 +77,11 @@ public:
                                                  const QStringList &starterTitles, const QString &title,
                                                  WritingMood writingMood);
     virtual WorkspaceLibraryResult installBundledProject(const QByteArray &bytes, const QString &path);
-    virtual WorkspaceLibraryResult importManuscript(const QString &path, const ManuscriptDocument &document);
+    // Writes the new project file as a job of jobs, then opens it; none when
+    // the job was dropped (the program ending).
+    virtual QCoro::Task<std::optional<WorkspaceLibraryResult>> importManuscript(QString path,
+                                                                               ManuscriptDocument document,
+                                                                               BackgroundJobs *jobs);
     // Archives the entry (the file stays) and answers the reloaded list.
     virtual std::vector<LibraryProject> forgetProject(const LibraryProject &project);
     // Saves through the callback, then backs up the open project.

@@ -195,7 +195,8 @@ void ZembraHomeState::createServices()
     connect(_controllers._menus.get(), &WorkspaceMenuController::hostShowsMenusChanged, this, &ZembraHomeState::changed);
     _controllers._workspaceProjectCommands = std::make_unique<WorkspaceProjectCommands>(
         WorkspaceProjectCommands::Services{_services->projectSession(), _services->projectLibrary(),
-                                           _services->navigationCommands(), _services->editorController()},
+                                           _services->navigationCommands(), _services->editorController(),
+                                           _services->backgroundJobs()},
         WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
     _controllers._workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(
         WorkspaceExportCommands::Services{_services->manuscriptExportCommands(), _services->projectSession(),

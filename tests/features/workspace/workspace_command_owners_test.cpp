@@ -65,7 +65,7 @@ protected:
             nullptr, window);
         projects = std::make_unique<WorkspaceProjectCommands>(
             WorkspaceProjectCommands::Services{session, services->projectLibrary(), services->navigationCommands(),
-                                               services->editorController()},
+                                               services->editorController(), services->backgroundJobs()},
             WorkspaceProjectCommands::Prompts{}, window);
         exports = std::make_unique<WorkspaceExportCommands>(
             WorkspaceExportCommands::Services{services->manuscriptExportCommands(), session,

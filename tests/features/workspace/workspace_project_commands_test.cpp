@@ -8,11 +8,14 @@
 #include "data/store/project_database.h"
 #include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_project_library.h"
+#include "jobs/background_job_gate.h"
+#include "jobs/background_jobs.h"
 #include "session/workspace_navigation_commands.h"
 #include "support/fake_platform.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <functional>
 
@@ -113,8 +116,9 @@ class WorkspaceProjectCommandsTest : public ControllerTest
 {
 protected:
     WorkspaceProjectCommandsTest()
-        : commands({session(), services.projectLibrary(), services.navigationCommands(), editor()}, {&dialogs, &panels},
-                   window)
+        : commands({session(), services.projectLibrary(), services.navigationCommands(), editor(),
+                    services.backgroundJobs()},
+                   {&dialogs, &panels}, window)
     {
         window.save = [this] { saveSection(); };
         window.select = [this](qint64 id) { select(id); };
@@ -402,4 +406,106 @@ TEST_F(WorkspaceProjectCommandsTest, AManuscriptIsImportedAsANewProjectOrHandedT
     awaitTask(commands.importManuscript());
     EXPECT_EQ(branchImports, 1);
     EXPECT_EQ(session().projectPath(), outPath(QStringLiteral("tale.zembra")));
+}
+
+TEST_F(WorkspaceProjectCommandsTest, AManuscriptIsReadAndItsProjectWrittenWhileTheWindowAnswers)
+{
+    const QString source = outPath(QStringLiteral("draft.md"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Storm\n\nWaves.\n\n## Night\n\nDark.\n");
+    }
+    const QString made = outPath(QStringLiteral("tale.zembra"));
+    dialogs.importTarget = ManuscriptImportTarget::newProject;
+    panels.openAnswers = {source};
+    panels.saveAnswers = {outPath(QStringLiteral("tale"))};
+    bool done = false;
+    const auto start = [&] {
+        done = false;
+        runDetached(
+            [](WorkspaceProjectCommands *projects, bool *ended) -> QCoro::Task<> {
+                co_await projects->importManuscript();
+                *ended = true;
+            }(&commands, &done),
+            {});
+    };
+    // The window's own timers keep firing while a job is held at the gate.
+    const auto windowAnswers = [] {
+        bool fired = false;
+        QTimer::singleShot(0, [&fired] { fired = true; });
+        return waitUntil([&] { return fired; });
+    };
+
+    // Held while reading: the new project's path is not asked yet.
+    std::optional<BackgroundJobGate> gate(std::in_place);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+    EXPECT_TRUE(windowAnswers());
+    EXPECT_TRUE(services.backgroundJobs().busy());
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(panels.suggestedNames.isEmpty());
+    // Opening the gate lets the reading on; a new gate holds the writing,
+    // which starts only on a later turn of the event loop.
+    gate.reset();
+    gate.emplace();
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+    EXPECT_TRUE(windowAnswers());
+    EXPECT_EQ(panels.suggestedNames, QStringList{QStringLiteral("draft.zembra")});
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_FALSE(session().hasProject());
+    EXPECT_FALSE(done);
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(window.results.back(), QStringLiteral("completed: Manuscript imported"));
+    EXPECT_EQ(session().projectPath(), made);
+    EXPECT_EQ(treeOutline(session().nodes()), QStringLiteral("Storm(Night)"));
+    EXPECT_EQ(window.calls, QStringList{QStringLiteral("confirm")});
+
+    // Words typed into the open book while the manuscript was read are asked
+    // about again before the new project replaces it; kept when the user
+    // stays.
+    window.calls.clear();
+    select(session().nodes().front().id);
+    panels.openAnswers = {source};
+    panels.saveAnswers = {outPath(QStringLiteral("second"))};
+    gate.emplace();
+    start();
+    ASSERT_TRUE(waitUntil([&] { return gate->waiting() == 1; }));
+    body().setText(QStringLiteral("Typed while reading."));
+    window.mayLeave = false;
+    gate.reset();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("confirm"), QStringLiteral("confirm")}));
+    EXPECT_EQ(session().projectPath(), made);
+    EXPECT_FALSE(QFileInfo::exists(outPath(QStringLiteral("second.zembra"))));
+    EXPECT_FALSE(editor().isSaved());
+    window.mayLeave = true;
+    editor().discardChanges();
+
+    // A file that cannot be read, or is no manuscript, says so and asks for
+    // no path.
+    const QString bad = outPath(QStringLiteral("bad.docx"));
+    {
+        QFile badFile(bad);
+        ASSERT_TRUE(badFile.open(QIODevice::WriteOnly));
+        badFile.write("not a zip");
+    }
+    struct Case
+    {
+        QString file;
+        QString message;
+    };
+    for (const Case &failing :
+         {Case{outPath(QStringLiteral("missing.md")),
+               QStringLiteral("Manuscript could not be imported: The file could not be read.")},
+          Case{bad, QStringLiteral("Manuscript could not be imported: ")}}) {
+        SCOPED_TRACE(failing.file.toStdString());
+        const qsizetype asked = panels.suggestedNames.size();
+        panels.openAnswers = {failing.file};
+        awaitTask(commands.importManuscript());
+        EXPECT_TRUE(window.messages.back().startsWith(failing.message)) << window.messages.back().toStdString();
+        EXPECT_EQ(panels.suggestedNames.size(), asked);
+        EXPECT_EQ(session().projectPath(), made);
+    }
 }
