@@ -18,8 +18,17 @@ CopyBranchDialog::CopyBranchDialog(const QString &title, QWidget *parent)
     setObjectName(QStringLiteral("CopyBranchDialog"));
     QVBoxLayout *column =
         ai_dialog::frame(this, QStringLiteral("content_copy"), QStringLiteral("Copy selected branch"), contentWidth);
-    _field = new QLineEdit(uiText(QStringLiteral("Copy of")) + QStringLiteral(" ") + title, this);
+    _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("copy-branch-title"));
+    // The suggested title is in the interface language until the user edits it.
+    followLanguage(_field, [field = _field, title]() {
+        if (field->isModified())
+            return;
+        const bool whole = field->hasSelectedText() && field->selectedText() == field->text();
+        field->setText(uiText(QStringLiteral("Copy of")) + QStringLiteral(" ") + title);
+        if (whole)
+            field->selectAll();
+    });
     column->addWidget(labelledField("New root title", _field));
     _create = ai_dialog::cancelAndConfirm(this, column, QStringLiteral("copy-branch-cancel"), "Create copy", QStringLiteral("copy-branch-create"),
                                      QStringLiteral("content_copy"));

@@ -176,6 +176,8 @@ FindReplaceDialog::FindReplaceDialog(std::shared_ptr<ProjectSearchRepository> pr
 
     _findField->setFocus(Qt::OtherFocusReason);
     redrawRows();
+    // The status line, the empty text and the counts are put together here.
+    followLanguage(this, [this]() { redrawState(); });
 }
 
 qint64 FindReplaceDialog::selectedOccurrences() const
@@ -191,7 +193,7 @@ qint64 FindReplaceDialog::selectedOccurrences() const
 QString FindReplaceDialog::statusText() const
 {
     if (_message)
-        return *_message;
+        return _message->translated();
     qint64 occurrences = 0;
     qint64 locked = 0;
     for (const ProjectTextMatch &match : _matches) {
@@ -231,7 +233,7 @@ void FindReplaceDialog::find()
     } catch (const std::exception &e) {
         _matches.clear();
         _ticked.clear();
-        _message = QStringLiteral("Search failed: ") + QString::fromUtf8(e.what());
+        _message = UiText::verbatim(QStringLiteral("Search failed: ") + QString::fromUtf8(e.what()));
     }
     _busy = false;
     redrawRows();
@@ -244,7 +246,7 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
     if (query.isEmpty() || _ticked.isEmpty() || _busy)
         co_return;
     if (query == replacement) {
-        _message = QStringLiteral("Find and replacement text are identical");
+        _message = UiText::verbatim(QStringLiteral("Find and replacement text are identical"));
         redrawState();
         co_return;
     }
@@ -259,9 +261,9 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
         std::vector<PromptAction> actions;
         actions.push_back(PromptAction{QStringLiteral("Cancel")});
         actions.push_back(PromptAction{QStringLiteral("Replace"), PromptActionKind::filled, QStringLiteral("find_replace")});
-        const UiText question = UiText::verbatim(
-            countedText(occurrences, QStringLiteral("Replace {count} occurrence"), QStringLiteral("Replace {count} occurrences"))
-            + countedText(qint64(versions), QStringLiteral(" in {count} version?"), QStringLiteral(" in {count} versions?")));
+        const UiText question =
+            UiText::counted(occurrences, QStringLiteral("Replace {count} occurrence"), QStringLiteral("Replace {count} occurrences"))
+            + UiText::counted(qint64(versions), QStringLiteral(" in {count} version?"), QStringLiteral(" in {count} versions?"));
         const UiText title = QStringLiteral("Replace selected matches");
         answer = co_await prompts->choose(title, question, std::move(actions));
     }
@@ -283,14 +285,14 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
             _result.changed = true;
         _busy = false;
         find();
-        _message = countedText(replaced.replacements, QStringLiteral("Replaced {count} occurrence"),
-                               QStringLiteral("Replaced {count} occurrences"))
-                   + countedText(replaced.versionsChanged, QStringLiteral(" in {count} version"),
-                                 QStringLiteral(" in {count} versions"));
+        _message = UiText::counted(replaced.replacements, QStringLiteral("Replaced {count} occurrence"),
+                                   QStringLiteral("Replaced {count} occurrences"))
+                   + UiText::counted(replaced.versionsChanged, QStringLiteral(" in {count} version"),
+                                     QStringLiteral(" in {count} versions"));
     } catch (const std::exception &e) {
         // The store rolled the whole replace back: the book is as it was.
         _busy = false;
-        _message = QStringLiteral("Replace failed: ") + QString::fromUtf8(e.what());
+        _message = UiText::verbatim(QStringLiteral("Replace failed: ") + QString::fromUtf8(e.what()));
     }
     redrawState();
 }
@@ -375,7 +377,8 @@ void FindReplaceDialog::buildRows(int first, int last)
             setThemeIcon(lock, QStringLiteral("lock"), 16, ColorRole::onSurfaceVariant);
             head->addWidget(lock);
         }
-        auto *count = new QLabel(formatGroupedInteger(qint64(match.matchCount)), row);
+        auto *count = new QLabel(row);
+        followLanguage(count, [count, matches = qint64(match.matchCount)]() { count->setText(formatGroupedInteger(matches)); });
         setThemeForeground(count, ColorRole::primary);
         head->addWidget(count);
         texts->addLayout(head);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records/search_records.h"
+#include "l10n/ui_text.h"
 
 #include <QDialog>
 #include <QSet>
@@ -51,7 +52,7 @@ public:
     const FindReplaceResult &result() const { return _result; }
     const std::vector<ProjectTextMatch> &matches() const { return _matches; }
     const QSet<qint64> &tickedVersionIds() const { return _ticked; }
-    const std::optional<QString> &message() const { return _message; }
+    const std::optional<UiText> &message() const { return _message; }
     bool busy() const { return _busy; }
     // The sum of the match counts of the ticked rows.
     qint64 selectedOccurrences() const;
@@ -86,7 +87,8 @@ private:
     std::vector<ProjectTextMatch> _matches;
     QSet<qint64> _ticked;
     QSet<int> _builtRows;
-    std::optional<QString> _message;
+    // Kept untranslated, so that the status line follows a change of language.
+    std::optional<UiText> _message;
     bool _busy = false;
     FindReplaceResult _result;
 

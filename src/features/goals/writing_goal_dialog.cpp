@@ -114,12 +114,15 @@ void WritingGoalDialog::_showDeadline()
 NodeGoalDialog::NodeGoalDialog(const QString &title, std::optional<qint64> target, QWidget *parent)
     : CollectionDialogFrame(QStringLiteral("nodeGoalDialog"), QString(), parent)
 {
-    const QString heading = uiTemplate(QStringLiteral("{title} · target"), {{QStringLiteral("title"), title}});
-    setWindowTitle(heading);
     if (auto *frameTitle = findChild<QLabel *>(objectName() + QStringLiteral("Title")))
         frameTitle->hide();
-    auto *headingLabel = new QLabel(heading);
+    auto *headingLabel = new QLabel;
     headingLabel->setObjectName(QStringLiteral("nodeGoalTitle"));
+    followLanguage(headingLabel, [this, headingLabel, title]() {
+        const QString heading = uiTemplate(QStringLiteral("{title} · target"), {{QStringLiteral("title"), title}});
+        setWindowTitle(heading);
+        headingLabel->setText(heading);
+    });
     applyTextStyle(headingLabel, AppTextStyle::headlineSmall);
     content()->addWidget(headingLabel);
     _field = numberField(QStringLiteral("nodeGoalTarget"), digitsOf(target));
@@ -157,6 +160,18 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
     // A stored deadline already past is offered as it is; the calendar
     // itself starts at the first day it allows.
     _calendar->setSelectedDate(initial < first ? first : initial);
+    // A later change of language lays the month out again: the selected day
+    // is then set anew, which the user did not pick.
+    followLanguage(_calendar, [this]() {
+        const QLocale locale(AppLocalizations::current().languageCode());
+        if (_calendar->locale() == locale)
+            return;
+        const QDate selected = _calendar->selectedDate();
+        const bool changed = _changed;
+        _calendar->setLocale(locale);
+        _calendar->setSelectedDate(selected);
+        _changed = changed;
+    });
     _calendar->setGridVisible(false);
     // A day is picked with the mouse or the arrow keys. Typing a date's
     // digits opens the toolkit's own little date editor, which loses its
@@ -165,14 +180,16 @@ DeadlinePickerDialog::DeadlinePickerDialog(QDate first, QDate initial, QDate las
     _calendar->setDateEditEnabled(false);
     // Weekends and the days it does not offer in theme colours that read on
     // the dialog, not the toolkit's own red and grey.
-    const AppTheme &theme = ThemeScope::instance().theme();
-    QTextCharFormat weekend;
-    weekend.setForeground(theme.color(ColorRole::error));
-    _calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
-    _calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
-    QPalette muted = _calendar->palette();
-    muted.setColor(QPalette::Disabled, QPalette::Text, theme.color(ColorRole::onSurfaceVariant));
-    _calendar->setPalette(muted);
+    followTheme(_calendar, [calendar = _calendar]() {
+        const AppTheme &theme = ThemeScope::instance().theme();
+        QTextCharFormat weekend;
+        weekend.setForeground(theme.color(ColorRole::error));
+        calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
+        calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
+        QPalette muted = calendar->palette();
+        muted.setColor(QPalette::Disabled, QPalette::Text, theme.color(ColorRole::onSurfaceVariant));
+        calendar->setPalette(muted);
+    });
     content()->addWidget(_calendar);
     _initial = initial;
     // A day picked with the mouse or the keyboard.

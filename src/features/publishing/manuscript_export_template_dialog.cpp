@@ -42,15 +42,19 @@ ManuscriptExportTemplateDialog::ManuscriptExportTemplateDialog(ManuscriptExportF
     , _segments(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("manuscriptExportTemplateDialog"));
-    const QString title = uiTemplate(QStringLiteral("{format} export"), {{QStringLiteral("format"), enumName(format).toUpper()}});
-    setWindowTitle(title);
     setModal(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
     layout->setSpacing(20);
-    auto *heading = new QLabel(title);
+    auto *heading = new QLabel;
     heading->setObjectName(QStringLiteral("templateDialogTitle"));
+    followLanguage(heading, [this, heading, format]() {
+        const QString title =
+            uiTemplate(QStringLiteral("{format} export"), {{QStringLiteral("format"), enumName(format).toUpper()}});
+        setWindowTitle(title);
+        heading->setText(title);
+    });
     applyTextStyle(heading, AppTextStyle::headlineSmall);
     layout->addWidget(heading);
 

@@ -26,18 +26,10 @@ public:
         setEnabled(entry.enabled);
         setCursor(entry.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(entry.enabled ? Qt::StrongFocus : Qt::NoFocus);
-        const AppTheme &theme = ThemeScope::instance().theme();
-        setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }"
-                                     "QFrame#%1:hover { background: %2; }")
-                          .arg(objectName(), theme.color(ColorRole::surfaceContainerHigh).name()));
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 16, 10);
         row->setSpacing(16);
         auto *icon = new QLabel(this);
-        QColor iconColor = theme.color(ColorRole::onSurfaceVariant);
-        if (!entry.enabled)
-            iconColor.setAlphaF(0.38f);
-        icon->setPixmap(app_icons::pixmap(entry.icon, 24, iconColor, devicePixelRatioF()));
         row->addWidget(icon);
         auto *column = new QVBoxLayout();
         column->setSpacing(2);
@@ -56,15 +48,29 @@ public:
             column->addWidget(subtitle);
         }
         row->addLayout(column, 1);
+        QLabel *mark = nullptr;
         if (entry.checked) {
-            auto *mark = new QLabel(this);
+            mark = new QLabel(this);
             mark->setObjectName(*entry.checked ? QStringLiteral("RadioChecked") : QStringLiteral("RadioEmpty"));
-            mark->setPixmap(app_icons::pixmap(
-                *entry.checked ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
-                22, theme.color(*entry.checked ? ColorRole::primary : ColorRole::onSurfaceVariant),
-                devicePixelRatioF()));
             row->addWidget(mark);
         }
+        // The hover colour, the icon and the radio mark are drawn in theme
+        // colours, so they are made again when the theme changes.
+        followTheme(this, [this, icon, mark, iconName = entry.icon, enabled = entry.enabled,
+                           checked = entry.checked.value_or(false)]() {
+            const AppTheme &theme = ThemeScope::instance().theme();
+            setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }"
+                                         "QFrame#%1:hover { background: %2; }")
+                              .arg(objectName(), theme.color(ColorRole::surfaceContainerHigh).name()));
+            QColor iconColor = theme.color(ColorRole::onSurfaceVariant);
+            if (!enabled)
+                iconColor.setAlphaF(0.38f);
+            icon->setPixmap(app_icons::pixmap(iconName, 24, iconColor, devicePixelRatioF()));
+            if (mark)
+                mark->setPixmap(app_icons::pixmap(
+                    checked ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), 22,
+                    theme.color(checked ? ColorRole::primary : ColorRole::onSurfaceVariant), devicePixelRatioF()));
+        });
     }
 
 protected:

@@ -76,7 +76,7 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     column->setContentsMargins(kMargin, kMargin, kMargin, 16);
     auto *heading = new LocalizedText(QStringLiteral("Import chapter"), this);
     applyTextStyle(heading, AppTextStyle::headlineSmall);
-    setWindowTitle(heading->text());
+    followLanguage(heading, [this, heading]() { setWindowTitle(heading->text()); });
     column->addWidget(heading);
 
     // The document's title and the count are shown as they are.
@@ -87,25 +87,33 @@ StructureImportPlacementDialog::StructureImportPlacementDialog(int sectionCount,
     title->setText(titleLines(documentTitle, title->font(), kWidth - 2 * kMargin));
     title->setToolTip(documentTitle);
     column->addWidget(title);
-    auto *count = new QLabel(
-        countedText(sectionCount, QStringLiteral("{count} structure item"), QStringLiteral("{count} structure items")),
-        this);
+    auto *count = new QLabel(this);
+    followLanguage(count, [count, sectionCount]() {
+        count->setText(countedText(sectionCount, QStringLiteral("{count} structure item"),
+                                   QStringLiteral("{count} structure items")));
+    });
     setThemeForeground(count, ColorRole::onSurfaceVariant);
     column->addWidget(count);
     column->addSpacing(8);
     column->addWidget(new LocalizedText(QStringLiteral("Destination"), this));
     _destination = new QComboBox(this);
     _destination->setObjectName(QStringLiteral("ImportDestination"));
-    const QFontMetrics metrics(_destination->font());
     addLocalizedItem(_destination, QStringLiteral("At book root"), int(StructureImportPlacement::root));
     if (selectedNode) {
-        const std::initializer_list<std::pair<QString, QString>> quoted{{QStringLiteral("title"), selectedNode->title}};
-        _destination->addItem(metrics.elidedText(uiTemplate(QStringLiteral("Inside \"{title}\""), quoted),
-                                                 Qt::ElideRight, kEntryWidth),
-                              int(StructureImportPlacement::insideSelected));
-        _destination->addItem(metrics.elidedText(uiTemplate(QStringLiteral("After \"{title}\""), quoted),
-                                                 Qt::ElideRight, kEntryWidth),
-                              int(StructureImportPlacement::afterSelected));
+        _destination->addItem(QString(), int(StructureImportPlacement::insideSelected));
+        _destination->addItem(QString(), int(StructureImportPlacement::afterSelected));
+        // The entries naming the selected item are put together here, so
+        // they are made again in a new interface language.
+        followLanguage(_destination, [combo = _destination, selected = selectedNode->title]() {
+            const QFontMetrics metrics(combo->font());
+            const std::initializer_list<std::pair<QString, QString>> quoted{{QStringLiteral("title"), selected}};
+            const auto entry = [&](StructureImportPlacement placement, const QString &english) {
+                combo->setItemText(combo->findData(int(placement)),
+                                   metrics.elidedText(uiTemplate(english, quoted), Qt::ElideRight, kEntryWidth));
+            };
+            entry(StructureImportPlacement::insideSelected, QStringLiteral("Inside \"{title}\""));
+            entry(StructureImportPlacement::afterSelected, QStringLiteral("After \"{title}\""));
+        });
     }
     _destination->setCurrentIndex(_destination->findData(int(defaultPlacement(selectedNode))));
     column->addWidget(_destination);

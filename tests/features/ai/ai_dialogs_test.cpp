@@ -130,6 +130,24 @@ TEST(AiStructureDialogsTest, ArticleWordsLanguagesAndTheCopyTitle)
     EXPECT_FALSE(copy.title());
 }
 
+TEST(AiDialogsTest, TheSuggestedCopyTitleFollowsTheLanguageUntilEdited)
+{
+    const auto restore =
+        qScopeGuard([]() { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en"))); });
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
+    CopyBranchDialog untouched(QStringLiteral("Intro"), nullptr);
+    untouched.titleField()->selectAll();
+    CopyBranchDialog edited(QStringLiteral("Intro"), nullptr);
+    edited.titleField()->setFocus();
+    edited.titleField()->end(false);
+    QTest::keyClicks(edited.titleField(), QStringLiteral(" II"));
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    EXPECT_EQ(untouched.titleField()->text(), QStringLiteral("Копия Intro"));
+    // Still all selected, so typing replaces the suggestion as before.
+    EXPECT_EQ(untouched.titleField()->selectedText(), untouched.titleField()->text());
+    EXPECT_EQ(edited.titleField()->text(), QStringLiteral("Copy of Intro II"));
+}
+
 TEST(AiClipboardDialogsTest, ExportScopeNotesAndTheImportStatusLine)
 {
     {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -284,6 +285,46 @@ TEST_F(WritingGoalsTest, TheDeadlineCalendarStartsTheKeyboardOnTheSelectedDayAnd
         EXPECT_EQ(dialog.date(), c.picked);
     }
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
+}
+
+TEST_F(WritingGoalsTest, ASwitchOfLanguageKeepsTheDeadlineCalendarOnItsDay)
+{
+    const QDate first(2027, 3, 1);
+    const QDate last(2027, 12, 31);
+    const struct {
+        QDate initial;
+        bool stepRight;
+        // What the dialog answers after the switch.
+        QDate answer;
+    } cases[] = {// A past deadline left alone stays the answer: the switch picks no day.
+                 {QDate(2027, 2, 10), false, QDate(2027, 2, 10)},
+                 {QDate(2027, 3, 15), false, QDate(2027, 3, 15)},
+                 // A day picked before the switch stays picked.
+                 {QDate(2027, 3, 15), true, QDate(2027, 3, 16)}};
+    const auto restore = qScopeGuard(
+        []() { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en"))); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.initial.toString(Qt::ISODate).toStdString() + (c.stepRight ? " picked" : ""));
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
+        DeadlinePickerDialog dialog(first, c.initial, last);
+        dialog.show();
+        auto *calendar = dialog.findChild<QCalendarWidget *>(QStringLiteral("deadlineCalendar"));
+        ASSERT_TRUE(calendar);
+        auto *days = calendar->findChild<QTableView *>();
+        ASSERT_TRUE(days);
+        if (c.stepRight) {
+            days->setFocus();
+            QTest::keyClick(days, Qt::Key_Right);
+        }
+        const QDate selected = calendar->selectedDate();
+        LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+        // Monday first, as in a calendar opened in Russian, and the
+        // highlighted cell still on the selected day.
+        EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
+        EXPECT_EQ(calendar->selectedDate(), selected);
+        EXPECT_EQ(days->currentIndex().data().toInt(), selected.day());
+        EXPECT_EQ(dialog.date(), c.answer);
+    }
 }
 
 TEST_F(WritingGoalsTest, AnOpenGoalDialogKeepsWhatWasTypedWhenTheProgramEnds)

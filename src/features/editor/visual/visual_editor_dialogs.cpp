@@ -126,7 +126,6 @@ private:
         _table->clear();
         _table->setRowCount(rows);
         _table->setColumnCount(columns);
-        const AppTheme &theme = ThemeScope::instance().theme();
         for (int c = 0; c < columns; ++c)
             _table->setColumnWidth(c, QtVisualEditorDialogs::kTableColumnWidth);
         for (int r = 0; r < rows; ++r) {
@@ -141,8 +140,11 @@ private:
                     QFont font = field->font();
                     font.setBold(true);
                     field->setFont(font);
-                    field->setStyleSheet(QStringLiteral("background: %1;")
-                                             .arg(theme.color(ColorRole::surfaceContainerHigh).name()));
+                    followTheme(field, [field]() {
+                        field->setStyleSheet(
+                            QStringLiteral("background: %1;")
+                                .arg(ThemeScope::instance().theme().color(ColorRole::surfaceContainerHigh).name()));
+                    });
                 }
                 QObject::connect(field, &QLineEdit::textEdited, this,
                                  [this, r, c](const QString &text) { _grid.setCell(r, c, text); });
@@ -208,20 +210,23 @@ QDialog *QtVisualEditorDialogs::createColorDialog(QWidget *parent, bool highligh
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("color-dialog"));
-    dialog->setWindowTitle(uiText(highlight ? QStringLiteral("Highlight color") : QStringLiteral("Text color")));
+    followLanguage(dialog, [dialog, highlight]() {
+        dialog->setWindowTitle(uiText(highlight ? QStringLiteral("Highlight color") : QStringLiteral("Text color")));
+    });
     dialog->setFixedWidth(kColorDialogWidth);
     auto *layout = new QVBoxLayout(dialog);
     auto *swatches = new QHBoxLayout;
     swatches->setSpacing(kColorSwatchGap);
     swatches->addStretch(1);
-    const AppTheme &theme = ThemeScope::instance().theme();
     for (const QString &color : highlight ? highlightPalette() : textPalette()) {
         auto *swatch = new QToolButton(dialog);
         swatch->setObjectName(QStringLiteral("color-") + color);
         swatch->setFixedSize(kColorSwatch, kColorSwatch);
         swatch->setToolTip(color);
-        swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                  .arg(color, theme.color(ColorRole::outline).name()));
+        followTheme(swatch, [swatch, color]() {
+            swatch->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                      .arg(color, ThemeScope::instance().theme().color(ColorRole::outline).name()));
+        });
         QObject::connect(swatch, &QToolButton::clicked, dialog, [dialog, &result, color] {
             result = color;
             dialog->accept();
@@ -293,7 +298,7 @@ QDialog *QtVisualEditorDialogs::createTableDialog(QWidget *parent, const Manuscr
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("table-dialog"));
-    dialog->setWindowTitle(uiText(QStringLiteral("Table")));
+    followLanguage(dialog, [dialog]() { dialog->setWindowTitle(uiText(QStringLiteral("Table"))); });
     const QSize screen = screenSize(parent);
     dialog->resize(std::clamp(screen.width() - 80, 240, 720), std::clamp(screen.height() - 190, 240, 460));
     auto *layout = new QVBoxLayout(dialog);
