@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <utility>
+
 namespace zembra {
 
 PlatformMenuHost::PlatformMenuHost(QMenuBar *menuBar, ChannelMessenger *messenger, QObject *parent)
@@ -66,9 +68,75 @@ void PlatformMenuHost::showAppMenus(const std::vector<PlatformMenuItem> &menuBar
         }
         m_showsAppMenus = true;
     } else {
+        // A new model that differs only in its words and states (the App's
+        // interface language changed, a command became available) relabels
+        // the menus shown.
+        if (relabelAppMenus(menuBar))
+            return;
         clearAppMenus();
     }
     addItems(m_menuBar, menuBar);
+}
+
+namespace {
+
+// Pairs each item of the model with the action that shows it in the
+// container, as addItems placed them; false when the container shows
+// another shape.
+bool pairItems(QWidget *container, const std::vector<PlatformMenuItem> &items,
+               const QHash<QString, QPointer<QAction>> &platformItems,
+               std::vector<std::pair<QAction *, const PlatformMenuItem *>> &pairs)
+{
+    const QList<QAction *> actions = container->actions();
+    qsizetype next = 0;
+    for (const PlatformMenuItem &item : items) {
+        if (item.kind == PlatformMenuItem::Kind::platform && !platformItems.value(item.role))
+            continue;
+        if (next >= actions.size())
+            return false;
+        QAction *action = actions.at(next++);
+        switch (item.kind) {
+        case PlatformMenuItem::Kind::divider:
+            if (!action->isSeparator())
+                return false;
+            break;
+        case PlatformMenuItem::Kind::platform:
+            if (action != platformItems.value(item.role))
+                return false;
+            break;
+        case PlatformMenuItem::Kind::submenu:
+            if (!action->menu() || !pairItems(action->menu(), item.children, platformItems, pairs))
+                return false;
+            pairs.emplace_back(action, &item);
+            break;
+        case PlatformMenuItem::Kind::command:
+            if (action->isSeparator() || action->menu() || action->property("zembraMenuItemId") != QVariant(item.id))
+                return false;
+            pairs.emplace_back(action, &item);
+            break;
+        }
+    }
+    return next == actions.size();
+}
+
+} // namespace
+
+bool PlatformMenuHost::relabelAppMenus(const std::vector<PlatformMenuItem> &menuBar)
+{
+    std::vector<std::pair<QAction *, const PlatformMenuItem *>> pairs;
+    if (!pairItems(m_menuBar, menuBar, m_platformItems, pairs))
+        return false;
+    for (const auto &[action, item] : pairs) {
+        if (item->kind == PlatformMenuItem::Kind::submenu) {
+            action->menu()->setTitle(item->label);
+            action->menu()->setEnabled(item->enabled);
+        } else {
+            action->setText(item->label);
+            action->setShortcut(item->shortcut);
+            action->setEnabled(item->enabled);
+        }
+    }
+    return true;
 }
 
 void PlatformMenuHost::showHostMenus()
@@ -141,6 +209,7 @@ void PlatformMenuHost::addItems(QWidget *container, const std::vector<PlatformMe
             action->setShortcut(item.shortcut);
             action->setEnabled(item.enabled);
             action->setMenuRole(QAction::NoRole);
+            action->setProperty("zembraMenuItemId", item.id);
             const qint64 id = item.id;
             connect(action, &QAction::triggered, this, [this, id]() { sendSelection(id); });
             container->addAction(action);

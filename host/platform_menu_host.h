@@ -39,6 +39,10 @@ public:
 private:
     MethodResult handleCall(const MethodCall &call);
     void showAppMenus(const std::vector<PlatformMenuItem> &menuBar);
+    // Takes the labels, shortcuts and enabled states of a model shaped as the
+    // one shown into the items shown (a menu open stays open); answers false,
+    // changing nothing, when the shapes differ.
+    bool relabelAppMenus(const std::vector<PlatformMenuItem> &menuBar);
     void showHostMenus();
     void clearAppMenus();
     void addItems(QWidget *container, const std::vector<PlatformMenuItem> &items);

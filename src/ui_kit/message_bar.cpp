@@ -1,5 +1,6 @@
 #include "ui_kit/message_bar.h"
 
+#include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
@@ -29,11 +30,17 @@ MessageBar::MessageBar(QWidget *parent)
     connect(_timer, &QTimer::timeout, this, &QWidget::hide);
     if (parent)
         parent->installEventFilter(this);
+    followLanguage(this, [this]() {
+        _label->setText(_text.translated());
+        if (isVisible())
+            reposition();
+    });
     hide();
 }
 
 void MessageBar::showMessage(const UiText &text)
 {
+    _text = text;
     _label->setText(text.translated());
     // A modal page or dialog over the window (a full-window screen, a
     // preview) would hide the bar: the message goes to that page instead,

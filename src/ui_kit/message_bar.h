@@ -22,7 +22,8 @@ public:
 
     explicit MessageBar(QWidget *parent = nullptr);
 
-    // Shows the text in the interface language in force.
+    // Shows the text in the interface language in force, and in the new one
+    // after a change of language while it shows.
     void showMessage(const UiText &text);
     QString text() const;
     // Places the bar at the bottom of its parent.
@@ -34,6 +35,7 @@ protected:
 private:
     QLabel *_label;
     QTimer *_timer;
+    UiText _text;
 };
 
 } // namespace zembra

@@ -3,6 +3,8 @@
 #include "support/channel_round_trip.h"
 #include "platform_menu_host.h"
 
+#include <QPointer>
+
 namespace zembra {
 namespace {
 
@@ -112,6 +114,57 @@ TEST_F(HostTest, ThePublishedMenuBarCarriesTheHostsOwnItemsByRole)
 
     EXPECT_TRUE(test::publishMenus(client, {}));
     EXPECT_TRUE(delegate->applicationMenu()->actions().contains(quit));
+}
+
+// A model of the same shape (the App's labels in another language, an item
+// enabled now) relabels the menus shown, so a menu the user holds open stays
+// open; a model of another shape replaces them.
+TEST_F(HostTest, AModelOfTheSameShapeRelabelsTheMenusShownInPlace)
+{
+    delegate->launch({});
+    PlatformMenuClient client(appMessenger);
+    const auto model = [](const QString &file, const QString &save, bool canSave, const QString &exports) {
+        return std::vector<PlatformMenuItem>{
+            PlatformMenuItem::submenu(QStringLiteral("Zembra"), {PlatformMenuItem::platform(QStringLiteral("about")),
+                                                                  PlatformMenuItem::platform(QStringLiteral("nothing"))}),
+            PlatformMenuItem::submenu(
+                file, {PlatformMenuItem::command(1, save, canSave ? QKeySequence(Qt::CTRL | Qt::Key_S) : QKeySequence(),
+                                                 canSave),
+                       PlatformMenuItem::divider(),
+                       PlatformMenuItem::submenu(exports, {PlatformMenuItem::command(2, QStringLiteral("PDF…"))})}),
+        };
+    };
+    ASSERT_TRUE(test::publishMenus(client, model(QStringLiteral("File"), QStringLiteral("Save"), false,
+                                                 QStringLiteral("Export"))));
+    QPointer<QMenu> file = menuBar()->actions().at(1)->menu();
+    ASSERT_TRUE(file);
+    QPointer<QMenu> exports = file->actions().at(2)->menu();
+    QPointer<QAction> save = file->actions().at(0);
+    ASSERT_TRUE(exports);
+    EXPECT_FALSE(save->isEnabled());
+
+    ASSERT_TRUE(test::publishMenus(client, model(QStringLiteral("Файл"), QStringLiteral("Сохранить"), true,
+                                                 QStringLiteral("Экспорт"))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(file && exports && save);
+    EXPECT_EQ(menuBar()->actions().at(1)->menu(), file.data());
+    EXPECT_EQ(menuBar()->actions().at(1)->text(), QStringLiteral("Файл"));
+    EXPECT_EQ(exports->title(), QStringLiteral("Экспорт"));
+    EXPECT_EQ(save->text(), QStringLiteral("Сохранить"));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+
+    // One more item: the menus are made anew.
+    std::vector<PlatformMenuItem> grown = model(QStringLiteral("File"), QStringLiteral("Save"), true,
+                                                QStringLiteral("Export"));
+    grown.push_back(PlatformMenuItem::submenu(QStringLiteral("Help"), {}));
+    ASSERT_TRUE(test::publishMenus(client, grown));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(file);
+    QStringList titles;
+    for (QAction *item : menuBar()->actions())
+        titles << item->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Zembra"), QStringLiteral("File"), QStringLiteral("Help")}));
 }
 
 TEST(PlatformMenuClientWithoutHost, ReportsTheMenuBarAsNotShown)

@@ -18,6 +18,7 @@
 #include "session/workspace_save_registry.h"
 
 #include <QApplication>
+#include <QAbstractAnimation>
 #include <QDir>
 
 using namespace zembra;
@@ -105,10 +106,21 @@ QWidget *buildContinuousEditor(const ScreenContext &context)
     return screen;
 }
 
-const RegisterScreen pinnedWorkspace{{QStringLiteral("workspace_pinned_1400x900"), {1400, 900}, &buildPinnedWorkspace}};
+// A pane floating over the editor raises its shadow over a moment: it is
+// pictured once the shadow stands at its full elevation.
+bool shadowRaised(QWidget *screen)
+{
+    const auto *rise = screen->findChild<QAbstractAnimation *>(QStringLiteral("FloatingPaneRise"));
+    return !rise || rise->state() == QAbstractAnimation::Stopped;
+}
+
+const RegisterScreen pinnedWorkspace{
+    {QStringLiteral("workspace_pinned_1400x900"), {1400, 900}, &buildPinnedWorkspace, false, &shadowRaised}};
 // The default window: too narrow to dock the pane beside the whole editor.
-const RegisterScreen pinnedDefault{{QStringLiteral("workspace_pinned_1200x800"), {1200, 800}, &buildPinnedWorkspace}};
-const RegisterScreen pinnedWide{{QStringLiteral("workspace_pinned_1900x900"), {1900, 900}, &buildPinnedWorkspace}};
+const RegisterScreen pinnedDefault{
+    {QStringLiteral("workspace_pinned_1200x800"), {1200, 800}, &buildPinnedWorkspace, false, &shadowRaised}};
+const RegisterScreen pinnedWide{
+    {QStringLiteral("workspace_pinned_1900x900"), {1900, 900}, &buildPinnedWorkspace, false, &shadowRaised}};
 const RegisterScreen continuousEditor{{QStringLiteral("continuous_editor"), {1280, 860}, &buildContinuousEditor}};
 const RegisterScreen continuousNarrow{{QStringLiteral("continuous_editor_600"), {600, 800}, &buildContinuousEditor}};
 

@@ -25,6 +25,7 @@
 #include "features/workspace/workspace_panes.h"
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -223,8 +224,12 @@ QWidget *structureWithMenu(const ScreenContext &context, int which)
         const QRect handle = StructureTreeDelegate::handleRect(tree->rowRect(*in.selectedNodeId));
         auto *card = new QLabel(page);
         card->setObjectName(QStringLiteral("structureDragCard"));
-        card->setPixmap(tree->dragCard(in.selectedNode->title).picture);
-        card->adjustSize();
+        // The card stands for the picture the platform carries under the
+        // pointer; the tree draws it in the theme in force.
+        followTheme(card, [card, tree, title = in.selectedNode->title]() {
+            card->setPixmap(tree->dragCard(title).picture);
+            card->adjustSize();
+        });
         card->move(tree->viewport()->mapTo(page, handle.center() + QPoint(-150, 64)));
         card->show();
         card->raise();

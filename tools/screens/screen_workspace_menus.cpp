@@ -6,10 +6,18 @@
 #include "features/settings/appearance_settings_dialog.h"
 #include "features/settings/dialog_settings_prompts.h"
 #include "features/settings/settings_choice_dialog.h"
+#include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/workspace/writing_mood_picker_dialog.h"
 #include "features/workspace/zembra_workspace_app_bar.h"
+#include "platform/channel_messenger.h"
+#include "platform/platform_menu.h"
+#include "platform_menu_host.h"
 #include "screen_registry.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -94,9 +102,27 @@ QWidget *buildFocusBar(const ScreenContext &context)
     return sampleAppBar(in);
 }
 
+// A menu drawn open in a page's layout, which a popup menu is not: when its
+// entries change (their words in another language) the layout learns its
+// new size, as a popup resizes itself.
+class MenuSizeInLayout : public QObject
+{
+public:
+    explicit MenuSizeInLayout(QMenu *menu) : QObject(menu) { menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ActionChanged)
+            static_cast<QWidget *>(watched)->updateGeometry();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // A menu drawn open beside the bar it belongs to.
 QWidget *openMenuPage(ZembraWorkspaceAppBar *bar, QMenu *menu, int menuLeft)
 {
+    new MenuSizeInLayout(menu);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("MenuPage"));
     auto *column = new QVBoxLayout(page);
@@ -127,75 +153,107 @@ QWidget *buildExportMenu(const ScreenContext &context)
     return openMenuPage(bar, bar->exportMenu(), 700);
 }
 
-// The App's menu bar as the host shows it, with one menu open. The host's
-// own items are drawn with its English labels.
-void addItems(QWidget *container, const std::vector<PlatformMenuItem> &items)
+// The window's side of the menus for a recipe: a project open and a
+// section selected, or nothing open.
+class SampleMenuWindow : public MenuWindow
 {
-    static const QHash<QString, QString> hostLabels{
-        {QStringLiteral("about"), QStringLiteral("About Zembra")},
-        {QStringLiteral("quit"), QStringLiteral("Quit Zembra")},
-        {QStringLiteral("fullScreen"), QStringLiteral("Enter Full Screen")},
-        {QStringLiteral("minimize"), QStringLiteral("Minimize")},
-        {QStringLiteral("zoom"), QStringLiteral("Zoom")},
-        {QStringLiteral("bringAllToFront"), QStringLiteral("Bring All to Front")}};
-    for (const PlatformMenuItem &item : items) {
-        switch (item.kind) {
-        case PlatformMenuItem::Kind::divider: {
-            auto *separator = new QAction(container);
-            separator->setSeparator(true);
-            container->addAction(separator);
-            break;
-        }
-        case PlatformMenuItem::Kind::submenu: {
-            auto *menu = new QMenu(item.label, container);
-            addItems(menu, item.children);
-            container->addAction(menu->menuAction());
-            break;
-        }
-        case PlatformMenuItem::Kind::command: {
-            auto *action = new QAction(item.label, container);
-            action->setShortcut(item.shortcut);
-            action->setEnabled(item.enabled);
-            container->addAction(action);
-            break;
-        }
-        case PlatformMenuItem::Kind::platform: {
-            container->addAction(new QAction(hostLabels.value(item.role, item.role), container));
-            break;
-        }
-        }
+public:
+    explicit SampleMenuWindow(bool projectOpen) : _projectOpen(projectOpen) {}
+    workspace_menus::MenuRules menuRules() const override { return {_projectOpen, _projectOpen}; }
+    bool showsLoader() const override { return false; }
+    bool closing() const override { return false; }
+    void runCommand(QCoro::Task<>) override {}
+    void unhandledHostCommand(const QString &) override {}
+
+private:
+    bool _projectOpen;
+};
+
+// The App's menu bar as the host shows it, with one menu open: the window's
+// menu controller publishes it over the platform-menu channel to the host's
+// end, which fills the menu bar, as in the program. The host's own items are
+// drawn with its English labels.
+class MenuBarPage : public QWidget
+{
+public:
+    MenuBarPage(int index, bool projectOpen)
+        : _window(projectOpen)
+        , _controller(_commands, _window)
+    {
+        using A = WorkspaceMenuAction;
+        for (int action = 0; action <= int(A::whatsNew); ++action)
+            workspace_menus::add(_commands, A(action), [] {});
+        // What the window enables with a project open and a section selected.
+        for (const A action : {A::save, A::exportMarkdown, A::exportText, A::exportDocx, A::exportEpub,
+                               A::exportPdf, A::findReplace, A::toggleFocusMode})
+            _commands.setEnabled(workspace_menus::commandId(action), projectOpen);
+
+        setThemeBackground(this, ColorRole::surface);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        _bar = new QMenuBar(this);
+        _bar->setNativeMenuBar(false);
+        column->addWidget(_bar);
+        ChannelMessenger::link(_hostEnd, _appEnd);
+        auto *host = new PlatformMenuHost(_bar, &_hostEnd, this);
+        const std::pair<const char *, const char *> hostItems[] = {
+            {"about", "About Zembra"},   {"quit", "Quit Zembra"}, {"fullScreen", "Enter Full Screen"},
+            {"minimize", "Minimize"},    {"zoom", "Zoom"},        {"bringAllToFront", "Bring All to Front"}};
+        for (const auto &[role, label] : hostItems)
+            host->setPlatformItem(QString::fromLatin1(role), new QAction(QString::fromLatin1(label), this));
+        _client = new PlatformMenuClient(&_appEnd, this);
+        _controller.connectPlatformMenus(_client);
+        _controller.syncPlatformMenus();
+        // The menus arrive at the host on later turns of the event loop.
+        for (int turn = 0; turn < 10 && _bar->actions().size() <= index; ++turn)
+            QApplication::processEvents();
+
+        _open = _bar->actions().at(index)->menu();
+        _open->setParent(this, Qt::Widget);
+        new MenuSizeInLayout(_open);
+        _row = new QHBoxLayout();
+        _row->addWidget(_open, 0, Qt::AlignTop);
+        _row->addStretch(1);
+        column->addLayout(_row, 1);
+        _openItem = _bar->actions().at(index);
+        placeOpenMenu();
+        _open->show();
+        // The open menu hangs below its title, wherever the titles' words
+        // put it.
+        _bar->installEventFilter(this);
     }
-}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _bar && (event->type() == QEvent::ActionChanged || event->type() == QEvent::Resize))
+            QMetaObject::invokeMethod(this, [this]() { placeOpenMenu(); }, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void placeOpenMenu()
+    {
+        if (_openItem)
+            _row->setContentsMargins(_bar->actionGeometry(_openItem).left() + 4, 0, 0, 0);
+    }
+
+    CommandRegistry _commands;
+    SampleMenuWindow _window;
+    WorkspaceMenuController _controller;
+    ChannelMessenger _hostEnd;
+    ChannelMessenger _appEnd;
+    PlatformMenuClient *_client = nullptr;
+    QMenuBar *_bar = nullptr;
+    QMenu *_open = nullptr;
+    QPointer<QAction> _openItem;
+    QHBoxLayout *_row = nullptr;
+};
 
 QWidget *menuBarWithOpenMenu(int index, bool projectOpen)
 {
-    CommandRegistry commands;
-    using A = WorkspaceMenuAction;
-    for (int action = 0; action <= int(A::whatsNew); ++action)
-        workspace_menus::add(commands, A(action), [] {});
-    // What the window enables with a project open and a section selected.
-    for (const A action : {A::save, A::exportMarkdown, A::exportText, A::exportDocx, A::exportEpub, A::exportPdf,
-                           A::findReplace, A::toggleFocusMode})
-        commands.setEnabled(workspace_menus::commandId(action), projectOpen);
-    const std::vector<PlatformMenuItem> model = workspace_menus::build(commands);
-    auto *page = new QWidget;
-    setThemeBackground(page, ColorRole::surface);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *bar = new QMenuBar(page);
-    bar->setNativeMenuBar(false);
-    addItems(bar, model);
-    column->addWidget(bar);
-    QMenu *open = bar->actions().at(index)->menu();
-    open->setParent(page, Qt::Widget);
-    auto *row = new QHBoxLayout();
-    row->setContentsMargins(bar->actionGeometry(bar->actions().at(index)).left() + 4, 0, 0, 0);
-    row->addWidget(open, 0, Qt::AlignTop);
-    row->addStretch(1);
-    column->addLayout(row, 1);
-    open->show();
-    return page;
+    return new MenuBarPage(index, projectOpen);
 }
 
 QWidget *buildFileMenu(const ScreenContext &)

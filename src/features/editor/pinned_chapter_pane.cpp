@@ -67,7 +67,7 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
 
     auto *header = new QHBoxLayout;
     auto *pin = new QLabel(_content);
-    editor_style::setIconPixmap(pin, QStringLiteral("push_pin"), 20, editor_style::color(ColorRole::primary));
+    setThemeIcon(pin, QStringLiteral("push_pin"), 20, ColorRole::primary);
     header->addWidget(pin);
     header->addSpacing(6);
     auto *caption = new LocalizedText(UiText("Pinned section"), _content);
@@ -137,6 +137,10 @@ PinnedChapterPane::PinnedChapterPane(PinnedChapterPaneInputs inputs, QWidget *pa
         });
     }
     load();
+    // The status line's words and counts and the error's colour follow a
+    // change of language or theme.
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &PinnedChapterPane::redraw);
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &PinnedChapterPane::redraw);
 }
 
 QSize PinnedChapterPane::minimumSizeHint() const

@@ -129,8 +129,16 @@ MediaAssetCard::MediaAssetCard(const BookImageAsset &image, qint64 usageCount, Q
     auto *info = new QWidget;
     auto *flow = new FlowLayout(infoSpacing, 2, info);
     flow->addWidget(infoText(MediaCardValues::pixelSize(image.width, image.height), "mediaCardPixelSize"));
-    flow->addWidget(infoText(MediaCardValues::printSize(image.width, image.height), "mediaCardPrintSize"));
-    flow->addWidget(infoText(MediaCardValues::uses(usageCount), "mediaCardUses"));
+    // The print size and the uses are worded and their numbers written in
+    // the interface language: both follow a change of it.
+    QLabel *printSize = infoText({}, "mediaCardPrintSize");
+    followLanguage(printSize, [printSize, width = image.width, height = image.height]() {
+        printSize->setText(MediaCardValues::printSize(width, height));
+    });
+    flow->addWidget(printSize);
+    QLabel *uses = infoText({}, "mediaCardUses");
+    followLanguage(uses, [uses, usageCount]() { uses->setText(MediaCardValues::uses(usageCount)); });
+    flow->addWidget(uses);
     if (MediaCardValues::isTooSmallForPrint(image.width, image.height)) {
         _smallWarning = new QLabel;
         _smallWarning->setObjectName(QStringLiteral("mediaCardSmallWarning"));

@@ -196,16 +196,19 @@ void StructureTreeView::openStatusMenu(const BookNode &node, const QPoint &at)
     delete _statusMenu;
     _statusMenu = new QMenu(this);
     _statusMenu->setObjectName(QStringLiteral("node-status-menu-") + QString::number(node.id));
-    const AppTheme &theme = ThemeScope::instance().theme();
-    const QColor background = theme.color(ColorRole::surfaceContainer);
-    const QColor fallback = theme.color(ColorRole::onSurface);
     const qint64 nodeId = node.id;
     for (const BookNodeStatus status : {BookNodeStatus::planned, BookNodeStatus::drafting,
                                         BookNodeStatus::needsRevision, BookNodeStatus::ready,
                                         BookNodeStatus::hidden}) {
-        const QColor color = bookNodeStatusForeground(status, background, fallback);
-        QAction *action = _statusMenu->addAction(app_icons::icon(nodeStatusIcon(status), color),
-                                                 uiText(bookNodeStatusLabel(status)));
+        QAction *action = _statusMenu->addAction(QString());
+        // An open menu takes the colours and words of a new theme or language.
+        followTheme(action, [action, status]() {
+            const AppTheme &theme = ThemeScope::instance().theme();
+            const QColor color = bookNodeStatusForeground(status, theme.color(ColorRole::surfaceContainer),
+                                                          theme.color(ColorRole::onSurface));
+            action->setIcon(app_icons::icon(nodeStatusIcon(status), color));
+        });
+        followLanguage(action, [action, status]() { action->setText(uiText(bookNodeStatusLabel(status))); });
         action->setObjectName(QStringLiteral("status-") + enumName(status));
         action->setCheckable(true);
         action->setChecked(status == node.status);

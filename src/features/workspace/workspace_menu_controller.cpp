@@ -1,6 +1,7 @@
 #include "features/workspace/workspace_menu_controller.h"
 
 #include "data/util/enum_names.h"
+#include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/platform_menu.h"
 
@@ -14,6 +15,10 @@ WorkspaceMenuController::WorkspaceMenuController(CommandRegistry &commands, Menu
     , _commands(commands)
     , _window(window)
 {
+    // The published labels are in the interface language: a change of it
+    // publishes them anew.
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            [this]() { syncPlatformMenus(); });
 }
 
 void WorkspaceMenuController::registerEditCommands()

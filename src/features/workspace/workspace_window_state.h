@@ -5,6 +5,7 @@
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "features/workspace/home_window_host.h"
 #include "features/workspace/workspace_mode.h"
+#include "l10n/ui_text.h"
 #include "theme/app_theme_settings.h"
 
 #include <QLocale>
@@ -178,8 +179,9 @@ public:
 signals:
     // Redraw: something the window shows changed.
     void changed();
-    // A text for the message bar, already translated.
-    void messageShown(const QString &text);
+    // A text for the message bar, translated when shown, so that the bar
+    // follows a change of interface language.
+    void messageShown(const UiText &text);
 };
 
 // Creates every service once, in a fixed order; the state owns them until

@@ -121,7 +121,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
         _menuShortcuts.append(shortcut);
     }
 
-    connect(_state, &WorkspaceWindowState::messageShown, _messageBar, [bar = _messageBar](const QString &text) { bar->showMessage(UiText::verbatim(text)); });
+    connect(_state, &WorkspaceWindowState::messageShown, _messageBar, &MessageBar::showMessage);
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { queueRefresh(allParts); });
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             [this]() { queueRefresh(allParts); });

@@ -342,7 +342,7 @@ void ZembraHomeState::showMessage(const UiText &text)
 {
     if (_tornDown)
         return;
-    emit messageShown(text.translated());
+    emit messageShown(text);
 }
 
 // ---- modes and layout ------------------------------------------------------

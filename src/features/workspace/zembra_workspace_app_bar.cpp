@@ -215,9 +215,11 @@ void ZembraWorkspaceAppBar::applyCommands()
     }
 }
 
-QAction *ZembraWorkspaceAppBar::addEntry(QMenu *menu, const QString &text, const char *commandId, const QString &name)
+QAction *ZembraWorkspaceAppBar::addEntry(QMenu *menu, const char *english, const char *commandId, const QString &name)
 {
-    QAction *entry = menu->addAction(text);
+    QAction *entry = menu->addAction(QString());
+    // A menu kept open across a redraw follows a change of language itself.
+    followLanguage(entry, [entry, text = QString::fromUtf8(english)]() { entry->setText(uiText(text)); });
     entry->setObjectName(name);
     entry->setProperty(commandProperty, QByteArray(commandId));
     QPointer<const CommandRegistry> commands = _commands;
@@ -288,7 +290,6 @@ bool ZembraWorkspaceAppBar::refreshIfChanged(ZembraWorkspaceAppBarInputs inputs)
 
 void ZembraWorkspaceAppBar::rebuildMenus()
 {
-    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
     // A menu the user has open stays as it is (the window redraws on every
     // change, an autosave too); it is made anew at the first redraw after
     // it closed. The old one lives on while the entry chosen from it runs: a
@@ -313,7 +314,7 @@ void ZembraWorkspaceAppBar::rebuildMenus()
     namespace ids = command_ids;
     if (!exportOpen) {
         const auto addExport = [this](const char *english, const char *id, const QString &name) {
-            addEntry(_exportMenu, uiText(QString::fromUtf8(english)), id, name);
+            addEntry(_exportMenu, english, id, name);
         };
         addExport(uiKey("Markdown"), ids::exportMarkdown, QStringLiteral("ExportMarkdown"));
         addExport(uiKey("Text"), ids::exportText, QStringLiteral("ExportText"));
@@ -327,8 +328,10 @@ void ZembraWorkspaceAppBar::rebuildMenus()
     QMenu *m = _projectMenu;
     // Each entry: its symbol at 20 units and the translated label.
     const auto add = [&](const QString &icon, const char *english, const char *id, const QString &name) {
-        QAction *entry = addEntry(m, uiText(QString::fromUtf8(english)), id, name);
-        entry->setIcon(app_icons::icon(icon, iconColor));
+        QAction *entry = addEntry(m, english, id, name);
+        followTheme(entry, [entry, icon]() {
+            entry->setIcon(app_icons::icon(icon, ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+        });
         entry->setData(QString::fromUtf8(english));
     };
     add(QStringLiteral("menu_book"), uiKey("Demo books"), ids::openDemoBooks, QStringLiteral("demoBooks"));

@@ -101,7 +101,9 @@ private:
     // once registered) from the commands.
     void applyCommands();
     QAction *commandAction(const char *id) const;
-    QAction *addEntry(QMenu *menu, const QString &text, const char *commandId, const QString &name);
+    // An entry labelled with the English text, translated in the interface
+    // language in force and again after every change of it.
+    QAction *addEntry(QMenu *menu, const char *english, const char *commandId, const QString &name);
     void applyColors();
     IconButton *iconButton(const QString &icon, const QString &englishTooltip, const QString &name);
 

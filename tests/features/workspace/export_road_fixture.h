@@ -120,7 +120,7 @@ protected:
         env.filePanels = &panels;
         auto state = makeWorkspaceWindowState(std::move(inputs), std::move(env));
         QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
-                         [this](const QString &text) { messages << text; });
+                         [this](const UiText &text) { messages << text.translated(); });
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();

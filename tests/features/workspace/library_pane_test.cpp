@@ -78,7 +78,7 @@ protected:
         inputs.updateService = &updates;
         auto home = std::make_unique<ZembraHome>(inputs, env);
         QObject::connect(&home->state(), &WorkspaceWindowState::messageShown,
-                         [this](const QString &text) { messages << text; });
+                         [this](const UiText &text) { messages << text.translated(); });
         home->resize(1200, 800);
         home->show();
         EXPECT_TRUE(waitUntil([&] { return !home->state().controllers().startup().loadingLibrary(); }));
@@ -347,7 +347,7 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
     ZembraHomeInputs inputs;
     inputs.updateService = &updates;
     ZembraHome home(inputs, env);
-    QObject::connect(&home.state(), &WorkspaceWindowState::messageShown, [this](const QString &text) { messages << text; });
+    QObject::connect(&home.state(), &WorkspaceWindowState::messageShown, [this](const UiText &text) { messages << text.translated(); });
     home.resize(1200, 800);
     home.show();
     ASSERT_TRUE(waitUntil([&] { return !home.state().controllers().startup().loadingLibrary(); }));

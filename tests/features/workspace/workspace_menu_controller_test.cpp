@@ -5,11 +5,14 @@
 
 #include "features/workspace/workspace_menu_controller.h"
 #include "features/workspace/workspace_menus.h"
+#include "l10n/app_localizations.h"
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
 #include "platform/method_channel.h"
 #include "platform/platform_menu.h"
 #include "session/command_registry.h"
+
+#include <QScopeGuard>
 
 
 using namespace Qt::StringLiterals;
@@ -276,4 +279,32 @@ TEST_F(WorkspaceMenuControllerTest, ThePublishedMenuBarRunsTheChosenItem)
                                     A::toggleStructure)->label,
               u"Show Structure"_s);
     EXPECT_EQ(shows.count(), 2);
+}
+
+// The published labels are in the interface language: a change of it sends
+// the menu bar again in the new one, without the window asking.
+TEST_F(WorkspaceMenuControllerTest, AChangeOfLanguagePublishesTheMenuBarInTheNewLanguage)
+{
+    const auto restore = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
+    HostChannel host(PlatformMenuClient::channelName);
+    PlatformMenuClient menus(&host.appSide);
+    registerAllOthers();
+    controller.connectPlatformMenus(&menus);
+    EXPECT_TRUE(controller.syncPlatformMenus());
+    ASSERT_TRUE(waitUntil([&] { return host.received.size() == 1; }));
+
+    LocalizationScope::instance().setLocalizations(AppLocalizations(u"ru"_s));
+    ASSERT_TRUE(waitUntil([&] { return host.received.size() == 2; }));
+    const auto published = platform_menu::fromChannelValue(host.received.back().arguments);
+    ASSERT_TRUE(published);
+    EXPECT_EQ(published->at(1).label, u"Файл"_s);
+    EXPECT_EQ(workspace_menus::find(*published, A::save)->label, uiText(u"Save"_s));
+    EXPECT_NE(workspace_menus::find(*published, A::save)->label, u"Save"_s);
+
+    // While the window closes nothing more is sent.
+    window.isClosing = true;
+    LocalizationScope::instance().setLocalizations(AppLocalizations(u"en"_s));
+    settle();
+    EXPECT_EQ(host.received.size(), 2u);
 }

@@ -83,7 +83,7 @@ protected:
         env.settingsPrompts = &settings;
         auto state = makeWorkspaceWindowState(std::move(inputs), env);
         QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
-                         [this](const QString &text) { messages << text; });
+                         [this](const UiText &text) { messages << text.translated(); });
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();

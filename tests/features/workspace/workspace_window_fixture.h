@@ -148,7 +148,7 @@ protected:
     {
         auto home = std::make_unique<ZembraHome>(std::move(inputs), std::move(env));
         QObject::connect(&home->state(), &WorkspaceWindowState::messageShown,
-                         [this](const QString &text) { messages << text; });
+                         [this](const UiText &text) { messages << text.translated(); });
         home->resize(size);
         home->show();
         EXPECT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNode().has_value(); }));
@@ -162,7 +162,7 @@ protected:
             inputs.updateService = &updates;
         auto state = makeWorkspaceWindowState(std::move(inputs), environment());
         QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
-                         [this](const QString &text) { messages << text; });
+                         [this](const UiText &text) { messages << text.translated(); });
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();

@@ -157,7 +157,7 @@ TEST_F(WorkspaceWindowTest, AGuideThatCannotBeOpenedIsReportedAndTheLoaderGoes)
     };
     const std::unique_ptr<WorkspaceWindowState> owned = makeWorkspaceWindowState({.updateService = &updates}, env);
     WorkspaceWindowState &state = *owned;
-    QObject::connect(&state, &WorkspaceWindowState::messageShown, [this](const QString &t) { messages << t; });
+    QObject::connect(&state, &WorkspaceWindowState::messageShown, [this](const UiText &t) { messages << t.translated(); });
     state.start();
     ASSERT_TRUE(waitUntil([&] { return messages.contains(QStringLiteral("The getting-started guide could not be opened")); }));
     EXPECT_FALSE(state.controllers().startup().loadingLibrary());
