@@ -78,7 +78,7 @@ QWidget *buildDraftDialog(const ScreenContext &screen)
 {
     const Sample s = sample(screen);
     const PlanningItem anna = firstOf(*s.db, PlanningItemType::character);
-    return owning(new PlanningDraftDialog(uiTemplate(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), anna.name}}),
+    return owning(new PlanningDraftDialog(UiText::withValues(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), anna.name}}),
                                           anna.type, anna), s);
 }
 
@@ -86,13 +86,13 @@ QWidget *buildLocationDraftDialog(const ScreenContext &screen)
 {
     const Sample s = sample(screen);
     const PlanningItem place = firstOf(*s.db, PlanningItemType::location);
-    return owning(new PlanningDraftDialog(uiTemplate(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), place.name}}),
+    return owning(new PlanningDraftDialog(UiText::withValues(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), place.name}}),
                                           place.type, place), s);
 }
 
 QWidget *buildNoteDraftDialog(const ScreenContext &)
 {
-    return new PlanningDraftDialog(uiText(QStringLiteral("New project note")), PlanningItemType::note, std::nullopt);
+    return new PlanningDraftDialog(UiText("New project note"), PlanningItemType::note, std::nullopt);
 }
 
 QWidget *buildDeleteDialog(const ScreenContext &screen)

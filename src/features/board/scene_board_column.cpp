@@ -60,6 +60,16 @@ const SceneBoardCardGeometry &SceneBoardCardModel::geometry(int row) const
     return *known;
 }
 
+void SceneBoardCardModel::layOutAgain()
+{
+    // A layout change rather than a reset: the list keeps its scroll position.
+    emit layoutAboutToBeChanged();
+    _laidOut.clear();
+    _geometry.assign(_cards.size(), nullptr);
+    _laidOutLanguage = AppLocalizations::current().languageCode();
+    emit layoutChanged();
+}
+
 void SceneBoardCardModel::setDraggedNodeId(std::optional<qint64> id)
 {
     _dragged = id;
@@ -91,6 +101,10 @@ SceneBoardCardList::SceneBoardCardList(QWidget *parent)
 {
     setModel(_model);
     setItemDelegate(new SceneBoardCard(this));
+    followLanguage(_model, [model = _model]() {
+        if (model->rowCount() > 0)
+            model->layOutAgain();
+    });
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

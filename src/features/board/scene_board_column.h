@@ -35,6 +35,9 @@ public:
     // The card whose handle is being dragged; its handle shows faded.
     std::optional<qint64> draggedNodeId() const { return _dragged; }
     void setDraggedNodeId(std::optional<qint64> id);
+    // Lays every card out again, keeping the cards: their texts were laid
+    // out in the interface language that was in force.
+    void layOutAgain();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -26,8 +26,11 @@ QCheckBox *flagSwitch(const QString &objectName, const char *english, const QStr
     followLanguage(box, [box, english]() { box->setText(uiText(QString::fromUtf8(english))); });
     box->setObjectName(objectName);
     box->setChecked(checked);
-    if (!icon.isEmpty())
-        box->setIcon(app_icons::icon(icon, ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+    if (!icon.isEmpty()) {
+        followTheme(box, [box, icon]() {
+            box->setIcon(app_icons::icon(icon, ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+        });
+    }
     return box;
 }
 

@@ -13,6 +13,7 @@
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,9 +94,11 @@ SceneBoardWorkspace::SceneBoardWorkspace(SceneBoardWorkspaceInputs inputs, Scene
     _search->setObjectName(QStringLiteral("sceneBoardSearch"));
     _search->setFixedWidth(searchWidth);
     followLanguage(_search, [field = _search]() { field->setPlaceholderText(uiText(QStringLiteral("Search board"))); });
-    _search->addAction(app_icons::icon(QStringLiteral("search"),
-                                       ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)),
-                       QLineEdit::LeadingPosition);
+    QAction *searchIcon = _search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(searchIcon, [searchIcon]() {
+        searchIcon->setIcon(app_icons::icon(QStringLiteral("search"),
+                                            ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+    });
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         _filter.searchText = text;
         _redraw();

@@ -97,8 +97,9 @@ void CharacterRelationshipsDialog::_rebuild()
         QString subtitle = relationship.label;
         if (relationship.details && !relationship.details->isEmpty())
             subtitle += QStringLiteral(" · ") + *relationship.details;
-        auto *row = new PlanningListRow(QStringLiteral("group"), other.value_or(uiText(QStringLiteral("Unknown character"))),
-                                        subtitle);
+        auto *row = new PlanningListRow(QStringLiteral("group"),
+                                        other ? UiText::verbatim(*other) : UiText("Unknown character"),
+                                        UiText::verbatim(subtitle));
         row->setObjectName(QStringLiteral("characterRelationshipRow"));
         auto *remove = new IconButton(QStringLiteral("delete"), QStringLiteral("Delete relationship"),
                                       [this, relationship] { this->remove(relationship); });

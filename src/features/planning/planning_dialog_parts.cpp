@@ -1,5 +1,6 @@
 #include "features/planning/planning_dialog_parts.h"
 
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
@@ -13,7 +14,7 @@ namespace zembra::planning_dialog {
 QVBoxLayout *begin(QDialog &dialog, const QString &objectName, const UiText &title)
 {
     dialog.setObjectName(objectName);
-    dialog.setWindowTitle(title.translated());
+    followLanguage(&dialog, [&dialog, title]() { dialog.setWindowTitle(title.translated()); });
     auto *column = new QVBoxLayout(&dialog);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(16);

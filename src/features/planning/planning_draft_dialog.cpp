@@ -37,11 +37,11 @@ QString textOf(const QWidget *field)
 
 } // namespace
 
-PlanningDraftDialog::PlanningDraftDialog(const QString &title, PlanningItemType type,
+PlanningDraftDialog::PlanningDraftDialog(const UiText &title, PlanningItemType type,
                                          const std::optional<PlanningItem> &item, QWidget *parent)
     : QDialog(parent), _type(type)
 {
-    QVBoxLayout *column = planning_dialog::begin(*this, QStringLiteral("planningDraftDialog"), UiText::verbatim(title));
+    QVBoxLayout *column = planning_dialog::begin(*this, QStringLiteral("planningDraftDialog"), title);
 
     _name = new QLineEdit(item ? item->name : QString());
     _name->setObjectName(QStringLiteral("planningDraftName"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/planning/planning_item_texts.h"
+#include "l10n/ui_text.h"
 
 #include <QDialog>
 #include <optional>
@@ -24,8 +25,8 @@ public:
     static constexpr int detailsMinLines = 4;
     static constexpr int detailsMaxLines = 8;
 
-    // The title is shown as written.
-    PlanningDraftDialog(const QString &title, PlanningItemType type, const std::optional<PlanningItem> &item,
+    // The title follows the interface language while the dialog is shown.
+    PlanningDraftDialog(const UiText &title, PlanningItemType type, const std::optional<PlanningItem> &item,
                         QWidget *parent = nullptr);
 
     // The draft as saved; none until "Save" closed the dialog.

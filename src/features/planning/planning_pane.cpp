@@ -261,9 +261,9 @@ void PlanningPane::_showList()
     const PlanningKindLook look = planningKindLook(_type);
     for (const PlanningItem &item : _items) {
         // An empty summary says as little as none: the kind's label stands in.
-        const QString subtitle = item.summary && !item.summary->isEmpty() ? *item.summary
-                                                                         : uiText(QString::fromUtf8(look.itemLabel));
-        auto *row = new PlanningListRow(QString::fromLatin1(look.icon), item.name, subtitle);
+        const UiText subtitle = item.summary && !item.summary->isEmpty() ? UiText::verbatim(*item.summary)
+                                                                        : UiText(look.itemLabel);
+        auto *row = new PlanningListRow(QString::fromLatin1(look.icon), UiText::verbatim(item.name), subtitle);
         row->setObjectName(QStringLiteral("planningItemRow"));
         if (_linkedIds.contains(item.id)) {
             QLabel *link = planningIcon(QStringLiteral("link"), 20, ColorRole::primary);
@@ -325,8 +325,8 @@ void PlanningPane::createItem()
     if (!_store)
         return;
     const QPointer<PlanningPane> self(this);
-    const QString title = uiText(QString::fromUtf8(planningKindLook(_type).newItemTitle));
-    const std::optional<PlanningDraft> draft = _prompts.askPlanningDraft(this, title, _type, std::nullopt);
+    const std::optional<PlanningDraft> draft =
+        _prompts.askPlanningDraft(this, UiText(planningKindLook(_type).newItemTitle), _type, std::nullopt);
     if (!draft || !self)
         return;
     try {
@@ -345,7 +345,7 @@ void PlanningPane::editItem(const PlanningItem &item)
         return;
     const QPointer<PlanningPane> self(this);
     const std::optional<PlanningDraft> draft =
-        _prompts.askPlanningDraft(this, uiTemplate(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), item.name}}),
+        _prompts.askPlanningDraft(this, UiText::withValues(QStringLiteral("Edit {name}"), {{QStringLiteral("name"), item.name}}),
                                   item.type, item);
     if (!draft || !self)
         return;

@@ -12,7 +12,7 @@
 
 namespace zembra {
 
-std::optional<PlanningDraft> DialogPlanningPrompts::askPlanningDraft(QWidget *parent, const QString &title,
+std::optional<PlanningDraft> DialogPlanningPrompts::askPlanningDraft(QWidget *parent, const UiText &title,
                                                                      PlanningItemType type,
                                                                      const std::optional<PlanningItem> &item)
 {

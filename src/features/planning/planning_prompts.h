@@ -2,6 +2,7 @@
 
 #include "data/records/planning_records.h"
 #include "features/planning/planning_item_texts.h"
+#include "l10n/ui_text.h"
 
 #include <QString>
 #include <optional>
@@ -46,7 +47,7 @@ public:
 
     // The draft dialog of an item kind, filled from `item` when given; none
     // when cancelled.
-    virtual std::optional<PlanningDraft> askPlanningDraft(QWidget *parent, const QString &title, PlanningItemType type,
+    virtual std::optional<PlanningDraft> askPlanningDraft(QWidget *parent, const UiText &title, PlanningItemType type,
                                                           const std::optional<PlanningItem> &item) = 0;
     // True only when the deletion of the item was confirmed.
     virtual bool confirmDeletion(QWidget *parent, const PlanningItem &item) = 0;
@@ -73,7 +74,7 @@ public:
     {
     }
 
-    std::optional<PlanningDraft> askPlanningDraft(QWidget *parent, const QString &title, PlanningItemType type,
+    std::optional<PlanningDraft> askPlanningDraft(QWidget *parent, const UiText &title, PlanningItemType type,
                                                   const std::optional<PlanningItem> &item) override;
     bool confirmDeletion(QWidget *parent, const PlanningItem &item) override;
     std::optional<RelationshipDraft> askRelationship(QWidget *parent,

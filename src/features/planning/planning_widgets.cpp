@@ -74,7 +74,7 @@ QWidget *planningChips(std::vector<PlanningChipText> chips, const QString &strip
     return strip;
 }
 
-PlanningListRow::PlanningListRow(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
+PlanningListRow::PlanningListRow(const QString &icon, const UiText &title, const UiText &subtitle, QWidget *parent)
     : QWidget(parent)
 {
     _layout = new QHBoxLayout(this);
@@ -83,11 +83,11 @@ PlanningListRow::PlanningListRow(const QString &icon, const QString &title, cons
     _layout->addWidget(planningIcon(icon, iconSize, ColorRole::onSurfaceVariant));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *titleLabel = new LocalizedText(UiText::verbatim(title));
+    auto *titleLabel = new LocalizedText(title);
     titleLabel->setObjectName(QStringLiteral("planningRowTitle"));
     titleLabel->setElided(true);
     applyTextStyle(titleLabel, AppTextStyle::bodyLarge);
-    auto *subtitleLabel = new LocalizedText(UiText::verbatim(subtitle));
+    auto *subtitleLabel = new LocalizedText(subtitle);
     subtitleLabel->setObjectName(QStringLiteral("planningRowSubtitle"));
     subtitleLabel->setElided(true);
     applyTextStyle(subtitleLabel, AppTextStyle::bodySmall);

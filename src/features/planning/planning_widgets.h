@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/ui_text.h"
 #include "theme/color_scheme.h"
 #include "ui_kit/chip_flow_layout.h"
 
@@ -39,14 +40,15 @@ QWidget *planningChips(std::vector<PlanningChipText> chips, const QString &strip
                        const QString &noneName);
 
 // A row of a list: an icon, a title and a line beneath it (both cut with an
-// ellipsis, shown as written), and widgets added at its end.
+// ellipsis; an interface text among them follows the language), and
+// widgets added at its end.
 class PlanningListRow : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int iconSize = 22;
 
-    PlanningListRow(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent = nullptr);
+    PlanningListRow(const QString &icon, const UiText &title, const UiText &subtitle, QWidget *parent = nullptr);
     void addTrailing(QWidget *widget);
     // The selected row lies on the selection's tint: its texts take the
     // colour made to be read on it.

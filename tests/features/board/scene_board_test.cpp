@@ -11,6 +11,7 @@
 #include "session/workspace_save_registry.h"
 #include "ui_kit/growing_text_edit.h"
 #include "data/util/errors.h"
+#include "l10n/app_localizations.h"
 #include "support/event_wait.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +219,29 @@ TEST_F(SceneBoardTest, AFilterChangeKeepsTheColumnsInPlaceAndLaysTheirCardsOutAt
     board->pickFilter(PlanningItemType::character);
     QApplication::processEvents();
     EXPECT_EQ(QRect(columns->mapTo(board.get(), QPoint()), columns->size()), placed);
+}
+
+// The cards' texts are laid out in the interface language: a switch lays
+// them out again without moving a scrolled column back to its top.
+TEST_F(SceneBoardTest, ALanguageSwitchLaysTheCardsOutAgainAndKeepsTheColumnScrolled)
+{
+    for (int i = 0; i < 30; ++i)
+        node(QStringLiteral("Scene %1").arg(i), BookNodeType::chapter, {}, BookNodeStatus::planned,
+             QStringLiteral("A summary long enough to take a few lines of the card, so that the column scrolls."));
+    open();
+    QApplication::processEvents();
+    SceneBoardCardList *list = board->column(BookNodeStatus::planned)->list();
+    QScrollBar *scroll = list->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    QApplication::processEvents();
+    EXPECT_EQ(list->cardModel()->geometry(1).meta, QStringLiteral("Глава · Уровень 1"));
+    EXPECT_EQ(scroll->value(), scrolled);
+    EXPECT_EQ(list->cardRect(1).height(), list->cardModel()->geometry(1).height);
 }
 
 TEST_F(SceneBoardTest, ADropOnItsOwnColumnWritesNothingAndAnotherColumnSetsTheStatus)

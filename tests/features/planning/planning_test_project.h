@@ -42,10 +42,10 @@ public:
 class FakePlanningPrompts : public PlanningPrompts
 {
 public:
-    std::optional<PlanningDraft> askPlanningDraft(QWidget *, const QString &title, PlanningItemType,
+    std::optional<PlanningDraft> askPlanningDraft(QWidget *, const UiText &title, PlanningItemType,
                                                   const std::optional<PlanningItem> &) override
     {
-        draftTitles << title;
+        draftTitles << title.translated();
         return next(drafts);
     }
     bool confirmDeletion(QWidget *, const PlanningItem &) override { return next(confirmations).value_or(false); }
