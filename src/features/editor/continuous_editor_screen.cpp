@@ -663,10 +663,10 @@ void ContinuousSectionBlock::fitEditor()
 {
     if (!_editor)
         return;
-    const int height = std::max(minEditorHeight, _editor->sizeHint().height());
-    if (_editor->minimumHeight() == height)
+    const int fitted = std::max(minEditorHeight, _editor->sizeHint().height());
+    if (_editor->minimumHeight() == fitted)
         return;
-    _editor->setMinimumHeight(height);
+    _editor->setMinimumHeight(fitted);
     _screen.refitColumn();
 }
 
