@@ -126,11 +126,6 @@ const QSet<QString> notFollowingYet{
     QStringLiteral("ai_task_settings_fields"),
     QStringLiteral("appearance_dialog"),
     QStringLiteral("backup_history_dialog"),
-    QStringLiteral("continuous_editor"),
-    QStringLiteral("continuous_editor_600"),
-    QStringLiteral("editor_pane_comments"),
-    QStringLiteral("editor_pane_links"),
-    QStringLiteral("editor_pane_versions"),
     QStringLiteral("idea_map_arrange_menu"),
     QStringLiteral("idea_map_board_menu"),
     QStringLiteral("idea_map_board_settings"),
@@ -149,10 +144,6 @@ const QSet<QString> notFollowingYet{
     QStringLiteral("idea_map_workspace_narrow"),
     QStringLiteral("idea_map_workspace_nothing"),
     QStringLiteral("idea_map_workspace_selection"),
-    QStringLiteral("sample_page"),
-    QStringLiteral("version_comparison"),
-    QStringLiteral("version_comparison_only_added"),
-    QStringLiteral("visual_editor"),
 };
 
 // The screens in a few shards, so that ctest runs them side by side.

@@ -7,7 +7,6 @@
 #include "l10n/localized_text.h"
 #include "l10n/tooltip.h"
 #include "screen_registry.h"
-#include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
 #include <QGridLayout>
@@ -105,7 +104,7 @@ QWidget *textStyles()
     return box;
 }
 
-QWidget *colorRoles(const AppTheme &theme)
+QWidget *colorRoles()
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("sampleColorRoles"));
@@ -115,13 +114,19 @@ QWidget *colorRoles(const AppTheme &theme)
     constexpr int columns = 5;
     for (std::size_t i = 0; i < colorRoleCount; ++i) {
         const auto role = ColorRole(i);
-        auto *swatch = new QLabel(QStringLiteral("%1\n%2").arg(
-            QString::fromLatin1(colorRoleName(role)), theme.color(role).name().toUpper()));
+        auto *swatch = new QLabel;
         swatch->setMinimumHeight(swatchHeight);
         swatch->setMargin(6);
         applyTextStyle(swatch, AppTextStyle::labelSmall);
         setThemeBackground(swatch, role);
-        setThemeForeground(swatch, textRoleOn(role, theme));
+        // The colour's value and the role its text takes on it are the
+        // theme's: both change with it.
+        followTheme(swatch, [swatch, role]() {
+            const AppTheme &theme = ThemeScope::instance().theme();
+            swatch->setText(QStringLiteral("%1\n%2").arg(QString::fromLatin1(colorRoleName(role)),
+                                                          theme.color(role).name().toUpper()));
+            setThemeForeground(swatch, textRoleOn(role, theme));
+        });
         grid->addWidget(swatch, int(i) / columns, int(i) % columns);
     }
     return box;
@@ -162,7 +167,7 @@ QWidget *buttons()
     return box;
 }
 
-QWidget *icons(const AppTheme &theme)
+QWidget *icons()
 {
     auto *box = new QWidget;
     auto *grid = new QGridLayout(box);
@@ -177,9 +182,9 @@ QWidget *icons(const AppTheme &theme)
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(2);
         auto *glyph = new QLabel;
-        glyph->setPixmap(app_icons::pixmap(name, 28, theme.color(ColorRole::onSurface), 1.0));
+        setThemeIcon(glyph, name, 28, ColorRole::onSurface);
         glyph->setAlignment(Qt::AlignCenter);
-        column->addWidget(glyph);
+        column->addWidget(glyph, 0, Qt::AlignHCenter);
         auto *label = caption(name);
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
@@ -196,24 +201,34 @@ QWidget *fields()
     row->setSpacing(12);
     auto *column = new QVBoxLayout;
     auto *search = new QLineEdit;
-    search->setPlaceholderText(uiText(QStringLiteral("Search current text")));
+    followLanguage(search, [search]() { search->setPlaceholderText(uiText(QStringLiteral("Search current text"))); });
     column->addWidget(search);
-    auto *text = new QPlainTextEdit(uiText(QStringLiteral(
-        "Open a chapter and start typing. You do not have to configure the whole project first: "
-        "add structure, characters, idea maps, goals, and analytics gradually, when they become useful.")));
-    QTextCursor cursor = text->textCursor();
-    cursor.setPosition(0);
-    cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor, 4);
-    text->setTextCursor(cursor);
+    // A sample text in the interface language, its first four words selected.
+    auto *text = new QPlainTextEdit;
+    followLanguage(text, [text]() {
+        text->setPlainText(uiText(QStringLiteral(
+            "Open a chapter and start typing. You do not have to configure the whole project first: "
+            "add structure, characters, idea maps, goals, and analytics gradually, when they become useful.")));
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(0);
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor, 4);
+        text->setTextCursor(cursor);
+    });
     text->setFixedHeight(96);
     column->addWidget(text);
     row->addLayout(column, 1);
 
     auto *list = new QListWidget;
-    for (const char *english :
-         {uiKey("Book"), uiKey("Part"), uiKey("Chapter"), uiKey("Subchapter"), uiKey("Section"),
-          uiKey("Scene"), uiKey("Note"), uiKey("Appendix"), uiKey("Introduction"), uiKey("Folder")})
-        list->addItem(uiText(QString::fromUtf8(english)));
+    static const char *const kinds[] = {uiKey("Book"),    uiKey("Part"),         uiKey("Chapter"),
+                                        uiKey("Subchapter"), uiKey("Section"), uiKey("Scene"),
+                                        uiKey("Note"),    uiKey("Appendix"),     uiKey("Introduction"),
+                                        uiKey("Folder")};
+    for (const char *english : kinds)
+        list->addItem(QString::fromUtf8(english));
+    followLanguage(list, [list]() {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setText(uiText(QString::fromUtf8(kinds[i])));
+    });
     list->setCurrentRow(2);
     list->setFixedHeight(140);
     row->addWidget(list, 1);
@@ -222,7 +237,6 @@ QWidget *fields()
 
 QWidget *buildSamplePage(const ScreenContext &context)
 {
-    const AppTheme &theme = ThemeScope::instance().theme();
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(page);
@@ -243,8 +257,12 @@ QWidget *buildSamplePage(const ScreenContext &context)
     setThemeForeground(description, ColorRole::onSurfaceVariant);
     titles->addWidget(description);
     barRow->addLayout(titles, 1);
-    auto *mode = new LocalizedText(QString::fromUtf8(
-        context.brightness == Brightness::dark ? uiKey("Dark") : uiKey("Light")));
+    // The brightness in force, which a switch of theme changes.
+    auto *mode = new LocalizedText;
+    followTheme(mode, [mode]() {
+        const bool dark = ThemeScope::instance().theme().brightness() == Brightness::dark;
+        mode->setEnglishText(QString::fromUtf8(dark ? uiKey("Dark") : uiKey("Light")));
+    });
     applyTextStyle(mode, AppTextStyle::labelLarge);
     setThemeForeground(mode, ColorRole::primary);
     barRow->addWidget(mode);
@@ -256,9 +274,9 @@ QWidget *buildSamplePage(const ScreenContext &context)
         layout->addWidget(content);
     };
     section(uiKey("Text styles"), textStyles());
-    section(uiKey("Colors"), colorRoles(theme));
+    section(uiKey("Colors"), colorRoles());
     section(uiKey("Quick actions"), buttons());
-    section(uiKey("Details"), icons(theme));
+    section(uiKey("Details"), icons());
     section(uiKey("Find"), fields());
     layout->addStretch(1);
     return page;

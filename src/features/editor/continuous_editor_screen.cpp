@@ -19,12 +19,14 @@
 #include "l10n/localized_text.h"
 #include "l10n/number_text.h"
 #include "l10n/plural.h"
+#include "l10n/tooltip.h"
 #include "session/project_repositories.h"
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +63,7 @@ ContinuousEditorScreen::ContinuousEditorScreen(ContinuousEditorScreenInputs inpu
     , _textScale(_inputs.textScale)
 {
     setObjectName(QStringLiteral("ContinuousEditorScreen"));
-    setWindowTitle(uiText(QStringLiteral("Continuous editor")));
+    followLanguage(this, [this]() { setWindowTitle(uiText(QStringLiteral("Continuous editor"))); });
     setAttribute(Qt::WA_StyledBackground, true);
     setThemeBackground(this, ColorRole::surface);
     auto *outer = new QVBoxLayout(this);
@@ -131,6 +133,19 @@ ContinuousEditorScreen::ContinuousEditorScreen(ContinuousEditorScreenInputs inpu
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { buildVisibleSections(); });
 
     load();
+    // The counts are texts of the interface language and the section boxes
+    // draw theme colours: a switch redraws them over the same editors, so
+    // no text, caret or undo step is lost.
+    auto redrawAll = [this]() {
+        redrawBar();
+        for (auto &section : _sections) {
+            if (section->block)
+                section->block->redraw(section->node.id == _activeNodeId, _textScale, _inputs.lineHeight,
+                                       _inputs.paragraphSpacing);
+        }
+    };
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, redrawAll);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, redrawAll);
 }
 
 ContinuousEditorScreen::~ContinuousEditorScreen()
@@ -365,6 +380,23 @@ void ContinuousEditorScreen::onSectionChanged(ContinuousSection &section)
     redrawBar();
 }
 
+void ContinuousEditorScreen::refitColumn()
+{
+    // A text mostly takes its height while the page lays itself out (its
+    // editor has just got its width), and the layout in progress ends taking
+    // itself as done: the column's length is asked for anew on the next
+    // turn, or the scroll area keeps the room of a narrower text and spreads
+    // it over the sections.
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            _columnLayout->invalidate();
+            QEvent request(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(_scroll, &request);
+        },
+        Qt::QueuedConnection);
+}
+
 bool ContinuousEditorScreen::saveSection(ContinuousSection &section)
 {
     // The project answers at once, so a section never saves twice at once:
@@ -520,9 +552,8 @@ void ContinuousSectionBlock::build()
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     _icon = new QLabel(_inner);
-    editor_style::setIconPixmap(_icon, _section.depth > 0 ? QStringLiteral("subdirectory_arrow_right")
-                                                          : QStringLiteral("description"),
-                                20, editor_style::color(ColorRole::primary));
+    setThemeIcon(_icon, _section.depth > 0 ? QStringLiteral("subdirectory_arrow_right") : QStringLiteral("description"),
+                 20, ColorRole::primary);
     header->addWidget(_icon);
     const qint64 id = _section.node.id;
     _title = new QLineEdit(_inner);
@@ -545,12 +576,12 @@ void ContinuousSectionBlock::build()
     header->addWidget(_words);
     _minutes = new QLabel(_inner);
     _minutes->setObjectName(QStringLiteral("continuous-reading-time-%1").arg(id));
-    _minutes->setToolTip(uiText(QStringLiteral("Reading time")));
+    Tooltip::attach(_minutes, QStringLiteral("Reading time"));
     applyTextStyle(_minutes, AppTextStyle::labelMedium);
     header->addWidget(_minutes);
     _lock = new QLabel(_inner);
-    _lock->setToolTip(uiText(QStringLiteral("Locked version")));
-    editor_style::setIconPixmap(_lock, QStringLiteral("lock"), 18, editor_style::color(ColorRole::error));
+    Tooltip::attach(_lock, QStringLiteral("Locked version"));
+    setThemeIcon(_lock, QStringLiteral("lock"), 18, ColorRole::error);
     header->addWidget(_lock);
     _save = new IconButton(QStringLiteral("save"), QStringLiteral("Save section"),
                            [this]() { _screen.saveSection(_section); }, _inner);
@@ -630,8 +661,13 @@ void ContinuousSectionBlock::redraw(bool active, double textScale, double lineHe
 
 void ContinuousSectionBlock::fitEditor()
 {
-    if (_editor)
-        _editor->setMinimumHeight(std::max(minEditorHeight, _editor->sizeHint().height()));
+    if (!_editor)
+        return;
+    const int fitted = std::max(minEditorHeight, _editor->sizeHint().height());
+    if (_editor->minimumHeight() == fitted)
+        return;
+    _editor->setMinimumHeight(fitted);
+    _screen.refitColumn();
 }
 
 } // namespace zembra

@@ -88,6 +88,9 @@ public:
     // Saves every unsaved section in reading order; true when all succeeded.
     bool saveAll();
     bool saveSection(ContinuousSection &section);
+    // A section's height changed: the scrolling column takes its new length
+    // on the next turn, a shorter one too.
+    void refitColumn();
     // The close button: saves everything, then closes with `changed()`.
     void requestClose();
     // Reads the sections again, from the given project (after the book was

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -473,9 +474,15 @@ EditorInspector::EditorInspector(EditorInspectorInputs inputs, QWidget *parent)
     _contentLayout->setContentsMargins(0, 0, 0, 0);
     column->addLayout(_contentLayout, 1);
     rebuild();
-    // The tiles and panes take the theme's colours when they are made: a
-    // new theme makes them again, or a light pane stays in a dark window.
-    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &EditorInspector::rebuild);
+    // The tiles and panes take the theme's colours and the language's texts
+    // (counts, menu entries) when they are made: a switch makes them again,
+    // or a light pane stays in a dark window.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &EditorInspector::rebuildInPlace);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &EditorInspector::rebuildInPlace);
+    // The badge sits on the links segment's icon, wherever the segment's
+    // width puts it.
+    _tabs.back()->installEventFilter(this);
 }
 
 IconButton *EditorInspector::tabButton(EditorInspectorTab tab) const
@@ -526,7 +533,46 @@ void EditorInspector::styleTabs()
                                         editor_style::color(ColorRole::onError).name()));
     _linksBadge->adjustSize();
     _linksBadge->setMinimumWidth(14);
+    placeLinksBadge();
+}
+
+void EditorInspector::placeLinksBadge()
+{
     _linksBadge->move(_tabs.back()->width() / 2 + 6, 2);
+}
+
+bool EditorInspector::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _tabs.back() && event->type() == QEvent::Resize)
+        placeLinksBadge();
+    return QFrame::eventFilter(watched, event);
+}
+
+namespace {
+
+QScrollArea *scrollAreaIn(QWidget *content)
+{
+    if (!content)
+        return nullptr;
+    if (auto *area = qobject_cast<QScrollArea *>(content))
+        return area;
+    return content->findChild<QScrollArea *>();
+}
+
+} // namespace
+
+void EditorInspector::rebuildInPlace()
+{
+    QScrollArea *area = scrollAreaIn(_content);
+    const int scrolled = area ? area->verticalScrollBar()->value() : 0;
+    rebuild();
+    if (scrolled <= 0)
+        return;
+    // The new list has its length once it is laid out.
+    if (layout())
+        layout()->activate();
+    if (QScrollArea *shown = scrollAreaIn(_content))
+        shown->verticalScrollBar()->setValue(scrolled);
 }
 
 void EditorInspector::rebuild()

@@ -122,9 +122,16 @@ public:
     IconButton *tabButton(EditorInspectorTab tab) const;
     QWidget *content() const { return _content; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    // A rebuild for a new theme or language: the list stays scrolled where
+    // the author left it.
+    void rebuildInPlace();
     void styleTabs();
+    void placeLinksBadge();
 
     EditorInspectorInputs _inputs;
     bool _built = false;

@@ -89,7 +89,17 @@ EditorPane::EditorPane(EditorPaneInputs inputs, QWidget *parent)
     });
     // Moving to the body is the title's next action.
     connect(_title, &QLineEdit::returnPressed, this, [this]() { _body->setFocus(Qt::TabFocusReason); });
+    followLanguage(_title, [field = _title]() { field->setPlaceholderText(uiText(QStringLiteral("Chapter title"))); });
     refresh(_inputs);
+    // The toolbar's version icon and the counts under the text are drawn in
+    // the theme's colours and the interface language: a switch redraws them
+    // from the inputs in hand, leaving the text, caret and undo alone.
+    auto redrawBars = [this]() {
+        _navigation->refresh(_inputs);
+        _status->refresh(_inputs);
+    };
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, redrawBars);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, redrawBars);
 }
 
 void EditorPane::refresh(EditorPaneInputs inputs)
@@ -106,7 +116,6 @@ void EditorPane::refresh(EditorPaneInputs inputs)
     _status->refresh(in);
 
     const bool editable = in.editable();
-    followLanguage(_title, [field = _title]() { field->setPlaceholderText(uiText(QStringLiteral("Chapter title"))); });
     _title->setReadOnly(!editable);
     _title->setEnabled(in.canEdit);
     ManuscriptVisualEditorInputs visual;

@@ -27,14 +27,27 @@ MetricChip::MetricChip(QWidget *parent)
     applyTextStyle(_text, AppTextStyle::labelLarge);
     row->addWidget(_icon);
     row->addWidget(_text);
+    // The colours are drawn into the icon and the style sheets: a new theme
+    // draws them again.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { applyColours(); });
 }
 
 void MetricChip::present(const QString &icon, const QString &text, ColorRole background, ColorRole foreground)
 {
-    editor_style::setIconPixmap(_icon, icon, iconSize, editor_style::color(foreground));
+    _iconName = icon;
+    _background = background;
+    _foreground = foreground;
     _text->setText(uiText(text));
-    editor_style::setStyleSheet(_text, QStringLiteral("color: %1;").arg(editor_style::color(foreground).name()));
-    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), background, radius));
+    applyColours();
+}
+
+void MetricChip::applyColours()
+{
+    if (_iconName.isEmpty())
+        return;
+    editor_style::setIconPixmap(_icon, _iconName, iconSize, editor_style::color(_foreground));
+    editor_style::setStyleSheet(_text, QStringLiteral("color: %1;").arg(editor_style::color(_foreground).name()));
+    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), _background, radius));
 }
 
 QString MetricChip::text() const

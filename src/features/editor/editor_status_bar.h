@@ -27,8 +27,13 @@ public:
     QString text() const;
 
 private:
+    void applyColours();
+
     QLabel *_icon;
     QLabel *_text;
+    QString _iconName;
+    ColorRole _background = ColorRole::surfaceContainerLowest;
+    ColorRole _foreground = ColorRole::onSurfaceVariant;
 };
 
 // The counts, the save state and the text zoom under the editor.

@@ -39,6 +39,10 @@ EditorTextZoomControl::EditorTextZoomControl(QWidget *parent)
     row->addWidget(_decrease);
     row->addWidget(_percent, 1);
     row->addWidget(_increase);
+    // The box's colours are in its style sheet: a new theme sets it again.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() {
+        editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest));
+    });
 }
 
 int EditorTextZoomControl::stepIndex(double scale)

@@ -123,6 +123,8 @@ FormattingToolbar::FormattingToolbar(QWidget *parent)
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     applyTextStyle(_badge, AppTextStyle::labelSmall);
+    // The colours are in style sheets: a new theme sets them again.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { applyColours(); });
     row->addStretch(1);
 
     _paragraphMenu = new FormattingToolbarMenu(QStringLiteral("Editor paragraph spacing"),
@@ -249,6 +251,14 @@ void FormattingToolbar::setCompanion(bool companion)
     _lineMenu->setVisible(!companion);
 }
 
+void FormattingToolbar::applyColours()
+{
+    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest, radius));
+    editor_style::setStyleSheet(_badge, QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
+                                            .arg(editor_style::color(ColorRole::error).name(),
+                                                 editor_style::color(ColorRole::onError).name()));
+}
+
 void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
 {
     _inputs = inputs;
@@ -259,7 +269,7 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
         if (_commands)
             _commandsChanged = connect(_commands, &CommandRegistry::changed, this, &FormattingToolbar::applyCommands);
     }
-    editor_style::setStyleSheet(this, editor_style::roundedBox(objectName(), ColorRole::surfaceContainerLowest, radius));
+    applyColours();
     const bool editable = _inputs.editable();
     for (const char *name : {"FormatBold", "FormatItalic", "FormatLink", "FormatDivider", "FormatTable", "FormatClear"})
         button(QString::fromLatin1(name))->setEnabled(editable);
@@ -270,9 +280,6 @@ void FormattingToolbar::refresh(const EditorPaneInputs &inputs)
     const int open = _inputs.unresolvedComments();
     _badge->setVisible(open > 0 && !_companion);
     _badge->setText(formatGroupedInteger(qint64(open)));
-    editor_style::setStyleSheet(_badge, QStringLiteral("background-color: %1; color: %2; border-radius: 7px; padding: 0 3px;")
-                                            .arg(editor_style::color(ColorRole::error).name(),
-                                                 editor_style::color(ColorRole::onError).name()));
     _badge->adjustSize();
     _badge->setMinimumWidth(14);
     // The button may not be laid out yet: its size hint tells its width.

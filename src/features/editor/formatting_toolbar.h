@@ -55,6 +55,8 @@ private:
     IconButton *commandButton(const QString &objectName, const QString &icon, const QString &tooltip,
                               const char *commandId);
     void applyCommands();
+    // The bar's and the badge's colours, from the theme in force.
+    void applyColours();
     FormattingToolbarMenu *formatMenu(const QString &objectName, const QString &label, const QString &icon,
                                       std::vector<std::pair<TextFormatAction, std::pair<const char *, const char *>>> entries);
 

@@ -54,7 +54,7 @@ VersionComparisonDialog::VersionComparisonDialog(std::optional<qint64> currentVe
     , _versions(std::move(versions))
 {
     setObjectName(QStringLiteral("VersionComparisonDialog"));
-    setWindowTitle(uiText(QStringLiteral("Compare versions")));
+    followLanguage(this, [this]() { setWindowTitle(uiText(QStringLiteral("Compare versions"))); });
     // The right side shows the current version, else the first; the left the
     // first other version, else the last.
     if (!_versions.empty()) {
@@ -167,6 +167,8 @@ VersionComparisonDialog::VersionComparisonDialog(std::optional<qint64> currentVe
     // of equal weight: Enter in a selector makes neither.
     setEnterAction(*this, nullptr);
     redraw();
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &VersionComparisonDialog::presentChips);
 }
 
 const NodeVersion *VersionComparisonDialog::find(qint64 versionId) const
@@ -239,23 +241,29 @@ void VersionComparisonDialog::redraw()
     _rightSelector->setCurrentIndex(_rightSelector->findData(_right.id));
 
     const VersionTextDiff diff = buildVersionTextDiff(_left.content, _right.content);
-    _chips[0]->present(QStringLiteral("add"),
-                       diff.stats.addedWords > 0
-                           ? countedText(diff.stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words"))
-                           : countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
-                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
-    _chips[1]->present(QStringLiteral("remove"),
-                       diff.stats.removedWords > 0
-                           ? countedText(diff.stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words"))
-                           : countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
-                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
-    _chips[2]->present(QStringLiteral("subject"),
-                       countedText(diff.stats.changedParagraphs, QStringLiteral("{count} paragraph"),
-                                   QStringLiteral("{count} paragraphs")),
-                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
+    _stats = diff.stats;
+    presentChips();
     _leftPanel->setContent(sideTitle(_left), diff.left, _textScale);
     _rightPanel->setContent(sideTitle(_right), diff.right, _textScale);
     arrange();
+}
+
+void VersionComparisonDialog::presentChips()
+{
+    _chips[0]->present(QStringLiteral("add"),
+                       _stats.addedWords > 0
+                           ? countedText(_stats.addedWords, QStringLiteral("+{count} word"), QStringLiteral("+{count} words"))
+                           : countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
+                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
+    _chips[1]->present(QStringLiteral("remove"),
+                       _stats.removedWords > 0
+                           ? countedText(_stats.removedWords, QStringLiteral("-{count} word"), QStringLiteral("-{count} words"))
+                           : countedText(0, QStringLiteral("{count} word"), QStringLiteral("{count} words")),
+                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
+    _chips[2]->present(QStringLiteral("subject"),
+                       countedText(_stats.changedParagraphs, QStringLiteral("{count} paragraph"),
+                                   QStringLiteral("{count} paragraphs")),
+                       ColorRole::surfaceContainerLowest, ColorRole::onSurfaceVariant);
 }
 
 void VersionComparisonDialog::arrange()

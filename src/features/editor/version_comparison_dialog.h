@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/editor/editor_prompts.h"
+#include "features/editor/version_text_diff.h"
 
 #include <QDialog>
 
@@ -54,6 +55,8 @@ protected:
 
 private:
     void redraw();
+    // The counts of the comparison shown, in the interface language.
+    void presentChips();
     void arrange();
     void finish(VersionComparisonActionType type);
     QString sideTitle(const NodeVersion &version) const;
@@ -73,6 +76,7 @@ private:
     QBoxLayout *_selectors;
     QBoxLayout *_panels;
     std::array<MetricChip *, 3> _chips{};
+    VersionDiffStats _stats;
     VersionDiffTextPanel *_leftPanel;
     VersionDiffTextPanel *_rightPanel;
     bool _redrawing = false;

@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
 #include <QTextCharFormat>
@@ -16,10 +17,21 @@ namespace zembra {
 
 namespace {
 
+// Each span of the text carries its kind, so that a new theme can colour
+// it again without building the text anew.
+constexpr int diffKindProperty = QTextFormat::UserProperty + 1;
+
+QString boxStyle(const QString &objectName)
+{
+    return editor_style::roundedBox(objectName, ColorRole::surface, VersionDiffTextPanel::radius)
+           + QStringLiteral(" #DiffPanelText { background: transparent; border: none; }");
+}
+
 QTextCharFormat spanFormat(VersionDiffKind kind, const QTextCharFormat &base)
 {
     const bool dark = ThemeScope::instance().theme().brightness() == Brightness::dark;
     QTextCharFormat format = base;
+    format.setProperty(diffKindProperty, int(kind));
     switch (kind) {
     case VersionDiffKind::equal: break;
     case VersionDiffKind::added:
@@ -70,6 +82,43 @@ VersionDiffTextPanel::VersionDiffTextPanel(const QString &title, const std::vect
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(_text, 1);
     setContent(title, spans, textScale);
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { applyColours(); });
+}
+
+void VersionDiffTextPanel::applyColours()
+{
+    setStyleSheet(boxStyle(objectName()));
+    QTextDocument *document = _text->document();
+    // The ranges first: a new format merges and splits the fragments.
+    struct Span
+    {
+        int start;
+        int end;
+        QTextCharFormat format;
+    };
+    std::vector<Span> spans;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat shown = fragment.charFormat();
+            if (!shown.hasProperty(diffKindProperty))
+                continue;
+            QTextCharFormat base = shown;
+            base.clearBackground();
+            base.clearForeground();
+            base.setFontWeight(QFont::Normal);
+            base.setFontStrikeOut(false);
+            base.setForeground(editor_style::color(ColorRole::onSurface));
+            spans.push_back({fragment.position(), fragment.position() + fragment.length(),
+                             spanFormat(VersionDiffKind(shown.intProperty(diffKindProperty)), base)});
+        }
+    }
+    QTextCursor cursor(document);
+    for (const Span &span : spans) {
+        cursor.setPosition(span.start);
+        cursor.setPosition(span.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(span.format);
+    }
 }
 
 QString VersionDiffTextPanel::titleText() const
@@ -94,8 +143,7 @@ void VersionDiffTextPanel::resizeEvent(QResizeEvent *event)
 void VersionDiffTextPanel::setContent(const QString &title, const std::vector<VersionDiffSpan> &spans,
                                       double textScale)
 {
-    setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surface, radius)
-                  + QStringLiteral(" #DiffPanelText { background: transparent; border: none; }"));
+    setStyleSheet(boxStyle(objectName()));
     _fullTitle = title;
     elideTitle();
 
@@ -111,6 +159,7 @@ void VersionDiffTextPanel::setContent(const QString &title, const std::vector<Ve
     QTextCharFormat base;
     base.setFont(font);
     base.setForeground(editor_style::color(ColorRole::onSurface));
+    base.setProperty(diffKindProperty, int(VersionDiffKind::equal));
     if (spans.empty()) {
         cursor.insertText(QStringLiteral("(empty)"), base);
         return;

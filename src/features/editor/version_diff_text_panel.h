@@ -33,6 +33,9 @@ protected:
 
 private:
     void elideTitle();
+    // The box and every span of the text in the theme in force; the text,
+    // its selection and its scroll stay as they are.
+    void applyColours();
 
     QString _fullTitle;
     QLabel *_title;

@@ -9,9 +9,11 @@
 #include "features/editor/pinned_chapter_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "session/workspace_save_handle.h"
+#include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -206,6 +208,38 @@ TEST_F(CompanionEditorsTest, ContinuousEditorStaysOpenWhenASaveFails)
     EXPECT_TRUE(screen.section(0).saveError.has_value());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Continuous editor changes could not be saved")});
     EXPECT_FALSE(screen.section(0).editor->isSaved());
+}
+
+TEST_F(CompanionEditorsTest, ContinuousEditorKeepsTheTextCaretAndUndoOfASectionAcrossATheme)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([before] { ThemeScope::instance().setTheme(before); });
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    const qint64 part = addNode(*db, QStringLiteral("Part"), BookNodeType::part, std::nullopt, QStringLiteral("Intro"));
+    addNode(*db, QStringLiteral("Chapter"), BookNodeType::chapter, part, QStringLiteral("Start"));
+    ContinuousEditorScreen screen(continuous(part));
+    screen.resize(1280, 860);
+    screen.show();
+    settle();
+    ASSERT_TRUE(screen.section(1).block->isBuilt());
+
+    // A new theme redraws the sections around what the author is doing.
+    ContinuousSection &section = screen.section(1);
+    ManuscriptVisualEditor *editor = section.block->editorField();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" Then rain."));
+    QTextCursor caret = editor->textCursor();
+    caret.setPosition(4);
+    editor->setTextCursor(caret);
+    const QString typed = section.editor->contentController().text();
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::dark));
+    settle();
+    EXPECT_EQ(section.block->editorField(), editor);
+    EXPECT_EQ(section.editor->contentController().text(), typed);
+    EXPECT_EQ(editor->textCursor().position(), 4);
+    ASSERT_TRUE(editor->document()->isUndoAvailable());
+    editor->undo();
+    EXPECT_FALSE(section.editor->contentController().text().endsWith(QStringLiteral("Then rain.")));
 }
 
 TEST_F(CompanionEditorsTest, ContinuousEditorBuildsOnlyTheSectionsNearTheViewAndAcceptsOnlyKnownScales)

@@ -5,12 +5,14 @@
 #include "features/editor/editor_navigation_toolbar.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/editor_status_bar.h"
+#include "features/editor/editor_text_metrics.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/editor_text_zoom_control.h"
 #include "features/editor/formatting_toolbar.h"
 #include "features/editor/formatting_toolbar_menu.h"
 #include "features/editor/planning_links_picker_dialog.h"
 #include "ui_kit/workspace_empty_state.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "session/command_registry.h"
 #include "session/workspace_command_ids.h"
@@ -27,6 +29,9 @@
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -385,6 +390,88 @@ TEST(EditorPane, ARedrawWithTheSameInputsRestylesNothingAndANewThemeRestylesTheB
     EXPECT_TRUE(pane.formattingToolbar()->styleSheet().contains(darkSurface));
     EXPECT_TRUE(pane.findChild<EditorTextZoomControl *>()->styleSheet().contains(darkSurface));
     ThemeScope::instance().setTheme(before);
+}
+
+TEST(EditorPane, ASwitchOfThemeOrLanguageRedrawsTheBarsAndLeavesTheTextCaretAndUndo)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([before] {
+        ThemeScope::instance().setTheme(before);
+        LocalizationScope::instance().setLocalizations(AppLocalizations());
+    });
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    EditorTextModel title;
+    EditorTextModel body;
+    title.setText(QStringLiteral("Chapter"));
+    body.setText(QStringLiteral("Hello world"));
+    EditorPaneInputs in = paneInputs();
+    in.titleController = &title;
+    in.bodyController = &body;
+    in.comments = {comment(1, false)};
+    EditorPane pane(in);
+    pane.bodyField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(pane.bodyField(), QStringLiteral(" again"));
+    QTextCursor caret = pane.bodyField()->textCursor();
+    caret.setPosition(2);
+    pane.bodyField()->setTextCursor(caret);
+    ASSERT_TRUE(pane.bodyField()->document()->isUndoAvailable());
+
+    // What the bars draw from the theme and the language.
+    auto looks = [](const EditorPane &shown) {
+        QStringList drawn{shown.formattingToolbar()->styleSheet(),
+                          shown.formattingToolbar()->commentBadge()->styleSheet(),
+                          shown.findChild<EditorTextZoomControl *>()->styleSheet()};
+        for (const MetricChip *chip : shown.statusBar()->findChildren<MetricChip *>())
+            drawn << chip->text() << chip->styleSheet();
+        return drawn;
+    };
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::dark));
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+
+    in.metrics = EditorTextMetrics::calculate(body.text());
+    const EditorPane fresh(in);
+    EXPECT_EQ(looks(pane), looks(fresh));
+    EXPECT_EQ(body.text(), QStringLiteral("Hello world again"));
+    EXPECT_EQ(pane.bodyField()->textCursor().position(), 2);
+    EXPECT_TRUE(pane.bodyField()->document()->isUndoAvailable());
+    pane.bodyField()->undo();
+    EXPECT_EQ(body.text(), QStringLiteral("Hello world"));
+}
+
+TEST(EditorInspector, ASwitchOfThemeOrLanguageKeepsTheListWhereItWasScrolled)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([before] {
+        ThemeScope::instance().setTheme(before);
+        LocalizationScope::instance().setLocalizations(AppLocalizations());
+    });
+    EditorInspectorInputs in;
+    for (qint64 id = 40; id >= 1; --id)
+        in.versions.push_back(version(id));
+    in.currentVersionId = 40;
+    RecordingInspectorActions actions;
+    in.actions = &actions;
+    EditorInspector inspector(in);
+    inspector.resize(340, 400);
+    inspector.show();
+    QApplication::processEvents();
+    auto *area = qobject_cast<QScrollArea *>(inspector.content());
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 300);
+    area->verticalScrollBar()->setValue(300);
+
+    const std::function<void()> switches[] = {
+        [] { ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::dark)); },
+        [] { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru"))); },
+    };
+    for (const auto &change : switches) {
+        change();
+        QApplication::processEvents();
+        auto *shown = qobject_cast<QScrollArea *>(inspector.content());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->verticalScrollBar()->value(), 300);
+        EXPECT_EQ(inspector.findChildren<VersionButton *>().size(), 40);
+    }
 }
 
 TEST(EditorPane, FocusModeHidesTheNavigationAndAShortWindowScrollsTheColumn)

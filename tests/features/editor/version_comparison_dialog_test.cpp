@@ -1,10 +1,13 @@
 #include "features/editor/editor_status_bar.h"
 #include "features/editor/version_comparison_dialog.h"
 #include "features/editor/version_diff_text_panel.h"
+#include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "theme/app_theme.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -184,4 +187,64 @@ TEST(VersionDiffTextPanel, OpensAtTheFirstDifferenceOfALongText)
         changed.setPosition(view->textCursor().position());
         EXPECT_EQ(changed.block().blockNumber(), c.changedParagraph);
     }
+}
+
+namespace {
+
+// Each run of the text as it is drawn: its characters and their colours.
+QStringList drawnRuns(const VersionDiffTextPanel &panel)
+{
+    QStringList runs;
+    const QTextDocument *document = panel.textView()->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            runs << it.fragment().text() + QLatin1Char('|') + format.foreground().color().name(QColor::HexArgb)
+                        + QLatin1Char('|') + format.background().color().name(QColor::HexArgb)
+                        + QLatin1Char('|') + QString::number(format.fontWeight())
+                        + (format.fontStrikeOut() ? QStringLiteral("|struck") : QString());
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST(VersionComparisonDialog, ASwitchOfThemeOrLanguageRedrawsTheComparisonInPlace)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([before] {
+        ThemeScope::instance().setTheme(before);
+        LocalizationScope::instance().setLocalizations(AppLocalizations());
+    });
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    const std::vector<NodeVersion> versions = {
+        version(2, QStringLiteral("Draft 2"), QStringLiteral("one two three four")),
+        version(1, QStringLiteral("Draft 1"), QStringLiteral("one three five")),
+    };
+    VersionComparisonDialog dialog(2, versions, 1.0);
+    // The author has chosen a zoom and selected words on the right.
+    dialog.changeTextScale(1);
+    QTextCursor selection(dialog.rightPanel()->textView()->document());
+    selection.setPosition(4);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
+    dialog.rightPanel()->textView()->setTextCursor(selection);
+
+    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::dark));
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+
+    VersionComparisonDialog fresh(2, versions, 1.0);
+    fresh.changeTextScale(1);
+    for (auto side : {&VersionComparisonDialog::leftPanel, &VersionComparisonDialog::rightPanel}) {
+        EXPECT_EQ(drawnRuns(*(dialog.*side)()), drawnRuns(*(fresh.*side)()));
+        EXPECT_EQ((dialog.*side)()->styleSheet(), (fresh.*side)()->styleSheet());
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog.chip(i)->text(), fresh.chip(i)->text()) << i;
+    EXPECT_EQ(dialog.windowTitle(), fresh.windowTitle());
+    EXPECT_NE(dialog.chip(0)->text(), QStringLiteral("+2 words"));
+    const QTextCursor kept = dialog.rightPanel()->textView()->textCursor();
+    EXPECT_EQ(kept.anchor(), 4);
+    EXPECT_EQ(kept.position(), 7);
+    EXPECT_DOUBLE_EQ(dialog.textScale(), fresh.textScale());
 }

@@ -150,8 +150,9 @@ QTextBlockFormat RichTextBridge::blockFormat(const RichAttributes &line, const R
     // paragraphs keep one spacing between them, not two.
     format.setTopMargin(isCode || isList ? 0 : look.paragraphSpacing);
     format.setBottomMargin(isCode || isList ? 0 : look.paragraphSpacing);
-    if (isCode)
-        format.setBackground(look.codeBackground);
+    // A code line's ground is painted by the editor in the theme in force,
+    // not kept in the document, where a new theme could not reach it
+    // without an edit of its own in the undo history.
     return format;
 }
 
