@@ -26,18 +26,22 @@ public:
         setEnabled(entry.enabled);
         setCursor(entry.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(entry.enabled ? Qt::StrongFocus : Qt::NoFocus);
-        const AppTheme &theme = ThemeScope::instance().theme();
-        setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }"
-                                     "QFrame#%1:hover { background: %2; }")
-                          .arg(objectName(), theme.color(ColorRole::surfaceContainerHigh).name()));
+        followTheme(this, [this]() {
+            setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }"
+                                         "QFrame#%1:hover { background: %2; }")
+                              .arg(objectName(),
+                                   ThemeScope::instance().theme().color(ColorRole::surfaceContainerHigh).name()));
+        });
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 16, 10);
         row->setSpacing(16);
         auto *icon = new QLabel(this);
-        QColor iconColor = theme.color(ColorRole::onSurfaceVariant);
-        if (!entry.enabled)
-            iconColor.setAlphaF(0.38f);
-        icon->setPixmap(app_icons::pixmap(entry.icon, 24, iconColor, devicePixelRatioF()));
+        followTheme(icon, [icon, name = entry.icon, enabled = entry.enabled]() {
+            QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+            if (!enabled)
+                iconColor.setAlphaF(0.38f);
+            icon->setPixmap(app_icons::pixmap(name, 24, iconColor, icon->devicePixelRatioF()));
+        });
         row->addWidget(icon);
         auto *column = new QVBoxLayout();
         column->setSpacing(2);
@@ -59,10 +63,13 @@ public:
         if (entry.checked) {
             auto *mark = new QLabel(this);
             mark->setObjectName(*entry.checked ? QStringLiteral("RadioChecked") : QStringLiteral("RadioEmpty"));
-            mark->setPixmap(app_icons::pixmap(
-                *entry.checked ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
-                22, theme.color(*entry.checked ? ColorRole::primary : ColorRole::onSurfaceVariant),
-                devicePixelRatioF()));
+            const bool checked = *entry.checked;
+            followTheme(mark, [mark, checked]() {
+                mark->setPixmap(app_icons::pixmap(
+                    checked ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), 22,
+                    ThemeScope::instance().theme().color(checked ? ColorRole::primary : ColorRole::onSurfaceVariant),
+                    mark->devicePixelRatioF()));
+            });
             row->addWidget(mark);
         }
     }
