@@ -119,7 +119,7 @@ QString difference(const QImage &shown, const QImage &fresh)
 const QSet<QString> notFollowingYet{
     QStringLiteral("ai_revision_comparison"),
     QStringLiteral("app_bar_export_menu"), QStringLiteral("app_bar_project_menu"),
-    QStringLiteral("backup_history_dialog"), QStringLiteral("continuous_editor"),
+    QStringLiteral("continuous_editor"),
     QStringLiteral("continuous_editor_600"), QStringLiteral("copy_branch_dialog"),
     QStringLiteral("deadline_picker_dialog"), QStringLiteral("editor_pane_comments"),
     QStringLiteral("editor_pane_links"), QStringLiteral("editor_pane_versions"),
