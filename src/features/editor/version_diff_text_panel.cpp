@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
 #include <QTextCharFormat>
@@ -16,10 +17,15 @@ namespace zembra {
 
 namespace {
 
+// Each span's text keeps its kind in its format, so that a change of theme
+// can colour it again without laying the text out anew.
+constexpr int spanKindProperty = QTextFormat::UserProperty;
+
 QTextCharFormat spanFormat(VersionDiffKind kind, const QTextCharFormat &base)
 {
     const bool dark = ThemeScope::instance().theme().brightness() == Brightness::dark;
     QTextCharFormat format = base;
+    format.setProperty(spanKindProperty, int(kind));
     switch (kind) {
     case VersionDiffKind::equal: break;
     case VersionDiffKind::added:
@@ -70,6 +76,46 @@ VersionDiffTextPanel::VersionDiffTextPanel(const QString &title, const std::vect
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(_text, 1);
     setContent(title, spans, textScale);
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &VersionDiffTextPanel::recolor);
+}
+
+void VersionDiffTextPanel::setTitle(const QString &title)
+{
+    _fullTitle = title;
+    elideTitle();
+}
+
+void VersionDiffTextPanel::restyleBox()
+{
+    setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surface, radius)
+                  + QStringLiteral(" #DiffPanelText { background: transparent; border: none; }"));
+}
+
+void VersionDiffTextPanel::recolor()
+{
+    restyleBox();
+    // Only colours change: the text keeps its layout, its selection and its
+    // scroll.
+    QTextDocument *document = _text->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (!part.isValid())
+                continue;
+            QTextCharFormat base = part.charFormat();
+            base.setForeground(editor_style::color(ColorRole::onSurface));
+            base.clearBackground();
+            const QVariant kind = base.property(spanKindProperty);
+            const QTextCharFormat format =
+                kind.isValid() ? spanFormat(VersionDiffKind(kind.toInt()), base) : base;
+            cursor.setPosition(part.position());
+            cursor.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+    cursor.endEditBlock();
 }
 
 QString VersionDiffTextPanel::titleText() const
@@ -94,10 +140,8 @@ void VersionDiffTextPanel::resizeEvent(QResizeEvent *event)
 void VersionDiffTextPanel::setContent(const QString &title, const std::vector<VersionDiffSpan> &spans,
                                       double textScale)
 {
-    setStyleSheet(editor_style::roundedBox(objectName(), ColorRole::surface, radius)
-                  + QStringLiteral(" #DiffPanelText { background: transparent; border: none; }"));
-    _fullTitle = title;
-    elideTitle();
+    restyleBox();
+    setTitle(title);
 
     QFont font = textFont(AppTextStyle::bodyMedium);
     font.setPixelSize(std::max(6, int(baseFontSize * textScale + 0.5)));

@@ -25,6 +25,8 @@ public:
                          QWidget *parent = nullptr);
     void setContent(const QString &title, const std::vector<VersionDiffSpan> &spans, double textScale);
 
+    // Changes the title alone, the text staying as it is.
+    void setTitle(const QString &title);
     QString titleText() const;
     QTextBrowser *textView() const { return _text; }
 
@@ -33,6 +35,9 @@ protected:
 
 private:
     void elideTitle();
+    void restyleBox();
+    // Colours the text again in the theme in force.
+    void recolor();
 
     QString _fullTitle;
     QLabel *_title;
