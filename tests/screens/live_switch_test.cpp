@@ -143,7 +143,7 @@ const QSet<QString> notFollowingYet{
     QStringLiteral("sample_page"), QStringLiteral("scene_board"), QStringLiteral("scene_board_edit_dialog"),
     QStringLiteral("scene_board_edit_dialog_blank_title"),
     QStringLiteral("structure_drag"), QStringLiteral("structure_status_menu"), QStringLiteral("table_dialog"),
-    QStringLiteral("text_color_dialog"), QStringLiteral("text_language_dialog"),
+    QStringLiteral("text_color_dialog"),
     QStringLiteral("version_comparison"), QStringLiteral("version_comparison_only_added"),
     QStringLiteral("visual_editor"), QStringLiteral("workspace_1400x900"), QStringLiteral("workspace_800x600"),
     QStringLiteral("workspace_900x700"), QStringLiteral("workspace_focus_1400x900"),
