@@ -25,7 +25,7 @@ constexpr int titleIconSize = 24;
 QVBoxLayout *frame(QDialog *dialog, const QString &iconName, const QString &englishTitle, int contentWidth)
 {
     dialog->setModal(true);
-    dialog->setWindowTitle(uiText(englishTitle));
+    followLanguage(dialog, [dialog, englishTitle]() { dialog->setWindowTitle(uiText(englishTitle)); });
     setThemeBackground(dialog, ColorRole::surfaceContainerHigh);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(margin, margin, margin, 16);
@@ -90,9 +90,9 @@ QWidget *note(const QString &iconName, const char *english, const char *detail, 
     return holder;
 }
 
-QLabel *fieldError(QWidget *parent)
+LocalizedText *fieldError(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new LocalizedText({}, parent);
     label->setWordWrap(true);
     applyTextStyle(label, AppTextStyle::bodySmall);
     setThemeForeground(label, ColorRole::error);
@@ -100,9 +100,9 @@ QLabel *fieldError(QWidget *parent)
     return label;
 }
 
-void showFieldError(QLabel *label, const QString &englishOrEmpty)
+void showFieldError(LocalizedText *label, const QString &englishOrEmpty)
 {
-    label->setText(englishOrEmpty.isEmpty() ? QString() : uiText(englishOrEmpty));
+    label->setEnglishText(englishOrEmpty.isEmpty() ? UiText() : UiText(englishOrEmpty));
     label->setVisible(!englishOrEmpty.isEmpty());
     growToContent(label->window());
 }

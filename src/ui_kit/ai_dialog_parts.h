@@ -33,9 +33,10 @@ LocalizedText *heading(const char *english, QWidget *parent);
 QLabel *icon(const QString &name, int size, ColorRole role, QWidget *parent);
 // The icon beside a translated line (and a second, smaller line under it).
 QWidget *note(const QString &iconName, const char *english, const char *detail, QWidget *parent);
-// A label in the error colour under a field, hidden while empty.
-QLabel *fieldError(QWidget *parent);
-void showFieldError(QLabel *label, const QString &englishOrEmpty);
+// A label in the error colour under a field, hidden while empty; the
+// message follows the interface language.
+LocalizedText *fieldError(QWidget *parent);
+void showFieldError(LocalizedText *label, const QString &englishOrEmpty);
 // Makes a window tall enough for its content's preferred height at its
 // width, after a message appeared in it; it never shrinks.
 void growToContent(QWidget *window);

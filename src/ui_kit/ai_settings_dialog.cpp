@@ -45,7 +45,7 @@ QLineEdit *textField(const QString &objectName, const QString &hint, QWidget *pa
 }
 
 // The icon, the translated label, the field and its message.
-QWidget *fieldBlock(const QString &icon, const char *english, QWidget *editor, QLabel *error, QWidget *parent,
+QWidget *fieldBlock(const QString &icon, const char *english, QWidget *editor, QWidget *error, QWidget *parent,
                     QWidget *trailing = nullptr)
 {
     auto *block = new QWidget(parent);
@@ -171,7 +171,8 @@ AiSettingsDialog::AiSettingsDialog(AiSettingsStore &store, QWidget *parent)
     statusLine->setSpacing(8);
     _statusIcon = new QLabel(_statusRow);
     _statusIcon->setFixedSize(20, 20);
-    _status = new QLabel(_statusRow);
+    followTheme(_statusIcon, [this]() { showStatusIcon(); });
+    _status = new LocalizedText({}, _statusRow);
     _status->setObjectName(QStringLiteral("ai-settings-status"));
     _status->setWordWrap(true);
     _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -218,7 +219,7 @@ QString AiSettingsDialog::statusText() const
 
 QString AiSettingsDialog::fieldErrorText(int field) const
 {
-    QLabel *label = _fieldErrors.value(field);
+    LocalizedText *label = _fieldErrors.value(field);
     return label && !label->isHidden() ? label->text() : QString();
 }
 
@@ -242,7 +243,7 @@ QCoro::Task<> AiSettingsDialog::load()
         _timeout->setText(QString::number(loaded->timeoutSeconds));
         _chosenEffort = loaded->reasoningEffort;
     } else {
-        setStatus(uiText(QStringLiteral("Settings could not be loaded: ")) + error, false);
+        setStatus(UiText("Settings could not be loaded: ") + error, false);
     }
     _loading = false;
     redraw();
@@ -286,7 +287,7 @@ bool AiSettingsDialog::validate()
     ai_dialog::showFieldError(_fieldErrors[timeoutError], timeoutOk ? QString() : QStringLiteral("Use 5 to 300."));
     const std::optional<QString> problem = settings.validate();
     if (problem)
-        setStatus(uiText(*problem), false);
+        setStatus(UiText(*problem), false);
     return !problem && endpointMessage.isEmpty() && timeoutOk;
 }
 
@@ -301,7 +302,7 @@ QCoro::Task<> AiSettingsDialog::runSave(AiSettings settings)
 {
     const AwaitGuard<AiSettingsDialog> alive(this);
     setBusy(true);
-    setStatus(QString(), false);
+    setStatus(UiText(), false);
     AiSettingsStore &store = _store;
     QString error;
     bool saved = false;
@@ -317,7 +318,7 @@ QCoro::Task<> AiSettingsDialog::runSave(AiSettings settings)
     if (saved)
         accept();
     else
-        setStatus(uiText(QStringLiteral("Settings could not be saved: ")) + error, false);
+        setStatus(UiText("Settings could not be saved: ") + error, false);
 }
 
 void AiSettingsDialog::testConnection()
@@ -331,8 +332,8 @@ QCoro::Task<> AiSettingsDialog::runTest(AiSettings settings)
 {
     const AwaitGuard<AiSettingsDialog> alive(this);
     setBusy(true);
-    setStatus(uiText(QStringLiteral("Checking connection...")), false);
-    QString message;
+    setStatus(UiText("Checking connection..."), false);
+    UiText message;
     bool success = false;
     // A client of its own, closed whatever the test gives; nothing is saved.
     OpenAiService service;
@@ -340,27 +341,33 @@ QCoro::Task<> AiSettingsDialog::runTest(AiSettings settings)
         co_await service.testConnection(settings);
         success = true;
     } catch (const OpenAiException &failure) {
-        message = failure.message();
+        message = UiText::verbatim(failure.message());
     } catch (...) {
-        message = QStringLiteral("Connection failed: ") + currentErrorText();
+        message = UiText::verbatim(QStringLiteral("Connection failed: ") + currentErrorText());
     }
     service.close();
     if (!alive)
         co_return;
     setBusy(false);
-    setStatus(success ? uiText(QStringLiteral("Connection successful.")) : message, success);
+    setStatus(success ? UiText("Connection successful.") : message, success);
 }
 
-void AiSettingsDialog::setStatus(const QString &message, bool success)
+void AiSettingsDialog::setStatus(const UiText &message, bool success)
 {
     _statusSuccess = success;
-    _status->setText(message);
-    const ColorRole role = success ? ColorRole::primary : ColorRole::error;
-    setThemeForeground(_status, role);
-    _statusIcon->setPixmap(app_icons::pixmap(success ? QStringLiteral("check_circle") : QStringLiteral("info"), 20,
-                                             ThemeScope::instance().theme().color(role), devicePixelRatioF()));
+    _status->setEnglishText(message);
+    setThemeForeground(_status, success ? ColorRole::primary : ColorRole::error);
+    showStatusIcon();
     _statusRow->setVisible(!message.isEmpty());
     ai_dialog::growToContent(this);
+}
+
+void AiSettingsDialog::showStatusIcon()
+{
+    _statusIcon->setPixmap(app_icons::pixmap(
+        _statusSuccess ? QStringLiteral("check_circle") : QStringLiteral("info"), 20,
+        ThemeScope::instance().theme().color(_statusSuccess ? ColorRole::primary : ColorRole::error),
+        _statusIcon->devicePixelRatioF()));
 }
 
 void AiSettingsDialog::setBusy(bool busy)

@@ -19,6 +19,8 @@ namespace zembra {
 class AiSettingsStore;
 class IconButton;
 class LocalizedButton;
+class LocalizedText;
+class UiText;
 
 // "GPT settings": the connection to the AI service, loaded from the secure
 // store, tested with the values typed (nothing is saved by a test) and saved
@@ -64,7 +66,8 @@ private:
     QCoro::Task<> load();
     QCoro::Task<> runTest(AiSettings settings);
     QCoro::Task<> runSave(AiSettings settings);
-    void setStatus(const QString &message, bool success);
+    void setStatus(const UiText &message, bool success);
+    void showStatusIcon();
     void setBusy(bool busy);
     void onModelChanged();
     void redraw();
@@ -83,10 +86,10 @@ private:
     QComboBox *_effort;
     IconButton *_reveal;
     QList<QPushButton *> _chips;
-    QList<QLabel *> _fieldErrors;
+    QList<LocalizedText *> _fieldErrors;
     QWidget *_statusRow;
     QLabel *_statusIcon;
-    QLabel *_status;
+    LocalizedText *_status;
     LocalizedButton *_cancel;
     LocalizedButton *_test;
     LocalizedButton *_save;

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace ai_task_settings {
@@ -70,17 +72,22 @@ AiTaskSettingsFields::AiTaskSettingsFields(AiTaskSettingsFieldsInputs inputs, QW
     , _inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("AiTaskSettingsFields"));
-    _layout = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    // The fields are laid out on a row of their own: the widget itself has
+    // no layout, so that what it asks of its parent's layout (heightForWidth)
+    // is reckoned from the width it is offered, not from the arrangement it
+    // was last given.
+    _row = new QWidget(this);
+    _layout = new QBoxLayout(QBoxLayout::TopToBottom, _row);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(gap);
     _model = new QComboBox();
     _model->setObjectName(QStringLiteral("AiTaskModel"));
     _reasoning = new QComboBox();
     _reasoning->setObjectName(QStringLiteral("AiTaskReasoning"));
-    _layout->addWidget(labelledField(QStringLiteral("memory"), QStringLiteral("Model level"), _model, this), 1,
+    _layout->addWidget(labelledField(QStringLiteral("memory"), QStringLiteral("Model level"), _model, _row), 1,
                        Qt::AlignTop);
     _layout->addWidget(
-        labelledField(QStringLiteral("psychology"), QStringLiteral("Reasoning depth"), _reasoning, this), 1,
+        labelledField(QStringLiteral("psychology"), QStringLiteral("Reasoning depth"), _reasoning, _row), 1,
         Qt::AlignTop);
     connect(_model, &QComboBox::activated, this, [this](int index) {
         if (_filling || index < 0 || !_inputs.onModelChanged)
@@ -123,6 +130,27 @@ void AiTaskSettingsFields::fill()
     _filling = false;
 }
 
+QSize AiTaskSettingsFields::sizeHint() const
+{
+    const QSize model = _layout->itemAt(0)->sizeHint();
+    const QSize reasoning = _layout->itemAt(1)->sizeHint();
+    return {std::max(model.width(), reasoning.width()), std::max(model.height(), reasoning.height())};
+}
+
+QSize AiTaskSettingsFields::minimumSizeHint() const
+{
+    const QSize model = _layout->itemAt(0)->minimumSize();
+    const QSize reasoning = _layout->itemAt(1)->minimumSize();
+    return {std::max(model.width(), reasoning.width()), std::max(model.height(), reasoning.height())};
+}
+
+int AiTaskSettingsFields::heightForWidth(int width) const
+{
+    const int model = _layout->itemAt(0)->sizeHint().height();
+    const int reasoning = _layout->itemAt(1)->sizeHint().height();
+    return width >= sideBySideMinWidth ? std::max(model, reasoning) : model + gap + reasoning;
+}
+
 void AiTaskSettingsFields::arrange(int width)
 {
     _layout->setDirection(width >= sideBySideMinWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -132,6 +160,7 @@ void AiTaskSettingsFields::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(event->size().width());
+    _row->setGeometry(rect());
 }
 
 

@@ -49,6 +49,14 @@ public:
     QComboBox *reasoningField() const { return _reasoning; }
     bool sideBySide() const;
 
+    // The height follows the width the fields are offered, not the
+    // arrangement they were last laid out in: side by side from
+    // sideBySideMinWidth, one above the other below it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -57,6 +65,7 @@ private:
     void arrange(int width);
 
     AiTaskSettingsFieldsInputs _inputs;
+    QWidget *_row;
     QBoxLayout *_layout;
     QComboBox *_model;
     QComboBox *_reasoning;

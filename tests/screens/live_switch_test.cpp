@@ -117,15 +117,7 @@ QString difference(const QImage &shown, const QImage &fresh)
 // differ in at least one of the changes, so that a mended one must leave the
 // list, and every screen outside it must follow.
 const QSet<QString> notFollowingYet{
-    QStringLiteral("ai_clipboard_import_dialog"),
-    QStringLiteral("ai_clipboard_import_invalid"),
     QStringLiteral("ai_revision_comparison"),
-    QStringLiteral("ai_revision_dialog"),
-    QStringLiteral("ai_settings_dialog"),
-    QStringLiteral("ai_settings_dialog_errors"),
-    QStringLiteral("ai_task_settings_fields"),
-    QStringLiteral("appearance_dialog"),
-    QStringLiteral("backup_history_dialog"),
     QStringLiteral("idea_map_arrange_menu"),
     QStringLiteral("idea_map_board_menu"),
     QStringLiteral("idea_map_board_settings"),

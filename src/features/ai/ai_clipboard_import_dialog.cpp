@@ -113,6 +113,10 @@ AiClipboardImportDialog::AiClipboardImportDialog(const QString &initialText, QWi
     _status->setObjectName(QStringLiteral("ai-import-status"));
     _status->setWordWrap(true);
     statusRow->addWidget(_status, 1);
+    followLanguage(_status, [this]() {
+        if (_statusText)
+            _status->setText(_statusText());
+    });
     column->addLayout(statusRow);
 
     _import = ai_dialog::cancelAndConfirm(this, column, QStringLiteral("ai-import-cancel"), "Create AI version", QStringLiteral("ai-import-create"),
@@ -145,7 +149,7 @@ void AiClipboardImportDialog::redraw()
             _toRead = std::move(text);
         } else {
             const Reading reading = readAnswer(text);
-            showReading(statusOf(reading), reading.error.has_value());
+            showReading([reading]() { return statusOf(reading); }, reading.error.has_value());
         }
     } else {
         // The status line keeps its last answer until the reading is done; a
@@ -157,9 +161,15 @@ void AiClipboardImportDialog::redraw()
     _import->setEnabled(!blank && !_unreadable);
 }
 
-void AiClipboardImportDialog::showReading(const QString &status, bool unreadable)
+void AiClipboardImportDialog::showStatus(std::function<QString()> status)
 {
-    _status->setText(status);
+    _statusText = std::move(status);
+    _status->setText(_statusText());
+}
+
+void AiClipboardImportDialog::showReading(std::function<QString()> status, bool unreadable)
+{
+    showStatus(std::move(status));
     // An answer whose markers cannot be read makes no version; the status
     // line says why, in the error colour.
     _unreadable = unreadable;
@@ -180,14 +190,14 @@ QCoro::Task<> AiClipboardImportDialog::readInBackground()
         if (!alive)
             co_return;
         if (done.status == BackgroundJobStatus::finished && !_toRead)
-            showReading(statusOf(*done.value), done.value->error.has_value());
+            showReading([reading = *done.value]() { return statusOf(reading); }, done.value->error.has_value());
     }
     _reading = false;
 }
 
 void AiClipboardImportDialog::refuseOversizedPaste()
 {
-    _status->setText(uiText(QStringLiteral("The AI response is larger than 8 MiB and cannot be imported")));
+    showStatus([]() { return uiText(QStringLiteral("The AI response is larger than 8 MiB and cannot be imported")); });
 }
 
 } // namespace zembra

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -40,7 +41,10 @@ public:
 
 private:
     void redraw();
-    void showReading(const QString &status, bool unreadable);
+    // Shows a status line made in the interface language in force, and again
+    // in each language the interface changes to while it is shown.
+    void showStatus(std::function<QString()> status);
+    void showReading(std::function<QString()> status, bool unreadable);
     QCoro::Task<> readInBackground();
     void refuseOversizedPaste();
 
@@ -53,6 +57,7 @@ private:
     std::optional<QString> _answer;
     QPlainTextEdit *_field;
     QLabel *_status;
+    std::function<QString()> _statusText;
     LocalizedButton *_import;
 };
 

@@ -44,7 +44,7 @@ AiRevisionComparisonScreen::AiRevisionComparisonScreen(QString chapterText, QStr
     , _revisedText(std::move(revisedText))
 {
     setObjectName(QStringLiteral("AiRevisionComparisonScreen"));
-    setWindowTitle(uiText(QStringLiteral("Review AI revision")));
+    followLanguage(this, [this]() { setWindowTitle(uiText(QStringLiteral("Review AI revision"))); });
     setModal(true);
     for (const double step : zoomSteps) {
         if (same(step, textScale))
@@ -113,6 +113,11 @@ AiRevisionComparisonScreen::AiRevisionComparisonScreen(QString chapterText, QStr
     // neither of them.
     setEnterAction(*this, nullptr);
 
+    // The panels' texts, chips and titles are made from the theme and the
+    // language in force.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, &AiRevisionComparisonScreen::redrawInPlace);
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            &AiRevisionComparisonScreen::redrawInPlace);
     redraw();
     if (jobs) {
         compare(jobs);
@@ -161,6 +166,16 @@ void AiRevisionComparisonScreen::redraw()
     _zoomIn->setEnabled(_textScale < zoomSteps.back() - 1e-9);
     _zoomReset->setText(QString::number(std::lround(_textScale * 100)) + QStringLiteral("%"));
     _zoomReset->setEnabled(!same(_textScale, 1.0));
+    showCounts();
+    _original->setContent(uiText(QStringLiteral("Original version")), _diff ? _diff->left : unmarked(_chapterText),
+                          _textScale);
+    _revised->setContent(uiText(QStringLiteral("AI revision")), _diff ? _diff->right : unmarked(_revisedText),
+                         _textScale);
+    arrange();
+}
+
+void AiRevisionComparisonScreen::showCounts()
+{
     const VersionDiffStats stats = _diff ? _diff->stats : VersionDiffStats{};
     const QString pending = QStringLiteral("…");
     // No change is no word, without a sign ("0 words", not "-0 words").
@@ -178,11 +193,15 @@ void AiRevisionComparisonScreen::redraw()
                          countedText(stats.changedParagraphs, QStringLiteral("{count} paragraph"),
                                      QStringLiteral("{count} paragraphs"), _diff ? QString() : pending),
                          ColorRole::surfaceContainerHighest, ColorRole::onSurfaceVariant);
-    _original->setContent(uiText(QStringLiteral("Original version")), _diff ? _diff->left : unmarked(_chapterText),
-                          _textScale);
-    _revised->setContent(uiText(QStringLiteral("AI revision")), _diff ? _diff->right : unmarked(_revisedText),
-                         _textScale);
-    arrange();
+}
+
+void AiRevisionComparisonScreen::redrawInPlace()
+{
+    // The texts are kept as they are (the panels colour them again
+    // themselves), with their selection and scroll.
+    showCounts();
+    _original->setTitle(uiText(QStringLiteral("Original version")));
+    _revised->setTitle(uiText(QStringLiteral("AI revision")));
 }
 
 void AiRevisionComparisonScreen::arrange()

@@ -63,6 +63,11 @@ protected:
 private:
     QCoro::Task<> compare(BackgroundJobs *jobs);
     void redraw();
+    // The counts' chips, in the theme and language in force.
+    void showCounts();
+    // Draws the chips and titles again in the theme and language in force;
+    // the panels' texts stay as they are, with their selection and scroll.
+    void redrawInPlace();
     void arrange();
 
     QString _chapterText;

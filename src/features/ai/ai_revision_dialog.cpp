@@ -30,13 +30,15 @@ QString presetName(AiRevisionPreset preset)
     return QString::fromLatin1(names[int(preset)]);
 }
 
-QString segmentText(const char *english, int words)
+// Kept as parts, so that the label and its count follow the interface language.
+UiText segmentText(const char *english, int words)
 {
-    return uiText(QString::fromUtf8(english)) + QStringLiteral(" (")
-           + countedText(words, QStringLiteral("{count} word"), QStringLiteral("{count} words")) + QStringLiteral(")");
+    return UiText(english) + QStringLiteral(" (")
+           + UiText::counted(words, QStringLiteral("{count} word"), QStringLiteral("{count} words"))
+           + QStringLiteral(")");
 }
 
-QPushButton *segment(const QString &objectName, const QString &icon, QWidget *parent)
+LocalizedButton *segment(const QString &objectName, const QString &icon, QWidget *parent)
 {
     auto *button = new LocalizedButton(UiText(), ButtonKind::outlined, parent);
     button->setObjectName(objectName);
@@ -64,13 +66,13 @@ AiRevisionDialog::AiRevisionDialog(int chapterWords, const AiSettings &settings,
     column->addWidget(ai_dialog::heading("Text to revise", body));
     _segments = new QBoxLayout(QBoxLayout::LeftToRight);
     _segments->setSpacing(0);
-    _whole = segment(QStringLiteral("ai-scope-whole"), QStringLiteral("article"), body);
-    _whole->setText(segmentText(uiKey("Whole chapter"), chapterWords));
-    _selection = segment(QStringLiteral("ai-scope-selection"), QStringLiteral("text_fields"), body);
-    if (selectionWords >= 1)
-        _selection->setText(segmentText(uiKey("Selection"), selectionWords));
-    else
-        _selection->setText(uiText(QStringLiteral("No text selected")));
+    LocalizedButton *whole = segment(QStringLiteral("ai-scope-whole"), QStringLiteral("article"), body);
+    whole->setEnglishText(segmentText(uiKey("Whole chapter"), chapterWords));
+    _whole = whole;
+    LocalizedButton *selection = segment(QStringLiteral("ai-scope-selection"), QStringLiteral("text_fields"), body);
+    selection->setEnglishText(selectionWords >= 1 ? segmentText(uiKey("Selection"), selectionWords)
+                                                  : UiText("No text selected"));
+    _selection = selection;
     _selection->setEnabled(selectionWords >= 1);
     connect(_whole, &QPushButton::clicked, this, [this]() {
         _scope = AiRevisionScope::wholeChapter;

@@ -121,6 +121,12 @@ void VersionDiffTextPanel::applyColours()
     }
 }
 
+void VersionDiffTextPanel::setTitle(const QString &title)
+{
+    _fullTitle = title;
+    elideTitle();
+}
+
 QString VersionDiffTextPanel::titleText() const
 {
     return _fullTitle;
@@ -144,8 +150,7 @@ void VersionDiffTextPanel::setContent(const QString &title, const std::vector<Ve
                                       double textScale)
 {
     setStyleSheet(boxStyle(objectName()));
-    _fullTitle = title;
-    elideTitle();
+    setTitle(title);
 
     QFont font = textFont(AppTextStyle::bodyMedium);
     font.setPixelSize(std::max(6, int(baseFontSize * textScale + 0.5)));

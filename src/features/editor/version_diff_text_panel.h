@@ -25,6 +25,9 @@ public:
                          QWidget *parent = nullptr);
     void setContent(const QString &title, const std::vector<VersionDiffSpan> &spans, double textScale);
 
+    // Changes the title alone, the text staying as it is.
+    void setTitle(const QString &title);
+
     QString titleText() const;
     QTextBrowser *textView() const { return _text; }
 

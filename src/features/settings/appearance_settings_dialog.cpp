@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -31,6 +32,8 @@ const ModeSegment modeSegments[] = {
     {AppThemeMode::light, uiKey("Light"), "light_mode"},
     {AppThemeMode::dark, uiKey("Dark"), "dark_mode"},
 };
+
+constexpr int radioSize = 22;
 
 // One palette row; a tap anywhere on it chooses the palette.
 class PaletteOption : public QFrame
@@ -58,29 +61,32 @@ public:
         column->addWidget(_description);
         row->addLayout(column, 1);
         _mark = new QLabel(this);
+        // Its size is the radio mark's from the start, before a mark is drawn,
+        // so that the row measures the same whenever it is measured.
+        _mark->setFixedSize(radioSize, radioSize);
         row->addWidget(_mark);
     }
 
     void setSelected(bool selected)
     {
-        const AppTheme &theme = ThemeScope::instance().theme();
         const bool first = !_selected.has_value();
         if (_selected == selected)
             return;
         _selected = selected;
-        // The row's colours move to the new state over a short animation.
-        // Unselected rows are transparent: the container colour at no opacity,
-        // so the change fades rather than flashes.
-        QColor background = theme.color(ColorRole::secondaryContainer);
-        if (!selected)
-            background.setAlpha(0);
-        const QColor border = theme.color(selected ? ColorRole::primary : ColorRole::outlineVariant);
         const std::pair<QColor, QColor> from = _shown;
-        const std::pair<QColor, QColor> to{background, border};
+        const std::pair<QColor, QColor> to = colorsFor(selected);
         _animation.stop();
         if (first) {
             showColors(to);
+            // From now on a change of theme restyles the row at once, in the
+            // state it is in (an animation under way ends at its target).
+            QObject::connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() {
+                _animation.stop();
+                showColors(colorsFor(*_selected));
+                showMark();
+            });
         } else {
+            // The row's colours move to the new state over a short animation.
             _animation.setDuration(AppearanceSettingsDialog::rowAnimationMs);
             _animation.setStartValue(0.0);
             _animation.setEndValue(1.0);
@@ -97,9 +103,7 @@ public:
         setThemeForeground(_name, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurface);
         setThemeForeground(_description, selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant);
         _mark->setObjectName(selected ? QStringLiteral("RadioChecked") : QStringLiteral("RadioEmpty"));
-        _mark->setPixmap(app_icons::pixmap(
-            selected ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), 22,
-            theme.color(selected ? ColorRole::onSecondaryContainer : ColorRole::onSurfaceVariant), devicePixelRatioF()));
+        showMark();
     }
 
 protected:
@@ -116,6 +120,28 @@ private:
         const auto mix = [t](float x, float y) { return x + float(t) * (y - x); };
         return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
                                 mix(a.alphaF(), b.alphaF()));
+    }
+
+    // Background and border of the row in the theme in force. Unselected
+    // rows are transparent: the container colour at no opacity, so the
+    // change fades rather than flashes.
+    static std::pair<QColor, QColor> colorsFor(bool selected)
+    {
+        const AppTheme &theme = ThemeScope::instance().theme();
+        QColor background = theme.color(ColorRole::secondaryContainer);
+        if (!selected)
+            background.setAlpha(0);
+        return {background, theme.color(selected ? ColorRole::primary : ColorRole::outlineVariant)};
+    }
+
+    void showMark()
+    {
+        const bool selected = _selected.value_or(false);
+        _mark->setPixmap(app_icons::pixmap(
+            selected ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"), radioSize,
+            ThemeScope::instance().theme().color(selected ? ColorRole::onSecondaryContainer
+                                                          : ColorRole::onSurfaceVariant),
+            devicePixelRatioF()));
     }
 
     void showColors(const std::pair<QColor, QColor> &colors)
@@ -247,8 +273,12 @@ AppearanceSettingsDialog::AppearanceSettingsDialog(AppThemeSettings settings, QW
     content->setAutoFillBackground(false);
     scroll->setMinimumWidth(contentWidth + 2);
     // Tall enough for every row; a lower window scrolls them.
-    constexpr int tallestContent = 520;
-    scroll->setMinimumHeight(std::min(content->sizeHint().height(), tallestContent));
+    _scroll = scroll;
+    fitContent();
+    // The texts' wrapping, and so the height, follows the language: measured
+    // again once the rows have been laid out with the new texts.
+    connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
+            [this]() { QTimer::singleShot(0, this, &AppearanceSettingsDialog::fitContent); });
     outer->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout();
@@ -265,8 +295,26 @@ AppearanceSettingsDialog::AppearanceSettingsDialog(AppThemeSettings settings, QW
     actions->addWidget(cancel);
     actions->addWidget(apply);
     outer->addLayout(actions);
-    updateControls();
+    // The selected segment's colours follow the theme.
+    followTheme(this, [this]() { updateControls(); });
     resize(contentWidth + 56, sizeHint().height());
+}
+
+void AppearanceSettingsDialog::showEvent(QShowEvent *event)
+{
+    // Measured again with the styles in force, which apply once shown.
+    fitContent();
+    QDialog::showEvent(event);
+}
+
+void AppearanceSettingsDialog::fitContent()
+{
+    // Measured at the content's own width, as the rows' descriptions wrap.
+    constexpr int tallestContent = 520;
+    QWidget *content = _scroll->widget();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(contentWidth)
+                                                    : content->sizeHint().height();
+    _scroll->setMinimumHeight(std::min(height, tallestContent));
 }
 
 void AppearanceSettingsDialog::chooseMode(AppThemeMode mode)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QScrollArea;
 class QToolButton;
 
 namespace zembra {
@@ -69,14 +70,20 @@ public:
     // The working copy once "Apply" was pressed; none otherwise.
     const std::optional<AppThemeSettings> &chosenSettings() const { return _result; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void updateControls();
+    // Keeps the list tall enough for every row (a lower window scrolls it).
+    void fitContent();
 
     AppThemeSettings _initial;
     AppThemeSettings _settings;
     std::optional<AppThemeSettings> _result;
     QButtonGroup *_modes;
     std::array<QWidget *, 5> _rows{};
+    QScrollArea *_scroll = nullptr;
 };
 
 // Opens the dialog modally; the chosen settings after "Apply", none after

@@ -38,11 +38,7 @@ QWidget *integrityStatus(bool passed)
     auto *layout = new QHBoxLayout(status);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(6);
-    const QColor color = passed ? statusColor(StatusColor::integrityPassed)
-                                : ThemeScope::instance().theme().color(ColorRole::error);
     auto *icon = new QLabel;
-    icon->setPixmap(app_icons::pixmap(passed ? QStringLiteral("verified") : QStringLiteral("error"), statusIconSize,
-                                      color));
     layout->addWidget(icon);
     auto *text = new LocalizedText(passed ? QStringLiteral("Integrity check passed")
                                           : QStringLiteral("Integrity check failed"));
@@ -50,8 +46,15 @@ QWidget *integrityStatus(bool passed)
     QFont font = text->font();
     font.setWeight(QFont::DemiBold);
     text->setFont(font);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     layout->addWidget(text);
+    // The mark and its text in the colour of the theme in force.
+    followTheme(status, [passed, icon, text]() {
+        const QColor color = passed ? statusColor(StatusColor::integrityPassed)
+                                    : ThemeScope::instance().theme().color(ColorRole::error);
+        icon->setPixmap(app_icons::pixmap(passed ? QStringLiteral("verified") : QStringLiteral("error"),
+                                          statusIconSize, color));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    });
     layout->addStretch(1);
     return status;
 }

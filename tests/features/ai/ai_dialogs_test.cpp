@@ -10,6 +10,7 @@
 #include "features/ai/ai_revision_comparison_screen.h"
 #include "features/ai/ai_revision_dialog.h"
 #include "features/ai/ai_revision_workflow.h"
+#include "features/editor/version_diff_text_panel.h"
 #include "features/ai/copy_branch_dialog.h"
 #include "ui_kit/ai_task_settings_fields.h"
 #include "jobs/background_jobs.h"
@@ -17,6 +18,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "support/event_wait.h"
+#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,9 +27,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -96,6 +100,56 @@ TEST(AiRevisionComparisonScreenTest, ZoomStepsAndCountsWorkedOutInTheBackground)
     QSignalSpy accepted(&screen, &QDialog::accepted);
     click(screen.acceptButton());
     EXPECT_EQ(accepted.count(), 1);
+}
+
+TEST(AiRevisionComparisonScreenTest, ASwitchOfThemeOrLanguageKeepsEachSidesSelectionAndScroll)
+{
+    const AppTheme light = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([light] {
+        ThemeScope::instance().setTheme(light);
+        LocalizationScope::instance().setLocalizations(AppLocalizations());
+    });
+    ThemeScope::instance().setTheme(AppTheme::build(light.palette(), Brightness::light));
+    QStringList original;
+    QStringList revised;
+    for (int i = 0; i < 60; ++i) {
+        original << QStringLiteral("The keeper climbed the stairs again, as he had for %1 years.").arg(i);
+        revised << (i % 2 ? original.back() : QStringLiteral("The keeper climbed the stairs."));
+    }
+    AiRevisionComparisonScreen screen(original.join(u'\n'), revised.join(u'\n'), 1.0, nullptr);
+    screen.setAttribute(Qt::WA_DontShowOnScreen);
+    screen.resize(1000, 600);
+    screen.show();
+    QApplication::processEvents();
+    auto *panel = screen.findChild<VersionDiffTextPanel *>(QStringLiteral("ai-comparison-original"));
+    ASSERT_NE(panel, nullptr);
+    QTextBrowser *view = panel->textView();
+    QTextCursor selection(view->document());
+    selection.setPosition(200);
+    selection.setPosition(260, QTextCursor::KeepAnchor);
+    view->setTextCursor(selection);
+    QScrollBar *scroll = view->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    // The background of a removed word, at the place of the first one.
+    const auto removedBackground = [view]() {
+        QTextCursor at(view->document());
+        at.setPosition(int(QStringLiteral("The keeper climbed the stairs").size()) + 2);
+        return at.charFormat().background().color();
+    };
+    const QColor lightRemoved = removedBackground();
+
+    ThemeScope::instance().setTheme(AppTheme::build(light.palette(), Brightness::dark));
+    QApplication::processEvents();
+    EXPECT_NE(removedBackground(), lightRemoved);
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    QApplication::processEvents();
+    EXPECT_EQ(panel->titleText(), uiText(QStringLiteral("Original version")));
+    EXPECT_NE(panel->titleText(), QStringLiteral("Original version"));
+    EXPECT_EQ(view->textCursor().anchor(), 200);
+    EXPECT_EQ(view->textCursor().position(), 260);
+    EXPECT_EQ(scroll->value(), scrolled);
 }
 
 TEST(AiStructureDialogsTest, ArticleWordsLanguagesAndTheCopyTitle)
