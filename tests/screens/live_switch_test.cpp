@@ -117,7 +117,6 @@ QString difference(const QImage &shown, const QImage &fresh)
 // differ in at least one of the changes, so that a mended one must leave the
 // list, and every screen outside it must follow.
 const QSet<QString> notFollowingYet{
-    QStringLiteral("ai_revision_comparison"),
     QStringLiteral("idea_map_arrange_menu"),
     QStringLiteral("idea_map_board_menu"),
     QStringLiteral("idea_map_board_settings"),

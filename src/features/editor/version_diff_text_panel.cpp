@@ -3,7 +3,9 @@
 #include "ui_kit/editor_widget_style.h"
 #include "theme/app_theme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextBrowser>
@@ -26,6 +28,33 @@ QString boxStyle(const QString &objectName)
     return editor_style::roundedBox(objectName, ColorRole::surface, VersionDiffTextPanel::radius)
            + QStringLiteral(" #DiffPanelText { background: transparent; border: none; }");
 }
+
+// The view lays the whole text out whenever its width changes, instead of
+// laying out what is shown and the rest in steps on later turns: its scroll
+// bars are final at once, whatever turn the view is seen on. The text wraps
+// at the view's width, so there is nothing to scroll sideways (a blank line
+// of spaces may measure a hair wider than the view).
+class DiffTextView : public QTextBrowser
+{
+public:
+    explicit DiffTextView(QWidget *parent) : QTextBrowser(parent)
+    {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+    void layOutWhole()
+    {
+        if (QAbstractTextDocumentLayout *layout = document()->documentLayout())
+            layout->documentSize();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QTextBrowser::resizeEvent(event);
+        layOutWhole();
+    }
+};
 
 QTextCharFormat spanFormat(VersionDiffKind kind, const QTextCharFormat &base)
 {
@@ -75,7 +104,7 @@ VersionDiffTextPanel::VersionDiffTextPanel(const QString &title, const std::vect
     line->setFixedHeight(1);
     setThemeBackground(line, ColorRole::outlineVariant);
     column->addWidget(line);
-    _text = new QTextBrowser(this);
+    _text = new DiffTextView(this);
     _text->setObjectName(QStringLiteral("DiffPanelText"));
     _text->setFrameShape(QFrame::NoFrame);
     _text->setOpenLinks(false);
@@ -186,6 +215,7 @@ void VersionDiffTextPanel::setContent(const QString &title, const std::vector<Ve
     // The view's caret moved along with the insertions to the end; the text
     // opens at its first difference instead (the view scrolls to its caret
     // when it is first shown).
+    static_cast<DiffTextView *>(_text)->layOutWhole();
     QTextCursor caret(document);
     caret.setPosition(firstDifference.value_or(0));
     _text->setTextCursor(caret);
