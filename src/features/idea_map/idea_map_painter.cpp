@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zembra {
@@ -285,6 +286,11 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // the call, so those of many connections go in one; a label still
     // covers every line drawn before it and none after.
     const bool thin = kLineWidth * scale <= 1;
+    const QBrush brushBefore = painter.brush();
+    if (!thin) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.line);
+    }
     // A line that stays farther than its antialiased edge from the exposed
     // area leaves no pixel in it: one whose connection reaches the area
     // only through its arrow head or label is left out.
@@ -321,6 +327,8 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
         }
     }
     drawLines();
+    painter.setPen(QPen(colors.line, kLineWidth));
+    painter.setBrush(brushBefore);
     // Pictures drawn at the scale shown (cards, labels) are copied in device
     // pixels, at the whole pixel nearest their place: a plain copy rather
     // than a transformed one, which costs several times more per card.
@@ -511,10 +519,26 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
 
 void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment)
 {
-    painter.drawLine(segment.start, segment.end);
+    // Filled as outlines, in the painter's brush: the raster engine cuts a
+    // stroked line at the edge of the clip before it works out the pixels'
+    // cover, so a line repainted in parts (a card drawn sharp, the bare
+    // border of a move) landed a shade apart from the same line painted
+    // whole. A filled outline is cut pixel by pixel, after.
+    const auto stroke = [&painter](const QPointF &from, const QPointF &to) {
+        const double length = QLineF(from, to).length();
+        if (length <= 0)
+            return;
+        // Square ends, as the stroke drew them.
+        const QPointF along = (to - from) * (kLineWidth / 2 / length);
+        const QPointF across(-along.y(), along.x());
+        const std::array<QPointF, 4> corners{from - along + across, to + along + across, to + along - across,
+                                             from - along - across};
+        painter.drawPolygon(corners.data(), int(corners.size()));
+    };
+    stroke(segment.start, segment.end);
     if (segment.head) {
-        const QLineF strokes[] = {{segment.end, segment.head->first}, {segment.end, segment.head->second}};
-        painter.drawLines(strokes, 2);
+        stroke(segment.end, segment.head->first);
+        stroke(segment.end, segment.head->second);
     }
 }
 
