@@ -262,9 +262,14 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
         m_overflowOrder.append(button(QString::fromLatin1(name)));
 
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapToolbar::retranslate);
-    // The star of the default board is drawn in the theme's colour.
+    // The default board's star and the open overflow menu's icons are
+    // drawn in the theme's colours.
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this] {
-        fillBoardMenu();
+        const QIcon star = app_icons::icon(u"star", ThemeScope::instance().theme().color(ColorRole::primary));
+        for (int i = 0; i < m_boards->count(); ++i) {
+            if (!m_boards->itemIcon(i).isNull())
+                m_boards->setItemIcon(i, star);
+        }
         restyleOverflowMenu();
     });
     retranslate();
