@@ -1,6 +1,7 @@
 #include "features/idea_map/idea_map_painter.h"
 
 #include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_board_image.h"
 #include "features/idea_map/idea_map_canvas_geometry.h"
 #include "l10n/number_text.h"
 #include "theme/app_icons.h"
@@ -59,6 +60,9 @@ using namespace idea_map_layout;
 
 constexpr double kGridOpacity = 0.32;
 constexpr double kLineWidth = 2;
+// How far beyond its row of the band grid a line's outline is kept, in
+// pixels of the view: more than the antialiased edge reaches.
+constexpr double kRowMargin = 4;
 constexpr double kLabelFontSize = 12;
 constexpr double kLabelMaxWidth = 180;
 constexpr double kLabelPaddingX = 5;
@@ -287,6 +291,20 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // covers every line drawn before it and none after.
     const bool thin = kLineWidth * scale <= 1;
     const QBrush brushBefore = painter.brush();
+    // A band of the view is painted with each line's outline cut to the
+    // whole row of the band grid it lies in (a little beyond it): the same
+    // outline for the band painted whole or in part, and no line laid out
+    // across the whole view for every band.
+    std::optional<std::pair<double, double>> row;
+    if (!thin && world.type() <= QTransform::TxScale && world.m22() > 0) {
+        const QRectF shown = world.mapRect(exposed);
+        const double band = IdeaMapBoardImage::kBandHeight;
+        if (shown.height() <= band + 1) {
+            const double top = std::floor((shown.top() + shown.bottom()) / 2 / band) * band - kRowMargin;
+            const double bottom = top + band + 2 * kRowMargin;
+            row.emplace((top - world.dy()) / world.m22(), (bottom - world.dy()) / world.m22());
+        }
+    }
     if (!thin) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.line);
@@ -310,7 +328,7 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     for (int index : framed ? scene.segmentsIn(m_frameItems.segments, exposed) : scene.segmentsIn(exposed)) {
         const IdeaMapSegment &segment = scene.segment(index);
         if (!thin) {
-            paintSegment(painter, segment);
+            paintSegment(painter, segment, row);
         } else {
             if (reaches(segment.start, segment.end))
                 lines.emplace_back(segment.start, segment.end);
@@ -517,23 +535,49 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
     painter.restore();
 }
 
-void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment)
+void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment,
+                                  const std::optional<std::pair<double, double>> &row)
 {
     // Filled as outlines, in the painter's brush: the raster engine cuts a
     // stroked line at the edge of the clip before it works out the pixels'
     // cover, so a line repainted in parts (a card drawn sharp, the bare
     // border of a move) landed a shade apart from the same line painted
     // whole. A filled outline is cut pixel by pixel, after.
-    const auto stroke = [&painter](const QPointF &from, const QPointF &to) {
+    const auto stroke = [&painter, &row](const QPointF &from, const QPointF &to) {
         const double length = QLineF(from, to).length();
         if (length <= 0)
             return;
         // Square ends, as the stroke drew them.
         const QPointF along = (to - from) * (kLineWidth / 2 / length);
         const QPointF across(-along.y(), along.x());
-        const std::array<QPointF, 4> corners{from - along + across, to + along + across, to + along - across,
-                                             from - along - across};
-        painter.drawPolygon(corners.data(), int(corners.size()));
+        std::array<QPointF, 8> corners{from - along + across, to + along + across, to + along - across,
+                                       from - along - across};
+        int count = 4;
+        if (row) {
+            // Cut to the row, one side and then the other.
+            const auto cut = [&corners, &count](double edge, bool below) {
+                const auto inside = [edge, below](const QPointF &p) { return below ? p.y() >= edge : p.y() <= edge; };
+                std::array<QPointF, 8> kept;
+                int keptCount = 0;
+                for (int i = 0; i < count; ++i) {
+                    const QPointF &a = corners[size_t(i)];
+                    const QPointF &b = corners[size_t((i + 1) % count)];
+                    if (inside(a))
+                        kept[size_t(keptCount++)] = a;
+                    if (inside(a) != inside(b)) {
+                        const double t = (edge - a.y()) / (b.y() - a.y());
+                        kept[size_t(keptCount++)] = QPointF(a.x() + t * (b.x() - a.x()), edge);
+                    }
+                }
+                corners = kept;
+                count = keptCount;
+            };
+            cut(row->first, true);
+            cut(row->second, false);
+            if (count < 3)
+                return;
+        }
+        painter.drawPolygon(corners.data(), count);
     };
     stroke(segment.start, segment.end);
     if (segment.head) {
