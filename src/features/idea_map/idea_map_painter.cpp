@@ -60,9 +60,11 @@ using namespace idea_map_layout;
 
 constexpr double kGridOpacity = 0.32;
 constexpr double kLineWidth = 2;
-// How far beyond its row of the band grid a line's outline is kept, in
-// pixels of the view: more than the antialiased edge reaches.
-constexpr double kRowMargin = 4;
+// The width of the cells a band's lines are painted in, and how far beyond
+// its cell a line's outline is kept (more than the antialiased edge
+// reaches), in pixels of the view.
+constexpr double kCellWidth = 256;
+constexpr double kCellMargin = 4;
 constexpr double kLabelFontSize = 12;
 constexpr double kLabelMaxWidth = 180;
 constexpr double kLabelPaddingX = 5;
@@ -291,20 +293,6 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // covers every line drawn before it and none after.
     const bool thin = kLineWidth * scale <= 1;
     const QBrush brushBefore = painter.brush();
-    // A band of the view is painted with each line's outline cut to the
-    // whole row of the band grid it lies in (a little beyond it): the same
-    // outline for the band painted whole or in part, and no line laid out
-    // across the whole view for every band.
-    std::optional<std::pair<double, double>> row;
-    if (!thin && world.type() <= QTransform::TxScale && world.m22() > 0) {
-        const QRectF shown = world.mapRect(exposed);
-        const double band = IdeaMapBoardImage::kBandHeight;
-        if (shown.height() <= band + 1) {
-            const double top = std::floor((shown.top() + shown.bottom()) / 2 / band) * band - kRowMargin;
-            const double bottom = top + band + 2 * kRowMargin;
-            row.emplace((top - world.dy()) / world.m22(), (bottom - world.dy()) / world.m22());
-        }
-    }
     if (!thin) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(colors.line);
@@ -325,24 +313,58 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             painter.drawLines(lines.data(), int(lines.size()));
         lines.clear();
     };
-    for (int index : framed ? scene.segmentsIn(m_frameItems.segments, exposed) : scene.segmentsIn(exposed)) {
-        const IdeaMapSegment &segment = scene.segment(index);
-        if (!thin) {
-            paintSegment(painter, segment, row);
-        } else {
-            if (reaches(segment.start, segment.end))
-                lines.emplace_back(segment.start, segment.end);
-            if (segment.head) {
-                if (reaches(segment.end, segment.head->first))
-                    lines.emplace_back(segment.end, segment.head->first);
-                if (reaches(segment.end, segment.head->second))
-                    lines.emplace_back(segment.end, segment.head->second);
+    const auto paintSegments = [&](const QRectF &area, const std::optional<QRectF> &cut) {
+        for (int index : framed ? scene.segmentsIn(m_frameItems.segments, area) : scene.segmentsIn(area)) {
+            const IdeaMapSegment &segment = scene.segment(index);
+            if (!thin) {
+                paintSegment(painter, segment, cut);
+            } else {
+                if (reaches(segment.start, segment.end))
+                    lines.emplace_back(segment.start, segment.end);
+                if (segment.head) {
+                    if (reaches(segment.end, segment.head->first))
+                        lines.emplace_back(segment.end, segment.head->first);
+                    if (reaches(segment.end, segment.head->second))
+                        lines.emplace_back(segment.end, segment.head->second);
+                }
+            }
+            if (!segment.label.isEmpty()) {
+                drawLines();
+                paintLabel(painter, segment, area, colors, scale, toDevice, ratio);
             }
         }
-        if (!segment.label.isEmpty()) {
-            drawLines();
-            paintLabel(painter, segment, exposed, colors, scale, toDevice, ratio);
+    };
+    // A band of the view is painted in the cells of a fixed grid, each
+    // line's outline cut to the cell (a little beyond it): the same outline
+    // for a cell painted whole or in part, and no line laid out across the
+    // whole view for every band.
+    if (!thin && world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0) {
+        const QRectF shown = world.mapRect(exposed);
+        const double band = IdeaMapBoardImage::kBandHeight;
+        // Edges computed back from whole pixels land a hair off them.
+        constexpr double kHair = 1e-6;
+        const int firstRow = int(std::floor((shown.top() + kHair) / band));
+        const int lastRow = int(std::floor((shown.bottom() - kHair) / band));
+        const int firstColumn = int(std::floor((shown.left() + kHair) / kCellWidth));
+        const int lastColumn = int(std::floor((shown.right() - kHair) / kCellWidth));
+        const QTransform inverse = world.inverted();
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const QRectF cell(column * kCellWidth, row * band, kCellWidth, band);
+                const QRectF area = inverse.mapRect(cell) & exposed;
+                if (area.isEmpty())
+                    continue;
+                painter.save();
+                painter.resetTransform();
+                painter.setClipRect(cell, Qt::IntersectClip);
+                painter.setWorldTransform(world);
+                paintSegments(area,
+                              inverse.mapRect(cell.adjusted(-kCellMargin, -kCellMargin, kCellMargin, kCellMargin)));
+                painter.restore();
+            }
         }
+    } else {
+        paintSegments(exposed, std::nullopt);
     }
     drawLines();
     painter.setPen(QPen(colors.line, kLineWidth));
@@ -535,15 +557,14 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
     painter.restore();
 }
 
-void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment,
-                                  const std::optional<std::pair<double, double>> &row)
+void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment, const std::optional<QRectF> &cut)
 {
     // Filled as outlines, in the painter's brush: the raster engine cuts a
     // stroked line at the edge of the clip before it works out the pixels'
     // cover, so a line repainted in parts (a card drawn sharp, the bare
     // border of a move) landed a shade apart from the same line painted
     // whole. A filled outline is cut pixel by pixel, after.
-    const auto stroke = [&painter, &row](const QPointF &from, const QPointF &to) {
+    const auto stroke = [&painter, &cut](const QPointF &from, const QPointF &to) {
         const double length = QLineF(from, to).length();
         if (length <= 0)
             return;
@@ -553,10 +574,9 @@ void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segme
         std::array<QPointF, 8> corners{from - along + across, to + along + across, to + along - across,
                                        from - along - across};
         int count = 4;
-        if (row) {
-            // Cut to the row, one side and then the other.
-            const auto cut = [&corners, &count](double edge, bool below) {
-                const auto inside = [edge, below](const QPointF &p) { return below ? p.y() >= edge : p.y() <= edge; };
+        if (cut) {
+            // Cut to each side of the rectangle in turn.
+            const auto clip = [&corners, &count](auto inside, auto crossing) {
                 std::array<QPointF, 8> kept;
                 int keptCount = 0;
                 for (int i = 0; i < count; ++i) {
@@ -564,16 +584,27 @@ void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segme
                     const QPointF &b = corners[size_t((i + 1) % count)];
                     if (inside(a))
                         kept[size_t(keptCount++)] = a;
-                    if (inside(a) != inside(b)) {
-                        const double t = (edge - a.y()) / (b.y() - a.y());
-                        kept[size_t(keptCount++)] = QPointF(a.x() + t * (b.x() - a.x()), edge);
-                    }
+                    if (inside(a) != inside(b))
+                        kept[size_t(keptCount++)] = crossing(a, b);
                 }
                 corners = kept;
                 count = keptCount;
             };
-            cut(row->first, true);
-            cut(row->second, false);
+            const auto atX = [](double x) {
+                return [x](const QPointF &a, const QPointF &b) {
+                    return QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+                };
+            };
+            const auto atY = [](double y) {
+                return [y](const QPointF &a, const QPointF &b) {
+                    return QPointF(a.x() + (y - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), y);
+                };
+            };
+            const QRectF &r = *cut;
+            clip([&r](const QPointF &p) { return p.x() >= r.left(); }, atX(r.left()));
+            clip([&r](const QPointF &p) { return p.x() <= r.right(); }, atX(r.right()));
+            clip([&r](const QPointF &p) { return p.y() >= r.top(); }, atY(r.top()));
+            clip([&r](const QPointF &p) { return p.y() <= r.bottom(); }, atY(r.bottom()));
             if (count < 3)
                 return;
         }
