@@ -12,12 +12,10 @@
 #include <QDir>
 #include <QImage>
 #include <QProgressBar>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -113,30 +111,6 @@ QString difference(const QImage &shown, const QImage &fresh)
         .arg(where.height());
 }
 
-// Screens that do not follow a switch at once yet: each is expected to
-// differ in at least one of the changes, so that a mended one must leave the
-// list, and every screen outside it must follow.
-const QSet<QString> notFollowingYet{
-    QStringLiteral("idea_map_arrange_menu"),
-    QStringLiteral("idea_map_board_menu"),
-    QStringLiteral("idea_map_board_settings"),
-    QStringLiteral("idea_map_board_title_long"),
-    QStringLiteral("idea_map_canvas"),
-    QStringLiteral("idea_map_group_structure_dialog"),
-    QStringLiteral("idea_map_import_dialog"),
-    QStringLiteral("idea_map_inspector_chapter"),
-    QStringLiteral("idea_map_inspector_character"),
-    QStringLiteral("idea_map_inspector_note"),
-    QStringLiteral("idea_map_project_items_search"),
-    QStringLiteral("idea_map_reference_cards"),
-    QStringLiteral("idea_map_reference_dialog"),
-    QStringLiteral("idea_map_workspace"),
-    QStringLiteral("idea_map_workspace_group"),
-    QStringLiteral("idea_map_workspace_narrow"),
-    QStringLiteral("idea_map_workspace_nothing"),
-    QStringLiteral("idea_map_workspace_selection"),
-};
-
 // The screens in a few shards, so that ctest runs them side by side.
 constexpr int shardCount = 8;
 
@@ -153,14 +127,12 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
     const QString keep = qEnvironmentVariable("ZEMBRA_SWITCH_PICTURES");
     const QStringList only = qEnvironmentVariable("ZEMBRA_SWITCH_SCREENS").split(u',', Qt::SkipEmptyParts);
     QStringList differing;
-    QStringList mended;
     int compared = 0;
     for (std::size_t i = std::size_t(GetParam()); i < screens.size(); i += shardCount) {
         const ScreenRecipe &screen = screens[i];
         if (!only.isEmpty() && !only.contains(screen.name))
             continue;
         std::map<Look, QImage> fresh;
-        bool differs = false;
         for (const Change &change : changes) {
             QString failure;
             QImage switched;
@@ -182,7 +154,6 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
             const QString found = difference(switched, fresh[change.to]);
             if (found.isEmpty())
                 continue;
-            differs = true;
             if (!keep.isEmpty() && QDir().mkpath(keep)) {
                 const QString base = QDir(keep).filePath(screen.name + u'-' + change.from.name() + u'-' +
                                                          change.to.name());
@@ -190,22 +161,12 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
                 fresh[change.to].save(base + QStringLiteral("-fresh.png"));
             }
             const QString step = change.from.name() + QStringLiteral(" to ") + change.to.name();
-            if (notFollowingYet.contains(screen.name)) {
-                if (!keep.isEmpty())
-                    std::printf("still differs: %s, %s: %s\n", qPrintable(screen.name), qPrintable(step),
-                                qPrintable(found));
-                continue;
-            }
             differing << QStringLiteral("%1, %2: %3").arg(screen.name, step, found);
         }
-        if (notFollowingYet.contains(screen.name) && !differs)
-            mended << screen.name;
     }
     EXPECT_TRUE(compared > 0 || !only.isEmpty());
     EXPECT_TRUE(differing.isEmpty()) << "Screens that keep the old theme or language after a switch:\n"
                                      << differing.join(u'\n').toStdString();
-    EXPECT_TRUE(mended.isEmpty()) << "Screens that follow a switch now, to take off the list: "
-                                  << mended.join(QStringLiteral(", ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, LiveSwitchTest, ::testing::Range(0, shardCount));

@@ -131,7 +131,9 @@ QWidget *withOpenList(IdeaMapWorkspace *workspace, QWidget *list, int left)
     list->setParent(page, Qt::Widget);
     list->setAttribute(Qt::WA_DontShowOnScreen, false);
     list->move(left, IdeaMapToolbar::kHeight);
-    list->resize(list->sizeHint().expandedTo(QSize(260, 0)));
+    // As large as it opens: an open menu takes its own size again at every
+    // change of its style or entries.
+    list->resize(list->sizeHint());
     list->show();
     list->raise();
     return page;
@@ -200,7 +202,7 @@ QWidget *buildNarrowWithOverflow(const ScreenContext &context)
     // Filled once the row is laid out at its width, as opening it does.
     QTimer::singleShot(0, more, [more] {
         emit more->aboutToShow();
-        more->resize(more->sizeHint().expandedTo(QSize(260, 0)));
+        more->resize(more->sizeHint());
     });
     return page;
 }

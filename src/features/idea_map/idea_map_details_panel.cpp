@@ -4,7 +4,6 @@
 #include "features/idea_map/idea_map_card_rules.h"
 #include "features/idea_map/idea_map_painter.h"
 #include "features/idea_map/idea_map_workspace_controller.h"
-#include "l10n/plural.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -287,8 +286,8 @@ QWidget *IdeaMapInspector::buildSelection()
     column->setSpacing(kSectionGap);
     column->addWidget(heading(QStringLiteral("Selection"), true));
     const auto &selected = board.selection().selectedCardIds;
-    auto *count = new LocalizedText(UiText::verbatim(countedText(
-        qint64(selected.size()), QStringLiteral("{count} card selected"), QStringLiteral("{count} cards selected"))));
+    auto *count = new LocalizedText(UiText::counted(qint64(selected.size()), QStringLiteral("{count} card selected"),
+                                                    QStringLiteral("{count} cards selected")));
     count->setObjectName(QStringLiteral("ideaMapSelectionCount"));
     column->addWidget(count);
     const bool note = board.document().anyNoteCard(selected);
@@ -478,8 +477,8 @@ QWidget *IdeaMapInspector::buildGroup(const IdeaMapGroup &group)
 
     titleRow(column, QStringLiteral("dashboard_customize"), group.title, 1);
     const std::vector<qint64> members = idea_map_rules::cardsInGroup(group, board.document().cards());
-    auto *count = new LocalizedText(UiText::verbatim(countedText(
-        qint64(members.size()), QStringLiteral("{count} card in group"), QStringLiteral("{count} cards in group"))));
+    auto *count = new LocalizedText(UiText::counted(qint64(members.size()), QStringLiteral("{count} card in group"),
+                                                    QStringLiteral("{count} cards in group")));
     count->setObjectName(QStringLiteral("ideaMapGroupCount"));
     column->addWidget(count);
     const bool note = board.document().anyNoteCard(members);

@@ -3,7 +3,7 @@
 #include "features/idea_map/idea_map_dialog_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
-#include "l10n/plural.h"
+#include "l10n/localized_text.h"
 #include "theme/app_theme.h"
 
 #include <QBoxLayout>
@@ -15,9 +15,9 @@ namespace zembra {
 
 namespace {
 
-QLabel *line(const QString &text, const char *objectName)
+QLabel *line(const UiText &text, const char *objectName)
 {
-    auto *label = new QLabel(text);
+    auto *label = new LocalizedText(text);
     label->setObjectName(QString::fromLatin1(objectName));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
@@ -31,27 +31,28 @@ IdeaMapImportDialog::IdeaMapImportDialog(const IdeaMapImportAnalysis &analysis, 
 {
     QBoxLayout *layout = idea_map_dialog::frame(*this, "ideaMapImportDialog", UiText(uiKey("Import idea map")));
     setFixedWidth(kWidth);
-    QLabel *title = line(analysis.title, "ideaMapImportTitle");
+    QLabel *title = line(UiText::verbatim(analysis.title), "ideaMapImportTitle");
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
     const QString comma = QStringLiteral(", ");
-    layout->addWidget(line(countedText(analysis.cards, QStringLiteral("{count} card"), QStringLiteral("{count} cards"))
+    layout->addWidget(line(UiText::counted(analysis.cards, QStringLiteral("{count} card"), QStringLiteral("{count} cards"))
                                + comma
-                               + countedText(analysis.groups, QStringLiteral("{count} group"), QStringLiteral("{count} groups"))
+                               + UiText::counted(analysis.groups, QStringLiteral("{count} group"),
+                                                 QStringLiteral("{count} groups"))
                                + comma
-                               + countedText(analysis.connections, QStringLiteral("{count} connection"),
-                                             QStringLiteral("{count} connections")),
+                               + UiText::counted(analysis.connections, QStringLiteral("{count} connection"),
+                                                 QStringLiteral("{count} connections")),
                            "ideaMapImportCounts"));
-    layout->addWidget(line(countedText(analysis.images, QStringLiteral("{count} image"), QStringLiteral("{count} images"))
-                               + countedText(analysis.resolved, QStringLiteral(", {count} reference resolved"),
-                                             QStringLiteral(", {count} references resolved")),
+    layout->addWidget(line(UiText::counted(analysis.images, QStringLiteral("{count} image"), QStringLiteral("{count} images"))
+                               + UiText::counted(analysis.resolved, QStringLiteral(", {count} reference resolved"),
+                                                 QStringLiteral(", {count} references resolved")),
                            "ideaMapImportReferences"));
     if (analysis.unresolved >= 1) {
-        QLabel *unresolved = line(countedText(analysis.unresolved,
-                                              QStringLiteral("{count} unresolved reference will become a note"),
-                                              QStringLiteral("{count} unresolved references will become notes")),
+        QLabel *unresolved = line(UiText::counted(analysis.unresolved,
+                                                  QStringLiteral("{count} unresolved reference will become a note"),
+                                                  QStringLiteral("{count} unresolved references will become notes")),
                                   "ideaMapImportUnresolved");
         setThemeForeground(unresolved, ColorRole::error);
         layout->addWidget(unresolved);

@@ -92,9 +92,7 @@ public:
         if (onMap) {
             auto *check = new QLabel;
             check->setObjectName(QStringLiteral("ideaMapProjectItemCheck"));
-            check->setPixmap(app_icons::pixmap(u"check_circle", kTypeIconSize,
-                                               ThemeScope::instance().theme().color(ColorRole::primary),
-                                               devicePixelRatioF()));
+            setThemeIcon(check, QStringLiteral("check_circle"), kTypeIconSize, ColorRole::primary);
             row->addWidget(check);
         } else {
             auto *button = new IconButton(QStringLiteral("add_circle_outline"), QStringLiteral("Add to map"),
@@ -205,8 +203,11 @@ IdeaMapProjectItemsPanel::IdeaMapProjectItemsPanel(Actions actions, QWidget *par
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("ideaMapProjectItemsSearch"));
     m_search->setPlaceholderText(uiText(QStringLiteral("Search project items")));
-    m_search->addAction(app_icons::icon(u"search", ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)),
-                        QLineEdit::LeadingPosition);
+    QAction *searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(searchIcon, [searchIcon] {
+        searchIcon->setIcon(
+            app_icons::icon(u"search", ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant)));
+    });
     searchRow->addWidget(m_search, 1);
     m_clear = new IconButton(QStringLiteral("close"), QStringLiteral("Clear search"), [this] { m_search->clear(); });
     m_clear->setObjectName(QStringLiteral("ideaMapProjectItemsClear"));

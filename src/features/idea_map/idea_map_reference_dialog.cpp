@@ -113,11 +113,17 @@ IdeaMapReferenceDialog::IdeaMapReferenceDialog(const std::vector<BookNode> &node
     tabs->setObjectName(QStringLiteral("ideaMapReferenceTabs"));
     tabs->setFixedSize(kSize);
     tabs->setIconSize(QSize(kTabIconSize, kTabIconSize));
-    const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
-    tabs->addTab(list(structureReferences(nodes, shown), "ideaMapReferenceStructure"),
-                 app_icons::icon(u"account_tree", iconColor), uiText(QStringLiteral("Structure")));
-    tabs->addTab(list(planningReferences(items, shown), "ideaMapReferencePlanning"),
-                 app_icons::icon(u"lightbulb", iconColor), uiText(QStringLiteral("Planning")));
+    tabs->addTab(list(structureReferences(nodes, shown), "ideaMapReferenceStructure"), QString());
+    tabs->addTab(list(planningReferences(items, shown), "ideaMapReferencePlanning"), QString());
+    followTheme(tabs, [tabs] {
+        const QColor iconColor = ThemeScope::instance().theme().color(ColorRole::onSurfaceVariant);
+        tabs->setTabIcon(0, app_icons::icon(u"account_tree", iconColor));
+        tabs->setTabIcon(1, app_icons::icon(u"lightbulb", iconColor));
+    });
+    followLanguage(tabs, [tabs] {
+        tabs->setTabText(0, uiText(QStringLiteral("Structure")));
+        tabs->setTabText(1, uiText(QStringLiteral("Planning")));
+    });
     layout->addWidget(tabs);
     QHBoxLayout *actions = idea_map_dialog::actionRow();
     auto *close = new LocalizedButton(UiText(uiKey("Close")), ButtonKind::text);

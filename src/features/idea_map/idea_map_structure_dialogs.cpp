@@ -5,8 +5,8 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_items.h"
+#include "l10n/localized_text.h"
 #include "l10n/number_text.h"
-#include "l10n/plural.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
@@ -23,10 +23,40 @@ namespace {
 constexpr int kParentChars = 60;
 constexpr int kIconSize = 18;
 
+// The English name of a node type, the key of its translation.
+const char *nodeTypeEnglish(BookNodeType type)
+{
+    switch (type) {
+    case BookNodeType::book:
+        return uiKey("Book");
+    case BookNodeType::folder:
+        return uiKey("Folder");
+    case BookNodeType::part:
+        return uiKey("Part");
+    case BookNodeType::introduction:
+        return uiKey("Introduction");
+    case BookNodeType::authorNote:
+        return uiKey("Author note");
+    case BookNodeType::section:
+        return uiKey("Section");
+    case BookNodeType::chapter:
+        return uiKey("Chapter");
+    case BookNodeType::subchapter:
+        return uiKey("Subchapter");
+    case BookNodeType::scene:
+        return uiKey("Scene");
+    case BookNodeType::note:
+        return uiKey("Note");
+    case BookNodeType::appendix:
+        return uiKey("Appendix");
+    }
+    return "";
+}
+
 void addTypes(QComboBox *box, std::initializer_list<BookNodeType> types, BookNodeType first)
 {
     for (BookNodeType type : types) {
-        box->addItem(ideaMapNodeTypeLabel(type), int(type));
+        addLocalizedItem(box, QString::fromUtf8(nodeTypeEnglish(type)), int(type));
         if (type == first)
             box->setCurrentIndex(box->count() - 1);
     }
@@ -53,9 +83,9 @@ std::optional<qint64> parentOf(const QComboBox *box)
     return data.isValid() ? std::optional(data.toLongLong()) : std::nullopt;
 }
 
-QLabel *countLine(const QString &text)
+QLabel *countLine(const UiText &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = new LocalizedText(text);
     label->setObjectName(QStringLiteral("ideaMapStructureCount"));
     label->setWordWrap(true);
     applyTextStyle(label, AppTextStyle::bodyMedium);
@@ -75,31 +105,7 @@ LocalizedButton *createAction(QDialog &dialog)
 
 QString ideaMapNodeTypeLabel(BookNodeType type)
 {
-    switch (type) {
-    case BookNodeType::book:
-        return uiText(QStringLiteral("Book"));
-    case BookNodeType::folder:
-        return uiText(QStringLiteral("Folder"));
-    case BookNodeType::part:
-        return uiText(QStringLiteral("Part"));
-    case BookNodeType::introduction:
-        return uiText(QStringLiteral("Introduction"));
-    case BookNodeType::authorNote:
-        return uiText(QStringLiteral("Author note"));
-    case BookNodeType::section:
-        return uiText(QStringLiteral("Section"));
-    case BookNodeType::chapter:
-        return uiText(QStringLiteral("Chapter"));
-    case BookNodeType::subchapter:
-        return uiText(QStringLiteral("Subchapter"));
-    case BookNodeType::scene:
-        return uiText(QStringLiteral("Scene"));
-    case BookNodeType::note:
-        return uiText(QStringLiteral("Note"));
-    case BookNodeType::appendix:
-        return uiText(QStringLiteral("Appendix"));
-    }
-    return {};
+    return uiText(QString::fromUtf8(nodeTypeEnglish(type)));
 }
 
 IdeaMapStructureBranchDialog::IdeaMapStructureBranchDialog(const std::vector<BookNode> &nodes, QWidget *parent)
@@ -135,8 +141,8 @@ IdeaMapStructureConversionDialog::IdeaMapStructureConversionDialog(qsizetype cou
     QBoxLayout *layout =
         idea_map_dialog::frame(*this, "ideaMapStructureConversionDialog", UiText(uiKey("Create structure items")));
     setFixedWidth(kWidth);
-    layout->addWidget(countLine(uiTemplate(QStringLiteral("Selected notes will become structure items: {count}"),
-                                           {{QStringLiteral("count"), formatGroupedInteger(qint64(count))}})));
+    layout->addWidget(countLine(UiText::withValues(QStringLiteral("Selected notes will become structure items: {count}"),
+                                                   {{QStringLiteral("count"), formatGroupedInteger(qint64(count))}})));
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("ideaMapStructureType"));
     addTypes(m_type,
@@ -164,8 +170,8 @@ IdeaMapGroupStructureDialog::IdeaMapGroupStructureDialog(qsizetype count, const 
     QBoxLayout *layout =
         idea_map_dialog::frame(*this, "ideaMapGroupStructureDialog", UiText(uiKey("Create structure from group")));
     setFixedWidth(kWidth);
-    layout->addWidget(countLine(countedText(count, QStringLiteral("{count} note will be created in visual order"),
-                                            QStringLiteral("{count} notes will be created in visual order"))));
+    layout->addWidget(countLine(UiText::counted(count, QStringLiteral("{count} note will be created in visual order"),
+                                                QStringLiteral("{count} notes will be created in visual order"))));
     m_title = new QLineEdit(groupTitle);
     m_title->setObjectName(QStringLiteral("ideaMapGroupStructureTitle"));
     layout->addWidget(idea_map_dialog::labelled(uiKey("Title"), m_title));

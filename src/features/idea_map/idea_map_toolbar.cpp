@@ -198,7 +198,9 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     m_search->setObjectName(QStringLiteral("ideaMapSearch"));
     m_search->setFixedWidth(kSearchWidth);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(app_icons::icon(u"search", iconColor()), QLineEdit::LeadingPosition);
+    QAction *searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    followTheme(searchIcon, [searchIcon] { searchIcon->setIcon(app_icons::icon(u"search", iconColor())); });
+    followLanguage(m_search, [field = m_search]() { field->setPlaceholderText(uiText(QStringLiteral("Search map"))); });
     connect(m_search, &QLineEdit::textChanged, this,
             [&board](const QString &text) { board.document().setSearchQuery(ecma::trim(text)); });
     row->addWidget(m_search);
@@ -260,6 +262,16 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
         m_overflowOrder.append(button(QString::fromLatin1(name)));
 
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &IdeaMapToolbar::retranslate);
+    // The default board's star and the open overflow menu's icons are
+    // drawn in the theme's colours.
+    connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this] {
+        const QIcon star = app_icons::icon(u"star", ThemeScope::instance().theme().color(ColorRole::primary));
+        for (int i = 0; i < m_boards->count(); ++i) {
+            if (!m_boards->itemIcon(i).isNull())
+                m_boards->setItemIcon(i, star);
+        }
+        restyleOverflowMenu();
+    });
     retranslate();
     refresh();
 }
@@ -334,6 +346,7 @@ void IdeaMapToolbar::fillOverflowMenu()
         const QString text = uiText(hidden->englishTooltip());
         if (QMenu *menu = hidden->menu()) {
             QMenu *submenu = m_overflowMenu->addMenu(icon, text);
+            submenu->menuAction()->setData(hidden->objectName());
             submenu->setEnabled(hidden->isEnabled());
             connect(submenu, &QMenu::aboutToShow, this, [submenu, menu] {
                 // The button's own menu fills itself when it opens.
@@ -352,6 +365,18 @@ void IdeaMapToolbar::fillOverflowMenu()
     }
 }
 
+void IdeaMapToolbar::restyleOverflowMenu()
+{
+    // An open menu keeps its entries: only their icons and texts change.
+    for (QAction *action : m_overflowMenu->actions()) {
+        const IconButton *hidden = button(action->data().toString());
+        if (!hidden)
+            continue;
+        action->setIcon(app_icons::icon(hidden->iconName(), iconColor()));
+        action->setText(uiText(hidden->englishTooltip()));
+    }
+}
+
 void IdeaMapToolbar::retranslate()
 {
     for (QMenu *menu : {m_arrangeMenu, m_filterMenu, m_exportMenu}) {
@@ -360,8 +385,8 @@ void IdeaMapToolbar::retranslate()
                 action->setText(uiText(action->data().toString()));
         }
     }
-    followLanguage(m_search, [field = m_search]() { field->setPlaceholderText(uiText(QStringLiteral("Search map"))); });
     fillSettingsMenu();
+    restyleOverflowMenu();
 }
 
 QString IdeaMapToolbar::counterText() const

@@ -87,6 +87,7 @@ private:
     void layOutRow();
     void fillOverflowMenu();
     void fillBoardMenu();
+    void restyleOverflowMenu();
     void fillSettingsMenu();
     void fillFilterMenu();
     void retranslate();

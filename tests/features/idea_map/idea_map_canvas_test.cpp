@@ -496,6 +496,36 @@ TEST_F(IdeaMapCanvasTest, FocusingACardClearsTheSearchAndFilterInOneRebuildAndCe
 // A whole view is painted in bands on several threads at once: the same
 // pixels as one thread painting every band, frame after frame (the threads
 // share the painter's caches, which they only read).
+// A connection repainted in part (a card it points at drawn again, the
+// bare border of a move) shows exactly the pixels it showed painted whole,
+// wherever the edges of the part cut its line and its head.
+TEST_F(IdeaMapCanvasTest, AConnectionRepaintedInPartShowsWhatItShowedPaintedWhole)
+{
+    const qint64 from = note(QStringLiteral("Arrival"), 60, 60);
+    const qint64 to = note(QStringLiteral("Lighthouse"), 420, 170);
+    db->createIdeaMapConnection(boardId, from, to, QString(), true);
+    // At scale one and at a scale that puts the line between pixels; both
+    // draw lines wider than a pixel.
+    for (const double scale : {1.0, 0.95}) {
+        SCOPED_TRACE(scale);
+        show(scale, QPointF(10, 10));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                canvas->grab();
+                return !canvas->painter().hasUnsharpCards();
+            },
+            30000));
+        canvas->updateCanvasRect(QRectF(QPointF(0, 0), board->document().canvasSize()));
+        const QImage whole = canvas->grab().toImage();
+        for (const QRectF &part : {QRectF(350, 100, 200, 200), QRectF(300, 170, 80, 20), QRectF(405, 180, 30, 40),
+                                   QRectF(333.5, 150.25, 61.5, 70.5)}) {
+            canvas->updateCanvasRect(part);
+            EXPECT_TRUE(canvas->grab().toImage() == whole)
+                << "after a repaint of " << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
 TEST_F(IdeaMapCanvasTest, AFullRepaintIsTheSameWhetherOneThreadOrSeveralPaintItsBands)
 {
     std::vector<qint64> cards;
