@@ -3,6 +3,7 @@
 // so no later test of the program sees the change.
 #pragma once
 
+#include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
 namespace zembra::test {
@@ -21,6 +22,16 @@ public:
 
 private:
     AppTheme _before;
+};
+
+// The same, and the interface language back in English when it goes.
+class ThemeAndLanguageForTest : public ThemeForTest
+{
+public:
+    using ThemeForTest::ThemeForTest;
+    ~ThemeAndLanguageForTest() { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
+    ThemeAndLanguageForTest(const ThemeAndLanguageForTest &) = delete;
+    ThemeAndLanguageForTest &operator=(const ThemeAndLanguageForTest &) = delete;
 };
 
 } // namespace zembra::test

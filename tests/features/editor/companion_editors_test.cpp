@@ -11,9 +11,9 @@
 #include "session/workspace_save_handle.h"
 #include "theme/app_theme.h"
 #include "ui_kit/workspace_empty_state.h"
+#include "support/theme_for_test.h"
 
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -212,9 +212,7 @@ TEST_F(CompanionEditorsTest, ContinuousEditorStaysOpenWhenASaveFails)
 
 TEST_F(CompanionEditorsTest, ContinuousEditorKeepsTheTextCaretAndUndoOfASectionAcrossATheme)
 {
-    const AppTheme before = ThemeScope::instance().theme();
-    const auto restore = qScopeGuard([before] { ThemeScope::instance().setTheme(before); });
-    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    test::ThemeForTest theme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
     const qint64 part = addNode(*db, QStringLiteral("Part"), BookNodeType::part, std::nullopt, QStringLiteral("Intro"));
     addNode(*db, QStringLiteral("Chapter"), BookNodeType::chapter, part, QStringLiteral("Start"));
     ContinuousEditorScreen screen(continuous(part));

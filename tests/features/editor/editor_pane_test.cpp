@@ -27,9 +27,9 @@
 #include <QMenu>
 #include <QTextEdit>
 #include "features/editor/visual/manuscript_visual_editor.h"
+#include "support/theme_for_test.h"
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -394,12 +394,7 @@ TEST(EditorPane, ARedrawWithTheSameInputsRestylesNothingAndANewThemeRestylesTheB
 
 TEST(EditorPane, ASwitchOfThemeOrLanguageRedrawsTheBarsAndLeavesTheTextCaretAndUndo)
 {
-    const AppTheme before = ThemeScope::instance().theme();
-    const auto restore = qScopeGuard([before] {
-        ThemeScope::instance().setTheme(before);
-        LocalizationScope::instance().setLocalizations(AppLocalizations());
-    });
-    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    test::ThemeAndLanguageForTest look(AppTheme::build(AppThemePalette::graphite, Brightness::light));
     EditorTextModel title;
     EditorTextModel body;
     title.setText(QStringLiteral("Chapter"));
@@ -440,11 +435,7 @@ TEST(EditorPane, ASwitchOfThemeOrLanguageRedrawsTheBarsAndLeavesTheTextCaretAndU
 
 TEST(EditorInspector, ASwitchOfThemeOrLanguageKeepsTheListWhereItWasScrolled)
 {
-    const AppTheme before = ThemeScope::instance().theme();
-    const auto restore = qScopeGuard([before] {
-        ThemeScope::instance().setTheme(before);
-        LocalizationScope::instance().setLocalizations(AppLocalizations());
-    });
+    test::ThemeAndLanguageForTest look;
     EditorInspectorInputs in;
     for (qint64 id = 40; id >= 1; --id)
         in.versions.push_back(version(id));

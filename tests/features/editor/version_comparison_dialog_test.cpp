@@ -4,10 +4,10 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "theme/app_theme.h"
+#include "support/theme_for_test.h"
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -212,12 +212,7 @@ QStringList drawnRuns(const VersionDiffTextPanel &panel)
 
 TEST(VersionComparisonDialog, ASwitchOfThemeOrLanguageRedrawsTheComparisonInPlace)
 {
-    const AppTheme before = ThemeScope::instance().theme();
-    const auto restore = qScopeGuard([before] {
-        ThemeScope::instance().setTheme(before);
-        LocalizationScope::instance().setLocalizations(AppLocalizations());
-    });
-    ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    test::ThemeAndLanguageForTest look(AppTheme::build(AppThemePalette::graphite, Brightness::light));
     const std::vector<NodeVersion> versions = {
         version(2, QStringLiteral("Draft 2"), QStringLiteral("one two three four")),
         version(1, QStringLiteral("Draft 1"), QStringLiteral("one three five")),
