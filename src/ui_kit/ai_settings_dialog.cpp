@@ -343,7 +343,7 @@ QCoro::Task<> AiSettingsDialog::runTest(AiSettings settings)
     } catch (const OpenAiException &failure) {
         message = UiText::verbatim(failure.message());
     } catch (...) {
-        message = UiText::verbatim(QStringLiteral("Connection failed: ") + currentErrorText());
+        message = UiText("Connection failed: ") + currentErrorText();
     }
     service.close();
     if (!alive)

@@ -9,9 +9,11 @@
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -122,6 +124,11 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
 {
     const std::vector<ScreenRecipe> &screens = registeredScreens();
     ASSERT_GT(screens.size(), 150u);
+    // A blinking caret is on or off with the clock, whatever the theme or
+    // language: carets are held steady while the screens are pictured.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     // Set to a folder, the pictures of every screen that differs are kept
     // there for looking at; a list of names (a,b) checks only those screens.
     const QString keep = qEnvironmentVariable("ZEMBRA_SWITCH_PICTURES");

@@ -233,7 +233,7 @@ void FindReplaceDialog::find()
     } catch (const std::exception &e) {
         _matches.clear();
         _ticked.clear();
-        _message = UiText::verbatim(QStringLiteral("Search failed: ") + QString::fromUtf8(e.what()));
+        _message = UiText("Search failed: ") + QString::fromUtf8(e.what());
     }
     _busy = false;
     redrawRows();
@@ -246,7 +246,7 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
     if (query.isEmpty() || _ticked.isEmpty() || _busy)
         co_return;
     if (query == replacement) {
-        _message = UiText::verbatim(QStringLiteral("Find and replacement text are identical"));
+        _message = UiText("Find and replacement text are identical");
         redrawState();
         co_return;
     }
@@ -292,7 +292,7 @@ QCoro::Task<> FindReplaceDialog::replaceSelected()
     } catch (const std::exception &e) {
         // The store rolled the whole replace back: the book is as it was.
         _busy = false;
-        _message = UiText::verbatim(QStringLiteral("Replace failed: ") + QString::fromUtf8(e.what()));
+        _message = UiText("Replace failed: ") + QString::fromUtf8(e.what());
     }
     redrawState();
 }

@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zembra {
@@ -172,9 +173,18 @@ PublishingPackageWorkspace::PublishingPackageWorkspace(PublishingPackageWorkspac
     }
     if (_inputs.saves) {
         QPointer<PublishingPackageWorkspace> self(this);
+        // A flush may run while the window is being taken down, when no
+        // widget may be made or deleted: it writes the package and leaves the
+        // screen to catch up on a later turn, if it is still there.
         _inputs.saves->add(this, [self]() {
-            if (self && !self->saveIfNeeded())
+            if (!self || !self->_dirty)
+                return;
+            if (!self->write(false))
                 throw StateError(QStringLiteral("The publishing package could not be saved."));
+            QTimer::singleShot(0, self, [self]() {
+                if (self)
+                    self->redraw();
+            });
         });
     }
     load();
@@ -532,10 +542,16 @@ bool PublishingPackageWorkspace::saveIfNeeded()
 
 bool PublishingPackageWorkspace::save()
 {
+    return write(true);
+}
+
+bool PublishingPackageWorkspace::write(bool shown)
+{
     if (_saving)
         return false;
     _saving = true;
-    redraw();
+    if (shown)
+        redraw();
     try {
         const auto publishing = projectRepository<ProjectPublishingRepository>(_inputs.database);
         if (!publishing)
@@ -543,16 +559,20 @@ bool PublishingPackageWorkspace::save()
         publishing->updatePublishingPackage(_package);
         _saving = false;
         _dirty = false;
-        redraw();
-        if (_inputs.showMessage)
-            _inputs.showMessage(uiText(QStringLiteral("Publishing package saved")));
+        if (shown) {
+            redraw();
+            if (_inputs.showMessage)
+                _inputs.showMessage(uiText(QStringLiteral("Publishing package saved")));
+        }
         return true;
     } catch (...) {
         const QString error = currentErrorText();
         _saving = false;
-        redraw();
-        if (_inputs.showMessage)
-            _inputs.showMessage((UiText("Could not save publishing package: ") + error).translated());
+        if (shown) {
+            redraw();
+            if (_inputs.showMessage)
+                _inputs.showMessage((UiText("Could not save publishing package: ") + error).translated());
+        }
         return false;
     }
 }

@@ -73,6 +73,9 @@ public:
     QTabBar *tabBar() const { return _tabs; }
 
 private:
+    // Writes the package; `shown` redraws the screen around it and tells the
+    // outcome.
+    bool write(bool shown);
     void retranslate();
     // A text that stays as built; it is set again when the language changes.
     void fixedText(QLabel *label, const char *english);

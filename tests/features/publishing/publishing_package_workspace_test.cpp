@@ -14,9 +14,12 @@
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
+
+#include <algorithm>
 
 namespace zembra::test {
 namespace {
@@ -144,10 +147,20 @@ TEST_F(PublishingPackageWorkspaceTest, TypedTextIsSavedThroughTheWindowsRegistry
     QTest::keyClicks(pitch, QStringLiteral("She finds the keeper alive."));
     ASSERT_TRUE(screen->dirty());
 
+    // The flush runs as the window is taken down, when no widget may be made
+    // or deleted: it writes and leaves every widget of the screen as it is,
+    // which then catches up on a later turn.
+    QList<QPointer<QWidget>> before;
+    for (QWidget *widget : screen->findChildren<QWidget *>())
+        before << widget;
+    const QStringList messagesBefore = messages;
     EXPECT_EQ(saves.flushAll(), 0);
     EXPECT_FALSE(screen->dirty());
     EXPECT_EQ(files.open(QStringLiteral("Book"))->getPublishingPackage().pitch,
               QStringLiteral("She finds the keeper alive."));
+    EXPECT_EQ(screen->findChildren<QWidget *>().size(), before.size());
+    EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](const QPointer<QWidget> &w) { return !w.isNull(); }));
+    EXPECT_EQ(messages, messagesBefore);
     // A package that cannot be written is counted as a failed save.
     QTest::keyClicks(pitch, QStringLiteral(" Again."));
     sql::execute(db->database(), "DROP TABLE publishing_package");
