@@ -143,7 +143,9 @@ QWidget *buildFilterPicker(const ScreenContext &context)
 std::shared_ptr<ProjectDatabase> sampleGoalsProject(const QString &folder, bool russian)
 {
     auto db = std::make_shared<ProjectDatabase>(QDir(folder).filePath(QStringLiteral("goals.zembra")));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // On the hour: the sessions' times show minutes, which would otherwise
+    // differ between two pictures of the screen taken a minute apart.
+    const qint64 now = QDateTime(QDate::currentDate(), QTime(QTime::currentTime().hour(), 0)).toMSecsSinceEpoch();
     auto clock = std::make_shared<qint64>(now);
     db->setClock([clock]() { return *clock; });
     db->initializeProject(russian ? QStringLiteral("Маяк") : QStringLiteral("The Lighthouse"),
