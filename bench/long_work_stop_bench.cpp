@@ -42,6 +42,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 using namespace zembra;
 
 namespace {
@@ -83,7 +85,12 @@ const QString &docxFile()
     return path;
 }
 
-void BM_ImportDocxBranch(benchmark::State &state)
+// Imports the long book's DOCX once per iteration, in a library of its own,
+// and reports the longest turn of the interface thread and the time taken.
+// `import` sets the import up around the services and calls `timed` with
+// what starts it; it answers whether the import went in.
+template <typename Import>
+void measureImport(benchmark::State &state, const char *failure, Import import)
 {
     const QString docx = docxFile();
     qint64 longest = 0;
@@ -94,32 +101,43 @@ void BM_ImportDocxBranch(benchmark::State &state)
         WorkspaceServices::Options options;
         options.libraryFolder = dir.filePath(QStringLiteral("library"));
         WorkspaceServices services(options);
-        const QString bookPath = dir.filePath(QStringLiteral("book.zembra"));
-        auto db = std::make_shared<ProjectDatabase>(bookPath);
-        db->initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
-        services.projectSession().open(db, bookPath);
-        test::ScriptedStructurePrompts prompts;
-        prompts.placement = StructureImportPlacement::root;
-        test::FakeFilePanels panels;
-        panels.openAnswers = {docx};
-        QuietStructureWindow window;
-        StructureController controller(
-            {services.projectSession(), services.structureCommands(), services.editorController(),
-             services.backgroundJobs()},
-            {&prompts, nullptr, &panels}, window);
-        test::StallWatch watch;
-        QElapsedTimer timer;
-        timer.start();
-        test::awaitTask(controller.importManuscriptSubtree(), 600000);
-        seconds = std::max(seconds, double(timer.nsecsElapsed()) / 1e9);
-        longest = std::max(longest, watch.longestGapMs());
-        imported = imported && window.last.startsWith(QStringLiteral("Imported "));
+        const auto timed = [&](const std::function<QCoro::Task<>()> &start) {
+            test::StallWatch watch;
+            QElapsedTimer timer;
+            timer.start();
+            test::awaitTask(start(), 600000);
+            seconds = std::max(seconds, double(timer.nsecsElapsed()) / 1e9);
+            longest = std::max(longest, watch.longestGapMs());
+        };
+        imported = import(dir, services, docx, timed) && imported;
     }
     if (!imported)
-        state.SkipWithError("the branch was not imported");
+        state.SkipWithError(failure);
     state.counters["longest_turn_ms"] = double(longest);
     state.counters["total_s"] = seconds;
     state.counters["docx_MB"] = double(QFileInfo(docx).size()) / (1024 * 1024);
+}
+
+void BM_ImportDocxBranch(benchmark::State &state)
+{
+    measureImport(state, "the branch was not imported",
+                  [](QTemporaryDir &dir, WorkspaceServices &services, const QString &docx, const auto &timed) {
+                      const QString bookPath = dir.filePath(QStringLiteral("book.zembra"));
+                      auto db = std::make_shared<ProjectDatabase>(bookPath);
+                      db->initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
+                      services.projectSession().open(db, bookPath);
+                      test::ScriptedStructurePrompts prompts;
+                      prompts.placement = StructureImportPlacement::root;
+                      test::FakeFilePanels panels;
+                      panels.openAnswers = {docx};
+                      QuietStructureWindow window;
+                      StructureController controller(
+                          {services.projectSession(), services.structureCommands(), services.editorController(),
+                           services.backgroundJobs()},
+                          {&prompts, nullptr, &panels}, window);
+                      timed([&] { return controller.importManuscriptSubtree(); });
+                      return window.last.startsWith(QStringLiteral("Imported "));
+                  });
 }
 
 // The window around the project commands: nothing unsaved, the outcome kept.
@@ -188,37 +206,20 @@ public:
 
 void BM_ImportDocxNewProject(benchmark::State &state)
 {
-    const QString docx = docxFile();
-    qint64 longest = 0;
-    double seconds = 0;
-    bool imported = true;
-    for (auto _ : state) {
-        QTemporaryDir dir;
-        WorkspaceServices::Options options;
-        options.libraryFolder = dir.filePath(QStringLiteral("library"));
-        WorkspaceServices services(options);
-        NewProjectDialogs dialogs;
-        test::FakeFilePanels panels;
-        panels.openAnswers = {docx};
-        panels.saveAnswers = {dir.filePath(QStringLiteral("imported"))};
-        QuietProjectWindow window;
-        WorkspaceProjectCommands commands({services.projectSession(), services.projectLibrary(),
-                                           services.navigationCommands(), services.editorController(),
-                                           services.backgroundJobs()},
-                                          {&dialogs, &panels}, window);
-        test::StallWatch watch;
-        QElapsedTimer timer;
-        timer.start();
-        test::awaitTask(commands.importManuscript(), 600000);
-        seconds = std::max(seconds, double(timer.nsecsElapsed()) / 1e9);
-        longest = std::max(longest, watch.longestGapMs());
-        imported = imported && window.completed && services.projectSession().hasProject();
-    }
-    if (!imported)
-        state.SkipWithError("the new project was not made");
-    state.counters["longest_turn_ms"] = double(longest);
-    state.counters["total_s"] = seconds;
-    state.counters["docx_MB"] = double(QFileInfo(docx).size()) / (1024 * 1024);
+    measureImport(state, "the new project was not made",
+                  [](QTemporaryDir &dir, WorkspaceServices &services, const QString &docx, const auto &timed) {
+                      NewProjectDialogs dialogs;
+                      test::FakeFilePanels panels;
+                      panels.openAnswers = {docx};
+                      panels.saveAnswers = {dir.filePath(QStringLiteral("imported"))};
+                      QuietProjectWindow window;
+                      WorkspaceProjectCommands commands({services.projectSession(), services.projectLibrary(),
+                                                         services.navigationCommands(), services.editorController(),
+                                                         services.backgroundJobs()},
+                                                        {&dialogs, &panels}, window);
+                      timed([&] { return commands.importManuscript(); });
+                      return window.completed && services.projectSession().hasProject();
+                  });
 }
 
 void BM_StopDuringExport(benchmark::State &state)
