@@ -11,6 +11,7 @@
 #include "app/app_entry.h"
 #include "data/library/database_location.h"
 #include "platform/file_panels.h"
+#include "support/dialog_close_button.h"
 #include "support/event_wait.h"
 
 #include <QAbstractButton>
@@ -88,32 +89,6 @@ QWidget *fieldOf(QDialog *dialog)
     return nullptr;
 }
 
-// The dialog's own close or cancel button: the rejecting button of a button
-// box, or a button that says Cancel or Close (in its text, its tool tip or
-// its name, as the ✕ of a full-window page does).
-QAbstractButton *closeButtonOf(QDialog *dialog)
-{
-    for (auto *box : dialog->findChildren<QDialogButtonBox *>()) {
-        for (QAbstractButton *button : box->buttons()) {
-            if (box->buttonRole(button) == QDialogButtonBox::RejectRole && button->isVisible() && button->isEnabled())
-                return button;
-        }
-    }
-    const QStringList words{QStringLiteral("cancel"), QStringLiteral("close")};
-    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
-        if (button->window() != dialog || !button->isVisible() || !button->isEnabled())
-            continue;
-        const QString text = button->text().remove(u'&').trimmed().toLower();
-        const QString tip = button->toolTip().trimmed().toLower();
-        const QString name = button->objectName().toLower();
-        for (const QString &word : words) {
-            if (text == word || tip == word || name.contains(word))
-                return button;
-        }
-    }
-    return nullptr;
-}
-
 // What happened to one dialog closed one way.
 struct Closing
 {
@@ -170,12 +145,14 @@ Closing closeWhileOpen(const std::function<void()> &open, Way way,
             if (focused)
                 QTest::keyClick(focused, Qt::Key_Escape);
             break;
-        case Way::button:
-            if (QAbstractButton *button = dialog ? closeButtonOf(dialog) : nullptr)
+        case Way::button: {
+            const auto usable = [](const QWidget *button) { return button->isVisible() && button->isEnabled(); };
+            if (QAbstractButton *button = dialog ? test::closeButtonOf(dialog, usable) : nullptr)
                 QTest::mouseClick(button, Qt::LeftButton);
             else
                 result.noButton = true;
             break;
+        }
         }
         result.closed = !forced && (!dialog || !dialog->isVisible());
     };

@@ -39,6 +39,7 @@
 #include "features/idea_map/idea_map_painter.h"
 #include "features/workspace/bundled_assets.h"
 #include "session/project_lifecycle_service.h"
+#include "support/dialog_close_button.h"
 #include "support/event_wait.h"
 
 #include <QAbstractButton>
@@ -788,7 +789,7 @@ private:
                     window->close();
                 return true;
             }
-            if (QAbstractButton *button = closeButtonOf(dialog); button && chance(50)) {
+            if (QAbstractButton *button = test::closeButtonOf(dialog, shown); button && chance(50)) {
                 record(QStringLiteral("close"), u"close with "_s + describe(button) + where);
                 click(button, middleOf(button));
                 return true;
@@ -800,30 +801,6 @@ private:
         }
         }
         return false;
-    }
-
-    // The dialog's own close or cancel button.
-    static QAbstractButton *closeButtonOf(QDialog *dialog)
-    {
-        for (auto *box : dialog->findChildren<QDialogButtonBox *>()) {
-            for (QAbstractButton *button : box->buttons()) {
-                if (box->buttonRole(button) == QDialogButtonBox::RejectRole && shown(button))
-                    return button;
-            }
-        }
-        const QStringList words{QStringLiteral("cancel"), QStringLiteral("close")};
-        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
-            if (button->window() != dialog || !shown(button))
-                continue;
-            const QString text = button->text().remove(u'&').trimmed().toLower();
-            const QString tip = button->toolTip().trimmed().toLower();
-            const QString name = button->objectName().toLower();
-            for (const QString &word : words) {
-                if (text == word || tip == word || name.contains(word))
-                    return button;
-            }
-        }
-        return nullptr;
     }
 
     void actInPopup(QWidget *popup)
