@@ -75,6 +75,15 @@ AiTaskProgressDialog::AiTaskProgressDialog(const QString &englishTitle, Work wor
     connect(_stop, &QPushButton::clicked, this, leave);
     connect(_close, &QPushButton::clicked, this, leave);
     connect(_retry, &QPushButton::clicked, this, &AiTaskProgressDialog::retry);
+    // While the request runs there is nothing to fill in and no action to
+    // take: the dialog itself holds the focus, so that Space or Enter from a
+    // user still typing does not stop the request (Escape and a click do).
+    // Once it failed, Enter retries.
+    _stop->setAutoDefault(false);
+    _close->setAutoDefault(false);
+    _retry->setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
 
     _running = true;
     redraw();
@@ -182,6 +191,7 @@ void AiTaskProgressDialog::redraw()
     _stop->setVisible(_running);
     _close->setVisible(!_running);
     _retry->setVisible(!_running);
+    _retry->setDefault(!_running);
 }
 
 } // namespace zembra

@@ -14,12 +14,16 @@ namespace zembra {
 enum class PromptActionKind { text, filled };
 
 // One answer button of a modal question: an English label (translated when
-// shown) and, for a filled button, an optional icon.
+// shown) and, for a filled button, an optional icon. A destructive action
+// deletes or discards what the user made: it never holds the focus when the
+// question opens, and where it is the filled main action the focus (and
+// Enter) goes to the first other answer, the Cancel, instead.
 struct PromptAction
 {
     UiText label;
     PromptActionKind kind = PromptActionKind::text;
     QString icon;
+    bool destructive = false;
 };
 
 // The modal questions of the workspace. The window shows real dialogs; tests

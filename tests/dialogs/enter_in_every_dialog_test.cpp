@@ -12,14 +12,24 @@
 #include "data/library/database_location.h"
 #include "data/records/records.h"
 #include "data/records/planning_records.h"
+#include "features/editor/editor_controller.h"
 #include "features/editor/planning_links_picker_dialog.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/idea_map/dialog_idea_map_prompts.h"
 #include "features/idea_map/idea_map_structure_dialogs.h"
 #include "features/media/media_prompts.h"
 #include "features/settings/dialog_settings_prompts.h"
+#include "features/structure/structure_tree_view.h"
 #include "features/workspace/text_question_dialog.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_window_state.h"
+#include "features/workspace/zembra_home.h"
+#include "session/command_registry.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
 #include "l10n/localized_button.h"
 #include "support/event_wait.h"
+#include "support/typed_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -27,6 +37,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -38,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -233,6 +245,49 @@ bool isMainAction(const QAbstractButton *button, const char *mainAction)
     return false;
 }
 
+// What a key pressed where a dialog first puts the focus may never press:
+// - a button that deletes or discards the user's work, known by its English
+//   caption (Discard, Don't save, Delete..., Remove..., Move to trash,
+//   Clear...) or its object name (one holding discard, delete, remove or
+//   trash, but not a Cancel such as "deleteCollectionCancel");
+// - Cancel (its caption, or an object name ending in "cancel"), which drops
+//   what the user filled in or started, unless the dialog's own main action
+//   deletes or discards: there Cancel is the safe answer.
+bool cancels(const QAbstractButton *button)
+{
+    const auto *localized = qobject_cast<const LocalizedButton *>(button);
+    const QString text = localized ? localized->englishText() : button->text();
+    return text.compare(QStringLiteral("Cancel"), Qt::CaseInsensitive) == 0
+           || button->objectName().endsWith(QStringLiteral("cancel"), Qt::CaseInsensitive);
+}
+
+bool dropsWork(const QAbstractButton *button)
+{
+    static const QRegularExpression caption(
+        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression name(QStringLiteral("discard|delete|remove|trash"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto *localized = qobject_cast<const LocalizedButton *>(button);
+    const QString text = localized ? localized->englishText() : button->text();
+    return !cancels(button) && (caption.match(text).hasMatch() || name.match(button->objectName()).hasMatch());
+}
+
+bool drops(const QAbstractButton *button, bool cancelKeeps)
+{
+    return dropsWork(button) || (!cancelKeeps && cancels(button));
+}
+
+// A dialog whose main action (its filled button) deletes or discards.
+bool mainActionDrops(const QDialog *dialog)
+{
+    for (const LocalizedButton *button : dialog->findChildren<LocalizedButton *>()) {
+        if (button->isVisible() && button->kind() == ButtonKind::filled && dropsWork(button))
+            return true;
+    }
+    return false;
+}
+
 void report(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
@@ -258,7 +313,7 @@ class EnterInEveryDialog : public test::RealWindowTest
 protected:
     void SetUp() override
     {
-        launchWindow();
+        launchWindow(booksToOpen());
         if (IsSkipped() || HasFatalFailure())
             return;
         // Whatever a main action opens (a question, a file panel, a menu) is
@@ -279,6 +334,9 @@ protected:
         watchdog.stop();
         RealWindowTest::TearDown();
     }
+
+    // The books the window opens on.
+    virtual QStringList booksToOpen() { return {}; }
 
     // Runs `open` (which shows the dialog modally and returns once it has
     // closed) and, while the dialog shows, presses Enter in its fields from
@@ -310,12 +368,16 @@ protected:
 
     // The dialog that shows over the window: the modal one, or else any
     // dialog window that shows.
-    static QDialog *shownDialog()
+    static QDialog *shownDialog(const char *objectName = nullptr)
     {
-        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()); modal && modal->isVisible())
+        const auto wanted = [objectName](const QDialog *dialog) {
+            return dialog && dialog->isVisible()
+                   && (!objectName || dialog->objectName() == QString::fromLatin1(objectName));
+        };
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()); wanted(modal))
             return modal;
         for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible())
+            if (auto *dialog = qobject_cast<QDialog *>(top); wanted(dialog))
                 return dialog;
         }
         return nullptr;
@@ -431,8 +493,117 @@ protected:
         };
     }
 
+    // Runs `open` (which shows the dialog and returns once it has closed)
+    // and, once the dialog shows and has taken the focus, presses the key
+    // where the focus is, without moving it. A button that drops the user's
+    // work must neither hold that first focus nor be pressed. Answers
+    // whether the dialog showed.
+    bool openAndPressAtFirstFocus(const std::function<void()> &open, const KnownDialog &known, const QString &name,
+                                  Qt::Key key)
+    {
+        bool opened = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QPointer<QDialog> dialog = shownDialog(known.objectName);
+            if (!dialog)
+                return;
+            driver.stop();
+            underTest = dialog;
+            opened = true;
+            pressAtFirstFocus(dialog, name, key);
+            underTest = nullptr;
+            if (dialog && dialog->isVisible())
+                dialog->done(QDialog::Rejected);
+            ++closedOpenings;
+        });
+        driver.start();
+        open();
+        driver.stop();
+        return opened;
+    }
+
+    void pressAtFirstFocus(QPointer<QDialog> dialog, const QString &where, Qt::Key key)
+    {
+        dialog->activateWindow();
+        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+        if (!dialog)
+            return;
+        test::waitUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return !dialog || (focus && focus->window() == dialog);
+        }, 2000);
+        if (!dialog)
+            return;
+        const bool cancelKeeps = mainActionDrops(dialog);
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->window() != dialog)
+            focus = nullptr;
+        const QString keyName = key == Qt::Key_Space ? QStringLiteral("Space") : QStringLiteral("Enter");
+        if (key != Qt::Key_Space)
+            firstFocus[where] = focus ? describe(focus) : QStringLiteral("none");
+        if (auto *button = qobject_cast<QAbstractButton *>(focus); button && drops(button, cancelKeeps))
+            fault(where + QStringLiteral(": opens with the focus on ") + describe(button));
+        QStringList fired;
+        {
+            QObject listening;
+            for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+                if (!drops(button, cancelKeeps))
+                    continue;
+                const QString name = describe(button);
+                QObject::connect(button, &QAbstractButton::clicked, &listening, [&fired, name] { fired << name; });
+            }
+            QTest::keyClick(focus ? focus : dialog.data(), key);
+            test::settle();
+        }
+        ++presses;
+        for (const QString &button : fired)
+            fault(where + u' ' + keyName + QStringLiteral(" at the first focus pressed ") + button);
+    }
+
+    // Opens the dialog twice as the user meets it: Enter, then Space where
+    // it first puts the focus. `name` tells the dialog in the report.
+    void tryFirstFocus(const KnownDialog &known, const QString &name, const std::function<void()> &open)
+    {
+        if (tried.contains(name))
+            return;
+        tried.insert(name);
+        report(QStringLiteral("First focus of ") + name);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            if (!openAndPressAtFirstFocus(open, known, name, key)) {
+                fault(name + QStringLiteral(": never showed"));
+                return;
+            }
+        }
+    }
+
+    // Every question of the window is one dialog class: each is told by
+    // where it was asked.
+    static QString nameOf(const KnownDialog &known, const QString &where)
+    {
+        const bool question = known.objectName && QLatin1String(known.objectName) == QLatin1String("WorkspacePromptDialog");
+        return QString::fromLatin1(known.key) + (question && !where.isEmpty() ? QStringLiteral(" (") + where + u')' : QString());
+    }
+
+    // The first focus found in each dialog, for the report.
+    void reportFirstFocus()
+    {
+        for (const auto &[name, focus] : firstFocus)
+            report(QStringLiteral("  ") + name + QStringLiteral(": ") + focus);
+        report(QStringLiteral("%1 dialogs and questions opened twice, %2 keys pressed at the first focus")
+                   .arg(firstFocus.size())
+                   .arg(presses));
+    }
+
+    // The dialogs as the user meets them: those the screens build, then
+    // those no screen shows.
+    using Visit = std::function<void(const KnownDialog &, const QString &where, const std::function<void()> &open)>;
+    void forEachDialog(const Visit &visit);
+
     QTimer watchdog;
     QPointer<QDialog> underTest;
+    std::map<QString, QString> firstFocus;
+    int closedOpenings = 0;
     QSet<QString> tried;
     QStringList faults;
     QStringList fieldless;
@@ -442,25 +613,15 @@ protected:
 
 } // namespace
 
-TEST_F(EnterInEveryDialog, EnterInAFieldPressesOnlyTheMainActionOfEachDialog)
+void EnterInEveryDialog::forEachDialog(const Visit &visit)
 {
-    // Every dialog of the source tree has its row, and every row a dialog.
-    const QSet<QString> inSource = dialogsInSource();
-    QSet<QString> known;
     std::map<QString, const KnownDialog *> byKey;
     std::map<QString, const KnownDialog *> byObjectName;
     for (const KnownDialog &dialog : knownDialogs) {
-        known.insert(QString::fromLatin1(dialog.key));
         byKey[QString::fromLatin1(dialog.key)] = &dialog;
         if (dialog.objectName)
             byObjectName[QString::fromLatin1(dialog.objectName)] = &dialog;
     }
-    for (const QString &name : inSource - known)
-        ADD_FAILURE() << "a dialog Enter is not tried in: " << qPrintable(name);
-    for (const QString &name : known - inSource)
-        ADD_FAILURE() << "no such dialog in the source tree: " << qPrintable(name);
-    ASSERT_GT(inSource.size(), 50);
-
     // The dialogs the screens build.
     for (const screens::ScreenRecipe &screen : screens::registeredScreens()) {
         std::unique_ptr<QWidget> built;
@@ -483,13 +644,9 @@ TEST_F(EnterInEveryDialog, EnterInAFieldPressesOnlyTheMainActionOfEachDialog)
                           << qPrintable(className) << " " << qPrintable(objectName);
             continue;
         }
-        if (tried.contains(QString::fromLatin1(found->second->key)))
-            continue;
-        report(QStringLiteral("Enter in ") + QString::fromLatin1(found->second->key) + QStringLiteral(" (screen ")
-               + screen.name + u')');
         auto work = std::make_shared<QTemporaryDir>();
         const screens::ScreenRecipe *recipe = &screen;
-        tryDialog(*found->second, execBuilt([recipe, work] {
+        visit(*found->second, QStringLiteral("screen ") + screen.name, execBuilt([recipe, work] {
                       const screens::ScreenContext context{work->path(), AppThemePalette::graphite, Brightness::light,
                                                            false};
                       return qobject_cast<QDialog *>(recipe->build(context));
@@ -535,9 +692,30 @@ TEST_F(EnterInEveryDialog, EnterInAFieldPressesOnlyTheMainActionOfEachDialog)
     for (const auto &[key, open] : others) {
         const auto found = byKey.find(QString::fromLatin1(key));
         ASSERT_NE(found, byKey.end()) << key;
-        report(QStringLiteral("Enter in ") + QString::fromLatin1(key));
-        tryDialog(*found->second, open);
+        visit(*found->second, QString(), open);
     }
+}
+
+TEST_F(EnterInEveryDialog, EnterInAFieldPressesOnlyTheMainActionOfEachDialog)
+{
+    // Every dialog of the source tree has its row, and every row a dialog.
+    const QSet<QString> inSource = dialogsInSource();
+    QSet<QString> known;
+    for (const KnownDialog &dialog : knownDialogs)
+        known.insert(QString::fromLatin1(dialog.key));
+    for (const QString &name : inSource - known)
+        ADD_FAILURE() << "a dialog Enter is not tried in: " << qPrintable(name);
+    for (const QString &name : known - inSource)
+        ADD_FAILURE() << "no such dialog in the source tree: " << qPrintable(name);
+    ASSERT_GT(inSource.size(), 50);
+
+    forEachDialog([this](const KnownDialog &dialog, const QString &where, const std::function<void()> &open) {
+        if (tried.contains(QString::fromLatin1(dialog.key)))
+            return;
+        report(QStringLiteral("Enter in ") + QString::fromLatin1(dialog.key)
+               + (where.isEmpty() ? QString() : QStringLiteral(" (") + where + u')'));
+        tryDialog(dialog, open);
+    });
 
     for (const KnownDialog &dialog : knownDialogs) {
         if (!dialog.baseOnly && !tried.contains(QString::fromLatin1(dialog.key)))
@@ -548,6 +726,231 @@ TEST_F(EnterInEveryDialog, EnterInAFieldPressesOnlyTheMainActionOfEachDialog)
                .arg(presses)
                .arg(fieldCount)
                .arg(fieldless.join(QStringLiteral(", "))));
+    for (const QString &fault : faults)
+        ADD_FAILURE() << qPrintable(fault);
+}
+
+namespace {
+
+// The same dialogs, opened again for their first focus (a test of its own
+// beside the Enter test, each well within its time).
+class FirstFocusInEveryDialog : public EnterInEveryDialog
+{
+};
+
+} // namespace
+
+// Each dialog opens with its focus on its first field, on its main action, or
+// on Cancel where the main action deletes or discards: Enter or Space pressed
+// there at once (a user still typing) keeps the user's work.
+TEST_F(FirstFocusInEveryDialog, EnterOrSpaceWhereADialogFirstPutsTheFocusDropsNothing)
+{
+    forEachDialog([this](const KnownDialog &dialog, const QString &where, const std::function<void()> &open) {
+        tryFirstFocus(dialog, nameOf(dialog, where), open);
+    });
+    for (const KnownDialog &dialog : knownDialogs) {
+        const QString key = QString::fromLatin1(dialog.key);
+        const bool opened = std::any_of(tried.cbegin(), tried.cend(), [&key](const QString &name) {
+            return name == key || name.startsWith(key + QStringLiteral(" ("));
+        });
+        if (!dialog.baseOnly && !opened)
+            ADD_FAILURE() << "never opened: " << dialog.key;
+    }
+    reportFirstFocus();
+    for (const QString &fault : faults)
+        ADD_FAILURE() << qPrintable(fault);
+}
+
+namespace {
+
+// The window on a book of two chapters, the first with a comment, where the
+// questions of the window are asked as the user meets them.
+class FirstFocusInTheWindowsQuestions : public EnterInEveryDialog
+{
+protected:
+    QStringList booksToOpen() override
+    {
+        book = dir.filePath(QStringLiteral("book.zembra"));
+        ProjectDatabase db(book);
+        db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
+        first = db.createNode(QStringLiteral("The storm"), BookNodeType::chapter);
+        const qint64 version = db.createVersion(QStringLiteral("Rain over the harbour."), QStringLiteral("Draft 1"), first);
+        db.createVersionComment(version, QStringLiteral("Check the tide tables."));
+        second = db.createNode(QStringLiteral("The calm"), BookNodeType::chapter);
+        db.createVersion(QStringLiteral("Sun over the bay."), QStringLiteral("Draft 1"), second);
+        const qint64 wreck = db.createNode(QStringLiteral("The wreck"), BookNodeType::chapter);
+        db.createVersion(QStringLiteral("Timber on the rocks."), QStringLiteral("Draft 1"), wreck);
+        db.trashNode(wreck);
+        return {book};
+    }
+
+    void SetUp() override
+    {
+        EnterInEveryDialog::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                home = window->findChild<ZembraHome *>();
+                QWidget *shown = editor();
+                return home && shown && shown->isVisible() && !editor()->isReadOnly()
+                       && !editor()->plainText().isEmpty();
+            },
+            60000));
+    }
+
+    ManuscriptVisualEditor *editor() const
+    {
+        return window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+    }
+
+    // Shows a question through `ask` and waits until the test has answered
+    // it (the question may be asked on a later turn).
+    std::function<void()> asking(std::function<void()> ask)
+    {
+        return [this, ask = std::move(ask)] {
+            const int before = closedOpenings;
+            ask();
+            test::waitUntil([&] { return closedOpenings > before; }, 10000);
+            test::settle();
+        };
+    }
+
+    // Runs the window's command, which opens the dialog of the given object
+    // name and returns once it has closed; in that dialog, `act` asks the
+    // question, after which the dialog is closed.
+    std::function<void()> inDialog(const char *command, const char *dialogName,
+                                   std::function<void(QDialog *)> act)
+    {
+        return asking([this, command, dialogName, act = std::move(act)] {
+            QTimer helper;
+            helper.setInterval(10);
+            QObject::connect(&helper, &QTimer::timeout, [&] {
+                QPointer<QDialog> dialog = shownDialog(dialogName);
+                if (!dialog)
+                    return;
+                helper.stop();
+                dialog->activateWindow();
+                test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+                const int before = closedOpenings;
+                if (dialog)
+                    act(dialog);
+                test::waitUntil([&] { return closedOpenings > before; }, 10000);
+                if (dialog && dialog->isVisible())
+                    dialog->reject();
+            });
+            helper.start();
+            EXPECT_TRUE(home->state().commands().run(QString::fromLatin1(command))) << command;
+            test::waitUntil([&] { return !helper.isActive() && !shownDialog(dialogName); }, 10000);
+        });
+    }
+
+    template<typename Widget = QAbstractButton>
+    static Widget *childOf(QWidget *parent, const char *objectName)
+    {
+        Widget *found = nullptr;
+        test::waitUntil([&] {
+            found = parent->findChild<Widget *>(QString::fromLatin1(objectName));
+            return found && found->isVisible() && found->isEnabled();
+        }, 10000);
+        return found;
+    }
+
+    void click(const char *objectName)
+    {
+        auto *button = window->findChild<QAbstractButton *>(QString::fromLatin1(objectName));
+        ASSERT_TRUE(button) << objectName;
+        button->click();
+    }
+
+    QString book;
+    qint64 first = 0;
+    qint64 second = 0;
+    ZembraHome *home = nullptr;
+};
+
+} // namespace
+
+TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItKeepsTheWork)
+{
+    WorkspaceWindowState &state = home->state();
+    EditorController &editing = state.services().editorController();
+    ProjectSessionController &session = state.services().projectSession();
+
+    // Words typed in a chapter and, before the autosave, another chapter
+    // clicked in the tree.
+    const KnownDialog unsaved{"Unsaved changes", "Save", "WorkspacePromptDialog"};
+    // The user is quicker than the autosave's pause.
+    editing.holdAutosave();
+    tryFirstFocus(unsaved, QString::fromLatin1(unsaved.key), asking([&] {
+        ManuscriptVisualEditor *field = editor();
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::MouseFocusReason);
+        test::waitUntil([&] { return field->hasFocus(); }, 2000);
+        test::typeText(field, QStringLiteral(" The wind rose."));
+        ASSERT_FALSE(editing.isSaved());
+        const qint64 other = session.selectedNodeId() == first ? second : first;
+        auto *tree = window->findChild<StructureTreeView *>(QStringLiteral("StructureTree"));
+        ASSERT_TRUE(tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->rowRect(other).center());
+    }));
+    editing.releaseAutosave();
+
+    // The comment's delete button in the editor's details.
+    const KnownDialog deleteComment{"Delete comment", nullptr, "WorkspacePromptDialog"};
+    tryFirstFocus(deleteComment, QString::fromLatin1(deleteComment.key), asking([&] {
+        // The details panel's comments, the panel opened first.
+        auto *comments = window->findChild<QAbstractButton *>(QStringLiteral("InspectorTabComments"));
+        if (!comments || !comments->isVisible())
+            click("EditorDetailsPanel");
+        ASSERT_TRUE(childOf(window, "InspectorTabComments"));
+        click("InspectorTabComments");
+        ASSERT_TRUE(childOf(window, "DeleteComment"));
+        click("DeleteComment");
+    }));
+
+    // The structure pane's delete button on the selected chapter.
+    const KnownDialog trash{"Move to trash", nullptr, "WorkspacePromptDialog"};
+    tryFirstFocus(trash, QString::fromLatin1(trash.key), asking([&] { click("structure-delete"); }));
+
+    // A chapter of the trash deleted for good.
+    const KnownDialog deleteForGood{"Delete permanently", nullptr, "WorkspacePromptDialog"};
+    tryFirstFocus(deleteForGood, QString::fromLatin1(deleteForGood.key),
+                  inDialog(command_ids::showTrash, "projectTrashDialog", [](QDialog *dialog) {
+                      if (QAbstractButton *button = childOf(dialog, "trashDelete"))
+                          button->click();
+                  }));
+
+    // The ticked matches of a search replaced.
+    const KnownDialog replace{"Replace selected matches", "Replace", "WorkspacePromptDialog"};
+    tryFirstFocus(replace, QString::fromLatin1(replace.key),
+                  inDialog(command_ids::findReplace, "FindReplaceDialog", [](QDialog *dialog) {
+                      auto *find = childOf<QLineEdit>(dialog, "FindField");
+                      auto *with = childOf<QLineEdit>(dialog, "ReplaceField");
+                      if (!find || !with)
+                          return;
+                      // Replaced, the word is still there to find the next time.
+                      find->setText(QStringLiteral("over"));
+                      with->setText(QStringLiteral("over and over"));
+                      if (QAbstractButton *search = childOf(dialog, "FindButton"))
+                          search->click();
+                      if (QAbstractButton *button = childOf(dialog, "ReplaceSelectedButton"))
+                          button->click();
+                  }));
+
+    // A backup made and restored: last, as it puts the book back.
+    const KnownDialog restore{"Restore backup", "Restore", "WorkspacePromptDialog"};
+    tryFirstFocus(restore, QString::fromLatin1(restore.key),
+                  inDialog(command_ids::showBackupManager, "projectBackupManagerDialog", [](QDialog *dialog) {
+                      if (!dialog->findChild<QAbstractButton *>(QStringLiteral("backupRestore"))) {
+                          if (QAbstractButton *create = childOf(dialog, "backupCreate"))
+                              create->click();
+                      }
+                      if (QAbstractButton *button = childOf(dialog, "backupRestore"))
+                          button->click();
+                  }));
+
+    reportFirstFocus();
     for (const QString &fault : faults)
         ADD_FAILURE() << qPrintable(fault);
 }

@@ -57,7 +57,7 @@ QWidget *question(const UiText &title, const UiText &text, std::vector<PromptAct
 QWidget *buildUnsavedChanges(const ScreenContext &)
 {
     return question(QStringLiteral("Unsaved changes"), QStringLiteral("Save the current chapter before continuing?"),
-                    {{QStringLiteral("Discard"), PromptActionKind::text, QString()},
+                    {{QStringLiteral("Discard"), PromptActionKind::text, QString(), true},
                      {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
                      {QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")}});
 }
@@ -68,14 +68,14 @@ QWidget *buildMoveToTrash(const ScreenContext &context)
                         + UiText("\" and its children to trash?");
     return question(QStringLiteral("Move to trash"), text,
                     {{QStringLiteral("Cancel")},
-                     {QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")}});
+                     {QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete"), true}});
 }
 
 QWidget *buildDeleteComment(const ScreenContext &)
 {
     return question(QStringLiteral("Delete comment"), QStringLiteral("Delete this editorial comment?"),
                     {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
-                     {QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")}});
+                     {QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete"), true}});
 }
 
 QWidget *buildNodeDraft(const ScreenContext &context)

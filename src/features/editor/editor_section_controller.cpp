@@ -375,7 +375,7 @@ QCoro::Task<> EditorSectionController::deleteVersionComment(VersionComment comme
     const std::shared_ptr<ProjectFileRepository> database = _services.session.project();
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete")});
+    actions.push_back({QStringLiteral("Delete"), PromptActionKind::filled, QStringLiteral("delete"), true});
     const UiText title = QStringLiteral("Delete comment");
     const UiText question = QStringLiteral("Delete this editorial comment?");
     const std::optional<int> answer = co_await _prompts.choices->choose(title, question, std::move(actions));

@@ -177,7 +177,7 @@ QCoro::Task<> StructureController::deleteSelectedNode()
             std::vector<PromptAction> actions;
             actions.push_back(PromptAction{QStringLiteral("Cancel")});
             actions.push_back(
-                PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete")});
+                PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete"), true});
             // Only an item with children is asked about them.
             const std::vector<BookNode> &nodes = controller->_services.session.nodes();
             const bool hasChildren = std::any_of(nodes.cbegin(), nodes.cend(), [&trashed](const BookNode &other) {

@@ -110,6 +110,12 @@ ManuscriptImportTargetDialog::ManuscriptImportTargetDialog(bool projectOpen, QWi
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     layout->addLayout(actions);
+    // The targets are chosen by a click; Cancel is no answer for Space or
+    // Enter from a user still typing: the dialog itself holds the focus
+    // (Escape still cancels).
+    cancel->setAutoDefault(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace zembra

@@ -111,7 +111,7 @@ QCoro::Task<> ProjectTrashDialog::deletePermanently(BookNode node)
     const AwaitGuard self(this);
     std::vector<PromptAction> actions{
         {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
-        {QStringLiteral("Delete permanently"), PromptActionKind::filled, QStringLiteral("delete_forever")},
+        {QStringLiteral("Delete permanently"), PromptActionKind::filled, QStringLiteral("delete_forever"), true},
     };
     const UiText title("Delete permanently");
     const UiText question = UiText("Permanently delete \"") + node.title

@@ -192,7 +192,7 @@ QCoro::Task<> RecentProjectsDialog::forgetProject(LibraryProject project)
     WorkspacePrompts *prompts = _prompts;
     std::vector<PromptAction> actions;
     actions.push_back(PromptAction{QStringLiteral("Cancel")});
-    actions.push_back(PromptAction{QStringLiteral("Remove from recent"), PromptActionKind::filled});
+    actions.push_back(PromptAction{QStringLiteral("Remove from recent"), PromptActionKind::filled, QString(), true});
     const UiText title = QStringLiteral("Remove from recent?");
     const UiText question = QStringLiteral("The project file will stay on this device. You can open it again later.");
     const std::optional<int> answer = co_await prompts->choose(title, question, std::move(actions));

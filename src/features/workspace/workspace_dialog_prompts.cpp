@@ -8,7 +8,30 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zembra {
+
+namespace {
+
+// The answer that has the focus and is pressed by Enter when the question
+// opens: the filled main action, or, where that deletes or discards, the
+// first answer that does neither (the Cancel); none past the end.
+std::size_t firstFocus(const std::vector<PromptAction> &actions)
+{
+    const auto main = std::find_if(actions.crbegin(), actions.crend(), [](const PromptAction &action) {
+        return action.kind == PromptActionKind::filled;
+    });
+    if (main != actions.crend() && !main->destructive)
+        return std::size_t(std::distance(main, actions.crend()) - 1);
+    const auto safe = std::find_if(actions.cbegin(), actions.cend(), [](const PromptAction &action) {
+        return !action.destructive && action.kind == PromptActionKind::text;
+    });
+    return std::size_t(std::distance(actions.cbegin(), safe));
+}
+
+} // namespace
 
 WorkspaceDialogPrompts::WorkspaceDialogPrompts(QWidget *window)
     : _window(window)
@@ -33,6 +56,7 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
     column->addSpacing(16);
     auto *row = new QHBoxLayout();
     row->addStretch(1);
+    const std::size_t first = firstFocus(actions);
     for (std::size_t i = 0; i < actions.size(); ++i) {
         const PromptAction &action = actions[i];
         auto *button = new LocalizedButton(action.label, action.kind == PromptActionKind::filled ? ButtonKind::filled
@@ -46,6 +70,12 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
             dialog->accept();
         });
         row->addWidget(button);
+        // A user still typing when the question opens presses Space or
+        // Enter into it: that answer must keep their work.
+        if (i == first) {
+            button->setDefault(true);
+            button->setFocus(Qt::OtherFocusReason);
+        }
     }
     column->addLayout(row);
     return dialog;

@@ -192,7 +192,7 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
     if (!_prompts)
         co_return std::nullopt;
     std::vector<PromptAction> actions;
-    actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString(), true});
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");
