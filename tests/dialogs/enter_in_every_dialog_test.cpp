@@ -10,6 +10,7 @@
 
 #include "app/app_entry.h"
 #include "data/library/database_location.h"
+#include "data/library/library_database.h"
 #include "data/records/records.h"
 #include "data/records/planning_records.h"
 #include "features/editor/editor_controller.h"
@@ -47,6 +48,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -781,6 +784,17 @@ protected:
         const qint64 wreck = db.createNode(QStringLiteral("The wreck"), BookNodeType::chapter);
         db.createVersion(QStringLiteral("Timber on the rocks."), QStringLiteral("Draft 1"), wreck);
         db.trashNode(wreck);
+        // A second book among the recent ones, in the library the window
+        // is launched with.
+        const QString other = dir.filePath(QStringLiteral("other.zembra"));
+        {
+            ProjectDatabase otherBook(other);
+            test::writeOneChapterBook(otherBook, QStringLiteral("en"), QStringLiteral("A quiet shore."));
+        }
+        setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+        LibraryDatabase library;
+        library.registerProject(other, QStringLiteral("Other book"));
+        library.close();
         return {book};
     }
 
@@ -822,7 +836,18 @@ protected:
     std::function<void()> inDialog(const char *command, const char *dialogName,
                                    std::function<void(QDialog *)> act)
     {
-        return asking([this, command, dialogName, act = std::move(act)] {
+        return inDialog(
+            [this, command] {
+                EXPECT_TRUE(home->state().commands().run(QString::fromLatin1(command))) << command;
+            },
+            dialogName, std::move(act));
+    }
+
+    // The same with the dialog opened by `open`.
+    std::function<void()> inDialog(std::function<void()> open, const char *dialogName,
+                                   std::function<void(QDialog *)> act)
+    {
+        return asking([this, open = std::move(open), dialogName, act = std::move(act)] {
             QTimer helper;
             helper.setInterval(10);
             QObject::connect(&helper, &QTimer::timeout, [&] {
@@ -840,7 +865,7 @@ protected:
                     dialog->reject();
             });
             helper.start();
-            EXPECT_TRUE(home->state().commands().run(QString::fromLatin1(command))) << command;
+            open();
             test::waitUntil([&] { return !helper.isActive() && !shownDialog(dialogName); }, 10000);
         });
     }
@@ -854,6 +879,17 @@ protected:
             return found && found->isVisible() && found->isEnabled();
         }, 10000);
         return found;
+    }
+
+    // How many chapters' current versions hold the text, read through a
+    // connection of the test's own.
+    int chaptersHolding(const QString &text) const
+    {
+        SQLite::Database db(book.toStdString(), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(5000);
+        SQLite::Statement query(db, "SELECT COUNT(*) FROM node_versions WHERE is_current = 1 AND instr(content, ?) > 0");
+        query.bind(1, text.toStdString());
+        return query.executeStep() ? query.getColumn(0).getInt() : 0;
     }
 
     void click(const char *objectName)
@@ -887,7 +923,7 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
         ASSERT_TRUE(field);
         field->setFocus(Qt::MouseFocusReason);
         test::waitUntil([&] { return field->hasFocus(); }, 2000);
-        test::typeText(field, QStringLiteral(" The wind rose."));
+        test::typeText(field, QStringLiteral(" The wind rose"));
         ASSERT_FALSE(editing.isSaved());
         const qint64 other = session.selectedNodeId() == first ? second : first;
         auto *tree = window->findChild<StructureTreeView *>(QStringLiteral("StructureTree"));
@@ -895,6 +931,9 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->rowRect(other).center());
     }));
     editing.releaseAutosave();
+    // Enter, then Space, saved the words typed in each chapter.
+    EXPECT_TRUE(test::waitUntil([&] { return chaptersHolding(QStringLiteral("The wind rose")) == 2; }))
+        << chaptersHolding(QStringLiteral("The wind rose"));
 
     // The comment's delete button in the editor's details.
     const KnownDialog deleteComment{"Delete comment", nullptr, "WorkspacePromptDialog"};
@@ -935,6 +974,15 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
                       if (QAbstractButton *search = childOf(dialog, "FindButton"))
                           search->click();
                       if (QAbstractButton *button = childOf(dialog, "ReplaceSelectedButton"))
+                          button->click();
+                  }));
+
+    // Another book taken off the recent ones, in the list the current book's
+    // button opens.
+    const KnownDialog forget{"Remove from recent", nullptr, "WorkspacePromptDialog"};
+    tryFirstFocus(forget, QString::fromLatin1(forget.key),
+                  inDialog([this] { click("CurrentBookButton"); }, "RecentProjectsDialog", [](QDialog *dialog) {
+                      if (QAbstractButton *button = childOf(dialog, "RecentProjectRemove"))
                           button->click();
                   }));
 
