@@ -4,6 +4,10 @@
 // (a segment, a chip, Cancel) must not catch it, and Enter must not dismiss
 // the dialog. The dialogs are found in the source tree, so that a dialog
 // added without a row in the table below fails here.
+//
+// And where each dialog and each question of the window first puts the focus,
+// opened as the user meets it: Enter there, and in a second opening Space,
+// pressed at once by a user still typing, keeps the user's work.
 #include "real_window_test.h"
 #include "screen_registry.h"
 #include "source_tree.h"
@@ -584,8 +588,10 @@ protected:
     // where it was asked.
     static QString nameOf(const KnownDialog &known, const QString &where)
     {
-        const bool question = known.objectName && QLatin1String(known.objectName) == QLatin1String("WorkspacePromptDialog");
-        return QString::fromLatin1(known.key) + (question && !where.isEmpty() ? QStringLiteral(" (") + where + u')' : QString());
+        const bool question =
+            known.objectName && QLatin1String(known.objectName) == QLatin1String("WorkspacePromptDialog");
+        const QString key = QString::fromLatin1(known.key);
+        return question && !where.isEmpty() ? key + QStringLiteral(" (") + where + u')' : key;
     }
 
     // The first focus found in each dialog, for the report.
@@ -777,7 +783,8 @@ protected:
         ProjectDatabase db(book);
         db.initializeProject(QStringLiteral("Book"), QStringLiteral("en"));
         first = db.createNode(QStringLiteral("The storm"), BookNodeType::chapter);
-        const qint64 version = db.createVersion(QStringLiteral("Rain over the harbour."), QStringLiteral("Draft 1"), first);
+        const qint64 version =
+            db.createVersion(QStringLiteral("Rain over the harbour."), QStringLiteral("Draft 1"), first);
         db.createVersionComment(version, QStringLiteral("Check the tide tables."));
         second = db.createNode(QStringLiteral("The calm"), BookNodeType::chapter);
         db.createVersion(QStringLiteral("Sun over the bay."), QStringLiteral("Draft 1"), second);
@@ -887,7 +894,8 @@ protected:
     {
         SQLite::Database db(book.toStdString(), SQLite::OPEN_READONLY);
         db.setBusyTimeout(5000);
-        SQLite::Statement query(db, "SELECT COUNT(*) FROM node_versions WHERE is_current = 1 AND instr(content, ?) > 0");
+        SQLite::Statement query(
+            db, "SELECT COUNT(*) FROM node_versions WHERE is_current = 1 AND instr(content, ?) > 0");
         query.bind(1, text.toStdString());
         return query.executeStep() ? query.getColumn(0).getInt() : 0;
     }

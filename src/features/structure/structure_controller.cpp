@@ -176,8 +176,8 @@ QCoro::Task<> StructureController::deleteSelectedNode()
             WorkspacePrompts *prompts = controller->_prompts.choices;
             std::vector<PromptAction> actions;
             actions.push_back(PromptAction{QStringLiteral("Cancel")});
-            actions.push_back(
-                PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled, QStringLiteral("delete"), true});
+            actions.push_back(PromptAction{QStringLiteral("Move to trash"), PromptActionKind::filled,
+                                           QStringLiteral("delete"), true});
             // Only an item with children is asked about them.
             const std::vector<BookNode> &nodes = controller->_services.session.nodes();
             const bool hasChildren = std::any_of(nodes.cbegin(), nodes.cend(), [&trashed](const BookNode &other) {
