@@ -27,8 +27,11 @@ void WorkspaceMenuController::registerEditCommands()
     const std::pair<A, EditAction> edits[] = {{A::undo, EditAction::undo}, {A::redo, EditAction::redo},
                                               {A::cut, EditAction::cut},   {A::copy, EditAction::copy},
                                               {A::paste, EditAction::paste}, {A::selectAll, EditAction::selectAll}};
-    for (const auto &[action, edit] : edits)
+    for (const auto &[action, edit] : edits) {
         workspace_menus::add(_commands, action, [this, edit = edit] { performEditAction(edit); });
+        // They act on the focused field, a dialog's field too.
+        _commands.setRunsInDialogs(workspace_menus::commandId(action));
+    }
 }
 
 void WorkspaceMenuController::connectBridge(DocumentChannelClient *bridge)
