@@ -130,8 +130,12 @@ protected:
                             bool *ran)
     {
         QTimer::singleShot(0, window, [&, inDialog, ran] {
-            auto *dialog = qobject_cast<CollectionEditorDialog *>(QApplication::activeModalWidget());
-            if (!dialog) {
+            // Whatever opened over it first is closed by the test's watch.
+            CollectionEditorDialog *dialog = nullptr;
+            if (!test::waitUntil([&] {
+                    dialog = qobject_cast<CollectionEditorDialog *>(QApplication::activeModalWidget());
+                    return dialog != nullptr;
+                })) {
                 ADD_FAILURE() << "the collection dialog did not open";
                 return;
             }
@@ -229,6 +233,7 @@ TEST_F(MenuCommandUnderDialogTest, ABookHandedOverUnderADialogOpensOnceItIsClose
         ASSERT_TRUE(name);
         name->setText(u"Rainy days"_s);
         name->deselect();
+        QApplication::setActiveWindow(&dialog);
         name->setFocus();
         ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == name; }));
         QAction *selectAll = test::menuEntry(window->menuBar(), u"Select All"_s);
