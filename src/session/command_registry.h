@@ -44,6 +44,7 @@ public:
     // The command acts on whatever has the focus, a dialog's field too (the
     // edit actions), and so runs while a modal dialog runs.
     void setRunsInDialogs(const QString &id);
+    bool runsInDialogs(const QString &id) const { return _runsInDialogs.contains(id); }
     // A callback for a control that runs the command; empty when there is no
     // such command, so that the control shows disabled.
     std::function<void()> callback(const QString &id) const;

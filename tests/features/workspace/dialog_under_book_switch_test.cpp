@@ -91,7 +91,12 @@ TEST(DialogUnderBookSwitch, TheScreenOfARunningDialogStaysUntilTheDialogIsClosed
     // click is over.
     ASSERT_TRUE(mode.content());
     EXPECT_NE(mode.content(), screen.data());
-    EXPECT_TRUE(waitUntil([&] { return screen.isNull(); }));
+    // (Deferred deletions wait for an event loop, which the test runs
+    // through processEvents only: they are sent as the program's loop would.)
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    }));
     EXPECT_TRUE(qobject_cast<CollectionsWorkspace *>(mode.content()));
     EXPECT_TRUE(mode.content()->isVisible());
 }
