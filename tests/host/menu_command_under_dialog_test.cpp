@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -245,4 +246,34 @@ TEST_F(MenuCommandUnderDialogTest, ABookHandedOverUnderADialogOpensOnceItIsClose
     EXPECT_FALSE(openUnderDialog);
     EXPECT_TRUE(screenKept);
     EXPECT_TRUE(test::waitUntil([&] { return openPath() == second; }));
+}
+
+// The host's command taken while a popup menu of a screen runs its loop (it
+// was chosen just before the menu opened) is dropped as well: it must not
+// replace the screen the menu belongs to under it.
+TEST_F(MenuCommandUnderDialogTest, AHostCommandTakenUnderAPopupMenuIsDropped)
+{
+    IconButton *edit = showCollections();
+    ASSERT_TRUE(edit);
+    auto *screen = window->findChild<CollectionsWorkspace *>();
+    ASSERT_TRUE(screen);
+    PickerWatch pickers;
+    QMenu menu(screen);
+    menu.addAction(u"Entry"_s);
+    bool ran = false;
+    QTimer::singleShot(0, &menu, [&] {
+        const qint64 pathSerial = documents->projectPathSerial();
+        delegate->openProject(first);
+        EXPECT_TRUE(test::waitUntil([&] { return documents->projectPathSerial() != pathSerial; }));
+        test::settle();
+        ran = true;
+        menu.close();
+    });
+    delegate->menuItem(u"openDemoBooks"_s)->trigger();
+    menu.exec(screen->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(ran);
+    test::settle();
+    EXPECT_EQ(pickers.opened, 0);
+    delegate->menuItem(u"openDemoBooks"_s)->trigger();
+    EXPECT_TRUE(test::waitUntil([&] { return pickers.opened == 1; }));
 }
