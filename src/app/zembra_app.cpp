@@ -9,6 +9,7 @@
 #include "features/workspace/zembra_loader.h"
 #include "jobs/await_guard.h"
 #include "jobs/background_jobs.h"
+#include "jobs/modal_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "theme/app_theme.h"
@@ -192,8 +193,25 @@ void ZembraApp::onExternalDocumentRequested()
 {
     const std::optional<QString> &path = _config.documentBridge->projectPath();
     const qint64 serial = _config.documentBridge->projectPathSerial();
-    if (!path || serial == _externalPathSerial)
+    if (!path || serial == _externalPathSerial || serial == _waitingPathSerial)
         return; // a menu command, or nothing new
+    // A book handed over while a dialog runs opens once the dialog is
+    // closed: opening it now would replace the screen the dialog belongs to
+    // under it. Only the last of several hand-overs meanwhile is opened.
+    if (modalLoopRunning()) {
+        const bool waiting = _waitingPathSerial != 0;
+        _waitingPathSerial = serial;
+        if (!waiting) {
+            whenNoModalLoop(this, [this](bool alive) {
+                if (!alive)
+                    return;
+                _waitingPathSerial = 0;
+                onExternalDocumentRequested();
+            });
+        }
+        return;
+    }
+    _waitingPathSerial = 0;
     _externalProjectPath = path;
     _externalPathSerial = serial;
     if (_home)

@@ -98,6 +98,9 @@ private:
     std::optional<WelcomeOnboardingAction> _welcomeAction;
     std::optional<QString> _externalProjectPath;
     qint64 _externalPathSerial = 0;
+    // The serial of a hand-over that waits for the dialogs to close; 0 for
+    // none.
+    qint64 _waitingPathSerial = 0;
     bool _started = false;
 
     QStackedLayout *_pages;

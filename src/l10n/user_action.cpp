@@ -1,5 +1,7 @@
 #include "l10n/user_action.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -18,6 +20,35 @@ QList<QPointer<QObject>> &retiredObjects()
     return objects;
 }
 
+bool flushQueued = false;
+
+// Deletes the retired objects once no user action runs and no dialog or
+// popup menu runs its loop: a retired screen may be the parent of the dialog
+// whose loop runs now (made on the stack of the handler that opened it), and
+// must outlive that handler. Posted from the loop the action started in (or
+// an outer one): the senders are deleted once their event handlers have
+// returned.
+void flushRetired()
+{
+    if (runningActions > 0 || retiredObjects().isEmpty())
+        return;
+    if (modalLoopRunning()) {
+        if (!flushQueued) {
+            flushQueued = true;
+            whenNoModalLoop(nullptr, [](bool) {
+                flushQueued = false;
+                flushRetired();
+            });
+        }
+        return;
+    }
+    const QList<QPointer<QObject>> retired = std::exchange(retiredObjects(), {});
+    for (const QPointer<QObject> &object : retired) {
+        if (object)
+            object->deleteLater();
+    }
+}
+
 } // namespace
 
 void runUserAction(const std::function<void()> &action)
@@ -30,15 +61,8 @@ void runUserAction(const std::function<void()> &action)
         Running() { ++runningActions; }
         ~Running()
         {
-            if (--runningActions > 0)
-                return;
-            // Posted from the loop the action started in: the senders are
-            // deleted once their event handlers have returned.
-            const QList<QPointer<QObject>> retired = std::exchange(retiredObjects(), {});
-            for (const QPointer<QObject> &object : retired) {
-                if (object)
-                    object->deleteLater();
-            }
+            if (--runningActions == 0)
+                flushRetired();
         }
     } running;
     call();
@@ -48,10 +72,12 @@ void deleteAfterUserActions(QObject *object)
 {
     if (!object)
         return;
-    if (runningActions > 0)
+    if (runningActions > 0 || modalLoopRunning()) {
         retiredObjects().append(object);
-    else
+        flushRetired();
+    } else {
         object->deleteLater();
+    }
 }
 
 void clearMenuAfterUserActions(QMenu *menu)

@@ -1,5 +1,7 @@
 #include "session/command_registry.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include <QAction>
 #include <QPointer>
 
@@ -43,10 +45,20 @@ bool CommandRegistry::run(const QString &id) const
     const auto handler = _handlers.constFind(id);
     if (handler == _handlers.constEnd() || !*handler)
         return false;
+    // The one way into the window's commands from the menus, the shortcuts
+    // and the host: under a dialog none starts a flow of its own, which
+    // could open a book or leave the mode under the dialog's screen.
+    if (modalDialogRunning() && !_runsInDialogs.contains(id))
+        return true;
     // A copy: the handler may replace itself while it runs.
     const Handler copy = *handler;
     copy();
     return true;
+}
+
+void CommandRegistry::setRunsInDialogs(const QString &id)
+{
+    _runsInDialogs.insert(id);
 }
 
 std::function<void()> CommandRegistry::callback(const QString &id) const

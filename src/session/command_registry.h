@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QKeySequence>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -35,8 +36,15 @@ public:
     // Gives a registered command another handler (a test scripts it).
     void setHandler(const QString &id, Handler handler);
     // Runs the command whatever its enabled state (each command checks what
-    // it needs itself); false when there is none.
+    // it needs itself); false when there is none. While a modal dialog runs,
+    // a command that does not act inside dialogs is dropped (true): it comes
+    // from the menus, a shortcut or the host, which the dialog blocks as it
+    // blocks a click on the window behind it.
     bool run(const QString &id) const;
+    // The command acts on whatever has the focus, a dialog's field too (the
+    // edit actions), and so runs while a modal dialog runs.
+    void setRunsInDialogs(const QString &id);
+    bool runsInDialogs(const QString &id) const { return _runsInDialogs.contains(id); }
     // A callback for a control that runs the command; empty when there is no
     // such command, so that the control shows disabled.
     std::function<void()> callback(const QString &id) const;
@@ -50,6 +58,7 @@ signals:
 private:
     QHash<QString, QAction *> _actions;
     QHash<QString, Handler> _handlers;
+    QSet<QString> _runsInDialogs;
 };
 
 } // namespace zembra

@@ -11,14 +11,18 @@ namespace {
 
 // A screen the mode drops goes on a later turn of the event loop: the event
 // that dropped it (a row's click that opens a section, a menu entry that
-// switches the mode) may still be running inside it. Until then it is hidden
-// and out of the layout.
-void retire(QPointer<QWidget> &screen, QVBoxLayout *layout)
+// switches the mode, a dialog of the screen) may still be running inside it.
+// Until then it is hidden and out of the layout.
+void retire(QPointer<QWidget> &screen, QVBoxLayout *layout, const std::shared_ptr<ProjectFileRepository> &book)
 {
     QWidget *const old = screen.data();
     screen.clear();
     if (!old)
         return;
+    // Until then it may still read and write the book it was made for (its
+    // dialog saves when it closes): that book stays open as long as it does.
+    if (book)
+        QObject::connect(old, &QObject::destroyed, [book]() {});
     old->hide();
     if (layout)
         layout->removeWidget(old);
@@ -61,7 +65,7 @@ void BookModeController::activate(const WorkspaceModeRequest &request)
 void BookModeController::deactivate()
 {
     _active = false;
-    retire(_content, _layout);
+    retire(_content, _layout, _builtFor);
     _builtFor.reset();
 }
 
@@ -89,10 +93,12 @@ void BookModeController::rebuild()
 {
     if (!_frame)
         return;
-    // Made again for another book (opened from the library or the menus,
-    // never from inside a mode's screen): the old screen goes at once with
-    // the book it was built on.
-    delete _content;
+    // Made again for another book. The book may be opened from inside the
+    // old screen (its row, its dialog, a job's result that opens a dialog
+    // over it): the old screen goes as a screen the mode drops does, hidden
+    // and out of the layout now, deleted once that event and every dialog
+    // and menu running then are over.
+    retire(_content, _layout, _builtFor);
     _builtFor = _context.project();
     _showsScreen = _builtFor || _look.emptyMessage.isEmpty();
     _content = _showsScreen ? makeScreen(_frame) : new WorkspaceEmptyState(_look.emptyIcon, _look.emptyMessage, _frame);

@@ -1,5 +1,7 @@
 #include "features/ai/ai_revision_workflow.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include "data/ai/ai_settings_store.h"
 #include "data/ai/open_ai_service.h"
 #include "data/util/error_text.h"
@@ -60,6 +62,11 @@ QCoro::Task<std::optional<AiSettings>> AiRevisionWorkflow::loadOnce(Run run)
         error = currentErrorText();
     }
     if (!alive)
+        co_return std::nullopt;
+    // The store answers on a later turn: the dialogs that follow wait until
+    // no dialog the user opened meanwhile runs.
+    const bool waited = co_await noModalLoop(this);
+    if (!waited || !alive)
         co_return std::nullopt;
     if (!settings)
         run.showMessage(UiText("Settings could not be loaded: ") + error);

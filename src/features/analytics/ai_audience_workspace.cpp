@@ -1,5 +1,7 @@
 #include "features/analytics/ai_audience_workspace.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include "data/ai/ai_settings_store.h"
 #include "data/analytics/ai_audience_analysis_service.h"
 #include "data/analytics/ai_audience_report_labels.h"
@@ -434,6 +436,13 @@ QCoro::Task<std::optional<AiSettings>> AiAudienceWorkspace::readSettings()
     }
     if (!settings && self)
         showMessage(UiText("Settings could not be loaded") + QStringLiteral(": ") + failure);
+    // The store answers on a later turn: the dialogs that follow wait until
+    // no dialog the user opened meanwhile runs.
+    if (!self)
+        co_return std::nullopt;
+    const bool alive = co_await noModalLoop(this);
+    if (!alive)
+        co_return std::nullopt;
     co_return settings;
 }
 
@@ -494,6 +503,11 @@ QCoro::Task<> AiAudienceWorkspace::runAnalysis()
         showMessage(UiText("AI analysis failed") + QStringLiteral(": ") + basis.error);
         co_return;
     }
+    // The job ends whenever it ends: its dialog waits until no dialog the
+    // user opened meanwhile runs.
+    const bool waited = co_await noModalLoop(this);
+    if (!waited || !stillHere())
+        co_return;
     SubmissionKind submissionKind = SubmissionKind::fiction;
     try {
         if (const auto publishing = projectRepository<ProjectPublishingRepository>(project))
@@ -578,7 +592,8 @@ QCoro::Task<> AiAudienceWorkspace::openReport(AiAudienceReport report)
         showMessage(UiText("Report status could not be checked") + QStringLiteral(": ") + checked.error);
     else
         stale = *checked.value;
-    if (_preview)
+    const bool waited = co_await noModalLoop(this);
+    if (!waited || !stillHere() || _preview)
         co_return;
 
     AudienceReportPreviewActions actions;

@@ -1,5 +1,7 @@
 #include "features/idea_map/idea_map_exchange_commands.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/repositories/project_idea_map_repository.h"
 #include "data/store/repositories/project_structure_repository.h"
@@ -272,6 +274,11 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
         co_return;
     }
     ReadImportFile prepared = std::move(*read.value);
+    // The read ends whenever it ends: its question waits until no dialog the
+    // user opened meanwhile runs.
+    const bool waited = co_await noModalLoop(this);
+    if (!waited || !alive)
+        co_return;
 
     std::optional<IdeaMapImportMode> mode;
     try {

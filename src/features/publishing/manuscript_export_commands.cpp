@@ -6,6 +6,7 @@
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "session/project_session_controller.h"
+#include "jobs/modal_dialogs.h"
 #include "jobs/background_jobs.h"
 
 #include <memory>
@@ -168,6 +169,12 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
 QCoro::Task<std::optional<ManuscriptExportResult>>
 ManuscriptExportCommands::review(ManuscriptCheckReport report, std::function<bool()> current, Review reviewStep)
 {
+    // The report comes from a job, which may end while the user is in a
+    // dialog the export did not open: the review and the dialogs after it
+    // wait until that one is closed, and only for the book still shown.
+    const bool alive = co_await noModalLoop(&_jobs);
+    if (!alive || !current())
+        co_return resultOf(ManuscriptExportStatus::stale);
     const ManuscriptReviewDecision decision = co_await reviewStep(std::move(report));
     if (decision.nodeId) {
         ManuscriptExportResult result = resultOf(ManuscriptExportStatus::openIssue);

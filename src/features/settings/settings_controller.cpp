@@ -1,5 +1,7 @@
 #include "features/settings/settings_controller.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include "data/ai/ai_settings_store.h"
 #include "data/library/app_preferences.h"
 #include "data/library/library_database.h"
@@ -69,15 +71,25 @@ QCoro::Task<std::optional<AiSettings>> SettingsController::loadAiSettings()
 {
     QPointer<SettingsController> self(this);
     AiSettingsStore &store = _services.aiSettings;
+    std::optional<AiSettings> settings;
     try {
-        co_return co_await store.load();
+        settings = co_await store.load();
     } catch (...) {
         const QString error = currentErrorText();
         // Loading failed: the message is shown here.
         if (self)
             self->_window.showMessage(UiText("Settings could not be loaded: ") + error);
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    // The store answers on a later turn: the dialogs that follow (the
+    // settings, the caller's question) wait until no dialog the user opened
+    // meanwhile runs.
+    if (!self)
+        co_return std::nullopt;
+    const bool alive = co_await noModalLoop(this);
+    if (!alive)
+        co_return std::nullopt;
+    co_return settings;
 }
 
 QCoro::Task<> SettingsController::showApplicationSettings()

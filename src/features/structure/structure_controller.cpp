@@ -1,5 +1,7 @@
 #include "features/structure/structure_controller.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include "data/exchange/manuscript_exchange.h"
 #include "data/store/repositories/project_search_repository.h"
 #include "data/store/repositories/project_structure_repository.h"
@@ -277,6 +279,11 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
     if (readDocument.status != BackgroundJobStatus::finished || !_services.session.isCurrentProject(project))
         co_return;
     const ManuscriptDocument document = std::move(*readDocument.value);
+    // The read ends whenever it ends: its question waits until no dialog the
+    // user opened meanwhile runs, and is asked only for the same book.
+    const bool alive = co_await noModalLoop(this);
+    if (!alive || !_services.session.isCurrentProject(project))
+        co_return;
     const std::optional<BookNode> selected = _services.session.selectedNode();
     const std::optional<StructureImportPlacement> placement =
         co_await prompts->askImportPlacement(int(document.sections.size()), selected, document.title);

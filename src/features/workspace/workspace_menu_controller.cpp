@@ -1,6 +1,7 @@
 #include "features/workspace/workspace_menu_controller.h"
 
 #include "data/util/enum_names.h"
+#include "jobs/modal_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/platform_menu.h"
@@ -27,8 +28,11 @@ void WorkspaceMenuController::registerEditCommands()
     const std::pair<A, EditAction> edits[] = {{A::undo, EditAction::undo}, {A::redo, EditAction::redo},
                                               {A::cut, EditAction::cut},   {A::copy, EditAction::copy},
                                               {A::paste, EditAction::paste}, {A::selectAll, EditAction::selectAll}};
-    for (const auto &[action, edit] : edits)
+    for (const auto &[action, edit] : edits) {
         workspace_menus::add(_commands, action, [this, edit = edit] { performEditAction(edit); });
+        // They act on the focused field, a dialog's field too.
+        _commands.setRunsInDialogs(workspace_menus::commandId(action));
+    }
 }
 
 void WorkspaceMenuController::connectBridge(DocumentChannelClient *bridge)
@@ -58,7 +62,8 @@ void WorkspaceMenuController::connectPlatformMenus(PlatformMenuClient *menus)
     _hostShowsMenus = false;
     if (_platformMenus) {
         connect(_platformMenus, &PlatformMenuClient::itemSelected, this, [this](qint64 id) {
-            if (const std::optional<WorkspaceMenuAction> action = workspace_menus::actionOf(id))
+            const std::optional<WorkspaceMenuAction> action = workspace_menus::actionOf(id);
+            if (action && !dropsHostCommand(*action))
                 runMenuAction(*action);
         });
     }
@@ -98,6 +103,8 @@ void WorkspaceMenuController::handleMenuCommand()
     case MenuCommand::exportPdf: action = WorkspaceMenuAction::exportPdf; break;
     case MenuCommand::preferences: action = WorkspaceMenuAction::settings; break;
     }
+    if (action && dropsHostCommand(*action))
+        return;
     if (action && _commands.run(workspace_menus::commandId(*action)))
         return;
     _window.unhandledHostCommand(enumName(*command));
@@ -139,6 +146,17 @@ bool WorkspaceMenuController::syncPlatformMenus()
         answered(false);
     }
     return true;
+}
+
+bool WorkspaceMenuController::dropsHostCommand(WorkspaceMenuAction action) const
+{
+    // The host's commands are posted: one may be taken inside the loop of a
+    // dialog or a popup menu of a screen, which the command must not replace
+    // under it. The registry drops commands under a dialog; a popup menu
+    // takes every click while it is open, so a command taken under one was
+    // chosen before it opened, and is dropped as well. The edit actions act
+    // on the focused field, wherever it is.
+    return modalLoopRunning() && !_commands.runsInDialogs(workspace_menus::commandId(action));
 }
 
 void WorkspaceMenuController::runMenuAction(WorkspaceMenuAction action)

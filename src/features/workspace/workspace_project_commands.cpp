@@ -1,5 +1,7 @@
 #include "features/workspace/workspace_project_commands.h"
 
+#include "jobs/modal_dialogs.h"
+
 #include "data/exchange/manuscript_exchange.h"
 #include "data/exchange/manuscript_export_service.h"
 #include "data/store/repositories/project_file_repository.h"
@@ -268,6 +270,11 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
         co_return;
     }
     ManuscriptDocument document = std::move(*parsed.value);
+    // The panel and the question after the read wait until no dialog the
+    // user opened meanwhile runs.
+    const bool alive = co_await noModalLoop(this);
+    if (!alive)
+        co_return;
     const std::optional<QString> path = selectNewProjectPath(document.title);
     if (!path)
         co_return;
