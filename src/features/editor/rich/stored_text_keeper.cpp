@@ -20,6 +20,10 @@ constexpr qsizetype kMaxSlide = 64;
 // Pairs that have to be joined to read alike are not joined past this size:
 // the rest of the text becomes one pair, rewritten whole when it is touched.
 constexpr qsizetype kMaxCheckedPair = 20'000;
+// How much finding the forms an author's writing of a stretch changes to
+// may cost (steps of the comparison); past it the stretch counts as changed
+// whole.
+constexpr qint64 kMaxFormsComparison = 1'000'000;
 
 bool isBlankLine(QStringView line)
 {
@@ -492,7 +496,7 @@ QString StoredTextKeeper::update(const QString &written, const std::optional<Tex
             const QStringView oldWriting = QStringView(_written).sliced(keptWrittenEnd, nextWritten - keptWrittenEnd);
             std::vector<TextEdit> changes;
             if (oldStretch != oldWriting) {
-                const auto forms = text_edits::between(oldStretch, oldWriting);
+                const auto forms = text_edits::between(oldStretch, oldWriting, kMaxFormsComparison);
                 changes = forms ? *forms
                                 : std::vector<TextEdit>{{0, oldStretch.size(), 0, oldWriting.size()}};
             }

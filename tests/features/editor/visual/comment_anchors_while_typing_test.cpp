@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <random>
 
 using namespace zembra;
@@ -141,13 +142,17 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
     };
     const QStringList separators = {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(", "),
                                     QStringLiteral(". "), QStringLiteral("\n\n")};
-    const auto words = [&](int count, bool paragraphs) {
+    // Keys are typed in ASCII only; the section holds other letters too.
+    const auto words = [&](int count, bool typed) {
         QString text;
         for (int i = 0; i < count; ++i) {
             QString separator = separators[below(int(separators.size()))];
-            if (!paragraphs && separator.contains(u'\n'))
+            if (typed && separator.contains(u'\n'))
                 separator = QStringLiteral(" ");
-            text += vocabulary[below(int(vocabulary.size()))] + separator;
+            QString word = vocabulary[below(int(vocabulary.size()))];
+            if (typed && word[0].unicode() > 0x7f)
+                word = QStringLiteral("bird");
+            text += word + separator;
         }
         return text;
     };
@@ -155,9 +160,9 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
     int keptThroughEdits = 0;
     int lostWhenTouched = 0;
     int fillerSaves = 0;
-    for (int sequence = 0; sequence < 60 && !HasFailure(); ++sequence) {
-        const QString text = words(2 + below(6), true) + kCat + u' ' + words(2 + below(10), true) + kCat + u' '
-            + words(2 + below(8), true);
+    for (int sequence = 0; sequence < 100 && !HasFailure(); ++sequence) {
+        const QString text = words(2 + below(6), false) + kCat + u' ' + words(2 + below(10), false) + kCat
+            + u' ' + words(2 + below(8), false);
         std::optional<int> marker = start(text, 1);
         ASSERT_GE(*marker, 0);
         for (int round = 0; round < 8 && marker; ++round) {
@@ -166,7 +171,7 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
             QString log;
             for (int n = 1 + below(4); n > 0; --n) {
                 const int size = view->document()->characterCount() - 1;
-                const bool aimed = below(8) == 0; // at the word itself
+                const bool aimed = below(16) == 0; // at the word itself
                 int a = aimed ? *marker - 2 + below(5) : (below(3) == 0 ? below(size + 1) : *marker - 10 + below(23));
                 a = std::clamp(a, 0, size);
                 int b = std::min(size, a + (below(3) == 0 ? 0 : 1 + below(9)));
@@ -201,7 +206,7 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
                     typed = QString(QChar::ParagraphSeparator);
                 } else {
                     select(a, b);
-                    typed = words(1 + below(3), false);
+                    typed = words(1 + below(3), true);
                     QTest::keyClicks(view.get(), typed);
                 }
                 log += QStringLiteral("[%1, %2) -> \"%3\"; ").arg(a).arg(b).arg(typed);
@@ -235,8 +240,9 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
         }
     }
     // Both outcomes are met many times.
-    EXPECT_GT(fillerSaves, 300);
-    EXPECT_GT(lostWhenTouched, 30);
+    EXPECT_GT(fillerSaves, 400);
+    EXPECT_GT(lostWhenTouched, 40);
+    std::printf("%d saves of edits around the word, %d of edits of it\n", fillerSaves, lostWhenTouched);
     EXPECT_EQ(keptThroughEdits, fillerSaves);
 }
 
