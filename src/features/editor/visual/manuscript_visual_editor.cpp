@@ -285,7 +285,7 @@ void ManuscriptVisualEditor::replaceDocument(const QString &text)
 
 void ManuscriptVisualEditor::recordDocumentChange(int position, int removed, int added)
 {
-    QString before = std::exchange(_documentText, document()->toRawText());
+    const QString before = std::exchange(_documentText, document()->toRawText());
     if (_replacingDocument || !_documentEdits)
         return;
     const QString &after = _documentText;
@@ -307,7 +307,8 @@ void ManuscriptVisualEditor::recordDocumentChange(int position, int removed, int
         return;
     }
     // A change of formats only leaves every character in place.
-    if (QStringView(before).sliced(position, oldEnd - position) == QStringView(after).sliced(position, newEnd - position))
+    if (QStringView(before).sliced(position, oldEnd - position)
+        == QStringView(after).sliced(position, newEnd - position))
         return;
     text_edits::append(*_documentEdits, TextEdit{position, oldEnd, position, newEnd});
 }

@@ -87,7 +87,8 @@ TEST(StoredTextKeeper, theChangeIsWhereTheEditorMadeIt)
         {"letterTypedBeforeTheSameLetter", "A cat tail.", "A cat tail.", 6, 0, "t", {{6, 6, 6, 7}}},
         {"wordDeletedBeforeItsTwin", "A cat cat sat.", "A cat cat sat.", 2, 4, "", {{2, 6, 2, 2}}},
         // The list's markers become the editor's; the word stays.
-        {"inAListWrittenOtherwise", "* a cat\n* b", "a cat\u2029b", 2, 0, "c", {{0, 1, 0, 1}, {4, 4, 4, 5}, {8, 9, 9, 10}}},
+        {"inAListWrittenOtherwise", "* a cat\n* b", "a cat\u2029b", 2, 0, "c",
+         {{0, 1, 0, 1}, {4, 4, 4, 5}, {8, 9, 9, 10}}},
         {"paragraphsJoined", "One cat.\n\nTwo cat.", "One cat.\u2029Two cat.", 8, 1, "", {{8, 10, 8, 8}}},
     };
     for (const auto &c : cases) {
@@ -95,11 +96,14 @@ TEST(StoredTextKeeper, theChangeIsWhereTheEditorMadeIt)
         QString document = c.document;
         document.replace(c.at, c.removed, c.typed);
         const QString before = editorWriting(c.stored);
-        QString after = QString(document).replace(QChar::ParagraphSeparator, QStringLiteral("\n\n"));
-        if (c.stored.startsWith(u'*'))
-            after = editorWriting(QStringLiteral("* ") + QString(document).replace(QChar::ParagraphSeparator, QStringLiteral("\n* ")));
-        const auto writtenChange = writtenChangeOf(c.document, document, {c.at, c.at + c.removed, c.at, c.at + c.typed.size()},
-                                                   before, after);
+        // The editor's writing of the changed document: its lines as
+        // paragraphs, or as the items of a list.
+        const bool list = c.stored.startsWith(u'*');
+        const QString lineBreak = list ? QStringLiteral("\n* ") : QStringLiteral("\n\n");
+        const QString after = editorWriting((list ? QStringLiteral("* ") : QString())
+                                            + QString(document).replace(QChar::ParagraphSeparator, lineBreak));
+        const TextEdit documentChange{c.at, c.at + c.removed, c.at, c.at + c.typed.size()};
+        const auto writtenChange = writtenChangeOf(c.document, document, documentChange, before, after);
         ASSERT_TRUE(writtenChange.has_value()) << before.toStdString() << " -> " << after.toStdString();
         StoredTextKeeper keeper;
         keeper.reset(c.stored, before);

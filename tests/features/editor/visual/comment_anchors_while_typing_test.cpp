@@ -10,6 +10,7 @@
 #include "features/editor/rich/zembra_rich_document_codec.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_navigation_commands.h"
+#include "support/typed_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -142,17 +143,14 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
     };
     const QStringList separators = {QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(", "),
                                     QStringLiteral(". "), QStringLiteral("\n\n")};
-    // Keys are typed in ASCII only; the section holds other letters too.
+    // Typed words are typed on one line; Enter splits paragraphs.
     const auto words = [&](int count, bool typed) {
         QString text;
         for (int i = 0; i < count; ++i) {
             QString separator = separators[below(int(separators.size()))];
             if (typed && separator.contains(u'\n'))
                 separator = QStringLiteral(" ");
-            QString word = vocabulary[below(int(vocabulary.size()))];
-            if (typed && word[0].unicode() > 0x7f)
-                word = QStringLiteral("bird");
-            text += word + separator;
+            text += vocabulary[below(int(vocabulary.size()))] + separator;
         }
         return text;
     };
@@ -207,7 +205,7 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
                 } else {
                     select(a, b);
                     typed = words(1 + below(3), true);
-                    QTest::keyClicks(view.get(), typed);
+                    test::typeText(view.get(), typed);
                 }
                 log += QStringLiteral("[%1, %2) -> \"%3\"; ").arg(a).arg(b).arg(typed);
                 if (b <= *marker) {
@@ -262,9 +260,9 @@ TEST_F(CommentAnchorsWhileTyping, UndoPasteAndAlikeLettersBesideTheWordKeepItsAn
 
     // "c" typed right before it, "t" right after it.
     select(first, first);
-    QTest::keyClicks(view.get(), QStringLiteral("c"));
+    test::typeText(view.get(), QStringLiteral("c"));
     select(first + 4, first + 4);
-    QTest::keyClicks(view.get(), QStringLiteral("t"));
+    test::typeText(view.get(), QStringLiteral("t"));
     anchoredAt(first + 1);
 
     // Taken back and done again, then the two letters taken by Backspace and Delete.
