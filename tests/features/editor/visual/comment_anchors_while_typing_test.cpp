@@ -217,8 +217,9 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
                     break;
             }
             const QString plain = view->plainText();
-            if (!touched)
+            if (!touched) {
                 ASSERT_EQ(plain.mid(*marker, 3), kCat) << log.toStdString();
+            }
             save();
             const QString stored = db->getVersion(version)->content;
             const std::optional<qint64> anchor = storedAnchor();
