@@ -1,9 +1,9 @@
 // A comment made in the real window on a word the section holds four times,
 // then text typed on both sides of it before one autosave: the comment, and
 // its highlight, stay on the word it was made on, and the caret stays where
-// the author types. On an X server, as the
-// author works: the word chosen with a double click, the comment written in
-// its dialog.
+// the author types; a letter of the word typed right before it leaves the
+// comment on it too. On an X server, as the author works: the word chosen
+// with a double click, the comment written in its dialog.
 #include "real_window_test.h"
 
 #include "app/app_entry.h"
@@ -182,4 +182,17 @@ TEST_F(CommentInTheWindow, ACommentStaysOnItsListItemThroughTypingOnBothSidesBef
     EXPECT_EQ(highlightStart(), int(editor->plainText().indexOf(kItem)) + kWordInItem);
     // The author goes on writing where they were.
     EXPECT_EQ(editor->textCursor().position(), int(editor->plainText().indexOf(kTypedLater) + kTypedLater.size()));
+
+    // The word's own first letter typed right before it: the comment stays
+    // on the word, now one letter further on.
+    const int before = int(editor->plainText().indexOf(kItem)) + kWordInItem;
+    QTextCursor atWord(editor->document());
+    atWord.setPosition(before);
+    editor->setTextCursor(atWord);
+    test::typeText(editor, kWord.left(1));
+    const QString typedItem = kItem.left(kWordInItem) + kWord.left(1) + kWord;
+    ASSERT_TRUE(test::waitUntil([&] { return stored(book).content.contains(typedItem); }));
+    const Stored typedBefore = stored(book);
+    EXPECT_EQ(typedBefore.anchorStart, typedBefore.content.indexOf(typedItem) + kWordInItem + 1)
+        << typedBefore.content.toStdString();
 }

@@ -27,8 +27,9 @@ bool defaultStartOnNewPage(BookNodeType type);
 void touchNode(SQLite::Database &db, qint64 nodeId, qint64 now);
 
 // Moves the anchors of a version's comments with their passages into the
-// new content, through `edits` when the caller knows them, else through a
-// comparison of the stored and the new content; a comment whose passage was
+// new content, through `edits` when the caller knows them (and they lead from
+// the stored content to the new one), else through a comparison of the
+// stored and the new content; a comment whose passage was
 // deleted or changed loses its anchor and keeps its text, and one without an
 // anchor stays without. Runs inside the caller's transaction, before the
 // version's content is rewritten.

@@ -75,8 +75,11 @@ qint64 insertVersion(SQLite::Database &db, qint64 now, const QString &content, c
     return id;
 }
 
+// `edits`, when the writer knows them, lead from the stored content to the
+// new one (the comments' anchors follow them).
 void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &content, qint64 versionId,
-                           const std::optional<ContentTextCounts> &known = std::nullopt)
+                           const std::optional<ContentTextCounts> &known = std::nullopt,
+                           const std::vector<TextEdit> *edits = nullptr)
 {
     const ContentTextCounts counts = known ? *known : ManuscriptFormatting::contentCounts(content);
     auto row = sql::queryRow(db, "SELECT node_id, locked FROM node_versions WHERE id = ?", versionId);
@@ -85,7 +88,7 @@ void rewriteVersionContent(SQLite::Database &db, qint64 now, const QString &cont
     if (row->flag(u"locked"))
         throw StateError(QStringLiteral("Version %1 is locked.").arg(versionId));
     const qint64 nodeId = row->requiredInt(u"node_id");
-    detail::reanchorVersionComments(db, content, versionId);
+    detail::reanchorVersionComments(db, content, versionId, edits);
     sql::execute(db,
                  "UPDATE node_versions SET content = ?, word_count = ?, character_count = ?, updated_at = ? "
                  "WHERE id = ?",
@@ -311,10 +314,12 @@ void detail::reanchorVersionComments(SQLite::Database &db, const QString &conten
     const QString before = version ? version->optionalText(u"content").value_or(QString()) : QString();
     if (before == content)
         return;
-    // Where the text went: told by the caller, or else worked out by
-    // comparing the two texts (none when that costs too much).
+    // Where the text went: told by the caller when what it tells leads from
+    // the stored text to the new one, or else worked out by comparing the two
+    // texts (none when that costs too much). Only the writer knows which of
+    // two alike passages it changed; a comparison may take the wrong one.
     std::optional<std::vector<TextEdit>> changes;
-    if (edits)
+    if (edits && text_edits::fit(*edits, before, content))
         changes = *edits;
     else
         changes = text_edits::between(before, content);
@@ -414,7 +419,8 @@ qint64 ProjectDatabase::saveDraft(const DraftWrite &draft)
     return sql::inTransaction(db, [&] {
         qint64 versionId = 0;
         if (draft.versionId) {
-            rewriteVersionContent(db, now, draft.content, *draft.versionId, draft.contentCounts);
+            rewriteVersionContent(db, now, draft.content, *draft.versionId, draft.contentCounts,
+                                  draft.contentEdits ? &*draft.contentEdits : nullptr);
             versionId = *draft.versionId;
         } else {
             versionId = insertVersion(db, now, draft.content, draft.newVersionLabel, draft.nodeId, {},

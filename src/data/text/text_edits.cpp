@@ -385,4 +385,55 @@ std::optional<qsizetype> mappedStart(const std::vector<TextEdit> &edits, qsizety
     return start + shift;
 }
 
+void append(std::vector<TextEdit> &edits, const TextEdit &next)
+{
+    if (next.oldStart == next.oldEnd && next.newStart == next.newEnd)
+        return;
+    const qsizetype delta = (next.newEnd - next.newStart) - (next.oldEnd - next.oldStart);
+    // The edits that `next` overlaps or touches, in the coordinates of B.
+    const auto first = std::partition_point(edits.begin(), edits.end(),
+                                            [&](const TextEdit &edit) { return edit.newEnd < next.oldStart; });
+    const auto last = std::partition_point(first, edits.end(),
+                                           [&](const TextEdit &edit) { return edit.newStart <= next.oldEnd; });
+    // How far the edits before moved what follows them.
+    const qsizetype shiftBefore = first == edits.begin() ? 0 : (first - 1)->newEnd - (first - 1)->oldEnd;
+    TextEdit merged;
+    qsizetype from = next.oldStart;
+    qsizetype to = next.oldEnd;
+    if (first == last) {
+        merged.oldStart = from - shiftBefore;
+        merged.oldEnd = to - shiftBefore;
+    } else {
+        const TextEdit &lastMerged = *(last - 1);
+        merged.oldStart = from < first->newStart ? from - shiftBefore : first->oldStart;
+        merged.oldEnd = to > lastMerged.newEnd ? lastMerged.oldEnd + (to - lastMerged.newEnd) : lastMerged.oldEnd;
+        from = std::min(from, first->newStart);
+        to = std::max(to, lastMerged.newEnd);
+    }
+    merged.newStart = from;
+    merged.newEnd = to + delta;
+    const auto at = edits.erase(first, last);
+    const auto inserted = edits.insert(at, merged);
+    for (auto later = inserted + 1; later != edits.end(); ++later) {
+        later->newStart += delta;
+        later->newEnd += delta;
+    }
+}
+
+bool fit(const std::vector<TextEdit> &edits, QStringView before, QStringView after)
+{
+    qsizetype oldAt = 0;
+    qsizetype newAt = 0;
+    for (const TextEdit &edit : edits) {
+        if (edit.oldStart < oldAt || edit.oldEnd < edit.oldStart || edit.oldEnd > before.size()
+            || edit.newStart < newAt || edit.newEnd < edit.newStart || edit.newEnd > after.size()
+            || edit.oldStart - oldAt != edit.newStart - newAt
+            || before.sliced(oldAt, edit.oldStart - oldAt) != after.sliced(newAt, edit.newStart - newAt))
+            return false;
+        oldAt = edit.oldEnd;
+        newAt = edit.newEnd;
+    }
+    return before.size() - oldAt == after.size() - newAt && before.sliced(oldAt) == after.sliced(newAt);
+}
+
 } // namespace zembra::text_edits

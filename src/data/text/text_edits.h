@@ -45,6 +45,15 @@ std::vector<TextEdit> ofReplacements(const std::vector<qsizetype> &starts, qsize
 // inserts into any of its characters.
 std::optional<qsizetype> mappedStart(const std::vector<TextEdit> &edits, qsizetype start, qsizetype end);
 
+// Adds to `edits` (sorted and apart, from a text A to a text B) the edit
+// `next` of B into a text C, so that they then lead from A to C. Edits that
+// `next` overlaps or touches in B become one edit with it.
+void append(std::vector<TextEdit> &edits, const TextEdit &next);
+
+// Whether `edits` (sorted and apart) lead from `before` to `after`: every
+// stretch outside them reads the same in both texts.
+bool fit(const std::vector<TextEdit> &edits, QStringView before, QStringView after);
+
 } // namespace text_edits
 
 } // namespace zembra

@@ -26,6 +26,7 @@ qint64 writeCompanionDraft(ProjectDraftRepository &project, qint64 nodeId, const
     write.wordsAdded = std::max<qint64>(0, metrics.words - (version ? version->wordCount : 0));
     write.charactersAdded = std::max<qint64>(0, metrics.characters - (version ? version->characterCount : 0));
     write.contentCounts = measured.counts;
+    write.contentEdits = draft.contentEdits;
     return project.saveDraft(write);
 }
 

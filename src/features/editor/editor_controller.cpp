@@ -133,6 +133,9 @@ void EditorController::completeSave(const EditorDraft &draft)
 {
     _persistedTitle = draft.title;
     _persistedContent = draft.content;
+    // The record of the author's changes starts again from the saved text;
+    // changes made while the save ran have no record against it.
+    _content->markEdits(_content->text() == draft.content);
     _isSaving = false;
     _isSaved = matchesPersistedDraft();
     emit changed();
@@ -191,6 +194,7 @@ void EditorController::applyText(const QString &title, const QString &content)
     _applyingText = true;
     _title->setText(title);
     _content->setText(content);
+    _content->markEdits();
     _lastSeenTitle = title;
     _lastSeenContent = content;
     _applyingText = false;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -18,8 +20,13 @@ struct EditorDraft
 {
     QString title;
     QString content; // stored text format
+    // What the author changed since the last save: the edits that lead from
+    // the persisted content to `content`, as the editor made them; none when
+    // the content changed otherwise too (a command that rewrote it whole).
+    std::optional<std::vector<TextEdit>> contentEdits;
 
-    bool operator==(const EditorDraft &) const = default;
+    // Two drafts are the same texts.
+    bool operator==(const EditorDraft &other) const { return title == other.title && content == other.content; }
 };
 
 // State of the section being edited: the draft, the last stored texts it is
@@ -51,7 +58,7 @@ public:
     const EditorTextModel &titleController() const { return *_title; }
     const EditorTextModel &contentController() const { return *_content; }
 
-    EditorDraft draft() const { return {_title->text(), _content->text()}; }
+    EditorDraft draft() const { return {_title->text(), _content->text(), _content->editsSinceMark()}; }
     const QString &persistedTitle() const { return _persistedTitle; }
     const QString &persistedContent() const { return _persistedContent; }
     bool isSaved() const { return _isSaved; }

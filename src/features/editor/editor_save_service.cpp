@@ -105,6 +105,9 @@ EditorSaveResult EditorSaveService::save()
     write.wordsAdded = std::max<qint64>(0, after.words - before.words);
     write.charactersAdded = std::max<qint64>(0, after.characters - before.characters);
     write.contentCounts = counts;
+    // The editor's own record of the author's changes: the comments keep
+    // their anchors on every word it did not touch.
+    write.contentEdits = draft.contentEdits;
 
     try {
         // Content, title and activity go in one transaction: one commit to

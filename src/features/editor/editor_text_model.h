@@ -1,7 +1,12 @@
 #pragma once
 
+#include "data/text/text_edits.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -40,6 +45,17 @@ public:
     void setSelection(TextSelection selection);
     // Replaces the text and the selection in one step (one notification).
     void setValue(const QString &text, TextSelection selection);
+    // The same, for a writer that knows what it changed: `changes` lead from
+    // the text to `text` (sorted and apart).
+    void setValue(const QString &text, TextSelection selection, const std::vector<TextEdit> &changes);
+
+    // The record of the changes since the text was last marked: the edits
+    // that lead from the text then to the text now; none once a change came
+    // without its place (a text put in whole, say).
+    const std::optional<std::vector<TextEdit>> &editsSinceMark() const { return _edits; }
+    // Starts the record afresh from the text now; `known` false leaves it
+    // without a record until the next mark.
+    void markEdits(bool known = true);
 
 signals:
     void changed();
@@ -47,6 +63,7 @@ signals:
 private:
     QString _text;
     TextSelection _selection;
+    std::optional<std::vector<TextEdit>> _edits{std::in_place};
 };
 
 } // namespace zembra

@@ -176,6 +176,89 @@ TEST_F(CommentAnchorTest, AMoveThatCannotBeFollowedTakesTheNearestOccurrence)
               kSecondCat);
 }
 
+// A save that tells where its change was (the editor's record) moves the
+// anchor by it, even where comparing the texts would take another "cat" for
+// the changed one; a record that does not lead from the stored text to the
+// new one is set aside for the comparison.
+TEST_F(CommentAnchorTest, ASaveWithItsEditsMovesTheAnchorByThem)
+{
+    // "cat " typed right before the anchored word: compared, the new words
+    // read as written after it.
+    const QString typed = inserted(kTwoCats, kSecondCat, QStringLiteral("cat "));
+    ASSERT_EQ(text_edits::between(kTwoCats, typed), (std::vector<TextEdit>{{110, 110, 110, 114}}));
+    struct Case
+    {
+        const char *name;
+        std::optional<std::vector<TextEdit>> edits;
+        std::optional<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {"the editor's record", std::vector<TextEdit>{{kSecondCat, kSecondCat, kSecondCat, kSecondCat + 4}},
+         kSecondCat + 4},
+        {"no record", std::nullopt, kSecondCat},
+        {"a record of another change", std::vector<TextEdit>{{0, 0, 0, 4}}, kSecondCat},
+        {"a record of no change", std::vector<TextEdit>{}, kSecondCat},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Anchored anchored = anchoredOn(kTwoCats, kSecondCat);
+        DraftWrite write;
+        write.nodeId = db->getVersion(anchored.version)->nodeId;
+        write.versionId = anchored.version;
+        write.content = typed;
+        write.title = QStringLiteral("Scene");
+        write.contentEdits = c.edits;
+        db->saveDraft(write);
+        EXPECT_EQ(anchorStart(anchored.comment), c.expected);
+    }
+}
+
+// Single edits added one after another to a record lead from the first text
+// to the last, and keep the places of what they did not touch.
+TEST(TextEditsTest, EditsAddedOneByOneLeadFromTheFirstTextToTheLast)
+{
+    std::mt19937 random(7);
+    const auto below = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    for (int run = 0; run < 200; ++run) {
+        const QString first = QStringLiteral("abcdefghijklmnopqrstuvwxyz").left(5 + below(20));
+        QString text = first;
+        // Where each letter of the first text is now, while untouched.
+        std::vector<std::optional<qsizetype>> places(size_t(first.size()));
+        for (qsizetype i = 0; i < first.size(); ++i)
+            places[size_t(i)] = i;
+        std::vector<TextEdit> record;
+        for (int n = 1 + below(8); n > 0; --n) {
+            const qsizetype a = below(int(text.size()) + 1);
+            const qsizetype b = std::min(text.size(), a + below(4));
+            const QString written = QString(below(3), u'#');
+            for (auto &place : places) {
+                if (place && *place >= b)
+                    *place += written.size() - (b - a);
+                else if (place && *place >= a)
+                    place.reset();
+            }
+            text.replace(a, b - a, written);
+            text_edits::append(record, {a, b, a, a + written.size()});
+        }
+        SCOPED_TRACE(first.toStdString() + " -> " + text.toStdString());
+        ASSERT_TRUE(text_edits::fit(record, first, text));
+        EXPECT_EQ(rebuilt(first, text, record), text);
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            // A letter kept in place by every edit keeps it in the record;
+            // one an edit took is inside an edit of the record.
+            const auto mapped = text_edits::mappedStart(record, i, i + 1);
+            if (places[size_t(i)])
+                EXPECT_EQ(mapped, places[size_t(i)]) << i;
+            else
+                EXPECT_EQ(mapped, std::nullopt) << i;
+        }
+    }
+    // A record that leaves a stretch reading otherwise does not fit.
+    EXPECT_FALSE(text_edits::fit({{0, 1, 0, 1}}, u"abc", u"xbd"));
+    EXPECT_FALSE(text_edits::fit({}, u"abc", u"abd"));
+    EXPECT_TRUE(text_edits::fit({{2, 3, 2, 3}}, u"abc", u"abd"));
+}
+
 // What the comparison reports rebuilds the new text from the old, line by
 // line, word by word and character by character; past its budget it gives
 // up rather than take long.

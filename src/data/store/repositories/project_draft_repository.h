@@ -3,9 +3,11 @@
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/store/repositories/project_version_repository.h"
 #include "data/text/manuscript_formatting.h"
+#include "data/text/text_edits.h"
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -24,6 +26,11 @@ struct DraftWrite
     // content text (ManuscriptFormatting::contentCounts gives the same); the
     // store counts the content itself otherwise.
     std::optional<ContentTextCounts> contentCounts;
+    // What the writer changed, when it kept a record: the edits that lead from
+    // the version's stored content to `content`. The comments' anchors follow
+    // them; without them (or when they do not lead there) the store compares
+    // the two texts.
+    std::optional<std::vector<TextEdit>> contentEdits;
 };
 
 // Operations on saving a draft: version content, node titles and writing activity.

@@ -20,6 +20,10 @@ constexpr qsizetype kMaxSlide = 64;
 // Pairs that have to be joined to read alike are not joined past this size:
 // the rest of the text becomes one pair, rewritten whole when it is touched.
 constexpr qsizetype kMaxCheckedPair = 20'000;
+// How much finding the forms an author's writing of a stretch changes to
+// may cost (steps of the comparison); past it the stretch counts as changed
+// whole.
+constexpr qint64 kMaxFormsComparison = 1'000'000;
 
 bool isBlankLine(QStringView line)
 {
@@ -123,9 +127,49 @@ Pair shifted(Pair pair, qsizetype storedShift, qsizetype writtenShift)
 
 } // namespace
 
+std::optional<TextEdit> writtenChangeOf(QStringView oldDocument, QStringView newDocument,
+                                        const TextEdit &documentChange, QStringView oldWritten,
+                                        QStringView newWritten)
+{
+    const qsizetype documentPrefix = commonPrefix(oldDocument, newDocument);
+    if (documentPrefix == oldDocument.size() && documentPrefix == newDocument.size())
+        return std::nullopt; // no character changed
+    const qsizetype documentSuffix = commonSuffix(
+        oldDocument, newDocument, std::min(oldDocument.size(), newDocument.size()) - documentPrefix);
+    const qsizetype writtenPrefix = commonPrefix(oldWritten, newWritten);
+    const qsizetype writtenSuffix = commonSuffix(oldWritten, newWritten,
+                                                 std::min(oldWritten.size(), newWritten.size()) - writtenPrefix);
+    // How far the change as made lies left of the shortest one at its start
+    // (never right of it), and right of it at its end (or left: negative).
+    const qsizetype left = documentPrefix - documentChange.oldStart;
+    const qsizetype right = documentSuffix - (oldDocument.size() - documentChange.oldEnd);
+    if (left < 0 || documentChange.oldEnd > oldDocument.size())
+        return std::nullopt;
+    const qsizetype start = writtenPrefix - left;
+    const qsizetype keptAfter = writtenSuffix - right;
+    const qsizetype oldEnd = oldWritten.size() - keptAfter;
+    const qsizetype newEnd = newWritten.size() - keptAfter;
+    if (start < 0 || keptAfter < 0 || oldEnd < start || newEnd < start)
+        return std::nullopt;
+    // The characters the change moves over are the same characters in the
+    // writing as in the document, and read the same on both sides of it.
+    if (newWritten.sliced(start, left) != newDocument.sliced(documentChange.oldStart, left))
+        return std::nullopt;
+    if (right > 0
+        && oldWritten.sliced(oldWritten.size() - writtenSuffix, right)
+               != oldDocument.sliced(oldDocument.size() - documentSuffix, right))
+        return std::nullopt;
+    if (right < 0
+        && (oldWritten.sliced(oldEnd, -right) != oldDocument.sliced(documentChange.oldEnd, -right)
+            || oldWritten.sliced(oldEnd) != newWritten.sliced(newEnd)))
+        return std::nullopt;
+    return TextEdit{start, oldEnd, start, newEnd};
+}
+
 void StoredTextKeeper::clear()
 {
     _reset = false;
+    _lastChanges.reset();
     _stored.clear();
     _written.clear();
     _pairs.clear();
@@ -134,6 +178,7 @@ void StoredTextKeeper::clear()
 void StoredTextKeeper::reset(const QString &stored, const QString &written)
 {
     _reset = true;
+    _lastChanges.reset();
     _stored = stored;
     _written = written;
     _pairs.clear();
@@ -290,19 +335,28 @@ bool StoredTextKeeper::windowReadsAlike(const QString &stored, const QString &wr
                       QStringView(written).sliced(writtenStart, writtenEnd - writtenStart));
 }
 
-QString StoredTextKeeper::update(const QString &written)
+QString StoredTextKeeper::update(const QString &written, const std::optional<TextEdit> &change)
 {
     if (!_reset) {
         reset(written, written);
         return _stored;
     }
-    if (written == _written)
+    if (written == _written) {
+        _lastChanges.emplace();
         return _stored;
+    }
 
     const qsizetype oldSize = _written.size();
     const qsizetype newSize = written.size();
-    qsizetype prefix = commonPrefix(_written, written);
-    qsizetype suffix = commonSuffix(_written, written, std::min(oldSize, newSize) - prefix);
+    // The editor's own account of its change, when it reads as one.
+    const bool toldChange = change && change->oldStart == change->newStart && change->oldStart >= 0
+        && change->oldEnd >= change->oldStart && change->oldEnd <= oldSize && change->newEnd >= change->newStart
+        && change->newEnd <= newSize && oldSize - change->oldEnd == newSize - change->newEnd
+        && QStringView(_written).first(change->oldStart) == QStringView(written).first(change->newStart)
+        && QStringView(_written).sliced(change->oldEnd) == QStringView(written).sliced(change->newEnd);
+    qsizetype prefix = toldChange ? change->oldStart : commonPrefix(_written, written);
+    qsizetype suffix = toldChange ? oldSize - change->oldEnd
+                                  : commonSuffix(_written, written, std::min(oldSize, newSize) - prefix);
 
     // The pairs a change [from, to) of the old writing touches: [first, last],
     // empty (first > last) when it lies in the blank lines between blocks. An
@@ -325,7 +379,7 @@ QString StoredTextKeeper::update(const QString &written)
     // characters (a new empty paragraph: one more line feed among several;
     // a removed block: its text with the blank line before or after it). Of
     // those places take the one that touches the fewest blocks.
-    if (prefix == oldSize - suffix || prefix == newSize - suffix) {
+    if (!toldChange && (prefix == oldSize - suffix || prefix == newSize - suffix)) {
         const bool insertion = prefix == oldSize - suffix;
         const QString &holder = insertion ? written : _written;
         const qsizetype length = std::abs(newSize - oldSize);
@@ -402,6 +456,7 @@ QString StoredTextKeeper::update(const QString &written)
                 _stored = stored;
                 _written = written;
                 _pairs = std::move(pairs);
+                _lastChanges = std::vector<TextEdit>{{at, at + (end - start), at, at + inserted.size()}};
                 return _stored;
             }
         }
@@ -433,6 +488,27 @@ QString StoredTextKeeper::update(const QString &written)
             pairs.append(shifted(_pairs[k], storedShift, writtenShift));
 
         if ((fromStart && toEnd) || windowReadsAlike(stored, written, keptBefore - 1, nextIndex, pairs)) {
+            // The stretch is written anew: where the author's writing of it
+            // reads otherwise than the editor's, it changes to the editor's
+            // (found by comparing the two writings of the same blocks), and
+            // the change itself is where it was made.
+            const QStringView oldStretch = QStringView(_stored).sliced(keptStoredEnd, nextStored - keptStoredEnd);
+            const QStringView oldWriting = QStringView(_written).sliced(keptWrittenEnd, nextWritten - keptWrittenEnd);
+            std::vector<TextEdit> changes;
+            if (oldStretch != oldWriting) {
+                const auto forms = text_edits::between(oldStretch, oldWriting, kMaxFormsComparison);
+                changes = forms ? *forms
+                                : std::vector<TextEdit>{{0, oldStretch.size(), 0, oldWriting.size()}};
+            }
+            const qsizetype changeStart = from - keptWrittenEnd;
+            text_edits::append(changes, {changeStart, to - keptWrittenEnd, changeStart, changeStart + inserted.size()});
+            for (TextEdit &edit : changes) {
+                edit.oldStart += keptStoredEnd;
+                edit.oldEnd += keptStoredEnd;
+                edit.newStart += keptStoredEnd;
+                edit.newEnd += keptStoredEnd;
+            }
+            _lastChanges = std::move(changes);
             _stored = std::move(stored);
             _written = written;
             _pairs = std::move(pairs);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "data/text/text_edits.h"
+
 #include <QList>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -21,6 +26,18 @@ namespace zembra {
 // either the same way).
 //
 // Pure text work, no widget: reading goes through ZembraRichDocumentCodec.
+// Where the editor's writing changed, from where its document changed: the
+// document's text (one character per line end and embed) went from
+// `oldDocument` to `newDocument` by `documentChange`, its writing from
+// `oldWritten` to `newWritten`. Comparing the writings finds the change
+// only up to a slide along alike characters (a "c" typed before "cat" reads
+// as one typed after its "c"); the document's account places it. None where
+// the account does not carry over to the writing (the characters it slides
+// over are written otherwise, or there are none).
+std::optional<TextEdit> writtenChangeOf(QStringView oldDocument, QStringView newDocument,
+                                        const TextEdit &documentChange, QStringView oldWritten,
+                                        QStringView newWritten);
+
 class StoredTextKeeper
 {
 public:
@@ -34,8 +51,17 @@ public:
     const QString &written() const { return _written; }
 
     // The stored text for the document the editor now writes as `written`;
-    // the keeper moves on to it.
-    QString update(const QString &written);
+    // the keeper moves on to it. `change`, when the editor knows it, is where
+    // its writing changed: [oldStart, oldEnd) of the writing before became
+    // [newStart, newEnd) of `written`. It is taken when it reads so; else the
+    // keeper finds the change by comparing the two writings, which cannot
+    // tell where in a run of alike characters it was made.
+    QString update(const QString &written, const std::optional<TextEdit> &change = std::nullopt);
+    // What the last update changed in the stored text: the edits that lead
+    // from the stored text before to the stored text now (the change itself,
+    // and the author's forms the editor's writing replaced around it). None
+    // when the keeper started afresh.
+    const std::optional<std::vector<TextEdit>> &lastChanges() const { return _lastChanges; }
 
     // The offset in the stored text of an offset in the editor's writing:
     // exact in a stretch both texts spell alike, else the same distance into
@@ -67,6 +93,7 @@ private:
     QString _stored;
     QString _written;
     QList<Pair> _pairs;
+    std::optional<std::vector<TextEdit>> _lastChanges;
 };
 
 } // namespace zembra

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace zembra {
 
@@ -150,6 +152,10 @@ ManuscriptVisualEditor::ManuscriptVisualEditor(QWidget *parent) : QTextEdit(pare
     _tapTimer.setInterval(kTapSequenceMs);
     connect(&_tapTimer, &QTimer::timeout, this, [this] { resetTapSequence(); });
 
+    // Where each change of the document is, as the document tells it: the
+    // stored text then changes there and nowhere else.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { recordDocumentChange(position, removed, added); });
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         // A list that a change put right after a list of another kind gets
         // the space above it that reading the stored text gives it.
@@ -271,19 +277,69 @@ void ManuscriptVisualEditor::replaceDocument(const QString &text)
     _caretPlaced = false;
     setCurrentCharFormat(RichTextBridge::textFormat({}));
     applyCommentHighlights();
+    _documentText = document()->toRawText();
+    _writtenDocumentText = _documentText;
+    _documentEdits.emplace();
     _replacingDocument = false;
+}
+
+void ManuscriptVisualEditor::recordDocumentChange(int position, int removed, int added)
+{
+    const QString before = std::exchange(_documentText, document()->toRawText());
+    if (_replacingDocument || !_documentEdits)
+        return;
+    const QString &after = _documentText;
+    qsizetype oldEnd = qsizetype(position) + removed;
+    qsizetype newEnd = qsizetype(position) + added;
+    // A change that reaches the document's end counts its closing paragraph
+    // separator, which the text leaves out.
+    const qsizetype overflow = oldEnd - before.size();
+    if (overflow > 0 && newEnd - after.size() == overflow) {
+        oldEnd -= overflow;
+        newEnd -= overflow;
+    }
+    const bool reads = position >= 0 && position <= oldEnd && oldEnd <= before.size() && position <= newEnd
+        && newEnd <= after.size() && before.size() - oldEnd == after.size() - newEnd
+        && QStringView(before).first(position) == QStringView(after).first(position)
+        && QStringView(before).sliced(oldEnd) == QStringView(after).sliced(newEnd);
+    if (!reads) {
+        _documentEdits.reset();
+        return;
+    }
+    // A change of formats only leaves every character in place.
+    if (QStringView(before).sliced(position, oldEnd - position)
+        == QStringView(after).sliced(position, newEnd - position))
+        return;
+    text_edits::append(*_documentEdits, TextEdit{position, oldEnd, position, newEnd});
 }
 
 void ManuscriptVisualEditor::writeBack()
 {
-    if (_replacingDocument || !_controller)
+    if (_replacingDocument)
+        return;
+    // The document's changes since the last writing, from here on counted
+    // from the document as it now is.
+    std::optional<std::vector<TextEdit>> documentEdits = std::exchange(_documentEdits, std::vector<TextEdit>{});
+    if (QString now = document()->toRawText(); now != _documentText) {
+        documentEdits.reset(); // a change the document did not tell
+        _documentText = std::move(now);
+    }
+    const QString documentBefore = std::exchange(_writtenDocumentText, _documentText);
+    if (!_controller)
         return;
     pairWithStoredText();
     const QString written = ZembraRichDocumentCodec::toMarkdown(RichTextBridge::read(*document()));
     if (written == _keeper.written())
         return; // a change the stored text does not carry (a look, a highlight)
+    std::optional<TextEdit> writtenChange;
+    if (documentEdits && !documentEdits->empty()) {
+        const TextEdit whole{documentEdits->front().oldStart, documentEdits->back().oldEnd,
+                             documentEdits->front().newStart, documentEdits->back().newEnd};
+        writtenChange = writtenChangeOf(documentBefore, _documentText, whole, _keeper.written(), written);
+    }
     // The author's own writing stays wherever the change is not.
-    const QString markdown = _keeper.update(written);
+    const QString previous = _lastMarkdown;
+    const QString markdown = _keeper.update(written, writtenChange);
     if (markdown == _lastMarkdown)
         return;
     _lastMarkdown = markdown;
@@ -293,7 +349,12 @@ void ManuscriptVisualEditor::writeBack()
     if (current.isValid())
         selection = {std::clamp(current.base, 0, length), std::clamp(current.extent, 0, length)};
     _applyingMarkdown = true;
-    _controller->setValue(markdown, selection);
+    // The stored text changed where the keeper says, when it follows from
+    // the text the model holds.
+    if (_keeper.lastChanges() && _controller->text() == previous)
+        _controller->setValue(markdown, selection, *_keeper.lastChanges());
+    else
+        _controller->setValue(markdown, selection);
     _applyingMarkdown = false;
 }
 

@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -152,6 +153,7 @@ private:
 
     void replaceDocument(const QString &text);
     void writeBack();
+    void recordDocumentChange(int position, int removed, int added);
     void handleExternalMarkdownChange();
     void syncRichSelectionFromMarkdown();
     void syncMarkdownSelection();
@@ -202,6 +204,12 @@ private:
     // the stored text with the editor's writing of it.
     std::optional<RichDocument> _loadedDocument;
     StoredTextKeeper _keeper;
+    // The document's text (one character per line end and embed) now, and
+    // when the stored text was last written from it; the changes between the
+    // two as the document told them, none when one did not read as told.
+    QString _documentText;
+    QString _writtenDocumentText;
+    std::optional<std::vector<TextEdit>> _documentEdits{std::in_place};
     QString _commentSignature;
     // False until the caret is put anywhere after a document replacement:
     // insertions then go to the end of the document.

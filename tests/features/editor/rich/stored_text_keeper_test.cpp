@@ -62,6 +62,55 @@ TEST(StoredTextKeeper, rewritesOnlyTheBlocksAChangeTouches)
         EXPECT_EQ(editorWriting(result), editorWriting(changed));
         EXPECT_EQ(keeper.stored(), result);
         EXPECT_EQ(keeper.written(), changed);
+        // What it reports changed leads from the stored text to the result.
+        ASSERT_TRUE(keeper.lastChanges().has_value());
+        EXPECT_TRUE(text_edits::fit(*keeper.lastChanges(), c.stored, result));
+    }
+}
+
+// The editor tells where its document changed; the keeper changes the stored
+// text there, where comparing the writings would put the change elsewhere
+// along alike characters, and only as far as the change went where a
+// stretch is written anew.
+TEST(StoredTextKeeper, theChangeIsWhereTheEditorMadeIt)
+{
+    const struct {
+        const char *name;
+        QString stored;
+        QString document; // the editor's document text before the change
+        qsizetype at;     // where in the document
+        qsizetype removed;
+        QString typed;
+        std::vector<TextEdit> expected; // in the stored text
+    } cases[] = {
+        {"letterOfTheWordTypedBeforeIt", "A cat sat.", "A cat sat.", 2, 0, "c", {{2, 2, 2, 3}}},
+        {"letterTypedBeforeTheSameLetter", "A cat tail.", "A cat tail.", 6, 0, "t", {{6, 6, 6, 7}}},
+        {"wordDeletedBeforeItsTwin", "A cat cat sat.", "A cat cat sat.", 2, 4, "", {{2, 6, 2, 2}}},
+        // The list's markers become the editor's; the word stays.
+        {"inAListWrittenOtherwise", "* a cat\n* b", "a cat\u2029b", 2, 0, "c",
+         {{0, 1, 0, 1}, {4, 4, 4, 5}, {8, 9, 9, 10}}},
+        {"paragraphsJoined", "One cat.\n\nTwo cat.", "One cat.\u2029Two cat.", 8, 1, "", {{8, 10, 8, 8}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString document = c.document;
+        document.replace(c.at, c.removed, c.typed);
+        const QString before = editorWriting(c.stored);
+        // The editor's writing of the changed document: its lines as
+        // paragraphs, or as the items of a list.
+        const bool list = c.stored.startsWith(u'*');
+        const QString lineBreak = list ? QStringLiteral("\n* ") : QStringLiteral("\n\n");
+        const QString after = editorWriting((list ? QStringLiteral("* ") : QString())
+                                            + QString(document).replace(QChar::ParagraphSeparator, lineBreak));
+        const TextEdit documentChange{c.at, c.at + c.removed, c.at, c.at + c.typed.size()};
+        const auto writtenChange = writtenChangeOf(c.document, document, documentChange, before, after);
+        ASSERT_TRUE(writtenChange.has_value()) << before.toStdString() << " -> " << after.toStdString();
+        StoredTextKeeper keeper;
+        keeper.reset(c.stored, before);
+        const QString result = keeper.update(after, writtenChange);
+        ASSERT_TRUE(keeper.lastChanges().has_value());
+        EXPECT_EQ(*keeper.lastChanges(), c.expected) << result.toStdString();
+        EXPECT_TRUE(text_edits::fit(*keeper.lastChanges(), c.stored, result));
     }
 }
 
