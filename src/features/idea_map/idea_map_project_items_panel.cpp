@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -171,6 +172,13 @@ public:
                   : cachedIcon(QStringLiteral("add_circle_outline"), glyph, themeColor(ColorRole::onSurfaceVariant), ratio);
         painter->drawPixmap(button.left() + (button.width() - glyph) / 2, button.top() + (button.height() - glyph) / 2,
                             mark);
+        // The row the keys act on, while the list has the focus.
+        if (option.state.testFlag(QStyle::State_HasFocus)) {
+            painter->setOpacity(1);
+            painter->setPen(QPen(themeColor(ColorRole::primary), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+        }
         painter->restore();
     }
 
@@ -204,7 +212,8 @@ public:
         setItemDelegate(m_delegate);
         setSelectionMode(QAbstractItemView::NoSelection);
         setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setFocusPolicy(Qt::NoFocus);
+        // One stop of the focus chain: the arrows pick a row, Enter or Space adds it.
+        setFocusPolicy(Qt::StrongFocus);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         // Every row is as high as the first: a long book lays out at once.
@@ -266,6 +275,19 @@ protected:
     }
 
     void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()
+            && !event->isAutoRepeat()) {
+            event->accept();
+            if (!m_model->isOnMap(currentIndex().row()))
+                m_add(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
 
 private:
     void startRowDrag(int row)

@@ -997,6 +997,13 @@ TEST_F(IdeaMapProjectItemsTest, TheListSearchesAddsAndMarksTheItemsTheMapShows)
     EXPECT_EQ(subtitle(QStringLiteral("Act one")), QStringLiteral("Where the storm begins"));
     EXPECT_TRUE(rows().flags(rows().index(row)) & Qt::ItemIsDragEnabled);
 
+    // The keys add the row they are on.
+    list().setCurrentIndex(rows().index(rowOf(QStringLiteral("Epilogue"))));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&list(), &enter);
+    EXPECT_EQ(subtitle(QStringLiteral("Epilogue")), QStringLiteral("Already on this map"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+
     // A node the window adds later is listed.
     db->createNode(QStringLiteral("Act two"), BookNodeType::chapter);
     workspace->setInputs(inputs());
