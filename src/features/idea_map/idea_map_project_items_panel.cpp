@@ -344,7 +344,7 @@ void IdeaMapProjectItemsModel::reset(std::vector<IdeaMapReference> references, c
     m_references = std::move(references);
     m_onMap.assign(m_references.size(), 0);
     for (size_t i = 0; i < m_references.size(); ++i)
-        m_onMap[i] = onMap.count(keyOf(m_references[i])) > 0 ? 1 : 0;
+        m_onMap[i] = static_cast<char>(onMap.count(keyOf(m_references[i])) > 0);
     endResetModel();
 }
 
@@ -352,7 +352,7 @@ int IdeaMapProjectItemsModel::setOnMap(const IdeaMapOnMapSet &onMap)
 {
     int changed = 0;
     for (size_t i = 0; i < m_references.size(); ++i) {
-        const char shown = onMap.count(keyOf(m_references[i])) > 0 ? 1 : 0;
+        const auto shown = static_cast<char>(onMap.count(keyOf(m_references[i])) > 0);
         if (shown == m_onMap[i])
             continue;
         m_onMap[i] = shown;
