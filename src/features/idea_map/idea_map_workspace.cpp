@@ -108,7 +108,12 @@ void IdeaMapWorkspace::setInputs(IdeaMapWorkspaceInputs inputs)
     }
     if (!m_controller)
         return;
-    m_controller->setNodes(m_inputs.nodes);
+    // The window hands its inputs again at each of its redraws; the board
+    // derives what its reference cards show only when the nodes changed.
+    if (m_inputs.nodes != m_controller->nodes()) {
+        m_controller->setNodes(m_inputs.nodes);
+        redraw();
+    }
     m_controller->requestFocus(m_inputs.focusTarget, m_inputs.focusHandled);
 }
 
@@ -293,7 +298,7 @@ void IdeaMapWorkspace::build()
         showState();
         redraw();
     });
-    connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapWorkspace::redraw);
+    connect(&board, &IdeaMapBoardController::changed, this, &IdeaMapWorkspace::boardChanged);
     connect(&board, &IdeaMapBoardController::viewChanged, m_toolbar, &IdeaMapToolbar::refresh);
     connect(&board, &IdeaMapBoardController::openReferenceRequested, this, openReference);
     connect(&board, &IdeaMapBoardController::copyRequested, &exchange, &IdeaMapExchangeCommands::copySelection);
@@ -346,8 +351,19 @@ void IdeaMapWorkspace::redraw()
     if (m_inspector && m_inspectorVisible)
         m_inspector->refresh();
     if (m_projectItems && m_projectItemsVisible && m_structure && m_controller)
-        m_projectItems->setContent(m_structure->untrashedNodes(), m_controller->planningItems(),
-                                   m_structure->onMapSet());
+        m_projectItems->setContent(m_controller->nodes(), m_controller->planningItems(), m_structure->onMapSet());
+}
+
+void IdeaMapWorkspace::boardChanged()
+{
+    // Runs at every step of a drag: the nodes and planning items stay as they
+    // were, so the project items only learn which of them the board shows.
+    if (m_toolbar)
+        m_toolbar->refresh();
+    if (m_inspector && m_inspectorVisible)
+        m_inspector->refresh();
+    if (m_projectItems && m_projectItemsVisible && m_structure)
+        m_projectItems->setOnMap(m_structure->onMapSet());
 }
 
 void IdeaMapWorkspace::setProjectItemsVisible(bool visible)

@@ -123,7 +123,10 @@ private:
     void onBoard(const std::function<void(IdeaMapBoardController &)> &action);
     void build();
     void showState();
+    // The state, the boards, the nodes or the planning items changed.
     void redraw();
+    // The board's content, selection or modes changed.
+    void boardChanged();
     void run(QCoro::Task<> task);
     void focusAfterLayout(qint64 cardId);
 

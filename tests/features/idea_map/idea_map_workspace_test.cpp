@@ -4,6 +4,8 @@
 #include "features/idea_map/idea_map_canvas.h"
 #include "features/idea_map/idea_map_details_panel.h"
 #include "features/idea_map/idea_map_painter.h"
+#include "features/idea_map/idea_map_project_items_panel.h"
+#include "features/idea_map/idea_map_structure_commands.h"
 #include "l10n/app_localizations.h"
 #include "theme/app_theme.h"
 #include "features/idea_map/idea_map_toolbar.h"
@@ -17,6 +19,11 @@
 #include "support/theme_for_test.h"
 
 #include <QComboBox>
+#include <QDrag>
+#include <QListView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -860,4 +867,229 @@ TEST_F(IdeaMapWorkspaceTest, SelectAndConnectAreFilledWhileOn)
     EXPECT_NE(connect->glyphColor(), off);
     const QImage drawn = connect->grab().toImage();
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 3).rgb(), shown.color(ColorRole::primary).rgb());
+}
+
+// ---------------------------------------------------------------- project items
+
+class IdeaMapProjectItemsTest : public IdeaMapWorkspaceTest
+{
+protected:
+    IdeaMapProjectItemsPanel &panel() { return *workspace->projectItems(); }
+    QListView &list() { return *panel().list(); }
+    IdeaMapProjectItemsModel &rows() { return *panel().rows(); }
+
+    // The titles the panel lists, in order.
+    std::vector<QString> titles()
+    {
+        std::vector<QString> shown;
+        for (int row = 0; row < rows().rowCount(); ++row)
+            shown.push_back(rows().index(row).data().toString());
+        return shown;
+    }
+    int rowOf(const QString &title)
+    {
+        for (int row = 0; row < rows().rowCount(); ++row) {
+            if (rows().index(row).data().toString() == title)
+                return row;
+        }
+        ADD_FAILURE() << "no row " << title.toStdString();
+        return -1;
+    }
+    QString subtitle(const QString &title)
+    {
+        return rows().index(rowOf(title)).data(IdeaMapProjectItemsModel::bodyRole).toString();
+    }
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, list().viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(list().viewport(), &event);
+    }
+    // Scrolls the row into view and clicks its "Add to map" button.
+    void clickAdd(const QString &title)
+    {
+        const QModelIndex index = rows().index(rowOf(title));
+        list().scrollTo(index);
+        const QPoint at = IdeaMapProjectItemsPanel::addButtonRect(list().visualRect(index)).center();
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+};
+
+TEST_F(IdeaMapProjectItemsTest, ALongBookIsListedWithoutAWidgetPerItem)
+{
+    for (int i = 0; i < 60; ++i)
+        db->createNode(QStringLiteral("Chapter %1").arg(i), BookNodeType::chapter);
+    open();
+    ASSERT_EQ(panel().shownReferences().size(), 60u);
+    // The panel's own controls only: the rows are painted.
+    EXPECT_LT(panel().findChildren<QWidget *>().size(), 30);
+    EXPECT_TRUE(panel().findChildren<QWidget *>(QStringLiteral("ideaMapProjectItem")).isEmpty());
+}
+
+TEST_F(IdeaMapProjectItemsTest, TheListSearchesAddsAndMarksTheItemsTheMapShows)
+{
+    const qint64 act = db->createNode(QStringLiteral("Act one"), BookNodeType::chapter,
+                                      {.summary = QStringLiteral("Where the\n storm begins")});
+    db->createNode(QStringLiteral("Harbour"), BookNodeType::scene, {.summary = QStringLiteral("An ACT of kindness")});
+    db->createNode(QStringLiteral("Epilogue"), BookNodeType::chapter);
+    const qint64 trashed = db->createNode(QStringLiteral("Cut scene"), BookNodeType::scene);
+    db->trashNode(trashed);
+    db->createNode(QStringLiteral("The whole book"), BookNodeType::book);
+    db->createPlanningItem(PlanningItemType::character, QStringLiteral("Anna"), QStringLiteral("Keeper"), std::nullopt);
+    open();
+    auto *empty = panel().findChild<QWidget *>(QStringLiteral("ideaMapProjectItemsEmpty"));
+    ASSERT_TRUE(empty);
+
+    // The book and the trash are never listed; a summary is one line.
+    EXPECT_EQ(titles(), (std::vector<QString>{QStringLiteral("Act one"), QStringLiteral("Harbour"),
+                                              QStringLiteral("Epilogue")}));
+    EXPECT_EQ(subtitle(QStringLiteral("Act one")), QStringLiteral("Where the storm begins"));
+    EXPECT_EQ(subtitle(QStringLiteral("Epilogue")), QString());
+
+    // The search looks in titles and summaries in any case; blanks show all.
+    const struct {
+        const char *typed;
+        std::vector<QString> listed;
+    } searches[] = {
+        {"act", {QStringLiteral("Act one"), QStringLiteral("Harbour")}},
+        {"  EPI ", {QStringLiteral("Epilogue")}},
+        {"   ", {QStringLiteral("Act one"), QStringLiteral("Harbour"), QStringLiteral("Epilogue")}},
+        {"nothing like it", {}},
+    };
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.typed);
+        panel().searchField()->setText(QString::fromLatin1(search.typed));
+        EXPECT_EQ(titles(), search.listed);
+        EXPECT_EQ(empty->isVisible(), search.listed.empty());
+        EXPECT_EQ(list().isVisible(), !search.listed.empty());
+    }
+    panel().searchField()->clear();
+    panel().tabs()->setCurrentIndex(1);
+    EXPECT_EQ(titles(), std::vector<QString>{QStringLiteral("Anna")});
+    panel().tabs()->setCurrentIndex(0);
+
+    // The add button puts the item's card at the visible centre, selected.
+    const QPointF centre = board().visibleCenter();
+    clickAdd(QStringLiteral("Act one"));
+    const std::vector<IdeaMapCard> cards = db->listIdeaMapCards(boardId());
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].kind, IdeaMapCardKind::bookNode);
+    EXPECT_EQ(cards[0].bookNodeId, act);
+    EXPECT_EQ(cards[0].colorValue, 0xFFDCEEF4);
+    EXPECT_EQ(cards[0].width, 232);
+    EXPECT_EQ(cards[0].height, 132);
+    EXPECT_NEAR(cards[0].x, centre.x(), 1e-9);
+    EXPECT_NEAR(cards[0].y, centre.y(), 1e-9);
+    EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards[0].id});
+
+    // Its row now says so, is disabled and carries nothing to drag.
+    const int row = rowOf(QStringLiteral("Act one"));
+    EXPECT_EQ(subtitle(QStringLiteral("Act one")), QStringLiteral("Already on this map"));
+    EXPECT_TRUE(rows().index(row).data(IdeaMapProjectItemsModel::onMapRole).toBool());
+    EXPECT_FALSE(rows().flags(rows().index(row)) & (Qt::ItemIsEnabled | Qt::ItemIsDragEnabled));
+    EXPECT_EQ(std::unique_ptr<QMimeData>(rows().mimeData({rows().index(row)})), nullptr);
+    // Its place stays empty of a button: a second click adds nothing.
+    clickAdd(QStringLiteral("Act one"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+    // Undo takes the card away and the row can be added again.
+    press("ideaMapUndo");
+    EXPECT_EQ(subtitle(QStringLiteral("Act one")), QStringLiteral("Where the storm begins"));
+    EXPECT_TRUE(rows().flags(rows().index(row)) & Qt::ItemIsDragEnabled);
+
+    // The keys add the row they are on.
+    list().setCurrentIndex(rows().index(rowOf(QStringLiteral("Epilogue"))));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&list(), &enter);
+    EXPECT_EQ(subtitle(QStringLiteral("Epilogue")), QStringLiteral("Already on this map"));
+    EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 1u);
+
+    // A node the window adds later is listed.
+    db->createNode(QStringLiteral("Act two"), BookNodeType::chapter);
+    workspace->setInputs(inputs());
+    EXPECT_EQ(titles().back(), QStringLiteral("Act two"));
+}
+
+TEST_F(IdeaMapProjectItemsTest, ARowDraggedCarriesItsItemAndARowOnTheMapNothing)
+{
+    const qint64 item = db->createPlanningItem(PlanningItemType::plotThread, QStringLiteral("The feud"),
+                                               QStringLiteral("Two houses"), std::nullopt);
+    open();
+    panel().tabs()->setCurrentIndex(1);
+    ASSERT_EQ(rows().rowCount(), 1);
+    const QRect row = list().visualRect(rows().index(0));
+    const QPoint from(row.left() + 60, row.center().y());
+    // A point of the swatch, clear of its icon.
+    const QPoint swatch(row.left() + 16, row.top() + (row.height() - IdeaMapProjectItemsPanel::kSwatch) / 2 + 4);
+    // Where a platform runs the drag until it is let go, this cancels it.
+    QTimer::singleShot(0, &list(), [this] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&list(), &escape);
+    });
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(QApplication::startDragDistance() + 4, 0), Qt::LeftButton);
+    // The drag is gone once the event loop turns again.
+    QDrag *drag = list().findChild<QDrag *>();
+    ASSERT_TRUE(drag);
+    const std::optional<IdeaMapReference> carried = ideaMapReferenceFrom(drag->mimeData());
+    ASSERT_TRUE(carried.has_value());
+    EXPECT_EQ(carried->kind, IdeaMapCardKind::planningItem);
+    EXPECT_EQ(carried->referenceId, item);
+    EXPECT_EQ(carried->title, QStringLiteral("The feud"));
+    EXPECT_EQ(carried->colorValue, 0xFFFFE1D8);
+    // The pointer carries a raised copy of the row.
+    EXPECT_EQ(drag->pixmap().deviceIndependentSize().width(), IdeaMapProjectItemsPanel::kDragWidth);
+    QApplication::processEvents();
+    // Cancelled, nothing was added, and the row is drawn in full again.
+    EXPECT_TRUE(db->listIdeaMapCards(boardId()).empty());
+    EXPECT_EQ(list().viewport()->grab().toImage().pixelColor(swatch).rgb(), QColor::fromRgba(0xFFFFE1D8).rgb());
+
+    // A row of an item on the map starts no drag.
+    workspace->structureCommands()->addReferenceAt(*carried, board().visibleCenter());
+    ASSERT_TRUE(rows().isOnMap(0));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from + QPoint(QApplication::startDragDistance() + 4, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from, Qt::NoButton);
+    EXPECT_FALSE(list().findChild<QDrag *>());
+}
+
+TEST_F(IdeaMapProjectItemsTest, ABoardChangeMarksOnlyTheRowsItConcernsAndAMoveNone)
+{
+    for (int i = 0; i < 20; ++i)
+        db->createNode(QStringLiteral("Chapter %1").arg(i), BookNodeType::chapter);
+    const qint64 noteId = note(QStringLiteral("Loose idea"), 400, 300);
+    open();
+    ASSERT_EQ(rows().rowCount(), 20);
+    QSignalSpy resets(&rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&rows(), &QAbstractItemModel::dataChanged);
+
+    // A card dragged on the canvas by the pointer.
+    IdeaMapCanvas &canvas = *workspace->canvas();
+    const QPointF start = board().view().toViewport(QPointF(400 + 116, 300 + 66));
+    const auto send = [&canvas](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, canvas.mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int step = 1; step <= 5; ++step)
+        send(QEvent::MouseMove, start + QPointF(20 * step, 10 * step), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPointF(100, 50), Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_NE(find(db->listIdeaMapCards(boardId()), noteId).x, 400);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
+
+    // An item added marks its own row only; undo unmarks it.
+    clickAdd(QStringLiteral("Chapter 7"));
+    ASSERT_EQ(db->listIdeaMapCards(boardId()).size(), 2u);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), rowOf(QStringLiteral("Chapter 7")));
+    press("ideaMapUndo");
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.at(1).at(0).value<QModelIndex>().row(), rowOf(QStringLiteral("Chapter 7")));
+    EXPECT_NE(std::unique_ptr<QMimeData>(rows().mimeData({rows().index(rowOf(QStringLiteral("Chapter 7")))})), nullptr);
 }
