@@ -525,6 +525,13 @@ void ManuscriptVisualEditor::applyTheme()
                      .arg(kFrameRadius);
     else
         sheet += QStringLiteral("border: none; }");
+    // The selection is opaque here: over a comment's highlight, which the
+    // editor draws beside the text, a translucent one would mix with the light
+    // highlight, and its light text in the dark theme would not read on it.
+    // (A style sheet names a class of a namespace with "--" for "::".)
+    sheet += QStringLiteral(" %1 { selection-background-color: %2; selection-color: %3; }")
+                 .arg(QString::fromLatin1(staticMetaObject.className()).replace(QStringLiteral("::"), QStringLiteral("--")),
+                      theme.selectionColorOver(background).name(), theme.color(ColorRole::onSurface).name());
     setStyleSheet(sheet);
     BlockEmbedLook embedLook;
     embedLook.text = theme.color(ColorRole::onSurface);
