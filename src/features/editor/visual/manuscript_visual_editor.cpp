@@ -968,16 +968,18 @@ void ManuscriptVisualEditor::mouseReleaseEvent(QMouseEvent *event)
 void ManuscriptVisualEditor::focusInEvent(QFocusEvent *event)
 {
     QTextEdit::focusInEvent(event);
-    if (_inputs.onFocusChanged)
-        _inputs.onFocusChanged(true);
+    // A copy: the screen may answer the focus with new inputs, this callback
+    // among them.
+    if (const auto focusChanged = _inputs.onFocusChanged)
+        focusChanged(true);
     emit textFocusChanged(true);
 }
 
 void ManuscriptVisualEditor::focusOutEvent(QFocusEvent *event)
 {
     QTextEdit::focusOutEvent(event);
-    if (_inputs.onFocusChanged)
-        _inputs.onFocusChanged(false);
+    if (const auto focusChanged = _inputs.onFocusChanged)
+        focusChanged(false);
     emit textFocusChanged(false);
 }
 
