@@ -425,6 +425,11 @@ QColor AppTheme::selectionColor() const
     return withOpacity(color(ColorRole::primary), selectionOpacity);
 }
 
+QColor AppTheme::selectionColorOver(const QColor &background) const
+{
+    return compositeOver(color(ColorRole::primary), selectionOpacity, background);
+}
+
 QPalette AppTheme::qtPalette() const
 {
     using R = ColorRole;

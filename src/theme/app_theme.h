@@ -93,6 +93,10 @@ public:
     QColor tint() const;
     // Selected text: the primary colour at the selection opacity.
     QColor selectionColor() const;
+    // The same selection laid over the background once, opaque: where the
+    // selected text stands on a highlight, the selection covers it instead
+    // of mixing with it, so selected text reads the same on either.
+    QColor selectionColorOver(const QColor &background) const;
 
     QPalette qtPalette() const;
     QString styleSheet() const;

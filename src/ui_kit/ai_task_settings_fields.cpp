@@ -92,12 +92,17 @@ AiTaskSettingsFields::AiTaskSettingsFields(AiTaskSettingsFieldsInputs inputs, QW
     connect(_model, &QComboBox::activated, this, [this](int index) {
         if (_filling || index < 0 || !_inputs.onModelChanged)
             return;
-        _inputs.onModelChanged(_model->itemData(index).toString());
+        // A copy: the dialog answers a choice by giving the fields new
+        // inputs, which replaces the callback while it runs.
+        const auto changed = _inputs.onModelChanged;
+        changed(_model->itemData(index).toString());
     });
     connect(_reasoning, &QComboBox::activated, this, [this](int index) {
         if (_filling || index < 0 || !_inputs.onReasoningEffortChanged)
             return;
-        _inputs.onReasoningEffortChanged(AiReasoningEffort(_reasoning->itemData(index).toInt()));
+        // A copy, as for the model.
+        const auto changed = _inputs.onReasoningEffortChanged;
+        changed(AiReasoningEffort(_reasoning->itemData(index).toInt()));
     });
     // The labels of the choices follow the interface language.
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this, &AiTaskSettingsFields::fill);

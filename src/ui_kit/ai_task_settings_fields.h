@@ -33,7 +33,8 @@ QString modelLabel(const QString &model);
 
 // The model and reasoning-depth pickers of one AI request. It holds no state:
 // the dialog that embeds it keeps both values, passes them in and replaces
-// them when a callback reports a new choice.
+// them when a callback reports a new choice (it calls a copy of the callback,
+// which may thus give it new inputs while it runs).
 class AiTaskSettingsFields : public QWidget
 {
     Q_OBJECT

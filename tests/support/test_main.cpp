@@ -117,7 +117,8 @@ int main(int argc, char **argv)
         startSettings.palette,
         zembra::brightnessForMode(startSettings.mode, zembra::ThemeScope::instance().systemBrightness())));
     // Every text field refuses a paste from an empty clipboard, as the App
-    // makes it at start.
+    // makes it at start. Child roles run without it (they return above), so
+    // that a role can check the App's own installation.
     zembra::refuseEmptyPastes();
     testing::InitGoogleMock(&argc, argv);
     return finishRun(RUN_ALL_TESTS());

@@ -5,7 +5,11 @@
 #include "data/ai/test_http_server.h"
 #include "data/util/errors.h"
 // The real revision request, to show the dialog over a waiting network call.
+#include "features/ai/ai_article_generation_dialog.h"
+#include "features/ai/ai_branch_translation_dialog.h"
+#include "features/ai/ai_revision_dialog.h"
 #include "features/ai/ai_revision_workflow.h"
+#include "features/analytics/audience_analysis_dialog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
@@ -13,6 +17,7 @@
 #include "support/event_wait.h"
 #include "ui_kit/ai_settings_dialog.h"
 #include "ui_kit/ai_task_progress_dialog.h"
+#include "ui_kit/ai_dialog_parts.h"
 #include "ui_kit/ai_task_settings_fields.h"
 
 #include <QAbstractButton>
@@ -453,6 +458,113 @@ TEST(AiTaskSettingsFields, ShowsItsLabelsInTheInterfaceLanguage)
     EXPECT_EQ(fields.modelField()->itemText(0), u"Лучшее качество - gpt-5.6-sol"_s);
     EXPECT_EQ(fields.reasoningField()->itemText(0), u"По умолчанию модели"_s);
     EXPECT_EQ(fields.reasoningField()->itemText(1), u"Без рассуждения"_s);
+}
+
+// A choice in the fields is answered with new inputs for them, the callback
+// that reported it among them: the callback must not run on after it was
+// replaced (a sanitized build reads its freed copy of the settings).
+TEST(AiTaskSettingsFields, AChoiceAnsweredWithNewInputsKeepsWhatWasChosen)
+{
+    AiSettings settings;
+    settings.model = u"my-model"_s;
+    QString model = settings.model;
+    AiReasoningEffort effort = AiReasoningEffort::modelDefault;
+    int changes = 0;
+    AiTaskSettingsFields fields({});
+    ai_dialog::bindRequestSettings(&fields, settings, &model, &effort, [&changes] { ++changes; });
+    fields.show();
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(fields.modelField(), Qt::Key_Down);
+        QTest::keyClick(fields.reasoningField(), Qt::Key_Down);
+    }
+    EXPECT_EQ(changes, 6);
+    EXPECT_EQ(model, u"gpt-5.6-sol"_s);
+    EXPECT_EQ(fields.modelField()->currentData().toString(), model);
+    EXPECT_EQ(effort, AiReasoningEffort(fields.reasoningField()->currentData().toInt()));
+    EXPECT_NE(effort, AiReasoningEffort::modelDefault);
+}
+
+// Every dialog that asks for a model and a reasoning depth, each chosen from
+// the keyboard three times over: the request carries the last choices.
+TEST(AiTaskSettingsFields, EveryAiDialogSendsTheModelAndDepthChosenInIt)
+{
+    AiSettings settings;
+    settings.model = u"my-model"_s;
+    struct Made
+    {
+        std::unique_ptr<QDialog> dialog;
+        // Presses the dialog's own button; answers the model and effort sent.
+        std::function<std::optional<std::pair<QString, AiReasoningEffort>>()> send;
+    };
+    const std::pair<const char *, std::function<Made()>> dialogs[] = {
+        {"revision",
+         [&] {
+             auto dialog = std::make_unique<AiRevisionDialog>(120, settings, 0, nullptr);
+             auto *revision = dialog.get();
+             return Made{std::move(dialog), [revision]() -> std::optional<std::pair<QString, AiReasoningEffort>> {
+                             click(revision->presetChip(AiRevisionPreset::shorten));
+                             click(revision->generateButton());
+                             if (!revision->request())
+                                 return std::nullopt;
+                             return std::pair(revision->request()->model, revision->request()->reasoningEffort);
+                         }};
+         }},
+        {"branch translation",
+         [&] {
+             auto dialog = std::make_unique<AiBranchTranslationDialog>(settings, u"ru"_s, u"Intro"_s, nullptr);
+             auto *translation = dialog.get();
+             return Made{std::move(dialog), [translation]() -> std::optional<std::pair<QString, AiReasoningEffort>> {
+                             click(translation->translateButton());
+                             if (!translation->request())
+                                 return std::nullopt;
+                             return std::pair(translation->request()->model,
+                                              translation->request()->reasoningEffort);
+                         }};
+         }},
+        {"article",
+         [&] {
+             auto dialog = std::make_unique<AiArticleGenerationDialog>(settings, u"en"_s, nullptr);
+             auto *article = dialog.get();
+             return Made{std::move(dialog), [article]() -> std::optional<std::pair<QString, AiReasoningEffort>> {
+                             article->topicField()->setText(u"The sea"_s);
+                             click(article->generateButton());
+                             if (!article->request())
+                                 return std::nullopt;
+                             return std::pair(article->request()->model, article->request()->reasoningEffort);
+                         }};
+         }},
+        {"audience analysis",
+         [&] {
+             AudienceAnalysisDialogInputs inputs;
+             inputs.settings = settings;
+             auto dialog = std::make_unique<AudienceAnalysisDialog>(inputs, nullptr);
+             auto *audience = dialog.get();
+             return Made{std::move(dialog), [audience]() -> std::optional<std::pair<QString, AiReasoningEffort>> {
+                             click(audience->analyzeButton());
+                             if (!audience->request())
+                                 return std::nullopt;
+                             return std::pair(audience->request()->model, audience->request()->reasoningEffort);
+                         }};
+         }},
+    };
+    for (const auto &[name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        Made made = make();
+        made.dialog->show();
+        auto *fields = made.dialog->findChild<AiTaskSettingsFields *>();
+        ASSERT_NE(fields, nullptr);
+        QComboBox *modelField = made.dialog->findChild<QComboBox *>(u"AiTaskModel"_s);
+        ASSERT_EQ(modelField, fields->modelField());
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(modelField, Qt::Key_Down);
+            QTest::keyClick(fields->reasoningField(), Qt::Key_Down);
+        }
+        const QString model = modelField->currentData().toString();
+        const auto effort = AiReasoningEffort(fields->reasoningField()->currentData().toInt());
+        EXPECT_NE(model, settings.model);
+        EXPECT_NE(effort, AiReasoningEffort::modelDefault);
+        EXPECT_EQ(made.send(), std::pair(model, effort));
+    }
 }
 
 } // namespace

@@ -605,8 +605,12 @@ QCoro::Task<> AiAudienceWorkspace::openReport(AiAudienceReport report)
         return self->deleteReport(report);
     };
     actions.openSection = [self](qint64 nodeId) {
-        if (self && self->_inputs.openNode)
-            self->_inputs.openNode(nodeId);
+        if (!self)
+            return;
+        // A copy: opening the section redraws the window, which gives this
+        // screen new inputs while the callback runs.
+        if (const auto openNode = self->_inputs.openNode)
+            openNode(nodeId);
     };
     actions.addReportNote = [this, report]() { createReportNote(report); };
     actions.createInsightNote = [this, report](const AudienceInsight &insight) { createInsightNote(report, insight); };
@@ -644,8 +648,9 @@ void AiAudienceWorkspace::createReportNote(const AiAudienceReport &report)
         return;
     try {
         audience_report_actions::createReportNote(*store, report);
-        if (_inputs.refreshNodes)
-            _inputs.refreshNodes();
+        // A copy: the window answers with new inputs, this callback among them.
+        if (const auto refreshNodes = _inputs.refreshNodes)
+            refreshNodes();
         showMessage(UiText("Report note created"));
     } catch (...) {
         showMessage(UiText("Note could not be created") + QStringLiteral(": ") + currentErrorText());
@@ -659,8 +664,8 @@ void AiAudienceWorkspace::createInsightNote(const AiAudienceReport &report, cons
         return;
     try {
         audience_report_actions::createInsightNote(*store, report, insight);
-        if (_inputs.refreshNodes)
-            _inputs.refreshNodes();
+        if (const auto refreshNodes = _inputs.refreshNodes)
+            refreshNodes();
         showMessage(UiText("Working note created"));
     } catch (...) {
         showMessage(UiText("Note could not be created") + QStringLiteral(": ") + currentErrorText());

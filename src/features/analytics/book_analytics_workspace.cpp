@@ -291,8 +291,10 @@ void BookAnalyticsWorkspace::startPage(int tab)
     QWidget *placeholder = _pages->widget(tab);
     const BookAnalyticsWorkspaceInputs *inputs = &_inputs;
     const analytics_pages::OpenNode openNode = [inputs](qint64 nodeId) {
-        if (inputs->openNode)
-            inputs->openNode(nodeId);
+        // A copy: opening the section redraws the window, which gives this
+        // screen new inputs while the callback runs.
+        if (const auto open = inputs->openNode)
+            open(nodeId);
     };
     constexpr analytics_pages::Page kinds[aiTab] = {analytics_pages::Page::overview, analytics_pages::Page::text,
                                                     analytics_pages::Page::structure, analytics_pages::Page::story,

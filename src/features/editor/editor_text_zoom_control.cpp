@@ -56,8 +56,12 @@ int EditorTextZoomControl::stepIndex(double scale)
 
 void EditorTextZoomControl::set(double scale)
 {
-    if (_setScale)
-        _setScale(scale);
+    if (!_setScale)
+        return;
+    // A copy: the new scale redraws the bar, which gives this control a new
+    // callback while the old one runs.
+    const auto setScale = _setScale;
+    setScale(scale);
 }
 
 void EditorTextZoomControl::refresh(double scale, std::function<void(double)> setScale)

@@ -124,8 +124,10 @@ void IdeaMapWorkspace::run(QCoro::Task<> task)
             co_await std::move(running);
         } catch (...) {
             const QString error = currentErrorText();
-            if (self && self->m_inputs.showMessage)
-                self->m_inputs.showMessage(UiText(uiKey("Idea map could not be saved: ")) + error);
+            if (!self)
+                co_return;
+            if (const auto showMessage = self->m_inputs.showMessage)
+                showMessage(UiText(uiKey("Idea map could not be saved: ")) + error);
         }
     }(this, std::move(task));
 }
@@ -187,8 +189,8 @@ void IdeaMapWorkspace::build()
                                              refresh();
                                      },
                                      [this](const UiText &text) {
-                                         if (m_inputs.showMessage)
-                                             m_inputs.showMessage(text);
+                                         if (const auto showMessage = m_inputs.showMessage)
+                                             showMessage(text);
                                      },
                                      m_inputs.projectPath};
     };
@@ -200,12 +202,16 @@ void IdeaMapWorkspace::build()
 
     const auto openReference = [this](const IdeaMapCard &card) {
         if (card.kind == IdeaMapCardKind::bookNode && card.bookNodeId) {
-            if (m_inputs.openNode)
-                m_inputs.openNode(*card.bookNodeId);
+            // Copies: opening redraws the window, which gives this screen
+            // new inputs (or takes it down) while the callback runs.
+            if (const auto openNode = m_inputs.openNode)
+                openNode(*card.bookNodeId);
         } else if (card.kind == IdeaMapCardKind::planningItem && card.planningItemId && m_controller) {
             for (const PlanningItem &item : m_controller->planningItems()) {
                 if (item.id == *card.planningItemId && m_inputs.openPlanningItem) {
-                    m_inputs.openPlanningItem(item);
+                    const PlanningItem chosen = item;
+                    const auto openPlanningItem = m_inputs.openPlanningItem;
+                    openPlanningItem(chosen);
                     break;
                 }
             }
@@ -277,8 +283,8 @@ void IdeaMapWorkspace::build()
             m_canvas->setFocus(Qt::OtherFocusReason);
     };
     inspectorActions.openNode = [this](qint64 nodeId) {
-        if (m_inputs.openNode)
-            m_inputs.openNode(nodeId);
+        if (const auto openNode = m_inputs.openNode)
+            openNode(nodeId);
     };
     inspectorActions.openReference = openReference;
     if (structureWritable) {
@@ -314,8 +320,8 @@ void IdeaMapWorkspace::build()
             });
     connect(&structure, &IdeaMapStructureCommands::cardFocused, this, [this] { m_toolbar->searchField()->clear(); });
     connect(&controller, &IdeaMapWorkspaceController::messageRequested, this, [this](const UiText &text) {
-        if (m_inputs.showMessage)
-            m_inputs.showMessage(text);
+        if (const auto showMessage = m_inputs.showMessage)
+            showMessage(text);
     });
     connect(&controller, &IdeaMapWorkspaceController::cardFocused, this, [this](qint64 cardId) {
         m_toolbar->searchField()->clear();
@@ -395,8 +401,8 @@ void IdeaMapWorkspace::onBoard(const std::function<void(IdeaMapBoardController &
     try {
         action(m_controller->board());
     } catch (...) {
-        if (m_inputs.showMessage)
-            m_inputs.showMessage(UiText(uiKey("Idea map could not be saved: ")) + currentErrorText());
+        if (const auto showMessage = m_inputs.showMessage)
+            showMessage(UiText(uiKey("Idea map could not be saved: ")) + currentErrorText());
     }
 }
 

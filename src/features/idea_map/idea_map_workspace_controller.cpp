@@ -352,7 +352,10 @@ void IdeaMapWorkspaceController::createImageCard()
     if (!m_board.document().boardId() || !m_pickImage)
         return;
     const std::optional<qint64> board = m_board.document().boardId();
-    const std::optional<BookImageAsset> image = m_pickImage();
+    // A copy: the picker is a dialog, and a redraw of the window while it is
+    // open may give this controller another picker.
+    const auto pickImage = m_pickImage;
+    const std::optional<BookImageAsset> image = pickImage();
     if (!image || m_board.document().boardId() != board)
         return;
     refreshImages();
@@ -367,7 +370,9 @@ void IdeaMapWorkspaceController::changeCardImage(qint64 cardId, bool remove)
     }
     if (!m_pickImage)
         return;
-    const std::optional<BookImageAsset> image = m_pickImage();
+    // A copy, as above.
+    const auto pickImage = m_pickImage;
+    const std::optional<BookImageAsset> image = pickImage();
     if (!image)
         return;
     refreshImages();

@@ -561,8 +561,9 @@ bool PublishingPackageWorkspace::write(bool shown)
         _dirty = false;
         if (shown) {
             redraw();
-            if (_inputs.showMessage)
-                _inputs.showMessage(uiText(QStringLiteral("Publishing package saved")));
+            // A copy: the window may answer with new inputs.
+            if (const auto showMessage = _inputs.showMessage)
+                showMessage(uiText(QStringLiteral("Publishing package saved")));
         }
         return true;
     } catch (...) {
@@ -570,8 +571,8 @@ bool PublishingPackageWorkspace::write(bool shown)
         _saving = false;
         if (shown) {
             redraw();
-            if (_inputs.showMessage)
-                _inputs.showMessage((UiText("Could not save publishing package: ") + error).translated());
+            if (const auto showMessage = _inputs.showMessage)
+                showMessage((UiText("Could not save publishing package: ") + error).translated());
         }
         return false;
     }

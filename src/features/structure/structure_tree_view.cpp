@@ -108,15 +108,24 @@ StructureTreeView::StructureTreeView(QWidget *parent)
 
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const BookNode *node = _model->node(index);
-        if (node && _callbacks.select)
-            _callbacks.select(*node);
+        if (!node || !_callbacks.select)
+            return;
+        // Copies: a question the selection asks runs the event loop, and a
+        // redraw of the pane in it gives the view new callbacks and new nodes.
+        const BookNode chosen = *node;
+        const auto select = _callbacks.select;
+        select(chosen);
     });
     auto toggled = [this](const QModelIndex &index) {
         if (_applying)
             return;
         const BookNode *node = _model->node(index);
-        if (node && _callbacks.toggleCollapsed)
-            _callbacks.toggleCollapsed(*node);
+        if (!node || !_callbacks.toggleCollapsed)
+            return;
+        // Copies, as for a click.
+        const BookNode toggled = *node;
+        const auto toggle = _callbacks.toggleCollapsed;
+        toggle(toggled);
     };
     connect(this, &QTreeView::expanded, this, toggled);
     connect(this, &QTreeView::collapsed, this, toggled);
@@ -217,7 +226,10 @@ void StructureTreeView::openStatusMenu(const BookNode &node, const QPoint &at)
             // The current status again changes nothing.
             if (!current || current->status == status || !_callbacks.changeStatus)
                 return;
-            _callbacks.changeStatus(*current, status);
+            // Copies, as for a click.
+            const BookNode changed = *current;
+            const auto changeStatus = _callbacks.changeStatus;
+            changeStatus(changed, status);
         });
     }
     _statusMenu->popup(at);
@@ -389,8 +401,11 @@ void StructureTreeView::dropEvent(QDropEvent *event)
     // moves nothing itself.
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    if (_callbacks.move)
-        _callbacks.move(*dragged, drop->targetNodeId, drop->zone);
+    if (!_callbacks.move)
+        return;
+    // A copy, as for a click.
+    const auto move = _callbacks.move;
+    move(*dragged, drop->targetNodeId, drop->zone);
 }
 
 void StructureTreeView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const

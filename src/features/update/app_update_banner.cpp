@@ -43,15 +43,16 @@ AppUpdateBanner::AppUpdateBanner(AppUpdateBannerInputs inputs, QWidget *parent)
     _download->setObjectName(QStringLiteral("open-app-update"));
     _download->setIconName(QStringLiteral("download"));
     connect(_download, &QPushButton::clicked, this, [this]() {
-        if (_inputs.update)
-            _inputs.update();
+        // A copy: the window answers with a new offer, or none.
+        if (const auto update = _inputs.update)
+            update();
     });
     row->addWidget(_download);
 
     _dismiss = new IconButton(QStringLiteral("close"), QStringLiteral("Dismiss update notification"),
                               [this]() {
-                                  if (_inputs.dismiss)
-                                      _inputs.dismiss();
+                                  if (const auto dismiss = _inputs.dismiss)
+                                      dismiss();
                               },
                               this);
     _dismiss->setObjectName(QStringLiteral("dismiss-app-update"));

@@ -48,8 +48,9 @@ EditorWorkspaceShell::EditorWorkspaceShell(QWidget *parent)
     setObjectName(QStringLiteral("EditorWorkspaceShell"));
     _pinnedHandle = new PaneResizeHandle(
         [this](double dx) {
-            if (_inputs.dragPinnedPane)
-                _inputs.dragPinnedPane(dx);
+            // A copy: the wider pane may give the shell new inputs.
+            if (const auto drag = _inputs.dragPinnedPane)
+                drag(dx);
         },
         this);
     _pinnedHandle->setObjectName(QStringLiteral("PinnedPaneHandle"));

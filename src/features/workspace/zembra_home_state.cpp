@@ -322,14 +322,17 @@ void ZembraHomeState::setLanguage(AppLanguage language)
 {
     if (!_inputs.setLanguage)
         throw StateError(QStringLiteral("The interface language cannot be changed here"));
-    _inputs.setLanguage(language);
+    // A copy: the App answers a new language with new inputs.
+    const auto setLanguageOfApp = _inputs.setLanguage;
+    setLanguageOfApp(language);
 }
 
 void ZembraHomeState::setThemeSettings(const AppThemeSettings &settings)
 {
     if (!_inputs.setThemeSettings)
         throw StateError(QStringLiteral("The appearance cannot be changed here"));
-    _inputs.setThemeSettings(settings);
+    const auto setThemeOfApp = _inputs.setThemeSettings;
+    setThemeOfApp(settings);
 }
 
 void ZembraHomeState::runHostMenuCommand(const QString &name)

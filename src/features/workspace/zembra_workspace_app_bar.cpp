@@ -387,8 +387,9 @@ void ZembraWorkspaceAppBar::showWritingMoodPicker()
     // The window may have redrawn, or gone, while the picker was open.
     if (!self || !chosen || *chosen == current)
         return;
-    if (_inputs.setWritingMood)
-        _inputs.setWritingMood(*chosen);
+    // A copy: the new mood redraws the bar with new inputs.
+    if (const auto setWritingMood = _inputs.setWritingMood)
+        setWritingMood(*chosen);
 }
 
 void ZembraWorkspaceAppBar::resizeEvent(QResizeEvent *event)

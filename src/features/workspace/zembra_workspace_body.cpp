@@ -20,8 +20,9 @@ ZembraWorkspaceBody::ZembraWorkspaceBody(QWidget *parent)
     setThemeBackground(_railDivider, ColorRole::outlineVariant);
     _libraryHandle = new PaneResizeHandle(
         [this](double dx) {
-            if (_inputs.dragLibraryPane)
-                _inputs.dragLibraryPane(dx);
+            // A copy: the wider pane may give the body new inputs.
+            if (const auto drag = _inputs.dragLibraryPane)
+                drag(dx);
         },
         this);
     _libraryHandle->setObjectName(QStringLiteral("LibraryPaneHandle"));

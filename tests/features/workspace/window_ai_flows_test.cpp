@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -190,11 +191,33 @@ protected:
         return titles;
     }
 
+    // When the test asks for it, another model and reasoning depth chosen
+    // in the dialog from the keyboard, three steps down each, and kept in
+    // `chosen`; once for each dialog.
+    void chooseRequestSettings(QWidget &dialog)
+    {
+        if (!choosing || choseIn == &dialog)
+            return;
+        choseIn = &dialog;
+        auto *model = dialog.findChild<QComboBox *>(QStringLiteral("AiTaskModel"));
+        auto *depth = dialog.findChild<QComboBox *>(QStringLiteral("AiTaskReasoning"));
+        if (!model || !depth) {
+            ADD_FAILURE() << "no model or depth in " << dialog.objectName().toStdString();
+            return;
+        }
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(model, Qt::Key_Down);
+            QTest::keyClick(depth, Qt::Key_Down);
+        }
+        chosen.emplace_back(model->currentData().toString(), AiReasoningEffort(depth->currentData().toInt()));
+    }
+
     // The revision of the selected chapter up to the comparison, which the
     // given control leaves.
     void revise(ZembraHome &home, const QString &leaveBy)
     {
-        script.on(QStringLiteral("AiRevisionDialog"), [](QWidget &dialog) {
+        script.on(QStringLiteral("AiRevisionDialog"), [this](QWidget &dialog) {
+            chooseRequestSettings(dialog);
             tick(dialog, QStringLiteral("ai-preset-shorten"));
             return click(dialog, QStringLiteral("generate-ai-revision"));
         });
@@ -230,8 +253,10 @@ protected:
     {
         select(home, title);
         server.respondJson(translationAnswer(home, title));
-        script.on(QStringLiteral("AiBranchTranslationDialog"),
-                  [](QWidget &dialog) { return click(dialog, QStringLiteral("translate-branch")); });
+        script.on(QStringLiteral("AiBranchTranslationDialog"), [this](QWidget &dialog) {
+            chooseRequestSettings(dialog);
+            return click(dialog, QStringLiteral("translate-branch"));
+        });
         trigger(*home.body(), QStringLiteral("root-action-translateSelected"));
         finishWith(QStringLiteral("Translated branch created"));
     }
@@ -239,7 +264,8 @@ protected:
     void writeArticle(ZembraHome &home)
     {
         server.respondJson(articleAnswer());
-        script.on(QStringLiteral("AiArticleGenerationDialog"), [](QWidget &dialog) {
+        script.on(QStringLiteral("AiArticleGenerationDialog"), [this](QWidget &dialog) {
+            chooseRequestSettings(dialog);
             auto *topic = dialog.findChild<QLineEdit *>(QStringLiteral("article-topic"));
             if (topic && topic->text().isEmpty())
                 topic->setText(QStringLiteral("The Sea"));
@@ -290,7 +316,8 @@ protected:
             return analyse && analyse->isVisible() && analyse->isEnabled();
         }));
         server.respondJson(reviewAnswer());
-        script.on(QStringLiteral("AudienceAnalysisDialog"), [](QWidget &dialog) {
+        script.on(QStringLiteral("AudienceAnalysisDialog"), [this](QWidget &dialog) {
+            chooseRequestSettings(dialog);
             if (auto *clear = dialog.findChild<QAbstractButton *>(QStringLiteral("clear-analysis-kinds"));
                 clear && clear->isEnabled())
                 clear->click();
@@ -304,6 +331,11 @@ protected:
     std::shared_ptr<InMemoryKeyValueStore> credentials = std::make_shared<InMemoryKeyValueStore>();
     TestHttpServer server;
     FakeRichClipboard clipboard;
+    // Whether the flows choose the model and depth in their dialogs, and what
+    // was chosen, in order.
+    bool choosing = false;
+    QPointer<QWidget> choseIn;
+    std::vector<std::pair<QString, AiReasoningEffort>> chosen;
     ModalScript script;
 };
 
@@ -484,6 +516,36 @@ TEST_F(WindowAiFlowsTest, AnAudienceAnalysisStoresItsReport)
     EXPECT_EQ(reports[0].analysisKind, AiAnalysisKind::basicReview);
     EXPECT_EQ(reports[0].report.summary, QStringLiteral("A quiet book of three short chapters."));
     EXPECT_EQ(reports[0].model, QStringLiteral("gpt-stored"));
+}
+
+// The model and reasoning depth chosen in each AI dialog are the ones its
+// request carries (each choice is answered with new inputs for the fields
+// that reported it).
+TEST_F(WindowAiFlowsTest, EachAiDialogSendsTheModelAndDepthChosenInIt)
+{
+    choosing = true;
+    auto home = openWindow();
+    select(*home, QStringLiteral("Two"));
+    server.respondJson(outputText(QString::fromUtf8(shortened)));
+    revise(*home, QStringLiteral("discard-ai-revision"));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
+    settle();
+    translate(*home, QStringLiteral("One"));
+    writeArticle(*home);
+    analyseAudience(*home);
+
+    ASSERT_EQ(chosen.size(), 4u);
+    ASSERT_EQ(server.requests().size(), 4u);
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Json body = Json::parse(server.requests()[i].body.toStdString());
+        const auto &[model, effort] = chosen[i];
+        EXPECT_NE(model, QStringLiteral("gpt-stored"));
+        EXPECT_EQ(body.value("model", std::string()), model.toStdString());
+        ASSERT_TRUE(storageValue(effort).has_value());
+        ASSERT_TRUE(body.contains("reasoning"));
+        EXPECT_EQ(body["reasoning"].value("effort", std::string()), storageValue(effort)->toStdString());
+    }
 }
 
 // One run of the program through every kind of AI work before the book's

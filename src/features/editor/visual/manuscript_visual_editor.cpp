@@ -586,6 +586,13 @@ void ManuscriptVisualEditor::applyTheme()
                      .arg(kFrameRadius);
     else
         sheet += QStringLiteral("border: none; }");
+    // The selection is opaque here: over a comment's highlight, which the
+    // editor draws beside the text, a translucent one would mix with the light
+    // highlight, and its light text in the dark theme would not read on it.
+    // (A style sheet names a class of a namespace with "--" for "::".)
+    sheet += QStringLiteral(" %1 { selection-background-color: %2; selection-color: %3; }")
+                 .arg(QString::fromLatin1(staticMetaObject.className()).replace(QStringLiteral("::"), QStringLiteral("--")),
+                      theme.selectionColorOver(background).name(), theme.color(ColorRole::onSurface).name());
     setStyleSheet(sheet);
     BlockEmbedLook embedLook;
     embedLook.text = theme.color(ColorRole::onSurface);
@@ -1022,16 +1029,18 @@ void ManuscriptVisualEditor::mouseReleaseEvent(QMouseEvent *event)
 void ManuscriptVisualEditor::focusInEvent(QFocusEvent *event)
 {
     QTextEdit::focusInEvent(event);
-    if (_inputs.onFocusChanged)
-        _inputs.onFocusChanged(true);
+    // A copy: the screen may answer the focus with new inputs, this callback
+    // among them.
+    if (const auto focusChanged = _inputs.onFocusChanged)
+        focusChanged(true);
     emit textFocusChanged(true);
 }
 
 void ManuscriptVisualEditor::focusOutEvent(QFocusEvent *event)
 {
     QTextEdit::focusOutEvent(event);
-    if (_inputs.onFocusChanged)
-        _inputs.onFocusChanged(false);
+    if (const auto focusChanged = _inputs.onFocusChanged)
+        focusChanged(false);
     emit textFocusChanged(false);
 }
 
