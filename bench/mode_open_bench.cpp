@@ -161,7 +161,7 @@ void BM_OpenMode(benchmark::State &state, WorkspaceMode target)
 {
     bench::GeneratedProject &sample = book(state.range(0));
     const QString mode = enumName(target);
-    std::vector<double> opened, cpu, turns, turnsCpu, againOpened, againTurns;
+    std::vector<double> opened, cpu, turns, turnsCpu, againOpened, againTurns, againTurnsCpu;
     for (auto _ : state) {
         QTemporaryDir library;
         ZembraHomeEnvironment environment;
@@ -201,6 +201,7 @@ void BM_OpenMode(benchmark::State &state, WorkspaceMode target)
         }
         againOpened.push_back(again.openMs);
         againTurns.push_back(again.longestTurnMs);
+        againTurnsCpu.push_back(again.longestTurnCpuMs);
     }
     state.counters["open_p50_ms"] = bench::percentile(opened, 0.5);
     state.counters["open_max_ms"] = bench::percentile(opened, 1.0);
@@ -208,8 +209,10 @@ void BM_OpenMode(benchmark::State &state, WorkspaceMode target)
     state.counters["longest_turn_p50_ms"] = bench::percentile(turns, 0.5);
     state.counters["longest_turn_max_ms"] = bench::percentile(turns, 1.0);
     state.counters["longest_turn_cpu_p50_ms"] = bench::percentile(turnsCpu, 0.5);
+    state.counters["longest_turn_cpu_max_ms"] = bench::percentile(turnsCpu, 1.0);
     state.counters["again_open_p50_ms"] = bench::percentile(againOpened, 0.5);
     state.counters["again_longest_turn_max_ms"] = bench::percentile(againTurns, 1.0);
+    state.counters["again_longest_turn_cpu_max_ms"] = bench::percentile(againTurnsCpu, 1.0);
 }
 
 void registerModes()
