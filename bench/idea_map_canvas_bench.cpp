@@ -3,7 +3,10 @@
 // Each repaint, hit test, pan step, zoom step and drag step is timed on its
 // own, on the clock and in processor time; the counters give the median, the
 // 95th percentile and the maximum. The frames that draw the cards sharp after
-// a zoom are timed as well ("later_").
+// a zoom are timed as well ("later_"). A large repaint is painted in bands on
+// several threads at once: "cpu_" counts the interface thread's processor
+// time, "all_cpu_" that of every thread of the process (the whole work of the
+// frame, what it costs the machine).
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "idea_map_large_board.h"
@@ -32,6 +35,14 @@ using bench::threadCpuMs;
 namespace {
 
 constexpr int kColumns = bench::kLargeBoardColumns;
+
+// Processor time of every thread of the process, in milliseconds.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 constexpr QSize kViewport{1600, 1000};
 
 // The canvas with each of its paints timed, on the clock and in processor
@@ -45,6 +56,7 @@ public:
     int count = 0;
     std::vector<double> wallMs;
     std::vector<double> cpuMs;
+    std::vector<double> allCpuMs;
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -52,8 +64,10 @@ protected:
         QElapsedTimer timer;
         timer.start();
         const double cpu = threadCpuMs();
+        const double allCpu = processCpuMs();
         IdeaMapCanvas::paintEvent(event);
         cpuMs.push_back(threadCpuMs() - cpu);
+        allCpuMs.push_back(processCpuMs() - allCpu);
         wallMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (qEnvironmentVariableIsSet("ZEMBRA_BENCH_TRACE") && cpuMs.back() > 20)
             qInfo("paint %d: %.1f ms, area %dx%d, scale %.3f", count, cpuMs.back(), event->rect().width(),
@@ -131,8 +145,12 @@ void settle(LargeBoard &map)
 }
 
 void reportPaints(benchmark::State &state, const std::vector<double> &wall, const std::vector<double> &cpu,
-                  const std::string &prefix)
+                  const std::string &prefix, const std::vector<double> &allCpu = {})
 {
+    if (!allCpu.empty()) {
+        state.counters[prefix + "all_cpu_p50_ms"] = bench::percentile(allCpu, 0.50);
+        state.counters[prefix + "all_cpu_p95_ms"] = bench::percentile(allCpu, 0.95);
+    }
     state.counters[prefix + "p50_ms"] = bench::percentile(wall, 0.50);
     state.counters[prefix + "p95_ms"] = bench::percentile(wall, 0.95);
     state.counters[prefix + "max_ms"] = bench::percentile(wall, 1.0);
@@ -149,31 +167,37 @@ void timeRepaints(benchmark::State &state, LargeBoard &map, const std::function<
 {
     std::vector<double> wall;
     std::vector<double> cpu;
+    std::vector<double> allCpu;
     std::vector<double> laterWall;
     std::vector<double> laterCpu;
+    std::vector<double> laterAllCpu;
     int i = 0;
     const int paintsBefore = map.canvas->count;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuMs();
+        const double allCpuStart = processCpuMs();
         step(i);
         map.canvas->repaint();
         cpu.push_back(threadCpuMs() - cpuStart);
+        allCpu.push_back(processCpuMs() - allCpuStart);
         wall.push_back(elapsedMs(timer));
         if (between) {
             state.PauseTiming();
             const size_t before = map.canvas->wallMs.size();
             between(i);
-            laterWall.insert(laterWall.end(), map.canvas->wallMs.begin() + qsizetype(before), map.canvas->wallMs.end());
-            laterCpu.insert(laterCpu.end(), map.canvas->cpuMs.begin() + qsizetype(before), map.canvas->cpuMs.end());
+            const auto from = [before](const std::vector<double> &all) { return all.begin() + qsizetype(before); };
+            laterWall.insert(laterWall.end(), from(map.canvas->wallMs), map.canvas->wallMs.cend());
+            laterCpu.insert(laterCpu.end(), from(map.canvas->cpuMs), map.canvas->cpuMs.cend());
+            laterAllCpu.insert(laterAllCpu.end(), from(map.canvas->allCpuMs), map.canvas->allCpuMs.cend());
             state.ResumeTiming();
         }
         ++i;
     }
-    reportPaints(state, wall, cpu, "");
+    reportPaints(state, wall, cpu, "", allCpu);
     if (between) {
-        reportPaints(state, laterWall, laterCpu, "later_");
+        reportPaints(state, laterWall, laterCpu, "later_", laterAllCpu);
         state.counters["later_paints"] = double(laterWall.size());
     }
     state.counters["paints"] = double(map.canvas->count - paintsBefore);
@@ -196,6 +220,23 @@ void BM_FullRepaintAtScaleOne(benchmark::State &state)
     state.counters["cards"] = double(map.board->document().cards().size());
 }
 BENCHMARK(BM_FullRepaintAtScaleOne)->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(200));
+
+// The same with every band painted on the interface thread: the whole work
+// of the frame on the one thread.
+void BM_FullRepaintAtScaleOneOneThread(benchmark::State &state)
+{
+    LargeBoard &map = largeBoard();
+    const int threads = map.canvas->bandThreads();
+    map.canvas->setBandThreads(1);
+    map.showMiddle();
+    map.canvas->repaint();
+    settle(map);
+    timeRepaints(state, map, [&map](int) { redrawWhole(map); });
+    map.canvas->setBandThreads(threads);
+}
+BENCHMARK(BM_FullRepaintAtScaleOneOneThread)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(zembra::bench::iterations(200));
 
 // The whole board fitted into the viewport (the smallest zoom, 0.25): about
 // half of the cards, groups and connections in view at once.

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -80,7 +81,14 @@ QImage picture(QWidget &screen)
     return screen.grab().toImage();
 }
 
-// How two pictures differ, or nothing when they are the same.
+// How two pictures differ to the eye, or nothing when they look the same.
+// A pixel on an edge (its neighbours in the fresh picture are not all of its
+// colour) may take another shade of antialiasing, up to kShade in each
+// channel: a line of the idea map repainted in part after a switch is cut at
+// another place than one painted whole. A colour or text left from before
+// the switch differs by more, or off the edges.
+constexpr int kShade = 8;
+
 QString difference(const QImage &shown, const QImage &fresh)
 {
     if (shown.size() != fresh.size())
@@ -91,16 +99,30 @@ QString difference(const QImage &shown, const QImage &fresh)
             .arg(fresh.height());
     const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
     const QImage b = fresh.convertToFormat(QImage::Format_ARGB32);
+    const auto onEdge = [&b](int x, int y) {
+        const QRgb here = b.pixel(x, y);
+        for (int ny = std::max(0, y - 1); ny <= std::min(b.height() - 1, y + 1); ++ny)
+            for (int nx = std::max(0, x - 1); nx <= std::min(b.width() - 1, x + 1); ++nx)
+                if (b.pixel(nx, ny) != here)
+                    return true;
+        return false;
+    };
     qint64 differing = 0;
     QRect where;
     for (int y = 0; y < a.height(); ++y) {
         const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
         const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            if (left[x] != right[x]) {
-                ++differing;
-                where |= QRect(x, y, 1, 1);
-            }
+            if (left[x] == right[x])
+                continue;
+            const QRgb p = left[x];
+            const QRgb q = right[x];
+            const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (apart <= kShade && onEdge(x, y))
+                continue;
+            ++differing;
+            where |= QRect(x, y, 1, 1);
         }
     }
     if (differing == 0)

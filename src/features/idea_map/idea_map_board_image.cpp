@@ -157,8 +157,13 @@ void IdeaMapBoardImage::follow(const QSize &size, double devicePixelRatio, const
                 m_spare = QImage(device, kFormat);
                 m_spare.setDevicePixelRatio(devicePixelRatio);
             }
+            // Each pixel is taken from the nearest one of the old view, not
+            // filtered: a filtered scaling of the whole view cost five to
+            // seven times as much, more than the rest of the zoom step, for
+            // frames shown only until the zoom settles and the board is
+            // painted again whole, sharp.
             QPainter painter(&m_spare);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
             forEachBand(viewport, [&](const QRect &band) {
                 painter.setClipRect(band);
                 painter.setTransform(relative);

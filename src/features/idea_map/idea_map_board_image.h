@@ -11,8 +11,9 @@ namespace zembra {
 // The board as last painted on the canvas, kept in device pixels with the
 // view transform it was painted at. A paint at the same transform only
 // copies it; a pan by whole device pixels scrolls it and paints the strips
-// it uncovered; a zoom, when allowed, scales it and paints the borders it
-// no longer covers (the caller has it painted whole once the zoom settled);
+// it uncovered; a zoom, when allowed, scales it (each pixel from the nearest
+// one, unfiltered) and paints the borders it no longer covers (the caller
+// has it painted whole once the zoom settled);
 // any other change of the view, or of the size, paints it again whole. Areas
 // marked stale are painted again at the next follow().
 class IdeaMapBoardImage

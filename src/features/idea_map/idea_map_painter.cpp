@@ -1,7 +1,6 @@
 #include "features/idea_map/idea_map_painter.h"
 
 #include "features/idea_map/idea_map_board_controller.h"
-#include "features/idea_map/idea_map_board_image.h"
 #include "features/idea_map/idea_map_canvas_geometry.h"
 #include "l10n/number_text.h"
 #include "theme/app_icons.h"
@@ -13,7 +12,6 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace zembra {
@@ -60,11 +58,6 @@ using namespace idea_map_layout;
 
 constexpr double kGridOpacity = 0.32;
 constexpr double kLineWidth = 2;
-// The width of the cells a band's lines are painted in, and how far beyond
-// its cell a line's outline is kept (more than the antialiased edge
-// reaches), in pixels of the view.
-constexpr double kCellWidth = 256;
-constexpr double kCellMargin = 4;
 constexpr double kLabelFontSize = 12;
 constexpr double kLabelMaxWidth = 180;
 constexpr double kLabelPaddingX = 5;
@@ -292,11 +285,6 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
     // the call, so those of many connections go in one; a label still
     // covers every line drawn before it and none after.
     const bool thin = kLineWidth * scale <= 1;
-    const QBrush brushBefore = painter.brush();
-    if (!thin) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colors.line);
-    }
     // A line that stays farther than its antialiased edge from the exposed
     // area leaves no pixel in it: one whose connection reaches the area
     // only through its arrow head or label is left out.
@@ -313,62 +301,26 @@ void IdeaMapPainter::paint(QPainter &painter, const QRectF &exposed, const IdeaM
             painter.drawLines(lines.data(), int(lines.size()));
         lines.clear();
     };
-    const auto paintSegments = [&](const QRectF &area, const std::optional<QRectF> &cut) {
-        for (int index : framed ? scene.segmentsIn(m_frameItems.segments, area) : scene.segmentsIn(area)) {
-            const IdeaMapSegment &segment = scene.segment(index);
-            if (!thin) {
-                paintSegment(painter, segment, cut);
-            } else {
-                if (reaches(segment.start, segment.end))
-                    lines.emplace_back(segment.start, segment.end);
-                if (segment.head) {
-                    if (reaches(segment.end, segment.head->first))
-                        lines.emplace_back(segment.end, segment.head->first);
-                    if (reaches(segment.end, segment.head->second))
-                        lines.emplace_back(segment.end, segment.head->second);
-                }
-            }
-            if (!segment.label.isEmpty()) {
-                drawLines();
-                paintLabel(painter, segment, area, colors, scale, toDevice, ratio);
+    for (int index : framed ? scene.segmentsIn(m_frameItems.segments, exposed) : scene.segmentsIn(exposed)) {
+        const IdeaMapSegment &segment = scene.segment(index);
+        if (!thin) {
+            paintSegment(painter, segment);
+        } else {
+            if (reaches(segment.start, segment.end))
+                lines.emplace_back(segment.start, segment.end);
+            if (segment.head) {
+                if (reaches(segment.end, segment.head->first))
+                    lines.emplace_back(segment.end, segment.head->first);
+                if (reaches(segment.end, segment.head->second))
+                    lines.emplace_back(segment.end, segment.head->second);
             }
         }
-    };
-    // A band of the view is painted in the cells of a fixed grid, each
-    // line's outline cut to the cell (a little beyond it): the same outline
-    // for a cell painted whole or in part, and no line laid out across the
-    // whole view for every band.
-    if (!thin && world.type() <= QTransform::TxScale && world.m11() > 0 && world.m22() > 0) {
-        const QRectF shown = world.mapRect(exposed);
-        const double band = IdeaMapBoardImage::kBandHeight;
-        // Edges computed back from whole pixels land a hair off them.
-        constexpr double kHair = 1e-6;
-        const int firstRow = int(std::floor((shown.top() + kHair) / band));
-        const int lastRow = int(std::floor((shown.bottom() - kHair) / band));
-        const int firstColumn = int(std::floor((shown.left() + kHair) / kCellWidth));
-        const int lastColumn = int(std::floor((shown.right() - kHair) / kCellWidth));
-        const QTransform inverse = world.inverted();
-        for (int row = firstRow; row <= lastRow; ++row) {
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                const QRectF cell(column * kCellWidth, row * band, kCellWidth, band);
-                const QRectF area = inverse.mapRect(cell) & exposed;
-                if (area.isEmpty())
-                    continue;
-                painter.save();
-                painter.resetTransform();
-                painter.setClipRect(cell, Qt::IntersectClip);
-                painter.setWorldTransform(world);
-                paintSegments(area,
-                              inverse.mapRect(cell.adjusted(-kCellMargin, -kCellMargin, kCellMargin, kCellMargin)));
-                painter.restore();
-            }
+        if (!segment.label.isEmpty()) {
+            drawLines();
+            paintLabel(painter, segment, exposed, colors, scale, toDevice, ratio);
         }
-    } else {
-        paintSegments(exposed, std::nullopt);
     }
     drawLines();
-    painter.setPen(QPen(colors.line, kLineWidth));
-    painter.setBrush(brushBefore);
     // Pictures drawn at the scale shown (cards, labels) are copied in device
     // pixels, at the whole pixel nearest their place: a plain copy rather
     // than a transformed one, which costs several times more per card.
@@ -557,63 +509,18 @@ void IdeaMapPainter::paintGrid(QPainter &painter, const QRectF &exposed, const Q
     painter.restore();
 }
 
-void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment, const std::optional<QRectF> &cut)
+void IdeaMapPainter::paintSegment(QPainter &painter, const IdeaMapSegment &segment)
 {
-    // Filled as outlines, in the painter's brush: the raster engine cuts a
-    // stroked line at the edge of the clip before it works out the pixels'
-    // cover, so a line repainted in parts (a card drawn sharp, the bare
-    // border of a move) landed a shade apart from the same line painted
-    // whole. A filled outline is cut pixel by pixel, after.
-    const auto stroke = [&painter, &cut](const QPointF &from, const QPointF &to) {
-        const double length = QLineF(from, to).length();
-        if (length <= 0)
-            return;
-        // Square ends, as the stroke drew them.
-        const QPointF along = (to - from) * (kLineWidth / 2 / length);
-        const QPointF across(-along.y(), along.x());
-        std::array<QPointF, 8> corners{from - along + across, to + along + across, to + along - across,
-                                       from - along - across};
-        int count = 4;
-        if (cut) {
-            // Cut to each side of the rectangle in turn.
-            const auto clip = [&corners, &count](auto inside, auto crossing) {
-                std::array<QPointF, 8> kept;
-                int keptCount = 0;
-                for (int i = 0; i < count; ++i) {
-                    const QPointF &a = corners[size_t(i)];
-                    const QPointF &b = corners[size_t((i + 1) % count)];
-                    if (inside(a))
-                        kept[size_t(keptCount++)] = a;
-                    if (inside(a) != inside(b))
-                        kept[size_t(keptCount++)] = crossing(a, b);
-                }
-                corners = kept;
-                count = keptCount;
-            };
-            const auto atX = [](double x) {
-                return [x](const QPointF &a, const QPointF &b) {
-                    return QPointF(x, a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
-                };
-            };
-            const auto atY = [](double y) {
-                return [y](const QPointF &a, const QPointF &b) {
-                    return QPointF(a.x() + (y - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), y);
-                };
-            };
-            const QRectF &r = *cut;
-            clip([&r](const QPointF &p) { return p.x() >= r.left(); }, atX(r.left()));
-            clip([&r](const QPointF &p) { return p.x() <= r.right(); }, atX(r.right()));
-            clip([&r](const QPointF &p) { return p.y() >= r.top(); }, atY(r.top()));
-            clip([&r](const QPointF &p) { return p.y() <= r.bottom(); }, atY(r.bottom()));
-            if (count < 3)
-                return;
-        }
-        painter.drawPolygon(corners.data(), count);
-    };
-    stroke(segment.start, segment.end);
+    // Stroked with the pen: where a repaint of part of the view cuts a line,
+    // the raster engine clips the stroke before it works out the cover of
+    // the pixels along the cut, so those edge pixels may take a slightly
+    // other shade of antialiasing than with the line painted whole; the
+    // line itself lies where it did. Filling exact outlines instead cost
+    // several times the frame.
+    painter.drawLine(segment.start, segment.end);
     if (segment.head) {
-        stroke(segment.end, segment.head->first);
-        stroke(segment.end, segment.head->second);
+        const QLineF strokes[] = {{segment.end, segment.head->first}, {segment.end, segment.head->second}};
+        painter.drawLines(strokes, 2);
     }
 }
 

@@ -300,7 +300,7 @@ private:
 
     void ensureFonts();
     void paintGrid(QPainter &painter, const QRectF &exposed, const QSizeF &canvas, const IdeaMapColors &colors);
-    void paintSegment(QPainter &painter, const IdeaMapSegment &segment, const std::optional<QRectF> &cut);
+    void paintSegment(QPainter &painter, const IdeaMapSegment &segment);
     void paintLabel(QPainter &painter, const IdeaMapSegment &segment, const QRectF &exposed,
                     const IdeaMapColors &colors, double scale, const std::optional<QTransform> &toDevice,
                     double ratio);

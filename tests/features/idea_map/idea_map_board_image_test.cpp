@@ -115,3 +115,50 @@ TEST(IdeaMapBoardImageTest, PaintsARegionOfManyPiecesInAFewAreas)
         EXPECT_LE(pixels, c.mostPixels);
     }
 }
+
+// While a zoom runs, the last image is scaled to the new view and only the
+// borders it no longer covers are painted; its pixels are copied from the
+// nearest ones of the old view, so a board of one-pixel lines shows only the
+// colours it had (no blend of line and ground), and nothing else is painted
+// until the caller asks for the whole view again.
+TEST(IdeaMapBoardImageTest, AZoomScalesTheLastImageWithoutFilteringAndPaintsItsBorders)
+{
+    const QColor line(20, 30, 200);
+    IdeaMapBoardImage image;
+    // Lines one pixel wide, every other column, on white.
+    image.follow(kSize, 1, view(0, 0), [&](QPainter &painter, const std::vector<QRect> &areas) {
+        for (const QRect &area : areas) {
+            painter.fillRect(area, Qt::white);
+            for (int x = area.left() + area.left() % 2; x <= area.right(); x += 2)
+                painter.fillRect(QRect(x, area.top(), 1, area.height()), line);
+        }
+    });
+    const QRgb ground = QColor(Qt::white).rgb();
+    const QColor border(Qt::green);
+    for (const double scale : {0.8, 1.25}) {
+        SCOPED_TRACE(scale);
+        IdeaMapBoardImage zoomed = image;
+        QRegion painted;
+        zoomed.follow(
+            kSize, 1, view(0, 0, scale),
+            [&](QPainter &painter, const std::vector<QRect> &areas) {
+                for (const QRect &area : areas) {
+                    painter.fillRect(area, border);
+                    painted += area;
+                }
+            },
+            true);
+        // Zoomed out, the old view covers 320 x 240 at the top left; zoomed
+        // in, all of the view.
+        const QRect covered = scale < 1 ? QRect(0, 0, 320, 240) : QRect(QPoint(0, 0), kSize);
+        EXPECT_EQ(painted, QRegion(QRect(QPoint(0, 0), kSize)) - covered);
+        int blended = 0;
+        for (int y = covered.top(); y <= covered.bottom(); ++y) {
+            for (int x = covered.left(); x <= covered.right(); ++x) {
+                const QRgb pixel = zoomed.image().pixel(x, y);
+                blended += pixel != ground && pixel != line.rgb() ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(blended, 0);
+    }
+}

@@ -493,17 +493,77 @@ TEST_F(IdeaMapCanvasTest, FocusingACardClearsTheSearchAndFilterInOneRebuildAndCe
     EXPECT_NEAR(centre.y(), kViewport.height() / 2.0, 0.5);
 }
 
-// A whole view is painted in bands on several threads at once: the same
-// pixels as one thread painting every band, frame after frame (the threads
-// share the painter's caches, which they only read).
+namespace {
+
+// How far apart a picture is from another to the eye: the pixels that
+// differ other than by a shade of antialiasing, where a line's edge was cut
+// at another place by the edge of a repaint. Such a pixel lies on an edge
+// (its neighbours in the reference picture are not all of its colour) and
+// differs by at most kShade in each channel (such cuts shift a shade by one
+// or two levels); a line missing or shifted by a pixel changes the pixels of
+// its middle by about the whole of its contrast.
+constexpr int kShade = 8;
+
+QString unlikeToTheEye(const QImage &shown, const QImage &reference)
+{
+    if (shown.size() != reference.size())
+        return QStringLiteral("another size");
+    const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = reference.convertToFormat(QImage::Format_ARGB32);
+    const auto onEdge = [&b](int x, int y) {
+        const QRgb here = b.pixel(x, y);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if (nx >= 0 && ny >= 0 && nx < b.width() && ny < b.height() && b.pixel(nx, ny) != here)
+                    return true;
+            }
+        }
+        return false;
+    };
+    int differing = 0;
+    int largest = 0;
+    QRect where;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (p == q)
+                continue;
+            const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (apart <= kShade && onEdge(x, y))
+                continue;
+            ++differing;
+            largest = std::max(largest, apart);
+            where |= QRect(x, y, 1, 1);
+        }
+    }
+    if (differing == 0)
+        return {};
+    return QStringLiteral("%1 pixels differ by up to %2 within %3,%4 %5x%6")
+        .arg(differing)
+        .arg(largest)
+        .arg(where.x())
+        .arg(where.y())
+        .arg(where.width())
+        .arg(where.height());
+}
+
+} // namespace
+
 // A connection repainted in part (a card it points at drawn again, the
-// bare border of a move) shows exactly the pixels it showed painted whole,
-// wherever the edges of the part cut its line and its head.
+// bare border of a move) looks as it did painted whole, wherever the edges
+// of the part cut its line and its head: only the antialiasing of the
+// pixels along a cut may take another shade. The same comparison tells a
+// line moved by a pixel, or gone, from the line painted whole.
 TEST_F(IdeaMapCanvasTest, AConnectionRepaintedInPartShowsWhatItShowedPaintedWhole)
 {
     const qint64 from = note(QStringLiteral("Arrival"), 60, 60);
     const qint64 to = note(QStringLiteral("Lighthouse"), 420, 170);
-    db->createIdeaMapConnection(boardId, from, to, QString(), true);
+    const qint64 connection = db->createIdeaMapConnection(boardId, from, to, QString(), true);
+    const QRectF canvasArea(QPointF(0, 0), board->document().canvasSize());
     // At scale one and at a scale that puts the line between pixels; both
     // draw lines wider than a pixel.
     for (const double scale : {1.0, 0.95}) {
@@ -515,17 +575,34 @@ TEST_F(IdeaMapCanvasTest, AConnectionRepaintedInPartShowsWhatItShowedPaintedWhol
                 return !canvas->painter().hasUnsharpCards();
             },
             30000));
-        canvas->updateCanvasRect(QRectF(QPointF(0, 0), board->document().canvasSize()));
+        canvas->updateCanvasRect(canvasArea);
         const QImage whole = canvas->grab().toImage();
         for (const QRectF &part : {QRectF(350, 100, 200, 200), QRectF(300, 170, 80, 20), QRectF(405, 180, 30, 40),
                                    QRectF(333.5, 150.25, 61.5, 70.5)}) {
             canvas->updateCanvasRect(part);
-            EXPECT_TRUE(canvas->grab().toImage() == whole)
-                << "after a repaint of " << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+            const QString unlike = unlikeToTheEye(canvas->grab().toImage(), whole);
+            EXPECT_TRUE(unlike.isEmpty()) << unlike.toStdString() << " after a repaint of " << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
         }
     }
+
+    // The middle of the line, clear of the cards: one pixel lower (both
+    // cards moved down), then gone.
+    const QRect middle = board->view().transform().mapRect(QRectF(316, 161, 80, 40)).toAlignedRect();
+    const QImage line = canvas->grab(middle).toImage();
+    db->updateIdeaMapCard(from, {.y = 61});
+    db->updateIdeaMapCard(to, {.y = 171});
+    board->load(boardId);
+    canvas->updateCanvasRect(canvasArea);
+    EXPECT_FALSE(unlikeToTheEye(canvas->grab(middle).toImage(), line).isEmpty()) << "a line moved by a pixel";
+    db->deleteIdeaMapConnection(connection);
+    board->load(boardId);
+    canvas->updateCanvasRect(canvasArea);
+    EXPECT_FALSE(unlikeToTheEye(canvas->grab(middle).toImage(), line).isEmpty()) << "a line gone";
 }
 
+// A whole view is painted in bands on several threads at once: the same
+// pixels as one thread painting every band, frame after frame (the threads
+// share the painter's caches, which they only read).
 TEST_F(IdeaMapCanvasTest, AFullRepaintIsTheSameWhetherOneThreadOrSeveralPaintItsBands)
 {
     std::vector<qint64> cards;
