@@ -6,13 +6,25 @@
 // open menu; context menus and their entries; the menu bar; typing in English
 // and Russian; Enter, Escape, Tab, Delete and the arrows; the Edit keys
 // (Ctrl+Z, Y, X, C, V, A) with a clipboard that holds text or offers nothing
-// at all. Dialogs the walk opens are walked in turn while their exec() runs,
+// at all; now and then a command of the menu bar, sent through the channel
+// to the App, together with a click that opens a dialog before the command
+// arrives. Dialogs the walk opens are walked in turn while their exec() runs,
 // and closed after a while. Nothing may bring the program down.
+//
+// Each action is chosen once the program is idle (no background job runs, no
+// event posted before waits) and the window acted in has the focus, so that a
+// seed takes the same path on every run whenever background work ends. The
+// walk ends once nothing it opened is open and the program is idle; then the
+// window goes without a quit, half the time right after typing a few words
+// into a field of the mode shown that keeps typed text, and those words must
+// be in the file.
 //
 // The walk never quits, minimises or closes the window; file panels are
 // refused, except a save panel inside the test's own folder, which is
 // sometimes accepted; links open nowhere and no request leaves the machine.
-// It walks a small demo book and a generated long one.
+// It walks a small demo book and a generated long one; a walk that opened
+// another book (a new project, a demo book) walks it for a few actions, then
+// opens its own again.
 //
 // Environment:
 //   ZEMBRA_WALK_SEED     the seed of the walk (default 74; CI runs the default)
@@ -298,6 +310,23 @@ public:
     {
         if (!chance(kEndingTypedPercent))
             return std::nullopt;
+        // No turn of the walk runs any more: a question or a menu that opens
+        // meanwhile (unsaved changes before the mode switch) is dismissed.
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, &closer, [this] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                record(QStringLiteral("ending"), u"close the popup "_s + describe(popup));
+                popup->close();
+            } else if (QWidget *modal = QApplication::activeModalWidget()) {
+                record(QStringLiteral("ending"), u"dismiss "_s + describeWindow(modal));
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        closer.start();
         const Offer offer = offerOf(_window);
         if (QAbstractButton *rail = onScreen(offer.rail)) {
             ++_done;
