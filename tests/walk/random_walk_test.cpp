@@ -128,6 +128,11 @@ constexpr qint64 kClosingBoundMs = 150'000;
 // job's end posts just as the first of them is delivered is delivered before
 // the last.
 constexpr int kQuietTurns = 3;
+// A single-shot timer shorter than this is a pause the walk waits for before
+// it acts (the autosave's pause of two seconds is not one).
+constexpr int kShortPauseMs = 1000;
+// How long the walk waits for such pauses before it acts anyway.
+constexpr qint64 kPauseBoundMs = 3'000;
 
 int environmentNumber(const char *name, int fallback)
 {
@@ -521,12 +526,41 @@ private:
             return false;
         }
         _busyClock.invalidate();
+        // A short pause the screens keep before they act (a search as the
+        // user types, a delayed relayout) ends before the walk goes on, up to
+        // a bound: a pause started over and over is not waited for.
+        if (shortPausePending()) {
+            _quietTurns = 0;
+            if (!_pauseClock.isValid())
+                _pauseClock.start();
+            if (_pauseClock.elapsed() < kPauseBoundMs) {
+                QTimer::singleShot(2, &_anchor, [this] { _anchor.post(); });
+                return false;
+            }
+        }
         if (++_quietTurns < kQuietTurns) {
             _anchor.post();
             return false;
         }
         _quietTurns = 0;
+        _pauseClock.invalidate();
         return true;
+    }
+
+    // True while a single-shot timer of a window of the program, running for
+    // less than kShortPauseMs, has not fired. The autosave's pause and
+    // longer ones are left to run.
+    static bool shortPausePending()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (const QTimer *timer : top->findChildren<QTimer *>()) {
+                if (timer->isActive() && timer->isSingleShot() && timer->interval() < kShortPauseMs)
+                    return true;
+            }
+        }
+        return false;
     }
 
     // Runs the event loop until the program is idle (outside the walk's
@@ -546,7 +580,7 @@ private:
             probe.post();
             while (posted)
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            quiet = jobsRunning() ? 0 : quiet + 1;
+            quiet = jobsRunning() || (shortPausePending() && clock.elapsed() < kPauseBoundMs) ? 0 : quiet + 1;
         }
         return !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
     }
@@ -1274,6 +1308,7 @@ private:
     int _depth = 0;
     int _quietTurns = 0;
     QElapsedTimer _busyClock;
+    QElapsedTimer _pauseClock;
     QElapsedTimer _closingClock;
     // The window asked for the focus, and since when.
     QPointer<QWidget> _activating;
