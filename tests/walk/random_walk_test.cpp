@@ -485,10 +485,10 @@ private:
 
     QString projectPath()
     {
-        ZembraHome *shown = home();
-        if (!shown)
+        ZembraHome *shownHome = home();
+        if (!shownHome)
             return {};
-        const std::optional<QString> &path = shown->state().services().projectSession().projectPath();
+        const std::optional<QString> &path = shownHome->state().services().projectSession().projectPath();
         return path ? canonicalFile(*path) : QString();
     }
 
@@ -498,8 +498,8 @@ private:
     {
         if (detail::jobPool()->activeThreadCount() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0)
             return true;
-        ZembraHome *shown = home();
-        return shown && shown->state().services().backgroundJobs().busy();
+        ZembraHome *shownHome = home();
+        return shownHome && shownHome->state().services().backgroundJobs().busy();
     }
 
     [[noreturn]] void giveUp(const QString &why)
