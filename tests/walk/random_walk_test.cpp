@@ -59,6 +59,7 @@
 #include "support/dialog_close_button.h"
 #include "support/event_wait.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -547,16 +548,22 @@ private:
         return true;
     }
 
-    // True while a single-shot timer of a window of the program, running for
-    // less than kShortPauseMs, has not fired. The autosave's pause and
-    // longer ones are left to run.
+    // True while a window of the program has a single-shot timer running
+    // for less than kShortPauseMs that has not fired, work it does a part at
+    // a time on a timer of no interval, or an animation running (a scroll
+    // that glides). The autosave's pause and longer ones are left to run.
     static bool shortPausePending()
     {
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible())
                 continue;
             for (const QTimer *timer : top->findChildren<QTimer *>()) {
-                if (timer->isActive() && timer->isSingleShot() && timer->interval() < kShortPauseMs)
+                if (timer->isActive()
+                    && (timer->interval() == 0 || (timer->isSingleShot() && timer->interval() < kShortPauseMs)))
+                    return true;
+            }
+            for (const QAbstractAnimation *animation : top->findChildren<QAbstractAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1)
                     return true;
             }
         }
