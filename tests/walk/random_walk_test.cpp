@@ -6,13 +6,25 @@
 // open menu; context menus and their entries; the menu bar; typing in English
 // and Russian; Enter, Escape, Tab, Delete and the arrows; the Edit keys
 // (Ctrl+Z, Y, X, C, V, A) with a clipboard that holds text or offers nothing
-// at all. Dialogs the walk opens are walked in turn while their exec() runs,
+// at all; now and then a command of the menu bar, sent through the channel
+// to the App, together with a click that opens a dialog before the command
+// arrives. Dialogs the walk opens are walked in turn while their exec() runs,
 // and closed after a while. Nothing may bring the program down.
+//
+// Each action is chosen once the program is idle (no background job runs, no
+// event posted before waits) and the window acted in has the focus, so that a
+// seed takes the same path on every run whenever background work ends. The
+// walk ends once nothing it opened is open and the program is idle; then the
+// window goes without a quit, half the time right after typing a few words
+// into a field of the mode shown that keeps typed text, and those words must
+// be in the file.
 //
 // The walk never quits, minimises or closes the window; file panels are
 // refused, except a save panel inside the test's own folder, which is
 // sometimes accepted; links open nowhere and no request leaves the machine.
-// It walks a small demo book and a generated long one.
+// It walks a small demo book and a generated long one; a walk that opened
+// another book (a new project, a demo book) walks it for a few actions, then
+// opens its own again.
 //
 // Environment:
 //   ZEMBRA_WALK_SEED     the seed of the walk (default 74; CI runs the default)
@@ -38,10 +50,16 @@
 #include "features/idea_map/idea_map_canvas_geometry.h"
 #include "features/idea_map/idea_map_painter.h"
 #include "features/workspace/bundled_assets.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_window_state.h"
+#include "features/workspace/zembra_home.h"
+#include "jobs/background_jobs.h"
 #include "session/project_lifecycle_service.h"
+#include "session/project_session_controller.h"
 #include "support/dialog_close_button.h"
 #include "support/event_wait.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -52,6 +70,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -68,8 +88,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
 
@@ -91,10 +114,26 @@ namespace {
 constexpr unsigned kDefaultSeed = 74;
 constexpr int kDefaultActions = 2000;
 constexpr qint64 kDefaultLongBookWords = 150'000;
-// Turns the walk waits for a dialog to take the focus before it acts anyway.
-constexpr int kActivationTurns = 2000;
-// Turns the end of the walk may take to close what is left open.
-constexpr int kClosingTurns = 60000;
+// Bounds of the walk's waits, far beyond what a healthy program takes: they
+// only turn a program that never settles into a clear failure instead of a
+// hang. No choice of the walk depends on them.
+// How long a window may take to get the focus once asked before the walk
+// acts in it all the same.
+constexpr qint64 kActivationBoundMs = 5'000;
+// How long background work may go on before the walk gives up on the
+// program ever becoming idle.
+constexpr qint64 kIdleBoundMs = 150'000;
+// How long the end of the walk may take to close what is left open.
+constexpr qint64 kClosingBoundMs = 150'000;
+// Turns in a row the program must be idle before the walk acts: an event a
+// job's end posts just as the first of them is delivered is delivered before
+// the last.
+constexpr int kQuietTurns = 3;
+// A single-shot timer shorter than this is a pause the walk waits for before
+// it acts (the autosave's pause of two seconds is not one).
+constexpr int kShortPauseMs = 1000;
+// How long the walk waits for such pauses before it acts anyway.
+constexpr qint64 kPauseBoundMs = 3'000;
 
 int environmentNumber(const char *name, int fallback)
 {
@@ -184,12 +223,61 @@ struct Spot
     QPoint pos;
 };
 
+// The walk's turns: an event posted at low priority, so that it is delivered
+// only after every event of normal priority posted before it (a job's result,
+// a queued call, a channel message) and after those that posts meanwhile.
+class TurnAnchor : public QObject
+{
+public:
+    std::function<void()> onTurn;
+
+    void post()
+    {
+        QCoreApplication::postEvent(this, new QEvent(turnType()), Qt::LowEventPriority);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != turnType())
+            return QObject::event(event);
+        if (onTurn)
+            onTurn();
+        return true;
+    }
+
+private:
+    static QEvent::Type turnType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+};
+
+// The canonical path of a file, or the path as given when it does not exist.
+QString canonicalFile(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+// Where the walk typed its last words before the window went: the book it
+// was open in and the field.
+struct EndingTyped
+{
+    QString book;
+    QString field;
+    QString words;
+};
+
 class RandomWalk
 {
 public:
-    RandomWalk(MainWindow *window, unsigned seed, int actions, QString ownFolder)
-        : _window(window), _random(seed), _actions(actions), _ownFolder(std::move(ownFolder))
+    RandomWalk(AppDelegate *delegate, QString book, unsigned seed, int actions, QString ownFolder)
+        : _delegate(delegate), _window(delegate->mainWindow()), _book(canonicalFile(book)), _random(seed),
+          _actions(actions), _ownFolder(std::move(ownFolder))
     {
+        _anchor.onTurn = [this] { step(); };
         // The host's own items that would end the walk: quitting, and
         // minimising (no window manager brings the window back).
         const std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &items) {
@@ -200,23 +288,118 @@ public:
                     collect(action->menu()->actions());
             }
         };
-        collect(window->menuBar()->actions());
+        collect(_window->menuBar()->actions());
     }
 
-    // Walks until the count is reached and everything it opened is closed.
+    // Walks until the count is reached, everything it opened is closed and
+    // the program is idle.
     void run()
     {
         QEventLoop loop;
         _loop = &loop;
-        QTimer::singleShot(0, &_anchor, [this] { step(); });
+        _anchor.post();
         loop.exec();
         _loop = nullptr;
     }
 
     int actionsRun() const { return _done; }
+    int actionsOnBook() const { return _onBook; }
     const std::map<QString, int> &counts() const { return _counts; }
 
+    // The end of the program, chosen by the seed: most walks end as they
+    // are; the others click a rail button, type a few words in a field of
+    // the mode shown that keeps typed text (the chapter's title or text, the
+    // pinned chapter, the publishing package) and leave them unsaved for the
+    // window's end. Answers where the words went; nothing when the walk ends
+    // as it is or the mode shows no such field.
+    std::optional<EndingTyped> prepareEnding()
+    {
+        if (!chance(kEndingTypedPercent))
+            return std::nullopt;
+        // No turn of the walk runs any more: a question or a menu that opens
+        // meanwhile (unsaved changes before the mode switch) is dismissed.
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, &closer, [this] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                record(QStringLiteral("ending"), u"close the popup "_s + describe(popup));
+                popup->close();
+            } else if (QWidget *modal = QApplication::activeModalWidget()) {
+                record(QStringLiteral("ending"), u"dismiss "_s + describeWindow(modal));
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        closer.start();
+        const Offer offer = offerOf(_window);
+        if (QAbstractButton *rail = onScreen(offer.rail)) {
+            ++_done;
+            record(QStringLiteral("ending"), u"click "_s + describe(rail) + u" before the end"_s);
+            click(rail, middleOf(rail));
+            if (!waitIdle())
+                return std::nullopt;
+        }
+        // A planning mode shows its first item, as a user picks one.
+        if (auto *items = _window->findChild<QAbstractItemView *>(QStringLiteral("planningItemList"));
+            items && shown(items) && items->model() && items->model()->rowCount() > 0) {
+            const QRect row = items->visualRect(items->model()->index(0, 0));
+            if (!row.intersected(shownArea(items->viewport())).isEmpty()) {
+                ++_done;
+                record(QStringLiteral("ending"), u"click the first row of "_s + describe(items));
+                click(items->viewport(), row.center());
+                if (!waitIdle())
+                    return std::nullopt;
+            }
+        }
+        std::vector<QWidget *> fields = fieldsKeepingText();
+        // A mode that shows no such field shows the editor in focus mode,
+        // chosen from the menu bar.
+        if (fields.empty() && chance(70)) {
+            if (QAction *focus = menuItem(QStringLiteral("Focus mode"))) {
+                ++_done;
+                record(QStringLiteral("ending"), QStringLiteral("choose \"Focus mode\" of the menu bar"));
+                focus->trigger();
+                if (!waitIdle())
+                    return std::nullopt;
+                fields = fieldsKeepingText();
+            }
+        }
+        const QString path = projectPath();
+        if (fields.empty() || path.isEmpty()) {
+            ++_done;
+            record(QStringLiteral("ending"), QStringLiteral("no field that keeps typed text is shown: the end as it is"));
+            return std::nullopt;
+        }
+        QWidget *field = pick(fields);
+        const QString words = QStringLiteral("walkend%1 rain").arg(_done);
+        ++_done;
+        record(QStringLiteral("ending"), u"click "_s + describe(field) + u", then End and type \" "_s + words
+                                             + u"\", left unsaved for the window's end"_s);
+        click(field, pointIn(field));
+        if (!waitIdle())
+            return std::nullopt;
+        QWidget *target = keyTarget(_window);
+        key(target, Qt::Key_End, qobject_cast<QLineEdit *>(target) ? Qt::NoModifier : Qt::ControlModifier);
+        type(target, u' ' + words);
+        if (!waitIdle())
+            return std::nullopt;
+        // A field that refused the words (read-only, or another took the
+        // keys) has nothing to keep.
+        if (!fieldText(target).contains(words))
+            return std::nullopt;
+        walk_log::note(_done + 1, QStringLiteral("the window goes without a quit"));
+        return EndingTyped{path, describe(target), words};
+    }
+
 private:
+    // The weight of a menu command sent with a click that opens a dialog,
+    // among the main window's actions (about 130 in all).
+    static constexpr int kMenuCommandAndClickWeight = 2;
+    // How often a walk ends with typed words left unsaved.
+    static constexpr int kEndingTypedPercent = 50;
+
     static bool forbiddenShortcut(const QAction *action)
     {
         const QKeySequence key = action->shortcut();
@@ -234,33 +417,212 @@ private:
         return items[std::size_t(below(int(items.size())))];
     }
 
-    // One action per turn of the event loop; the next turn is asked for
-    // first, so that a dialog or a menu the action opens is walked while its
-    // own loop runs.
+    std::vector<QWidget *> fieldsKeepingText()
+    {
+        std::vector<QWidget *> fields;
+        for (QWidget *widget : _window->findChildren<QWidget *>()) {
+            if (widget->window() == _window && shown(widget) && keepsTypedText(widget))
+                fields.push_back(widget);
+        }
+        return fields;
+    }
+
+    // The enabled entry of the menu bar with that text, in any menu.
+    QAction *menuItem(const QString &text)
+    {
+        QAction *found = nullptr;
+        const std::function<void(const QList<QAction *> &)> search = [&](const QList<QAction *> &actions) {
+            for (QAction *action : actions) {
+                if (found)
+                    return;
+                if (action->menu())
+                    search(action->menu()->actions());
+                else if (action->isEnabled() && action->text().remove(u'&').simplified() == text)
+                    found = action;
+            }
+        };
+        search(_window->menuBar()->actions());
+        return found;
+    }
+
+    // The fields whose typed text the window saves at its end.
+    static bool keepsTypedText(const QWidget *widget)
+    {
+        const auto *line = qobject_cast<const QLineEdit *>(widget);
+        const auto *plain = qobject_cast<const QPlainTextEdit *>(widget);
+        const auto *rich = qobject_cast<const QTextEdit *>(widget);
+        if ((!line || line->isReadOnly()) && (!plain || plain->isReadOnly()) && (!rich || rich->isReadOnly()))
+            return false;
+        static const QStringList names{QStringLiteral("EditorTitleField"), QStringLiteral("EditorBodyField"),
+                                       QStringLiteral("pinned-section-title"), QStringLiteral("PinnedBodyField")};
+        if (names.contains(widget->objectName()))
+            return true;
+        for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (parent->objectName() == QLatin1String("PublishingPackageWorkspace"))
+                return true;
+        }
+        return false;
+    }
+
+    static QString fieldText(const QWidget *widget)
+    {
+        if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+            return line->text();
+        if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+            return plain->toPlainText();
+        if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+            return rich->toPlainText();
+        return {};
+    }
+
+    // --- turns and the program's idleness ----------------------------------------------------
+
+    ZembraHome *home()
+    {
+        if (!_home)
+            _home = _window->findChild<ZembraHome *>();
+        return _home;
+    }
+
+    QString projectPath()
+    {
+        ZembraHome *shownHome = home();
+        if (!shownHome)
+            return {};
+        const std::optional<QString> &path = shownHome->state().services().projectSession().projectPath();
+        return path ? canonicalFile(*path) : QString();
+    }
+
+    // True while background work runs: a job of the window or of a screen
+    // or dialog, or any work of the pools.
+    bool jobsRunning()
+    {
+        if (detail::jobPool()->activeThreadCount() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0)
+            return true;
+        ZembraHome *shownHome = home();
+        return shownHome && shownHome->state().services().backgroundJobs().busy();
+    }
+
+    [[noreturn]] void giveUp(const QString &why)
+    {
+        walk_log::note(_done + 1, why);
+        std::fprintf(stderr, "\nthe random walk gives up: %s\n", qPrintable(why));
+        walk_log::print();
+        std::abort();
+    }
+
+    // True once the program is idle: no background work runs and every event
+    // posted before this turn has been delivered, several turns in a row.
+    // Otherwise the next turn is already asked for.
+    bool settled()
+    {
+        if (jobsRunning()) {
+            _quietTurns = 0;
+            if (!_busyClock.isValid())
+                _busyClock.start();
+            else if (_busyClock.elapsed() > kIdleBoundMs)
+                giveUp(QStringLiteral("background work never ended"));
+            // Looked at again a little later: no turn spins while work runs.
+            QTimer::singleShot(2, &_anchor, [this] { _anchor.post(); });
+            return false;
+        }
+        _busyClock.invalidate();
+        // A short pause the screens keep before they act (a search as the
+        // user types, a delayed relayout) ends before the walk goes on, up to
+        // a bound: a pause started over and over is not waited for.
+        if (shortPausePending()) {
+            _quietTurns = 0;
+            if (!_pauseClock.isValid())
+                _pauseClock.start();
+            if (_pauseClock.elapsed() < kPauseBoundMs) {
+                QTimer::singleShot(2, &_anchor, [this] { _anchor.post(); });
+                return false;
+            }
+        }
+        if (++_quietTurns < kQuietTurns) {
+            _anchor.post();
+            return false;
+        }
+        _quietTurns = 0;
+        _pauseClock.invalidate();
+        return true;
+    }
+
+    // True while a window of the program has a single-shot timer running
+    // for less than kShortPauseMs that has not fired, work it does a part at
+    // a time on a timer of no interval, or an animation running (a scroll
+    // that glides). The autosave's pause and longer ones are left to run.
+    static bool shortPausePending()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (const QTimer *timer : top->findChildren<QTimer *>()) {
+                if (timer->isActive()
+                    && (timer->interval() == 0 || (timer->isSingleShot() && timer->interval() < kShortPauseMs)))
+                    return true;
+            }
+            for (const QAbstractAnimation *animation : top->findChildren<QAbstractAnimation *>()) {
+                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Runs the event loop until the program is idle (outside the walk's
+    // turns, for its end); false when a dialog or a menu opened meanwhile.
+    bool waitIdle()
+    {
+        int quiet = 0;
+        QElapsedTimer clock;
+        clock.start();
+        bool posted = false;
+        TurnAnchor probe;
+        probe.onTurn = [&] { posted = false; };
+        while (quiet < kQuietTurns) {
+            if (clock.elapsed() > kIdleBoundMs)
+                giveUp(QStringLiteral("the program never became idle"));
+            posted = true;
+            probe.post();
+            while (posted)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            quiet = jobsRunning() || (shortPausePending() && clock.elapsed() < kPauseBoundMs) ? 0 : quiet + 1;
+        }
+        return !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
+    }
+
+    // One action per turn, chosen once the program is idle, so that the walk
+    // goes the same way for its seed whenever background work ends. The next
+    // turn is asked for first, so that a dialog or a menu the action opens
+    // is walked while its own loop runs.
     void step()
     {
+        if (!settled())
+            return;
         if (_done >= _actions) {
             finish();
             return;
         }
-        QTimer::singleShot(0, &_anchor, [this] { step(); });
+        _anchor.post();
         ++_depth;
-        act();
+        if (!returnToBook())
+            act();
         --_depth;
     }
 
-    // Closes what the walk left open, then lets the outermost loop end once
-    // every action on the stack has returned.
+    // Ends the walk once nothing it opened is open, no action is on the
+    // stack and the program is idle (step waited for that): a dialog a late
+    // job opens is closed here like any other.
     void finish()
     {
+        if (!_closingClock.isValid())
+            _closingClock.start();
+        else if (_closingClock.elapsed() > kClosingBoundMs)
+            giveUp(QStringLiteral("the walk could not close what it opened"));
         if (_depth == 0 && !QApplication::activePopupWidget() && !QApplication::activeModalWidget()) {
             _loop->quit();
             return;
-        }
-        if (++_closingTurns > kClosingTurns) {
-            walk_log::note(_done + 1, QStringLiteral("the walk could not close what it opened"));
-            walk_log::print();
-            std::abort();
         }
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
@@ -268,7 +630,37 @@ private:
             dialog->reject();
         else if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
-        QTimer::singleShot(1, &_anchor, [this] { finish(); });
+        _anchor.post();
+    }
+
+    // A walk that left its book (a new project, a demo book, a recent one)
+    // walks the other for a few actions, then opens its own again as a file
+    // handed to the program, between dialogs. Answers whether it did.
+    bool returnToBook()
+    {
+        // Once per action: a turn that waits for a window's focus is no new
+        // action.
+        if (_done == _bookCheckedAt)
+            return false;
+        _bookCheckedAt = _done;
+        if (projectPath() == _book) {
+            ++_onBook;
+            _awayActions = 0;
+            _awayLimit = 0;
+            return false;
+        }
+        if (_awayLimit == 0)
+            _awayLimit = 3 + below(10);
+        if (++_awayActions <= _awayLimit || QApplication::activePopupWidget() || QApplication::activeModalWidget()
+            || _depth > 1)
+            return false;
+        _awayActions = 0;
+        _awayLimit = 0;
+        ++_done;
+        record(QStringLiteral("book"), u"open the walk's own book again, handed to the program as a file ("_s
+                                           + QFileInfo(_book).fileName() + u')');
+        _delegate->openProject(_book);
+        return true;
     }
 
     void record(const QString &kind, const QString &description)
@@ -313,18 +705,22 @@ private:
     }
 
     // Asks the window server to give the window the focus; true once it has
-    // it, or after a number of turns (the walk then acts all the same).
+    // it. A window that has not taken it after a long while is acted in all
+    // the same, and from then on without waiting.
     bool activated(QWidget *window)
     {
         if (QApplication::activeWindow() == window || _neverActive == window) {
-            _activationTurns = 0;
+            _activating = nullptr;
             return true;
         }
-        if (_activationTurns == 0)
+        if (_activating != window) {
+            _activating = window;
+            _activationClock.start();
             window->activateWindow();
-        if (++_activationTurns < kActivationTurns)
+        }
+        if (_activationClock.elapsed() < kActivationBoundMs)
             return false;
-        _activationTurns = 0;
+        _activating = nullptr;
         _neverActive = window;
         return true;
     }
@@ -515,7 +911,7 @@ private:
 
     enum class Kind {
         button, rail, tab, row, rowTwice, card, cardMenu, cardTwice, field, anywhere, contextMenu, menuBar, typing,
-        keys, editKeys, clipboard, closeWindow
+        keys, editKeys, clipboard, closeWindow, menuCommandAndClick
     };
 
     Kind chooseKind(bool inDialog, int stepsInDialog, int dialogLimit)
@@ -532,7 +928,7 @@ private:
             {Kind::button, 22}, {Kind::rail, 10},      {Kind::tab, 11},        {Kind::row, 18},    {Kind::rowTwice, 3},
             {Kind::card, 3},    {Kind::cardMenu, 4},   {Kind::cardTwice, 1},   {Kind::field, 5},   {Kind::anywhere, 4},
             {Kind::contextMenu, 7}, {Kind::menuBar, 2}, {Kind::typing, 8},     {Kind::keys, 9},    {Kind::editKeys, 10},
-            {Kind::clipboard, 2},
+            {Kind::clipboard, 2}, {Kind::menuCommandAndClick, kMenuCommandAndClickWeight},
         };
         static const Weighted dialogWeights[] = {
             {Kind::button, 16}, {Kind::tab, 6},       {Kind::row, 12},        {Kind::rowTwice, 2},  {Kind::field, 10},
@@ -688,6 +1084,44 @@ private:
             QAction *menu = pick(menus);
             record(QStringLiteral("menu bar"), u"open the menu \""_s + menu->text() + u'"');
             click(bar, bar->actionGeometry(menu).center());
+            return true;
+        }
+        case Kind::menuCommandAndClick: {
+            // A menu command on its way through the channel, and a click that
+            // opens a dialog before the App has taken it: the command arrives
+            // while the dialog runs.
+            QMenuBar *bar = offer.menuBar;
+            if (!bar || !shown(bar))
+                return false;
+            std::vector<QAction *> items;
+            const std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &actions) {
+                for (QAction *action : actions) {
+                    if (!action->isVisible() || !action->isEnabled() || action->isSeparator() || forbidden(action))
+                        continue;
+                    if (action->menu())
+                        collect(action->menu()->actions());
+                    else
+                        items.push_back(action);
+                }
+            };
+            collect(bar->actions());
+            // Buttons whose text ends in an ellipsis open a dialog; any other
+            // may as well.
+            std::vector<QAbstractButton *> opening;
+            for (QAbstractButton *button : offer.buttons) {
+                const QString text = button->text().trimmed();
+                if (shown(button) && (text.endsWith(u'…') || text.endsWith(QLatin1String("..."))))
+                    opening.push_back(button);
+            }
+            QAbstractButton *button = !opening.empty() && chance(60) ? pick(opening) : onScreen(offer.buttons);
+            if (items.empty() || !button)
+                return false;
+            QAction *item = pick(items);
+            record(QStringLiteral("menu command and click"),
+                   u"choose \""_s + item->text().simplified() + u"\" of the menu bar and, before its command arrives, click "_s
+                       + describe(button) + where);
+            item->trigger();
+            click(button, middleOf(button));
             return true;
         }
         case Kind::typing: {
@@ -859,20 +1293,35 @@ private:
         panel->reject();
     }
 
+    AppDelegate *_delegate;
     MainWindow *_window;
+    QPointer<ZembraHome> _home;
+    // The book the walk was started on, as a canonical path.
+    QString _book;
     std::mt19937 _random;
     int _actions;
     QString _ownFolder;
-    QObject _anchor;
+    TurnAnchor _anchor;
     QEventLoop *_loop = nullptr;
     QSet<QAction *> _forbidden;
     std::map<QString, int> _counts;
     int _done = 0;
+    // Actions chosen while the walk's own book was open.
+    int _onBook = 0;
+    // Actions since the walk left its book, and how many it takes there.
+    int _awayActions = 0;
+    int _awayLimit = 0;
+    int _bookCheckedAt = -1;
     int _depth = 0;
-    int _activationTurns = 0;
+    int _quietTurns = 0;
+    QElapsedTimer _busyClock;
+    QElapsedTimer _pauseClock;
+    QElapsedTimer _closingClock;
+    // The window asked for the focus, and since when.
+    QPointer<QWidget> _activating;
+    QElapsedTimer _activationClock;
     // A window that did not take the focus when asked: acted in without it.
     QPointer<QWidget> _neverActive;
-    int _closingTurns = 0;
     const bool _verbose = qEnvironmentVariableIntValue("ZEMBRA_WALK_VERBOSE") == 1;
 };
 
@@ -975,22 +1424,59 @@ protected:
         std::printf("random walk of %s: seed %u, %d actions\n", qPrintable(bookName), seed, actions);
         std::fflush(stdout);
         walk_log::begin(bookName, seed, actions);
-        RandomWalk walker(window, seed, actions, folder);
+        QElapsedTimer clock;
+        clock.start();
+        RandomWalk walker(delegate.get(), book, seed, actions, folder);
         walker.run();
 
         QString counts;
         for (const auto &[kind, count] : walker.counts())
             counts += QStringLiteral(", %1 %2").arg(count).arg(kind);
-        std::printf("walked %s: %d actions%s; %d links held back\n", qPrintable(bookName), walker.actionsRun(),
-                    qPrintable(counts), links.opened);
+        std::printf("walked %s: %d actions%s; %d links held back; %d actions on its own book; %lld s\n",
+                    qPrintable(bookName), walker.actionsRun(), qPrintable(counts), links.opened,
+                    walker.actionsOnBook(), clock.elapsed() / 1000);
         std::fflush(stdout);
 
         // The window is still there, showing the App.
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->appContent() && window->appContent()->isVisible());
+
+        // The end: the window goes without a quit, as when the desktop takes
+        // it down; what was typed last is in the file.
+        const std::optional<EndingTyped> typed = walker.prepareEnding();
+        delegate.reset();
+        if (typed) {
+            EXPECT_TRUE(fileHolds(typed->book, typed->words))
+                << "the words typed into " << typed->field.toStdString() << " before the window went, \""
+                << typed->words.toStdString() << "\", are not in " << typed->book.toStdString();
+        }
         if (HasFailure())
             walk_log::print();
         walk_log::end();
+    }
+
+    // Whether any text of the book file holds the words.
+    static bool fileHolds(const QString &book, const QString &words)
+    {
+        SQLite::Database file(book.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement tables(file, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        std::vector<std::string> names;
+        while (tables.executeStep())
+            names.push_back(tables.getColumn(0).getString());
+        const std::string pattern = "%" + words.toStdString() + "%";
+        for (const std::string &table : names) {
+            SQLite::Statement columns(file, "SELECT name FROM pragma_table_info(?)");
+            columns.bind(1, table);
+            while (columns.executeStep()) {
+                const std::string column = columns.getColumn(0).getString();
+                SQLite::Statement found(file, "SELECT 1 FROM \"" + table + "\" WHERE CAST(\"" + column
+                                                  + "\" AS TEXT) LIKE ? LIMIT 1");
+                found.bind(1, pattern);
+                if (found.executeStep())
+                    return true;
+            }
+        }
+        return false;
     }
 
     QTemporaryDir dir;

@@ -155,11 +155,14 @@ void print()
     writeNumber(static_cast<unsigned long>(run));
     writeText(" of ");
     writeNumber(static_cast<unsigned long>(g_actions));
-    writeText(g_walking.load() ? "" : " (after the walk)");
+    // The walk's end (closing what is left open, the last words typed, the
+    // window taken down) is numbered after its actions and follows from the
+    // whole walk: it runs again with the walk's own count.
+    writeText(!g_walking.load() ? " (after the walk)" : run > g_actions ? " (at its end)" : "");
     writeText("\n=== again: ZEMBRA_WALK_SEED=");
     writeNumber(g_seed);
     writeText(" ZEMBRA_WALK_ACTIONS=");
-    writeNumber(static_cast<unsigned long>(std::max(run, 1)));
+    writeNumber(static_cast<unsigned long>(std::clamp(run, 1, std::max(g_actions, 1))));
     writeText("\n=== the last actions:\n");
     for (int number = std::max(1, run - kRemembered + 1); number <= run; ++number) {
         writeText("  ");

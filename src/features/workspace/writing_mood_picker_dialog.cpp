@@ -179,7 +179,12 @@ int WritingMoodPickerDialog::columnsFor(int width)
 
 void WritingMoodPickerDialog::layOutCards()
 {
-    const int available = _scroll->viewport()->width() > 0 ? _scroll->viewport()->width() : contentWidth;
+    // Until the scroll area is shown its viewport keeps the size it was made
+    // with: the area's own width is what the cards get then. A layout for
+    // that stale width (a single column) would show a scroll bar that the
+    // next layout leaves behind for a while.
+    const int available = _scroll->isVisible() && _scroll->viewport()->width() > 0 ? _scroll->viewport()->width()
+                                                                                  : _scroll->width();
     const int columns = columnsFor(available);
     if (columns == _columns && _grid->layout())
         return;
