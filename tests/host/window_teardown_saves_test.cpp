@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ enum class Entry {
     continuousSection,
     // The publishing package's pitch.
     publishingPitch,
+    // A dialog of typed input open over the window: a new place's name.
+    openDialog,
 };
 
 struct Case
@@ -79,6 +82,7 @@ const Case cases[] = {
     {"PinnedSectionTitle", Entry::pinnedTitle, "editor"},
     {"ContinuousEditorSection", Entry::continuousSection, "editor"},
     {"PublishingPackagePitch", Entry::publishingPitch, "publishing"},
+    {"NewPlaceDialog", Entry::openDialog, "locations"},
 };
 
 // Every widget there is, with its parent.
@@ -197,6 +201,7 @@ protected:
             return title;
         }
         case Entry::continuousSection:
+        case Entry::openDialog:
             return nullptr;
         case Entry::publishingPitch: {
             PublishingPackageWorkspace *screen = nullptr;
@@ -220,6 +225,7 @@ protected:
             return home().findChild<PublishingPackageWorkspace *>()->dirty();
         case Entry::pinnedTitle:
         case Entry::continuousSection:
+        case Entry::openDialog:
             return true;
         }
         return true;
@@ -241,6 +247,14 @@ protected:
         case Entry::publishingPitch:
             value = db.getPublishingPackage().pitch;
             break;
+        case Entry::openDialog: {
+            QStringList names;
+            for (const PlanningItem &item : db.listPlanningItems(PlanningItemType::location))
+                names << item.name;
+            names.sort();
+            value = names.join(QLatin1Char(';'));
+            break;
+        }
         }
         db.close();
         return value;
@@ -281,6 +295,35 @@ TEST_P(WindowTeardownSavesTest, TheWindowsFlushWritesTypedWordsAndLeavesEveryWid
         awaitTask(state().controllers().companions().showContinuousEditor(one));
         delegate.reset();
         EXPECT_EQ(stored(c), QStringLiteral("The harbour froze at six."));
+        return;
+    }
+
+    if (c.entry == Entry::openDialog) {
+        // The dialog runs modally: the flush runs inside it, as the end of
+        // the program would, and accepts it as its Save button would; the
+        // pane stores the place once the dialog has closed.
+        auto *add = home().findChild<QAbstractButton *>(QStringLiteral("planningAdd"));
+        ASSERT_NE(add, nullptr);
+        bool flushed = false;
+        QTimer typing;
+        typing.setInterval(10);
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("planningDraftName")) : nullptr;
+            if (!name || !dialog->isVisible())
+                return;
+            typing.stop();
+            QTest::keyClicks(name, QStringLiteral("Harbour wall"));
+            const auto tree = widgetTree();
+            EXPECT_EQ(state().saves().flushAll(), 0);
+            EXPECT_EQ(changesSince(tree), "");
+            flushed = true;
+        });
+        typing.start();
+        add->click();
+        ASSERT_TRUE(waitUntil([&] { return flushed && stored(c) == QStringLiteral("Harbour wall;Lighthouse"); }));
+        delegate.reset();
+        EXPECT_EQ(stored(c), QStringLiteral("Harbour wall;Lighthouse"));
         return;
     }
 
