@@ -5,7 +5,10 @@
 #include "data/util/errors.h"
 #include "session/reading_order.h"
 
+#include <QTimer>
+
 #include <algorithm>
+#include <utility>
 
 namespace zembra {
 
@@ -71,8 +74,42 @@ std::shared_ptr<ProjectFileRepository> ProjectSessionController::project() const
     return _database;
 }
 
+void ProjectSessionController::holdNotifications()
+{
+    ++_holds;
+}
+
+void ProjectSessionController::releaseNotifications()
+{
+    if (_holds == 0 || --_holds > 0 || (_heldParts == 0 && !_heldReplaced))
+        return;
+    const int parts = std::exchange(_heldParts, 0);
+    const bool replaced = std::exchange(_heldReplaced, false);
+    // Told on a later turn: the one that released the hold may still run
+    // where no widget may change (the flush as the window goes). A session
+    // gone by then has no one to tell.
+    QTimer::singleShot(0, this, [this, parts, replaced]() {
+        if (replaced)
+            announceReplaced();
+        if (parts != 0)
+            notify(parts);
+    });
+}
+
+void ProjectSessionController::announceReplaced()
+{
+    if (_holds > 0)
+        _heldReplaced = true;
+    else
+        emit projectReplaced();
+}
+
 void ProjectSessionController::notify(int parts)
 {
+    if (_holds > 0) {
+        _heldParts |= parts;
+        return;
+    }
     if (parts & metadataPart)
         emit metadataChanged();
     if (parts & nodesPart)
@@ -114,7 +151,7 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     _nodes = std::move(nodes);
     clearSelectionState();
     _searchHits.clear();
-    emit projectReplaced();
+    announceReplaced();
     notify(everything);
     // Close the old file only after every screen has switched to the new one.
     if (previous && previous != _database)
@@ -130,7 +167,7 @@ void ProjectSessionController::close()
     _nodes.clear();
     _searchHits.clear();
     clearSelectionState();
-    emit projectReplaced();
+    announceReplaced();
     notify(everything);
     if (previous)
         previous->close();
@@ -263,7 +300,7 @@ void ProjectSessionController::refreshProject(bool clearSelection)
         }
     }
     if (clearSelection)
-        emit projectReplaced();
+        announceReplaced();
     notify(parts);
 }
 

@@ -96,6 +96,18 @@ public:
     void refreshPlanningItems();
     void search(const QString &query);
 
+    // ---- notifications ----
+    // While a hold lasts, the session changes what it holds as usual but
+    // tells no one; when the last hold ends, the signals of every part that
+    // changed meanwhile (projectReplaced() first, when the project was
+    // replaced) follow on a later turn of the event loop. The flush of the
+    // window's unsaved text and the window's end run under a hold, so that no
+    // screen is rebuilt under them (the window may be being destroyed).
+    // Holds nest.
+    void holdNotifications();
+    void releaseNotifications();
+    bool notificationsHeld() const { return _holds > 0; }
+
     // ---- structure ----
     qint64 createNodeWithDraft(std::optional<qint64> parentId, const QString &title, BookNodeType type); // guarded
     bool updateNodeStatus(qint64 nodeId, BookNodeStatus status);
@@ -162,6 +174,8 @@ private:
     };
     // Emits the specific signal of every part named, then changed().
     void notify(int parts);
+    // Emits projectReplaced(), or keeps it for the end of a hold.
+    void announceReplaced();
     ProjectDatabase &requireDatabase() const;
     void clearSelectionState();
     // The versions, the current one and its comments, and (unless a save
@@ -182,6 +196,11 @@ private:
     std::vector<VersionComment> _comments;
     std::vector<PlanningItem> _linkedPlanningItems;
     std::vector<SearchHit> _searchHits;
+    int _holds = 0;
+    // The parts changed under the hold, and whether the project was
+    // replaced, told once it ends.
+    int _heldParts = 0;
+    bool _heldReplaced = false;
 };
 
 } // namespace zembra

@@ -1,5 +1,8 @@
 #include "session/workspace_save_registry.h"
 
+#include "session/project_session_controller.h"
+
+#include <QScopeGuard>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -13,10 +16,23 @@ void WorkspaceSaveRegistry::add(QObject *owner, Flush flush)
         _entries.push_back({owner, std::move(flush)});
 }
 
+void WorkspaceSaveRegistry::holdDuringFlush(ProjectSessionController *session)
+{
+    _session = session;
+}
+
 int WorkspaceSaveRegistry::flushAll() noexcept
 {
     std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
     int failures = 0;
+    // The screens hear of what the flushes wrote once they are over.
+    const QPointer<ProjectSessionController> session = _session;
+    if (session)
+        session->holdNotifications();
+    const auto release = qScopeGuard([session]() {
+        if (session)
+            session->releaseNotifications();
+    });
     // A copy: a flush may register or end other sessions.
     const std::vector<Entry> entries = _entries;
     for (const Entry &entry : entries) {

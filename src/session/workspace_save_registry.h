@@ -8,6 +8,8 @@
 
 namespace zembra {
 
+class ProjectSessionController;
+
 // Everything on screen that holds typed input not yet in the file (the
 // editors, the publishing package, an open dialog) and must save it before
 // the program ends: on quit, on a termination signal, when the desktop
@@ -15,6 +17,14 @@ namespace zembra {
 // replaces the open one. Each registers a flush, a save of whatever it holds
 // unsaved that has finished when it returns; the registration lasts as long
 // as its owner object.
+//
+// A flush may run while the window is being destroyed, where no widget may be
+// made, moved or deleted: a flush writes through the services and leaves the
+// screens as they are. The session's notifications, through which the
+// screens follow what a save changed, are held while the flushes run and
+// reach the screens on a later turn of the event loop (if the program still
+// runs then); a flush that draws its own screen leaves that to a later turn
+// too.
 class WorkspaceSaveRegistry
 {
 public:
@@ -22,6 +32,8 @@ public:
 
     // Registers `flush` for as long as `owner` lives.
     void add(QObject *owner, Flush flush);
+    // The session whose notifications wait while the flushes run.
+    void holdDuringFlush(ProjectSessionController *session);
     // Runs every live flush in the order they were added; one that fails
     // does not keep the others from running. Answers how many failed.
     int flushAll() noexcept;
@@ -34,6 +46,7 @@ private:
         Flush flush;
     };
     std::vector<Entry> _entries;
+    QPointer<ProjectSessionController> _session;
 };
 
 } // namespace zembra

@@ -1,6 +1,8 @@
 #include "session/project_session_controller.h"
+#include "session/workspace_save_registry.h"
 
 #include "features/feature_fixture.h"
+#include "support/event_wait.h"
 #include "support/expect_error.h"
 
 #include "data/store/project_database.h"
@@ -400,4 +402,69 @@ TEST_F(ProjectSessionTest, EachChangeNamesWhatChanged)
     EXPECT_EQ(seen.take(), "mnsvcp");
     session.close();
     EXPECT_EQ(seen.take(), "mnsvcph");
+}
+
+TEST_F(ProjectSessionTest, AHoldTellsWhatChangedUnderItOnceOnALaterTurn)
+{
+    const qint64 chapter =
+        test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("Hello world"));
+    openBook();
+    session.selectNode(chapter);
+    SessionSignals seen(session);
+    int replaced = 0;
+    QString order;
+    QObject::connect(&session, &ProjectSessionController::projectReplaced, [&] {
+        ++replaced;
+        order += QLatin1Char('r');
+    });
+    QObject::connect(&session, &ProjectSessionController::changed, [&] { order += QLatin1Char('c'); });
+
+    // Holds nest: only the last release tells, and only on a later turn, each
+    // part that changed once, with one changed().
+    session.holdNotifications();
+    session.holdNotifications();
+    session.refreshAfterSave();
+    session.refreshPlanningItems();
+    session.releaseNotifications();
+    test::settle();
+    session.releaseNotifications();
+    EXPECT_FALSE(session.notificationsHeld());
+    EXPECT_EQ(replaced, 0);
+    test::settle(3);
+    EXPECT_EQ(seen.take(), "nvcp");
+
+    // A hold with nothing changed tells nothing.
+    session.holdNotifications();
+    session.releaseNotifications();
+    test::settle(3);
+
+    // The project closed under a hold: projectReplaced, then everything.
+    session.holdNotifications();
+    session.close();
+    EXPECT_EQ(replaced, 0);
+    session.releaseNotifications();
+    EXPECT_EQ(replaced, 0);
+    test::settle(3);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(order.endsWith(QStringLiteral("rc"))) << order.toStdString();
+    EXPECT_EQ(seen.take(), "mnsvcph");
+
+    // A flush of the window's saves writes under a hold.
+    openBook();
+    EXPECT_EQ(seen.take(), "mnsvcph");
+    session.selectNode(chapter);
+    EXPECT_EQ(seen.take(), "svcp");
+    WorkspaceSaveRegistry saves;
+    saves.holdDuringFlush(&session);
+    QObject owner;
+    bool heldInside = false;
+    saves.add(&owner, [&] {
+        session.refreshNodes();
+        heldInside = session.notificationsHeld();
+    });
+    EXPECT_EQ(saves.flushAll(), 0);
+    EXPECT_TRUE(heldInside);
+    EXPECT_FALSE(session.notificationsHeld());
+    test::settle(3);
+    EXPECT_EQ(seen.take(), "n");
 }

@@ -53,6 +53,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -139,6 +140,9 @@ void ZembraHomeState::createServices()
     connect(&_services->editorController(), &EditorController::changed, this,
             [this]() { _controllers._menus->syncMenuState(); });
     _context = std::make_unique<HomeWindowContext>(*this, *_services, _controllers, _panes, _saves);
+    // The screens follow the session: a flush of unsaved text (the window
+    // may be going) tells them only once it is over.
+    _saves.holdDuringFlush(&_services->projectSession());
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _saves.add(&_services->editorController(), [self]() {
@@ -289,16 +293,21 @@ void ZembraHomeState::teardown()
     if (_tornDown)
         return;
     _tornDown = true;
+    // The window may be being destroyed: from here on no screen follows the
+    // session, so the saves and the closing of the project below make, move
+    // or delete no widget. What they change is told on a later turn, when
+    // the window (if it still stands) may draw again.
+    ProjectSessionController &session = _services->projectSession();
+    session.holdNotifications();
+    const auto release = qScopeGuard([&session]() { session.releaseNotifications(); });
+    disconnect(&_services->editorController(), nullptr, this, nullptr);
+    disconnect(&session, nullptr, this, nullptr);
     // Typed text is never lost: whatever the screens hold unsaved is written
     // before the project is closed.
     _saves.flushAll();
     _controllers._menus->connectBridge(nullptr);
     _updates.stop();
-    if (_services) {
-        disconnect(&_services->editorController(), nullptr, this, nullptr);
-        disconnect(&_services->projectSession(), nullptr, this, nullptr);
-        _services->shutDown();
-    }
+    _services->shutDown();
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
