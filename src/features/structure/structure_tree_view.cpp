@@ -123,9 +123,9 @@ StructureTreeView::StructureTreeView(QWidget *parent)
         if (!node || !_callbacks.toggleCollapsed)
             return;
         // Copies, as for a click.
-        const BookNode toggled = *node;
+        const BookNode target = *node;
         const auto toggle = _callbacks.toggleCollapsed;
-        toggle(toggled);
+        toggle(target);
     };
     connect(this, &QTreeView::expanded, this, toggled);
     connect(this, &QTreeView::collapsed, this, toggled);
