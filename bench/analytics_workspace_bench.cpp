@@ -9,7 +9,7 @@
 #include "bench_smoke.h"
 #include "book_generator.h"
 #include "bench_timing.h"
-#include "settled_window.h"
+#include "book_window.h"
 
 #include "data/analytics/book_analytics_service.h"
 #include "features/analytics/analytics_report_pages.h"
@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
@@ -58,11 +57,8 @@ struct Measured
 
 Measured measure()
 {
-    QTemporaryDir library;
-    ZembraHomeEnvironment environment;
-    environment.libraryFolder = library.path();
-    const std::unique_ptr<ZembraHome> window = bench::openSettledWindow(project().db->path(), std::move(environment));
-    ZembraHome &home = *window;
+    const bench::BookWindow window(project().db->path());
+    ZembraHome &home = *window.home;
 
     Measured measured;
     const test::StallWatch watch;
@@ -116,12 +112,9 @@ void BM_AnalyticsModeFromWindow(benchmark::State &state)
         waitCpu.push_back(measured.waitCpuMs);
         state.SetIterationTime(measured.tabsMs / 1000.0);
     }
-    state.counters["tabs_p50_ms"] = bench::percentile(tabs, 0.5);
-    state.counters["tabs_max_ms"] = bench::percentile(tabs, 1.0);
-    state.counters["tabs_cpu_p50_ms"] = bench::percentile(cpu, 0.5);
-    state.counters["tabs_cpu_max_ms"] = bench::percentile(cpu, 1.0);
-    state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
-    state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
+    bench::reportMedianAndMax(state, "tabs", tabs);
+    bench::reportMedianAndMax(state, "tabs_cpu", cpu);
+    bench::reportMedianAndMax(state, "longest_gap", gaps);
     state.counters["longest_turn_cpu_max_ms"] = bench::percentile(turnsCpu, 1.0);
     state.counters["switch_cpu_max_ms"] = bench::percentile(switchCpu, 1.0);
     state.counters["wait_cpu_max_ms"] = bench::percentile(waitCpu, 1.0);
@@ -236,10 +229,8 @@ void BM_AnalyticsPagesWith80000Findings(benchmark::State &state)
         state.SetIterationTime(total / 1000.0);
     }
     state.counters["findings"] = double(report->findings.size());
-    state.counters["longest_turn_p50_ms"] = bench::percentile(longest, 0.5);
-    state.counters["longest_turn_max_ms"] = bench::percentile(longest, 1.0);
-    state.counters["longest_turn_cpu_p50_ms"] = bench::percentile(longestCpu, 0.5);
-    state.counters["longest_turn_cpu_max_ms"] = bench::percentile(longestCpu, 1.0);
+    bench::reportMedianAndMax(state, "longest_turn", longest);
+    bench::reportMedianAndMax(state, "longest_turn_cpu", longestCpu);
     state.counters["longest_turn_cpu_page"] = worstPage;
     state.counters["longest_turn_cpu_part"] = double(worstPart);
     state.counters["longest_turn_page"] = worstClockPage;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace zembra::bench {
@@ -36,6 +37,14 @@ inline void reportPercentiles(benchmark::State &state, const std::vector<double>
     state.counters["p50_ms"] = percentile(milliseconds, 0.50);
     state.counters["p95_ms"] = percentile(milliseconds, 0.95);
     state.counters["max_ms"] = percentile(milliseconds, 1.0);
+}
+
+// Median and maximum of times in milliseconds, as "<name>_p50_ms" and
+// "<name>_max_ms".
+inline void reportMedianAndMax(benchmark::State &state, const std::string &name, const std::vector<double> &milliseconds)
+{
+    state.counters[name + "_p50_ms"] = percentile(milliseconds, 0.5);
+    state.counters[name + "_max_ms"] = percentile(milliseconds, 1.0);
 }
 
 // The benchmarks run the editor without an event loop: no automatic save.

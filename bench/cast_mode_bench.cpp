@@ -8,7 +8,7 @@
 #include "bench_smoke.h"
 #include "book_generator.h"
 #include "bench_timing.h"
-#include "settled_window.h"
+#include "book_window.h"
 
 #include "features/planning/planning_pane.h"
 #include "features/workspace/workspace_window_state.h"
@@ -16,7 +16,6 @@
 #include "support/stall_watch.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 
@@ -82,22 +81,18 @@ struct Measured
 
 Measured measure(CastBook &sample)
 {
-    QTemporaryDir library;
-    ZembraHomeEnvironment environment;
-    environment.libraryFolder = library.path();
-    const std::unique_ptr<ZembraHome> window = bench::openSettledWindow(sample.project.db->path(), std::move(environment));
-    ZembraHome &home = *window;
+    const bench::BookWindow window(sample.project.db->path());
+    ZembraHome &home = *window.home;
 
     Measured measured;
     const test::StallWatch watch;
     const double cpuStart = threadCpuMs();
-    QCoro::Task<bool> switching = home.state().switchMode(QStringLiteral("characters"));
     PlanningPane *pane = nullptr;
-    while (watch.elapsedMs() < 60'000 && !(switching.isReady() && pane)) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bench::switchModeUntil(home, QStringLiteral("characters"), watch, [&] {
         if (!pane)
             pane = home.findChild<PlanningPane *>();
-    }
+        return pane != nullptr;
+    });
     // The turns that lay the screen out and paint it.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -125,18 +120,10 @@ void BM_OpenCastMode(benchmark::State &state)
         state.SetIterationTime(measured.openMs / 1000.0);
     }
     state.counters["used_in"] = double(sample.usedIn);
-    state.counters["open_p50_ms"] = bench::percentile(open, 0.5);
-    state.counters["open_max_ms"] = bench::percentile(open, 1.0);
+    bench::reportMedianAndMax(state, "open", open);
     state.counters["open_cpu_p50_ms"] = bench::percentile(cpu, 0.5);
-    state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
-    state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
+    bench::reportMedianAndMax(state, "longest_gap", gaps);
 }
-BENCHMARK(BM_OpenCastMode)
-    ->ArgName("words")
-    ->Arg(50'000)
-    ->Arg(500'000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(zembra::bench::iterations(5));
+BENCHMARK(BM_OpenCastMode)->Apply(bench::onSmallAndLargeBook)->Iterations(zembra::bench::iterations(5));
 
 } // namespace

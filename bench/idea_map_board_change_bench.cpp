@@ -19,7 +19,7 @@
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
-#include "settled_window.h"
+#include "book_window.h"
 
 #include "features/idea_map/idea_map_board_controller.h"
 #include "features/idea_map/idea_map_canvas.h"
@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 
@@ -112,21 +111,15 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-struct OpenWindow
+struct OpenWindow : bench::BookWindow
 {
-    QTemporaryDir library;
-    std::unique_ptr<ZembraHome> home;
     IdeaMapWorkspace *workspace = nullptr;
     double openMs = 0;
     double openLongestGapMs = 0;
 
-    explicit OpenWindow(BookBoard &sample)
+    explicit OpenWindow(BookBoard &sample) : bench::BookWindow(sample.project.db->path())
     {
-        ZembraHomeEnvironment environment;
-        environment.libraryFolder = library.path();
-        home = bench::openSettledWindow(sample.project.db->path(), std::move(environment));
         const test::StallWatch watch;
-        QCoro::Task<bool> switching = home->state().switchMode(QStringLiteral("ideaMap"));
         const auto ready = [this] {
             if (!workspace)
                 workspace = home->findChild<IdeaMapWorkspace *>();
@@ -134,8 +127,7 @@ struct OpenWindow
                    && workspace->controller()->state() == IdeaMapWorkspaceController::State::ready
                    && workspace->canvas() && workspace->canvas()->isVisible();
         };
-        while (watch.elapsedMs() < 60'000 && !(switching.isReady() && ready()))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        bench::switchModeUntil(*home, QStringLiteral("ideaMap"), watch, ready);
         settle();
         openMs = double(watch.elapsedMs());
         openLongestGapMs = double(watch.longestGapMs());
@@ -159,18 +151,10 @@ void BM_OpenIdeaMapMode(benchmark::State &state)
         state.SetIterationTime(window.openMs / 1000.0);
     }
     state.counters["nodes"] = sample.nodes;
-    state.counters["open_p50_ms"] = bench::percentile(open, 0.5);
-    state.counters["open_max_ms"] = bench::percentile(open, 1.0);
-    state.counters["longest_gap_p50_ms"] = bench::percentile(gaps, 0.5);
-    state.counters["longest_gap_max_ms"] = bench::percentile(gaps, 1.0);
+    bench::reportMedianAndMax(state, "open", open);
+    bench::reportMedianAndMax(state, "longest_gap", gaps);
 }
-BENCHMARK(BM_OpenIdeaMapMode)
-    ->ArgName("words")
-    ->Arg(50'000)
-    ->Arg(500'000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(zembra::bench::iterations(5));
+BENCHMARK(BM_OpenIdeaMapMode)->Apply(bench::onSmallAndLargeBook)->Iterations(zembra::bench::iterations(5));
 
 // The interface thread's processor time of the last turn.
 double lastTurnCpuMs = 0;
@@ -232,20 +216,12 @@ void BM_MoveCardOnBookBoard(benchmark::State &state)
         }
         forth = !forth;
     }
-    state.counters["turn_p50_ms"] = bench::percentile(turns, 0.5);
-    state.counters["turn_max_ms"] = bench::percentile(turns, 1.0);
-    state.counters["release_p50_ms"] = bench::percentile(releases, 0.5);
-    state.counters["release_max_ms"] = bench::percentile(releases, 1.0);
+    bench::reportMedianAndMax(state, "turn", turns);
+    bench::reportMedianAndMax(state, "release", releases);
     state.counters["release_cpu_p50_ms"] = bench::percentile(releaseCpu, 0.5);
     state.counters["longest_gap_ms"] = longestGap;
 }
-BENCHMARK(BM_MoveCardOnBookBoard)
-    ->ArgName("words")
-    ->Arg(50'000)
-    ->Arg(500'000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(zembra::bench::iterations(20));
+BENCHMARK(BM_MoveCardOnBookBoard)->Apply(bench::onSmallAndLargeBook)->Iterations(zembra::bench::iterations(20));
 
 void BM_AddItemToBookBoard(benchmark::State &state)
 {
@@ -297,19 +273,11 @@ void BM_AddItemToBookBoard(benchmark::State &state)
             return;
         }
     }
-    state.counters["add_p50_ms"] = bench::percentile(adds, 0.5);
-    state.counters["add_max_ms"] = bench::percentile(adds, 1.0);
+    bench::reportMedianAndMax(state, "add", adds);
     state.counters["add_cpu_p50_ms"] = bench::percentile(addCpu, 0.5);
-    state.counters["undo_p50_ms"] = bench::percentile(undos, 0.5);
-    state.counters["undo_max_ms"] = bench::percentile(undos, 1.0);
+    bench::reportMedianAndMax(state, "undo", undos);
     state.counters["longest_gap_ms"] = longestGap;
 }
-BENCHMARK(BM_AddItemToBookBoard)
-    ->ArgName("words")
-    ->Arg(50'000)
-    ->Arg(500'000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(zembra::bench::iterations(10));
+BENCHMARK(BM_AddItemToBookBoard)->Apply(bench::onSmallAndLargeBook)->Iterations(zembra::bench::iterations(10));
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "bench_smoke.h"
 #include "bench_timing.h"
 #include "book_generator.h"
-#include "settled_window.h"
+#include "book_window.h"
 
 #include "features/workspace/workspace_mode.h"
 #include "features/workspace/workspace_window_state.h"
@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -163,12 +162,8 @@ void BM_OpenMode(benchmark::State &state, WorkspaceMode target)
     const QString mode = enumName(target);
     std::vector<double> opened, cpu, turns, turnsCpu, againOpened, againTurns, againTurnsCpu;
     for (auto _ : state) {
-        QTemporaryDir library;
-        ZembraHomeEnvironment environment;
-        environment.libraryFolder = library.path();
-        const std::unique_ptr<ZembraHome> window =
-            bench::openSettledWindow(sample.db->path(), std::move(environment));
-        ZembraHome &home = *window;
+        const bench::BookWindow window(sample.db->path());
+        ZembraHome &home = *window.home;
         // The editor is opened from another mode.
         const QString from =
             target == WorkspaceMode::editor ? enumName(WorkspaceMode::collections) : enumName(WorkspaceMode::editor);
@@ -203,13 +198,10 @@ void BM_OpenMode(benchmark::State &state, WorkspaceMode target)
         againTurns.push_back(again.longestTurnMs);
         againTurnsCpu.push_back(again.longestTurnCpuMs);
     }
-    state.counters["open_p50_ms"] = bench::percentile(opened, 0.5);
-    state.counters["open_max_ms"] = bench::percentile(opened, 1.0);
+    bench::reportMedianAndMax(state, "open", opened);
     state.counters["open_cpu_p50_ms"] = bench::percentile(cpu, 0.5);
-    state.counters["longest_turn_p50_ms"] = bench::percentile(turns, 0.5);
-    state.counters["longest_turn_max_ms"] = bench::percentile(turns, 1.0);
-    state.counters["longest_turn_cpu_p50_ms"] = bench::percentile(turnsCpu, 0.5);
-    state.counters["longest_turn_cpu_max_ms"] = bench::percentile(turnsCpu, 1.0);
+    bench::reportMedianAndMax(state, "longest_turn", turns);
+    bench::reportMedianAndMax(state, "longest_turn_cpu", turnsCpu);
     state.counters["again_open_p50_ms"] = bench::percentile(againOpened, 0.5);
     state.counters["again_longest_turn_max_ms"] = bench::percentile(againTurns, 1.0);
     state.counters["again_longest_turn_cpu_max_ms"] = bench::percentile(againTurnsCpu, 1.0);
@@ -220,11 +212,7 @@ void registerModes()
     for (const WorkspaceMode mode : allWorkspaceModes) {
         const std::string name = std::string("BM_OpenMode/") + enumName(mode).toStdString();
         benchmark::RegisterBenchmark(name.c_str(), BM_OpenMode, mode)
-            ->ArgName("words")
-            ->Arg(50'000)
-            ->Arg(500'000)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
+            ->Apply(bench::onSmallAndLargeBook)
             ->Iterations(zembra::bench::iterations(5));
     }
 }
