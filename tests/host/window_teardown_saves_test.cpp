@@ -356,7 +356,7 @@ TEST_P(WindowTeardownSavesTest, TheWindowsFlushWritesTypedWordsAndLeavesEveryWid
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEntry, WindowTeardownSavesTest, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &entry) { return std::string(entry.param.name); });
 
 } // namespace
 } // namespace zembra::test

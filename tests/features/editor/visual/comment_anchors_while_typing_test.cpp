@@ -159,8 +159,12 @@ TEST_F(CommentAnchorsWhileTyping, RandomEditsAroundTheWordKeepItsAnchorAndEditsO
     int lostWhenTouched = 0;
     int fillerSaves = 0;
     for (int sequence = 0; sequence < 100 && !HasFailure(); ++sequence) {
-        const QString text = words(2 + below(6), false) + kCat + u' ' + words(2 + below(10), false) + kCat
-            + u' ' + words(2 + below(8), false);
+        // One after the other: the operands of + may be evaluated in any
+        // order, and each compiler would draw another book from the seed.
+        const QString before = words(2 + below(6), false);
+        const QString between = words(2 + below(10), false);
+        const QString after = words(2 + below(8), false);
+        const QString text = before + kCat + u' ' + between + kCat + u' ' + after;
         std::optional<int> marker = start(text, 1);
         ASSERT_GE(*marker, 0);
         for (int round = 0; round < 8 && marker; ++round) {
