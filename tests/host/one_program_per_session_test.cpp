@@ -264,6 +264,11 @@ protected:
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
         // An update check of the real program goes nowhere.
         environment.insert(u"ZEMBRA_UPDATE_SERVER"_s, u"http://127.0.0.1:9"_s);
+        // A sanitized program lets pass at its end the system libraries'
+        // leaks the test programs let pass.
+        if (!environment.contains(u"LSAN_OPTIONS"_s))
+            environment.insert(u"LSAN_OPTIONS"_s, u"suppressions=%1:print_suppressions=0"_s.arg(
+                                                      QString::fromUtf8(ZEMBRA_PROGRAM_LSAN_SUPPRESSIONS)));
         ASSERT_TRUE(QDir().mkpath(dir.filePath(u"home/data"_s)));
         first = makeBook(u"a/first.zembra"_s);
         second = makeBook(u"b/second.zembra"_s);
