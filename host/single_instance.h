@@ -50,9 +50,9 @@ struct SingleInstanceOptions
     QString folder;
     // How long a start goes on trying to hand over or to become the primary.
     int startBoundMs = 30'000;
-    // How long a start waits for the running program's answer.
-    // A program answers as soon as its event loop runs: while it starts,
-    // that can take a while on a busy machine.
+    // How long a start waits for the running program's answer. A program
+    // that is starting answers once its App has started, which can take a
+    // while on a busy machine.
     int answerBoundMs = 20'000;
     int retryPauseMs = 100;
     // The primary keeps the lock until the process ends, also after this
