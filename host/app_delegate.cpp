@@ -208,6 +208,12 @@ void AppDelegate::openProject(const QString &path)
     bringMainWindowForward();
 }
 
+void AppDelegate::takeHandedOverFiles(const QStringList &paths)
+{
+    if (!openFiles(paths))
+        bringMainWindowForward();
+}
+
 void AppDelegate::bringMainWindowForward()
 {
     if (!m_mainWindow || !m_mainWindow->isVisible())

@@ -62,6 +62,10 @@ public:
     bool openFiles(const QStringList &paths);
     void openUrls(const QList<QUrl> &urls);
     void openProject(const QString &path);
+    // Files another start of the program handed over: taken as openFiles
+    // takes them; with no project file among them the window is only
+    // brought forward.
+    void takeHandedOverFiles(const QStringList &paths);
 
     // Command-line arguments as handed over files: paths and file URLs;
     // options (beginning with "-") are skipped until a "--".

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace zembra {
+
+// The message with which a new start hands its files to the running program,
+// and the answer it waits for. A message is a fixed header, the length of its
+// body as four bytes (most significant first) and the body: every path in
+// UTF-8, each ended by a NUL byte (the one byte no path holds).
+namespace hand_over {
+
+inline constexpr qsizetype maxBodyBytes = 64 * 1024;
+inline constexpr qsizetype maxPaths = 256;
+
+QByteArray header();
+// The receiver's answer once it has taken the files.
+QByteArray acknowledgement();
+
+// The message for the paths; when they do not fit the bound, the first ones
+// are left out (the last project file of a hand-over is the one opened).
+QByteArray encode(QStringList paths);
+
+struct Decoded
+{
+    enum class Status { incomplete, complete, invalid };
+    Status status = Status::incomplete;
+    QStringList paths;
+};
+
+// Reads what arrived so far: incomplete while more may come, invalid as soon
+// as it cannot be a message (wrong header, a body over the bound, bytes after
+// the body, an empty path, text that is not UTF-8, too many paths).
+Decoded decode(const QByteArray &received);
+
+} // namespace hand_over
+
+// How a start of the program looks for the running one.
+struct SingleInstanceOptions
+{
+    // The folder of the socket and the lock; empty: the user's runtime folder.
+    QString folder;
+    // How long a start goes on trying to hand over or to become the primary.
+    int startBoundMs = 30'000;
+    // How long a start waits for the running program's answer. A program
+    // that is starting answers once its App has started, which can take a
+    // while on a busy machine.
+    int answerBoundMs = 20'000;
+    int retryPauseMs = 100;
+    // The primary keeps the lock until the process ends, also after this
+    // object is gone, so that a new start waits for the end of the
+    // teardown. Tests that make several primaries in one process say no.
+    bool holdLockUntilExit = true;
+};
+
+// One program per user session. The first start holds an exclusive lock on a
+// file in the user's runtime folder for its whole life and listens on a local
+// socket beside it; a later start hands its files over through the socket and
+// ends. The kernel frees the lock when its program ends, however it ends, so
+// a program killed outright leaves at most a stale socket file, which the next
+// start removes once it holds the lock.
+//
+// A start that finds no one listening and cannot take the lock (a program
+// still starting, or already ending: it stops listening when it begins to end
+// but keeps the lock until the process is gone) tries again until the bound.
+// A program that takes the connection but never answers is given up after the
+// answer bound, and the new start runs on its own.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Role {
+        // This process holds the lock and takes the files of later starts.
+        primary,
+        // A running program took the files: this process ends.
+        handedOver,
+        // No hand-over possible (no private runtime folder, or the running
+        // program did not answer): this process runs on its own.
+        independent,
+    };
+
+    using Options = SingleInstanceOptions;
+
+    // Takes the absolute paths of a hand-over. The answer goes back once it returns.
+    using Receiver = std::function<void(const QStringList &paths)>;
+
+    explicit SingleInstance(Options options = {}, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Hands the files (made absolute against this process's working folder)
+    // to the running program, or becomes the primary. Blocks, without an event
+    // loop, for at most about the start bound plus the answer bound.
+    Role start(const QStringList &files);
+
+    // Where hand-overs go; set before the event loop runs. Hand-overs are taken
+    // on the event loop, in the order they complete.
+    void setReceiver(Receiver receiver);
+
+    // Takes, without the event loop, the hand-overs of starts that are
+    // connected already: the program calls it while it starts, before its
+    // loop runs, so that a file handed over meanwhile is taken as the launch
+    // file. A start whose message is not complete yet is left to the loop.
+    void takeWaitingHandOvers();
+
+    // The primary takes no more hand-overs (the program begins to end); those
+    // not yet answered are dropped unanswered, so that their start tries again.
+    // The lock stays.
+    void stopListening();
+    bool isListening() const;
+
+    QString socketPath() const;
+    QString lockPath() const;
+
+    // The socket and the lock in the folder, named for this user and display.
+    static QString socketPathIn(const QString &folder);
+    static QString lockPathIn(const QString &folder);
+    // True when the connection's other end runs as this process's user.
+    static bool peerIsSameUser(qintptr socketDescriptor);
+    // A folder of this user that no one else may enter.
+    static bool isPrivateFolder(const QString &folder);
+    // The paths as this process means them: absolute and canonical.
+    static QStringList absolutePaths(const QStringList &files);
+
+private:
+    enum class Answer { taken, noOneListening, silent };
+
+    Answer handOver(const QStringList &paths);
+    bool takeLock();
+    void releaseLock();
+    bool listen();
+    void acceptConnections();
+    void serve(QLocalSocket *socket);
+
+    Options _options;
+    QString _folder;
+    Receiver _receiver;
+    QLocalServer *_server = nullptr;
+    int _lockDescriptor = -1;
+};
+
+} // namespace zembra
