@@ -36,11 +36,13 @@
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 
 #include <optional>
+#include <ostream>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -156,6 +158,11 @@ struct LateFlow
     // The class of the flow's own dialog; none for the new project's file panel.
     const char *dialog;
 };
+
+void PrintTo(const LateFlow &flow, std::ostream *out)
+{
+    *out << flow.name;
+}
 
 class LateDialogTest : public WorkspaceWindowTest, public ::testing::WithParamInterface<LateFlow>
 {
@@ -326,8 +333,12 @@ TEST_P(LateDialogTest, TheFlowsDialogOpensOnlyOnceTheDialogOpenedMeanwhileIsClos
             gate->open();
         else
             credentials->release();
-        EXPECT_TRUE(waitUntil([&] { return gate ? !jobs(*home).busy() : credentials->waiting() == 0; }))
-            << "the flow's work did not end";
+        // A screen may run its jobs on a BackgroundJobs of its own: the
+        // pool they share tells when the work has ended.
+        EXPECT_TRUE(waitUntil([&] {
+            return gate ? gate->waiting() == 0 && zembra::detail::jobPool()->activeThreadCount() == 0 && !jobs(*home).busy()
+                        : credentials->waiting() == 0;
+        })) << "the flow's work did not end";
         settle();
         openedInside = openings.count;
         ran = true;
@@ -356,6 +367,27 @@ std::shared_ptr<ProjectDatabase> bookWithSavedSearch(ProjectFiles &files, const 
     return book;
 }
 
+// Swallows the deferred deletion of a screen while its dialog's call runs
+// and notes it: deleting the screen then would delete the dialog on the
+// call's stack.
+class DeletionUnderCall : public QObject
+{
+public:
+    explicit DeletionUnderCall(QObject *screen) { screen->installEventFilter(this); }
+
+    bool callRunning = false;
+    bool deletedUnderCall = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete || !callRunning)
+            return false;
+        deletedUnderCall = true;
+        return true;
+    }
+};
+
 } // namespace
 
 // The "Edit collection" dialog opened by a call (as a job's result or a
@@ -382,6 +414,7 @@ TEST(RetiredScreenUnderDialog, AScreenStaysUntilTheDialogACallOpenedHasReturned)
     ASSERT_TRUE(edit);
     ASSERT_TRUE(waitUntil([&] { return edit->isEnabled(); }));
 
+    DeletionUnderCall deletion(screen);
     bool dialogRan = false;
     bool screenKeptUnderDialog = false;
     bool dialogStillOpen = false;
@@ -401,11 +434,14 @@ TEST(RetiredScreenUnderDialog, AScreenStaysUntilTheDialogACallOpenedHasReturned)
         if (dialog)
             dialog->reject();
     });
+    deletion.callRunning = true;
     screen->editSelectedCollection();
+    deletion.callRunning = false;
     EXPECT_TRUE(dialogRan);
     EXPECT_TRUE(screenKeptUnderDialog);
     EXPECT_TRUE(dialogStillOpen);
-    ASSERT_FALSE(screen.isNull()) << "the screen went before its dialog returned";
+    ASSERT_FALSE(deletion.deletedUnderCall) << "the screen was deleted before its dialog returned";
+    ASSERT_FALSE(screen.isNull());
 
     // The new book's screen shows; the old one goes once the dialog is over.
     ASSERT_TRUE(mode.content());
