@@ -46,9 +46,13 @@ bool CommandRegistry::run(const QString &id) const
     if (handler == _handlers.constEnd() || !*handler)
         return false;
     // The one way into the window's commands from the menus, the shortcuts
-    // and the host: under a dialog none starts a flow of its own, which
-    // could open a book or leave the mode under the dialog's screen.
-    if (modalDialogRunning() && !_runsInDialogs.contains(id))
+    // and the host, and the one gate on them: while a modal dialog or a popup
+    // menu runs its loop none starts a flow of its own, which could open a
+    // book or leave the mode under the screen that dialog or menu belongs to.
+    // A popup menu takes every click while it is open and closes before the
+    // entry chosen in it runs, so a command taken under one was chosen
+    // before it opened (the host posts its commands).
+    if (modalLoopRunning() && !_runsInDialogs.contains(id))
         return true;
     // A copy: the handler may replace itself while it runs.
     const Handler copy = *handler;

@@ -36,10 +36,10 @@ public:
     // Gives a registered command another handler (a test scripts it).
     void setHandler(const QString &id, Handler handler);
     // Runs the command whatever its enabled state (each command checks what
-    // it needs itself); false when there is none. While a modal dialog runs,
-    // a command that does not act inside dialogs is dropped (true): it comes
-    // from the menus, a shortcut or the host, which the dialog blocks as it
-    // blocks a click on the window behind it.
+    // it needs itself); false when there is none. While a modal dialog or a
+    // popup menu runs, a command that does not act inside dialogs is dropped
+    // (true): it comes from the menus, a shortcut or the host, which the
+    // dialog or menu blocks as it blocks a click on the window behind it.
     bool run(const QString &id) const;
     // The command acts on whatever has the focus, a dialog's field too (the
     // edit actions), and so runs while a modal dialog runs.

@@ -1,7 +1,6 @@
 #include "features/workspace/workspace_menu_controller.h"
 
 #include "data/util/enum_names.h"
-#include "jobs/modal_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "platform/document_channel_client.h"
 #include "platform/platform_menu.h"
@@ -63,7 +62,7 @@ void WorkspaceMenuController::connectPlatformMenus(PlatformMenuClient *menus)
     if (_platformMenus) {
         connect(_platformMenus, &PlatformMenuClient::itemSelected, this, [this](qint64 id) {
             const std::optional<WorkspaceMenuAction> action = workspace_menus::actionOf(id);
-            if (action && !dropsHostCommand(*action))
+            if (action)
                 runMenuAction(*action);
         });
     }
@@ -103,8 +102,8 @@ void WorkspaceMenuController::handleMenuCommand()
     case MenuCommand::exportPdf: action = WorkspaceMenuAction::exportPdf; break;
     case MenuCommand::preferences: action = WorkspaceMenuAction::settings; break;
     }
-    if (action && dropsHostCommand(*action))
-        return;
+    // A command taken while a dialog or a popup menu runs is dropped by the
+    // registry, which answers that it knows it.
     if (action && _commands.run(workspace_menus::commandId(*action)))
         return;
     _window.unhandledHostCommand(enumName(*command));
@@ -146,17 +145,6 @@ bool WorkspaceMenuController::syncPlatformMenus()
         answered(false);
     }
     return true;
-}
-
-bool WorkspaceMenuController::dropsHostCommand(WorkspaceMenuAction action) const
-{
-    // The host's commands are posted: one may be taken inside the loop of a
-    // dialog or a popup menu of a screen, which the command must not replace
-    // under it. The registry drops commands under a dialog; a popup menu
-    // takes every click while it is open, so a command taken under one was
-    // chosen before it opened, and is dropped as well. The edit actions act
-    // on the focused field, wherever it is.
-    return modalLoopRunning() && !_commands.runsInDialogs(workspace_menus::commandId(action));
 }
 
 void WorkspaceMenuController::runMenuAction(WorkspaceMenuAction action)

@@ -69,9 +69,6 @@ signals:
     void hostShowsMenusChanged();
 
 private:
-    // Whether a command that came from the host is dropped now.
-    bool dropsHostCommand(WorkspaceMenuAction action) const;
-
     CommandRegistry &_commands;
     MenuWindow &_window;
     QPointer<DocumentChannelClient> _bridge;
