@@ -376,9 +376,9 @@ TEST(ProjectFileClaimMessages, AreTranslatedWithTheMachineNameKept)
     const AppLocalizations english(QStringLiteral("en"));
     const QString here = ProjectFileClaimedException(QString()).message();
     const QString elsewhere = ProjectFileClaimedException(QStringLiteral("writers-laptop (2)")).message();
-    EXPECT_EQ(russian.text(here), QStringLiteral("Эта книга открыта в другом окне Zembra."));
-    EXPECT_EQ(russian.text(elsewhere), QStringLiteral("Эта книга открыта в Zembra на другом компьютере (writers-laptop (2))."));
-    EXPECT_EQ(english.text(elsewhere), elsewhere);
+    EXPECT_EQ(russian.text(here).toStdString(), "Эта книга открыта в другом окне Zembra.");
+    EXPECT_EQ(russian.text(elsewhere).toStdString(), "Эта книга открыта в Zembra на другом компьютере (writers-laptop (2)).");
+    EXPECT_EQ(english.text(elsewhere).toStdString(), elsewhere.toStdString());
 }
 
 } // namespace
