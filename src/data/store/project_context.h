@@ -33,9 +33,9 @@ public:
 
     // Throws SQLite's error for a file that is not a database, and StateError
     // for a file of a newer version or one that is not a project; on failure
-    // nothing is cached and the next call tries again.
-    // A claiming opening throws ProjectFileClaimedException before the file
-    // is touched when another program has the book.
+    // nothing is cached and the next call tries again. An opening that
+    // claims its file throws ProjectFileClaimedException, before the file is
+    // touched, when another program has the book.
     SQLite::Database &database();
     bool isOpen() const { return m_connection != nullptr; }
     // Closes the connection and lets go of the claim.
@@ -49,7 +49,6 @@ public:
     // again whenever the connection opens after close(). Throws
     // ProjectFileClaimedException when another program has the book.
     void claimFile();
-    bool holdsClaim() const { return m_claim.holds(); }
 
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;
