@@ -87,6 +87,8 @@ const TranslationRow rows[] = {
     {"Demo book could not be created", "Не удалось создать демо-книгу"},
     {"Demo book could not be created: ", "Не удалось создать демо-книгу: "},
     {"Project opened", "Проект открыт"},
+    {"Project could not be opened", "Не удалось открыть проект"},
+    {"This book is open in another window of Zembra.", "Эта книга открыта в другом окне Zembra."},
     {"Book could not be removed from recent: ", "Не удалось убрать книгу из недавних: "},
     {"Manuscript could not be imported: ", "Не удалось импортировать рукопись: "},
     {"Project could not be created from manuscript", "Не удалось создать проект из рукописи"},

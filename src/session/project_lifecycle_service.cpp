@@ -109,6 +109,9 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QStr
     auto database = std::make_shared<ProjectDatabase>(path);
     if (_clock)
         database->setClock(_clock);
+    // Every opening for a window claims the book before anything reads it:
+    // a book another program has open is refused here, untouched.
+    database->claimFile();
     return database;
 }
 

@@ -44,6 +44,10 @@ private:
 // these hands back a database with metadata and a live (untrashed) node, and
 // records the project in the library as opened.
 //
+// Each database handed back holds the claim on its file for as long as it is
+// open (ProjectFileClaim): a book another program has open is refused with
+// ProjectFileClaimedException and nothing is opened.
+//
 // Paths are canonicalised and need the ".zembra" extension. New files are
 // assembled under a temporary name beside the target and renamed only once
 // complete, never over an existing file; on failure everything opened is

@@ -201,8 +201,10 @@ TEST_F(ProjectLifecycleServiceTest, CreatingWritesTheStarterChaptersInOrderAndRe
 
     ASSERT_EQ(library.listProjects().size(), 1u);
     EXPECT_EQ(library.listProjects().front().title, QStringLiteral("Essays"));
-    // Only the project is left in the folder: no temporary file, no journal.
-    EXPECT_THAT(folders.entries(), ElementsAre(QStringLiteral("data"), QStringLiteral("essays.zembra")));
+    // Only the project and, while it is open, its claim are left in the
+    // folder: no temporary file, no journal.
+    EXPECT_THAT(folders.entries(), ElementsAre(QStringLiteral(".essays.zembra.lock"), QStringLiteral("data"),
+                                               QStringLiteral("essays.zembra")));
     // A second reader sees a sound project.
     EXPECT_EQ(sqliteCli(path, QStringLiteral("PRAGMA quick_check;")), QStringLiteral("ok"));
 }
@@ -323,7 +325,8 @@ TEST_F(ProjectLifecycleServiceTest, InstallingWritesTheBytesAndOpensThemLikeAnyP
     EXPECT_THAT(summary(*db), ElementsAre(NodeSummary{QStringLiteral("Opening"), BookNodeType::chapter, QString(),
                                                       QStringLiteral("Draft 1"), QStringLiteral("It begins.")}));
     EXPECT_EQ(library.listProjects().front().title, QStringLiteral("Demo"));
-    EXPECT_THAT(folders.entries(), ElementsAre(QStringLiteral("data"), QStringLiteral("demo.zembra")));
+    EXPECT_THAT(folders.entries(), ElementsAre(QStringLiteral(".demo.zembra.lock"), QStringLiteral("data"),
+                                               QStringLiteral("demo.zembra")));
 }
 
 TEST_F(ProjectLifecycleServiceTest, InstallingBytesThatAreNoProjectLeavesNoFile)

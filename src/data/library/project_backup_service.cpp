@@ -376,7 +376,9 @@ ProjectBackup ProjectBackupService::restoreBackup(const QString &backupPath, Pro
 
     // The safety backup never removes an older backup.
     const ProjectBackup safety = createBackup(database, QStringLiteral("before_restore"), false);
-    database.close();
+    // The book stays claimed while its file is replaced: no other program
+    // can open it in between.
+    database.closeConnection();
     // Written where the project file really is, not over a link to it.
     const QString target = canonicalPath(projectPath);
     try {
@@ -385,7 +387,7 @@ ProjectBackup ProjectBackupService::restoreBackup(const QString &backupPath, Pro
         if (!database.checkIntegrity())
             throw StateError(QStringLiteral("Restored project failed its integrity check."));
     } catch (...) {
-        database.close();
+        database.closeConnection();
         try {
             replaceProjectFile(safety.path, target, false);
             (void)database.checkIntegrity();

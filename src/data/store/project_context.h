@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records/image_records.h"
+#include "data/store/project_file_claim.h"
 
 #include <QString>
 #include <array>
@@ -15,7 +16,8 @@ namespace zembra {
 
 // The state every area of a project file shares: its path, its one
 // connection (opened on first use, which creates or upgrades the schema), the
-// clock and the source of UUIDs. Each ProjectDatabase owns one.
+// opening's claim on the file, the clock and the source of UUIDs. Each
+// ProjectDatabase owns one.
 class ProjectContext
 {
 public:
@@ -31,10 +33,22 @@ public:
 
     // Throws SQLite's error for a file that is not a database, and StateError
     // for a file of a newer version or one that is not a project; on failure
-    // nothing is cached and the next call tries again.
+    // nothing is cached and the next call tries again. An opening that
+    // claims its file throws ProjectFileClaimedException, before the file is
+    // touched, when another program has the book.
     SQLite::Database &database();
     bool isOpen() const { return m_connection != nullptr; }
+    // Closes the connection and lets go of the claim.
     void close();
+    // Closes the connection but keeps the claim, for a caller that replaces
+    // the file and opens it again at once: no other program can take the
+    // book in between.
+    void closeConnection();
+
+    // Makes this an opening that claims its file (ProjectFileClaim): now, and
+    // again whenever the connection opens after close(). Throws
+    // ProjectFileClaimedException when another program has the book.
+    void claimFile();
 
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;
@@ -67,7 +81,11 @@ public:
 private:
     std::unique_ptr<SQLite::Database> openConnection();
 
+    void takeClaim();
+
     QString m_path;
+    bool m_claimsFile = false;
+    ProjectFileClaim m_claim;
     std::unique_ptr<SQLite::Database> m_connection;
     Clock m_clock;
     RandomBytes m_randomBytes;

@@ -21,7 +21,23 @@ ProjectContext::ProjectContext(QString path)
 {
 }
 
-ProjectContext::~ProjectContext() = default;
+ProjectContext::~ProjectContext()
+{
+    // The connection goes before the claim does.
+    close();
+}
+
+void ProjectContext::claimFile()
+{
+    m_claimsFile = true;
+    takeClaim();
+}
+
+void ProjectContext::takeClaim()
+{
+    if (m_claimsFile && !m_claim.holds())
+        m_claim = ProjectFileClaim::take(m_path);
+}
 
 std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
 {
@@ -45,6 +61,7 @@ std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
 SQLite::Database &ProjectContext::database()
 {
     if (!m_connection) {
+        takeClaim();
         m_connection = openConnection(); // on failure nothing is cached
         sqlite3 *handle = m_connection->getHandle();
         sqlite3_update_hook(
@@ -61,10 +78,16 @@ SQLite::Database &ProjectContext::database()
     return *m_connection;
 }
 
-void ProjectContext::close()
+void ProjectContext::closeConnection()
 {
     m_connection.reset();
     m_imageSummaries.reset();
+}
+
+void ProjectContext::close()
+{
+    closeConnection();
+    m_claim.release();
 }
 
 ProjectDatabase::ProjectDatabase(QString path)

@@ -69,7 +69,15 @@ public:
     // StateError for a file of a newer version or one that is not a project.
     SQLite::Database &database() { return m_context.database(); }
     bool isOpen() const { return m_context.isOpen(); }
+    // Closes the connection and lets go of the claim on the file.
     void close() override { m_context.close(); }
+    void closeConnection() override { m_context.closeConnection(); }
+    // Makes this opening claim its file against other programs (see
+    // ProjectFileClaim), before the first query opens it and again at each
+    // opening after close(). Throws ProjectFileClaimedException when another
+    // program has the book. Openings that do not claim (backups, the
+    // background jobs' own connections) are never refused.
+    void claimFile() { m_context.claimFile(); }
 
     // True only when PRAGMA quick_check answers exactly one row "ok".
     bool checkIntegrity() override;

@@ -318,7 +318,9 @@ void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResu
         _window.showMessage(QStringLiteral("Choose a new project file; this file already exists"));
         break;
     case WorkspaceLibraryStatus::failed:
-        _window.showMessage(uiText(failureMessage) + QStringLiteral(": ") + result.error.value_or(QString()));
+        // The error may be one of the program's own fixed texts (a book open
+        // in another program): it is translated on its own.
+        _window.showMessage(UiText(failureMessage) + QStringLiteral(": ") + UiText(result.error.value_or(QString())));
         break;
     }
 }

@@ -13,6 +13,9 @@ public:
     virtual const QString &path() const = 0;
     // Closes the connection; the next operation opens the file again.
     virtual void close() = 0;
+    // Closes the connection but keeps the opening's claim on the file, for a
+    // caller that replaces the file and opens it again at once.
+    virtual void closeConnection() { close(); }
     // True only when PRAGMA quick_check answers exactly one row "ok".
     virtual bool checkIntegrity() = 0;
     // Writes a consistent copy to targetPath; fails when the target exists.
