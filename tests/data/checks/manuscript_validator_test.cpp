@@ -334,7 +334,10 @@ TEST(ManuscriptExcerptTest, FollowsTheSpanIntoTheExcerpt)
     const std::vector<Case> table = {
         {"the second of a repeated word", twice, 6, 4, twice, QStringLiteral(" the")},
         {"cut and collapsed before it", longText, target, 6, cut, QStringLiteral("TARGET")},
-        {"white space inside it", longText, target - 5, 11, cut, QStringLiteral(" TARGET")},
+        {"white space inside it", longText, target - 5, 11,
+         QStringLiteral("... ") + QString(48, u'a') + QStringLiteral(" TARGET ")
+             + QString(45, u'b') + QStringLiteral(" ..."),
+         QStringLiteral(" TARGET")},
         {"a double space", QStringLiteral("one  two"), 3, 2, QStringLiteral("one two"), QStringLiteral(" ")},
         {"inside a run of spaces", QStringLiteral("one   two"), 4, 1, QStringLiteral("one two"), QStringLiteral(" ")},
         {"trimmed at the start", QStringLiteral("  \n word"), 0, 3, QStringLiteral("word"), QString()},

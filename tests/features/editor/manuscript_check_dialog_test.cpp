@@ -419,7 +419,8 @@ TEST(ManuscriptCheckDialog, TheExcerptStressesTheIssuesOwnSpanOfARepeatedWord)
         dialog.show();
         QApplication::processEvents();
         dialog.tapIssue(repeated);
-        QApplication::processEvents();
+        // The first issue's pane goes once its deletion is delivered.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto *excerpt = dialog.findChild<QLabel *>(QStringLiteral("contextExcerpt"));
         ASSERT_TRUE(excerpt);
         const auto [before, span] = stressedSpan(excerpt->text());

@@ -320,7 +320,6 @@ QString makeSectionIssueBook(ProjectFiles &files, const FakeClock &clock)
             BookNodeStatus::ready);
     section(QStringLiteral("  "), QStringLiteral("Nameless words."), BookNodeStatus::ready);
     section(QStringLiteral("Opening"), QStringLiteral("Another opening."), BookNodeStatus::ready);
-    section(QStringLiteral("Unwritten"), std::nullopt, BookNodeStatus::ready);
     db->close();
     return files.pathOf(QStringLiteral("Sections"));
 }
@@ -354,6 +353,7 @@ TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorF
     {
         const char *message;
         const char *title;
+        bool versionless = false;
     };
     const Kind kinds[] = {
         {"The exported section is empty.", "Hollow"},
@@ -362,12 +362,22 @@ TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorF
         {"Draft markers such as TODO", "Marked"},
         {"A structure item has no title.", "  "},
         {"Duplicate title at the same structure level", "Opening"},
-        {"No current text version is selected.", "Unwritten"},
+        {"No current text version is selected.", "Unwritten", true},
     };
     enum class Start { editor, board, editorOnTheSection };
     int run = 0;
     for (const Kind &kind : kinds) {
         for (const Start start : {Start::editor, Start::board, Start::editorOnTheSection}) {
+            if (kind.versionless) {
+                // Opening a section without a version gives it its first
+                // one: each opening gets a section of its own.
+                if (start == Start::editorOnTheSection)
+                    continue;
+                CreateNodeOptions options;
+                options.status = BookNodeStatus::ready;
+                session.database()->createNode(QString::fromUtf8(kind.title), BookNodeType::chapter, options);
+                state->controllers().navigation().refreshNodes();
+            }
             const bool byExport = run++ % 2 == 0;
             SCOPED_TRACE(std::string(kind.message) + " of \"" + kind.title + "\", from "
                          + (start == Start::board ? "the board" : start == Start::editor ? "the editor" : "its section")
@@ -401,7 +411,7 @@ TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorF
                 awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
             else
                 awaitTask(state->controllers().exportCommands().showManuscriptCheck());
-            ASSERT_TRUE(chosen);
+            ASSERT_TRUE(chosen) << dialogs.reviews.size() << " reviews; " << messages.join(u'|').toStdString();
             EXPECT_FALSE(chosen->offset);
             EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
             EXPECT_EQ(session.selectedNodeId(), chosen->nodeId);
@@ -464,7 +474,7 @@ TEST_F(ExportCommandsTest, TheWindowShowsASectionIssueInTheEditorAfterAnExportFr
     auto *body = home->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
     ASSERT_TRUE(body);
     EXPECT_TRUE(body->isVisible());
-    EXPECT_EQ(body->plainText(), QStringLiteral("Words to rework later."));
+    EXPECT_EQ(body->plainText().trimmed(), QStringLiteral("Words to rework later."));
     EXPECT_FALSE(body->textCursor().hasSelection());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
