@@ -255,8 +255,9 @@ bool isMainAction(const QAbstractButton *button, const char *mainAction)
 // What a key pressed where a dialog first puts the focus may never press:
 // - a button that deletes or discards the user's work, known by its English
 //   caption (Discard, Don't save, Delete..., Remove..., Move to trash,
-//   Clear...) or its object name (one holding discard, delete, remove or
-//   trash, but not a Cancel such as "deleteCollectionCancel");
+//   Clear..., Restore: a backup put back over the book, dropping what was
+//   written since) or its object name (one holding discard, delete, remove
+//   or trash, but not a Cancel such as "deleteCollectionCancel");
 // - Cancel (its caption, or an object name ending in "cancel"), which drops
 //   what the user filled in or started, unless the dialog's own main action
 //   deletes or discards: there Cancel is the safe answer.
@@ -271,7 +272,7 @@ bool cancels(const QAbstractButton *button)
 bool dropsWork(const QAbstractButton *button)
 {
     static const QRegularExpression caption(
-        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear)\b)"),
+        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear|restore)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression name(QStringLiteral("discard|delete|remove|trash"),
                                          QRegularExpression::CaseInsensitiveOption);
@@ -995,7 +996,7 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
                   }));
 
     // A backup made and restored: last, as it puts the book back.
-    const KnownDialog restore{"Restore backup", "Restore", "WorkspacePromptDialog"};
+    const KnownDialog restore{"Restore backup", nullptr, "WorkspacePromptDialog"};
     tryFirstFocus(restore, QString::fromLatin1(restore.key),
                   inDialog(command_ids::showBackupManager, "projectBackupManagerDialog", [](QDialog *dialog) {
                       if (!dialog->findChild<QAbstractButton *>(QStringLiteral("backupRestore"))) {

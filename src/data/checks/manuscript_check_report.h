@@ -35,6 +35,10 @@ struct ManuscriptIssue
     std::optional<QString> matchedText;
     std::optional<QString> excerpt;
     QStringList suggestions;
+    // Where the span stands in the excerpt (its white space collapsed as
+    // there), so that a repeated word is shown at its own place.
+    std::optional<qsizetype> excerptOffset;
+    std::optional<qsizetype> excerptLength;
 
     // A suggestion can replace the span in the stored text of an unlocked version.
     bool canApplySuggestion() const

@@ -101,7 +101,11 @@ public:
         issue.offset = finding.offset;
         issue.length = finding.length;
         issue.matchedText = finding.matchedText;
-        issue.excerpt = ManuscriptValidator::_excerpt(version.content, finding.offset, finding.length);
+        ManuscriptValidator::Excerpt excerpt =
+            ManuscriptValidator::_excerptWithSpan(version.content, finding.offset, finding.length);
+        issue.excerpt = std::move(excerpt.text);
+        issue.excerptOffset = excerpt.spanOffset;
+        issue.excerptLength = excerpt.spanLength;
         issue.suggestions = finding.suggestions;
         m_report.issues.push_back(std::move(issue));
     }
@@ -134,6 +138,12 @@ bool ManuscriptValidator::_expectsText(BookNodeType type)
 
 QString ManuscriptValidator::_excerpt(const QString &content, qsizetype offset, qsizetype length)
 {
+    return _excerptWithSpan(content, offset, length).text;
+}
+
+ManuscriptValidator::Excerpt ManuscriptValidator::_excerptWithSpan(const QString &content, qsizetype offset,
+                                                                   qsizetype length)
+{
     const qsizetype size = content.size();
     qsizetype from = std::clamp<qsizetype>(offset - 48, 0, size);
     qsizetype to = std::clamp<qsizetype>(offset + length + 48, 0, size);
@@ -143,12 +153,21 @@ QString ManuscriptValidator::_excerpt(const QString &content, qsizetype offset, 
     if (to > 0 && to < size && content.at(to).isLowSurrogate() && content.at(to - 1).isHighSurrogate())
         ++to;
 
+    // The span's ends are followed through the collapse: a span that starts
+    // inside a run of white space starts at the one space left of that run.
+    const qsizetype spanFrom = std::clamp<qsizetype>(offset, from, to);
+    const qsizetype spanTo = std::clamp<qsizetype>(offset + std::max<qsizetype>(length, 0), spanFrom, to);
+    qsizetype spanStart = 0;
+    qsizetype spanEnd = 0;
     QString piece;
     piece.reserve(to - from);
     bool inSpace = false;
     for (qsizetype i = from; i < to; ++i) {
         const QChar c = content.at(i);
-        if (ecma::isWhiteSpace(c)) {
+        const bool space = ecma::isWhiteSpace(c);
+        if (i == spanFrom)
+            spanStart = space && inSpace ? piece.size() - 1 : piece.size();
+        if (space) {
             if (!inSpace)
                 piece.append(QLatin1Char(' '));
             inSpace = true;
@@ -156,12 +175,26 @@ QString ManuscriptValidator::_excerpt(const QString &content, qsizetype offset, 
             piece.append(c);
             inSpace = false;
         }
+        if (i + 1 == spanTo)
+            spanEnd = piece.size();
     }
-    QString excerpt = ecma::trim(piece);
+    if (spanFrom == to)
+        spanStart = piece.size();
+    spanEnd = std::max(spanEnd, spanStart);
+
+    // The trim takes at most the one space left at either end.
+    const qsizetype lead = piece.startsWith(QLatin1Char(' ')) ? 1 : 0;
+    const qsizetype tail = piece.size() > lead && piece.endsWith(QLatin1Char(' ')) ? piece.size() - 1 : piece.size();
+    Excerpt excerpt;
+    excerpt.text = piece.mid(lead, tail - lead);
+    const qsizetype before = from > 0 ? 4 : 0;
     if (from > 0)
-        excerpt.prepend(QLatin1String("... "));
+        excerpt.text.prepend(QLatin1String("... "));
     if (to < size)
-        excerpt.append(QLatin1String(" ..."));
+        excerpt.text.append(QLatin1String(" ..."));
+    const qsizetype start = std::clamp(spanStart, lead, tail);
+    excerpt.spanOffset = before + start - lead;
+    excerpt.spanLength = std::clamp(spanEnd, lead, tail) - start;
     return excerpt;
 }
 

@@ -27,6 +27,15 @@ public:
     // and trimmed, with "... " / " ..." where the text goes on.
     static QString _excerpt(const QString &content, qsizetype offset, qsizetype length);
 
+    // The excerpt and where the span stands in it.
+    struct Excerpt
+    {
+        QString text;
+        qsizetype spanOffset = 0;
+        qsizetype spanLength = 0;
+    };
+    static Excerpt _excerptWithSpan(const QString &content, qsizetype offset, qsizetype length);
+
     // Node types whose exported section is expected to hold text.
     static bool _expectsText(BookNodeType type);
 };

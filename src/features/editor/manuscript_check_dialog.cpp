@@ -114,23 +114,39 @@ QWidget *divider(Qt::Orientation orientation)
     return line;
 }
 
-// The excerpt with the first case-insensitive occurrence of the trimmed
-// matched text stressed.
+// Where the issue's span stands in its excerpt: the place the check
+// recorded, or, for an issue that has none, the first case-insensitive
+// occurrence of the trimmed matched text. Empty when there is nothing to
+// stress.
+std::pair<qsizetype, qsizetype> excerptSpan(const ManuscriptIssue &issue, const QString &excerpt)
+{
+    if (issue.excerptOffset && issue.excerptLength) {
+        const qsizetype at = *issue.excerptOffset;
+        const qsizetype length = *issue.excerptLength;
+        if (at >= 0 && length > 0 && at + length <= excerpt.size())
+            return {at, length};
+        return {0, 0};
+    }
+    const QString matched = issue.matchedText.value_or(QString()).trimmed();
+    const qsizetype at = matched.isEmpty() ? -1 : excerpt.indexOf(matched, 0, Qt::CaseInsensitive);
+    return at < 0 ? std::pair<qsizetype, qsizetype>{0, 0} : std::pair{at, matched.size()};
+}
+
+// The excerpt with the issue's span stressed.
 QString highlightedExcerpt(const ManuscriptIssue &issue)
 {
     const QString excerpt = issue.excerpt.value_or(QString());
-    const QString matched = issue.matchedText.value_or(QString()).trimmed();
-    const qsizetype at = matched.isEmpty() ? -1 : excerpt.indexOf(matched, 0, Qt::CaseInsensitive);
+    const auto [at, length] = excerptSpan(issue, excerpt);
     QString html = QStringLiteral("<div style=\"line-height:%1%;\">").arg(int(excerptLineHeight * 100));
-    if (at < 0) {
+    if (length == 0) {
         html += excerpt.toHtmlEscaped();
     } else {
         html += excerpt.left(at).toHtmlEscaped();
         html += QStringLiteral("<span style=\"font-weight:bold; background-color:%1; color:%2;\">")
                     .arg(themeColor(ColorRole::tertiaryContainer).name(),
                          themeColor(ColorRole::onTertiaryContainer).name());
-        html += excerpt.mid(at, matched.size()).toHtmlEscaped() + QStringLiteral("</span>");
-        html += excerpt.mid(at + matched.size()).toHtmlEscaped();
+        html += excerpt.mid(at, length).toHtmlEscaped() + QStringLiteral("</span>");
+        html += excerpt.mid(at + length).toHtmlEscaped();
     }
     html.replace(u'\n', QStringLiteral("<br/>"));
     return html + QStringLiteral("</div>");

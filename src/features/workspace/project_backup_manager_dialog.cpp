@@ -160,9 +160,11 @@ void ProjectBackupManagerDialog::createBackup()
 QCoro::Task<> ProjectBackupManagerDialog::restore(ProjectBackup backup)
 {
     const AwaitGuard self(this);
+    // Restoring throws away what was written since the backup: the question
+    // opens on Cancel.
     std::vector<PromptAction> actions{
         {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
-        {QStringLiteral("Restore"), PromptActionKind::filled, QStringLiteral("restore")},
+        {QStringLiteral("Restore"), PromptActionKind::filled, QStringLiteral("restore"), true},
     };
     const UiText title("Restore backup");
     const UiText question = UiText("Replace the current project with the backup from ")

@@ -243,6 +243,17 @@ void WorkspaceExportCommands::openPendingManuscriptIssue()
         return;
 
     EditorTextModel &content = _services.editor.contentController();
+    // An issue about the whole section (a project rule: empty, untitled,
+    // marked for revision...) has no span to hold against the text: its
+    // section opens as it is, with nothing selected.
+    if (!issue->offset && !issue->length) {
+        _window.showEditor();
+        const TextSelection selection = content.selection();
+        if (selection.isValid() && !selection.isCollapsed())
+            content.setSelection(TextSelection::collapsed(selection.extent));
+        return;
+    }
+
     const QString text = content.text();
     const bool inRange = issue->offset && issue->length && *issue->offset >= 0 && *issue->length >= 0
                          && *issue->offset + *issue->length <= text.size();

@@ -321,6 +321,41 @@ TEST(ManuscriptExcerptTest, CutsCollapsesAndMarksTheEnds)
         EXPECT_EQ(ManuscriptValidator::_excerpt(c.content, c.offset, c.length).toStdString(), c.expected.toStdString());
 }
 
+// Where the span lands in its excerpt, through the cut, the collapsed white
+// space and the trim: the excerpt's text there is the span's own.
+TEST(ManuscriptExcerptTest, FollowsTheSpanIntoTheExcerpt)
+{
+    struct Case { const char *name; QString content; qsizetype offset; qsizetype length; QString text; QString span; };
+    const QString longText = QString(60, u'a') + QStringLiteral("  \n\t TARGET \u00a0 ") + QString(60, u'b');
+    const qsizetype target = longText.indexOf(QStringLiteral("TARGET"));
+    const QString cut = QStringLiteral("... ") + QString(60 - (target - 48), u'a') + QStringLiteral(" TARGET ")
+                        + QString(48 - (longText.size() - 60 - (target + 6)), u'b') + QStringLiteral(" ...");
+    const QString twice = QStringLiteral("to the the sea");
+    const std::vector<Case> table = {
+        {"the second of a repeated word", twice, 6, 4, twice, QStringLiteral(" the")},
+        {"cut and collapsed before it", longText, target, 6, cut, QStringLiteral("TARGET")},
+        {"white space inside it", longText, target - 5, 11,
+         QStringLiteral("... ") + QString(48, u'a') + QStringLiteral(" TARGET ")
+             + QString(45, u'b') + QStringLiteral(" ..."),
+         QStringLiteral(" TARGET")},
+        {"a double space", QStringLiteral("one  two"), 3, 2, QStringLiteral("one two"), QStringLiteral(" ")},
+        {"inside a run of spaces", QStringLiteral("one   two"), 4, 1, QStringLiteral("one two"), QStringLiteral(" ")},
+        {"trimmed at the start", QStringLiteral("  \n word"), 0, 3, QStringLiteral("word"), QString()},
+        {"at the very end", QStringLiteral("end."), 3, 1, QStringLiteral("end."), QStringLiteral(".")},
+        {"empty", QStringLiteral("a b"), 1, 0, QStringLiteral("a b"), QString()},
+        {"after an emoji cut whole", QStringLiteral("x") + q("😀") + QString(47, u'c') + QStringLiteral("SPAN"), 50, 4,
+         QStringLiteral("... ") + q("😀") + QString(47, u'c') + QStringLiteral("SPAN"), QStringLiteral("SPAN")},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        const ManuscriptValidator::Excerpt excerpt = ManuscriptValidator::_excerptWithSpan(c.content, c.offset, c.length);
+        EXPECT_EQ(excerpt.text.toStdString(), c.text.toStdString());
+        EXPECT_EQ(excerpt.text.mid(excerpt.spanOffset, excerpt.spanLength).toStdString(), c.span.toStdString());
+        EXPECT_GE(excerpt.spanOffset, 0);
+        EXPECT_LE(excerpt.spanOffset + excerpt.spanLength, excerpt.text.size());
+    }
+}
+
 TEST(ManuscriptIssueTest, CanApplySuggestionNeedsNodeSpanUnlockedAndSuggestion)
 {
     ManuscriptIssue issue;

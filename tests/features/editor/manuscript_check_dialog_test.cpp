@@ -1,4 +1,6 @@
 #include "features/editor/manuscript_check_dialog.h"
+#include "data/checks/manuscript_validator.h"
+#include "data/store/project_database.h"
 #include "features/editor/manuscript_issue_list.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -352,5 +355,76 @@ TEST(ManuscriptCheckDialog, CountsAreGroupedInEveryLanguage)
                 chips << chip->text().section(u'(', 1);
         chips.sort();
         EXPECT_EQ(chips, (QStringList{QStringLiteral("1 234)"), QStringLiteral("2 345)"), QStringLiteral("3 579)")}));
+    }
+}
+
+namespace {
+
+// The context pane's excerpt split at its stressed span: the text before it
+// and the span itself.
+std::pair<QString, QString> stressedSpan(const QString &html)
+{
+    const qsizetype open = html.indexOf(QStringLiteral("<span"));
+    const qsizetype divEnd = html.indexOf(u'>') + 1;
+    if (open < 0)
+        return {};
+    const qsizetype spanStart = html.indexOf(u'>', open) + 1;
+    const qsizetype spanEnd = html.indexOf(QStringLiteral("</span>"), spanStart);
+    return {html.mid(divEnd, open - divEnd), html.mid(spanStart, spanEnd - spanStart)};
+}
+
+} // namespace
+
+// A word repeated in its own excerpt: the context pane stresses the finding's
+// own place (the one the editor selects), not the first look-alike, also
+// where the excerpt was cut and its white space collapsed before the span.
+TEST(ManuscriptCheckDialog, TheExcerptStressesTheIssuesOwnSpanOfARepeatedWord)
+{
+    const struct {
+        const char *rule;
+        QString content;
+        QString before; // how the excerpt ends before the span
+        QString span;
+    } cases[] = {
+        {"adjacent_repetition", QStringLiteral("We walked to the the harbour at dawn."),
+         QStringLiteral("We walked to the"), QStringLiteral(" the")},
+        {"nearby_repetition",
+         QStringLiteral("Rain fell.\n\n\n\t    Rain fell again on the quay.    \n\n  The harbour lights shone "
+                        "while the harbour slept."),
+         QStringLiteral("The harbour lights shone while the "), QStringLiteral("harbour")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rule);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ProjectDatabase db(dir.filePath(QStringLiteral("book.zembra")));
+        db.initializeProject(QStringLiteral("Harbour"), QStringLiteral("en"));
+        const qint64 chapter = db.createNode(QStringLiteral("Quay"), BookNodeType::chapter);
+        db.createVersion(c.content, QStringLiteral("Draft 1"), chapter);
+        ManuscriptCheckReport checked = ManuscriptValidator::check(db);
+        db.close();
+
+        const auto found = std::find_if(checked.issues.cbegin(), checked.issues.cend(), [&](const ManuscriptIssue &i) {
+            return i.ruleCode == QString::fromLatin1(c.rule);
+        });
+        ASSERT_NE(found, checked.issues.cend());
+        const ManuscriptIssue repeated = *found;
+        // The editor would select this place.
+        ASSERT_TRUE(repeated.offset && repeated.length);
+        ASSERT_TRUE(c.content.mid(*repeated.offset, *repeated.length).endsWith(c.span.trimmed()));
+        ASSERT_EQ(c.content.left(*repeated.offset + *repeated.length).count(c.span.trimmed()), 2);
+
+        ManuscriptCheckDialog dialog(checked, false);
+        dialog.resize(ManuscriptCheckDialog::wideLayoutWidth + 100, 700);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.tapIssue(repeated);
+        // The first issue's pane goes once its deletion is delivered.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto *excerpt = dialog.findChild<QLabel *>(QStringLiteral("contextExcerpt"));
+        ASSERT_TRUE(excerpt);
+        const auto [before, span] = stressedSpan(excerpt->text());
+        EXPECT_EQ(span, c.span) << excerpt->text().toStdString();
+        EXPECT_TRUE(before.endsWith(c.before)) << before.toStdString();
     }
 }

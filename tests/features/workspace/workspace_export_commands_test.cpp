@@ -11,7 +11,9 @@
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "session/project_session_controller.h"
+#include "session/workspace_command_ids.h"
 #include "session/workspace_navigation_commands.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -293,6 +295,188 @@ TEST_F(ExportCommandsTest, AChosenSuggestionIsAppliedOnlyWhileTheTextIsTheChecke
     EXPECT_FALSE(awaitTask(state->controllers().exportCommands().showManuscriptCheck()));
     ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("The text changed; run the manuscript check again")});
+}
+
+namespace {
+
+// A book whose sections each draw one issue about the whole section, beside
+// an opening chapter with a style finding ("utilize").
+QString makeSectionIssueBook(ProjectFiles &files, const FakeClock &clock)
+{
+    auto db = files.open(QStringLiteral("Sections"), clock);
+    db->initializeProject(QStringLiteral("Sections"), QStringLiteral("en"));
+    const auto section = [&](const QString &title, std::optional<QString> content, BookNodeStatus status) {
+        const qint64 id = addNode(*db, title, BookNodeType::chapter, std::nullopt, std::move(content));
+        NodeChanges changes;
+        changes.status = status;
+        db->updateNode(id, changes);
+    };
+    section(QStringLiteral("Opening"), QStringLiteral("We utilize the map. The road begins at dawn."),
+            BookNodeStatus::ready);
+    section(QStringLiteral("Hollow"), QString(), BookNodeStatus::ready);
+    section(QStringLiteral("Rough"), QStringLiteral("Words to rework later."), BookNodeStatus::needsRevision);
+    section(QStringLiteral("Sketch"), QStringLiteral("An outline only."), BookNodeStatus::planned);
+    section(QStringLiteral("Marked"), QStringLiteral("The bridge is out. TODO check the river."),
+            BookNodeStatus::ready);
+    section(QStringLiteral("  "), QStringLiteral("Nameless words."), BookNodeStatus::ready);
+    section(QStringLiteral("Opening"), QStringLiteral("Another opening."), BookNodeStatus::ready);
+    db->close();
+    return files.pathOf(QStringLiteral("Sections"));
+}
+
+// The issue of the report with the message (its beginning) about the section
+// with the title.
+std::optional<ManuscriptIssue> sectionIssue(const ManuscriptCheckReport &report, const QString &message,
+                                            const QString &title)
+{
+    for (const ManuscriptIssue &issue : report.issues) {
+        if (issue.message.startsWith(message) && issue.nodeTitle == title)
+            return issue;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// An issue about a whole section has no span to compare with the text: from
+// the review of a check or of an export, started in the editor or on the
+// manuscript board, it opens its section in the editor with nothing selected
+// and no message.
+TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorFromAnyMode)
+{
+    auto state = openRoad(makeSectionIssueBook(files, clock));
+    ProjectSessionController &session = state->services().projectSession();
+    EditorTextModel &content = state->services().editorController().contentController();
+    const qint64 opening = *nodeId(*state, QStringLiteral("Opening"));
+
+    struct Kind
+    {
+        const char *message;
+        const char *title;
+        bool versionless = false;
+    };
+    const Kind kinds[] = {
+        {"The exported section is empty.", "Hollow"},
+        {"The section is marked as needing revision.", "Rough"},
+        {"The section is still marked as planned.", "Sketch"},
+        {"Draft markers such as TODO", "Marked"},
+        {"A structure item has no title.", "  "},
+        {"Duplicate title at the same structure level", "Opening"},
+        {"No current text version is selected.", "Unwritten", true},
+    };
+    enum class Start { editor, board, editorOnTheSection };
+    int run = 0;
+    for (const Kind &kind : kinds) {
+        for (const Start start : {Start::editor, Start::board, Start::editorOnTheSection}) {
+            if (kind.versionless) {
+                // Opening a section without a version gives it its first
+                // one: each opening gets a section of its own.
+                if (start == Start::editorOnTheSection)
+                    continue;
+                CreateNodeOptions options;
+                options.status = BookNodeStatus::ready;
+                session.database()->createNode(QString::fromUtf8(kind.title), BookNodeType::chapter, options);
+                state->controllers().navigation().refreshNodes();
+            }
+            const bool byExport = run++ % 2 == 0;
+            SCOPED_TRACE(std::string(kind.message) + " of \"" + kind.title + "\", from "
+                         + (start == Start::board ? "the board" : start == Start::editor ? "the editor" : "its section")
+                         + (byExport ? " through the DOCX export" : " through the check"));
+            std::optional<ManuscriptIssue> chosen;
+            dialogs.review = [&](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
+                chosen = sectionIssue(report, QString::fromUtf8(kind.message), QString::fromUtf8(kind.title));
+                return chosen ? std::optional(openAnswer(*chosen)) : std::nullopt;
+            };
+            dialogs.reviews.clear();
+
+            // Where the user stands when the review opens, a word selected.
+            std::optional<qint64> from = opening;
+            if (start == Start::editorOnTheSection) {
+                awaitTask(state->controllers().exportCommands().showManuscriptCheck());
+                ASSERT_TRUE(chosen);
+                from = chosen->nodeId;
+            }
+            awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
+            awaitTask(state->controllers().navigation().selectNode(*from, true));
+            ASSERT_EQ(session.selectedNodeId(), from);
+            if (!content.text().isEmpty())
+                content.setSelection({0, 2});
+            if (start == Start::board) {
+                awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
+                ASSERT_EQ(state->workspaceMode(), WorkspaceMode::board);
+            }
+            messages.clear();
+
+            if (byExport)
+                awaitTask(state->controllers().exportCommands().exportPublication(ManuscriptExportFormat::docx));
+            else
+                awaitTask(state->controllers().exportCommands().showManuscriptCheck());
+            ASSERT_TRUE(chosen) << dialogs.reviews.size() << " reviews; " << messages.join(u'|').toStdString();
+            EXPECT_FALSE(chosen->offset);
+            EXPECT_EQ(state->workspaceMode(), WorkspaceMode::editor);
+            EXPECT_EQ(session.selectedNodeId(), chosen->nodeId);
+            const std::optional<NodeVersion> version = session.currentVersion();
+            EXPECT_EQ(content.text(), version ? version->content : QString());
+            EXPECT_TRUE(!content.selection().isValid() || content.selection().isCollapsed())
+                << content.selection().base << ".." << content.selection().extent;
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+            EXPECT_TRUE(dialogs.templateFormats.empty());
+            EXPECT_FALSE(state->controllers().exportCommands().pendingManuscriptIssue());
+        }
+    }
+
+    // A finding whose text was typed over after the check still says so, in
+    // whichever mode, and opens nothing.
+    awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
+    awaitTask(state->controllers().navigation().selectNode(opening, true));
+    dialogs.review = [&](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
+        const ManuscriptIssue *issue = findIssue(report, QStringLiteral("utilize"));
+        if (!issue)
+            return std::nullopt;
+        content.setText(QStringLiteral("We use the map. The road begins at dawn."));
+        return openAnswer(*issue);
+    };
+    awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
+    messages.clear();
+    awaitTask(state->controllers().exportCommands().showManuscriptCheck());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The text changed; run the manuscript check again")});
+    EXPECT_EQ(state->workspaceMode(), WorkspaceMode::board);
+}
+
+// The same in the window the user sees: an empty chapter's issue chosen in
+// the review of Export → DOCX, started on the manuscript board, shows that
+// chapter in the editor.
+TEST_F(ExportCommandsTest, TheWindowShowsASectionIssueInTheEditorAfterAnExportFromTheBoard)
+{
+    ZembraHomeInputs inputs;
+    inputs.initialProjectPath = makeSectionIssueBook(files, clock);
+    inputs.updateService = &updates;
+    ZembraHomeEnvironment env = environment();
+    env.dialogs = &dialogs;
+    env.filePanels = &panels;
+    auto home = showWindow(std::move(inputs), std::move(env), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    ASSERT_TRUE(awaitTask(state.switchMode(enumName(WorkspaceMode::board))));
+    settle();
+    dialogs.review = [](const ManuscriptCheckReport &report) -> std::optional<ManuscriptCheckResult> {
+        const std::optional<ManuscriptIssue> issue =
+            sectionIssue(report, QStringLiteral("The section is marked as needing revision."), QStringLiteral("Rough"));
+        return issue ? std::optional(openAnswer(*issue)) : std::nullopt;
+    };
+    messages.clear();
+    ASSERT_TRUE(state.commands().run(QString::fromLatin1(command_ids::exportDocx)));
+    ASSERT_TRUE(waitUntil([&] { return state.workspaceModeId() == QStringLiteral("editor"); }))
+        << messages.join(u'|').toStdString();
+    settle();
+    const std::optional<BookNode> shown = state.services().projectSession().selectedNode();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title, QStringLiteral("Rough"));
+    auto *body = home->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->isVisible());
+    EXPECT_EQ(body->plainText().trimmed(), QStringLiteral("Words to rework later."));
+    EXPECT_FALSE(body->textCursor().hasSelection());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(ExportCommandsTest, ThePreviewOpensOnStoredTextOnly)
