@@ -97,6 +97,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -480,6 +481,7 @@ private:
     // turn is already asked for.
     bool settled()
     {
+        _messages.hold(_done);
         const walk_idle::Look look = _idleness.look();
         walk_idle::Idleness::askTurn(look, _anchor);
         return look == walk_idle::Look::idle;
@@ -506,6 +508,7 @@ private:
             return;
         }
         _anchor.post();
+        _messages.expire(_done);
         ++_depth;
         if (!returnToBook())
             act();
@@ -1214,6 +1217,7 @@ private:
     int _awayLimit = 0;
     int _bookCheckedAt = -1;
     int _depth = 0;
+    walk_idle::MessagePacer _messages;
     walk_idle::Idleness _idleness{[this] { return jobsRunning(); }, [this](const QString &why) { giveUp(why); }};
     QElapsedTimer _closingClock;
     // The window asked for the focus, and since when.

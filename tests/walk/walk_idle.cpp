@@ -1,5 +1,7 @@
 #include "walk_idle.h"
 
+#include "ui_kit/message_bar.h"
+
 #include <QAbstractAnimation>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -183,6 +185,57 @@ QString Idleness::shortPausePending() const
         }
     }
     return {};
+}
+
+MessagePacer::MessagePacer()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+    // Bars made before: those shown now may be shown again while they show,
+    // which makes no show event.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        for (MessageBar *bar : top->findChildren<MessageBar *>())
+            _bars.push_back({bar, -1});
+    }
+}
+
+MessagePacer::~MessagePacer()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+void MessagePacer::hold(int done)
+{
+    std::erase_if(_bars, [](const Shown &shown) { return !shown.bar; });
+    for (Shown &shown : _bars) {
+        QTimer *timer = shown.bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        if (timer && timer->isActive()) {
+            timer->stop();
+            shown.since = done;
+        }
+    }
+}
+
+void MessagePacer::expire(int done)
+{
+    for (Shown &shown : _bars) {
+        if (shown.bar && shown.since >= 0 && done - shown.since >= kActions) {
+            shown.since = -1;
+            shown.bar->hide();
+        }
+    }
+}
+
+bool MessagePacer::eventFilter(QObject *watched, QEvent *event)
+{
+    // A bar is known from the first time it shows (the window's own, or one
+    // a page over the window makes).
+    if (event->type() == QEvent::Show) {
+        if (auto *bar = qobject_cast<MessageBar *>(watched);
+            bar && std::none_of(_bars.begin(), _bars.end(), [bar](const Shown &shown) { return shown.bar == bar; }))
+            _bars.push_back({bar, -1});
+    }
+    return false;
 }
 
 } // namespace zembra::test::walk_idle

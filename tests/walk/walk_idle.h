@@ -115,4 +115,38 @@ private:
     QString _partWorkNamed;
 };
 
+// A message of the window shows for a few seconds on the clock, then goes
+// away by itself. Whether it still stands over the window when the walk
+// chooses an action (among the widgets shown) would depend on how fast the
+// machine ran the actions before, so the walk keeps its time in actions
+// instead: a message stays for the next few actions, then goes as its timer
+// would have taken it away.
+class MessagePacer : public QObject
+{
+public:
+    // The actions a message stays for, about what a user does in its time.
+    static constexpr int kActions = 4;
+
+    MessagePacer();
+    ~MessagePacer() override;
+
+    // At every turn: a message just shown (its timer started) is held and
+    // counted from the action done.
+    void hold(int done);
+    // Before an action: a message shown for its actions goes.
+    void expire(int done);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Shown
+    {
+        QPointer<QWidget> bar;
+        // The action the message was shown after; -1 when none is held.
+        int since = -1;
+    };
+    std::vector<Shown> _bars;
+};
+
 } // namespace zembra::test::walk_idle

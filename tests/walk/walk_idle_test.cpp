@@ -3,6 +3,7 @@
 #include "walk_idle.h"
 
 #include "support/event_wait.h"
+#include "ui_kit/message_bar.h"
 
 #include <QObject>
 #include <QTimer>
@@ -162,6 +163,30 @@ TEST(WalkIdle, NamesWorkThatNeverEnds)
             return !gaveUp.isEmpty();
         })) << "the wait never gave up, after " << parts << " parts";
         EXPECT_TRUE(gaveUp.contains(QStringLiteral("QTimer #endless"))) << gaveUp.toStdString();
+    }
+}
+
+// A message stays over the window for a count of the walk's actions, not
+// for the seconds of its timer, and each new message counts again.
+TEST(WalkIdle, MessagesStayForTheirActions)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    auto *bar = new zembra::MessageBar(&window);
+    const auto barTimer = [bar] { return bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly); };
+    walk_idle::MessagePacer pacer;
+
+    for (const int shownAfter : {10, 20}) {
+        SCOPED_TRACE(shownAfter);
+        bar->showMessage(zembra::UiText("Saved"));
+        ASSERT_TRUE(barTimer() && barTimer()->isActive()) << "the bar no longer keeps its time on a timer of its own";
+        pacer.hold(shownAfter);
+        EXPECT_FALSE(barTimer()->isActive());
+        pacer.expire(shownAfter + walk_idle::MessagePacer::kActions - 1);
+        EXPECT_TRUE(bar->isVisible());
+        pacer.expire(shownAfter + walk_idle::MessagePacer::kActions);
+        EXPECT_FALSE(bar->isVisible());
     }
 }
 
