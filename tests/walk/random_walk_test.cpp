@@ -14,7 +14,8 @@
 // Each action is chosen once the program is idle (no background job runs, no
 // work done a part per turn goes on, no event posted before waits; see
 // walk_idle.h) and the window acted in has the focus, so that a seed takes
-// the same path on every run whenever background work ends. The walk ends
+// the same path on every run whenever background work ends; a message of the
+// window stays for a few actions rather than seconds. The walk ends
 // once nothing it opened is open and the program is idle; then the window
 // goes without a quit, half the time right after typing a few words into a
 // field of the mode shown that keeps typed text, and those words must be in

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                          });
                          timer->start();
                      }}),
-    [](const ::testing::TestParamInfo<PartWorkCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PartWorkCase> &timers) { return std::string(timers.param.name); });
 
 // Work that starts again for ever is named when the wait gives up on it:
 // a timer of no interval, held as a member, or a short pause of a shown
