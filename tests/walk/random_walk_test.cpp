@@ -12,12 +12,14 @@
 // and closed after a while. Nothing may bring the program down.
 //
 // Each action is chosen once the program is idle (no background job runs, no
-// event posted before waits) and the window acted in has the focus, so that a
-// seed takes the same path on every run whenever background work ends. The
-// walk ends once nothing it opened is open and the program is idle; then the
-// window goes without a quit, half the time right after typing a few words
-// into a field of the mode shown that keeps typed text, and those words must
-// be in the file.
+// work done a part per turn goes on, no event posted before waits; see
+// walk_idle.h) and the window acted in has the focus, so that a seed takes
+// the same path on every run whenever background work ends; a message of the
+// window stays for a few actions rather than seconds. The walk ends
+// once nothing it opened is open and the program is idle; then the window
+// goes without a quit, half the time right after typing a few words into a
+// field of the mode shown that keeps typed text, and those words must be in
+// the file.
 //
 // The walk never quits, minimises or closes the window; file panels are
 // refused, except a save panel inside the test's own folder, which is
@@ -39,6 +41,7 @@
 #include "host_fixture.h"
 #include "main_window.h"
 #include "real_app_profile.h"
+#include "walk_idle.h"
 #include "walk_log.h"
 
 #include "app/app_entry.h"
@@ -59,7 +62,6 @@
 #include "support/dialog_close_button.h"
 #include "support/event_wait.h"
 
-#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -96,6 +98,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -107,6 +110,7 @@
 
 using namespace zembra;
 using namespace Qt::StringLiterals;
+namespace walk_idle = zembra::test::walk_idle;
 namespace walk_log = zembra::test::walk_log;
 
 namespace {
@@ -120,20 +124,8 @@ constexpr qint64 kDefaultLongBookWords = 150'000;
 // How long a window may take to get the focus once asked before the walk
 // acts in it all the same.
 constexpr qint64 kActivationBoundMs = 5'000;
-// How long background work may go on before the walk gives up on the
-// program ever becoming idle.
-constexpr qint64 kIdleBoundMs = 150'000;
 // How long the end of the walk may take to close what is left open.
 constexpr qint64 kClosingBoundMs = 150'000;
-// Turns in a row the program must be idle before the walk acts: an event a
-// job's end posts just as the first of them is delivered is delivered before
-// the last.
-constexpr int kQuietTurns = 3;
-// A single-shot timer shorter than this is a pause the walk waits for before
-// it acts (the autosave's pause of two seconds is not one).
-constexpr int kShortPauseMs = 1000;
-// How long the walk waits for such pauses before it acts anyway.
-constexpr qint64 kPauseBoundMs = 3'000;
 
 int environmentNumber(const char *name, int fallback)
 {
@@ -223,37 +215,6 @@ struct Spot
     QPoint pos;
 };
 
-// The walk's turns: an event posted at low priority, so that it is delivered
-// only after every event of normal priority posted before it (a job's result,
-// a queued call, a channel message) and after those that posts meanwhile.
-class TurnAnchor : public QObject
-{
-public:
-    std::function<void()> onTurn;
-
-    void post()
-    {
-        QCoreApplication::postEvent(this, new QEvent(turnType()), Qt::LowEventPriority);
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() != turnType())
-            return QObject::event(event);
-        if (onTurn)
-            onTurn();
-        return true;
-    }
-
-private:
-    static QEvent::Type turnType()
-    {
-        static const auto type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-};
-
 // The canonical path of a file, or the path as given when it does not exist.
 QString canonicalFile(const QString &path)
 {
@@ -278,6 +239,12 @@ public:
           _actions(actions), _ownFolder(std::move(ownFolder))
     {
         _anchor.onTurn = [this] { step(); };
+        if (_verbose) {
+            _idleness.onPartWork = [](const QString &work) {
+                std::printf("   (waits for work done a part per turn: %s)\n", qPrintable(work));
+                std::fflush(stdout);
+            };
+        }
         // The host's own items that would end the walk: quitting, and
         // minimising (no window manager brings the window back).
         const std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &items) {
@@ -511,84 +478,21 @@ private:
         std::abort();
     }
 
-    // True once the program is idle: no background work runs and every event
-    // posted before this turn has been delivered, several turns in a row.
-    // Otherwise the next turn is already asked for.
+    // True once the program is idle (see walk_idle.h); otherwise the next
+    // turn is already asked for.
     bool settled()
     {
-        if (jobsRunning()) {
-            _quietTurns = 0;
-            if (!_busyClock.isValid())
-                _busyClock.start();
-            else if (_busyClock.elapsed() > kIdleBoundMs)
-                giveUp(QStringLiteral("background work never ended"));
-            // Looked at again a little later: no turn spins while work runs.
-            QTimer::singleShot(2, &_anchor, [this] { _anchor.post(); });
-            return false;
-        }
-        _busyClock.invalidate();
-        // A short pause the screens keep before they act (a search as the
-        // user types, a delayed relayout) ends before the walk goes on, up to
-        // a bound: a pause started over and over is not waited for.
-        if (shortPausePending()) {
-            _quietTurns = 0;
-            if (!_pauseClock.isValid())
-                _pauseClock.start();
-            if (_pauseClock.elapsed() < kPauseBoundMs) {
-                QTimer::singleShot(2, &_anchor, [this] { _anchor.post(); });
-                return false;
-            }
-        }
-        if (++_quietTurns < kQuietTurns) {
-            _anchor.post();
-            return false;
-        }
-        _quietTurns = 0;
-        _pauseClock.invalidate();
-        return true;
-    }
-
-    // True while a window of the program has a single-shot timer running
-    // for less than kShortPauseMs that has not fired, work it does a part at
-    // a time on a timer of no interval, or an animation running (a scroll
-    // that glides). The autosave's pause and longer ones are left to run.
-    static bool shortPausePending()
-    {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible())
-                continue;
-            for (const QTimer *timer : top->findChildren<QTimer *>()) {
-                if (timer->isActive()
-                    && (timer->interval() == 0 || (timer->isSingleShot() && timer->interval() < kShortPauseMs)))
-                    return true;
-            }
-            for (const QAbstractAnimation *animation : top->findChildren<QAbstractAnimation *>()) {
-                if (animation->state() == QAbstractAnimation::Running && animation->loopCount() != -1)
-                    return true;
-            }
-        }
-        return false;
+        _messages.hold(_done);
+        const walk_idle::Look look = _idleness.look();
+        walk_idle::Idleness::askTurn(look, _anchor);
+        return look == walk_idle::Look::idle;
     }
 
     // Runs the event loop until the program is idle (outside the walk's
     // turns, for its end); false when a dialog or a menu opened meanwhile.
     bool waitIdle()
     {
-        int quiet = 0;
-        QElapsedTimer clock;
-        clock.start();
-        bool posted = false;
-        TurnAnchor probe;
-        probe.onTurn = [&] { posted = false; };
-        while (quiet < kQuietTurns) {
-            if (clock.elapsed() > kIdleBoundMs)
-                giveUp(QStringLiteral("the program never became idle"));
-            posted = true;
-            probe.post();
-            while (posted)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            quiet = jobsRunning() || (shortPausePending() && clock.elapsed() < kPauseBoundMs) ? 0 : quiet + 1;
-        }
+        _idleness.wait();
         return !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
     }
 
@@ -605,6 +509,7 @@ private:
             return;
         }
         _anchor.post();
+        _messages.expire(_done);
         ++_depth;
         if (!returnToBook())
             act();
@@ -1301,7 +1206,7 @@ private:
     std::mt19937 _random;
     int _actions;
     QString _ownFolder;
-    TurnAnchor _anchor;
+    walk_idle::TurnAnchor _anchor;
     QEventLoop *_loop = nullptr;
     QSet<QAction *> _forbidden;
     std::map<QString, int> _counts;
@@ -1313,9 +1218,8 @@ private:
     int _awayLimit = 0;
     int _bookCheckedAt = -1;
     int _depth = 0;
-    int _quietTurns = 0;
-    QElapsedTimer _busyClock;
-    QElapsedTimer _pauseClock;
+    walk_idle::MessagePacer _messages;
+    walk_idle::Idleness _idleness{[this] { return jobsRunning(); }, [this](const QString &why) { giveUp(why); }};
     QElapsedTimer _closingClock;
     // The window asked for the focus, and since when.
     QPointer<QWidget> _activating;
