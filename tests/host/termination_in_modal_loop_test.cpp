@@ -1,6 +1,6 @@
 // The real program in a process of its own, ended by SIGTERM while a modal
 // loop runs: a question of the window, a dialog, a question asked inside a
-// dialog, a file panel. Every such end closes the loops, destroys the window
+// dialog, a file panel, a popup menu. Every such end closes the loops, destroys the window
 // with all its screens as any other end does, stores the words typed before
 // and exits with status 0 (on the sanitized build: with no leak reported).
 // The file is read afterwards with a connection of the test's own.
@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -55,9 +56,10 @@ void report(const QString &line)
     std::fflush(stdout);
 }
 
-// One step on the way to the loop the signal arrives in: once a modal
-// widget of that object name (or class) shows, the child clicks the button
-// of that object name inside it; the last step clicks nothing and waits.
+// One step on the way to the loop the signal arrives in: once a modal widget
+// or a popup of that object name (or class) shows, the child clicks the
+// button of that object name inside it; the last step clicks nothing and
+// waits.
 struct Step
 {
     const char *dialog;
@@ -105,6 +107,19 @@ void clickOtherChapter(MainWindow *window, ZembraHome *home)
     report(QStringLiteral("no other chapter"));
 }
 
+// A menu button of the window that runs its menu in a loop of its own.
+void openFormattingMenu(MainWindow *window, ZembraHome *)
+{
+    for (QToolButton *button : window->findChildren<QToolButton *>()) {
+        if (button->menu() && button->popupMode() == QToolButton::InstantPopup && button->isVisible()
+            && button->isEnabled()) {
+            button->showMenu();
+            return;
+        }
+    }
+    report(QStringLiteral("no menu button"));
+}
+
 const std::vector<EndCase> &endCases()
 {
     static const std::vector<EndCase> cases = {
@@ -132,6 +147,8 @@ const std::vector<EndCase> &endCases()
         // A file panel, reached through the question before another book opens.
         {"file panel", [](MainWindow *, ZembraHome *home) { runCommand(home, command_ids::openProject); },
          {{"WorkspacePromptDialog", "PromptAction_Save"}, {"QFileDialog"}}},
+        // A popup menu's loop: a menu button of the editor's formatting bar.
+        {"popup menu", openFormattingMenu, {{"QMenu"}}},
     };
     return cases;
 }
@@ -245,8 +262,10 @@ int endInsideModalLoop(const QStringList &arguments)
     QTimer driver;
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
         const Step &next = endCase->steps[step];
+        QWidget *modal = QApplication::activePopupWidget();
+        if (!matches(modal, next.dialog))
+            modal = QApplication::activeModalWidget();
         if (!matches(modal, next.dialog))
             return;
         if (!next.click) {
@@ -301,7 +320,7 @@ int chaptersHolding(const QString &path, const QString &text)
 
 } // namespace
 
-TEST(TerminationInModalLoop, SigtermInsideAQuestionADialogOrAFilePanelEndsAsAnyOtherEnd)
+TEST(TerminationInModalLoop, SigtermInsideAQuestionADialogAFilePanelOrAMenuEndsAsAnyOtherEnd)
 {
     ASSERT_TRUE(registered);
     for (const EndCase &c : endCases()) {
