@@ -374,15 +374,15 @@ TEST(TerminationInModalLoop, SigtermInsideAQuestionADialogAFilePanelOrAMenuEndsA
         QString output;
         QObject::connect(&child, &QProcess::readyReadStandardOutput,
                          [&] { output += QString::fromUtf8(child.readAllStandardOutput()); });
-        const bool open = test::waitUntil(
+        const bool opened = test::waitUntil(
             [&] { return output.contains(QStringLiteral("\nopen ")) || child.state() == QProcess::NotRunning; },
             120000)
                           && output.contains(QStringLiteral("\nopen "));
-        if (!open) {
+        if (!opened) {
             child.kill();
             child.waitForFinished(10000);
         }
-        ASSERT_TRUE(open) << "the loop never opened (exit " << child.exitCode() << "): " << qPrintable(output);
+        ASSERT_TRUE(opened) << "the loop never opened (exit " << child.exitCode() << "): " << qPrintable(output);
 
         ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
         const bool finished = child.waitForFinished(60000);
