@@ -2,6 +2,7 @@
 
 #include "jobs/modal_dialogs.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -21,6 +22,34 @@ QList<QPointer<QObject>> &retiredObjects()
 }
 
 bool flushQueued = false;
+
+// The end of the program may come inside a dialog's or a menu's loop (a
+// termination signal while a question is open): the quit ends every loop at
+// once, and the later turn the retired objects wait for never comes. Once
+// the application's loop has returned, no user action and no dialog runs
+// any more, so what is left goes now, after every handler of aboutToQuit (the
+// window's last saves among them) has run: the deferred deletions posted
+// here are delivered before exec() returns. Objects retired without a
+// parent would otherwise outlive the window.
+void deleteRetiredAtQuit()
+{
+    const QList<QPointer<QObject>> retired = std::exchange(retiredObjects(), {});
+    for (const QPointer<QObject> &object : retired) {
+        if (object)
+            object->deleteLater();
+    }
+}
+
+void hookQuit()
+{
+    // Once per application object.
+    static QPointer<QCoreApplication> hooked;
+    if (!QCoreApplication::instance() || hooked == QCoreApplication::instance())
+        return;
+    hooked = QCoreApplication::instance();
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                     &deleteRetiredAtQuit);
+}
 
 // Deletes the retired objects once no user action runs and no dialog or
 // popup menu runs its loop: a retired screen may be the parent of the dialog
@@ -73,6 +102,7 @@ void deleteAfterUserActions(QObject *object)
     if (!object)
         return;
     if (runningActions > 0 || modalLoopRunning()) {
+        hookQuit();
         retiredObjects().append(object);
         flushRetired();
     } else {
