@@ -7,6 +7,7 @@
 #include "sample_media_project.h"
 
 #include "data/store/project_database.h"
+#include "data/store/project_file_claim.h"
 #include "features/editor/comment_body_dialog.h"
 #include "features/editor/visual/visual_editor_dialogs.h"
 #include "features/structure/book_structure_pane.h"
@@ -31,6 +32,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -277,13 +279,20 @@ void settle()
         QApplication::processEvents();
 }
 
-enum class WindowState { focus, folder, noBook, chapter };
+enum class WindowState { focus, folder, noBook, chapter, claimedElsewhere };
 
 QWidget *buildWindow(const ScreenContext &context, WindowState state)
 {
     ZembraHomeInputs inputs;
     if (state != WindowState::noBook)
         inputs.initialProjectPath = writeBook(context);
+    if (state == WindowState::claimedElsewhere) {
+        // The claim of a program on another computer sharing the folder: the
+        // opening is refused and the message names that computer.
+        QFile claim(ProjectFileClaim::lockFilePath(*inputs.initialProjectPath));
+        if (claim.open(QIODevice::WriteOnly))
+            claim.write("4242\nZembra\nwriters-laptop\n");
+    }
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
     // A Russian user's system speaks Russian: the first run opens the Russian guide.
@@ -291,7 +300,7 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     environment.systemLocale = [russian]() { return QLocale(russian ? QLocale::Russian : QLocale::English); };
     auto *home = new ZembraHome(std::move(inputs), std::move(environment));
     settle();
-    if (state == WindowState::noBook)
+    if (state == WindowState::noBook || state == WindowState::claimedElsewhere)
         return home;
     const BookNodeType wanted = state == WindowState::folder ? BookNodeType::folder : BookNodeType::chapter;
     for (const BookNode &node : home->state().services().projectSession().nodes()) {
@@ -338,6 +347,8 @@ const RegisterScreen folderScreen{{QStringLiteral("workspace_folder_1200x800"), 
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::folder); }}};
 const RegisterScreen noBookScreen{{QStringLiteral("workspace_no_book_1200x800"), {1200, 800},
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::noBook); }}};
+const RegisterScreen claimedScreen{{QStringLiteral("workspace_book_open_elsewhere_1200x800"), {1200, 800},
+                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::claimedElsewhere); }}};
 const RegisterScreen narrowScreen{{QStringLiteral("workspace_800x600"), {800, 600},
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::chapter); }}};
 
