@@ -63,19 +63,7 @@ int typeIntoTheBook(const QStringList &arguments)
     editor->setFocus();
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, QStringLiteral(" "));
-    int count = 0;
-    QTimer typing;
-    typing.setInterval(typingIntervalMs);
-    QObject::connect(&typing, &QTimer::timeout, editor, [&] {
-        const QString word = QStringLiteral("first%1").arg(++count, 4, 10, QLatin1Char('0'));
-        QTest::keyClicks(editor, word + QLatin1Char(' '));
-        std::printf("typed %s\n", qPrintable(word));
-        std::fflush(stdout);
-    });
-    typing.start();
-    const int code = QApplication::exec();
-    typing.stop();
-    return code;
+    return test::typeNumberedWordsUntilQuit(editor, QStringLiteral("first"), typingIntervalMs);
 }
 
 // The second program: started with the same book, as the desktop entry
@@ -133,15 +121,6 @@ void startProgram(QProcess &child, const QString &folder, const QString &role, c
                                                 dir.filePath(QStringLiteral("settings"))}));
 }
 
-// The current text of the one chapter, read through a read-only connection.
-QString storedChapterText(const QString &path)
-{
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    SQLite::Statement query(db, "SELECT v.content FROM node_versions v JOIN book_nodes n ON n.id = v.node_id "
-                                "WHERE v.is_current = 1 AND n.title = 'Chapter'");
-    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
-}
 
 } // namespace
 
@@ -208,7 +187,7 @@ TEST(BookClaimTwoProgramsTest, TheSecondProgramIsRefusedAndTheFirstKeepsWriting)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 
-    const QString stored = storedChapterText(book);
+    const QString stored = test::storedChapterText(book);
     EXPECT_TRUE(stored.startsWith(startText)) << qPrintable(stored.left(80));
     QStringList missing;
     for (const QString &word : words) {

@@ -233,15 +233,6 @@ int firstProgram(const QStringList &arguments)
 
 const bool registered = test::registerChildRole(firstRole, firstProgram);
 
-// The current text of the one chapter, read through a connection of the test's own.
-QString storedChapterText(const QString &path)
-{
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    SQLite::Statement query(db, "SELECT v.content FROM node_versions v JOIN book_nodes n ON n.id = v.node_id "
-                                "WHERE v.is_current = 1 AND n.title = 'Chapter'");
-    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
-}
 
 // A user session of the tests' own: home, data, configuration, cache and a
 // private runtime folder, and books in folders of their own.
@@ -439,7 +430,7 @@ TEST_F(OneProgramPerSessionTest, ASecondStartHandsItsBookToTheFirstAndEnds)
     EXPECT_EQ(linesStartingWith(u"opened "_s), (QStringList{first, second}));
     ASSERT_EQ(child->state(), QProcess::Running);
     EXPECT_TRUE(terminate(child.get()));
-    EXPECT_TRUE(storedChapterText(first).contains(u"Waves broke on the rocks."_s)) << qPrintable(storedChapterText(first));
+    EXPECT_TRUE(test::storedChapterText(first).contains(u"Waves broke on the rocks."_s)) << qPrintable(test::storedChapterText(first));
 }
 
 // A book handed over while a dialog runs in the first program: the hand-over

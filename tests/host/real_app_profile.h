@@ -16,6 +16,10 @@
 #include "support/child_role.h"
 
 #include <QAction>
+#include <QWidget>
+#include <QTimer>
+#include <QTest>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
@@ -26,6 +30,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdio>
 #include <memory>
 
 namespace zembra::test {
@@ -127,6 +135,37 @@ private:
     TerminationSignals _signals;
     AppDelegate _delegate;
 };
+
+// The current text of the book's one chapter (titled "Chapter"), read through
+// a read-only connection of the test's own.
+inline QString storedChapterText(const QString &path)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    db.setBusyTimeout(5000);
+    SQLite::Statement query(db, "SELECT v.content FROM node_versions v JOIN book_nodes n ON n.id = v.node_id "
+                                "WHERE v.is_current = 1 AND n.title = 'Chapter'");
+    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
+}
+
+// Types a numbered word (prefix0001, prefix0002, ...) and a space into the
+// field every interval while the event loop runs, reporting each word on
+// standard output once typed; answers the loop's status when the program ends.
+inline int typeNumberedWordsUntilQuit(QWidget *field, const QString &prefix, int intervalMs)
+{
+    int count = 0;
+    QTimer typing;
+    typing.setInterval(intervalMs);
+    QObject::connect(&typing, &QTimer::timeout, field, [&] {
+        const QString word = prefix + QStringLiteral("%1").arg(++count, 4, 10, QLatin1Char('0'));
+        QTest::keyClicks(field, word + QLatin1Char(' '));
+        std::printf("typed %s\n", qPrintable(word));
+        std::fflush(stdout);
+    });
+    typing.start();
+    const int code = QApplication::exec();
+    typing.stop();
+    return code;
+}
 
 // The menu bar's entry with that text, in any menu.
 inline QAction *menuEntry(QMenuBar *bar, const QString &text)

@@ -79,18 +79,7 @@ int typeUntilTerminated(const QStringList &arguments)
     editor->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor, QStringLiteral(" "));
 
-    int count = 0;
-    QTimer typing;
-    typing.setInterval(typingIntervalMs);
-    QObject::connect(&typing, &QTimer::timeout, editor, [&] {
-        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
-        QTest::keyClicks(editor, word + QLatin1Char(' '));
-        std::printf("typed %s\n", qPrintable(word));
-        std::fflush(stdout);
-    });
-    typing.start();
-    const int code = QApplication::exec();
-    typing.stop();
+    const int code = test::typeNumberedWordsUntilQuit(editor, QStringLiteral("word"), typingIntervalMs);
     std::printf("quit %d\n", code);
     std::fflush(stdout);
     return code;
@@ -98,15 +87,6 @@ int typeUntilTerminated(const QStringList &arguments)
 
 const bool registered = test::registerChildRole(typingRole, typeUntilTerminated);
 
-// The current text of the one chapter, read through a read-only connection.
-QString storedChapterText(const QString &path)
-{
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    db.setBusyTimeout(5000);
-    SQLite::Statement query(db, "SELECT v.content FROM node_versions v JOIN book_nodes n ON n.id = v.node_id "
-                                "WHERE v.is_current = 1 AND n.title = 'Chapter'");
-    return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString()) : QString();
-}
 
 } // namespace
 
@@ -156,7 +136,7 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
             if (words.size() == typedBeforeSave)
                 return false;
             typedBeforeSave = words.size();
-            return storedChapterText(book).contains(words.front());
+            return test::storedChapterText(book).contains(words.front());
         },
         120000);
     ASSERT_TRUE(savedWhileTyping) << "nothing saved while typing went on; a save usually comes within 5 s";
@@ -173,7 +153,7 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     EXPECT_EQ(child.exitCode(), 0);
 
     // Every word the child typed, up to the signal, is in the file.
-    const QString stored = storedChapterText(book);
+    const QString stored = test::storedChapterText(book);
     EXPECT_TRUE(stored.startsWith(startText)) << qPrintable(stored.left(80));
     QStringList missing;
     for (const QString &word : words) {
