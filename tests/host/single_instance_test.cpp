@@ -387,8 +387,12 @@ TEST(SingleInstanceTest, AnotherUsersHandOverIsDropped)
         const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (descriptor < 0 || ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
             ::_exit(11);
-        if (::write(descriptor, message.constData(), static_cast<size_t>(message.size())) != message.size())
-            ::_exit(12);
+        // The program may drop the connection before the message is through:
+        // a refused write is as good as a dropped one (and must not raise
+        // SIGPIPE).
+        if (::send(descriptor, message.constData(), static_cast<size_t>(message.size()), MSG_NOSIGNAL)
+            != message.size())
+            ::_exit(0);
         char answer[64];
         // The program closes the connection without a byte.
         ::_exit(::read(descriptor, answer, sizeof answer) <= 0 ? 0 : 13);

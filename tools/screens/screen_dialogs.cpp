@@ -291,7 +291,7 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
         // opening is refused and the message names that computer.
         QFile claim(ProjectFileClaim::lockFilePath(*inputs.initialProjectPath));
         if (claim.open(QIODevice::WriteOnly))
-            claim.write("4242\nZembra\nwriters-laptop\n");
+            claim.write("4242\nZembra\nwriters-laptop.local\n");
     }
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));

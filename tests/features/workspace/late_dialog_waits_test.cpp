@@ -354,7 +354,7 @@ TEST_P(LateDialogTest, TheFlowsDialogOpensOnlyOnceTheDialogOpenedMeanwhileIsClos
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, LateDialogTest, ::testing::ValuesIn(LateDialogTest::flows()),
-                         [](const ::testing::TestParamInfo<LateFlow> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LateFlow> &entry) { return std::string(entry.param.name); });
 
 namespace {
 
