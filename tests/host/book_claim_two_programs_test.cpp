@@ -141,19 +141,8 @@ TEST(BookClaimTwoProgramsTest, TheSecondProgramIsRefusedAndTheFirstKeepsWriting)
     QProcess first;
     startProgram(first, dir.filePath(QStringLiteral("first")), firstRole, book);
     ASSERT_TRUE(first.waitForStarted(30000));
-    QStringList words;
-    QString pending;
-    const auto readWords = [&] {
-        pending += QString::fromUtf8(first.readAllStandardOutput());
-        qsizetype end = 0;
-        while ((end = pending.indexOf(u'\n')) >= 0) {
-            const QString line = pending.left(end);
-            pending.remove(0, end + 1);
-            if (line.startsWith(QStringLiteral("typed ")))
-                words << line.mid(6);
-        }
-    };
-    QObject::connect(&first, &QProcess::readyReadStandardOutput, readWords);
+    test::TypedWords typed(first);
+    const QStringList &words = typed.words();
     ASSERT_TRUE(test::waitUntil([&] { return !words.isEmpty(); }, 120000)) << "the first program never typed";
 
     QLockFile claim(ProjectFileClaim::lockFilePath(book));
@@ -183,17 +172,13 @@ TEST(BookClaimTwoProgramsTest, TheSecondProgramIsRefusedAndTheFirstKeepsWriting)
         << "the first program stopped typing";
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
     ASSERT_TRUE(first.waitForFinished(60000));
-    readWords();
+    typed.read();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 
     const QString stored = test::storedChapterText(book);
     EXPECT_TRUE(stored.startsWith(startText)) << qPrintable(stored.left(80));
-    QStringList missing;
-    for (const QString &word : words) {
-        if (!stored.contains(word))
-            missing << word;
-    }
+    const QStringList missing = typed.missingFrom(stored);
     EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
     EXPECT_FALSE(QFile::exists(ProjectFileClaim::lockFilePath(book))) << "the first program left its claim behind";
 }

@@ -167,6 +167,50 @@ inline int typeNumberedWordsUntilQuit(QWidget *field, const QString &prefix, int
     return code;
 }
 
+// The words a child typing with typeNumberedWordsUntilQuit reports, as the
+// test hears of them: at or after their typing.
+class TypedWords
+{
+public:
+    explicit TypedWords(QProcess &child) : _child(child)
+    {
+        // Through a context of its own: no report reaches a list that is gone.
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, &_context, [this] { read(); });
+    }
+
+    // Takes what the child has written so far.
+    void read()
+    {
+        _pending += QString::fromUtf8(_child.readAllStandardOutput());
+        qsizetype end = 0;
+        while ((end = _pending.indexOf(u'\n')) >= 0) {
+            const QString line = _pending.left(end);
+            _pending.remove(0, end + 1);
+            if (line.startsWith(QStringLiteral("typed ")))
+                _words << line.mid(6);
+        }
+    }
+
+    const QStringList &words() const { return _words; }
+
+    // The words heard of that the stored text lacks.
+    QStringList missingFrom(const QString &stored) const
+    {
+        QStringList missing;
+        for (const QString &word : _words) {
+            if (!stored.contains(word))
+                missing << word;
+        }
+        return missing;
+    }
+
+private:
+    QProcess &_child;
+    QObject _context;
+    QString _pending;
+    QStringList _words;
+};
+
 // The menu bar's entry with that text, in any menu.
 inline QAction *menuEntry(QMenuBar *bar, const QString &text)
 {

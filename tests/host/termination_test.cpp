@@ -109,19 +109,8 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     ASSERT_TRUE(child.waitForStarted(10000));
 
     // Each word as the test hears of it (at or after its typing).
-    QStringList words;
-    QString pending;
-    auto readLines = [&] {
-        pending += QString::fromUtf8(child.readAllStandardOutput());
-        qsizetype end = 0;
-        while ((end = pending.indexOf(u'\n')) >= 0) {
-            const QString line = pending.left(end);
-            pending.remove(0, end + 1);
-            if (line.startsWith(QStringLiteral("typed ")))
-                words << line.mid(6);
-        }
-    };
-    QObject::connect(&child, &QProcess::readyReadStandardOutput, readLines);
+    test::TypedWords typed(child);
+    const QStringList &words = typed.words();
 
     ASSERT_TRUE(test::waitUntil([&] { return !words.isEmpty(); }, 90000)) << "the child never typed";
 
@@ -148,17 +137,13 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     // SIGTERM: the program saves, quits through its event loop and exits 0.
     ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
     ASSERT_TRUE(child.waitForFinished(30000));
-    readLines();
+    typed.read();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
 
     // Every word the child typed, up to the signal, is in the file.
     const QString stored = test::storedChapterText(book);
     EXPECT_TRUE(stored.startsWith(startText)) << qPrintable(stored.left(80));
-    QStringList missing;
-    for (const QString &word : words) {
-        if (!stored.contains(word))
-            missing << word;
-    }
+    const QStringList missing = typed.missingFrom(stored);
     EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
 }

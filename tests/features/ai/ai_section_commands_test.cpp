@@ -60,11 +60,6 @@ protected:
 
     static AiSectionCommands &commands(ZembraHome &home) { return home.state().controllers().ai()->section(); }
 
-    void select(ZembraHome &home, const QString &title)
-    {
-        awaitTask(home.state().controllers().navigation().selectNode(nodeId(home, title)));
-        settle();
-    }
 
     std::shared_ptr<InMemoryKeyValueStore> credentials = std::make_shared<InMemoryKeyValueStore>();
     TestHttpServer server;

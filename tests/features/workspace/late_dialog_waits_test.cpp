@@ -205,19 +205,7 @@ protected:
         settle();
     }
 
-    void select(ZembraHome &home, const QString &title)
-    {
-        awaitTask(home.state().controllers().navigation().selectNode(nodeId(home, title)));
-        settle();
-    }
 
-    static void trigger(QWidget &in, const QString &name)
-    {
-        auto *action = in.findChild<QAction *>(name);
-        ASSERT_NE(action, nullptr) << name.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << name.toStdString();
-        action->trigger();
-    }
 
     static void showMode(ZembraHome &home, const QString &modeId)
     {

@@ -144,20 +144,7 @@ protected:
     }
 
 
-    void select(ZembraHome &home, const QString &title)
-    {
-        awaitTask(home.state().controllers().navigation().selectNode(nodeId(home, title)));
-        settle();
-    }
 
-    // Triggers the window's menu entry with the object name.
-    static void trigger(QWidget &in, const QString &name)
-    {
-        auto *action = in.findChild<QAction *>(name);
-        ASSERT_NE(action, nullptr) << name.toStdString();
-        ASSERT_TRUE(action->isEnabled()) << name.toStdString();
-        action->trigger();
-    }
 
     // Waits until every dialog was answered and the flow said the message.
     void finishWith(const QString &message, int timeoutMs = 20000)

@@ -27,6 +27,7 @@
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 
+#include <QAction>
 #include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -185,6 +186,23 @@ protected:
         }
         ADD_FAILURE() << "no node " << title.toStdString();
         return 0;
+    }
+
+    // Selects the node with the title, as the tree does, and settles.
+    void select(ZembraHome &home, const QString &title)
+    {
+        awaitTask(home.state().controllers().navigation().selectNode(nodeId(home, title)));
+        settle();
+    }
+
+    // Triggers the window's command with the object name, which must be there
+    // and enabled.
+    static void trigger(QWidget &in, const QString &name)
+    {
+        auto *action = in.findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << name.toStdString();
+        action->trigger();
     }
 
     // The current text of a node as stored in the file, read through a second
