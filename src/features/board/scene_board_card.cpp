@@ -356,9 +356,11 @@ QPixmap SceneBoardCard::dragPreview(const BookNode &node, qreal devicePixelRatio
 bool SceneBoardCard::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                const QModelIndex &index)
 {
-    if (event->type() != QEvent::ToolTip)
+    // The pointer may rest on the column's empty space below its last card,
+    // where no card is: that shows no tooltip.
+    const auto *model = qobject_cast<const SceneBoardCardModel *>(index.model());
+    if (event->type() != QEvent::ToolTip || !index.isValid() || !model)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const SceneBoardCardModel *model = cardModel(index);
     const QRect rect(option.rect.topLeft(), QSize(width, model->geometry(index.row()).height));
     const QString tip = tooltipOf(partAt(rect, event->pos(), !model->card(index.row()).node.includeInExport));
     if (tip.isEmpty()) {

@@ -205,9 +205,11 @@ void CollectionEntryTile::paint(QPainter *painter, const QStyleOptionViewItem &o
 bool CollectionEntryTile::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                     const QModelIndex &index)
 {
-    if (event->type() != QEvent::ToolTip)
+    // Below the last entry the pointer rests on no entry: no tooltip.
+    const auto *model = qobject_cast<const CollectionEntryModel *>(index.model());
+    if (event->type() != QEvent::ToolTip || !index.isValid() || !model)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const bool manual = static_cast<const CollectionEntryModel *>(index.model())->isManual();
+    const bool manual = model->isManual();
     const QString tip = tooltipOf(partAt(option.rect, event->pos(), manual));
     if (tip.isEmpty()) {
         QToolTip::hideText();

@@ -338,7 +338,8 @@ bool ManuscriptIssueDelegate::editorEvent(QEvent *event, QAbstractItemModel *mod
 bool ManuscriptIssueDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                                         const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (event->type() != QEvent::ToolTip)
+    // Below the last issue the pointer rests on no row: no tooltip.
+    if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const auto trailing = ManuscriptIssueListModel::Trailing(index.data(ManuscriptIssueListModel::trailingRole).toInt());
     const bool onButton = trailingButtonRect(option.rect.adjusted(0, 0, 0, -1)).contains(event->pos());

@@ -256,7 +256,7 @@ void ChapterGoalRow::paint(QPainter *painter, const QStyleOptionViewItem &option
 bool ChapterGoalRow::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                const QModelIndex &index)
 {
-    if (event->type() == QEvent::ToolTip && buttonRect(option.rect).contains(event->pos())) {
+    if (event->type() == QEvent::ToolTip && index.isValid() && buttonRect(option.rect).contains(event->pos())) {
         QToolTip::showText(event->globalPos(), uiText(QString::fromUtf8(uiKey("Set target"))), view);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "feature_fixture.h"
 #include "features/board/board_filter_picker_dialog.h"
 #include "ui_kit/collection_check_list.h"
+#include "features/board/scene_board_card.h"
 #include "features/board/scene_board_column.h"
 #include "features/board/scene_board_edit_dialog.h"
 #include "features/board/scene_board_prompts.h"
@@ -13,6 +14,7 @@
 #include "data/util/errors.h"
 #include "l10n/app_localizations.h"
 #include "support/event_wait.h"
+#include "support/tooltip_probe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -320,6 +322,46 @@ TEST_F(SceneBoardTest, CardsShowFourTagsAndTheRestCountedAndTheirLevel)
                   {scene, "Scene · Level 3"}};
     for (const auto &level : levels)
         EXPECT_EQ(cards->geometry(rowOf[level.id]).meta, QString::fromUtf8(level.meta));
+}
+
+// A pointer resting on a card's buttons names them; resting on a column's
+// empty space, below the last card the search leaves or in a column it
+// empties, shows no tooltip.
+TEST_F(SceneBoardTest, TooltipsNameTheCardsButtonsAndNothingOnAColumnsEmptySpace)
+{
+    node(QStringLiteral("The Station"));
+    node(QStringLiteral("Vault"));
+    node(QStringLiteral("Evening"));
+    node(QStringLiteral("Coda"), BookNodeType::chapter, {}, BookNodeStatus::drafting);
+    open();
+    board->setSearchText(QStringLiteral("station"));
+    SceneBoardCardList *planned = board->column(BookNodeStatus::planned)->list();
+    SceneBoardCardList *drafting = board->column(BookNodeStatus::drafting)->list();
+    ASSERT_EQ(planned->cardModel()->rowCount(), 1);
+    ASSERT_EQ(drafting->cardModel()->rowCount(), 0);
+    const QRect row = planned->visualRect(planned->cardModel()->index(0));
+    const QRect card(row.topLeft(), QSize(SceneBoardCard::width, planned->cardModel()->geometry(0).height));
+    const QPoint belowTheCard(row.center().x(), row.bottom() + 40);
+    ASSERT_LT(belowTheCard.y(), planned->viewport()->height());
+    ASSERT_FALSE(planned->indexAt(belowTheCard).isValid());
+
+    const struct {
+        const char *where;
+        SceneBoardCardList *list;
+        QPoint at;
+        const char *tooltip;
+    } cases[] = {
+        {"open button", planned, SceneBoardCard::partRect(card, SceneBoardCard::Part::open).center(), "Open in editor"},
+        {"edit button", planned, SceneBoardCard::partRect(card, SceneBoardCard::Part::edit).center(), "Edit card"},
+        {"handle", planned, SceneBoardCard::partRect(card, SceneBoardCard::Part::handle).center(), "Drag to change status"},
+        {"the card's text", planned, QPoint(card.center().x(), card.top() + SceneBoardCard::padding + 4), ""},
+        {"below the last card", planned, belowTheCard, ""},
+        {"an emptied column", drafting, drafting->viewport()->rect().center(), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(tooltipAt(c.list, c.at), QString::fromUtf8(c.tooltip));
+    }
 }
 
 TEST_F(SceneBoardTest, EditWritesAllSixValuesAndAFailedWriteIsShownAndReloaded)

@@ -8,6 +8,7 @@
 #include "features/collections/collections_workspace.h"
 #include "l10n/icon_button.h"
 #include "support/event_wait.h"
+#include "support/tooltip_probe.h"
 
 #include <QComboBox>
 #include <QStackedWidget>
@@ -324,6 +325,37 @@ TEST_F(CollectionsWorkspaceTest, clicksOnARowOpenRemoveOrDoNothingOnTheHandle)
     EXPECT_EQ(memberIds(id), std::vector<qint64>{b});
     settle();
     EXPECT_EQ(opened.size(), 2u) << "the handle and the remove button open nothing";
+}
+
+// A pointer resting on a row's buttons names them; resting below the last
+// entry shows no tooltip.
+TEST_F(CollectionsWorkspaceTest, tooltipsNameTheRowsButtonsAndNothingBelowTheLastEntry)
+{
+    manual(QStringLiteral("Mine"), {chapter(QStringLiteral("A")), chapter(QStringLiteral("B"))});
+    open();
+    CollectionEntryList *list = entryList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->entryModel()->rowCount(), 2);
+    const QRect first = list->visualRect(list->entryModel()->index(0));
+    const QRect last = list->visualRect(list->entryModel()->index(1));
+    const QPoint belowTheLast(last.center().x(), last.bottom() + 40);
+    ASSERT_LT(belowTheLast.y(), list->viewport()->height());
+    ASSERT_FALSE(list->indexAt(belowTheLast).isValid());
+    using Part = CollectionEntryTile::Part;
+    const struct {
+        const char *where;
+        QPoint at;
+        const char *tooltip;
+    } cases[] = {
+        {"open button", CollectionEntryTile::buttonRect(first, Part::open, true).center(), "Open in editor"},
+        {"remove button", CollectionEntryTile::buttonRect(last, Part::remove, true).center(), "Remove from collection"},
+        {"handle", CollectionEntryTile::buttonRect(first, Part::handle, true).center(), "Reorder collection"},
+        {"below the last entry", belowTheLast, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(tooltipAt(list, c.at), QString::fromUtf8(c.tooltip));
+    }
 }
 
 TEST_F(CollectionsWorkspaceTest, failuresAreShownOnceAndTheStoredStateStays)
