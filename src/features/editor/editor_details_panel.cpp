@@ -13,11 +13,11 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -201,6 +201,44 @@ void VersionButton::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- VersionCommentsPane ---------------------------------------------------
 
+namespace {
+
+// Fades a resolved comment: a wash of the pane's own surface over it, which
+// shows it as drawn at resolvedOpacity on that surface. Not a graphics
+// effect: the inspector floating over the editor casts its shadow through
+// one, and an effect inside another paints into the window while the window
+// is being painted.
+class ResolvedCommentWash : public QWidget
+{
+public:
+    explicit ResolvedCommentWash(QWidget *comment) : QWidget(comment)
+    {
+        setObjectName(QStringLiteral("ResolvedCommentWash"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(comment->rect());
+        comment->installEventFilter(this);
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor wash = editor_style::color(ColorRole::surfaceContainerLowest);
+        wash.setAlphaF(float(1.0 - VersionCommentsPane::resolvedOpacity));
+        QPainter(this).fillRect(rect(), wash);
+    }
+};
+
+} // namespace
+
 VersionCommentsPane::VersionCommentsPane(const EditorInspectorInputs &inputs, QWidget *parent)
     : QFrame(parent)
 {
@@ -300,11 +338,8 @@ VersionCommentsPane::VersionCommentsPane(const EditorInspectorInputs &inputs, QW
         addButton(QStringLiteral("DeleteComment"), QStringLiteral("delete"), QStringLiteral("Delete comment"),
                   bound(inputs.actions, &EditorInspectorActions::deleteComment));
         itemColumn->addLayout(buttons);
-        if (comment.resolved) {
-            auto *fade = new QGraphicsOpacityEffect(item);
-            fade->setOpacity(resolvedOpacity);
-            item->setGraphicsEffect(fade);
-        }
+        if (comment.resolved)
+            new ResolvedCommentWash(item);
         rows->addWidget(item);
     }
     rows->addStretch(1);

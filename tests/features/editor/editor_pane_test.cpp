@@ -20,7 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -28,6 +28,7 @@
 #include <QTextEdit>
 #include "features/editor/visual/manuscript_visual_editor.h"
 #include "support/theme_for_test.h"
+#include "support/warning_log.h"
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -593,9 +594,12 @@ TEST(EditorInspector, TabsShowVersionsCommentsAndLinksWithTheirEmptyStates)
     auto *resolved = inspector.findChild<QWidget *>(QStringLiteral("Comment_2"));
     ASSERT_NE(resolved, nullptr);
     EXPECT_NE(resolved->findChild<IconButton *>(QStringLiteral("ReopenComment")), nullptr);
-    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(resolved->graphicsEffect());
-    ASSERT_NE(fade, nullptr);
-    EXPECT_DOUBLE_EQ(fade->opacity(), 0.62);
+    auto *wash = resolved->findChild<QWidget *>(QStringLiteral("ResolvedCommentWash"));
+    ASSERT_NE(wash, nullptr);
+    EXPECT_TRUE(wash->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the faded comment's buttons take clicks";
+    EXPECT_EQ(inspector.findChild<QWidget *>(QStringLiteral("Comment_1"))->findChild<QWidget *>(
+                  QStringLiteral("ResolvedCommentWash")),
+              nullptr);
     in.comments.clear();
     inspector.setInputs(in);
     EXPECT_NE(inspector.findChild<QLabel *>(QStringLiteral("NoComments")), nullptr);
@@ -658,6 +662,46 @@ TEST(EditorInspector, ActionsAreOfferedExactlyWhenTheWindowGivesThem)
                                        EditorInspectorTab::links})
             EXPECT_TRUE(inspector.tabButton(tab)->isEnabled());
     }
+}
+
+// A floating inspector casts its shadow through a graphics effect, which
+// starts at no elevation as the pane rises: a resolved comment in it, faded
+// all over, paints the window without a painter refused on a device already
+// being painted.
+TEST(EditorInspector, AResolvedCommentPaintsInAPaneThatCastsAShadow)
+{
+    EditorInspectorInputs in;
+    in.tab = EditorInspectorTab::comments;
+    RecordingInspectorActions actions;
+    in.actions = &actions;
+    in.comments = {comment(1, false), comment(2, true, QStringLiteral("kept"), 4)};
+    QWidget window;
+    window.resize(400, 600);
+    auto *inspector = new EditorInspector(in, &window);
+    inspector->setGeometry(40, 0, 340, 600);
+    auto *shadow = new QGraphicsDropShadowEffect(inspector);
+    shadow->setBlurRadius(0);
+    shadow->setOffset(0, 0);
+    inspector->setGraphicsEffect(shadow);
+
+    test::WarningLog log;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    QApplication::processEvents();
+    QStringList painterWarnings;
+    for (const QString &warning : log.warnings) {
+        if (warning.contains(QLatin1String("QPainter")) || warning.contains(QLatin1String("Painter not active")))
+            painterWarnings << warning;
+    }
+    EXPECT_TRUE(painterWarnings.isEmpty()) << painterWarnings.join(u'\n').toStdString();
+    // The fade covers the whole comment.
+    const auto *resolved = inspector->findChild<QWidget *>(QStringLiteral("Comment_2"));
+    ASSERT_NE(resolved, nullptr);
+    const auto *wash = resolved->findChild<QWidget *>(QStringLiteral("ResolvedCommentWash"));
+    ASSERT_NE(wash, nullptr);
+    EXPECT_EQ(wash->geometry(), resolved->rect());
+    EXPECT_TRUE(wash->isVisible());
 }
 
 TEST(EditorInspector, TheCommentsPaneTakesANewThemeAndItsButtonStaysReadable)
