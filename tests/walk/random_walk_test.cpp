@@ -3,19 +3,25 @@
 // hurried user would drive it. Each action is chosen by a seeded generator,
 // weighted toward what users do: clicks on the buttons, rows, tabs, rail
 // buttons, fields and idea-map cards of the window, of an open dialog or of an
-// open menu; context menus and their entries; the menu bar; typing in English
+// open menu; context menus and their entries; the menu bar; the pointer
+// resting until its tooltip shows, on a row of a list, tree or table, on the
+// empty space of one (below a board column's last card), on a card of an
+// idea map or on any widget; typing in English
 // and Russian; Enter, Escape, Tab, Delete and the arrows; the Edit keys
 // (Ctrl+Z, Y, X, C, V, A) with a clipboard that holds text or offers nothing
 // at all; now and then a command of the menu bar, sent through the channel
 // to the App, together with a click that opens a dialog before the command
 // arrives. Dialogs the walk opens are walked in turn while their exec() runs,
-// and closed after a while. Nothing may bring the program down.
+// and closed after a while. Nothing may bring the program down, and nothing
+// may paint into a window already being painted (Qt's painter warnings).
 //
 // Each action is chosen once the program is idle (no background job runs, no
-// work done a part per turn goes on, no event posted before waits; see
-// walk_idle.h) and the window acted in has the focus, so that a seed takes
-// the same path on every run whenever background work ends; a message of the
-// window stays for a few actions rather than seconds. The walk ends
+// work done a part per turn goes on, no tooltip is still to come for a
+// pointer at rest, no event posted before waits; see walk_idle.h) and the
+// window acted in has the focus, so that a seed takes the same path on every
+// run whenever background work ends; a message of the window stays for a few
+// actions rather than seconds, and a pointer at rest gets its tooltip at the
+// next turn rather than after the style's delay. The walk ends
 // once nothing it opened is open and the program is idle; then the window
 // goes without a quit, half the time right after typing a few words into a
 // field of the mode shown that keeps typed text, and those words must be in
@@ -102,10 +108,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace zembra;
@@ -364,6 +372,9 @@ private:
     // The weight of a menu command sent with a click that opens a dialog,
     // among the main window's actions (about 130 in all).
     static constexpr int kMenuCommandAndClickWeight = 2;
+    // The weight of a rest of the pointer until its tooltip shows, in the
+    // window and in dialogs.
+    static constexpr int kRestWeight = 3;
     // How often a walk ends with typed words left unsaved.
     static constexpr int kEndingTypedPercent = 50;
 
@@ -658,6 +669,21 @@ private:
         QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
     }
 
+    // The pointer moved to the point with no button held, where it rests: the
+    // application's timer for its tooltip runs, and the next turn brings the
+    // tooltip once the program is idle (see walk_idle.h).
+    static void rest(QWidget *widget, const QPoint &pos)
+    {
+        QWidget *top = widget->window();
+        QWindow *window = top->windowHandle();
+        if (!window)
+            return;
+        const QPointF local = widget->mapTo(top, pos);
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        qt_handleMouseEvent(window, local, window->mapToGlobal(local.toPoint()), Qt::NoButton, Qt::NoButton,
+                            QEvent::MouseMove, Qt::NoModifier, ++QTest::lastMouseTimestamp);
+    }
+
     // The widget that takes the keys of the window.
     static QWidget *keyTarget(QWidget *window)
     {
@@ -793,6 +819,27 @@ private:
         return Spot{viewport, rect.center()};
     }
 
+    // A point of the view's viewport shown where no item is: below the last
+    // row of a list, a tree or a table, right of its last column, or
+    // anywhere in a view with no rows.
+    std::optional<Spot> emptyOf(QAbstractItemView *view)
+    {
+        QWidget *viewport = view->viewport();
+        const QRect area = shownArea(viewport);
+        if (area.isEmpty())
+            return std::nullopt;
+        std::vector<QPoint> empty;
+        for (int y = area.top() + 2; y < area.bottom(); y += 6) {
+            for (int x : {area.left() + area.width() / 8, area.center().x(), area.right() - area.width() / 8}) {
+                if (!view->indexAt(QPoint(x, y)).isValid())
+                    empty.emplace_back(x, y);
+            }
+        }
+        if (empty.empty())
+            return std::nullopt;
+        return Spot{viewport, pick(empty)};
+    }
+
     // A card (or a group) of an idea map shown on its canvas, and where on it.
     std::optional<Spot> cardOf(IdeaMapCanvas *canvas, bool menu)
     {
@@ -816,7 +863,7 @@ private:
 
     enum class Kind {
         button, rail, tab, row, rowTwice, card, cardMenu, cardTwice, field, anywhere, contextMenu, menuBar, typing,
-        keys, editKeys, clipboard, closeWindow, menuCommandAndClick
+        keys, editKeys, clipboard, closeWindow, menuCommandAndClick, rest
     };
 
     Kind chooseKind(bool inDialog, int stepsInDialog, int dialogLimit)
@@ -833,12 +880,12 @@ private:
             {Kind::button, 22}, {Kind::rail, 10},      {Kind::tab, 11},        {Kind::row, 18},    {Kind::rowTwice, 3},
             {Kind::card, 3},    {Kind::cardMenu, 4},   {Kind::cardTwice, 1},   {Kind::field, 5},   {Kind::anywhere, 4},
             {Kind::contextMenu, 7}, {Kind::menuBar, 2}, {Kind::typing, 8},     {Kind::keys, 9},    {Kind::editKeys, 10},
-            {Kind::clipboard, 2}, {Kind::menuCommandAndClick, kMenuCommandAndClickWeight},
+            {Kind::clipboard, 2}, {Kind::menuCommandAndClick, kMenuCommandAndClickWeight}, {Kind::rest, kRestWeight},
         };
         static const Weighted dialogWeights[] = {
             {Kind::button, 16}, {Kind::tab, 6},       {Kind::row, 12},        {Kind::rowTwice, 2},  {Kind::field, 10},
             {Kind::anywhere, 3}, {Kind::contextMenu, 4}, {Kind::typing, 14},   {Kind::keys, 10},     {Kind::editKeys, 16},
-            {Kind::clipboard, 3}, {Kind::closeWindow, 2},
+            {Kind::clipboard, 3}, {Kind::closeWindow, 2}, {Kind::rest, kRestWeight},
         };
         int total = 0;
         const auto weights = inDialog ? std::span<const Weighted>(dialogWeights) : std::span<const Weighted>(mainWeights);
@@ -1106,6 +1153,46 @@ private:
             key(target, chosen.code, chosen.modifiers);
             return true;
         }
+        case Kind::rest: {
+            // Most often on a list, a tree or a table: on a row, or on the
+            // view's empty space, where the pointer rests on no item.
+            std::optional<Spot> spot;
+            QString on;
+            const int roll = below(100);
+            if (roll < 70) {
+                if (QAbstractItemView *view = onScreen(offer.views)) {
+                    if (chance(50)) {
+                        spot = emptyOf(view);
+                        on = u"the empty space of "_s + describe(view);
+                    }
+                    if (!spot) {
+                        spot = rowOf(view);
+                        if (spot)
+                            on = u"row \""_s + view->indexAt(spot->pos).data().toString().simplified().left(40)
+                                 + u"\" of "_s + describe(view);
+                    }
+                }
+            } else if (roll < 80) {
+                if (IdeaMapCanvas *canvas = onScreen(offer.canvases)) {
+                    spot = cardOf(canvas, chance(50));
+                    on = u"an idea-map card"_s;
+                }
+            }
+            if (!spot) {
+                QWidget *widget = onScreen(offer.all);
+                if (!widget)
+                    return false;
+                spot = Spot{widget, pointIn(widget)};
+                on = describe(widget);
+            }
+            record(QStringLiteral("rest"), QStringLiteral("rest the pointer on %1 at (%2, %3) for a tooltip%4")
+                                               .arg(on)
+                                               .arg(spot->pos.x())
+                                               .arg(spot->pos.y())
+                                               .arg(where));
+            rest(spot->widget, spot->pos);
+            return true;
+        }
         case Kind::clipboard: {
             QClipboard *clipboard = QGuiApplication::clipboard();
             if (chance(55)) {
@@ -1229,6 +1316,19 @@ private:
     const bool _verbose = qEnvironmentVariableIntValue("ZEMBRA_WALK_VERBOSE") == 1;
 };
 
+// Qt's warnings of a painter refused or used unstarted: a window painted
+// again while it is painting (a synchronous repaint, a grab or a nested event
+// loop started from inside a paint), or two painters on one picture. Each
+// fails the walk; the first prints the actions that led to it.
+bool painterWarning(const QString &message)
+{
+    return message.startsWith(QLatin1String("QPainter::")) || message.contains(QLatin1String("Painter not active"))
+           || message.startsWith(QLatin1String("QWidget::repaint: Recursive repaint"));
+}
+
+std::mutex g_painterWarningsMutex;
+QStringList g_painterWarnings;
+
 // Keeps the log readable: a key the focused widget ignores is an ordinary
 // outcome of a walk, not worth a line each time.
 QtMessageHandler g_previousHandler = nullptr;
@@ -1236,8 +1336,26 @@ void quieterMessages(QtMsgType type, const QMessageLogContext &context, const QS
 {
     if (type == QtWarningMsg && message == QLatin1String("Keyboard event not accepted by receiving widget"))
         return;
+    if (type == QtWarningMsg && painterWarning(message)) {
+        bool first = false;
+        {
+            const std::lock_guard lock(g_painterWarningsMutex);
+            first = g_painterWarnings.isEmpty();
+            g_painterWarnings.append(message);
+        }
+        if (first) {
+            std::fprintf(stderr, "\nthe random walk sees a painter warning: %s\n", qPrintable(message));
+            walk_log::print();
+        }
+    }
     if (g_previousHandler)
         g_previousHandler(type, context, message);
+}
+
+QStringList takePainterWarnings()
+{
+    const std::lock_guard lock(g_painterWarningsMutex);
+    return std::exchange(g_painterWarnings, {});
 }
 
 // Answers every link the program opens, so that none reaches a browser.
@@ -1285,6 +1403,7 @@ protected:
             QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort()));
         for (const char *scheme : {"http", "https", "mailto", "file", "ftp"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "openUrl");
+        takePainterWarnings();
         g_previousHandler = qInstallMessageHandler(quieterMessages);
     }
 
@@ -1354,6 +1473,10 @@ protected:
                 << "the words typed into " << typed->field.toStdString() << " before the window went, \""
                 << typed->words.toStdString() << "\", are not in " << typed->book.toStdString();
         }
+        // Nothing painted into a window already being painted, to the end.
+        const QStringList painterWarnings = takePainterWarnings();
+        EXPECT_TRUE(painterWarnings.isEmpty())
+            << painterWarnings.size() << " painter warnings, the first: " << painterWarnings.value(0).toStdString();
         if (HasFailure())
             walk_log::print();
         walk_log::end();

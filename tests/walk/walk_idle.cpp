@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QStyle>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWidget>
@@ -37,6 +38,24 @@ bool holdsTimerOfNoInterval(const QObject *object, int timerId = -1)
     return std::any_of(timers.begin(), timers.end(), [timerId](const QAbstractEventDispatcher::TimerInfo &timer) {
         return timer.interval == 0 && (timerId < 0 || timer.timerId == timerId);
     });
+}
+
+// The application's own timer that brings the tooltip of a pointer at rest
+// (no QTimer): of the style's wake-up delay, or of a short one while the
+// tooltip shown last has not yet fallen asleep. Its id, or 0 when it does
+// not run.
+int tooltipWakeUpTimer()
+{
+    constexpr int kWakeUpWhileAwakeMs = 20;
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !qApp)
+        return 0;
+    const int wakeUp = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+    for (const QAbstractEventDispatcher::TimerInfo &timer : dispatcher->registeredTimers(qApp)) {
+        if (timer.interval == wakeUp || timer.interval == kWakeUpWhileAwakeMs)
+            return timer.timerId;
+    }
+    return 0;
 }
 
 } // namespace
@@ -138,6 +157,16 @@ Look Idleness::look()
     }
     _busyClock.invalidate();
     _partWorkNamed.clear();
+    // The pointer rests and the program is idle otherwise: its tooltip comes
+    // now, as the application's timer brings it, rather than after the
+    // style's delay on the clock (the walk keeps its time in actions), and
+    // the turns after it see what it did.
+    if (const int wakeUp = tooltipWakeUpTimer()) {
+        QTimerEvent due(wakeUp);
+        QCoreApplication::sendEvent(qApp, &due);
+        _quietTurns = 0;
+        return Look::again;
+    }
     if (++_quietTurns < _bounds.quietTurns)
         return Look::again;
     _quietTurns = 0;
@@ -165,6 +194,11 @@ void Idleness::wait()
     };
     turns.post();
     loop.exec();
+}
+
+bool Idleness::tooltipPending()
+{
+    return tooltipWakeUpTimer() != 0;
 }
 
 // A single-shot timer shorter than the short pause that has not fired, or an

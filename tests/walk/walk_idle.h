@@ -1,6 +1,7 @@
 // How the random walk tells that the program is idle before it chooses an
 // action: no background job runs, no work done a part per turn of the event
-// loop goes on, no short pause of a screen is pending, and every event posted
+// loop goes on, no short pause of a screen is pending, no tooltip is still to
+// come for a pointer at rest (it is brought at once), and every event posted
 // before has been delivered, several turns in a row. Each of these is waited
 // for to its end; only a program that never settles ends the wait, with a
 // failure that names what kept it busy.
@@ -102,6 +103,13 @@ public:
     // Runs turns of the event loop, as the walk's own, until the program is
     // idle.
     void wait();
+
+    // Whether the pointer rests where a move left it and its tooltip is
+    // still to come: the application's wake-up timer, started by a move with
+    // no button held and stopped by a press, a key or the tooltip's event,
+    // runs. A look that finds the program idle otherwise brings the tooltip
+    // at once, through that timer's own event, and looks again.
+    static bool tooltipPending();
 
 private:
     QString shortPausePending() const;

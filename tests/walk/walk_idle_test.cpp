@@ -1,14 +1,19 @@
 // The walk's idle wait sees work done a part per turn of the event loop to its
-// end, wherever its timer sits, and names work that never ends.
+// end, wherever its timer sits, and names work that never ends; it waits for
+// the tooltip of a pointer at rest.
 #include "walk_idle.h"
 
 #include "support/event_wait.h"
 #include "ui_kit/message_bar.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QTest>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,30 @@ protected:
 
 private:
     int _timer = 0;
+};
+
+// Counts the tooltip events a widget gets, seen before any other filter of
+// the application (the program's own shows a widget's tooltip itself).
+class TooltipCounter : public QObject
+{
+public:
+    TooltipCounter(const QObject *widget, int &count) : _widget(widget), _count(count)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TooltipCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _widget && event->type() == QEvent::ToolTip)
+            ++_count;
+        return false;
+    }
+
+private:
+    const QObject *_widget;
+    int &_count;
 };
 
 struct PartWorkCase
@@ -188,6 +217,37 @@ TEST(WalkIdle, MessagesStayForTheirActions)
         pacer.expire(shownAfter + walk_idle::MessagePacer::kActions);
         EXPECT_FALSE(bar->isVisible());
     }
+}
+
+// A pointer moved onto a widget with no button held rests there: the wait
+// lasts until its tooltip has come, once the style's delay has passed.
+TEST(WalkIdle, WaitsForTheTooltipOfAPointerAtRest)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *spot = new QWidget(&window);
+    spot->setGeometry(20, 20, 160, 80);
+    spot->setToolTip(QStringLiteral("Resting here"));
+    int tooltips = 0;
+    TooltipCounter counter(spot, tooltips);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QWindow *handle = window.windowHandle();
+    const QPointF at(60, 50);
+    qt_handleMouseEvent(handle, at, handle->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::NoButton,
+                        QEvent::MouseMove, Qt::NoModifier, ++QTest::lastMouseTimestamp);
+    EXPECT_TRUE(walk_idle::Idleness::tooltipPending());
+    QString gaveUp;
+    walk_idle::Idleness idleness([] { return false; }, [&](const QString &why) { gaveUp = why; });
+    idleness.wait();
+
+    EXPECT_EQ(tooltips, 1);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Resting here"));
+    EXPECT_FALSE(walk_idle::Idleness::tooltipPending());
+    EXPECT_TRUE(gaveUp.isEmpty()) << gaveUp.toStdString();
+    QToolTip::hideText();
 }
 
 } // namespace
