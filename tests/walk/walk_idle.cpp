@@ -161,7 +161,12 @@ Look Idleness::look()
     // now, as the application's timer brings it, rather than after the
     // style's delay on the clock (the walk keeps its time in actions), and
     // the turns after it see what it did.
-    if (const int wakeUp = tooltipWakeUpTimer()) {
+    // A timer that its event did not stop is not that one: it is left alone.
+    const int wakeUp = tooltipWakeUpTimer();
+    if (wakeUp == 0)
+        _tooltipBrought = 0;
+    if (wakeUp != 0 && wakeUp != _tooltipBrought) {
+        _tooltipBrought = wakeUp;
         QTimerEvent due(wakeUp);
         QCoreApplication::sendEvent(qApp, &due);
         _quietTurns = 0;

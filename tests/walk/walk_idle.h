@@ -121,6 +121,8 @@ private:
     int _quietTurns = 0;
     QElapsedTimer _busyClock;
     QString _partWorkNamed;
+    // The tooltip timer whose event a look sent last, until it is gone.
+    int _tooltipBrought = 0;
 };
 
 // A message of the window shows for a few seconds on the clock, then goes
