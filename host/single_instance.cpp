@@ -168,8 +168,6 @@ bool fitsSocketAddress(const QString &path)
 
 } // namespace
 
-namespace {
-
 // One start's connection, served on the event loop: its message, the
 // answer, and the start's word that it took the answer and ends. Only then
 // are the files handed on (on a later turn); a start that closes before
@@ -180,9 +178,8 @@ class HandOverConnection : public QObject
 public:
     enum class Stage { message, confirmation, finished };
 
-    HandOverConnection(QLocalSocket *socket, quint64 order, int boundMs, std::function<void(QStringList)> taken,
-                       QObject *parent)
-        : QObject(parent), _socket(socket), _order(order), _taken(std::move(taken))
+    HandOverConnection(QLocalSocket *socket, int boundMs, std::function<void(QStringList)> taken, QObject *parent)
+        : QObject(parent), _socket(socket), _taken(std::move(taken))
     {
         socket->setParent(this);
         _bound.setSingleShot(true);
@@ -194,7 +191,6 @@ public:
     }
 
     Stage stage() const { return _stage; }
-    quint64 order() const { return _order; }
 
     void read()
     {
@@ -265,15 +261,12 @@ private:
     }
 
     QLocalSocket *_socket;
-    quint64 _order;
     std::function<void(QStringList)> _taken;
     QTimer _bound;
     QByteArray _received;
     QStringList _paths;
     Stage _stage = Stage::message;
 };
-
-} // namespace
 
 SingleInstance::SingleInstance(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options))
@@ -510,7 +503,7 @@ void SingleInstance::acceptConnections()
         }
         const QPointer<SingleInstance> self(this);
         auto *connection = new HandOverConnection(
-            socket, ++_connectionsMade, _options.handOverBoundMs,
+            socket, _options.handOverBoundMs,
             [self](QStringList paths) {
                 // Acted on after this turn: the start has its answer by now,
                 // and the connection is out of the way.
@@ -520,6 +513,7 @@ void SingleInstance::acceptConnections()
                 });
             },
             _server);
+        _connections.emplace_back(connection);
         if (socket->bytesAvailable() > 0)
             connection->read();
     }
@@ -527,25 +521,20 @@ void SingleInstance::acceptConnections()
 
 bool SingleInstance::makeRoom()
 {
-    const auto open = _server->findChildren<HandOverConnection *>(Qt::FindDirectChildrenOnly);
-    HandOverConnection *oldest = nullptr;
-    int serving = 0;
-    for (HandOverConnection *connection : open) {
-        if (connection->stage() == HandOverConnection::Stage::finished)
-            continue;
-        ++serving;
-        // A start sends its whole message at once: one still incomplete is
-        // stalled, and the first to make room.
-        if (connection->stage() == HandOverConnection::Stage::message
-            && (!oldest || connection->order() < oldest->order()))
-            oldest = connection;
-    }
-    if (serving < maxOpenConnections)
+    std::erase_if(_connections, [](const QPointer<HandOverConnection> &connection) {
+        return !connection || connection->stage() == HandOverConnection::Stage::finished;
+    });
+    if (_connections.size() < static_cast<size_t>(maxOpenConnections))
         return true;
-    if (!oldest)
-        return false;
-    oldest->drop();
-    return true;
+    // A start sends its whole message at once: the oldest one still
+    // incomplete is stalled, and the first to make room.
+    for (const QPointer<HandOverConnection> &connection : _connections) {
+        if (connection->stage() == HandOverConnection::Stage::message) {
+            connection->drop();
+            return true;
+        }
+    }
+    return false;
 }
 
 void SingleInstance::handOn(const QStringList &paths)

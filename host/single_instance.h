@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace zembra {
+
+class HandOverConnection;
 
 // The message with which a new start hands its files to the running program,
 // and the answer it waits for. A message is a fixed header, the length of its
@@ -151,7 +155,8 @@ private:
     Receiver _receiver;
     QLocalServer *_server = nullptr;
     int _lockDescriptor = -1;
-    quint64 _connectionsMade = 0;
+    // The connections being served, oldest first.
+    std::vector<QPointer<HandOverConnection>> _connections;
 };
 
 } // namespace zembra

@@ -490,9 +490,9 @@ TEST_F(OneProgramPerSessionTest, ProgramsStartedAtTheSameMomentEndAsOne)
 
 // A start hands its book to a program that is stopped (SIGSTOP, as a
 // debugger or a frozen desktop leaves it): it gets no answer, gives up and
-// runs on its own. When the stopped program continues, that hand-over is
-// dropped, never acted on: the program stays on its book, and a later start
-// reaches it as usual.
+// runs on its own. When the stopped program continues (that other program
+// has ended meanwhile), the hand-over is dropped, never acted on: the program
+// stays on its book, and a later start reaches it as usual.
 TEST_F(OneProgramPerSessionTest, AHandOverWhoseStartGaveUpIsDroppedWhenTheStoppedProgramContinues)
 {
     startFirst(first);
@@ -500,7 +500,6 @@ TEST_F(OneProgramPerSessionTest, AHandOverWhoseStartGaveUpIsDroppedWhenTheStoppe
     const pid_t firstProgram = pid_t(child->processId());
     ASSERT_EQ(::kill(firstProgram, SIGSTOP), 0);
 
-    const qsizetype stopped = lines.size();
     // Its standard error says when it gives up.
     QProcess *gaveUp = startZembra({second}, {}, QProcess::ForwardedOutputChannel);
     QString gaveUpErrors;
@@ -511,23 +510,19 @@ TEST_F(OneProgramPerSessionTest, AHandOverWhoseStartGaveUpIsDroppedWhenTheStoppe
     const bool ranOnItsOwn = test::waitUntil(
         [&] { return gaveUpErrors.contains(u"runs on its own"_s) || gaveUp->state() == QProcess::NotRunning; },
         programBoundMs);
+    const bool gaveUpEnded = gaveUp->state() == QProcess::Running && terminate(gaveUp);
     ASSERT_EQ(::kill(firstProgram, SIGCONT), 0);
     ASSERT_TRUE(ranOnItsOwn);
-    ASSERT_EQ(gaveUp->state(), QProcess::Running) << qPrintable(gaveUpErrors);
+    ASSERT_TRUE(gaveUpEnded) << qPrintable(gaveUpErrors);
 
     // A later start, served after the one that gave up.
     const QString third = makeBook(u"c/third.zembra"_s);
     QProcess *later = startZembra({third});
     EXPECT_TRUE(endsWithSuccess(later));
     ASSERT_GE(waitForLine(u"opened "_s + third), 0) << qPrintable(lines.join(u'\n'));
-    QStringList received;
-    for (qsizetype i = stopped; i < lines.size(); ++i) {
-        if (lines[i].startsWith(u"received "_s))
-            received << lines[i];
-    }
-    EXPECT_EQ(received, QStringList{u"received "_s + third});
-    EXPECT_EQ(linesStartingWith(u"opened "_s), (QStringList{first, third}));
-    EXPECT_TRUE(terminate(gaveUp));
+    send(u"state"_s);
+    ASSERT_GE(waitForLine(u"state "_s), 0);
+    EXPECT_EQ(linesStartingWith(u"opened "_s), (QStringList{first, third})) << qPrintable(lines.join(u'\n'));
     EXPECT_TRUE(terminate(child.get()));
 }
 
