@@ -522,7 +522,7 @@ TEST_F(OneProgramPerSessionTest, AHandOverWhoseStartGaveUpIsDroppedWhenTheStoppe
     ASSERT_GE(waitForLine(u"opened "_s + third), 0) << qPrintable(lines.join(u'\n'));
     send(u"state"_s);
     ASSERT_GE(waitForLine(u"state "_s), 0);
-    EXPECT_EQ(linesStartingWith(u"opened "_s), (QStringList{first, third})) << qPrintable(lines.join(u'\n'));
+    EXPECT_EQ(linesStartingWith(u"opened "_s).join(u'\n').toStdString(), (first + u'\n' + third).toStdString());
     EXPECT_TRUE(terminate(child.get()));
 }
 

@@ -13,6 +13,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -252,10 +253,11 @@ TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersBefor
     EXPECT_EQ(other.start({}), Role::primary);
 }
 
-// Connections that never complete a hand-over (silent ones, and ones that
-// send part of a message and stop, as a start that hangs or a stray client
-// does), as many as the program keeps open: a real start that comes after
-// them is still taken at once, not after they are given up.
+// Connections that do not complete a hand-over (silent ones, ones that send
+// part of a message and stop, as a start that hangs or a stray client does,
+// and one that trickles its message), more than the program keeps open: a
+// real start that comes after them is still taken at once, not after they
+// are given up.
 TEST(SingleInstanceTest, ConnectionsThatNeverCompleteDoNotKeepARealStartWaiting)
 {
     QTemporaryDir folder;
@@ -280,6 +282,23 @@ TEST(SingleInstanceTest, ConnectionsThatNeverCompleteDoNotKeepARealStartWaiting)
         }
         stalled.push_back(std::move(socket));
     }
+
+    // And one that goes on sending its long message a byte at a time.
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << u"/slow/%1.zembra"_s.arg(i);
+    const QByteArray slowMessage = hand_over::encode(many);
+    QLocalSocket trickling;
+    trickling.connectToServer(running.socketPath());
+    ASSERT_TRUE(trickling.waitForConnected(5'000));
+    qsizetype sent = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        // Never its last byte: it stays incomplete however long the test takes.
+        if (sent < slowMessage.size() - 1)
+            trickling.write(slowMessage.mid(sent++, 1));
+    });
+    trickle.start(20);
 
     StartOnThread start(optionsIn(folder.path()), {u"/real.zembra"_s});
     EXPECT_EQ(start.role(), Role::handedOver);
