@@ -56,8 +56,8 @@ struct MenuState
 };
 
 // The App's end of the document channel. It receives the project file the
-// program was started with, project files handed over later and the host's
-// menu commands, and it tells the host the menu state and language and asks it
+// program was started with, project files handed over later (each with the
+// files of its start that were not opened) and the host's menu commands, and it tells the host the menu state and language and asks it
 // for the standard edit actions. One instance serves the whole program.
 //
 // Listeners connect to changed() and read projectPath(), menuCommand() and
