@@ -18,7 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QLocale>
 #include <QMenuBar>
@@ -125,7 +124,14 @@ void AppDelegate::configureDocumentChannel()
     if (!m_mainWindow || !m_mainWindow->appContent())
         return;
     DocumentChannelHost::Actions actions{
-        .takeInitialFile = [this]() { return std::exchange(m_pendingProjectPath, std::nullopt); },
+        .takeInitialFile =
+            [this]() {
+                // The files of the launch file's start that were not opened
+                // reach the App just before its answer.
+                if (!m_pendingNotOpened.isEmpty() && m_documentHost)
+                    m_documentHost->sendFilesNotOpened(std::exchange(m_pendingNotOpened, {}));
+                return std::exchange(m_pendingProjectPath, std::nullopt);
+            },
         .localizeMenus = [this](bool useRussian) { localizeMenus(useRussian); },
         .setMenuState =
             [this](bool projectOpen, bool canSave) {
@@ -179,32 +185,45 @@ QStringList AppDelegate::filesFromArguments(const QStringList &arguments)
 
 bool AppDelegate::openFiles(const QStringList &paths)
 {
-    for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
-        if (isProjectPath(*it)) {
-            openProject(*it);
-            return true;
+    if (paths.isEmpty())
+        return false;
+    qsizetype opened = paths.size() - 1;
+    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+        if (isProjectPath(paths[i])) {
+            opened = i;
+            break;
         }
     }
-    return false;
+    QStringList notOpened;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i != opened)
+            notOpened.append(canonicalPath(paths[i]));
+    }
+    openProject(paths[opened], notOpened);
+    return isProjectPath(paths[opened]);
 }
 
 void AppDelegate::openUrls(const QList<QUrl> &urls)
 {
-    for (auto it = urls.crbegin(); it != urls.crend(); ++it) {
-        if (it->isLocalFile() && QFileInfo(it->path()).suffix().toLower() == u"zembra"_s) {
-            openProject(it->toLocalFile());
-            return;
-        }
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(url.toLocalFile());
     }
+    openFiles(paths);
 }
 
-void AppDelegate::openProject(const QString &path)
+void AppDelegate::openProject(const QString &path, const QStringList &notOpened)
 {
     const QString absolutePath = canonicalPath(path);
-    if (m_documentHost)
+    if (m_documentHost) {
+        if (!notOpened.isEmpty())
+            m_documentHost->sendFilesNotOpened(notOpened);
         m_documentHost->openFile(absolutePath);
-    else
+    } else {
         m_pendingProjectPath = absolutePath;
+        m_pendingNotOpened = notOpened;
+    }
     bringMainWindowForward();
 }
 

@@ -57,11 +57,14 @@ public:
     void configureApplicationMenus();
     void localizeMenus(bool useRussian);
 
-    // Hand-over of files: the last project file of the list wins. openFiles
-    // answers whether one was found.
+    // Hand-over of files: the last project file of the list opens; with none
+    // among them the last path goes to the App all the same, which tells the
+    // user what it is. The App hears of the others as not opened, just before
+    // the path it opens. openFiles answers whether a project file was found.
     bool openFiles(const QStringList &paths);
+    // The local files among the addresses, as openFiles takes them.
     void openUrls(const QList<QUrl> &urls);
-    void openProject(const QString &path);
+    void openProject(const QString &path, const QStringList &notOpened = {});
     // Files another start of the program handed over: taken as openFiles
     // takes them; with no project file among them the window is only
     // brought forward.
@@ -76,6 +79,8 @@ public:
     PlatformMenuHost *platformMenus() const { return m_platformMenus; }
     const PlatformPlugins &plugins() const { return m_plugins; }
     const std::optional<QString> &pendingProjectPath() const { return m_pendingProjectPath; }
+    // The files of the pending path's start that were not opened.
+    const QStringList &pendingNotOpened() const { return m_pendingNotOpened; }
     QAction *menuItem(const QString &command) const;
     QMenu *applicationMenu() const;
 
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<DocumentChannelHost> m_documentHost;
     PlatformMenuHost *m_platformMenus = nullptr;
     std::optional<QString> m_pendingProjectPath;
+    QStringList m_pendingNotOpened;
 };
 
 // Registers the desktop's services with the registry.

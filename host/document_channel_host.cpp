@@ -94,6 +94,11 @@ void DocumentChannelHost::openFile(const QString &path)
     m_channel.invokeMethod(u"openFile"_s, path);
 }
 
+void DocumentChannelHost::sendFilesNotOpened(const QStringList &paths)
+{
+    m_channel.invokeMethod(u"filesNotOpened"_s, paths);
+}
+
 void DocumentChannelHost::sendMenuCommand(const QString &command)
 {
     m_channel.invokeMethod(u"menuCommand"_s, command);

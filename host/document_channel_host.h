@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -20,7 +21,8 @@ class ChannelMessenger;
 // of method handlers (methodHandlers): a method the table does not name is
 // answered "not implemented", a wrong argument with the method's error code.
 // What the calls act on (the launch file, the menus, the focused widget) the
-// host hands in as Actions. Calls to the App: openFile and menuCommand.
+// host hands in as Actions. Calls to the App: openFile, filesNotOpened and
+// menuCommand.
 class DocumentChannelHost : public QObject
 {
     Q_OBJECT
@@ -50,6 +52,10 @@ public:
 
     // Tells the App to open a project file.
     void openFile(const QString &path);
+    // Tells the App which files of a start were not opened (only one opens);
+    // sent just before the openFile, or the answer to takeInitialFile, of the
+    // path that start opens.
+    void sendFilesNotOpened(const QStringList &paths);
     // Passes a menu choice to the App.
     void sendMenuCommand(const QString &command);
 

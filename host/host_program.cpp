@@ -35,18 +35,16 @@ int runHostProgram(const QStringList &arguments, HostProgramHooks hooks)
     TerminationSignals terminationSignals;
 
     AppDelegate delegate(std::move(hooks.startApp));
-    // Taken from the start: one that comes before the document channel
-    // exists is kept as the launch file, later ones are sent to the App.
+    // Hand-overs are served on the event loop, so nothing a new start (or a
+    // stray client) sends holds the window back; they reach the App as
+    // files to open.
     instance.setReceiver([&delegate](const QStringList &paths) { delegate.takeHandedOverFiles(paths); });
     // An ending program takes no more files: a start meanwhile waits for the
     // end and then runs as the new program.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
 
     delegate.loadMainWindow();
-    // The command line's files first: a start that handed over while the App
-    // started came later, and its file replaces them as the launch file.
     delegate.openFiles(AppDelegate::filesFromArguments(arguments));
-    instance.takeWaitingHandOvers();
     delegate.finishLaunching({});
     start_timing::mark("main window shown");
     if (hooks.launched)

@@ -47,6 +47,11 @@ QByteArray acknowledgement()
     return QByteArrayLiteral("ZEMBRA-TAKEN-1\n");
 }
 
+QByteArray confirmation()
+{
+    return QByteArrayLiteral("ZEMBRA-ENDING-1\n");
+}
+
 QByteArray encode(QStringList paths)
 {
     while (paths.size() > maxPaths)
@@ -117,19 +122,9 @@ Decoded decode(const QByteArray &received)
 
 namespace {
 
-// More connections than a user's own starts make at once are not taken.
+// More connections than a user's own starts make at once are not kept: the
+// oldest one that has not completed its message makes room for a new one.
 constexpr int maxOpenConnections = 16;
-
-// Set on a connection once its hand-over is complete.
-constexpr const char *answeredProperty = "zembraHandOverTaken";
-
-// The bytes of a hand-over received so far, kept with their connection.
-class ReceivedBytes : public QObject
-{
-public:
-    explicit ReceivedBytes(QObject *parent) : QObject(parent) {}
-    QByteArray bytes;
-};
 
 // A name part for the display the program shows its windows on, so that one
 // user's sessions on two displays (a desktop and a remote one) each have
@@ -172,6 +167,106 @@ bool fitsSocketAddress(const QString &path)
 }
 
 } // namespace
+
+// One start's connection, served on the event loop: its message, the
+// answer, and the start's word that it took the answer and ends. Only then
+// are the files handed on (on a later turn); a start that closes before
+// (it gave up waiting and runs on its own) is dropped, and so is one that
+// has not finished within the bound.
+class HandOverConnection : public QObject
+{
+public:
+    enum class Stage { message, confirmation, finished };
+
+    HandOverConnection(QLocalSocket *socket, int boundMs, std::function<void(QStringList)> taken, QObject *parent)
+        : QObject(parent), _socket(socket), _taken(std::move(taken))
+    {
+        socket->setParent(this);
+        _bound.setSingleShot(true);
+        connect(&_bound, &QTimer::timeout, this, &HandOverConnection::expire);
+        _bound.start(boundMs);
+        connect(socket, &QLocalSocket::readyRead, this, &HandOverConnection::read);
+        connect(socket, &QLocalSocket::disconnected, this, &HandOverConnection::drop);
+        connect(socket, &QLocalSocket::errorOccurred, this, &HandOverConnection::drop);
+    }
+
+    Stage stage() const { return _stage; }
+
+    void read()
+    {
+        if (_stage == Stage::finished)
+            return;
+        if (_stage == Stage::message) {
+            constexpr qsizetype most = hand_over::maxBodyBytes + 64;
+            _received += _socket->read(most - _received.size());
+            const hand_over::Decoded decoded = hand_over::decode(_received);
+            if (decoded.status == hand_over::Decoded::Status::incomplete && _received.size() < most)
+                return;
+            if (decoded.status != hand_over::Decoded::Status::complete)
+                return drop();
+            // The sender made its paths absolute against its own folder; any
+            // other path would be read against ours.
+            for (const QString &path : decoded.paths) {
+                if (QDir::isAbsolutePath(path))
+                    _paths.append(path);
+            }
+            _received.clear();
+            _stage = Stage::confirmation;
+            // Out at once, not on a later turn: what the program does next
+            // may keep its event loop busy.
+            _socket->write(hand_over::acknowledgement());
+            _socket->flush();
+            if (_stage == Stage::finished)
+                return;
+            if (_socket->state() != QLocalSocket::ConnectedState)
+                return drop();
+        }
+        const QByteArray expected = hand_over::confirmation();
+        _received += _socket->read(expected.size() - _received.size());
+        if (!expected.startsWith(_received))
+            return drop();
+        if (_received.size() < expected.size())
+            return;
+        finish();
+        _socket->disconnectFromServer();
+        _taken(std::move(_paths));
+    }
+
+    // Closes the connection unanswered, or without acting on what it handed over.
+    void drop()
+    {
+        if (_stage == Stage::finished)
+            return;
+        finish();
+        _socket->abort();
+    }
+
+private:
+    void finish()
+    {
+        _stage = Stage::finished;
+        _bound.stop();
+        deleteLater();
+    }
+
+    void expire()
+    {
+        if (_stage == Stage::finished)
+            return;
+        // What came while the program was busy is read before the bound
+        // counts: once, without waiting.
+        if (_socket->state() == QLocalSocket::ConnectedState)
+            _socket->waitForReadyRead(0);
+        drop();
+    }
+
+    QLocalSocket *_socket;
+    std::function<void(QStringList)> _taken;
+    QTimer _bound;
+    QByteArray _received;
+    QStringList _paths;
+    Stage _stage = Stage::message;
+};
 
 SingleInstance::SingleInstance(Options options, QObject *parent)
     : QObject(parent), _options(std::move(options))
@@ -322,7 +417,16 @@ SingleInstance::Answer SingleInstance::handOver(const QStringList &paths)
             return Answer::noOneListening;
         }
     }
-    return answer == expected ? Answer::taken : Answer::silent;
+    if (answer != expected)
+        return Answer::silent;
+    // The program acts on the files only once told that this start took its
+    // answer and ends; a start that gave up before closes without a word.
+    socket.write(hand_over::confirmation());
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0))))
+            return socket.error() == QLocalSocket::SocketTimeoutError ? Answer::silent : Answer::noOneListening;
+    }
+    return Answer::taken;
 }
 
 bool SingleInstance::takeLock()
@@ -386,97 +490,65 @@ void SingleInstance::stopListening()
     server->deleteLater();
 }
 
-void SingleInstance::takeWaitingHandOvers()
-{
-    constexpr int messageBoundMs = 500;
-    if (!_server)
-        return;
-    // Each accepted connection is served at once (newConnection).
-    for (int i = 0; i < maxOpenConnections && _server; ++i) {
-        bool noneWaiting = false;
-        _server->waitForNewConnection(0, &noneWaiting);
-        if (noneWaiting)
-            break;
-    }
-    if (!_server)
-        return;
-    const auto open = _server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);
-    for (const QPointer<QLocalSocket> socket : open) {
-        // Served when its message is complete; answered once taken.
-        while (socket && socket->state() == QLocalSocket::ConnectedState && !socket->property(answeredProperty).toBool()
-               && socket->waitForReadyRead(messageBoundMs)) {
-        }
-    }
-}
-
 void SingleInstance::acceptConnections()
 {
-    if (!_server)
-        return;
-    while (_server->hasPendingConnections()) {
+    while (_server && _server->hasPendingConnections()) {
         QLocalSocket *socket = _server->nextPendingConnection();
         if (!socket)
             break;
-        // Sockets stay children of the server until they are answered.
-        const qsizetype open = _server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly).size();
-        if (!peerIsSameUser(socket->socketDescriptor()) || open > maxOpenConnections) {
+        if (!peerIsSameUser(socket->socketDescriptor()) || !makeRoom()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        serve(socket);
+        const QPointer<SingleInstance> self(this);
+        auto *connection = new HandOverConnection(
+            socket, _options.handOverBoundMs,
+            [self](QStringList paths) {
+                // Acted on after this turn: the start has its answer by now,
+                // and the connection is out of the way.
+                QTimer::singleShot(0, self, [self, paths = std::move(paths)] {
+                    if (self)
+                        self->handOn(paths);
+                });
+            },
+            _server);
+        _connections.emplace_back(connection);
+        if (socket->bytesAvailable() > 0)
+            connection->read();
     }
 }
 
-void SingleInstance::serve(QLocalSocket *socket)
+bool SingleInstance::makeRoom()
 {
-    // What has arrived, and the bound for the rest: both go with the socket.
-    auto *received = new ReceivedBytes(socket);
-    auto *bound = new QTimer(socket);
-    bound->setSingleShot(true);
-    // A start that never completes its message is dropped after the bound.
-    connect(bound, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
+    std::erase_if(_connections, [](const QPointer<HandOverConnection> &connection) {
+        return !connection || connection->stage() == HandOverConnection::Stage::finished;
     });
-    bound->start(_options.answerBoundMs);
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    const auto read = [this, socket, received, bound] {
-        constexpr qsizetype most = hand_over::maxBodyBytes + 64;
-        received->bytes += socket->read(most - received->bytes.size());
-        const hand_over::Decoded decoded = hand_over::decode(received->bytes);
-        if (decoded.status == hand_over::Decoded::Status::incomplete && received->bytes.size() < most)
-            return;
-        if (decoded.status != hand_over::Decoded::Status::complete || !_receiver) {
-            socket->abort();
-            socket->deleteLater();
-            return;
+    if (_connections.size() < static_cast<size_t>(maxOpenConnections))
+        return true;
+    // A start sends its whole message at once: the oldest one still
+    // incomplete is stalled, and the first to make room.
+    for (const QPointer<HandOverConnection> &connection : _connections) {
+        if (connection->stage() == HandOverConnection::Stage::message) {
+            connection->drop();
+            return true;
         }
-        bound->stop();
-        socket->setProperty(answeredProperty, true);
-        disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
-        // The sender made its paths absolute against its own folder; any
-        // other path would be read against ours.
-        QStringList paths;
-        for (const QString &path : decoded.paths) {
-            if (QDir::isAbsolutePath(path))
-                paths.append(path);
-        }
-        try {
-            _receiver(paths);
-        } catch (const std::exception &error) {
-            qWarning("Files handed over could not be taken: %s", error.what());
-        } catch (...) {
-            qWarning("Files handed over could not be taken");
-        }
-        if (socket->state() != QLocalSocket::ConnectedState)
-            return;
-        socket->write(hand_over::acknowledgement());
-        socket->disconnectFromServer();
-    };
-    connect(socket, &QLocalSocket::readyRead, socket, read);
-    if (socket->bytesAvailable() > 0)
-        read();
+    }
+    return false;
+}
+
+void SingleInstance::handOn(const QStringList &paths)
+{
+    // A program that is ending acts on no more files.
+    if (!_server || !_receiver)
+        return;
+    try {
+        _receiver(paths);
+    } catch (const std::exception &error) {
+        qWarning("Files handed over could not be taken: %s", error.what());
+    } catch (...) {
+        qWarning("Files handed over could not be taken");
+    }
 }
 
 } // namespace zembra

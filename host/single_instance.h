@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace zembra {
+
+class HandOverConnection;
 
 // The message with which a new start hands its files to the running program,
 // and the answer it waits for. A message is a fixed header, the length of its
@@ -22,8 +26,11 @@ inline constexpr qsizetype maxBodyBytes = 64 * 1024;
 inline constexpr qsizetype maxPaths = 256;
 
 QByteArray header();
-// The receiver's answer once it has taken the files.
+// The receiver's answer once it has read the files, before it acts on them.
 QByteArray acknowledgement();
+// The new start's word that it took the answer and ends: only then does the
+// receiver act on the files. A start that gave up waiting closes without it.
+QByteArray confirmation();
 
 // The message for the paths; when they do not fit the bound, the first ones
 // are left out (the last project file of a hand-over is the one opened).
@@ -54,6 +61,10 @@ struct SingleInstanceOptions
     // that is starting answers once its App has started, which can take a
     // while on a busy machine.
     int answerBoundMs = 20'000;
+    // How long the running program gives one connection to complete its
+    // hand-over (the message, and the start's word that it took the answer).
+    // A start sends all of it at once.
+    int handOverBoundMs = 5'000;
     int retryPauseMs = 100;
     // The primary keeps the lock until the process ends, also after this
     // object is gone, so that a new start waits for the end of the
@@ -89,7 +100,7 @@ public:
 
     using Options = SingleInstanceOptions;
 
-    // Takes the absolute paths of a hand-over. The answer goes back once it returns.
+    // Takes the absolute paths of a hand-over; the start has its answer by then.
     using Receiver = std::function<void(const QStringList &paths)>;
 
     explicit SingleInstance(Options options = {}, QObject *parent = nullptr);
@@ -100,15 +111,12 @@ public:
     // loop, for at most about the start bound plus the answer bound.
     Role start(const QStringList &files);
 
-    // Where hand-overs go; set before the event loop runs. Hand-overs are taken
-    // on the event loop, in the order they complete.
+    // Where hand-overs go; set before the event loop runs. Hand-overs are
+    // served on the event loop, each connection on its own and none waited
+    // for: a start is answered as soon as its message is read, and its files
+    // reach the receiver on a later turn, once the start has said it took
+    // the answer.
     void setReceiver(Receiver receiver);
-
-    // Takes, without the event loop, the hand-overs of starts that are
-    // connected already: the program calls it while it starts, before its
-    // loop runs, so that a file handed over meanwhile is taken as the launch
-    // file. A start whose message is not complete yet is left to the loop.
-    void takeWaitingHandOvers();
 
     // The primary takes no more hand-overs (the program begins to end); those
     // not yet answered are dropped unanswered, so that their start tries again.
@@ -137,13 +145,18 @@ private:
     void releaseLock();
     bool listen();
     void acceptConnections();
-    void serve(QLocalSocket *socket);
+    // Room for one more connection: the oldest that has not completed its
+    // message goes when all are taken. False when none can go.
+    bool makeRoom();
+    void handOn(const QStringList &paths);
 
     Options _options;
     QString _folder;
     Receiver _receiver;
     QLocalServer *_server = nullptr;
     int _lockDescriptor = -1;
+    // The connections being served, oldest first.
+    std::vector<QPointer<HandOverConnection>> _connections;
 };
 
 } // namespace zembra

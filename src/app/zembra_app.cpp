@@ -60,6 +60,7 @@ void ZembraApp::start()
     _started = true;
     if (_config.documentBridge) {
         _externalProjectPath = _config.documentBridge->projectPath();
+        _externalNotOpened = _config.documentBridge->notOpenedPaths();
         _externalPathSerial = _config.documentBridge->projectPathSerial();
         connect(_config.documentBridge, &DocumentChannelClient::changed, this,
                 &ZembraApp::onExternalDocumentRequested);
@@ -213,6 +214,7 @@ void ZembraApp::onExternalDocumentRequested()
     }
     _waitingPathSerial = 0;
     _externalProjectPath = path;
+    _externalNotOpened = _config.documentBridge->notOpenedPaths();
     _externalPathSerial = serial;
     if (_home)
         _home->updateInputs(homeInputs());
@@ -224,6 +226,7 @@ ZembraHomeInputs ZembraApp::homeInputs() const
     ZembraHomeInputs inputs;
     inputs.initialProjectPath = _externalProjectPath;
     inputs.projectPathSerial = _externalPathSerial;
+    inputs.notOpenedPaths = _externalNotOpened;
     inputs.welcomeAction = _welcomeAction;
     inputs.language = _language;
     inputs.setLanguage = [self](AppLanguage language) {

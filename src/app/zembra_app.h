@@ -97,6 +97,8 @@ private:
     std::vector<WelcomeOnboardingSlide> _pendingWelcomeSlides;
     std::optional<WelcomeOnboardingAction> _welcomeAction;
     std::optional<QString> _externalProjectPath;
+    // The files of the same start that the host did not open.
+    QStringList _externalNotOpened;
     qint64 _externalPathSerial = 0;
     // The serial of a hand-over that waits for the dialogs to close; 0 for
     // none.

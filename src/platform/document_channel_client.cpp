@@ -4,6 +4,8 @@
 #include "data/util/errors.h"
 #include "platform/method_channel.h"
 
+#include <utility>
+
 namespace zembra {
 
 const QString DocumentChannelClient::channelName = QStringLiteral("com.tarnell.zembra/documents");
@@ -84,6 +86,15 @@ void DocumentChannelClient::notifyHost(const QString &method, const QVariant &ar
 
 void DocumentChannelClient::handleCall(const QString &method, const QVariant &argument)
 {
+    if (method == QLatin1String("filesNotOpened")) {
+        m_pendingNotOpened.clear();
+        const QVariantList paths = argument.toList();
+        for (const QVariant &path : paths) {
+            if (path.metaType().id() == QMetaType::QString && !path.toString().isEmpty())
+                m_pendingNotOpened.append(path.toString());
+        }
+        return;
+    }
     if (argument.metaType().id() != QMetaType::QString)
         return;
     if (method == QLatin1String("openFile"))
@@ -94,6 +105,7 @@ void DocumentChannelClient::handleCall(const QString &method, const QVariant &ar
 
 void DocumentChannelClient::_setProjectPath(const std::optional<QString> &path)
 {
+    QStringList notOpened = std::exchange(m_pendingNotOpened, {});
     if (!path)
         return;
     const QString trimmed = ecma::trim(*path);
@@ -102,6 +114,7 @@ void DocumentChannelClient::_setProjectPath(const std::optional<QString> &path)
     // Every hand-over counts, the same path again too: the user may have
     // opened another project since, and asks for this one once more.
     m_projectPath = trimmed;
+    m_notOpenedPaths = std::move(notOpened);
     ++m_projectPathSerial;
     emit changed();
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -55,8 +56,8 @@ struct MenuState
 };
 
 // The App's end of the document channel. It receives the project file the
-// program was started with, project files handed over later and the host's
-// menu commands, and it tells the host the menu state and language and asks it
+// program was started with, project files handed over later (each with the
+// files of its start that were not opened) and the host's menu commands, and it tells the host the menu state and language and asks it
 // for the standard edit actions. One instance serves the whole program.
 //
 // Listeners connect to changed() and read projectPath(), menuCommand() and
@@ -78,6 +79,10 @@ public:
     ~DocumentChannelClient() override;
 
     const std::optional<QString> &projectPath() const { return m_projectPath; }
+    // The files of the same start as projectPath() that the host did not
+    // open (one book opens at a time): the host sends them just before the
+    // path it opens.
+    const QStringList &notOpenedPaths() const { return m_notOpenedPaths; }
     // Raised by every project path handed over, a repeated one included.
     qint64 projectPathSerial() const { return m_projectPathSerial; }
     std::optional<MenuCommand> menuCommand() const { return m_menuCommand; }
@@ -108,6 +113,9 @@ private:
 
     MethodChannel *m_channel = nullptr;
     std::optional<QString> m_projectPath;
+    QStringList m_notOpenedPaths;
+    // Received, waiting for the path they go with.
+    QStringList m_pendingNotOpened;
     std::optional<MenuCommand> m_menuCommand;
     qint64 m_menuCommandSerial = 0;
     qint64 m_projectPathSerial = 0;

@@ -331,15 +331,20 @@ namespace {
 // The launch file the host holds is taken at start-up; the message of its
 // opening is read from the bar where the author would see it: shown, and the
 // widget at the bar's centre is the bar (no page drawn over it).
-QString startupMessageWithLaunchFile(const QString &launchPath)
+// Files of the same start that were not opened go before the launch file's
+// answer, as the host sends them.
+QString startupMessageWithLaunchFile(const QString &launchPath, const QStringList &notOpened = {})
 {
     ChannelMessenger hostSide;
     ChannelMessenger appSide;
     ChannelMessenger::link(hostSide, appSide);
     MethodChannel host(DocumentChannelClient::channelName, &hostSide);
-    host.setMethodCallHandler([launchPath](const MethodCall &call) {
-        if (call.method == QStringLiteral("takeInitialFile"))
+    host.setMethodCallHandler([launchPath, notOpened, &host](const MethodCall &call) {
+        if (call.method == QStringLiteral("takeInitialFile")) {
+            if (!notOpened.isEmpty())
+                host.invokeMethod(QStringLiteral("filesNotOpened"), notOpened);
             return MethodResult::success(launchPath);
+        }
         return MethodResult::success();
     });
     DocumentChannelClient documents(&appSide);
@@ -380,7 +385,56 @@ TEST(ZembraAppStart, TheOpeningMessageOfTheLaunchFileIsSeenAboveTheWorkspace)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a project, only words");
     }
-    EXPECT_TRUE(startupMessageWithLaunchFile(broken).startsWith(QStringLiteral("Project could not be opened")));
+    EXPECT_EQ(startupMessageWithLaunchFile(broken).toStdString(),
+              (QStringLiteral("This is not a Zembra book: ") + broken).toStdString());
     EXPECT_EQ(startupMessageWithLaunchFile(good), QStringLiteral("Project opened"));
+    setDatabaseFolderOverride(QString());
+}
+
+// Of two books in one start only the last opens: the window names the one
+// that was not opened, at the program's start as for a start handed over to
+// the running program.
+TEST(ZembraAppStart, OfTwoBooksStartedTogetherTheOneNotOpenedIsNamed)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    {
+        LibraryDatabase library;
+        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
+                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    }
+    const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
+    const QString second = makeBook(dir.filePath(QStringLiteral("Second.zembra")), QStringLiteral("Two"));
+    const QString third = makeBook(dir.filePath(QStringLiteral("Third.zembra")), QStringLiteral("Three"));
+    EXPECT_EQ(startupMessageWithLaunchFile(second, {first}).toStdString(),
+              (QStringLiteral("Only one book opens at a time; not opened: ") + first).toStdString());
+
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
+    host.setMethodCallHandler([first](const MethodCall &call) {
+        if (call.method == QStringLiteral("takeInitialFile"))
+            return MethodResult::success(first);
+        return MethodResult::success();
+    });
+    DocumentChannelClient documents(&appSide);
+    awaitTask(documents.initialize());
+    ZembraApp::Config config;
+    config.documentBridge = &documents;
+    ZembraApp app(config);
+    app.resize(1400, 900);
+    app.show();
+    app.start();
+    ASSERT_TRUE(waitUntil([&] {
+        return app.home() && app.home()->state().services().projectSession().projectPath() == first;
+    }));
+    host.invokeMethod(QStringLiteral("filesNotOpened"), QStringList{second, QStringLiteral("/x/notes.txt")});
+    host.invokeMethod(QStringLiteral("openFile"), third);
+    ASSERT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == third; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return app.home()->messageBar()->text()
+               == QStringLiteral("Only one book opens at a time; not opened: ") + second + QStringLiteral(", /x/notes.txt");
+    })) << app.home()->messageBar()->text().toStdString();
     setDatabaseFolderOverride(QString());
 }

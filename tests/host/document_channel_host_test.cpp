@@ -1,3 +1,4 @@
+#include "data/util/canonical_path.h"
 #include "edit_responder.h"
 #include "host_fixture.h"
 #include "platform/platform_menu.h"
@@ -44,12 +45,17 @@ TEST_F(HostTest, TheLaunchFileIsHandedOverOnceThroughTakeInitialFile)
     delegate->launch({QStringLiteral("--some-option"), first, QStringLiteral("notes.txt"),
                       QUrl::fromLocalFile(second).toString(), QStringLiteral("https://example.org/x.zembra")});
     EXPECT_EQ(delegate->pendingProjectPath(), second);
+    const QStringList notOpened{first, canonicalPath(QStringLiteral("notes.txt"))};
+    EXPECT_EQ(delegate->pendingNotOpened(), notOpened);
 
-    // The real App client takes it as its launch path.
+    // The real App client takes it as its launch path, with the files of
+    // its start that were not opened.
     DocumentChannelClient client(appMessenger);
     test::awaitTask(client.initialize());
     EXPECT_EQ(client.projectPath(), second);
+    EXPECT_EQ(client.notOpenedPaths(), notOpened);
     EXPECT_FALSE(delegate->pendingProjectPath().has_value());
+    EXPECT_TRUE(delegate->pendingNotOpened().isEmpty());
 
     MethodChannel again(documents(), appMessenger);
     std::optional<MethodResponse> secondAnswer;
@@ -80,7 +86,11 @@ TEST_F(HostTest, AFileHandedOverLaterArrivesAsOpenFile)
     ASSERT_TRUE(test::waitUntil([&] { return client.projectPath() == other; }));
 }
 
-TEST_F(HostTest, OnlyTheLastProjectFileOfAHandOverIsOpened)
+// Of the files of a hand-over the last project file opens; the App hears of
+// the others as not opened, just before it. With no project file among them
+// the last path goes on all the same, so that the App can say what it is;
+// addresses of other kinds are no files.
+TEST_F(HostTest, OnlyTheLastProjectFileOfAHandOverIsOpenedAndTheAppHearsOfTheOthers)
 {
     delegate->launch({});
     AppEnd app(documents(), appMessenger);
@@ -93,11 +103,22 @@ TEST_F(HostTest, OnlyTheLastProjectFileOfAHandOverIsOpened)
     delegate->openUrls({QUrl(QStringLiteral("https://h/G.zembra"))});
     // A last file handed over arrives after everything sent before it.
     delegate->openFiles({QStringLiteral("/x/Last.zembra")});
-    ASSERT_TRUE(test::waitUntil([&] { return app.receivedArguments(QStringLiteral("openFile")).size() >= 3; }));
+    ASSERT_TRUE(test::waitUntil([&] { return app.receivedArguments(QStringLiteral("openFile")).size() >= 4; }));
 
-    EXPECT_EQ(app.receivedArguments(QStringLiteral("openFile")),
-              (QStringList{QStringLiteral("/x/C.zembra"), QStringLiteral("/x/D.Zembra"),
-                           QStringLiteral("/x/Last.zembra")}));
+    QStringList calls;
+    for (const MethodCall &call : app.received)
+        calls << call.method + u' '
+                     + (call.arguments.metaType().id() == QMetaType::QString ? call.arguments.toString()
+                                                                             : call.arguments.toStringList().join(u'|'));
+    EXPECT_EQ(calls, (QStringList{
+                         QStringLiteral("filesNotOpened /x/A.ZEMBRA|/x/b.txt"),
+                         QStringLiteral("openFile /x/C.zembra"),
+                         QStringLiteral("filesNotOpened /x/b.txt"),
+                         QStringLiteral("openFile /x/zembra"),
+                         QStringLiteral("filesNotOpened /x/F.pdf"),
+                         QStringLiteral("openFile /x/D.Zembra"),
+                         QStringLiteral("openFile /x/Last.zembra"),
+                     }));
 }
 
 TEST_F(HostTest, TheCommandLineGivesPathsAndFileAddresses)

@@ -291,13 +291,14 @@ protected:
     }
 
     // The real executable, as a desktop starts it, in a working folder.
-    QProcess *startZembra(const QStringList &arguments, const QString &workingFolder = {})
+    QProcess *startZembra(const QStringList &arguments, const QString &workingFolder = {},
+                          QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
         auto *process = new QProcess;
         programs.append(process);
         process->setProcessEnvironment(environment);
         process->setWorkingDirectory(workingFolder.isEmpty() ? root.path() : workingFolder);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setProcessChannelMode(channels);
         process->start(QString::fromUtf8(ZEMBRA_PROGRAM_PATH), arguments);
         return process;
     }
@@ -485,6 +486,44 @@ TEST_F(OneProgramPerSessionTest, ProgramsStartedAtTheSameMomentEndAsOne)
     EXPECT_TRUE(endsWithSuccess(startZembra({})));
     EXPECT_EQ(running->state(), QProcess::Running);
     EXPECT_TRUE(terminate(running));
+}
+
+// A start hands its book to a program that is stopped (SIGSTOP, as a
+// debugger or a frozen desktop leaves it): it gets no answer, gives up and
+// runs on its own. When the stopped program continues (that other program
+// has ended meanwhile), the hand-over is dropped, never acted on: the program
+// stays on its book, and a later start reaches it as usual.
+TEST_F(OneProgramPerSessionTest, AHandOverWhoseStartGaveUpIsDroppedWhenTheStoppedProgramContinues)
+{
+    startFirst(first);
+    ASSERT_GE(waitForLine(u"ready"_s), 0) << qPrintable(lines.join(u'\n'));
+    const pid_t firstProgram = pid_t(child->processId());
+    ASSERT_EQ(::kill(firstProgram, SIGSTOP), 0);
+
+    // Its standard error says when it gives up.
+    QProcess *gaveUp = startZembra({second}, {}, QProcess::ForwardedOutputChannel);
+    QString gaveUpErrors;
+    // Read only while this test runs.
+    QObject reading;
+    QObject::connect(gaveUp, &QProcess::readyReadStandardError, &reading,
+                     [&] { gaveUpErrors += QString::fromUtf8(gaveUp->readAllStandardError()); });
+    const bool ranOnItsOwn = test::waitUntil(
+        [&] { return gaveUpErrors.contains(u"runs on its own"_s) || gaveUp->state() == QProcess::NotRunning; },
+        programBoundMs);
+    const bool gaveUpEnded = gaveUp->state() == QProcess::Running && terminate(gaveUp);
+    ASSERT_EQ(::kill(firstProgram, SIGCONT), 0);
+    ASSERT_TRUE(ranOnItsOwn);
+    ASSERT_TRUE(gaveUpEnded) << qPrintable(gaveUpErrors);
+
+    // A later start, served after the one that gave up.
+    const QString third = makeBook(u"c/third.zembra"_s);
+    QProcess *later = startZembra({third});
+    EXPECT_TRUE(endsWithSuccess(later));
+    ASSERT_GE(waitForLine(u"opened "_s + third), 0) << qPrintable(lines.join(u'\n'));
+    send(u"state"_s);
+    ASSERT_GE(waitForLine(u"state "_s), 0);
+    EXPECT_EQ(linesStartingWith(u"opened "_s).join(u'\n').toStdString(), (first + u'\n' + third).toStdString());
+    EXPECT_TRUE(terminate(child.get()));
 }
 
 // A program killed outright keeps no lock, but leaves its socket file. The

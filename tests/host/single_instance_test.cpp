@@ -13,6 +13,7 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <optional>
 #include <memory>
+#include <vector>
 
 using namespace zembra;
 using namespace Qt::StringLiterals;
@@ -63,6 +65,13 @@ public:
     ~StartOnThread() { _thread->wait(); }
 
     bool done() const { return _done; }
+    // Waits for the start's end without running the event loop, as a
+    // running program that is stopped or busy does not run it.
+    Role roleWithoutEvents()
+    {
+        _thread->wait();
+        return _role;
+    }
     // Waits for the start's end on the event loop; none after the bound.
     std::optional<Role> role()
     {
@@ -190,10 +199,12 @@ TEST(HandOverMessageTest, DecodesCompleteMessagesAwaitsPartsAndRefusesTheRest)
 }
 
 // A new start's files reach the running program absolute and canonical, as
-// the new start means them; it hears back only after the program has taken
-// them, and a start without files reaches it too (to bring the window
-// forward). Another runtime folder has its own program.
-TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersOnceItTookThem)
+// the new start means them, and a start without files reaches it too (to
+// bring the window forward). The new start has its answer before the program
+// acts on the files: a program that takes long to open a book (a slow
+// network folder) never makes the new start give up and run beside it.
+// Another runtime folder has its own program.
+TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersBeforeActingOnThem)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -204,11 +215,12 @@ TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersOnceI
     ASSERT_EQ(running.start({}), Role::primary);
     ASSERT_TRUE(running.isListening());
     std::optional<QStringList> taken;
-    bool answeredBeforeTaken = false;
+    bool answeredBeforeActing = false;
     StartOnThread *current = nullptr;
     running.setReceiver([&](const QStringList &paths) {
         taken = paths;
-        answeredBeforeTaken = current && current->done();
+        // The opening does not end until the new start has its answer.
+        answeredBeforeActing = current && test::waitUntil([&] { return current->done(); }, 60'000);
     });
 
     const QString relative = QDir::current().relativeFilePath(books + u"/sub/../one.zembra"_s);
@@ -224,13 +236,14 @@ TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersOnceI
     for (const auto &entry : cases) {
         SCOPED_TRACE(entry.name);
         taken.reset();
+        answeredBeforeActing = false;
         StartOnThread start(optionsIn(folder.path()), entry.files);
         current = &start;
         EXPECT_EQ(start.role(), Role::handedOver);
+        ASSERT_TRUE(test::waitUntil([&] { return taken.has_value(); }));
         current = nullptr;
-        ASSERT_TRUE(taken.has_value());
         EXPECT_EQ(*taken, entry.expected);
-        EXPECT_FALSE(answeredBeforeTaken);
+        EXPECT_TRUE(answeredBeforeActing);
     }
 
     // Another runtime folder: another session's program.
@@ -238,6 +251,87 @@ TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersOnceI
     ASSERT_TRUE(otherFolder.isValid());
     SingleInstance other(optionsIn(otherFolder.path()));
     EXPECT_EQ(other.start({}), Role::primary);
+}
+
+// Connections that do not complete a hand-over (silent ones, ones that send
+// part of a message and stop, as a start that hangs or a stray client does,
+// and one that trickles its message), more than the program keeps open: a
+// real start that comes after them is still taken at once, not after they
+// are given up.
+TEST(SingleInstanceTest, ConnectionsThatNeverCompleteDoNotKeepARealStartWaiting)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SingleInstance::Options options = optionsIn(folder.path());
+    // Nothing is given up by time while the test runs.
+    options.answerBoundMs = 600'000;
+    options.handOverBoundMs = 600'000;
+    SingleInstance running(options);
+    ASSERT_EQ(running.start({}), Role::primary);
+    QList<QStringList> taken;
+    running.setReceiver([&](const QStringList &paths) { taken << paths; });
+
+    std::vector<std::unique_ptr<QLocalSocket>> stalled;
+    for (int i = 0; i < 16; ++i) {
+        auto socket = std::make_unique<QLocalSocket>();
+        socket->connectToServer(running.socketPath());
+        ASSERT_TRUE(socket->waitForConnected(5'000));
+        if (i % 2 == 1) {
+            socket->write(hand_over::encode({u"/never/ends.zembra"_s}).left(hand_over::header().size() + i / 2));
+            ASSERT_TRUE(socket->waitForBytesWritten(5'000));
+        }
+        stalled.push_back(std::move(socket));
+    }
+
+    // And one that goes on sending its long message a byte at a time.
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << u"/slow/%1.zembra"_s.arg(i);
+    const QByteArray slowMessage = hand_over::encode(many);
+    QLocalSocket trickling;
+    trickling.connectToServer(running.socketPath());
+    ASSERT_TRUE(trickling.waitForConnected(5'000));
+    qsizetype sent = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        // Never its last byte: it stays incomplete however long the test takes.
+        if (sent < slowMessage.size() - 1)
+            trickling.write(slowMessage.mid(sent++, 1));
+    });
+    trickle.start(20);
+
+    StartOnThread start(optionsIn(folder.path()), {u"/real.zembra"_s});
+    EXPECT_EQ(start.role(), Role::handedOver);
+    ASSERT_TRUE(test::waitUntil([&] { return !taken.isEmpty(); }));
+    EXPECT_EQ(taken, QList<QStringList>{QStringList{u"/real.zembra"_s}});
+}
+
+// A start that gave up before the running program read its hand-over (the
+// program was stopped, or too busy to answer in time) runs on its own: what
+// it handed over is dropped when the program comes to it, never acted on.
+// A later start is taken as usual.
+TEST(SingleInstanceTest, AHandOverWhoseStartGaveUpIsDropped)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SingleInstance running(optionsIn(folder.path()));
+    ASSERT_EQ(running.start({}), Role::primary);
+    QList<QStringList> taken;
+    running.setReceiver([&](const QStringList &paths) { taken << paths; });
+
+    SingleInstance::Options impatient = optionsIn(folder.path());
+    impatient.answerBoundMs = 200;
+    {
+        // The running program's event loop does not run meanwhile.
+        StartOnThread gone(impatient, {u"/gone.zembra"_s});
+        EXPECT_EQ(gone.roleWithoutEvents(), Role::independent);
+    }
+
+    StartOnThread later(optionsIn(folder.path()), {u"/later.zembra"_s});
+    EXPECT_EQ(later.role(), Role::handedOver);
+    ASSERT_TRUE(test::waitUntil([&] { return !taken.isEmpty(); }));
+    test::settle();
+    EXPECT_EQ(taken, QList<QStringList>{QStringList{u"/later.zembra"_s}});
 }
 
 // A program that is starting or ending holds the lock without answering: not
@@ -328,6 +422,8 @@ TEST(SingleInstanceTest, AStaleSocketIsTakenOverByTheNextStart)
     next.setReceiver([&](const QStringList &paths) { taken = paths; });
     StartOnThread later(optionsIn(folder.path()), {u"/c.zembra"_s});
     EXPECT_EQ(later.role(), Role::handedOver);
+    // Acted on once the start has its answer.
+    EXPECT_TRUE(test::waitUntil([&] { return !taken.isEmpty(); }));
     EXPECT_EQ(taken, QStringList{u"/c.zembra"_s});
 }
 
@@ -412,5 +508,5 @@ TEST(SingleInstanceTest, AnotherUsersHandOverIsDropped)
     ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
     StartOnThread mine(optionsIn(folder.path()), {});
     EXPECT_EQ(mine.role(), Role::handedOver);
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(test::waitUntil([&] { return taken; }));
 }

@@ -1,6 +1,7 @@
 #include "features/workspace/workspace_navigation_controller.h"
 
 #include "data/util/error_text.h"
+#include "data/util/project_file_probe.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "jobs/await_guard.h"
@@ -283,13 +284,45 @@ void WorkspaceNavigationController::dropStalePin()
 
 // ---- project files -------------------------------------------------------------
 
-QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString path)
+QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString path, QStringList notOpened)
 {
     const AwaitGuard alive(this);
-    if (!co_await confirmLeaveUnsaved())
-        co_return;
+    // Before the question: its "Discard" would drop the words for a path
+    // that was never going to open.
+    const std::optional<UiText> refusal = refusalOf(path);
+    if (!refusal) {
+        const bool leave = co_await confirmLeaveUnsaved();
+        if (leave && alive)
+            co_await openProjectPath(path);
+    }
     if (alive)
-        co_await openProjectPath(path);
+        tellNotOpened(notOpened, refusal);
+}
+
+std::optional<UiText> WorkspaceNavigationController::refusalOf(const QString &path)
+{
+    switch (probeProjectFile(path)) {
+    case ProjectFileKind::book:
+        return std::nullopt;
+    case ProjectFileKind::missing:
+        return UiText::withValues(QStringLiteral("Book file was not found: {path}"), {{QStringLiteral("path"), path}});
+    case ProjectFileKind::notABook:
+        break;
+    }
+    return UiText::withValues(QStringLiteral("This is not a Zembra book: {path}"), {{QStringLiteral("path"), path}});
+}
+
+void WorkspaceNavigationController::tellNotOpened(const QStringList &paths, std::optional<UiText> before)
+{
+    if (paths.isEmpty()) {
+        if (before)
+            _window.showMessage(*before);
+        return;
+    }
+    const UiText notOpened = UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {paths}"),
+                                                {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
+    // One bar shows one message: both are said at once.
+    _window.showMessage(before ? *before + QStringLiteral(" ") + notOpened : notOpened);
 }
 
 QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)

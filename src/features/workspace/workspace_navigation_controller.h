@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -102,7 +103,15 @@ public:
 
     // ---- project files ----
     // Opens a project handed over from outside, after the unsaved question.
-    QCoro::Task<> openExternalProjectPath(QString path);
+    // A path that cannot be a book is told as such first, and nothing is
+    // asked; the files of the same start that were not opened are named.
+    QCoro::Task<> openExternalProjectPath(QString path, QStringList notOpened = {});
+    // Why the path cannot be opened as a book (missing, a folder, a device,
+    // a file of another kind), naming it; none when it may be tried.
+    static std::optional<UiText> refusalOf(const QString &path);
+    // Names the files of a start that were not opened, when there are any,
+    // after what else there is to say.
+    void tellNotOpened(const QStringList &paths, std::optional<UiText> before = std::nullopt);
     QCoro::Task<> openProjectPath(QString path);
     // Puts the outcome of a project library road into the window and tells
     // the user, with the given messages.

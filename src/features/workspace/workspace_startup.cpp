@@ -24,10 +24,16 @@ QCoro::Task<> WorkspaceStartup::run(Start start)
     _services.display.load();
     start_timing::mark("recent books and editor preferences read");
     if (start.projectPath) {
-        co_await _services.navigation.openProjectPath(*start.projectPath);
-        start_timing::mark("launch project opened");
+        // A path that cannot be a book is told as such, never given to the
+        // database (a pipe would hold the window, a device be written to).
+        const std::optional<UiText> refusal = WorkspaceNavigationController::refusalOf(*start.projectPath);
+        if (!refusal) {
+            co_await _services.navigation.openProjectPath(*start.projectPath);
+            start_timing::mark("launch project opened");
+        }
         if (!alive)
             co_return;
+        _services.navigation.tellNotOpened(start.notOpenedPaths, refusal);
         // The guide is never offered after a start with a document.
         _services.library.markFirstRunGuideHandled();
     } else if (start.welcomeAction) {

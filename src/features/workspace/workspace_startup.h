@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -47,6 +48,8 @@ public:
         std::function<QCoro::Task<>(WelcomeOnboardingAction)> createProject;
         // The operating system's locale; the guide's language.
         std::function<QLocale()> systemLocale;
+        // The files handed over with projectPath that were not opened.
+        QStringList notOpenedPaths;
     };
 
     WorkspaceStartup(Services services, NavigationWindow &window, QObject *parent = nullptr);

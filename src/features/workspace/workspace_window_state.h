@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -55,6 +56,9 @@ struct ZembraHomeInputs
     // Raised by the root for every path the host hands over, a repeated one
     // included.
     qint64 projectPathSerial = 0;
+    // The files handed over with initialProjectPath that were not opened
+    // (one book opens at a time); the window names them.
+    QStringList notOpenedPaths;
     std::optional<WelcomeOnboardingAction> welcomeAction;
     AppLanguage language = AppLanguage::system;
     std::function<void(AppLanguage)> setLanguage;

@@ -251,7 +251,7 @@ void ZembraHomeState::start()
         return;
     _started = true;
     run(_controllers._startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
-                       _environment.systemLocale}));
+                       _environment.systemLocale, _inputs.notOpenedPaths}));
     // The first check starts on the next turn of the event loop, once the
     // window has drawn what the start-up put into it: the network layer's
     // set-up (its TLS libraries) would otherwise delay the first section.
@@ -283,8 +283,12 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     // (the user may have opened another book since); only the book that is
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
-    if (path && handedOver && path != _services->projectSession().projectPath())
-        run(_controllers._navigation->openExternalProjectPath(*path));
+    if (path && handedOver) {
+        if (path != _services->projectSession().projectPath())
+            run(_controllers._navigation->openExternalProjectPath(*path, _inputs.notOpenedPaths));
+        else
+            _controllers._navigation->tellNotOpened(_inputs.notOpenedPaths);
+    }
     emit changed();
 }
 

@@ -23,7 +23,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -84,13 +87,16 @@ TEST_F(WorkspaceWindowTest, TheLaunchBooksFirstSectionIsShownBeforeItsOpenedBack
 
 TEST_F(WorkspaceWindowTest, ALaunchPathThatCannotBeOpenedStillRecordsTheGuideAndNeverOpensIt)
 {
-    auto state = startState({.initialProjectPath = QDir(libraryFolder.path()).filePath(QStringLiteral("gone.zembra"))});
+    const QString gone = QDir(libraryFolder.path()).filePath(QStringLiteral("gone.zembra"));
+    auto state = startState({.initialProjectPath = gone});
     ASSERT_TRUE(waitUntil([&] { return projectLibrary->calls.contains(QStringLiteral("handled")); }));
 
     EXPECT_FALSE(state->services().projectSession().database());
-    EXPECT_TRUE(messages.contains(QStringLiteral("Project file was not found")));
-    for (const QString &call : projectLibrary->calls)
+    EXPECT_TRUE(messages.contains(QStringLiteral("Book file was not found: ") + gone)) << messages.join(u'|').toStdString();
+    for (const QString &call : projectLibrary->calls) {
         EXPECT_FALSE(call.startsWith(QStringLiteral("guide:"))) << call.toStdString();
+        EXPECT_FALSE(call.startsWith(QStringLiteral("open:"))) << call.toStdString();
+    }
 }
 
 TEST_F(WorkspaceWindowTest, AWelcomeActionRecordsTheGuideBeforeTheNewProjectIsCreated)
@@ -601,3 +607,63 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedBu
     ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().projectPath() == first; }));
 }
 
+
+// A handed-over path that cannot be a book is told as such, naming it, before
+// anything else: no unsaved question (whose "Discard" would drop the words for
+// nothing), the typed words stay in the editor and the window stays on its
+// book. A pipe is looked at without being opened.
+TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsavedQuestion)
+{
+    const QString path = makeBook(QStringLiteral("Held"));
+    const QString other = makeBook(QStringLiteral("Other"));
+    const QDir folder = QFileInfo(path).dir();
+    const QString notes = folder.filePath(QStringLiteral("notes.zembra"));
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Chapter one. Not a database at all, only words.");
+    }
+    const QString withoutExtension = folder.filePath(QStringLiteral("Other copy.db"));
+    ASSERT_TRUE(QFile::copy(other, withoutExtension));
+    const QString directory = folder.filePath(QStringLiteral("drafts.zembra"));
+    ASSERT_TRUE(folder.mkdir(QStringLiteral("drafts.zembra")));
+    const QString pipe = folder.filePath(QStringLiteral("pipe.zembra"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString missing = folder.filePath(QStringLiteral("missing.zembra"));
+
+    auto state = startState({.initialProjectPath = path, .projectPathSerial = 1});
+    ProjectSessionController &session = state->services().projectSession();
+    EditorController &editor = state->services().editorController();
+    ASSERT_EQ(session.projectPath(), path);
+
+    const struct {
+        const char *name;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"missing", missing, u"Book file was not found: "_s + missing},
+        {"a folder", directory, u"This is not a Zembra book: "_s + directory},
+        {"/dev/null", u"/dev/null"_s, u"This is not a Zembra book: /dev/null"_s},
+        {"a file that is not a database", notes, u"This is not a Zembra book: "_s + notes},
+        {"a database without the extension", withoutExtension, u"This is not a Zembra book: "_s + withoutExtension},
+        {"a pipe", pipe, u"This is not a Zembra book: "_s + pipe},
+    };
+    qint64 serial = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = u"Words typed before the hand-over: "_s + QString::fromLatin1(c.name);
+        editor.contentController().setText(typed);
+        ASSERT_FALSE(editor.isSaved());
+        messages.clear();
+        // Were the question asked, "Discard" would drop the words.
+        prompts.answers = {0};
+        state->updateInputs({.initialProjectPath = c.path, .projectPathSerial = ++serial, .updateService = &updates});
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+        EXPECT_EQ(messages.join(u'|').toStdString(), c.message.toStdString());
+        EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.join(u',').toStdString();
+        EXPECT_EQ(session.projectPath(), path);
+        EXPECT_EQ(editor.draft().content.toStdString(), typed.toStdString());
+        EXPECT_FALSE(editor.isSaved());
+        prompts.asked.clear();
+    }
+}
