@@ -209,8 +209,12 @@ void ProjectContext::moveTo(const QString &newPath)
 void ProjectContext::writeBack()
 {
     const QFileInfo place(m_path);
+    // Checked first, and cheaply: every use of the connection tries again
+    // while the book cannot be written back.
     if (!place.absoluteDir().exists())
         throw ProjectFileLostException(m_path, QStringLiteral("its folder no longer exists"));
+    if (place.exists() || place.isSymLink())
+        throw ProjectFileLostException(m_path, QStringLiteral("another file has that name now"));
     try {
         writeCopy(*m_connection, m_path);
     } catch (const ProjectFileLostException &) {
