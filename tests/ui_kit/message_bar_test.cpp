@@ -43,7 +43,7 @@ TEST(MessageBarTest, TextFromOutsideShowsAsPlainTextOfBoundedLength)
     for (int i = 0; i < 400; ++i)
         path += QStringLiteral("/folder%1\n").arg(i);
     path += QStringLiteral("end.zembra");
-    shown.bar->showLastingMessage(UiText("Save failed: ") + path);
+    shown.bar->showMessage(UiText("Save failed: ") + path);
     const QString text = shown.bar->text();
     EXPECT_LE(text.size(), MessageBar::maxShownChars);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Save failed: /start"))) << qPrintable(text);

@@ -131,6 +131,20 @@ void writeCopy(SQLite::Database &connection, const QString &target)
     syncToDisk(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
+// A transaction is open, or a statement is part-way through its rows: the
+// connection cannot be swapped under them.
+bool connectionInUse(sqlite3 *handle)
+{
+    if (sqlite3_get_autocommit(handle) == 0)
+        return true;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(handle, nullptr); statement;
+         statement = sqlite3_next_stmt(handle, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ProjectContext::followFile(FileChangeListener listener)
@@ -171,10 +185,9 @@ void ProjectContext::forgetOpenedFile()
 
 void ProjectContext::checkOpenedFile()
 {
-    // Inside a transaction the file is in use: SQLite itself refuses the
-    // transaction's writes when the file moved, and the next use follows.
-    if (!m_followsFile || m_fileDescriptor < 0 || !m_connection
-        || sqlite3_get_autocommit(m_connection->getHandle()) == 0)
+    // While the connection is in use SQLite itself refuses the writes of a
+    // file that moved, and the next use follows.
+    if (!m_followsFile || m_fileDescriptor < 0 || !m_connection || connectionInUse(m_connection->getHandle()))
         return;
     struct stat atPath = {};
     if (::stat(encoded(m_path).constData(), &atPath) == 0 && quint64(atPath.st_dev) == m_fileDevice

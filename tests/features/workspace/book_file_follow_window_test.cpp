@@ -93,9 +93,11 @@ TEST_F(WorkspaceWindowTest, WordsThatCannotReachTheBookStayAskBeforeAQuitAndGoTo
     awaitTask(state.controllers().navigation().saveCurrentNode(false));
     settle();
     MessageBar *bar = home->messageBar();
-    EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->showsLastingMessage());
-    EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Save failed: The book's file was deleted"))) << qPrintable(bar->text());
+    // Shown once the passing message of the opening has gone, and it stays.
+    EXPECT_TRUE(waitUntil([&] { return bar->text().startsWith(QStringLiteral("Save failed: The book's file was deleted")); }))
+        << qPrintable(bar->text());
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(editor.isSaved());
     EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with nowhere to go"));
 
@@ -117,7 +119,7 @@ TEST_F(WorkspaceWindowTest, WordsThatCannotReachTheBookStayAskBeforeAQuitAndGoTo
     // The next start names the copy, in a message that stays.
     auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Next"))}, environment(), QSize(1400, 900));
     EXPECT_TRUE(next->messageBar()->showsLastingMessage());
-    EXPECT_TRUE(next->messageBar()->text().contains(QFileInfo(copies.front()).fileName()))
+    EXPECT_TRUE(waitUntil([&] { return next->messageBar()->text().contains(QFileInfo(copies.front()).fileName()); }))
         << qPrintable(next->messageBar()->text());
 }
 
