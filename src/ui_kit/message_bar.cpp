@@ -112,6 +112,10 @@ void MessageBar::showMessage(const UiText &text)
         if (!bar)
             bar = new MessageBar(top);
         if (bar != this) {
+            // Kept here too: the window's bar tells what it said last.
+            _text = text;
+            _shown = boundedText(text.translated());
+            _label->setText(withBreakOpportunities(_shown));
             hide();
             bar->showMessage(text);
             return;
