@@ -66,10 +66,18 @@ void StandardMenus::buildApplicationMenu()
     QAction *quit = m_applicationMenu->addAction(u"Quit Zembra"_s);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_platformItems.insert(u"quit"_s, quit);
-    // A quit request, as a termination signal makes: the App saves what is
-    // typed anywhere (an open dialog's fields too) before the windows close,
-    // each finishing its work, and the program ends.
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The user's quit closes the main window first, as its close button
+    // does: the App may keep it open to ask about words it cannot save.
+    // Then a quit request, as a termination signal makes: the App saves what
+    // is typed anywhere (an open dialog's fields too) before the windows
+    // close, each finishing its work, and the program ends.
+    connect(
+        quit, &QAction::triggered, this,
+        [this]() {
+            if (!m_window || m_window->close())
+                QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
 }
 
 void StandardMenus::addEditItem(QMenu *menu, const QString &title, const QKeySequence &key, const QString &action)

@@ -46,6 +46,17 @@ const TranslationRow rows[] = {
     {"The text changed; run the manuscript check again", "Текст изменился; проверьте рукопись ещё раз"},
     // Window messages: saving, navigation, structure, import and search
     {"Save failed: ", "Не удалось сохранить: "},
+    // The book's file changed under the window, and the end with unsaved words
+    {"The book's file was renamed or moved; Zembra now saves it at {path}",
+     "Файл книги переименован или перемещён; Zembra теперь сохраняет его здесь: {path}"},
+    {"The book's file was deleted or moved to the Trash; Zembra wrote it back at {path}",
+     "Файл книги удалён или перемещён в корзину; Zembra записала его заново: {path}"},
+    {"Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}",
+     "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копии для восстановления: {path}"},
+    {"Unsaved words", "Несохранённый текст"},
+    {"Some words you typed could not be saved into the book. If you quit now, they are lost.",
+     "Часть набранного текста не удалось сохранить в книгу. Если завершить работу сейчас, он будет потерян."},
+    {"Quit without saving", "Завершить без сохранения"},
     {"Chapter version could not be loaded", "Не удалось загрузить версию главы"},
     {"Save the current section before navigating", "Сохраните текущий раздел, прежде чем переходить дальше"},
     {"Project file was not found", "Файл проекта не найден"},

@@ -8,6 +8,8 @@
 #include "session/project_lifecycle_service.h"
 #include "session/project_session_controller.h"
 
+#include <QFileInfo>
+
 namespace zembra {
 
 namespace {
@@ -147,6 +149,19 @@ QCoro::Task<std::optional<ProjectLibraryResult>> ProjectLibraryCoordinator::impo
 std::vector<LibraryProject> ProjectLibraryCoordinator::forgetProject(const LibraryProject &project)
 {
     _library.archiveProject(project.id);
+    return loadProjects();
+}
+
+std::vector<LibraryProject> ProjectLibraryCoordinator::followMovedProject(const QString &previousPath,
+                                                                          const QString &newPath)
+{
+    const std::optional<ProjectMetadata> &metadata = _session.metadata();
+    _library.registerProject(newPath, metadata ? metadata->title : QFileInfo(newPath).completeBaseName());
+    _library.markProjectOpenedByPath(newPath);
+    for (const LibraryProject &project : _library.listProjects()) {
+        if (project.filePath == previousPath)
+            _library.archiveProject(project.id);
+    }
     return loadProjects();
 }
 

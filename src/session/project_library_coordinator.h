@@ -81,6 +81,10 @@ public:
     // Archives the library entry (the file is untouched) and answers the
     // reloaded list. Errors propagate.
     std::vector<LibraryProject> forgetProject(const LibraryProject &project);
+    // The open book's file was renamed or moved: the library registers it
+    // under its new path as just opened and archives the entry of the old
+    // path. Answers the reloaded list. Errors propagate.
+    std::vector<LibraryProject> followMovedProject(const QString &previousPath, const QString &newPath);
 
     // Saves through the callback, then backs up the open project with the
     // reason ("manual", "before_version_delete", "before_permanent_delete").

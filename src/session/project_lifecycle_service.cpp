@@ -112,6 +112,9 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QStr
     // Every opening for a window claims the book before anything reads it:
     // a book another program has open is refused here, untouched.
     database->claimFile();
+    // The window's opening is the book's writer: it follows the file when
+    // the user renames, moves or deletes it while it is open.
+    database->followFile();
     return database;
 }
 

@@ -5,6 +5,7 @@
 #include "data/util/errors.h"
 #include "session/reading_order.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -147,6 +148,7 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database = std::move(database);
     _projectPath = projectPath;
+    followFileOf(_database);
     _metadata = std::move(metadata);
     _nodes = std::move(nodes);
     clearSelectionState();
@@ -154,8 +156,31 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     announceReplaced();
     notify(everything);
     // Close the old file only after every screen has switched to the new one.
-    if (previous && previous != _database)
+    if (previous && previous != _database) {
+        previous->setFileChangeListener({});
         previous->close();
+    }
+}
+
+void ProjectSessionController::followFileOf(const std::shared_ptr<ProjectDatabase> &database)
+{
+    const QPointer<ProjectSessionController> self(this);
+    const std::weak_ptr<ProjectDatabase> followed = database;
+    database->setFileChangeListener([self, followed](const ProjectFileChange &change) {
+        if (self && !followed.expired() && self->_database == followed.lock())
+            self->takeFileChange(change);
+    });
+}
+
+void ProjectSessionController::takeFileChange(const ProjectFileChange &change)
+{
+    // Heard in the middle of a store operation: the path changes now, the
+    // screens hear of it on a later turn.
+    _projectPath = change.path;
+    emit projectFileChanged(change);
+    holdNotifications();
+    notify(metadataPart);
+    releaseNotifications();
 }
 
 void ProjectSessionController::close()
@@ -169,8 +194,19 @@ void ProjectSessionController::close()
     clearSelectionState();
     announceReplaced();
     notify(everything);
-    if (previous)
+    if (previous) {
+        previous->setFileChangeListener({});
         previous->close();
+    }
+}
+
+void ProjectSessionController::continueInCopy(const QString &copyPath)
+{
+    requireDatabase().continueInCopy(copyPath);
+    _projectPath = copyPath;
+    holdNotifications();
+    notify(metadataPart);
+    releaseNotifications();
 }
 
 // ---- selection ----

@@ -3,6 +3,7 @@
 #include "data/records/planning_records.h"
 #include "data/records/records.h"
 #include "data/records/search_records.h"
+#include "data/store/project_context.h"
 #include "session/project_repositories.h"
 #include "session/structure_drop.h"
 
@@ -82,6 +83,11 @@ public:
     // same instance handed in again).
     void open(std::shared_ptr<ProjectDatabase> database, const QString &projectPath);
     void close();
+    // The last resort of an ending program whose book can no longer be
+    // written: the open book, as its connection reads it, is written to a
+    // new file at copyPath, which every later write of the same instance
+    // goes to. Throws when the copy cannot be written.
+    void continueInCopy(const QString &copyPath);
 
     // ---- selection ----
     // Selects a node; a node other than a folder is given an empty "Draft 1"
@@ -160,6 +166,11 @@ signals:
     // the same step, before `changed()`, so that the editing session can drop
     // a draft that belongs to the project that was there before.
     void projectReplaced();
+    // The open book's file was renamed or moved (the project path follows
+    // it), or deleted or sent to the Trash and written back at its path.
+    // Emitted at once, in the middle of the store operation that found it:
+    // a listener changes no screen from it directly.
+    void projectFileChanged(const zembra::ProjectFileChange &change);
 
 private:
     enum Part {
@@ -177,6 +188,8 @@ private:
     // Emits projectReplaced(), or keeps it for the end of a hold.
     void announceReplaced();
     ProjectDatabase &requireDatabase() const;
+    void followFileOf(const std::shared_ptr<ProjectDatabase> &database);
+    void takeFileChange(const ProjectFileChange &change);
     void clearSelectionState();
     // The versions, the current one and its comments, and (unless a save
     // that cannot change them is reloading) the planning links.

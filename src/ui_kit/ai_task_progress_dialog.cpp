@@ -51,6 +51,8 @@ AiTaskProgressDialog::AiTaskProgressDialog(const QString &englishTitle, Work wor
     _errorLabel = new QLabel(_pages);
     _errorLabel->setObjectName(QStringLiteral("AiTaskProgressError"));
     _errorLabel->setWordWrap(true);
+    // The service's error, from outside: never read as markup.
+    _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setThemeForeground(_errorLabel, ColorRole::error);
     _pages->addWidget(_errorLabel);

@@ -40,6 +40,8 @@ ListDialogFrame buildListDialogFrame(QDialog &dialog, const QString &englishTitl
     frame.errorLabel = new QLabel;
     frame.errorLabel->setObjectName(names.error);
     frame.errorLabel->setWordWrap(true);
+    // Errors carry names and messages from outside: never read as markup.
+    frame.errorLabel->setTextFormat(Qt::PlainText);
     setThemeForeground(frame.errorLabel, ColorRole::error);
     frame.layout->addWidget(frame.errorLabel);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/records/image_records.h"
+#include "data/util/errors.h"
 #include "data/store/project_file_claim.h"
 
 #include <QString>
@@ -13,6 +14,36 @@
 namespace SQLite { class Database; }
 
 namespace zembra {
+
+// What became of the book's file under an opening that follows it (see
+// ProjectContext::followFile).
+struct ProjectFileChange
+{
+    enum class Kind {
+        // Renamed or moved (not to a Trash): the book is saved at its new path.
+        moved,
+        // Deleted or sent to a Trash: the book was written back whole at the
+        // path it was opened from.
+        restored,
+    };
+    Kind kind = Kind::moved;
+    QString previousPath;
+    QString path;
+};
+
+// The book's file was deleted or sent to a Trash and could not be written
+// back where it was (its folder gone or read-only, another file there now).
+// The connection still reads the book as it was.
+class ProjectFileLostException : public StateError
+{
+public:
+    ProjectFileLostException(const QString &path, const QString &reason)
+        : StateError(QStringLiteral("The book's file was deleted or moved to the Trash, and it could not be "
+                                    "written back at ")
+                     + path + QStringLiteral(": ") + reason)
+    {
+    }
+};
 
 // The state every area of a project file shares: its path, its one
 // connection (opened on first use, which creates or upgrades the schema), the
@@ -50,6 +81,27 @@ public:
     // ProjectFileClaimedException when another program has the book.
     void claimFile();
 
+    // Makes this opening follow its file, as the window's one writer of the
+    // book does: before each use of the connection outside a transaction the
+    // path is checked against the file the connection has open. A file
+    // renamed or moved (not to a Trash) is reopened at its new path and its
+    // claim follows it; a file deleted or sent to a Trash is written back
+    // whole at the path it was opened from and reopened there. The listener
+    // hears of each change once it is done. Where the file cannot be written
+    // back, the use throws ProjectFileLostException and the connection
+    // stays on the book as it was.
+    using FileChangeListener = std::function<void(const ProjectFileChange &)>;
+    void followFile(FileChangeListener listener = {});
+    void setFileChangeListener(FileChangeListener listener) { m_fileChanged = std::move(listener); }
+    bool followsFile() const { return m_followsFile; }
+
+    // The last resort when the book can no longer be written: writes what
+    // the connection reads now to a new file at copyPath and from then on
+    // reads and writes that file instead (same instance, no claim, no
+    // following). Throws when the copy cannot be written; the connection
+    // then stays as it was.
+    void continueInCopy(const QString &copyPath);
+
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;
     // A random version-4 UUID in lower case with hyphens.
@@ -82,8 +134,23 @@ private:
     std::unique_ptr<SQLite::Database> openConnection();
 
     void takeClaim();
+    // Opens the descriptor that finds the file again wherever it goes, and
+    // records which file the path names now.
+    void watchOpenedFile();
+    void forgetOpenedFile();
+    // Checks the path against the file the connection has open and follows
+    // or writes back the file when they differ.
+    void checkOpenedFile();
+    void moveTo(const QString &newPath);
+    void writeBack();
+    void reopen();
 
     QString m_path;
+    bool m_followsFile = false;
+    FileChangeListener m_fileChanged;
+    int m_fileDescriptor = -1;
+    quint64 m_fileDevice = 0;
+    quint64 m_fileInode = 0;
     bool m_claimsFile = false;
     ProjectFileClaim m_claim;
     std::unique_ptr<SQLite::Database> m_connection;

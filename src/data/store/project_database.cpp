@@ -60,9 +60,12 @@ std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
 
 SQLite::Database &ProjectContext::database()
 {
+    if (m_connection)
+        checkOpenedFile();
     if (!m_connection) {
         takeClaim();
         m_connection = openConnection(); // on failure nothing is cached
+        watchOpenedFile();
         sqlite3 *handle = m_connection->getHandle();
         sqlite3_update_hook(
             handle,
@@ -80,6 +83,7 @@ SQLite::Database &ProjectContext::database()
 
 void ProjectContext::closeConnection()
 {
+    forgetOpenedFile();
     m_connection.reset();
     m_imageSummaries.reset();
 }

@@ -78,6 +78,17 @@ public:
     // program has the book. Openings that do not claim (backups, the
     // background jobs' own connections) are never refused.
     void claimFile() { m_context.claimFile(); }
+    // Makes this opening follow its file when it is renamed, moved, deleted
+    // or sent to the Trash while open (see ProjectContext::followFile); the
+    // listener hears of each change. path() names the file's place now.
+    void followFile(ProjectContext::FileChangeListener listener = {}) { m_context.followFile(std::move(listener)); }
+    void setFileChangeListener(ProjectContext::FileChangeListener listener)
+    {
+        m_context.setFileChangeListener(std::move(listener));
+    }
+    // Writes the book as the connection reads it to a new file at copyPath
+    // and from then on uses that file (see ProjectContext::continueInCopy).
+    void continueInCopy(const QString &copyPath) { m_context.continueInCopy(copyPath); }
 
     // True only when PRAGMA quick_check answers exactly one row "ok".
     bool checkIntegrity() override;

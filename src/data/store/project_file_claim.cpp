@@ -173,4 +173,17 @@ void ProjectFileClaim::release()
     claims.held.erase(found);
 }
 
+void ProjectFileClaim::followRename(const QString &newPath)
+{
+    if (!holds())
+        return;
+    try {
+        ProjectFileClaim moved = take(newPath);
+        if (moved.holds())
+            *this = std::move(moved);
+    } catch (...) {
+        // Another program claims the new name: the old claim stays.
+    }
+}
+
 } // namespace zembra

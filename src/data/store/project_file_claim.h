@@ -64,6 +64,10 @@ public:
     bool holds() const { return !_key.isEmpty(); }
     // Lets go of this opening's share; the lock file goes with the last one.
     void release();
+    // The book was renamed or moved while open: the claim goes with it to
+    // its new path. Never throws; where the new place takes no claim the
+    // old one is kept.
+    void followRename(const QString &newPath);
 
 private:
     explicit ProjectFileClaim(QString key) : _key(std::move(key)) {}

@@ -1,6 +1,7 @@
 #include "features/workspace/coordinator_project_library.h"
 
 #include "data/exchange/manuscript_document.h"
+#include "data/util/error_text.h"
 #include "features/workspace/bundled_assets.h"
 #include "features/workspace/first_run_guide_service.h"
 #include "session/project_backup_coordinator.h"
@@ -91,6 +92,17 @@ WorkspaceGuideResult CoordinatorProjectLibrary::openFirstRunGuideIfNeeded(
 void CoordinatorProjectLibrary::markFirstRunGuideHandled()
 {
     _firstRunGuide->markHandled();
+}
+
+std::optional<std::vector<LibraryProject>> CoordinatorProjectLibrary::followMovedProject(const QString &previousPath,
+                                                                                         const QString &newPath)
+{
+    try {
+        return _projectLibrary->followMovedProject(previousPath, newPath);
+    } catch (...) {
+        qWarning("The recent books could not follow the moved book: %s", qPrintable(currentErrorText()));
+        return std::nullopt;
+    }
 }
 
 std::vector<LibraryProject> CoordinatorProjectLibrary::forgetProject(const LibraryProject &project)

@@ -36,6 +36,8 @@ public:
     WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
                                                    const QLocale &locale) override;
     void markFirstRunGuideHandled() override;
+    std::optional<std::vector<LibraryProject>> followMovedProject(const QString &previousPath,
+                                                                  const QString &newPath) override;
     WorkspaceLibraryResult createProject(const QString &path, const QString &languageCode,
                                          const QStringList &starterTitles, const QString &title,
                                          WritingMood writingMood) override;

@@ -127,6 +127,16 @@ void HomeWindowContext::showMessage(const UiText &text)
     _host.showMessage(text);
 }
 
+void HomeWindowContext::showLastingMessage(const UiText &text)
+{
+    _host.showLastingMessage(text);
+}
+
+void HomeWindowContext::clearLastingMessage(const UiText &text)
+{
+    _host.clearLastingMessage(text);
+}
+
 AppLanguage HomeWindowContext::language() const
 {
     return _host.language();

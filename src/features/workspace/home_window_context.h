@@ -59,6 +59,8 @@ public:
     void showComments() override;
     double textScale() const override;
     void showMessage(const UiText &text) override;
+    void showLastingMessage(const UiText &text) override;
+    void clearLastingMessage(const UiText &text) override;
 
     // ---- the settings ----
     AppLanguage language() const override;

@@ -21,6 +21,10 @@ public:
     // Runs an operation without waiting for it; its error is shown.
     virtual void run(QCoro::Task<> task, const QString &what = QString()) = 0;
     virtual void showMessage(const UiText &text) = 0;
+    // A message that stays until the user closes it; clearing takes it away
+    // only while it is the one shown.
+    virtual void showLastingMessage(const UiText &text) = 0;
+    virtual void clearLastingMessage(const UiText &text) = 0;
     // The mode switch with the steps of leaving the current mode; true when
     // the mode is shown.
     virtual QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {}) = 0;

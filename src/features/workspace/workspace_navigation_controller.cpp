@@ -20,6 +20,12 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
     , _prompts(prompts)
     , _window(window)
 {
+    // The pinned section stays with the book when its file is renamed.
+    connect(&_services.session, &ProjectSessionController::projectFileChanged, this,
+            [this](const ProjectFileChange &change) {
+                if (_pinnedProjectPath == change.previousPath)
+                    _pinnedProjectPath = change.path;
+            });
 }
 
 void WorkspaceNavigationController::registerCommands(CommandRegistry &commands)
@@ -165,6 +171,8 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
     const EditorSaveResult result = _services.saves.save();
     switch (result.status) {
     case EditorSaveStatus::saved:
+        if (_saveFailure)
+            _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
         if (showFeedback)
             _window.showMessage(QStringLiteral("Saved"));
         _services.library.createAutomaticBackup();
@@ -178,8 +186,10 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
             _window.showMessage(QStringLiteral("This version is locked"));
         break;
     case EditorSaveStatus::failed:
-        if (showFeedback)
-            _window.showMessage(UiText("Save failed: ") + result.error.value_or(QString()));
+        // The autosave's failure too: the words are in no file until a
+        // save succeeds, and the message stays until then.
+        _saveFailure = UiText("Save failed: ") + result.error.value_or(QString());
+        _window.showLastingMessage(*_saveFailure);
         break;
     case EditorSaveStatus::alreadySaving:
     case EditorSaveStatus::superseded:

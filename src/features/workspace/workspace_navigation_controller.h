@@ -28,6 +28,10 @@ public:
     virtual ~NavigationWindow() = default;
 
     virtual void showMessage(const UiText &text) = 0;
+    // A message that stays until read (the user closes it) or cleared; the
+    // clearing takes it away only while it is the one shown.
+    virtual void showLastingMessage(const UiText &text) { showMessage(text); }
+    virtual void clearLastingMessage(const UiText &text) { (void)text; }
     // Shows the editor without the steps of leaving the current mode.
     virtual void showEditor() = 0;
     // Puts a project the library put into the session into the window.
@@ -133,6 +137,8 @@ private:
     WorkspaceSaveHandle _pinnedPaneKey;
     std::optional<qint64> _pinnedNodeId;
     std::optional<QString> _pinnedProjectPath;
+    // The save failure the window shows until a save succeeds.
+    std::optional<UiText> _saveFailure;
 };
 
 } // namespace zembra

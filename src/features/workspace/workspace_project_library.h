@@ -70,6 +70,15 @@ public:
                                                            const QLocale &locale) = 0;
     // Records that the guide is not to be offered again. Errors propagate.
     virtual void markFirstRunGuideHandled() = 0;
+    // The open book's file was renamed or moved: its entry follows it.
+    // Answers the reloaded list, or none when nothing changed; never raises.
+    virtual std::optional<std::vector<LibraryProject>> followMovedProject(const QString &previousPath,
+                                                                          const QString &newPath)
+    {
+        (void)previousPath;
+        (void)newPath;
+        return std::nullopt;
+    }
 
     // The project commands' roads. A library that does not offer one answers
     // failed (or throws, for forgetProject) with a message saying so.

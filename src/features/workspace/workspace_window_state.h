@@ -152,6 +152,16 @@ public:
     // another book opens, and answers how many saves failed. A screen that
     // keeps typed input unsaved registers its save here.
     virtual WorkspaceSaveRegistry &saves() = 0;
+    // Saves typed input before the program ends (the registry's flushes).
+    // What cannot be saved into the book (its file can no longer be
+    // written) goes into a recovery copy that the next start names, unless
+    // the user chose to quit without it. False when typed words are left in
+    // no file.
+    virtual bool saveBeforeEnd() = 0;
+    // The user's own quit (the Quit command, closing the window): true when
+    // the program may end. Where typed words cannot be saved it asks first;
+    // the user may keep the window or quit without them.
+    virtual QCoro::Task<bool> confirmQuit() = 0;
     // Saves typed input (the registry's flushes), then stops the timer and
     // closes the session and the library. Runs once.
     virtual void teardown() = 0;
@@ -186,6 +196,10 @@ signals:
     // A text for the message bar, translated when shown, so that the bar
     // follows a change of interface language.
     void messageShown(const UiText &text);
+    // A message that stays until the user closes it, and its clearing: the
+    // bar takes it away only while it shows that text.
+    void lastingMessageShown(const UiText &text);
+    void lastingMessageCleared(const UiText &text);
 };
 
 // Creates every service once, in a fixed order; the state owns them until

@@ -1,5 +1,6 @@
 #include "features/workspace/zembra_home.h"
 
+#include "data/util/error_text.h"
 #include "data/util/start_timing.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_mode_controller.h"
@@ -30,6 +31,7 @@
 #include "ui_kit/message_bar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QProgressBar>
 #include <QSessionManager>
 #include <QShortcut>
@@ -122,6 +124,9 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     }
 
     connect(_state, &WorkspaceWindowState::messageShown, _messageBar, &MessageBar::showMessage);
+    connect(_state, &WorkspaceWindowState::lastingMessageShown, _messageBar, &MessageBar::showLastingMessage);
+    connect(_state, &WorkspaceWindowState::lastingMessageCleared, _messageBar,
+            qOverload<const UiText &>(&MessageBar::clearLastingMessage));
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { queueRefresh(allParts); });
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             [this]() { queueRefresh(allParts); });
@@ -137,7 +142,7 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
 #ifndef QT_NO_SESSIONMANAGER
     // At logout the desktop session asks for unsaved work before it ends the
     // program, which may then get no further chance to save.
-    const auto saveOpenEditors = [this](QSessionManager &) { _state->saves().flushAll(); };
+    const auto saveOpenEditors = [this](QSessionManager &) { _state->saveBeforeEnd(); };
     connect(qApp, &QGuiApplication::commitDataRequest, _state, saveOpenEditors);
     connect(qApp, &QGuiApplication::saveStateRequest, _state, saveOpenEditors);
 #endif
@@ -157,6 +162,8 @@ ZembraHome::~ZembraHome()
     // Saves typed text and closes the project while the panes still exist.
     _state->teardown();
     keepDialogInputIn(this, nullptr);
+    if (_topWindow)
+        _topWindow->removeEventFilter(this);
 }
 
 void ZembraHome::updateInputs(ZembraHomeInputs inputs)
@@ -172,6 +179,14 @@ bool ZembraHome::showsLoader() const
 void ZembraHome::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The user's close of the window this one fills asks first about words
+    // that cannot be saved.
+    if (window() != this && _topWindow != window()) {
+        if (_topWindow)
+            _topWindow->removeEventFilter(this);
+        _topWindow = window();
+        _topWindow->installEventFilter(this);
+    }
     if (!_firstFrameDone) {
         _firstFrameDone = true;
         // After the first frame: a menu command that came early runs now.
@@ -192,9 +207,55 @@ bool ZembraHome::event(QEvent *event)
 
 bool ZembraHome::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::Quit && _state)
-        _state->saves().flushAll();
+    if (watched == qApp && event->type() == QEvent::Quit && _state) {
+        // A quit closes every window next; none of those closes asks.
+        _quitting = true;
+        if (!_state->saveBeforeEnd()) {
+            // Typed words are in no file: the program says so and ends
+            // with a failure.
+            QCoreApplication::exit(EXIT_FAILURE);
+            return true;
+        }
+    }
+    if (watched == _topWindow && event->type() == QEvent::Close && _state && !_quitting)
+        return closeAsked(static_cast<QCloseEvent *>(event));
     return QWidget::eventFilter(watched, event);
+}
+
+bool ZembraHome::closeAsked(QCloseEvent *event)
+{
+    // The user closes the window or quits: what cannot be saved is asked
+    // about first, and the window stays while the question is open.
+    if (_asking) {
+        event->ignore();
+        return true;
+    }
+    if (_state->saves().flushAll() == 0 || !_state->environment().prompts)
+        return false;
+    event->ignore();
+    _asking = true;
+    // Asked after the close has been answered, outside its event.
+    const QPointer<ZembraHome> self(this);
+    QTimer::singleShot(0, this, [self]() {
+        if (self)
+            self->_state->run(askBeforeQuit(self));
+    });
+    return true;
+}
+
+QCoro::Task<> ZembraHome::askBeforeQuit(QPointer<ZembraHome> home)
+{
+    bool quit = false;
+    try {
+        quit = co_await home->_state->confirmQuit();
+    } catch (...) {
+        qWarning("Asking before the end failed: %s", qPrintable(currentErrorText()));
+    }
+    if (!home)
+        co_return;
+    home->_asking = false;
+    if (quit)
+        QCoreApplication::quit();
 }
 
 void ZembraHome::queueRefresh(int parts)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class QCloseEvent;
+
 class QShortcut;
 class QStackedLayout;
 class QVBoxLayout;
@@ -81,6 +83,10 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The user closes the window: true when the close was taken over (the
+    // question about unsaved words runs, the window stays).
+    bool closeAsked(QCloseEvent *event);
+    static QCoro::Task<> askBeforeQuit(QPointer<ZembraHome> home);
 
 private:
     void connectSession();
@@ -118,6 +124,12 @@ private:
     std::optional<BookNodeType> _bodyNodeType;
     bool _firstFrameDone = false;
     bool _quitWhenSectionShown = false;
+    // The window this one fills, whose close by the user asks first.
+    QPointer<QWidget> _topWindow;
+    // A quit is under way: the windows close without asking.
+    bool _quitting = false;
+    // The question about unsaved words is open.
+    bool _asking = false;
     bool _sectionShownReported = false;
 };
 

@@ -50,6 +50,8 @@
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
 #include "platform/platform_menu.h"
+#include "session/recovery_copies.h"
+#include "ui_kit/workspace_prompts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +141,8 @@ void ZembraHomeState::createServices()
     });
     connect(&_services->editorController(), &EditorController::changed, this,
             [this]() { _controllers._menus->syncMenuState(); });
+    connect(&_services->projectSession(), &ProjectSessionController::projectFileChanged, this,
+            &ZembraHomeState::followProjectFile);
     _context = std::make_unique<HomeWindowContext>(*this, *_services, _controllers, _panes, _saves);
     // The screens follow the session: a flush of unsaved text (the window
     // may be going) tells them only once it is over.
@@ -250,6 +254,7 @@ void ZembraHomeState::start()
     if (_started)
         return;
     _started = true;
+    announceRecoveryCopies();
     run(_controllers._startup->run({trimmedPath(_inputs.initialProjectPath), _inputs.welcomeAction, _environment.createProject,
                        _environment.systemLocale, _inputs.notOpenedPaths}));
     // The first check starts on the next turn of the event loop, once the
@@ -308,10 +313,113 @@ void ZembraHomeState::teardown()
     disconnect(&session, nullptr, this, nullptr);
     // Typed text is never lost: whatever the screens hold unsaved is written
     // before the project is closed.
-    _saves.flushAll();
+    saveBeforeEnd();
     _controllers._menus->connectBridge(nullptr);
     _updates.stop();
     _services->shutDown();
+}
+
+// ---- the book's file and the program's end ----------------------------------
+
+void ZembraHomeState::followProjectFile(const ProjectFileChange &change)
+{
+    // Heard in the middle of a store operation, perhaps a save as the
+    // program ends: the library follows at once, the window on a later turn.
+    if (change.kind == ProjectFileChange::Kind::moved) {
+        std::optional<std::vector<LibraryProject>> projects =
+            _services->projectLibrary().followMovedProject(change.previousPath, change.path);
+        const QPointer<ZembraHomeState> self(this);
+        QTimer::singleShot(0, this, [self, projects = std::move(projects), path = change.path]() mutable {
+            if (!self || self->_tornDown)
+                return;
+            if (projects)
+                self->_controllers._startup->setRecentProjects(std::move(*projects));
+            self->showMessage(UiText::withValues(
+                QStringLiteral("The book's file was renamed or moved; Zembra now saves it at {path}"),
+                {{QStringLiteral("path"), path}}));
+        });
+        return;
+    }
+    const QPointer<ZembraHomeState> self(this);
+    QTimer::singleShot(0, this, [self, path = change.path]() {
+        if (self)
+            self->showLastingMessage(UiText::withValues(
+                QStringLiteral("The book's file was deleted or moved to the Trash; Zembra wrote it back at {path}"),
+                {{QStringLiteral("path"), path}}));
+    });
+}
+
+bool ZembraHomeState::saveBeforeEnd()
+{
+    if (_saves.flushAll() == 0)
+        return true;
+    if (_quitWithoutUnsaved)
+        return true;
+    return keepInRecoveryCopy();
+}
+
+bool ZembraHomeState::keepInRecoveryCopy()
+{
+    ProjectSessionController &session = _services->projectSession();
+    // Once: a copy that cannot take the words either is not made again.
+    if (_endFailed || _recoveryCopy || !session.hasProject()) {
+        _endFailed = true;
+        qCritical("Typed words could not be saved and are lost.");
+        return false;
+    }
+    try {
+        const QString copy = recovery_copies::newCopyPath(_environment.libraryFolder, *session.projectPath());
+        session.continueInCopy(copy);
+        _recoveryCopy = copy;
+        if (_saves.flushAll() != 0)
+            throw StateError(QStringLiteral("the copy did not take them"));
+        recovery_copies::remember(_environment.libraryFolder, copy);
+        qWarning("The book could not be saved; the words typed since the last save are kept in %s",
+                 qPrintable(copy));
+        return true;
+    } catch (...) {
+        _endFailed = true;
+        qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost: %s",
+                  qPrintable(currentErrorText()));
+        return false;
+    }
+}
+
+void ZembraHomeState::announceRecoveryCopies()
+{
+    QStringList copies;
+    try {
+        copies = recovery_copies::takeRemembered(_environment.libraryFolder);
+    } catch (...) {
+        qWarning("The recovery copies could not be looked up: %s", qPrintable(currentErrorText()));
+    }
+    if (copies.isEmpty())
+        return;
+    showLastingMessage(UiText::withValues(
+        QStringLiteral("Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}"),
+        {{QStringLiteral("path"), copies.join(QStringLiteral(", "))}}));
+}
+
+QCoro::Task<bool> ZembraHomeState::confirmQuit()
+{
+    if (_tornDown || _saves.flushAll() == 0)
+        co_return true;
+    // No one to ask: the end keeps the words in a recovery copy.
+    WorkspacePrompts *prompts = _environment.prompts;
+    if (!prompts)
+        co_return true;
+    const QPointer<ZembraHomeState> self(this);
+    std::vector<PromptAction> actions;
+    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Quit without saving"), PromptActionKind::filled, QString(), true});
+    const UiText title = QStringLiteral("Unsaved words");
+    const UiText question =
+        QStringLiteral("Some words you typed could not be saved into the book. If you quit now, they are lost.");
+    const std::optional<int> choice = co_await prompts->choose(title, question, std::move(actions));
+    if (!self || choice != 1)
+        co_return false;
+    self->_quitWithoutUnsaved = true;
+    co_return true;
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
@@ -359,6 +467,20 @@ void ZembraHomeState::showMessage(const UiText &text)
     if (_tornDown)
         return;
     emit messageShown(text);
+}
+
+void ZembraHomeState::showLastingMessage(const UiText &text)
+{
+    if (_tornDown)
+        return;
+    emit lastingMessageShown(text);
+}
+
+void ZembraHomeState::clearLastingMessage(const UiText &text)
+{
+    if (_tornDown)
+        return;
+    emit lastingMessageCleared(text);
 }
 
 // ---- modes and layout ------------------------------------------------------

@@ -92,6 +92,7 @@ class ProjectSessionController;
 class SecureKeyValueStore;
 class StructurePrompts;
 class WorkspacePrompts;
+struct ProjectFileChange;
 struct VersionCommandResult;
 struct BookStructureCommandResult;
 
@@ -115,6 +116,8 @@ public:
     void updateInputs(ZembraHomeInputs inputs) override;
     const ZembraHomeInputs &inputs() const override { return _inputs; }
     WorkspaceSaveRegistry &saves() override { return _saves; }
+    bool saveBeforeEnd() override;
+    QCoro::Task<bool> confirmQuit() override;
     void teardown() override;
 
     WorkspaceServices &services() override { return *_services; }
@@ -132,6 +135,8 @@ public:
     void setContinuousEditorPage(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show) override;
 
     void showMessage(const UiText &text) override;
+    void showLastingMessage(const UiText &text) override;
+    void clearLastingMessage(const UiText &text) override;
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {}) override;
     // The mode switch: the editor's text and the pinned section are saved
@@ -155,6 +160,12 @@ public:
 private:
     void createServices();
     void makeCompanions(std::function<QCoro::Task<int>(ContinuousEditorScreen &)> show);
+    // The open book's file moved or was written back: the library and the
+    // window follow.
+    void followProjectFile(const ProjectFileChange &change);
+    // Writes what could not be saved into a recovery copy of the book.
+    bool keepInRecoveryCopy();
+    void announceRecoveryCopies();
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -174,6 +185,11 @@ private:
     CommandRegistry _commands;
     bool _started = false;
     bool _tornDown = false;
+    // The user chose to quit without the words that could not be saved.
+    bool _quitWithoutUnsaved = false;
+    // Typed words are in no file, and no copy could take them.
+    bool _endFailed = false;
+    std::optional<QString> _recoveryCopy;
 };
 
 } // namespace zembra

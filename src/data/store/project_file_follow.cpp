@@ -1,0 +1,271 @@
+// The window's opening of a book follows the book's file: the user may
+// rename it, move it or send it to the Trash while it is open, and SQLite
+// refuses to write a file that is no longer at the path it was opened by.
+#include "data/store/project_context.h"
+
+#include "data/store/sql_helpers.h"
+#include "data/util/canonical_path.h"
+#include "data/util/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zembra {
+
+namespace {
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Where the descriptor's file is now, as the kernel names it; empty when it
+// cannot tell or the name the file was opened by is gone.
+QString currentPathOf(int descriptor)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(link.constData(), target.data(), std::size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return QString();
+    target.truncate(length);
+    if (!target.startsWith('/') || target.endsWith(" (deleted)"))
+        return QString();
+    return QFile::decodeName(target);
+}
+
+bool startsWithFolder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+// A file inside a Trash folder of the freedesktop.org specification: the
+// home Trash ($XDG_DATA_HOME/Trash) or the Trash of another disk at its top
+// (.Trash-<uid>, or .Trash/<uid>), each keeping its files under "files".
+bool isInTrash(const QString &path)
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!home.isEmpty()) {
+        const QString trash = home + QStringLiteral("/Trash/files");
+        if (startsWithFolder(path, trash) || startsWithFolder(path, canonicalPath(trash)))
+            return true;
+    }
+    const QString uid = QString::number(::getuid());
+    return path.contains(QStringLiteral("/.Trash-") + uid + QStringLiteral("/files/"))
+           || path.contains(QStringLiteral("/.Trash/") + uid + QStringLiteral("/files/"));
+}
+
+// A name beside the target that nothing else uses.
+QString temporaryNameBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.dir().filePath(QStringLiteral(".%1-%2.zembra-new")
+                                   .arg(info.completeBaseName())
+                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+// Flushes a written file, or a folder after a name in it changed, to the disk.
+void syncToDisk(const QString &path, int flags)
+{
+    const int descriptor = ::open(encoded(path).constData(), flags | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+// Gives the finished file its name; never replaces a file that is there.
+// Answers errno, or 0.
+int renameWithoutReplacing(const QString &from, const QString &to)
+{
+    if (::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without that kind of rename: a second name, then the
+    // first goes.
+    if (::link(encoded(from).constData(), encoded(to).constData()) != 0)
+        return errno;
+    ::unlink(encoded(from).constData());
+    return 0;
+}
+
+// Writes a consistent copy of what the connection reads to a new file at
+// target, through a temporary file beside it renamed into place: never a
+// half-written file at target, never in place of another file.
+void writeCopy(SQLite::Database &connection, const QString &target)
+{
+    const QString temporary = temporaryNameBeside(target);
+    try {
+        sql::execute(connection, "VACUUM INTO ?", temporary);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+    syncToDisk(temporary, O_RDONLY);
+    if (const int error = renameWithoutReplacing(temporary, target); error != 0) {
+        QFile::remove(temporary);
+        throw StateError(error == EEXIST ? QStringLiteral("another file has that name now") : systemError(error));
+    }
+    syncToDisk(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+// A transaction is open, or a statement is part-way through its rows: the
+// connection cannot be swapped under them.
+bool connectionInUse(sqlite3 *handle)
+{
+    if (sqlite3_get_autocommit(handle) == 0)
+        return true;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(handle, nullptr); statement;
+         statement = sqlite3_next_stmt(handle, statement)) {
+        if (sqlite3_stmt_busy(statement))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ProjectContext::followFile(FileChangeListener listener)
+{
+    m_followsFile = true;
+    if (listener)
+        m_fileChanged = std::move(listener);
+    if (m_connection && m_fileDescriptor < 0)
+        watchOpenedFile();
+}
+
+void ProjectContext::watchOpenedFile()
+{
+    forgetOpenedFile();
+    if (!m_followsFile)
+        return;
+    const int descriptor = ::open(encoded(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return; // nothing to follow: the path is used as it is
+    struct stat file = {};
+    if (::fstat(descriptor, &file) != 0) {
+        ::close(descriptor);
+        return;
+    }
+    m_fileDescriptor = descriptor;
+    m_fileDevice = quint64(file.st_dev);
+    m_fileInode = quint64(file.st_ino);
+}
+
+void ProjectContext::forgetOpenedFile()
+{
+    if (m_fileDescriptor >= 0)
+        ::close(m_fileDescriptor);
+    m_fileDescriptor = -1;
+    m_fileDevice = 0;
+    m_fileInode = 0;
+}
+
+void ProjectContext::checkOpenedFile()
+{
+    // While the connection is in use SQLite itself refuses the writes of a
+    // file that moved, and the next use follows.
+    if (!m_followsFile || m_fileDescriptor < 0 || !m_connection || connectionInUse(m_connection->getHandle()))
+        return;
+    struct stat atPath = {};
+    if (::stat(encoded(m_path).constData(), &atPath) == 0 && quint64(atPath.st_dev) == m_fileDevice
+        && quint64(atPath.st_ino) == m_fileInode)
+        return; // the usual case: the book is where it was
+    struct stat opened = {};
+    const bool stillNamed = ::fstat(m_fileDescriptor, &opened) == 0 && opened.st_nlink > 0;
+    const QString current = stillNamed ? currentPathOf(m_fileDescriptor) : QString();
+    // Still there, though the path cannot be looked at now (its folder shut
+    // to this user): SQLite reports what fails.
+    if (!current.isEmpty() && current == m_path)
+        return;
+    if (!current.isEmpty() && !isInTrash(current))
+        moveTo(current);
+    else
+        writeBack();
+}
+
+void ProjectContext::moveTo(const QString &newPath)
+{
+    const QString previous = m_path;
+    m_connection.reset();
+    m_imageSummaries.reset();
+    m_path = newPath;
+    if (m_claimsFile)
+        m_claim.followRename(newPath);
+    reopen();
+    if (m_fileChanged)
+        m_fileChanged(ProjectFileChange{ProjectFileChange::Kind::moved, previous, newPath});
+}
+
+void ProjectContext::writeBack()
+{
+    const QFileInfo place(m_path);
+    // Checked first, and cheaply: every use of the connection tries again
+    // while the book cannot be written back.
+    if (!place.absoluteDir().exists())
+        throw ProjectFileLostException(m_path, QStringLiteral("its folder no longer exists"));
+    if (place.exists() || place.isSymLink())
+        throw ProjectFileLostException(m_path, QStringLiteral("another file has that name now"));
+    try {
+        writeCopy(*m_connection, m_path);
+    } catch (const ProjectFileLostException &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw ProjectFileLostException(m_path, QString::fromUtf8(error.what()));
+    }
+    // A new file: it gets a claim of its own before anything reads it.
+    m_connection.reset();
+    m_imageSummaries.reset();
+    if (m_claimsFile)
+        m_claim = ProjectFileClaim::take(m_path);
+    reopen();
+    if (m_fileChanged)
+        m_fileChanged(ProjectFileChange{ProjectFileChange::Kind::restored, m_path, m_path});
+}
+
+void ProjectContext::reopen()
+{
+    forgetOpenedFile();
+    m_connection.reset();
+    database();
+}
+
+void ProjectContext::continueInCopy(const QString &copyPath)
+{
+    // The book as the connection reads it, wherever its file went.
+    if (!m_connection)
+        database();
+    writeCopy(*m_connection, copyPath);
+    m_connection.reset();
+    m_imageSummaries.reset();
+    forgetOpenedFile();
+    m_followsFile = false;
+    m_claimsFile = false;
+    m_claim.release();
+    m_path = copyPath;
+    database();
+}
+
+} // namespace zembra

@@ -1,0 +1,141 @@
+// The window while its book's file changes under it: a renamed book is saved
+// under its new name and the recent books follow; words that can no longer
+// reach the book stay in the editor with a message that stays, the user's
+// quit asks before they are dropped, and the window's end keeps them in a
+// copy that the next start names.
+#include "workspace_window_fixture.h"
+
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/workspace_startup.h"
+#include "features/workspace/zembra_home.h"
+#include "session/project_session_controller.h"
+#include "ui_kit/message_bar.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zembra::test {
+
+namespace {
+
+QStringList recoveryCopies(const QString &folder)
+{
+    QStringList copies;
+    for (QDirIterator it(folder, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/Recovered/")))
+            copies << path;
+    }
+    return copies;
+}
+
+QString chapterText(const QString &path, const QString &title)
+{
+    ProjectDatabase db(path);
+    for (const BookNode &node : db.listNodes()) {
+        if (node.title == title)
+            return db.getCurrentVersion(node.id)->content;
+    }
+    return QString();
+}
+
+} // namespace
+
+TEST_F(WorkspaceWindowTest, ARenamedBookIsSavedUnderItsNewNameAndTheRecentBooksFollowIt)
+{
+    const QString path = makeBook(QStringLiteral("Before"));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    const QString renamed = files.pathOf(QStringLiteral("After"));
+    ASSERT_TRUE(QFile::rename(path, renamed));
+
+    state.services().editorController().contentController().setText(QStringLiteral("Written after the rename"));
+    awaitTask(state.controllers().navigation().saveCurrentNode(true));
+    settle();
+
+    EXPECT_TRUE(state.services().editorController().isSaved());
+    EXPECT_EQ(storedContent(QStringLiteral("After"), QStringLiteral("One")), QStringLiteral("Written after the rename"));
+    EXPECT_FALSE(QFile::exists(path));
+    const QString canonical = QFileInfo(renamed).canonicalFilePath();
+    EXPECT_EQ(state.services().projectSession().projectPath(), canonical);
+    QStringList recent;
+    for (const LibraryProject &project : state.controllers().startup().recentProjects())
+        recent << project.filePath;
+    EXPECT_TRUE(recent.contains(canonical)) << qPrintable(recent.join(u' '));
+    EXPECT_FALSE(recent.contains(path)) << qPrintable(recent.join(u' '));
+    EXPECT_TRUE(messages.contains(
+        QStringLiteral("The book's file was renamed or moved; Zembra now saves it at ") + canonical))
+        << qPrintable(messages.join(u'\n'));
+}
+
+TEST_F(WorkspaceWindowTest, WordsThatCannotReachTheBookStayAskBeforeAQuitAndGoToACopyTheNextStartNames)
+{
+    const QString path = makeBook(QStringLiteral("Lost"));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+
+    // The book is deleted and another file takes its name: it cannot be
+    // written back there.
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another file");
+    }
+    editor.contentController().setText(QStringLiteral("Words with nowhere to go"));
+    // The autosave fails as the save command does: the message stays.
+    awaitTask(state.controllers().navigation().saveCurrentNode(false));
+    settle();
+    MessageBar *bar = home->messageBar();
+    EXPECT_TRUE(bar->showsLastingMessage());
+    // Shown once the passing message of the opening has gone, and it stays.
+    EXPECT_TRUE(waitUntil([&] { return bar->text().startsWith(QStringLiteral("Save failed: The book's file was deleted")); }))
+        << qPrintable(bar->text());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(editor.isSaved());
+    EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with nowhere to go"));
+
+    // The user's quit asks, and Cancel keeps the window and the words.
+    prompts.answers = {0};
+    EXPECT_FALSE(awaitTask(state.confirmQuit()));
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Unsaved words")});
+    EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with nowhere to go"));
+
+    // The window's end keeps them in a copy.
+    home.reset();
+    const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Words with nowhere to go"));
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("another file"));
+
+    // The next start names the copy, in a message that stays.
+    auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Next"))}, environment(), QSize(1400, 900));
+    EXPECT_TRUE(next->messageBar()->showsLastingMessage());
+    EXPECT_TRUE(waitUntil([&] { return next->messageBar()->text().contains(QFileInfo(copies.front()).fileName()); }))
+        << qPrintable(next->messageBar()->text());
+}
+
+TEST_F(WorkspaceWindowTest, AQuitWithoutTheWordsThatCannotBeSavedLeavesNoCopy)
+{
+    const QString path = makeBook(QStringLiteral("Dropped"));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the book was
+    state.services().editorController().contentController().setText(QStringLiteral("Dropped words"));
+
+    prompts.answers = {1};
+    EXPECT_TRUE(awaitTask(state.confirmQuit()));
+    home.reset();
+    EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+}
+
+} // namespace zembra::test

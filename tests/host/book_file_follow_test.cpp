@@ -1,0 +1,354 @@
+// The real program while its book's file changes under it: renamed, sent to
+// the Trash, its folder removed. A child of the test program types into the
+// open book all along; the test moves the file from outside, as a file
+// manager does, and reads the stored chapter back afterwards. Runs on an X
+// server of its own (see tests/CMakeLists.txt).
+#include "real_app_profile.h"
+
+#include "data/store/project_database.h"
+#include "data/store/project_file_claim.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
+#include "support/child_role.h"
+#include "support/event_wait.h"
+#include "ui_kit/message_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace zembra;
+
+namespace {
+
+const QString typingRole = QStringLiteral("follow-book-typing");
+const QString startText = QStringLiteral("Start.");
+constexpr int typingIntervalMs = 150;
+
+void report(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The child: the program on the book, typing a numbered word every interval
+// while no question is open, reporting each word, each lasting message its
+// window shows and each question it asks (answered with the answer that has
+// the focus, Cancel). A line "quit" on its input chooses the host's Quit.
+int typeIntoTheBook(const QStringList &arguments)
+{
+    if (arguments.size() != 3)
+        return 2;
+    test::ChildProgram program(arguments);
+    if (!program.launch())
+        return 4;
+    MainWindow *window = program.window();
+    ManuscriptVisualEditor *editor = nullptr;
+    const bool shown = test::waitUntil(
+        [&] {
+            editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+            return editor && editor->isVisible() && !editor->isReadOnly() && editor->toPlainText().contains(startText);
+        },
+        90000);
+    // A start without the book (the next start after a recovery) only
+    // reports what its window says.
+    if (shown) {
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(editor, QStringLiteral(" "));
+    }
+
+    int count = 0;
+    QTimer typing;
+    typing.setInterval(typingIntervalMs);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (!editor || QApplication::activeModalWidget())
+            return;
+        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
+        QTest::keyClicks(editor, word + QLatin1Char(' '));
+        report(QStringLiteral("typed ") + word);
+    });
+    QStringList lasting;
+    QTimer watching;
+    watching.setInterval(50);
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+        for (const MessageBar *bar : window->findChildren<MessageBar *>()) {
+            if (bar->showsLastingMessage() && bar->isVisible() && !lasting.contains(bar->text())) {
+                lasting << bar->text();
+                report(QStringLiteral("lasting ") + bar->text());
+            }
+        }
+        QWidget *question = QApplication::activeModalWidget();
+        if (question && question->objectName() == QStringLiteral("WorkspacePromptDialog") && question->isVisible()) {
+            auto *focused = qobject_cast<QAbstractButton *>(question->focusWidget());
+            report(QStringLiteral("asked, focus on ") + (focused ? focused->objectName() : QStringLiteral("nothing")));
+            if (focused)
+                focused->click();
+            QTimer::singleShot(500, [&] {
+                report(QStringLiteral("still running"));
+            });
+        }
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64] = {};
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (got <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        if (QByteArray(line).startsWith("quit")) {
+            if (QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
+                item->trigger();
+            else
+                report(QStringLiteral("no quit item"));
+        }
+    });
+    typing.start();
+    watching.start();
+    const int code = QApplication::exec();
+    report(QStringLiteral("quit %1").arg(code));
+    return code;
+}
+
+const bool registered = test::registerChildRole(typingRole, typeIntoTheBook);
+
+// The child's reports as the test hears of them.
+class Reports
+{
+public:
+    explicit Reports(QProcess &child) : _child(child)
+    {
+        QObject::connect(&child, &QProcess::readyReadStandardOutput, &_context, [this] { read(); });
+    }
+    void read()
+    {
+        _pending += QString::fromUtf8(_child.readAllStandardOutput());
+        qsizetype end = 0;
+        while ((end = _pending.indexOf(u'\n')) >= 0) {
+            const QString line = _pending.left(end);
+            _pending.remove(0, end + 1);
+            if (line.startsWith(QStringLiteral("typed ")))
+                _words << line.mid(6);
+            else
+                _lines << line;
+        }
+    }
+    const QStringList &words() const { return _words; }
+    QString lineStartingWith(const QString &start) const
+    {
+        for (const QString &line : _lines) {
+            if (line.startsWith(start))
+                return line;
+        }
+        return QString();
+    }
+    QStringList missingFrom(const QString &stored) const
+    {
+        QStringList missing;
+        for (const QString &word : _words) {
+            if (!stored.contains(word))
+                missing << word;
+        }
+        return missing;
+    }
+
+private:
+    QProcess &_child;
+    QObject _context;
+    QString _pending;
+    QStringList _words;
+    QStringList _lines;
+};
+
+class BookFileFollowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs on an X server of its own, as its own CTest entry";
+        ASSERT_TRUE(registered);
+        ASSERT_TRUE(dir.isValid());
+        home = dir.filePath(QStringLiteral("home"));
+        for (const char *sub : {"home/data", "home/config", "home/runtime", "home/library", "home/settings", "books"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(dir.filePath(QStringLiteral("home/runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        book = dir.filePath(QStringLiteral("books/book.zembra"));
+        writeBook(book);
+    }
+
+    static void writeBook(const QString &path)
+    {
+        ProjectDatabase db(path);
+        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
+        db.close();
+    }
+
+    QString library() const { return QDir(home).filePath(QStringLiteral("library")); }
+    QString trashFiles() const { return QDir(home).filePath(QStringLiteral("data/Trash/files")); }
+
+    void start(QProcess &child, const QString &path)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("runtime")));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    test::childRoleArguments(typingRole,
+                                             {path, library(), QDir(home).filePath(QStringLiteral("settings"))}));
+        ASSERT_TRUE(child.waitForStarted(30000));
+    }
+
+    // Waits until the file at path holds a word typed after `after` words.
+    static bool waitForWordSavedAfter(const Reports &reports, qsizetype after, const QString &path)
+    {
+        return test::waitUntil(
+            [&] {
+                if (reports.words().size() <= after + 1 || !QFile::exists(path))
+                    return false;
+                return test::storedChapterText(path).contains(reports.words().at(after));
+            },
+            120000);
+    }
+
+    // Waits for the first typed word to reach the book: it is open and saving.
+    static bool waitUntilSaving(const Reports &reports, const QString &path)
+    {
+        return test::waitUntil(
+            [&] { return !reports.words().isEmpty() && test::storedChapterText(path).contains(reports.words().front()); },
+            120000);
+    }
+
+    static bool waitForLine(const Reports &reports, const QString &start)
+    {
+        return test::waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, 120000);
+    }
+
+    // The user's quit: the host's Quit item.
+    static void quitAsTheUser(QProcess &child) { child.write("quit\n"); }
+
+    QTemporaryDir dir;
+    QString home;
+    QString book;
+};
+
+TEST_F(BookFileFollowTest, ARenamedBookKeepsEveryWordUnderItsNewName)
+{
+    QProcess child;
+    start(child, book);
+    Reports reports(child);
+    ASSERT_TRUE(waitUntilSaving(reports, book)) << "the book was never saved";
+
+    const QString renamed = dir.filePath(QStringLiteral("books/renamed.zembra"));
+    ASSERT_TRUE(QFile::rename(book, renamed));
+    const qsizetype typedBefore = reports.words().size();
+    ASSERT_TRUE(waitForWordSavedAfter(reports, typedBefore, renamed)) << "no word typed since reached the renamed file";
+
+    quitAsTheUser(child);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    reports.read();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(reports.lineStartingWith(QStringLiteral("asked")).isEmpty()) << "a quit with every word saved asked";
+    EXPECT_FALSE(QFile::exists(book)) << "the book was made again under its old name";
+    const QStringList missing = reports.missingFrom(test::storedChapterText(renamed));
+    EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
+    EXPECT_FALSE(QFile::exists(ProjectFileClaim::lockFilePath(book)));
+    EXPECT_FALSE(QFile::exists(ProjectFileClaim::lockFilePath(renamed)));
+}
+
+TEST_F(BookFileFollowTest, ABookSentToTheTrashIsWrittenBackAtItsPlaceAndTheWindowSaysSo)
+{
+    QProcess child;
+    start(child, book);
+    Reports reports(child);
+    ASSERT_TRUE(waitUntilSaving(reports, book)) << "the book was never saved";
+
+    ASSERT_TRUE(QDir().mkpath(trashFiles()));
+    const QString trashed = QDir(trashFiles()).filePath(QStringLiteral("book.zembra"));
+    ASSERT_TRUE(QFile::rename(book, trashed));
+    const qsizetype typedBefore = reports.words().size();
+    ASSERT_TRUE(waitForWordSavedAfter(reports, typedBefore, book)) << "the book was not written back at its place";
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting The book's file was deleted or moved to the Trash")));
+    EXPECT_TRUE(reports.lineStartingWith(QStringLiteral("lasting The book")).contains(book));
+
+    quitAsTheUser(child);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    reports.read();
+    EXPECT_EQ(child.exitCode(), 0);
+    const QStringList missing = reports.missingFrom(test::storedChapterText(book));
+    EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
+}
+
+TEST_F(BookFileFollowTest, WordsThatCannotBeSavedMakeTheQuitAskAndATerminationKeepsThemInACopyTheNextStartNames)
+{
+    QProcess child;
+    start(child, book);
+    Reports reports(child);
+    ASSERT_TRUE(waitUntilSaving(reports, book)) << "the book was never saved";
+
+    // The book's folder goes: nothing can be written where the book was.
+    ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("books"))).removeRecursively());
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting Save failed: ")));
+
+    // The user's quit asks, on Cancel, and Cancel keeps the window.
+    quitAsTheUser(child);
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("asked")));
+    EXPECT_EQ(reports.lineStartingWith(QStringLiteral("asked")), QStringLiteral("asked, focus on PromptAction_Cancel"));
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("still running")));
+    const qsizetype typedAfterQuestion = reports.words().size();
+    ASSERT_TRUE(test::waitUntil([&] { return reports.words().size() > typedAfterQuestion + 2; }, 60000))
+        << "the window did not go on after Cancel";
+    EXPECT_EQ(child.state(), QProcess::Running);
+
+    // An end that cannot ask keeps the words in a recovery copy.
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.waitForFinished(60000));
+    reports.read();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(book)) << "the book was made anew where its folder was";
+    QStringList copies;
+    for (QDirIterator it(library(), {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/Recovered/")))
+            copies << path;
+    }
+    ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
+    const QStringList missing = reports.missingFrom(test::storedChapterText(copies.front()));
+    EXPECT_TRUE(missing.isEmpty()) << "not in the copy: " << qPrintable(missing.join(u' '));
+
+    // The next start names the copy, once.
+    const QString other = dir.filePath(QStringLiteral("other.zembra"));
+    writeBook(other);
+    QProcess next;
+    start(next, other);
+    Reports nextReports(next);
+    ASSERT_TRUE(waitForLine(nextReports, QStringLiteral("lasting Words that could not be saved")));
+    EXPECT_TRUE(nextReports.lineStartingWith(QStringLiteral("lasting Words")).contains(copies.front()))
+        << qPrintable(nextReports.lineStartingWith(QStringLiteral("lasting Words")));
+    ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
+} // namespace
