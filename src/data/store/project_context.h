@@ -46,9 +46,12 @@ public:
     void closeConnection();
 
     // Makes this an opening that claims its file (ProjectFileClaim): now, and
-    // again whenever the connection opens after close(). Throws
-    // ProjectFileClaimedException when another program has the book.
-    void claimFile();
+    // again whenever the connection opens after close() or finds another file
+    // at the path (a restore renames a new file into place). Throws
+    // ProjectFileClaimedException when another program has the book; with
+    // UnprovenClaim::takeOver the first claim takes over one that cannot be
+    // proven live.
+    void claimFile(UnprovenClaim unproven = UnprovenClaim::refuse);
 
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;
@@ -85,6 +88,7 @@ private:
 
     QString m_path;
     bool m_claimsFile = false;
+    UnprovenClaim m_unprovenClaim = UnprovenClaim::refuse;
     ProjectFileClaim m_claim;
     std::unique_ptr<SQLite::Database> m_connection;
     Clock m_clock;

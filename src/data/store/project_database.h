@@ -77,7 +77,7 @@ public:
     // opening after close(). Throws ProjectFileClaimedException when another
     // program has the book. Openings that do not claim (backups, the
     // background jobs' own connections) are never refused.
-    void claimFile() { m_context.claimFile(); }
+    void claimFile(UnprovenClaim unproven = UnprovenClaim::refuse) { m_context.claimFile(unproven); }
 
     // True only when PRAGMA quick_check answers exactly one row "ok".
     bool checkIntegrity() override;
