@@ -112,7 +112,7 @@ const TranslationRow rows[] = {
      "will be lost.",
      "Отсюда Zembra не может проверить, открыта ли она ещё там. Если открыта, слова, написанные в одном из двух "
      "мест, будут потеряны."},
-    {"The claim is kept in the file {file} beside the book.", "Отметка об этом хранится в файле {file} рядом с книгой."},
+    {"The claim is kept beside the book, in the file {file}.", "Отметка об этом хранится рядом с книгой, в файле {file}."},
     {"Open anyway", "Всё равно открыть"},
     {"Book could not be removed from recent: ", "Не удалось убрать книгу из недавних: "},
     {"Manuscript could not be imported: ", "Не удалось импортировать рукопись: "},

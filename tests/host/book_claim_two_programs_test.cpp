@@ -231,10 +231,15 @@ TEST(BookClaimTwoProgramsTest, TheSecondProgramIsRefusedAndTheFirstKeepsWriting)
     EXPECT_EQ(claim->pid, first.processId());
 
     // The book under its own name, and under a second name of the same file
-    // (a hard link), each in a program of another session.
+    // (a hard link), each in a program of another session. Beside the second
+    // name no claim file says whose the claim is.
     const QString link = QDir(dir.path()).filePath(QStringLiteral("second-name.zembra"));
     ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(link).constData()), 0);
-    for (const QString &name : {book, link}) {
+    const std::pair<QString, QString> openings[] = {
+        {book, QStringLiteral("This book is open in Zembra in another session of your account on this computer.")},
+        {link, QStringLiteral("This book is open in another Zembra.")},
+    };
+    for (const auto &[name, refusal] : openings) {
         SCOPED_TRACE(qPrintable(QFileInfo(name).fileName()));
         QProcess second;
         startProgram(second, dir.filePath(QStringLiteral("second-") + QFileInfo(name).baseName()), secondRole, name);
@@ -244,8 +249,7 @@ TEST(BookClaimTwoProgramsTest, TheSecondProgramIsRefusedAndTheFirstKeepsWriting)
         ASSERT_TRUE(test::waitUntil([&] { return secondEnded; }, 180000)) << "the second program never ended";
         EXPECT_EQ(second.exitCode(), 0);
         const QString answer = QString::fromUtf8(second.readAllStandardOutput());
-        EXPECT_TRUE(answer.contains(QStringLiteral("message Project could not be opened: This book is open in Zembra "
-                                                   "in another session of your account on this computer.\n")))
+        EXPECT_TRUE(answer.contains(QStringLiteral("message Project could not be opened: ") + refusal + u'\n'))
             << qPrintable(answer);
         EXPECT_TRUE(answer.contains(QStringLiteral("chapter not shown\n"))) << qPrintable(answer);
     }

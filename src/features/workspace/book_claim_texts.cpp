@@ -53,7 +53,7 @@ UiText bookClaimQuestionText(const ProjectClaimDetails &claim)
                     "two places will be lost.");
     if (!claim.claimFileName.isEmpty())
         text = text + QStringLiteral("\n\n")
-               + withValue("The claim is kept in the file {file} beside the book.", "file", claim.claimFileName);
+               + withValue("The claim is kept beside the book, in the file {file}.", "file", claim.claimFileName);
     return text;
 }
 

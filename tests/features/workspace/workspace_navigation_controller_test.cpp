@@ -312,7 +312,7 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
     EXPECT_TRUE(question.startsWith(QStringLiteral("This book may still be open in Zembra on writers-laptop. "
                                                    "It was opened there on ")))
         << qPrintable(question);
-    EXPECT_TRUE(question.endsWith(QStringLiteral("The claim is kept in the file .Second.zembra.lock beside the book.")))
+    EXPECT_TRUE(question.endsWith(QStringLiteral("The claim is kept beside the book, in the file .Second.zembra.lock.")))
         << qPrintable(question);
     EXPECT_EQ(window.messages.size(), messagesBefore);
 
