@@ -196,7 +196,9 @@ void ProjectLifecycleService::writeNewProjectFile(const QString &path, const Pro
 
 std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openNewProject(const QString &path, const QString &title)
 {
-    auto database = newDatabase(path);
+    // The file was just made here: a claim file left beside its name belongs
+    // to an earlier file of that name, whoever wrote it.
+    auto database = newDatabase(path, UnprovenClaim::takeOver);
     try {
         registerOpenedProject(path, title);
     } catch (...) {

@@ -307,7 +307,7 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
         EXPECT_EQ(session().projectPath(), first);
         EXPECT_EQ(fileBytes(claimFile), claim);
     }
-    EXPECT_EQ(prompts.asked, QStringList(2, QStringLiteral("Open the book anyway?")));
+    ASSERT_EQ(prompts.asked, QStringList(2, QStringLiteral("Open the book anyway?")));
     const QString question = prompts.questions.constLast();
     EXPECT_TRUE(question.startsWith(QStringLiteral("This book may still be open in Zembra on writers-laptop. "
                                                    "It was opened there on ")))
