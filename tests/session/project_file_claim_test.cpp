@@ -272,8 +272,9 @@ TEST_F(ProjectFileClaimTest, AClaimFileNoProgramHoldsIsTakenOverAtOnceWhateverIt
         {
             OtherProgram other(book, otherLibrary());
             ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
-            if (c.replaced)
+            if (c.replaced) {
                 EXPECT_EQ(claimPid(), other.pid());
+            }
             EXPECT_EQ(other.closeBook(), 0);
         }
         if (QFileInfo(lockFile).isDir())
@@ -363,8 +364,9 @@ TEST_F(ProjectFileClaimTest, AClaimOfAnotherComputerIsUnprovenUntilTheUserTakesI
         EXPECT_EQ(refused->computer, QStringLiteral("writers-laptop"));
         EXPECT_EQ(refused->claimFileName, QStringLiteral(".Novel.zembra.lock"));
         EXPECT_TRUE(refused->since.isValid());
-        if (c.since.isValid())
+        if (c.since.isValid()) {
             EXPECT_EQ(refused->since, c.since);
+        }
         EXPECT_EQ(fileBytes(lockFile), c.claim);
         EXPECT_THAT(library.listProjects(), IsEmpty());
     }
