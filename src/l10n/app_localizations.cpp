@@ -45,10 +45,6 @@ QString dynamicRussian(const QString &text)
     static const QRegularExpression required(
         QStringLiteral("\\A([0-9][0-9 ]*) of ([0-9][0-9 ]*) required items complete\\z"));
     static const QRegularExpression structure(QStringLiteral("\\A([0-9][0-9 ]*) structure items\\z"));
-    // A book claimed by a program on another machine, which the text names.
-    static const QRegularExpression claimedElsewhere(
-        QStringLiteral("\\AThis book is open in Zembra on another computer \\((.*)\\)\\.\\z"),
-        QRegularExpression::DotMatchesEverythingOption);
 
     if (const auto match = units.match(text); match.hasMatch()) {
         const QString unit = match.captured(2);
@@ -69,8 +65,6 @@ QString dynamicRussian(const QString &text)
                             {{QStringLiteral("done"), match.captured(1)}});
     if (const auto match = structure.match(text); match.hasMatch())
         return russianCount(match.captured(1), "{count} structure items");
-    if (const auto match = claimedElsewhere.match(text); match.hasMatch())
-        return QStringLiteral("Эта книга открыта в Zembra на другом компьютере (%1).").arg(match.captured(1));
     return {};
 }
 

@@ -65,6 +65,12 @@ ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std
         return withStatus(ProjectLibraryStatus::fileNotFound);
     } catch (const ProjectFileAlreadyExistsException &) {
         return withStatus(ProjectLibraryStatus::fileAlreadyExists);
+    } catch (const ProjectFileClaimedException &refused) {
+        if (database && !_session.isCurrentProject(database))
+            database->close();
+        ProjectLibraryResult result = withStatus(ProjectLibraryStatus::claimed);
+        result.claim = refused.details();
+        return result;
     } catch (...) {
         const QString error = currentErrorText();
         // A project the session never took is closed here; one it holds stays
@@ -96,9 +102,9 @@ void ProjectLibraryCoordinator::createOpenedBackup(const std::shared_ptr<Project
     });
 }
 
-ProjectLibraryResult ProjectLibraryCoordinator::openProject(const QString &path)
+ProjectLibraryResult ProjectLibraryCoordinator::openProject(const QString &path, UnprovenClaim unproven)
 {
-    return openFrom([&] { return _lifecycle.openProject(path); });
+    return openFrom([&] { return _lifecycle.openProject(path, unproven); });
 }
 
 ProjectLibraryResult ProjectLibraryCoordinator::createProject(const QString &path, const QString &languageCode,

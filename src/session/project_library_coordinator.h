@@ -3,6 +3,7 @@
 #include "data/library/library_database.h"
 #include "data/library/project_backup_service.h"
 #include "data/records/records.h"
+#include "data/store/project_file_claim.h"
 #include "session/workspace_navigation_commands.h"
 
 #include <QByteArray>
@@ -32,6 +33,7 @@ enum class ProjectLibraryStatus {
     saveFailed,        // saving before a backup failed
     failed,            // any other error, in `error`
     busy,              // another backup was being made: none was made now
+    claimed,           // another program has, or may have, the book open: in `claim`
 };
 
 // The outcome of open, create, install, import, backup and refresh.
@@ -45,6 +47,8 @@ struct ProjectLibraryResult
     // The backup made by createBackup.
     std::optional<ProjectBackup> backup;
     std::optional<QString> error; // only with failed
+    // Whose the claim is that refused the opening; only with claimed.
+    std::optional<ProjectClaimDetails> claim;
 };
 
 // Runs every road that puts a project into the session: the lifecycle step
@@ -64,7 +68,9 @@ public:
 
     std::vector<LibraryProject> loadProjects();
 
-    ProjectLibraryResult openProject(const QString &path);
+    // With UnprovenClaim::takeOver, a claim that cannot be proven live (the
+    // user answered "Open anyway") is taken over; a live one never is.
+    ProjectLibraryResult openProject(const QString &path, UnprovenClaim unproven = UnprovenClaim::refuse);
     ProjectLibraryResult createProject(const QString &path, const QString &languageCode,
                                        const QStringList &starterTitles, const QString &title,
                                        WritingMood writingMood);

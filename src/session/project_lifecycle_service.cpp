@@ -104,14 +104,15 @@ QString ProjectLifecycleService::projectPath(const QString &path)
     return canonical;
 }
 
-std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QString &path) const
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QString &path,
+                                                                      UnprovenClaim unproven) const
 {
     auto database = std::make_shared<ProjectDatabase>(path);
     if (_clock)
         database->setClock(_clock);
     // Every opening for a window claims the book before anything reads it:
     // a book another program has open is refused here, untouched.
-    database->claimFile();
+    database->claimFile(unproven);
     // The window's opening is the book's writer: it follows the file when
     // the user renames, moves or deletes it while it is open.
     database->followFile();
@@ -140,7 +141,7 @@ void ProjectLifecycleService::ensureStarterNode(ProjectDatabase &database)
 
 // ---- opening ----
 
-std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QString &path)
+std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QString &path, UnprovenClaim unproven)
 {
     const QString canonical = projectPath(path);
     const QFileInfo info(canonical);
@@ -154,7 +155,7 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QStr
         throw StateError(QStringLiteral("Project file cannot be read: ") + canonical);
 
     const QString baseName = info.completeBaseName();
-    auto database = newDatabase(canonical);
+    auto database = newDatabase(canonical, unproven);
     try {
         // The first query opens the file and creates or upgrades its schema;
         // a newer or foreign file is refused here and left untouched.
@@ -198,7 +199,9 @@ void ProjectLifecycleService::writeNewProjectFile(const QString &path, const Pro
 
 std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openNewProject(const QString &path, const QString &title)
 {
-    auto database = newDatabase(path);
+    // The file was just made here: a claim file left beside its name belongs
+    // to an earlier file of that name, whoever wrote it.
+    auto database = newDatabase(path, UnprovenClaim::takeOver);
     try {
         registerOpenedProject(path, title);
     } catch (...) {

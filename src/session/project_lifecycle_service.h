@@ -46,7 +46,9 @@ private:
 //
 // Each database handed back holds the claim on its file for as long as it is
 // open (ProjectFileClaim): a book another program has open is refused with
-// ProjectFileClaimedException and nothing is opened.
+// ProjectFileClaimedException and nothing is opened. A claim that cannot be
+// proven live (of another computer) is refused the same way unless the
+// opening is told to take it over.
 //
 // Paths are canonicalised and need the ".zembra" extension. New files are
 // assembled under a temporary name beside the target and renamed only once
@@ -63,7 +65,8 @@ public:
 
     explicit ProjectLifecycleService(LibraryDatabase &library);
 
-    std::shared_ptr<ProjectDatabase> openProject(const QString &path);
+    std::shared_ptr<ProjectDatabase> openProject(const QString &path,
+                                                 UnprovenClaim unproven = UnprovenClaim::refuse);
     std::shared_ptr<ProjectDatabase> createProject(const QString &path, const QString &languageCode,
                                                    const QStringList &starterTitles, const QString &title,
                                                    WritingMood writingMood);
@@ -90,7 +93,8 @@ public:
     static QString projectPath(const QString &path);
 
 private:
-    std::shared_ptr<ProjectDatabase> newDatabase(const QString &path) const;
+    std::shared_ptr<ProjectDatabase> newDatabase(const QString &path,
+                                                 UnprovenClaim unproven = UnprovenClaim::refuse) const;
     void registerOpenedProject(const QString &path, const QString &title);
     static void createStarterNode(ProjectDatabase &database, const QString &title);
     static void ensureStarterNode(ProjectDatabase &database);

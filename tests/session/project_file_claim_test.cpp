@@ -1,13 +1,13 @@
-// One writer per book: an opening for a window claims the book with a lock
-// file beside it, and another program finds the claim and is refused, until
-// the claim is let go or its program is gone. Other programs are child
-// processes of this test program.
+// One writer per book: an opening for a window claims the book with a lock on
+// the book file itself, and another program is refused while a program holds
+// it, under any name of the file. The claim file beside the book only says
+// whose the claim is. Other programs are child processes of this test
+// program.
 #include "data/library/library_database.h"
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
 #include "data/store/project_file_claim.h"
 #include "features/workspace/lifecycle_fixture.h"
-#include "l10n/app_localizations.h"
 #include "session/project_lifecycle_service.h"
 #include "support/child_role.h"
 #include "support/expect_error.h"
@@ -16,18 +16,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <string>
 
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zembra;
@@ -107,6 +107,8 @@ public:
         }
     }
 
+    qint64 pid() const { return _process.processId(); }
+
     // Waits (bounded) for its first line: "claimed", or why it was refused.
     QString firstLine()
     {
@@ -158,28 +160,22 @@ protected:
 
     QString otherLibrary() const { return folders.pathOf(QStringLiteral("other-library")); }
 
-    // The process id the lock file names (0 when there is none).
-    qint64 claimPid() const
+    // The process id the claim file names (0 when it cannot be read).
+    qint64 claimPid(const QString &claimFile = {}) const
     {
-        QLockFile lock(lockFile);
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+        const auto holder = ProjectFileClaim::readClaimFile(claimFile.isEmpty() ? lockFile : claimFile);
+        return holder ? holder->pid : 0;
     }
 
-    // Writes a lock file as another program would have left it, dated long
-    // ago: process id, program, host, machine id, boot id.
-    void writeClaim(qint64 pid, const QString &host, const QByteArray &machineId, const QByteArray &bootId) const
+    // The refusal of opening the path here; none when it opened.
+    std::optional<ProjectClaimDetails> refusalOf(const QString &path)
     {
-        QFile file(lockFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(pid) + "\n" + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()
-                   + "\n" + host.toUtf8() + "\n" + machineId + "\n" + bootId + "\n");
-        file.close();
-        const QDateTime longAgo = QDateTime::currentDateTimeUtc().addYears(-3);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        try {
+            service.openProject(path)->close();
+            return std::nullopt;
+        } catch (const ProjectFileClaimedException &error) {
+            return error.details();
+        }
     }
 
     QString book;
@@ -190,19 +186,17 @@ TEST_F(ProjectFileClaimTest, ABookOpenInAnotherProgramIsRefusedUntouchedUntilTha
 {
     OtherProgram other(book, otherLibrary());
     ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
-    ASSERT_TRUE(QFileInfo::exists(lockFile));
+    EXPECT_EQ(claimPid(), other.pid());
 
     const QByteArray before = fileBytes(book);
-    try {
-        service.openProject(book);
-        ADD_FAILURE() << "opened a book another program has open";
-    } catch (const ProjectFileClaimedException &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("This book is open in another window of Zembra."));
-        EXPECT_TRUE(error.hostName().isEmpty());
-    }
+    const QByteArray claim = fileBytes(lockFile);
+    const std::optional<ProjectClaimDetails> refused = refusalOf(book);
+    ASSERT_TRUE(refused) << "opened a book another program has open";
+    EXPECT_EQ(refused->refusal, ProjectClaimRefusal::live);
+    EXPECT_EQ(refused->place, ProjectClaimPlace::thisSession);
     EXPECT_EQ(fileBytes(book), before);
+    EXPECT_EQ(fileBytes(lockFile), claim) << "the refused opening changed the other program's claim";
     EXPECT_THAT(library.listProjects(), IsEmpty());
-    EXPECT_TRUE(QFileInfo::exists(lockFile)) << "the refused opening took the other program's claim away";
 
     // Closing the book there lets go of the claim, and it opens here.
     EXPECT_EQ(other.closeBook(), 0);
@@ -219,68 +213,218 @@ TEST_F(ProjectFileClaimTest, TheClaimOfAKilledProgramIsTakenOver)
         ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
         other.killHard();
     }
-    ASSERT_TRUE(QFileInfo::exists(lockFile)) << "a killed program leaves its claim behind";
+    ASSERT_TRUE(QFileInfo::exists(lockFile)) << "a killed program leaves its claim file behind";
 
     auto db = service.openProject(book);
     EXPECT_EQ(db->getMetadata()->title, QStringLiteral("Novel"));
     EXPECT_EQ(claimPid(), QCoreApplication::applicationPid());
     // And this program's claim holds against the next one.
     OtherProgram next(book, otherLibrary());
-    EXPECT_EQ(next.firstLine(), QStringLiteral("refused: This book is open in another window of Zembra."));
+    EXPECT_EQ(next.firstLine(), QStringLiteral("refused: This book is open in another Zembra."));
 }
 
-TEST_F(ProjectFileClaimTest, AClaimOfAnotherMachineIsRefusedWithItsNameHoweverOld)
+TEST_F(ProjectFileClaimTest, AClaimFileNoProgramHoldsIsTakenOverAtOnceWhateverItHolds)
 {
-    // Its program cannot be seen from here: neither the process number nor
-    // the age of the lock says whether it still runs. A lock file without a
-    // machine id (as older programs wrote it) is judged by the host name.
+    // Whatever lies beside the book under the claim file's name, with no
+    // program holding the book's lock: another program opens the book at
+    // once (its answer is waited for with a bound, so a program stuck on
+    // the file fails here) and writes its own claim file where it can.
+    const QByteArray thisMachine = QSysInfo::machineUniqueId();
+    const QByteArray live = QByteArray::number(::getppid() > 1 ? ::getppid() : 1);
     struct Case
     {
         const char *name;
-        QByteArray machineId;
+        std::function<void()> make;
+        bool replaced; // the claim file is then the other program's
     };
-    const Case cases[] = {
-        {"another machine id", QByteArray("0123456789abcdef0123456789abcdef")},
-        {"no machine id", QByteArray()},
+    const std::vector<Case> cases = {
+        {"empty (a power cut)", [&] { writeBytes(lockFile, {}); }, true},
+        {"other bytes", [&] { writeBytes(lockFile, QByteArray("\0\xff\x1b[2J<b>x</b>\n\n", 16)); }, true},
+        {"a directory", [&] { ASSERT_TRUE(QDir().mkdir(lockFile)); }, false},
+        {"a dangling link", [&] { ASSERT_EQ(::symlink("gone-away", QFile::encodeName(lockFile).constData()), 0); },
+         true},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0); }, true},
+        {"a link to /dev/zero",
+         [&] { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(lockFile).constData()), 0); }, true},
+        {"a big sparse file",
+         [&] {
+             QFile file(lockFile);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(qint64(1) << 30));
+         },
+         true},
+        {"this computer, a running program's process id",
+         [&] {
+             writeBytes(lockFile, claimFileText({{"pid", live},
+                                                 {"uid", QByteArray::number(::getuid())},
+                                                 {"host", QSysInfo::machineHostName().toUtf8()},
+                                                 {"machine", thisMachine},
+                                                 {"boot", QSysInfo::bootUniqueId()}}));
+         },
+         true},
+        {"this computer, in the form of earlier releases",
+         [&] { writeBytes(lockFile, live + "\nZembra\n" + QSysInfo::machineHostName().toUtf8() + "\n" + thisMachine + "\n"); },
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeClaim(QCoreApplication::applicationPid(), QStringLiteral("writers-laptop"), c.machineId,
-                   QSysInfo::bootUniqueId());
-        const QByteArray claim = fileBytes(lockFile);
-        try {
-            service.openProject(book);
-            ADD_FAILURE() << "opened a book open on another machine";
-        } catch (const ProjectFileClaimedException &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("This book is open in Zembra on another computer (writers-laptop)."));
-            EXPECT_EQ(error.hostName(), QStringLiteral("writers-laptop"));
+        c.make();
+        {
+            OtherProgram other(book, otherLibrary());
+            ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
+            if (c.replaced) {
+                EXPECT_EQ(claimPid(), other.pid());
+            }
+            EXPECT_EQ(other.closeBook(), 0);
         }
-        EXPECT_EQ(fileBytes(lockFile), claim);
-        QFile::remove(lockFile);
+        if (QFileInfo(lockFile).isDir())
+            QDir().rmdir(lockFile);
+        else
+            QFile::remove(lockFile);
     }
-    EXPECT_THAT(library.listProjects(), IsEmpty());
 }
 
-TEST_F(ProjectFileClaimTest, AClaimNamingThisVeryProcessIsOfAnEarlierRunUnlessAProgramHoldsIt)
+TEST_F(ProjectFileClaimTest, ALiveClaimSaysWhereTheBookIsOpenWithNamesCleaned)
 {
-    // A container starts its programs at the same process numbers, so a
-    // program killed there leaves a claim that names the next run's number.
-    // Only a lock held open by a live program (one in another container)
-    // still counts.
-    writeClaim(QCoreApplication::applicationPid(), QSysInfo::machineHostName(), QSysInfo::machineUniqueId(),
-               QSysInfo::bootUniqueId());
+    OtherProgram other(book, otherLibrary());
+    ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
+    const QByteArray uid = QByteArray::number(::getuid());
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    // A name written to look like markup, with control characters, a mark
+    // that turns text right to left and far too long.
+    const QByteArray hostile = "<font size=6 color=red>big</font><img src=x>\x1b[31m\xe2\x80\xae" + QByteArray(200, 'x');
+    struct Case
     {
-        const int held = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-        expectError<ProjectFileClaimedException>([&] { service.openProject(book); },
-                                                 QStringLiteral("This book is open in another window of Zembra."));
-        ::close(held);
+        const char *name;
+        QByteArray claim;
+        ProjectClaimPlace place;
+        QString computer;
+        QString user;
+    };
+    const Case cases[] = {
+        {"another user", claimFileText({{"uid", QByteArray::number(::getuid() + 1)}, {"user", "mara"},
+                                        {"host", host}, {"machine", machine}}),
+         ProjectClaimPlace::otherUser, QString::fromUtf8(host), QStringLiteral("mara")},
+        {"another session of this user", claimFileText({{"uid", uid}, {"host", host}, {"machine", machine},
+                                                        {"session", "0123456789abcdef"}}),
+         ProjectClaimPlace::otherSession, QString::fromUtf8(host), QString()},
+        {"another computer whose lock reaches here",
+         claimFileText({{"uid", uid}, {"host", "writers-laptop"}, {"machine", "0123456789abcdef0123456789abcdef"}}),
+         ProjectClaimPlace::otherComputer, QStringLiteral("writers-laptop"), QString()},
+        {"unreadable", QByteArray(), ProjectClaimPlace::unknown, QString(), QString()},
+        {"a hostile name", claimFileText({{"host", hostile}, {"machine", "0123456789abcdef0123456789abcdef"}}),
+         ProjectClaimPlace::otherComputer,
+         QStringLiteral("<font size=6 color=red>big</font><img src=x>[31m") + QString(64 - 48, u'x') + QChar(0x2026),
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(lockFile, c.claim);
+        const std::optional<ProjectClaimDetails> refused = refusalOf(book);
+        ASSERT_TRUE(refused) << "opened a book another program holds";
+        EXPECT_EQ(refused->refusal, ProjectClaimRefusal::live);
+        EXPECT_EQ(refused->place, c.place);
+        EXPECT_EQ(refused->computer, c.computer);
+        EXPECT_EQ(refused->user, c.user);
+        EXPECT_EQ(fileBytes(lockFile), c.claim);
     }
-    auto db = service.openProject(book);
+    EXPECT_EQ(other.closeBook(), 0);
+}
+
+TEST_F(ProjectFileClaimTest, AClaimOfAnotherComputerIsUnprovenUntilTheUserTakesItOver)
+{
+    // Its program's lock cannot be seen from here (a synced folder): whether
+    // it still runs is unknown, however old the claim. A claim file without a
+    // machine id (as earlier releases wrote it) is judged by the host name.
+    const QDateTime since(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC);
+    struct Case
+    {
+        const char *name;
+        QByteArray claim;
+        QDateTime since; // invalid: the file's time
+    };
+    const Case cases[] = {
+        {"another machine id",
+         claimFileText({{"pid", QByteArray::number(QCoreApplication::applicationPid())},
+                        {"host", "writers-laptop"},
+                        {"machine", "0123456789abcdef0123456789abcdef"},
+                        {"since", since.toString(Qt::ISODate).toLatin1()}}),
+         since},
+        {"earlier releases' form without a machine id",
+         QByteArray::number(QCoreApplication::applicationPid()) + "\nZembra\nwriters-laptop\n", QDateTime()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(lockFile, c.claim);
+        const std::optional<ProjectClaimDetails> refused = refusalOf(book);
+        ASSERT_TRUE(refused) << "opened a book another computer may have open";
+        EXPECT_EQ(refused->refusal, ProjectClaimRefusal::unproven);
+        EXPECT_EQ(refused->place, ProjectClaimPlace::otherComputer);
+        EXPECT_EQ(refused->computer, QStringLiteral("writers-laptop"));
+        EXPECT_EQ(refused->claimFileName, QStringLiteral(".Novel.zembra.lock"));
+        EXPECT_TRUE(refused->since.isValid());
+        if (c.since.isValid()) {
+            EXPECT_EQ(refused->since, c.since);
+        }
+        EXPECT_EQ(fileBytes(lockFile), c.claim);
+        EXPECT_THAT(library.listProjects(), IsEmpty());
+    }
+
+    // Told to, the opening takes the claim over and writes its own.
+    auto db = service.openProject(book, UnprovenClaim::takeOver);
     EXPECT_EQ(db->getMetadata()->title, QStringLiteral("Novel"));
-    db->close();
+    EXPECT_EQ(claimPid(), QCoreApplication::applicationPid());
+    OtherProgram next(book, otherLibrary());
+    EXPECT_EQ(next.firstLine(), QStringLiteral("refused: This book is open in another Zembra."));
+}
+
+TEST_F(ProjectFileClaimTest, ASecondNameOfTheOpenBookIsRefusedAsTheFirstIs)
+{
+    OtherProgram other(book, otherLibrary());
+    ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
+
+    // A hard link: the same file under another name.
+    const QString link = folders.pathOf(QStringLiteral("Other.zembra"));
+    ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(link).constData()), 0);
+    std::optional<ProjectClaimDetails> refused = refusalOf(link);
+    ASSERT_TRUE(refused) << "a hard link to the open book was opened as another book";
+    EXPECT_EQ(refused->refusal, ProjectClaimRefusal::live);
+    ASSERT_TRUE(QFile::remove(link));
+
+    // The book renamed while open there.
+    const QString renamed = folders.pathOf(QStringLiteral("Renamed.zembra"));
+    ASSERT_TRUE(QFile::rename(book, renamed));
+    refused = refusalOf(renamed);
+    ASSERT_TRUE(refused) << "the renamed open book was opened as another book";
+    EXPECT_EQ(refused->refusal, ProjectClaimRefusal::live);
+    EXPECT_THAT(library.listProjects(), IsEmpty());
+    EXPECT_EQ(other.closeBook(), 0);
+}
+
+TEST_F(ProjectFileClaimTest, AClaimFollowsItsBookToANewName)
+{
+    ProjectFileClaim claim = ProjectFileClaim::take(book);
+    ASSERT_TRUE(claim.holds());
+    ASSERT_EQ(claimPid(), QCoreApplication::applicationPid());
+
+    const QString renamed = folders.pathOf(QStringLiteral("Renamed.zembra"));
+    const QString renamedClaim = ProjectFileClaim::lockFilePath(renamed);
+    ASSERT_TRUE(QFile::rename(book, renamed));
+    claim.followRename(renamed);
     EXPECT_FALSE(QFileInfo::exists(lockFile));
+    EXPECT_EQ(claimPid(renamedClaim), QCoreApplication::applicationPid());
+    EXPECT_TRUE(claim.isOn(renamed));
+
+    // Without a claim file to move, one is written beside the new name.
+    const QString again = folders.pathOf(QStringLiteral("Again.zembra"));
+    ASSERT_TRUE(QFile::rename(renamed, again));
+    ASSERT_TRUE(QFile::remove(renamedClaim));
+    claim.followRename(again);
+    EXPECT_EQ(claimPid(ProjectFileClaim::lockFilePath(again)), QCoreApplication::applicationPid());
+
+    claim.release();
+    EXPECT_FALSE(QFileInfo::exists(ProjectFileClaim::lockFilePath(again)));
 }
 
 TEST_F(ProjectFileClaimTest, OpeningsInOneProcessShareTheClaimWhichLastsAsLongAsOneIsOpen)
@@ -293,7 +437,7 @@ TEST_F(ProjectFileClaimTest, OpeningsInOneProcessShareTheClaimWhichLastsAsLongAs
     EXPECT_TRUE(QFileInfo::exists(lockFile)) << "closing one opening let go of the other's claim";
     {
         OtherProgram other(book, otherLibrary());
-        EXPECT_EQ(other.firstLine(), QStringLiteral("refused: This book is open in another window of Zembra."));
+        EXPECT_EQ(other.firstLine(), QStringLiteral("refused: This book is open in another Zembra."));
     }
     second.reset();
     EXPECT_FALSE(QFileInfo::exists(lockFile));
@@ -303,7 +447,7 @@ TEST_F(ProjectFileClaimTest, OpeningsInOneProcessShareTheClaimWhichLastsAsLongAs
     OtherProgram other(book, otherLibrary());
     ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
     expectError<ProjectFileClaimedException>([&] { first->listNodes(); },
-                                             QStringLiteral("This book is open in another window of Zembra."));
+                                             QStringLiteral("This book is open in another Zembra."));
     EXPECT_EQ(other.closeBook(), 0);
     EXPECT_FALSE(first->listNodes().empty());
     EXPECT_EQ(claimPid(), QCoreApplication::applicationPid());
@@ -322,20 +466,35 @@ TEST_F(ProjectFileClaimTest, OpeningsThatDoNotClaimAreNeverRefused)
     EXPECT_TRUE(QFileInfo::exists(lockFile));
 }
 
-TEST_F(ProjectFileClaimTest, TheBookStaysClaimedWhileARestoreReplacesItsFile)
+TEST_F(ProjectFileClaimTest, TheBookStaysClaimedWhileARestoreReplacesItsFileAndAfter)
 {
     auto db = service.openProject(book);
     ProjectBackupService backups;
     const ProjectBackup backup = backups.createBackup(*db, QStringLiteral("manual"));
     const qint64 chapter = db->listNodes().front().id;
     db->updateVersionContent(QStringLiteral("Later words."), db->getCurrentVersion(chapter)->id);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(book).constData(), &before), 0);
 
     bool claimedDuringReplace = false;
     backups.setRestoreHookForTesting([&](const QString &) { claimedDuringReplace = QFileInfo::exists(lockFile); });
     backups.restoreBackup(backup.path, *db);
     EXPECT_TRUE(claimedDuringReplace) << "the book was unclaimed while its file was replaced";
-    EXPECT_EQ(claimPid(), QCoreApplication::applicationPid());
     EXPECT_EQ(db->getCurrentVersion(chapter)->content, QStringLiteral("It begins."));
+
+    // The restored book is a new file under the old name: claimed too.
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(book).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(claimPid(), QCoreApplication::applicationPid());
+    {
+        OtherProgram other(book, otherLibrary());
+        EXPECT_EQ(other.firstLine(), QStringLiteral("refused: This book is open in another Zembra."));
+    }
 
     db->close();
     EXPECT_FALSE(QFileInfo::exists(lockFile));
@@ -368,17 +527,6 @@ TEST_F(ProjectFileClaimTest, ABookInAFolderWhereNoClaimCanBeWrittenStillOpens)
     EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
     EXPECT_EQ(output, QStringLiteral("opened Novel"));
     EXPECT_FALSE(QFileInfo::exists(ProjectFileClaim::lockFilePath(readOnlyBook)));
-}
-
-TEST(ProjectFileClaimMessages, AreTranslatedWithTheMachineNameKept)
-{
-    const AppLocalizations russian(QStringLiteral("ru"));
-    const AppLocalizations english(QStringLiteral("en"));
-    const QString here = ProjectFileClaimedException(QString()).message();
-    const QString elsewhere = ProjectFileClaimedException(QStringLiteral("writers-laptop (2)")).message();
-    EXPECT_EQ(russian.text(here).toStdString(), "Эта книга открыта в другом окне Zembra.");
-    EXPECT_EQ(russian.text(elsewhere).toStdString(), "Эта книга открыта в Zembra на другом компьютере (writers-laptop (2)).");
-    EXPECT_EQ(english.text(elsewhere).toStdString(), elsewhere.toStdString());
 }
 
 } // namespace

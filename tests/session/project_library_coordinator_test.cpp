@@ -4,6 +4,7 @@
 #include "data/exchange/manuscript_exchange.h"
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
+#include "data/store/project_file_claim.h"
 #include "features/feature_fixture.h"
 #include "session/project_backup_coordinator.h"
 #include "session/project_lifecycle_service.h"
@@ -210,6 +211,41 @@ TEST_F(ProjectLibraryCoordinatorTest, AFailedRoadReportsItsStatusAndKeepsThePrev
         EXPECT_EQ(held->listNodes().size(), 1u);
     }
     EXPECT_EQ(library.listProjects().size(), 1u);
+}
+
+TEST_F(ProjectLibraryCoordinatorTest, ABookOpenElsewhereHasAStatusOfItsOwnThatSaysWhoseItIs)
+{
+    const QString open = makeProject(QStringLiteral("Open"));
+    ASSERT_EQ(coordinator.openProject(open).status, ProjectLibraryStatus::completed);
+    const auto held = session.database();
+    const QString other = makeProject(QStringLiteral("Other"));
+    writeBytes(ProjectFileClaim::lockFilePath(other),
+               claimFileText({{"host", "writers-laptop"}, {"machine", "0123456789abcdef0123456789abcdef"}}));
+
+    // Held by a program whose lock is seen: refused, whatever the caller says.
+    {
+        const HeldClaimLock lock(other);
+        for (const UnprovenClaim unproven : {UnprovenClaim::refuse, UnprovenClaim::takeOver}) {
+            const ProjectLibraryResult result = coordinator.openProject(other, unproven);
+            EXPECT_EQ(result.status, ProjectLibraryStatus::claimed);
+            EXPECT_FALSE(result.error);
+            ASSERT_TRUE(result.claim);
+            EXPECT_EQ(result.claim->refusal, ProjectClaimRefusal::live);
+            EXPECT_EQ(result.claim->place, ProjectClaimPlace::otherComputer);
+            EXPECT_EQ(result.claim->computer, QStringLiteral("writers-laptop"));
+            EXPECT_EQ(session.database(), held);
+        }
+    }
+    // Left by that computer with no lock seen: unproven until taken over.
+    const ProjectLibraryResult unproven = coordinator.openProject(other);
+    EXPECT_EQ(unproven.status, ProjectLibraryStatus::claimed);
+    ASSERT_TRUE(unproven.claim);
+    EXPECT_EQ(unproven.claim->refusal, ProjectClaimRefusal::unproven);
+    EXPECT_EQ(session.database(), held);
+    EXPECT_EQ(library.listProjects().size(), 1u);
+
+    EXPECT_EQ(coordinator.openProject(other, UnprovenClaim::takeOver).status, ProjectLibraryStatus::completed);
+    EXPECT_EQ(session.projectPath(), other);
 }
 
 TEST_F(ProjectLibraryCoordinatorTest, AnImportWhoseJobsGoAwayLeavesNoFileBehind)

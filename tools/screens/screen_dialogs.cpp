@@ -14,6 +14,7 @@
 #include "features/structure/node_draft_dialog.h"
 #include "features/structure/structure_tree_delegate.h"
 #include "features/structure/structure_tree_view.h"
+#include "features/workspace/book_claim_texts.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/workspace_controllers.h"
@@ -29,6 +30,7 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QDir>
@@ -38,6 +40,9 @@
 #include <QMouseEvent>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace zembra;
 using namespace zembra::screens;
@@ -62,6 +67,20 @@ QWidget *buildUnsavedChanges(const ScreenContext &)
                     {{QStringLiteral("Discard"), PromptActionKind::text, QString(), true},
                      {QStringLiteral("Cancel"), PromptActionKind::text, QString()},
                      {QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")}});
+}
+
+// The question for a claim left on a shared folder by another computer.
+QWidget *buildClaimQuestion(const ScreenContext &)
+{
+    ProjectClaimDetails claim;
+    claim.refusal = ProjectClaimRefusal::unproven;
+    claim.place = ProjectClaimPlace::otherComputer;
+    claim.computer = QStringLiteral("writers-laptop.local");
+    claim.since = QDateTime(QDate(2026, 3, 1), QTime(9, 30));
+    claim.claimFileName = QStringLiteral(".Novel.zembra.lock");
+    return question(bookClaimQuestionTitle(), bookClaimQuestionText(claim),
+                    {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+                     {QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true}});
 }
 
 QWidget *buildMoveToTrash(const ScreenContext &context)
@@ -286,12 +305,27 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     ZembraHomeInputs inputs;
     if (state != WindowState::noBook)
         inputs.initialProjectPath = writeBook(context);
+    int claimHolder = -1;
     if (state == WindowState::claimedElsewhere) {
-        // The claim of a program on another computer sharing the folder: the
-        // opening is refused and the message names that computer.
-        QFile claim(ProjectFileClaim::lockFilePath(*inputs.initialProjectPath));
+        // A program on another computer holds the book through a network
+        // folder that carries its lock: the opening is refused and the
+        // message names that computer.
+        const QString book = *inputs.initialProjectPath;
+        claimHolder = ::open(QFile::encodeName(book).constData(), O_RDWR | O_CLOEXEC);
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(ProjectFileClaim::lockOffset);
+        lock.l_len = 1;
+        if (claimHolder >= 0)
+            ::fcntl(claimHolder, F_OFD_SETLK, &lock);
+        QFile claim(ProjectFileClaim::lockFilePath(book));
         if (claim.open(QIODevice::WriteOnly))
-            claim.write("4242\nZembra\nwriters-laptop.local\n");
+            claim.write("Zembra book claim\nprogram=Zembra\npid=4242\nuid=1000\nuser=anna\n"
+                        "host=writers-laptop.local\nmachine=0123456789abcdef0123456789abcdef\n"
+                        "since=2026-03-01T09:30:00Z\n");
     }
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
@@ -299,6 +333,8 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     const bool russian = context.russian;
     environment.systemLocale = [russian]() { return QLocale(russian ? QLocale::Russian : QLocale::English); };
     auto *home = new ZembraHome(std::move(inputs), std::move(environment));
+    if (claimHolder >= 0)
+        QObject::connect(home, &QObject::destroyed, [claimHolder]() { ::close(claimHolder); });
     settle();
     if (state == WindowState::noBook || state == WindowState::claimedElsewhere)
         return home;
@@ -318,6 +354,7 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
 }
 
 const RegisterScreen unsavedScreen{{QStringLiteral("unsaved_changes_dialog"), {480, 0}, &buildUnsavedChanges}};
+const RegisterScreen claimQuestionScreen{{QStringLiteral("book_claim_question_dialog"), {520, 0}, &buildClaimQuestion}};
 const RegisterScreen trashScreen{{QStringLiteral("move_to_trash_dialog"), {480, 0}, &buildMoveToTrash}};
 const RegisterScreen deleteCommentScreen{{QStringLiteral("delete_comment_dialog"), {480, 0}, &buildDeleteComment}};
 const RegisterScreen nodeDraftScreen{{QStringLiteral("new_item_dialog"), {480, 0}, &buildNodeDraft}};

@@ -77,9 +77,12 @@ public:
     void closeConnection();
 
     // Makes this an opening that claims its file (ProjectFileClaim): now, and
-    // again whenever the connection opens after close(). Throws
-    // ProjectFileClaimedException when another program has the book.
-    void claimFile();
+    // again whenever the connection opens after close() or finds another file
+    // at the path (a restore renames a new file into place). Throws
+    // ProjectFileClaimedException when another program has the book; with
+    // UnprovenClaim::takeOver the first claim takes over one that cannot be
+    // proven live.
+    void claimFile(UnprovenClaim unproven = UnprovenClaim::refuse);
 
     // Makes this opening follow its file, as the window's one writer of the
     // book does: before each use of the connection outside a transaction the
@@ -152,6 +155,7 @@ private:
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
     bool m_claimsFile = false;
+    UnprovenClaim m_unprovenClaim = UnprovenClaim::refuse;
     ProjectFileClaim m_claim;
     std::unique_ptr<SQLite::Database> m_connection;
     Clock m_clock;

@@ -27,16 +27,22 @@ ProjectContext::~ProjectContext()
     close();
 }
 
-void ProjectContext::claimFile()
+void ProjectContext::claimFile(UnprovenClaim unproven)
 {
     m_claimsFile = true;
+    m_unprovenClaim = unproven;
     takeClaim();
 }
 
 void ProjectContext::takeClaim()
 {
-    if (m_claimsFile && !m_claim.holds())
-        m_claim = ProjectFileClaim::take(m_path);
+    if (!m_claimsFile || (m_claim.holds() && m_claim.isOn(m_path)))
+        return;
+    // A file put in place of the claimed one is claimed before the old
+    // claim is let go of.
+    m_claim = ProjectFileClaim::take(m_path, m_unprovenClaim);
+    // Taking over was the user's answer for that one claim only.
+    m_unprovenClaim = UnprovenClaim::refuse;
 }
 
 std::unique_ptr<SQLite::Database> ProjectContext::openConnection()

@@ -77,7 +77,7 @@ public:
     // opening after close(). Throws ProjectFileClaimedException when another
     // program has the book. Openings that do not claim (backups, the
     // background jobs' own connections) are never refused.
-    void claimFile() { m_context.claimFile(); }
+    void claimFile(UnprovenClaim unproven = UnprovenClaim::refuse) { m_context.claimFile(unproven); }
     // Makes this opening follow its file when it is renamed, moved, deleted
     // or sent to the Trash while open (see ProjectContext::followFile); the
     // listener hears of each change. path() names the file's place now.

@@ -22,6 +22,7 @@ WorkspaceLibraryStatus statusOf(ProjectLibraryStatus status)
     case ProjectLibraryStatus::fileNotFound: return WorkspaceLibraryStatus::fileNotFound;
     case ProjectLibraryStatus::fileAlreadyExists: return WorkspaceLibraryStatus::fileAlreadyExists;
     case ProjectLibraryStatus::saveFailed: return WorkspaceLibraryStatus::saveFailed;
+    case ProjectLibraryStatus::claimed: return WorkspaceLibraryStatus::claimed;
     case ProjectLibraryStatus::busy:
     case ProjectLibraryStatus::failed: break;
     }
@@ -31,7 +32,7 @@ WorkspaceLibraryStatus statusOf(ProjectLibraryStatus status)
 WorkspaceLibraryResult resultOf(const ProjectLibraryResult &result)
 {
     WorkspaceLibraryResult answer{statusOf(result.status), result.projects, result.navigation, result.error,
-                                  result.backup};
+                                  result.backup, result.claim};
     // A backup refused because another one was being written is no failure:
     // nothing was made and nothing is reported.
     if (result.status == ProjectLibraryStatus::busy)
@@ -64,9 +65,9 @@ std::vector<LibraryProject> CoordinatorProjectLibrary::loadProjects()
     return _projectLibrary->loadProjects();
 }
 
-WorkspaceLibraryResult CoordinatorProjectLibrary::openProject(const QString &path)
+WorkspaceLibraryResult CoordinatorProjectLibrary::openProject(const QString &path, UnprovenClaim unproven)
 {
-    return resultOf(_projectLibrary->openProject(path));
+    return resultOf(_projectLibrary->openProject(path, unproven));
 }
 
 void CoordinatorProjectLibrary::createAutomaticBackup()

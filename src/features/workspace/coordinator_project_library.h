@@ -31,7 +31,8 @@ public:
     ~CoordinatorProjectLibrary() override;
 
     std::vector<LibraryProject> loadProjects() override;
-    WorkspaceLibraryResult openProject(const QString &path) override;
+    using WorkspaceProjectLibrary::openProject;
+    WorkspaceLibraryResult openProject(const QString &path, UnprovenClaim unproven) override;
     void createAutomaticBackup() override;
     WorkspaceGuideResult openFirstRunGuideIfNeeded(const std::vector<LibraryProject> &knownProjects,
                                                    const QLocale &locale) override;

@@ -47,10 +47,14 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
     dialog->setModal(true);
     auto *column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 16);
+    // Questions carry names from outside (a file, another computer's name):
+    // they are shown as written, never as markup.
     auto *heading = new LocalizedText(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
     applyTextStyle(heading, AppTextStyle::headlineSmall);
     column->addWidget(heading);
     auto *body = new LocalizedText(text, dialog);
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     // A question names books, sections and files: never read as markup.
     heading->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "data/util/project_file_probe.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
+#include "features/workspace/book_claim_texts.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
 #include "session/command_registry.h"
@@ -337,9 +338,31 @@ void WorkspaceNavigationController::tellNotOpened(const QStringList &paths, std:
 
 QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)
 {
-    const WorkspaceLibraryResult result = _services.library.openProject(path);
+    const AwaitGuard alive(this);
+    WorkspaceLibraryResult result = _services.library.openProject(path, UnprovenClaim::refuse);
+    // A claim that cannot be proven live (left on a shared folder by another
+    // computer): the user is told whose it is and may take it over. Cancel
+    // keeps the book that is open now.
+    if (_prompts && result.status == WorkspaceLibraryStatus::claimed && result.claim
+        && result.claim->refusal == ProjectClaimRefusal::unproven) {
+        const bool openAnyway = co_await askOpenClaimedBook(*result.claim);
+        if (!openAnyway || !alive)
+            co_return;
+        result = _services.library.openProject(path, UnprovenClaim::takeOver);
+    }
     showLibraryResult(result, QStringLiteral("Project could not be opened"), QStringLiteral("Project opened"));
-    co_return;
+}
+
+QCoro::Task<bool> WorkspaceNavigationController::askOpenClaimedBook(ProjectClaimDetails claim)
+{
+    // Opening takes the book from a program that may still write it: the
+    // question opens on Cancel.
+    std::vector<PromptAction> actions;
+    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true});
+    const std::optional<int> choice =
+        co_await _prompts->choose(bookClaimQuestionTitle(), bookClaimQuestionText(claim), std::move(actions));
+    co_return choice == 1;
 }
 
 void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResult &result,
@@ -360,9 +383,13 @@ void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResu
     case WorkspaceLibraryStatus::fileAlreadyExists:
         _window.showMessage(QStringLiteral("Choose a new project file; this file already exists"));
         break;
+    case WorkspaceLibraryStatus::claimed:
+        _window.showMessage(UiText(failureMessage) + QStringLiteral(": ")
+                            + bookClaimRefusalText(result.claim.value_or(ProjectClaimDetails{})));
+        break;
     case WorkspaceLibraryStatus::failed:
-        // The error may be one of the program's own fixed texts (a book open
-        // in another program): it is translated on its own.
+        // The error may be one of the program's own fixed texts: it is
+        // translated on its own.
         _window.showMessage(UiText(failureMessage) + QStringLiteral(": ") + UiText(result.error.value_or(QString())));
         break;
     }

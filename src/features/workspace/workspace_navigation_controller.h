@@ -128,6 +128,8 @@ signals:
 
 private:
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
+    // Whether to open a book whose claim cannot be proven live.
+    QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();
 
     Services _services;

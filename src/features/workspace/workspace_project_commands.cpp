@@ -333,7 +333,8 @@ QCoro::Task<std::optional<ProjectBackup>> WorkspaceProjectCommands::createProjec
             _window.showTranslatedMessage(uiText(QStringLiteral("Backup failed: ")) + result.error.value_or(QString()));
             break;
         case WorkspaceLibraryStatus::fileNotFound:
-        case WorkspaceLibraryStatus::fileAlreadyExists: break;
+        case WorkspaceLibraryStatus::fileAlreadyExists:
+        case WorkspaceLibraryStatus::claimed: break;
         }
     }
     if (result.status == WorkspaceLibraryStatus::completed)

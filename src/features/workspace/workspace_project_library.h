@@ -3,6 +3,7 @@
 #include "data/library/library_database.h"
 #include "data/library/project_backup_service.h"
 #include "data/records/records.h"
+#include "data/store/project_file_claim.h"
 #include "session/workspace_navigation_commands.h"
 
 #include <QLocale>
@@ -30,6 +31,7 @@ enum class WorkspaceLibraryStatus {
     fileAlreadyExists,
     saveFailed,
     failed,
+    claimed, // another program has, or may have, the book open
 };
 
 struct WorkspaceLibraryResult
@@ -43,6 +45,8 @@ struct WorkspaceLibraryResult
     // The backup made by createBackup; none with completed when another
     // backup was still being written.
     std::optional<ProjectBackup> backup;
+    // Whose the claim is that refused the opening; only with claimed.
+    std::optional<ProjectClaimDetails> claim;
 };
 
 enum class WorkspaceGuideStatus { opened, skipped, failed };
@@ -60,8 +64,11 @@ public:
 
     // Errors propagate.
     virtual std::vector<LibraryProject> loadProjects() = 0;
-    // Never raises: failures are results.
-    virtual WorkspaceLibraryResult openProject(const QString &path) = 0;
+    // Never raises: failures are results. With UnprovenClaim::takeOver a
+    // claim that cannot be proven live is taken over (the user chose to open
+    // the book anyway).
+    virtual WorkspaceLibraryResult openProject(const QString &path, UnprovenClaim unproven) = 0;
+    WorkspaceLibraryResult openProject(const QString &path) { return openProject(path, UnprovenClaim::refuse); }
     // A backup with the reason "automatic" when the interval allows it;
     // swallows every error.
     virtual void createAutomaticBackup() = 0;

@@ -6,12 +6,16 @@
 #include "data/library/database_location.h"
 #include "data/library/library_database.h"
 #include "data/store/project_database.h"
+#include "data/store/project_file_claim.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zembra::test {
 
@@ -82,6 +86,49 @@ inline QByteArray projectBytes(const QString &folder, const QString &title)
     QByteArray bytes = fileBytes(path);
     QFile::remove(path);
     return bytes;
+}
+
+// The claim of another program on a book, as that program holds it: the lock
+// on the book's claim byte through a descriptor of its own (such locks
+// conflict between descriptors even within one process). Let go when it
+// goes.
+class HeldClaimLock
+{
+public:
+    explicit HeldClaimLock(const QString &book)
+        : _fd(::open(QFile::encodeName(book).constData(), O_RDWR | O_CLOEXEC))
+    {
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(ProjectFileClaim::lockOffset);
+        lock.l_len = 1;
+        _held = _fd >= 0 && ::fcntl(_fd, F_OFD_SETLK, &lock) == 0;
+        EXPECT_TRUE(_held) << "the lock could not be taken";
+    }
+    ~HeldClaimLock()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    HeldClaimLock(const HeldClaimLock &) = delete;
+    HeldClaimLock &operator=(const HeldClaimLock &) = delete;
+
+private:
+    int _fd;
+    bool _held = false;
+};
+
+// A claim file as a program writes it, of the given fields ("host",
+// "machine", "pid", "uid", "user", "session", "since" ...).
+inline QByteArray claimFileText(std::initializer_list<std::pair<const char *, QByteArray>> fields)
+{
+    QByteArray text = "Zembra book claim\n";
+    for (const auto &[key, value] : fields)
+        text += QByteArray(key) + '=' + value + '\n';
+    return text;
 }
 
 } // namespace zembra::test

@@ -4,10 +4,16 @@
 #include "controller_fixture.h"
 
 #include "data/store/project_database.h"
+#include "data/store/project_file_claim.h"
+#include "features/workspace/lifecycle_fixture.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "session/workspace_navigation_commands.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSysInfo>
+
+#include <unistd.h>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -282,6 +288,61 @@ TEST_F(WorkspaceNavigationControllerTest, AProjectFromOutsideOpensAfterTheUnsave
     EXPECT_EQ(session().projectPath(), other);
 }
 
+TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpensOnlyWhenTheUserSaysSo)
+{
+    const QString first = makeBook(QStringLiteral("First"));
+    const QString second = makeBook(QStringLiteral("Second"));
+    openBook(QStringLiteral("First"));
+    // Left on a shared folder by a computer whose program cannot be seen.
+    const QString claimFile = ProjectFileClaim::lockFilePath(second);
+    const QByteArray claim = claimFileText(
+        {{"host", "writers-laptop"}, {"machine", "0123456789abcdef0123456789abcdef"}, {"since", "2026-03-01T09:30:00Z"}});
+    writeBytes(claimFile, claim);
+    const qsizetype messagesBefore = window.messages.size();
+
+    // Cancel, or the question dismissed: the book open now stays, untold.
+    for (const std::optional<int> answer : {std::optional<int>(0), std::optional<int>()}) {
+        prompts.answers = {answer};
+        awaitTask(controller.openProjectPath(second));
+        EXPECT_EQ(session().projectPath(), first);
+        EXPECT_EQ(fileBytes(claimFile), claim);
+    }
+    ASSERT_EQ(prompts.asked, QStringList(2, QStringLiteral("Open the book anyway?")));
+    const QString question = prompts.questions.constLast();
+    EXPECT_TRUE(question.startsWith(QStringLiteral("This book may still be open in Zembra on writers-laptop. "
+                                                   "It was opened there on ")))
+        << qPrintable(question);
+    EXPECT_TRUE(question.endsWith(QStringLiteral("The claim is kept beside the book, in the file .Second.zembra.lock.")))
+        << qPrintable(question);
+    EXPECT_EQ(window.messages.size(), messagesBefore);
+
+    // Open anyway: the claim is taken over.
+    prompts.answers = {1};
+    awaitTask(controller.openProjectPath(second));
+    EXPECT_EQ(session().projectPath(), second);
+    EXPECT_EQ(window.messages.constLast(), QStringLiteral("Project opened"));
+    const std::optional<ProjectClaimHolder> taken = ProjectFileClaim::readClaimFile(claimFile);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->pid, QCoreApplication::applicationPid());
+
+    // A book a program holds is refused with where it is open, and no
+    // question is asked.
+    const QString third = makeBook(QStringLiteral("Third"));
+    writeBytes(ProjectFileClaim::lockFilePath(third),
+               claimFileText({{"uid", QByteArray::number(::getuid() + 1)},
+                              {"user", "mara"},
+                              {"host", QSysInfo::machineHostName().toUtf8()},
+                              {"machine", QSysInfo::machineUniqueId()}}));
+    const HeldClaimLock held(third);
+    prompts.asked.clear();
+    awaitTask(controller.openProjectPath(third));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(window.messages.constLast(),
+              QStringLiteral("Project could not be opened: This book is open in Zembra by another user of this "
+                             "computer (mara)."));
+    EXPECT_EQ(session().projectPath(), second);
+}
+
 TEST_F(WorkspaceNavigationControllerTest, ALibraryResultIsToldByItsStatus)
 {
     const struct {
@@ -297,6 +358,7 @@ TEST_F(WorkspaceNavigationControllerTest, ALibraryResultIsToldByItsStatus)
         {WorkspaceLibraryStatus::fileAlreadyExists, std::nullopt,
          "Choose a new project file; this file already exists", false},
         {WorkspaceLibraryStatus::failed, QStringLiteral("disk full"), "Failed: disk full", false},
+        {WorkspaceLibraryStatus::claimed, std::nullopt, "Failed: This book is open in another Zembra.", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

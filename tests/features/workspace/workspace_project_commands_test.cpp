@@ -45,6 +45,7 @@ QString statusName(WorkspaceLibraryStatus status)
     case WorkspaceLibraryStatus::fileAlreadyExists: return QStringLiteral("fileAlreadyExists");
     case WorkspaceLibraryStatus::saveFailed: return QStringLiteral("saveFailed");
     case WorkspaceLibraryStatus::failed: return QStringLiteral("failed");
+    case WorkspaceLibraryStatus::claimed: return QStringLiteral("claimed");
     }
     return {};
 }

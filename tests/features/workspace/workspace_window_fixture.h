@@ -56,10 +56,12 @@ public:
         return {guideStatus, std::nullopt};
     }
     void markFirstRunGuideHandled() override { calls << QStringLiteral("handled"); }
-    WorkspaceLibraryResult openProject(const QString &path) override
+    using CoordinatorProjectLibrary::openProject;
+    WorkspaceLibraryResult openProject(const QString &path, UnprovenClaim unproven) override
     {
-        calls << QStringLiteral("open:") + QFileInfo(path).fileName();
-        return CoordinatorProjectLibrary::openProject(path);
+        calls << (unproven == UnprovenClaim::takeOver ? QStringLiteral("open anyway:") : QStringLiteral("open:"))
+                     + QFileInfo(path).fileName();
+        return CoordinatorProjectLibrary::openProject(path, unproven);
     }
     void createAutomaticBackup() override
     {

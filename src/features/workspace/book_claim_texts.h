@@ -1,0 +1,20 @@
+#pragma once
+
+#include "data/store/project_file_claim.h"
+#include "l10n/ui_text.h"
+
+namespace zembra {
+
+// The words of the window for a book another program has, or may have, open:
+// built from the parts of the refusal, with the names from the claim file
+// joined as values (shown as they are, never as markup).
+
+// Where the book is open, for a refused opening.
+UiText bookClaimRefusalText(const ProjectClaimDetails &claim);
+
+// The question for a claim that cannot be proven live: whose it is, since
+// when, and the claim file's name.
+UiText bookClaimQuestionTitle();
+UiText bookClaimQuestionText(const ProjectClaimDetails &claim);
+
+} // namespace zembra
