@@ -1339,7 +1339,7 @@ const KeptEnglishText keptEnglish[] = {
     // Texts kept English where one screen shows them.
     {"Structure", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
     {"Planning", "ideaMapProjectItemsTabs", "shown untranslated: the idea map's project-items tabs"},
-    {"", "backupRowDetails", "shown untranslated: the backup history's reason labels and sizes"},
+    {"", "backupRowDetails", "a backup reason this version does not know, shown as the file names it"},
     {"", "trashRowDetails", "shown untranslated: the trash dialog's type labels and dates"},
     {"", "structure-export-menu", "shown untranslated: the structure pane's export menu tooltip"},
     {"Editor paragraph spacing", "ParagraphSpacingMenu", "shown as written: the spacing menu's own tooltip"},

@@ -10,9 +10,11 @@
 #include "screen_registry.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace zembra::screens {
 
@@ -75,6 +77,11 @@ std::shared_ptr<ProjectDatabase> sampleAnalyticsBook(const ScreenContext &contex
                            std::nullopt);
     db->setPlanningItemLinked(scenes[0], anna, true);
     if (withReports) {
+        // Saved at a fixed time: the cards show it to the minute, and two
+        // pictures of the screen built a minute apart would differ there.
+        const qint64 savedAt = QDateTime(QDate(2025, 3, 14), QTime(10, 30)).toMSecsSinceEpoch();
+        db->setClock([savedAt]() { return savedAt; });
+        const auto realTime = qScopeGuard([&db]() { db->setClock({}); });
         AiAudienceReportRepository reports(*db);
         const AiAudienceSource source = AiAudienceAnalysisService::prepareSource(*db);
         AiAudienceAnalysisResult result;

@@ -73,21 +73,22 @@ QString ProjectBackupManagerDialog::formatFileSize(qint64 bytes)
     return QString::number(double(bytes) / megabyte, 'f', 1) + QStringLiteral(" MB");
 }
 
-QString ProjectBackupManagerDialog::backupReasonLabel(const QString &reason)
+UiText ProjectBackupManagerDialog::backupReasonLabel(const QString &reason)
 {
-    static const QHash<QString, QString> labels{
-        {QStringLiteral("opened"), QStringLiteral("On open")},
-        {QStringLiteral("automatic"), QStringLiteral("Automatic")},
-        {QStringLiteral("manual"), QStringLiteral("Manual")},
-        {QStringLiteral("before_restore"), QStringLiteral("Before restore")},
-        {QStringLiteral("before_version_delete"), QStringLiteral("Before deleting version")},
-        {QStringLiteral("before_permanent_delete"), QStringLiteral("Before permanent delete")},
-        {QStringLiteral("legacy"), QStringLiteral("Earlier backup")},
+    static const QHash<QString, const char *> labels{
+        {QStringLiteral("opened"), uiKey("On open")},
+        {QStringLiteral("automatic"), uiKey("Automatic")},
+        {QStringLiteral("manual"), uiKey("Manual")},
+        {QStringLiteral("before_restore"), uiKey("Before restore")},
+        {QStringLiteral("before_version_delete"), uiKey("Before deleting version")},
+        {QStringLiteral("before_permanent_delete"), uiKey("Before permanent delete")},
+        {QStringLiteral("legacy"), uiKey("Earlier backup")},
     };
     const auto found = labels.constFind(reason);
     if (found != labels.constEnd())
-        return *found;
-    return QString(reason).replace(u'_', u' ');
+        return UiText(*found);
+    // A reason of a later version of the program, shown as it is written.
+    return UiText::verbatim(QString(reason).replace(u'_', u' '));
 }
 
 ProjectBackupManagerDialog::ProjectBackupManagerDialog(std::shared_ptr<ProjectFileRepository> database,
@@ -206,9 +207,9 @@ void ProjectBackupManagerDialog::redraw()
         auto *when = new QLabel(ProjectTrashDialog::timeText(backup.createdAt));
         applyTextStyle(when, AppTextStyle::titleSmall);
         texts->addWidget(when);
-        // The reason label and the size are shown as written.
-        auto *details = new QLabel(backupReasonLabel(backup.reason) + QStringLiteral("  ")
-                                   + formatFileSize(backup.sizeBytes));
+        // The reason in the interface language, then the size.
+        auto *details = new LocalizedText(backupReasonLabel(backup.reason) + QStringLiteral("  ")
+                                          + formatFileSize(backup.sizeBytes));
         details->setObjectName(QStringLiteral("backupRowDetails"));
         applyTextStyle(details, AppTextStyle::bodySmall);
         setThemeForeground(details, ColorRole::onSurfaceVariant);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/library/project_backup_service.h"
+#include "l10n/ui_text.h"
 #include "ui_kit/list_dialog_frame.h"
 
 #include <QDialog>
@@ -33,7 +34,9 @@ public:
 
     // "1023 B", "1.0 KB", "1024.0 KB", "1.0 MB"; a point in every language.
     static QString formatFileSize(qint64 bytes);
-    static QString backupReasonLabel(const QString &reason);
+    // Why a backup was made ("manual"), as the history names it; a reason
+    // it does not know is shown as written, with spaces for underscores.
+    static UiText backupReasonLabel(const QString &reason);
 
     const std::vector<ProjectBackup> &backups() const { return _backups; }
     const QHash<QString, bool> &integrity() const { return _integrity; }

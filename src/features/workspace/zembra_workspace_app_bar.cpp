@@ -361,9 +361,11 @@ void ZembraWorkspaceAppBar::applyColors()
     QColor divider = p.secondary;
     divider.setAlphaF(float(dividerOpacity));
     _divider->setStyleSheet(QStringLiteral("background: %1;").arg(divider.name(QColor::HexArgb)));
-    QPalette titlePalette = _focusTitle->palette();
-    titlePalette.setColor(QPalette::WindowText, p.foreground);
-    _focusTitle->setPalette(titlePalette);
+    // A colour of the title's own style sheet: the application's style sheet
+    // gives every label the theme's text colour again at each polish, over a
+    // colour set in the palette, and a polish comes whenever the window is
+    // shown or restyled.
+    _focusTitle->setStyleSheet(QStringLiteral("color: %1;").arg(p.foreground.name(QColor::HexArgb)));
 
     ZembraBrandStyles styles;
     QFont title = textFont(AppTextStyle::titleMedium);

@@ -10,6 +10,8 @@
 
 #include "ai/scripted_ai_prompts.h"
 #include "controller_fixture.h"
+#include "data/analytics/ai_audience_analysis_service.h"
+#include "data/analytics/ai_audience_report_repository.h"
 #include "data/ai/ai_settings_store.h"
 #include "data/ai/in_memory_key_value_store.h"
 #include "data/store/project_database.h"
@@ -177,17 +179,20 @@ public:
             {"RevisionAfterSettingsLoad", Holds::credentials, "zembra::AiRevisionDialog"},
             {"AudienceAnalysisAfterItsRead", Holds::job, "zembra::AudienceAnalysisDialog"},
             {"AudienceSettingsAfterSettingsLoad", Holds::credentials, "zembra::AiSettingsDialog"},
+            {"AudienceReportPreviewAfterItsCheck", Holds::job, "zembra::AudienceReportPreview"},
         };
     }
 
 protected:
     static constexpr const char *book = "Late";
 
-    std::unique_ptr<ZembraHome> openWindow()
+    std::unique_ptr<ZembraHome> openWindow(const LateFlow &flow)
     {
         storeAiSettings(credentials, QStringLiteral("http://127.0.0.1:9/v1/responses"), QStringLiteral("sk-Zq7rT2vK9mW4"));
         ZembraHomeInputs inputs;
         inputs.initialProjectPath = makeBook(QString::fromUtf8(book));
+        if (QString::fromLatin1(flow.name) == QLatin1String("AudienceReportPreviewAfterItsCheck"))
+            reportId = saveReport(*inputs.initialProjectPath);
         inputs.updateService = &updates;
         ZembraHomeEnvironment env = environment();
         env.credentials = credentials;
@@ -197,6 +202,27 @@ protected:
     }
 
     BackgroundJobs &jobs(ZembraHome &home) { return home.state().services().backgroundJobs(); }
+
+    // An audience report of the whole book, saved in its file.
+    static qint64 saveReport(const QString &path)
+    {
+        ProjectDatabase database(path);
+        AiAudienceReportRepository reports(database);
+        AiAudienceAnalysisResult result;
+        result.report.summary = QStringLiteral("A quiet storm.");
+        result.report.positioning = QStringLiteral("For readers of quiet fiction.");
+        const qint64 id = reports
+                              .save(AiAnalysisKind::audience, AudienceDocumentKind::fiction, QString(), QString(),
+                                    result, AiSettings(), AiAudienceAnalysisService::prepareSource(database))
+                              .id;
+        database.close();
+        return id;
+    }
+
+    QWidget *reportCard(ZembraHome &home) const
+    {
+        return home.findChild<QWidget *>(QStringLiteral("ai-report-") + QString::number(reportId));
+    }
 
     // The window with nothing left running from its start or the last step.
     void idle(ZembraHome &home)
@@ -260,10 +286,17 @@ protected:
                 return tabs && tabs->isVisible();
             }));
             tabs->setCurrentIndex(tabs->count() - 1);
-            ASSERT_TRUE(waitUntil([&] {
-                auto *analyse = home.findChild<QAbstractButton *>(QStringLiteral("analyze-manuscript"));
-                return analyse && analyse->isVisible() && analyse->isEnabled();
-            }));
+            if (name == QLatin1String("AudienceReportPreviewAfterItsCheck")) {
+                ASSERT_TRUE(waitUntil([&] {
+                    QWidget *card = reportCard(home);
+                    return card && card->isVisible();
+                }));
+            } else {
+                ASSERT_TRUE(waitUntil([&] {
+                    auto *analyse = home.findChild<QAbstractButton *>(QStringLiteral("analyze-manuscript"));
+                    return analyse && analyse->isVisible() && analyse->isEnabled();
+                }));
+            }
         }
         idle(home);
     }
@@ -280,6 +313,10 @@ protected:
             trigger(*home.body(), QStringLiteral("root-action-translateSelected"));
         } else if (name == QLatin1String("RevisionAfterSettingsLoad")) {
             trigger(*home.editorPane(), QStringLiteral("ai-tools-Revise with AI"));
+        } else if (name == QLatin1String("AudienceReportPreviewAfterItsCheck")) {
+            // A click on the report's card checks the report against the
+            // book before its preview opens.
+            QTest::mouseClick(reportCard(home), Qt::LeftButton);
         } else {
             home.findChild<QAbstractButton *>(QStringLiteral("analyze-manuscript"))->click();
         }
@@ -288,6 +325,7 @@ protected:
     std::shared_ptr<HeldKeyValueStore> credentials = std::make_shared<HeldKeyValueStore>();
     ScriptedDialogs dialogs;
     RecordingPanels panels;
+    qint64 reportId = 0;
 };
 
 } // namespace
@@ -297,7 +335,7 @@ TEST_P(LateDialogTest, TheFlowsDialogOpensOnlyOnceTheDialogOpenedMeanwhileIsClos
     const LateFlow &flow = GetParam();
     Openings openings(flow.dialog);
     panels.savePanelOpened = [&openings] { openings.opened(); };
-    auto home = openWindow();
+    auto home = openWindow(flow);
     prepare(*home, flow);
     ASSERT_EQ(openings.count, 0);
 

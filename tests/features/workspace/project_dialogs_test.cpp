@@ -5,12 +5,14 @@
 #include "features/workspace/project_backup_manager_dialog.h"
 #include "features/workspace/manuscript_import_target_dialog.h"
 #include "features/workspace/project_trash_dialog.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localized_button.h"
 #include "l10n/user_action.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zembra;
@@ -36,7 +38,8 @@ TEST(BackupManagerTexts, SizesAndReasonLabels)
         {"after_big_import", "after big import"},
     };
     for (const auto &[reason, label] : reasons)
-        EXPECT_EQ(ProjectBackupManagerDialog::backupReasonLabel(QString::fromLatin1(reason)), QString::fromLatin1(label));
+        EXPECT_EQ(ProjectBackupManagerDialog::backupReasonLabel(QString::fromLatin1(reason)).translated(),
+                  QString::fromLatin1(label));
 
     EXPECT_EQ(ProjectTrashDialog::timeText(QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toMSecsSinceEpoch()),
               QStringLiteral("05.03.2025 09:07"));
@@ -171,6 +174,33 @@ TEST_F(ProjectDialogsTest, TheBackupHistoryListsMakesAndRestoresBackups)
     awaitTask(dialog.restore(dialog.backups().back()));
     EXPECT_EQ(dialog.answer(), std::optional<bool>(true));
     EXPECT_EQ(db->listNodes().front().title, QStringLiteral("Chapter"));
+}
+
+// The reason of each backup is a word of the interface: in Russian it is
+// Russian, and a switch of language while the history is open reaches it.
+TEST_F(ProjectDialogsTest, TheBackupHistoryNamesTheReasonsInTheInterfaceLanguage)
+{
+    ProjectBackupService service;
+    service.setClock(clock.function());
+    service.createBackup(*db, QStringLiteral("opened"));
+    clock.advance(60'000);
+    service.createBackup(*db, QStringLiteral("manual"));
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard([] { LocalizationScope::instance().setLocalizations(AppLocalizations()); });
+    ProjectBackupManagerDialog dialog(db, service, prompts);
+    ASSERT_EQ(dialog.backups().size(), 2u);
+    // The rows' reasons, in the order of the alphabet.
+    const auto reasons = [&dialog]() {
+        QStringList shown;
+        for (const QLabel *details : dialog.findChildren<QLabel *>(QStringLiteral("backupRowDetails")))
+            shown << details->text().section(QStringLiteral("  "), 0, 0);
+        shown.sort();
+        return shown.join(u'|').toStdString();
+    };
+    EXPECT_EQ(reasons(), "Вручную|При открытии");
+
+    LocalizationScope::instance().setLocalizations(AppLocalizations());
+    EXPECT_EQ(reasons(), "Manual|On open");
 }
 
 TEST_F(ProjectDialogsTest, TheBackupHistoryShowsOnlyTheNewRowsWhileTheActionGoesOn)

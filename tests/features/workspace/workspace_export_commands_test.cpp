@@ -324,6 +324,12 @@ QString makeSectionIssueBook(ProjectFiles &files, const FakeClock &clock)
     return files.pathOf(QStringLiteral("Sections"));
 }
 
+// The editor of the section's text in the window.
+ManuscriptVisualEditor *bodyEditor(ZembraHome &home)
+{
+    return home.findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+}
+
 // The issue of the report with the message (its beginning) about the section
 // with the title.
 std::optional<ManuscriptIssue> sectionIssue(const ManuscriptCheckReport &report, const QString &message,
@@ -341,10 +347,19 @@ std::optional<ManuscriptIssue> sectionIssue(const ManuscriptCheckReport &report,
 // An issue about a whole section has no span to compare with the text: from
 // the review of a check or of an export, started in the editor or on the
 // manuscript board, it opens its section in the editor with nothing selected
-// and no message.
+// and no message. In the window the user sees: a passage the user had
+// selected in the editor before, in that same section too, is selected no
+// more (a copy would take it).
 TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorFromAnyMode)
 {
-    auto state = openRoad(makeSectionIssueBook(files, clock));
+    ZembraHomeInputs inputs;
+    inputs.initialProjectPath = makeSectionIssueBook(files, clock);
+    inputs.updateService = &updates;
+    ZembraHomeEnvironment env = environment();
+    env.dialogs = &dialogs;
+    env.filePanels = &panels;
+    auto home = showWindow(std::move(inputs), std::move(env), QSize(1400, 900));
+    WorkspaceWindowState *state = &home->state();
     ProjectSessionController &session = state->services().projectSession();
     EditorTextModel &content = state->services().editorController().contentController();
     const qint64 opening = *nodeId(*state, QStringLiteral("Opening"));
@@ -399,8 +414,18 @@ TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorF
             awaitTask(state->switchMode(enumName(WorkspaceMode::editor)));
             awaitTask(state->controllers().navigation().selectNode(*from, true));
             ASSERT_EQ(session.selectedNodeId(), from);
-            if (!content.text().isEmpty())
-                content.setSelection({0, 2});
+            settle();
+            if (!content.text().isEmpty()) {
+                // The section's first word and the space after it, selected
+                // in the editor as the user selects it.
+                ManuscriptVisualEditor *body = bodyEditor(*home);
+                ASSERT_TRUE(body);
+                QTextCursor cursor(body->document());
+                cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+                body->setTextCursor(cursor);
+                ASSERT_TRUE(body->textCursor().hasSelection());
+                ASSERT_FALSE(content.selection().isCollapsed());
+            }
             if (start == Start::board) {
                 awaitTask(state->switchMode(enumName(WorkspaceMode::board)));
                 ASSERT_EQ(state->workspaceMode(), WorkspaceMode::board);
@@ -419,6 +444,12 @@ TEST_F(ExportCommandsTest, AnIssueAboutAWholeSectionOpensThatSectionInTheEditorF
             EXPECT_EQ(content.text(), version ? version->content : QString());
             EXPECT_TRUE(!content.selection().isValid() || content.selection().isCollapsed())
                 << content.selection().base << ".." << content.selection().extent;
+            settle();
+            ManuscriptVisualEditor *shown = bodyEditor(*home);
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_FALSE(shown->textCursor().hasSelection())
+                << '"' << shown->textCursor().selectedText().toStdString() << "\" is still selected";
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
             EXPECT_TRUE(dialogs.templateFormats.empty());
             EXPECT_FALSE(state->controllers().exportCommands().pendingManuscriptIssue());

@@ -441,8 +441,19 @@ void ManuscriptVisualEditor::syncRichSelectionFromMarkdown()
     const TextSelection selection = _controller->selection();
     int s = selection.start();
     int e = selection.end();
-    if (s < 0 || e < 0 || s == e)
+    if (s < 0 || e < 0 || s == e) {
+        // Nothing selected in the stored text any more: nor in the editor, or
+        // a copy would still take the passage selected before. The caret
+        // stays where the selection ended.
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
+            cursor.clearSelection();
+            _applyingMarkdown = true;
+            setTextCursor(cursor);
+            _applyingMarkdown = false;
+        }
         return;
+    }
     const QString &stored = _controller->text();
     s = std::clamp(s, 0, int(stored.size()));
     e = std::clamp(e, 0, int(stored.size()));
