@@ -257,7 +257,8 @@ bool isMainAction(const QAbstractButton *button, const char *mainAction)
 //   caption (Discard, Don't save, Delete..., Remove..., Move to trash,
 //   Clear..., Restore: a backup put back over the book, dropping what was
 //   written since; Open anyway: a book taken from a program that may still
-//   be writing it) or its object name (one holding discard, delete, remove
+//   be writing it; Quit without saving: typed words that reached no file)
+//   or its object name (one holding discard, delete, remove
 //   or trash, but not a Cancel such as "deleteCollectionCancel");
 // - Cancel (its caption, or an object name ending in "cancel"), which drops
 //   what the user filled in or started, unless the dialog's own main action
@@ -273,7 +274,7 @@ bool cancels(const QAbstractButton *button)
 bool dropsWork(const QAbstractButton *button)
 {
     static const QRegularExpression caption(
-        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear|restore|open anyway)\b)"),
+        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear|restore|open anyway|quit without saving)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression name(QStringLiteral("discard|delete|remove|trash"),
                                          QRegularExpression::CaseInsensitiveOption);

@@ -17,6 +17,7 @@
 #include "features/workspace/book_claim_texts.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_home_state.h"
 #include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_window_state.h"
 #include "features/workspace/workspace_navigation_controller.h"
@@ -28,6 +29,7 @@
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 #include "theme/app_theme.h"
+#include "ui_kit/message_bar.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -38,6 +40,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <memory>
 
@@ -81,6 +84,12 @@ QWidget *buildClaimQuestion(const ScreenContext &)
     return question(bookClaimQuestionTitle(), bookClaimQuestionText(claim),
                     {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
                      {QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true}});
+}
+
+// What a quit asks while typed words cannot reach the book.
+QWidget *buildUnsavedWords(const ScreenContext &)
+{
+    return question(unsavedWordsQuestionTitle(), unsavedWordsQuestionText(), unsavedWordsQuestionActions());
 }
 
 QWidget *buildMoveToTrash(const ScreenContext &context)
@@ -298,7 +307,7 @@ void settle()
         QApplication::processEvents();
 }
 
-enum class WindowState { focus, folder, noBook, chapter, claimedElsewhere };
+enum class WindowState { focus, folder, noBook, chapter, claimedElsewhere, writtenBack };
 
 QWidget *buildWindow(const ScreenContext &context, WindowState state)
 {
@@ -327,6 +336,7 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
                         "host=writers-laptop.local\nmachine=0123456789abcdef0123456789abcdef\n"
                         "since=2026-03-01T09:30:00Z\n");
     }
+    const QString bookPath = inputs.initialProjectPath.value_or(QString());
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
     // A Russian user's system speaks Russian: the first run opens the Russian guide.
@@ -338,6 +348,10 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     settle();
     if (state == WindowState::noBook || state == WindowState::claimedElsewhere)
         return home;
+    // The book's file deleted while it is open: the next use of the book
+    // writes it back at its place, and the window says so until read.
+    if (state == WindowState::writtenBack)
+        QFile::remove(bookPath);
     const BookNodeType wanted = state == WindowState::folder ? BookNodeType::folder : BookNodeType::chapter;
     for (const BookNode &node : home->state().services().projectSession().nodes()) {
         if (node.nodeType == wanted) {
@@ -346,6 +360,14 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
         }
     }
     settle();
+    if (state == WindowState::writtenBack) {
+        // The passing "opened" message ends at once, uncovering the lasting one.
+        if (auto *bar = home->findChild<MessageBar *>()) {
+            if (auto *timer = bar->findChild<QTimer *>())
+                timer->start(0);
+        }
+        settle();
+    }
     if (state == WindowState::focus) {
         home->state().run(home->state().toggleFocusMode());
         settle();
@@ -355,6 +377,7 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
 
 const RegisterScreen unsavedScreen{{QStringLiteral("unsaved_changes_dialog"), {480, 0}, &buildUnsavedChanges}};
 const RegisterScreen claimQuestionScreen{{QStringLiteral("book_claim_question_dialog"), {520, 0}, &buildClaimQuestion}};
+const RegisterScreen unsavedWordsScreen{{QStringLiteral("unsaved_words_quit_dialog"), {480, 0}, &buildUnsavedWords}};
 const RegisterScreen trashScreen{{QStringLiteral("move_to_trash_dialog"), {480, 0}, &buildMoveToTrash}};
 const RegisterScreen deleteCommentScreen{{QStringLiteral("delete_comment_dialog"), {480, 0}, &buildDeleteComment}};
 const RegisterScreen nodeDraftScreen{{QStringLiteral("new_item_dialog"), {480, 0}, &buildNodeDraft}};
@@ -386,6 +409,8 @@ const RegisterScreen noBookScreen{{QStringLiteral("workspace_no_book_1200x800"),
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::noBook); }}};
 const RegisterScreen claimedScreen{{QStringLiteral("workspace_book_open_elsewhere_1200x800"), {1200, 800},
                                     [](const ScreenContext &c) { return buildWindow(c, WindowState::claimedElsewhere); }}};
+const RegisterScreen writtenBackScreen{{QStringLiteral("workspace_book_written_back_1200x800"), {1200, 800},
+                                        [](const ScreenContext &c) { return buildWindow(c, WindowState::writtenBack); }}};
 const RegisterScreen narrowScreen{{QStringLiteral("workspace_800x600"), {800, 600},
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::chapter); }}};
 

@@ -400,6 +400,24 @@ void ZembraHomeState::announceRecoveryCopies()
         {{QStringLiteral("path"), copies.join(QStringLiteral(", "))}}));
 }
 
+UiText unsavedWordsQuestionTitle()
+{
+    return QStringLiteral("Unsaved words");
+}
+
+UiText unsavedWordsQuestionText()
+{
+    return QStringLiteral("Some words you typed could not be saved into the book. If you quit now, they are lost.");
+}
+
+std::vector<PromptAction> unsavedWordsQuestionActions()
+{
+    std::vector<PromptAction> actions;
+    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
+    actions.push_back({QStringLiteral("Quit without saving"), PromptActionKind::filled, QString(), true});
+    return actions;
+}
+
 QCoro::Task<bool> ZembraHomeState::confirmQuit()
 {
     if (_tornDown || _saves.flushAll() == 0)
@@ -409,13 +427,9 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
     if (!prompts)
         co_return true;
     const QPointer<ZembraHomeState> self(this);
-    std::vector<PromptAction> actions;
-    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Quit without saving"), PromptActionKind::filled, QString(), true});
-    const UiText title = QStringLiteral("Unsaved words");
-    const UiText question =
-        QStringLiteral("Some words you typed could not be saved into the book. If you quit now, they are lost.");
-    const std::optional<int> choice = co_await prompts->choose(title, question, std::move(actions));
+    const UiText title = unsavedWordsQuestionTitle();
+    const UiText question = unsavedWordsQuestionText();
+    const std::optional<int> choice = co_await prompts->choose(title, question, unsavedWordsQuestionActions());
     if (!self || choice != 1)
         co_return false;
     self->_quitWithoutUnsaved = true;

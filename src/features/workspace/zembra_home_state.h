@@ -20,6 +20,7 @@
 #include "features/settings/settings_prompts.h"
 #include "features/workspace/home_window_host.h"
 #include "features/workspace/workspace_window_state.h"
+#include "ui_kit/workspace_prompts.h"
 #include "features/workspace/workspace_controllers.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/update/update_offer_controller.h"
@@ -48,6 +49,12 @@
 class QTimer;
 
 namespace zembra {
+
+// The question a quit asks while typed words cannot reach the book: it opens
+// on Cancel, and its second answer quits without them.
+UiText unsavedWordsQuestionTitle();
+UiText unsavedWordsQuestionText();
+std::vector<PromptAction> unsavedWordsQuestionActions();
 
 class FilePanels;
 class MediaPrompts;
