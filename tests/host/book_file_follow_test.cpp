@@ -126,53 +126,8 @@ int typeIntoTheBook(const QStringList &arguments)
 
 const bool registered = test::registerChildRole(typingRole, typeIntoTheBook);
 
-// The child's reports as the test hears of them.
-class Reports
-{
-public:
-    explicit Reports(QProcess &child) : _child(child)
-    {
-        QObject::connect(&child, &QProcess::readyReadStandardOutput, &_context, [this] { read(); });
-    }
-    void read()
-    {
-        _pending += QString::fromUtf8(_child.readAllStandardOutput());
-        qsizetype end = 0;
-        while ((end = _pending.indexOf(u'\n')) >= 0) {
-            const QString line = _pending.left(end);
-            _pending.remove(0, end + 1);
-            if (line.startsWith(QStringLiteral("typed ")))
-                _words << line.mid(6);
-            else
-                _lines << line;
-        }
-    }
-    const QStringList &words() const { return _words; }
-    QString lineStartingWith(const QString &start) const
-    {
-        for (const QString &line : _lines) {
-            if (line.startsWith(start))
-                return line;
-        }
-        return QString();
-    }
-    QStringList missingFrom(const QString &stored) const
-    {
-        QStringList missing;
-        for (const QString &word : _words) {
-            if (!stored.contains(word))
-                missing << word;
-        }
-        return missing;
-    }
-
-private:
-    QProcess &_child;
-    QObject _context;
-    QString _pending;
-    QStringList _words;
-    QStringList _lines;
-};
+// The child's reports: its typed words and the other lines it writes.
+using Reports = test::TypedWords;
 
 class BookFileFollowTest : public ::testing::Test
 {

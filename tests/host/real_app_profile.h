@@ -188,10 +188,22 @@ public:
             _pending.remove(0, end + 1);
             if (line.startsWith(QStringLiteral("typed ")))
                 _words << line.mid(6);
+            else
+                _lines << line;
         }
     }
 
     const QStringList &words() const { return _words; }
+
+    // The first of the child's other reports that starts so, or nothing.
+    QString lineStartingWith(const QString &start) const
+    {
+        for (const QString &line : _lines) {
+            if (line.startsWith(start))
+                return line;
+        }
+        return QString();
+    }
 
     // The words heard of that the stored text lacks.
     QStringList missingFrom(const QString &stored) const
@@ -209,6 +221,7 @@ private:
     QObject _context;
     QString _pending;
     QStringList _words;
+    QStringList _lines;
 };
 
 // The menu bar's entry with that text, in any menu.
