@@ -1,10 +1,12 @@
 #include "ui_kit/elided_combo_box.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -16,6 +18,10 @@ namespace {
 constexpr int iconTextGap = 4;
 // How often the open list may change its height before it fits its rows.
 constexpr int growSteps = 3;
+// An empty box is as wide as this many letters, its text as tall as this
+// at least (as the toolkit has them).
+constexpr int emptyWidthInLetters = 7;
+constexpr int minimumTextHeight = 14;
 
 } // namespace
 
@@ -33,6 +39,62 @@ void ElidedComboBox::initStyleOption(QStyleOptionComboBox *option) const
     if (!option->currentIcon.isNull())
         field.setLeft(field.left() + option->iconSize.width() + iconTextGap);
     option->currentText = fontMetrics().elidedText(option->currentText, Qt::ElideRight, std::max(0, field.width()));
+}
+
+void ElidedComboBox::setSizedToEntries(bool on)
+{
+    for (const QMetaObject::Connection &watch : std::as_const(m_entryWatches))
+        disconnect(watch);
+    m_entryWatches.clear();
+    m_sizedToEntries = on;
+    // The toolkit's own policy queues no resize of its own for this one.
+    setSizeAdjustPolicy(AdjustToContentsOnFirstShow);
+    if (on) {
+        QAbstractItemModel *entries = model();
+        const auto changed = [this] { updateGeometry(); };
+        m_entryWatches = {connect(entries, &QAbstractItemModel::rowsInserted, this, changed),
+                          connect(entries, &QAbstractItemModel::rowsRemoved, this, changed),
+                          connect(entries, &QAbstractItemModel::dataChanged, this, changed),
+                          connect(entries, &QAbstractItemModel::modelReset, this, changed),
+                          connect(entries, &QAbstractItemModel::layoutChanged, this, changed)};
+    }
+    updateGeometry();
+}
+
+QSize ElidedComboBox::sizeHint() const
+{
+    return m_sizedToEntries ? entriesSize() : QComboBox::sizeHint();
+}
+
+QSize ElidedComboBox::minimumSizeHint() const
+{
+    return m_sizedToEntries ? entriesSize() : QComboBox::minimumSizeHint();
+}
+
+QSize ElidedComboBox::entriesSize() const
+{
+    // Measured as the toolkit measures a box sized to its contents: the
+    // widest entry with its icon, in the box's font and style of now.
+    const QFontMetrics metrics = fontMetrics();
+    const QSize icon = iconSize();
+    int width = 0;
+    bool anyIcon = false;
+    for (int i = 0; i < count(); ++i) {
+        int entry = metrics.boundingRect(itemText(i)).width();
+        if (!itemIcon(i).isNull()) {
+            anyIcon = true;
+            entry += icon.width() + iconTextGap;
+        }
+        width = std::max(width, entry);
+    }
+    if (count() == 0)
+        width = emptyWidthInLetters * metrics.horizontalAdvance(u'x');
+    int height = std::max(qCeil(QFontMetricsF(metrics).height()), minimumTextHeight) + 2;
+    if (anyIcon)
+        height = std::max(height, icon.height() + 2);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(width, height), this);
 }
 
 void ElidedComboBox::showPopup()

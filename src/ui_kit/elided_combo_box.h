@@ -18,8 +18,24 @@ public:
     QString shownText() const;
     void showPopup() override;
 
+
+    // Sized to its widest entry, again at every change of its entries, as
+    // QComboBox::AdjustToContents sizes it, but only through its layout:
+    // that policy also resizes the box itself a moment after each change (a
+    // theme change draws the entries' icons again), over the widgets next to
+    // it in a row that gives it less, until the layout places it again.
+    void setSizedToEntries(bool on);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void initStyleOption(QStyleOptionComboBox *option) const override;
+
+private:
+    QSize entriesSize() const;
+
+    bool m_sizedToEntries = false;
+    QList<QMetaObject::Connection> m_entryWatches;
 };
 
 } // namespace zembra

@@ -139,12 +139,13 @@ IdeaMapToolbar::IdeaMapToolbar(IdeaMapWorkspaceController &workspace, Actions ac
     row->addSpacing(8);
 
     // A long title is cut with an ellipsis, not in the middle of a letter.
-    m_boards = new ElidedComboBox;
+    auto *boards = new ElidedComboBox;
+    boards->setSizedToEntries(true);
+    m_boards = boards;
     m_boards->setObjectName(QStringLiteral("ideaMapBoardMenu"));
     m_boards->setFrame(false);
     m_boards->setMinimumWidth(kBoardMenuMinWidth);
     m_boards->setMaximumWidth(kBoardMenuMaxWidth);
-    m_boards->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     applyTextStyle(m_boards, AppTextStyle::titleSmall);
     QFont bold = m_boards->font();
     bold.setBold(true);
