@@ -336,7 +336,6 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
                         "host=writers-laptop.local\nmachine=0123456789abcdef0123456789abcdef\n"
                         "since=2026-03-01T09:30:00Z\n");
     }
-    const QString bookPath = inputs.initialProjectPath.value_or(QString());
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
     // A Russian user's system speaks Russian: the first run opens the Russian guide.
@@ -348,10 +347,6 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     settle();
     if (state == WindowState::noBook || state == WindowState::claimedElsewhere)
         return home;
-    // The book's file deleted while it is open: the next use of the book
-    // writes it back at its place, and the window says so until read.
-    if (state == WindowState::writtenBack)
-        QFile::remove(bookPath);
     const BookNodeType wanted = state == WindowState::folder ? BookNodeType::folder : BookNodeType::chapter;
     for (const BookNode &node : home->state().services().projectSession().nodes()) {
         if (node.nodeType == wanted) {
@@ -361,6 +356,12 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     }
     settle();
     if (state == WindowState::writtenBack) {
+        // The book's file was deleted while it was open and written back at
+        // its place: the window says so until read. A fixed place, so that
+        // every picture of the screen is the same.
+        home->state().showLastingMessage(UiText::withValues(
+            QStringLiteral("The book's file was deleted or moved to the Trash; Zembra wrote it back at {path}"),
+            {{QStringLiteral("path"), QStringLiteral("/tmp/Mayak/Mayak.zembra")}}));
         // The passing "opened" message ends at once, uncovering the lasting one.
         if (auto *bar = home->findChild<MessageBar *>()) {
             if (auto *timer = bar->findChild<QTimer *>())
