@@ -25,17 +25,14 @@ void configureApplication()
 
 int runHostProgram(const QStringList &arguments, HostProgramHooks hooks)
 {
-    // Shutdown and logout end the program as a quit does, saving first. From
-    // the very start: a signal that comes while this start still looks for a
-    // running program waits in the handler's pipe and ends the program as
-    // soon as its loop runs, with the same status as any quit.
-    TerminationSignals terminationSignals;
-
     // One program per session: a start while another runs hands its files
     // over and ends. Before anything else, so that the window never shows.
     SingleInstance instance;
     if (instance.start(AppDelegate::filesFromArguments(arguments)) == SingleInstance::Role::handedOver)
         return 0;
+
+    // Shutdown and logout end the program as a quit does, saving first.
+    TerminationSignals terminationSignals;
 
     AppDelegate delegate(std::move(hooks.startApp));
     // Hand-overs are served on the event loop, so nothing a new start (or a

@@ -510,7 +510,10 @@ TEST_F(OneProgramPerSessionTest, AHandOverWhoseStartGaveUpIsDroppedWhenTheStoppe
     const bool ranOnItsOwn = test::waitUntil(
         [&] { return gaveUpErrors.contains(u"runs on its own"_s) || gaveUp->state() == QProcess::NotRunning; },
         programBoundMs);
-    const bool gaveUpEnded = gaveUp->state() == QProcess::Running && terminate(gaveUp);
+    // Ended outright: it may still be starting, before any handler of a
+    // termination signal is in place.
+    const bool gaveUpEnded = gaveUp->state() == QProcess::Running && ::kill(pid_t(gaveUp->processId()), SIGKILL) == 0
+                             && gaveUp->waitForFinished(programBoundMs);
     ASSERT_EQ(::kill(firstProgram, SIGCONT), 0);
     ASSERT_TRUE(ranOnItsOwn);
     ASSERT_TRUE(gaveUpEnded) << qPrintable(gaveUpErrors);
