@@ -60,7 +60,7 @@ bool startsWithFolder(const QString &path, const QString &folder)
     return path.startsWith(prefix);
 }
 
-// A file inside a Trash folder of the freedesktop.org specification: the
+// A file inside a desktop Trash folder: the
 // home Trash ($XDG_DATA_HOME/Trash) or the Trash of another disk at its top
 // (.Trash-<uid>, or .Trash/<uid>), each keeping its files under "files".
 bool isInTrash(const QString &path)
@@ -88,7 +88,9 @@ QString temporaryNameBeside(const QString &target)
 // Flushes a written file, or a folder after a name in it changed, to the disk.
 void syncToDisk(const QString &path, int flags)
 {
-    const int descriptor = ::open(encoded(path).constData(), flags | O_CLOEXEC);
+    // Our own file or folder, opened without waiting on whatever may have
+    // taken its name meanwhile.
+    const int descriptor = ::open(encoded(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return;
     ::fsync(descriptor);
@@ -161,11 +163,13 @@ void ProjectContext::watchOpenedFile()
     forgetOpenedFile();
     if (!m_followsFile)
         return;
-    const int descriptor = ::open(encoded(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    // Never blocks (a pipe or a device at the path): only a regular file is
+    // followed.
+    const int descriptor = ::open(encoded(m_path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return; // nothing to follow: the path is used as it is
     struct stat file = {};
-    if (::fstat(descriptor, &file) != 0) {
+    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode)) {
         ::close(descriptor);
         return;
     }
