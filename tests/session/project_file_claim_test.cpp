@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zembra;
@@ -284,13 +285,20 @@ TEST_F(ProjectFileClaimTest, AClaimFileNoProgramHoldsIsTakenOverAtOnceWhateverIt
     }
 }
 
-TEST_F(ProjectFileClaimTest, ALiveClaimSaysWhereTheBookIsOpenWithNamesCleaned)
+TEST_F(ProjectFileClaimTest, ALiveClaimSaysWhereTheBookIsOpenOnlyWhenItCanWithNamesCleaned)
 {
     OtherProgram other(book, otherLibrary());
     ASSERT_EQ(other.firstLine(), QStringLiteral("claimed"));
-    const QByteArray uid = QByteArray::number(::getuid());
+    const uid_t self = ::getuid();
+    const QByteArray uid = QByteArray::number(self);
+    const QByteArray pid = QByteArray::number(other.pid());
     const QByteArray machine = QSysInfo::machineUniqueId();
     const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     // A name written to look like markup, with control characters, a mark
     // that turns text right to left and far too long.
     const QByteArray hostile = "<font size=6 color=red>big</font><img src=x>\x1b[31m\xe2\x80\xae" + QByteArray(200, 'x');
@@ -298,29 +306,54 @@ TEST_F(ProjectFileClaimTest, ALiveClaimSaysWhereTheBookIsOpenWithNamesCleaned)
     {
         const char *name;
         QByteArray claim;
+        uid_t owner; // of the claim file
         ProjectClaimPlace place;
         QString computer;
         QString user;
     };
     const Case cases[] = {
-        {"another user", claimFileText({{"uid", QByteArray::number(::getuid() + 1)}, {"user", "mara"},
-                                        {"host", host}, {"machine", machine}}),
-         ProjectClaimPlace::otherUser, QString::fromUtf8(host), QStringLiteral("mara")},
-        {"another session of this user", claimFileText({{"uid", uid}, {"host", host}, {"machine", machine},
-                                                        {"session", "0123456789abcdef"}}),
-         ProjectClaimPlace::otherSession, QString::fromUtf8(host), QString()},
+        {"another user",
+         claimFileText({{"pid", pid}, {"uid", QByteArray::number(self + 1)}, {"user", "mara"}, {"host", host},
+                        {"machine", machine}}),
+         self + 1, ProjectClaimPlace::otherUser, QString::fromUtf8(host), QStringLiteral("mara")},
+        {"another session of this user",
+         claimFileText({{"pid", pid}, {"uid", uid}, {"host", host}, {"machine", machine},
+                        {"session", "0123456789abcdef"}}),
+         self, ProjectClaimPlace::otherSession, QString::fromUtf8(host), QString()},
         {"another computer whose lock reaches here",
          claimFileText({{"uid", uid}, {"host", "writers-laptop"}, {"machine", "0123456789abcdef0123456789abcdef"}}),
-         ProjectClaimPlace::otherComputer, QStringLiteral("writers-laptop"), QString()},
-        {"unreadable", QByteArray(), ProjectClaimPlace::unknown, QString(), QString()},
-        {"a hostile name", claimFileText({{"host", hostile}, {"machine", "0123456789abcdef0123456789abcdef"}}),
+         self, ProjectClaimPlace::otherComputer, QStringLiteral("writers-laptop"), QString()},
+        {"a hostile name",
+         claimFileText({{"uid", uid}, {"host", hostile}, {"machine", "0123456789abcdef0123456789abcdef"}}), self,
          ProjectClaimPlace::otherComputer,
          QStringLiteral("<font size=6 color=red>big</font><img src=x>[31m") + QString(64 - 48, u'x') + QChar(0x2026),
          QString()},
+        // What cannot say who holds the lock says nothing: a file the
+        // holder could not replace names a program that is gone.
+        {"unreadable", QByteArray(), self, ProjectClaimPlace::unknown, QString(), QString()},
+        {"owned by another user than it names",
+         claimFileText({{"pid", pid}, {"uid", QByteArray::number(self + 1)}, {"user", "mara"}, {"host", host},
+                        {"machine", machine}}),
+         self, ProjectClaimPlace::unknown, QString(), QString()},
+        {"of a program that has ended",
+         claimFileText({{"pid", QByteArray::number(ended)}, {"uid", uid}, {"host", host}, {"machine", machine},
+                        {"session", "0123456789abcdef"}}),
+         self, ProjectClaimPlace::unknown, QString(), QString()},
+        {"of an earlier boot",
+         claimFileText({{"pid", pid}, {"uid", uid}, {"host", host}, {"machine", machine},
+                        {"boot", "00000000-0000-0000-0000-000000000000"}}),
+         self, ProjectClaimPlace::unknown, QString(), QString()},
+        {"of this program, which holds no claim on the book",
+         claimFileText({{"pid", QByteArray::number(QCoreApplication::applicationPid())}, {"uid", uid},
+                        {"host", host}, {"machine", machine}, {"session", "0123456789abcdef"}}),
+         self, ProjectClaimPlace::unknown, QString(), QString()},
+        {"without a user, as earlier releases wrote it",
+         pid + "\nZembra\n" + host + "\n" + machine + "\n", self, ProjectClaimPlace::unknown, QString(), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(lockFile, c.claim);
+        ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), c.owner, gid_t(-1)), 0);
         const std::optional<ProjectClaimDetails> refused = refusalOf(book);
         ASSERT_TRUE(refused) << "opened a book another program holds";
         EXPECT_EQ(refused->refusal, ProjectClaimRefusal::live);
@@ -328,6 +361,7 @@ TEST_F(ProjectFileClaimTest, ALiveClaimSaysWhereTheBookIsOpenWithNamesCleaned)
         EXPECT_EQ(refused->computer, c.computer);
         EXPECT_EQ(refused->user, c.user);
         EXPECT_EQ(fileBytes(lockFile), c.claim);
+        ASSERT_TRUE(QFile::remove(lockFile));
     }
     EXPECT_EQ(other.closeBook(), 0);
 }

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 using namespace zembra;
 using namespace zembra::test;
 using ::testing::ElementsAre;
@@ -220,7 +222,9 @@ TEST_F(ProjectLibraryCoordinatorTest, ABookOpenElsewhereHasAStatusOfItsOwnThatSa
     const auto held = session.database();
     const QString other = makeProject(QStringLiteral("Other"));
     writeBytes(ProjectFileClaim::lockFilePath(other),
-               claimFileText({{"host", "writers-laptop"}, {"machine", "0123456789abcdef0123456789abcdef"}}));
+               claimFileText({{"uid", QByteArray::number(::getuid())},
+                              {"host", "writers-laptop"},
+                              {"machine", "0123456789abcdef0123456789abcdef"}}));
 
     // Held by a program whose lock is seen: refused, whatever the caller says.
     {

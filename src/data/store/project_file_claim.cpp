@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -325,23 +326,71 @@ ProjectClaimDetails detailsOf(const std::optional<ProjectClaimHolder> &holder, c
     return details;
 }
 
+// Whether a process of that number runs on this computer now. A number no
+// process can have runs none (a number cut to pid_t could name a group, or
+// every process).
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > qint64(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+bool namesAnotherBoot(const ProjectClaimHolder &holder)
+{
+    const ThisProgram &self = thisProgram();
+    return !holder.bootId.isEmpty() && !self.bootId.isEmpty() && holder.bootId != self.bootId;
+}
+
 // On a file system without locks: whether the claim's program is known to
 // be gone. Only a program of this computer can be looked for, and only in
 // this boot; a running process of that number may be another program that
 // got it since, so it does not prove the claim live either.
 bool isProvenGone(const ProjectClaimHolder &holder)
 {
-    const ThisProgram &self = thisProgram();
     if (namesAnotherComputer(holder))
         return false;
-    if (!holder.bootId.isEmpty() && !self.bootId.isEmpty() && holder.bootId != self.bootId)
+    if (namesAnotherBoot(holder) || holder.pid == thisProgram().pid)
         return true;
-    if (holder.pid == self.pid)
-        return true;
-    return holder.pid <= 0 || (::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH);
+    return !processRuns(holder.pid);
 }
 
-enum class LockAnswer { taken, held, unsupported };
+// Whether the claim file can say who holds the lock seen on the book. A
+// program killed in a folder others share leaves its file behind, and the
+// next holder, of another user, may not be allowed to replace it (a folder
+// whose files only their owners may replace): then the file names the dead
+// program, not the holder. It is believed only when the user it names owns
+// it and, on this computer, the program it names still runs in the boot it
+// names (and is not this one, which would know its own claim). A program of
+// another computer cannot be looked for from here: its owner is all there is
+// to check.
+bool namesLockHolder(const ProjectClaimHolder &holder)
+{
+    if (holder.uid < 0 || holder.fileOwner != holder.uid)
+        return false;
+    if (namesAnotherComputer(holder))
+        return true;
+    if (namesAnotherBoot(holder) || holder.pid == thisProgram().pid)
+        return false;
+    return processRuns(holder.pid);
+}
+
+// What the claim file can say of the program that holds the lock: nothing
+// unless it is believed.
+std::optional<ProjectClaimHolder> lockHolderOf(const QString &claimFilePath)
+{
+    std::optional<ProjectClaimHolder> holder = ProjectFileClaim::readClaimFile(claimFilePath);
+    if (holder && !namesLockHolder(*holder))
+        return std::nullopt;
+    return holder;
+}
+
+enum class LockAnswer {
+    taken,      // this descriptor holds the lock now
+    free,       // no program holds it (a probe only)
+    held,       // another program holds it
+    unsupported // a file system that keeps no locks
+};
 
 LockAnswer lockClaimByte(int fd)
 {
@@ -359,6 +408,23 @@ LockAnswer lockClaimByte(int fd)
         return LockAnswer::held;
     // ENOLCK, EINVAL, EOPNOTSUPP: a file system that keeps no locks.
     return LockAnswer::unsupported;
+}
+
+// Whether another program holds the lock, through a descriptor that may only
+// read: a write lock cannot be taken through it, but it can be looked for.
+LockAnswer probeClaimByte(int fd)
+{
+    struct flock lock
+    {
+    };
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kClaimLockOffset;
+    lock.l_len = 1;
+    lock.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return LockAnswer::unsupported;
+    return lock.l_type == F_UNLCK ? LockAnswer::free : LockAnswer::held;
 }
 
 std::optional<ProjectFileClaim::FileKey> keyOfPath(const QString &path)
@@ -423,6 +489,7 @@ std::optional<ProjectClaimHolder> ProjectFileClaim::readClaimFile(const QString 
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kMaxClaimFileBytes)
         return std::nullopt;
+    const qint64 owner = qint64(info.st_uid);
     QByteArray bytes(kMaxClaimFileBytes, Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -436,16 +503,26 @@ std::optional<ProjectClaimHolder> ProjectFileClaim::readClaimFile(const QString 
     bytes.truncate(done);
     if (bytes.isEmpty())
         return std::nullopt;
-    return parseClaim(bytes, QDateTime::fromSecsSinceEpoch(qint64(info.st_mtime)));
+    std::optional<ProjectClaimHolder> holder = parseClaim(bytes, QDateTime::fromSecsSinceEpoch(qint64(info.st_mtime)));
+    if (holder)
+        holder->fileOwner = owner;
+    return holder;
 }
 
 ProjectFileClaim ProjectFileClaim::take(const QString &projectPath, UnprovenClaim unproven)
 {
     const QString path = canonicalPath(projectPath);
+    const QByteArray name = QFile::encodeName(path);
     // Without waiting: a FIFO named like the book must not hold the program.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(name.constData(), O_RDWR | flags);
+    // A book this user may only read is not written through this opening,
+    // but it is refused all the same while another program has it.
+    const bool readOnly = fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+    if (readOnly)
+        fd = ::open(name.constData(), O_RDONLY | flags);
     if (fd < 0)
-        return {}; // missing, or not for writing: no program writes it through this opening
+        return {}; // missing or unreadable: the opening fails on its own
     Descriptor book(fd);
     struct stat info
     {
@@ -462,20 +539,22 @@ ProjectFileClaim ProjectFileClaim::take(const QString &projectPath, UnprovenClai
     }
 
     const QString claimFile = lockFilePath(path);
-    const LockAnswer answer = lockClaimByte(fd);
+    const LockAnswer answer = readOnly ? probeClaimByte(fd) : lockClaimByte(fd);
     if (answer == LockAnswer::held)
-        throw ProjectFileClaimedException(detailsOf(readClaimFile(claimFile), claimFile, ProjectClaimRefusal::live));
+        throw ProjectFileClaimedException(detailsOf(lockHolderOf(claimFile), claimFile, ProjectClaimRefusal::live));
     if (unproven == UnprovenClaim::refuse) {
         // No program of this computer holds the lock. A claim of another
         // computer may still be held there; without locks at all, any
         // claim of a program that may still run may be.
         const std::optional<ProjectClaimHolder> holder = readClaimFile(claimFile);
         const bool mayBeLive = holder
-                               && (answer == LockAnswer::taken ? namesAnotherComputer(*holder)
-                                                               : !isProvenGone(*holder));
+                               && (answer == LockAnswer::unsupported ? !isProvenGone(*holder)
+                                                                     : namesAnotherComputer(*holder));
         if (mayBeLive)
             throw ProjectFileClaimedException(detailsOf(holder, claimFile, ProjectClaimRefusal::unproven));
     }
+    if (readOnly)
+        return {}; // nothing is written through it: nothing to claim
 
     HeldClaim held;
     held.locked = answer == LockAnswer::taken;

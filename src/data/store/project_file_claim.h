@@ -13,7 +13,8 @@
 namespace zembra {
 
 // Where the program whose claim refused an opening runs, as its claim file
-// tells; unknown when the file could not be read.
+// tells; unknown when the file could not be read or cannot say who holds the
+// lock (see ProjectFileClaim::take).
 enum class ProjectClaimPlace {
     unknown,
     thisSession,   // this user's session, in another program
@@ -76,6 +77,7 @@ struct ProjectClaimHolder
     QByteArray session;
     QDateTime since;
     QByteArray token; // the claim's own mark, so a program removes only its own file
+    qint64 fileOwner = -1; // the user who owns the claim file, as the file system tells
 };
 
 // One opening's claim on a project file: the promise that no other program
@@ -94,6 +96,14 @@ struct ProjectClaimHolder
 // file says, unless the file names another computer, whose program's lock
 // cannot be seen from here: that claim cannot be proven dead, and the
 // opening is refused as unproven until the user chooses to take it over.
+// The file is believed about who holds a lock only when the user it names
+// owns it and, on this computer, the program it names still runs in the boot
+// it names: a program killed in a shared folder leaves its file behind, and
+// the next holder, of another user, may not be able to replace it.
+//
+// A book this user may only read is never written through the opening, so
+// it takes no claim; but it is refused all the same while another program
+// holds the lock, which a descriptor that only reads sees too.
 class ProjectFileClaim
 {
 public:
@@ -109,9 +119,11 @@ public:
     // claim this process already holds on that file. Throws
     // ProjectFileClaimedException when another program holds it, or when
     // the claim cannot be proven dead and `unproven` says refuse. A file that
-    // cannot be opened for writing, or is not a regular file, gets no claim:
-    // the opening fails or reads only. Where no claim file can be written (a
-    // read-only folder) the lock still guards the book.
+    // this user may only read is refused the same way, and otherwise gets no
+    // claim: the opening reads only. A file that cannot be opened, or is not
+    // a regular file, gets no claim either: the opening fails. Where no claim
+    // file can be written (a read-only folder) the lock still guards the
+    // book.
     static ProjectFileClaim take(const QString &projectPath, UnprovenClaim unproven = UnprovenClaim::refuse);
 
     // The claim file beside the book: ".<file name>.lock".

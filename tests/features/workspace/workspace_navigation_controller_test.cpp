@@ -10,6 +10,7 @@
 #include "session/workspace_navigation_commands.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -326,13 +327,16 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
     EXPECT_EQ(taken->pid, QCoreApplication::applicationPid());
 
     // A book a program holds is refused with where it is open, and no
-    // question is asked.
+    // question is asked. The claim file is the holder's own, and names a
+    // program that runs.
     const QString third = makeBook(QStringLiteral("Third"));
-    writeBytes(ProjectFileClaim::lockFilePath(third),
-               claimFileText({{"uid", QByteArray::number(::getuid() + 1)},
-                              {"user", "mara"},
-                              {"host", QSysInfo::machineHostName().toUtf8()},
-                              {"machine", QSysInfo::machineUniqueId()}}));
+    const QString thirdClaim = ProjectFileClaim::lockFilePath(third);
+    writeBytes(thirdClaim, claimFileText({{"pid", QByteArray::number(::getppid())},
+                                          {"uid", QByteArray::number(::getuid() + 1)},
+                                          {"user", "mara"},
+                                          {"host", QSysInfo::machineHostName().toUtf8()},
+                                          {"machine", QSysInfo::machineUniqueId()}}));
+    ASSERT_EQ(::chown(QFile::encodeName(thirdClaim).constData(), ::getuid() + 1, gid_t(-1)), 0);
     const HeldClaimLock held(third);
     prompts.asked.clear();
     awaitTask(controller.openProjectPath(third));
