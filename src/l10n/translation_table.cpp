@@ -114,6 +114,8 @@ const TranslationRow rows[] = {
     {"This book is open in another Zembra on this computer.",
      "Эта книга открыта в другой запущенной программе Zembra на этом компьютере."},
     {"This book is open in another Zembra.", "Эта книга открыта в другой запущенной программе Zembra."},
+    {"This book opened read-only: you may not write to its file, so nothing you change in it can be saved.",
+     "Эта книга открыта только для чтения: у вас нет права записи в её файл, поэтому изменения в ней не сохранятся."},
     {"Open the book anyway?", "Всё равно открыть книгу?"},
     {"This book may still be open in another Zembra on this computer.",
      "Эта книга, возможно, ещё открыта в другой программе Zembra на этом компьютере."},

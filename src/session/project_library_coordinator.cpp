@@ -83,6 +83,14 @@ ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std
 
 void ProjectLibraryCoordinator::createOpenedBackup(const std::shared_ptr<ProjectDatabase> &database)
 {
+    // Nothing is written to a book this user may only read: there is nothing
+    // to keep a copy of, and no copy is left beside another user's book.
+    try {
+        if (database->isReadOnly())
+            return;
+    } catch (...) {
+        return;
+    }
     const auto backUp = [this](const std::shared_ptr<ProjectDatabase> &project) {
         try {
             _backups.createBackup(*project, openedReason);

@@ -160,11 +160,15 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QStr
         // The first query opens the file and creates or upgrades its schema;
         // a newer or foreign file is refused here and left untouched.
         auto metadata = database->getMetadata();
-        if (!metadata) {
+        // A book this user may only read opens as it is: nothing can be
+        // added to it.
+        const bool readOnly = database->isReadOnly();
+        if (!metadata && !readOnly) {
             database->initializeProject(baseName);
             metadata = database->getMetadata();
         }
-        ensureStarterNode(*database);
+        if (!readOnly)
+            ensureStarterNode(*database);
         registerOpenedProject(canonical, metadata ? metadata->title : baseName);
     } catch (...) {
         database->close();

@@ -69,6 +69,10 @@ public:
     // touched, when another program has the book.
     SQLite::Database &database();
     bool isOpen() const { return m_connection != nullptr; }
+    // True when the connection can only read the book: its file is read-only
+    // for this user (or on a file system mounted read-only), so every write
+    // fails. Opens the connection as any operation does.
+    bool isReadOnly();
     // Closes the connection and lets go of the claim.
     void close();
     // Closes the connection but keeps the claim, for a caller that replaces

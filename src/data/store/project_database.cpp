@@ -41,8 +41,11 @@ void ProjectContext::takeClaim()
     // A file put in place of the claimed one is claimed before the old
     // claim is let go of.
     m_claim = ProjectFileClaim::take(m_path, m_unprovenClaim);
-    // Taking over was the user's answer for that one claim only.
-    m_unprovenClaim = UnprovenClaim::refuse;
+    // Taking over was the user's answer for that one claim only. An opening
+    // that only reads takes nothing over and leaves that claim where it is:
+    // the answer stands for it.
+    if (m_claim.holds())
+        m_unprovenClaim = UnprovenClaim::refuse;
 }
 
 std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
@@ -85,6 +88,11 @@ SQLite::Database &ProjectContext::database()
             handle, [](void *context) { ++static_cast<ProjectContext *>(context)->m_imageTableChanges; }, this);
     }
     return *m_connection;
+}
+
+bool ProjectContext::isReadOnly()
+{
+    return sqlite3_db_readonly(database().getHandle(), "main") == 1;
 }
 
 void ProjectContext::closeConnection()

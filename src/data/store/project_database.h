@@ -69,6 +69,7 @@ public:
     // StateError for a file of a newer version or one that is not a project.
     SQLite::Database &database() { return m_context.database(); }
     bool isOpen() const { return m_context.isOpen(); }
+    bool isReadOnly() override { return m_context.isReadOnly(); }
     // Closes the connection and lets go of the claim on the file.
     void close() override { m_context.close(); }
     void closeConnection() override { m_context.closeConnection(); }

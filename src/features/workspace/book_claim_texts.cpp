@@ -57,4 +57,10 @@ UiText bookClaimQuestionText(const ProjectClaimDetails &claim)
     return text;
 }
 
+UiText readOnlyBookText()
+{
+    return UiText("This book opened read-only: you may not write to its file, so nothing you change in it can be "
+                  "saved.");
+}
+
 } // namespace zembra

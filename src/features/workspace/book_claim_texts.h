@@ -17,4 +17,8 @@ UiText bookClaimRefusalText(const ProjectClaimDetails &claim);
 UiText bookClaimQuestionTitle();
 UiText bookClaimQuestionText(const ProjectClaimDetails &claim);
 
+// What the window says, while it has open a book whose file this user may
+// only read, from its opening on.
+UiText readOnlyBookText();
+
 } // namespace zembra

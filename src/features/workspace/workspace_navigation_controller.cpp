@@ -1,5 +1,6 @@
 #include "features/workspace/workspace_navigation_controller.h"
 
+#include "data/store/repositories/project_file_repository.h"
 #include "data/util/error_text.h"
 #include "data/util/project_file_probe.h"
 #include "features/editor/editor_controller.h"
@@ -27,6 +28,8 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
                 if (_pinnedProjectPath == change.previousPath)
                     _pinnedProjectPath = change.path;
             });
+    connect(&_services.session, &ProjectSessionController::projectReplaced, this,
+            &WorkspaceNavigationController::followReadOnlyBook);
 }
 
 void WorkspaceNavigationController::registerCommands(CommandRegistry &commands)
@@ -187,6 +190,12 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
             _window.showMessage(QStringLiteral("This version is locked"));
         break;
     case EditorSaveStatus::failed:
+        // A book this user may only read: that is why, and it is said again
+        // in its own words (the user may have closed it).
+        if (_readOnlyNotice) {
+            _window.showLastingMessage(*_readOnlyNotice);
+            break;
+        }
         // The autosave's failure too: the words are in no file until a
         // save succeeds, and the message stays until then.
         _saveFailure = UiText("Save failed: ") + result.error.value_or(QString());
@@ -371,7 +380,10 @@ void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResu
     switch (result.status) {
     case WorkspaceLibraryStatus::completed:
         _window.applyLibraryResult(result);
-        _window.showMessage(successMessage);
+        // A book this user may only read is told by its lasting message,
+        // which shows at once instead.
+        if (!_readOnlyNotice)
+            _window.showMessage(successMessage);
         break;
     case WorkspaceLibraryStatus::unavailable:
     case WorkspaceLibraryStatus::saveFailed:
@@ -393,6 +405,29 @@ void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResu
         _window.showMessage(UiText(failureMessage) + QStringLiteral(": ") + UiText(result.error.value_or(QString())));
         break;
     }
+}
+
+bool WorkspaceNavigationController::bookIsReadOnly() const
+{
+    const std::shared_ptr<ProjectFileRepository> book = _services.session.project();
+    if (!book)
+        return false;
+    try {
+        return book->isReadOnly();
+    } catch (...) {
+        // A book that cannot be reached now says so at its next use.
+        return false;
+    }
+}
+
+void WorkspaceNavigationController::followReadOnlyBook()
+{
+    if (_readOnlyNotice)
+        _window.clearLastingMessage(*std::exchange(_readOnlyNotice, std::nullopt));
+    if (!bookIsReadOnly())
+        return;
+    _readOnlyNotice = readOnlyBookText();
+    _window.showLastingMessage(*_readOnlyNotice);
 }
 
 } // namespace zembra

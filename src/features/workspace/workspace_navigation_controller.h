@@ -131,6 +131,11 @@ private:
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();
+    // True when the book open now can only be read by this user.
+    bool bookIsReadOnly() const;
+    // Says, from the moment a book this user may only read is open until
+    // another book replaces it, that nothing in it can be saved.
+    void followReadOnlyBook();
 
     Services _services;
     WorkspacePrompts *_prompts;
@@ -141,6 +146,8 @@ private:
     std::optional<QString> _pinnedProjectPath;
     // The save failure the window shows until a save succeeds.
     std::optional<UiText> _saveFailure;
+    // What the window says of the read-only book open now.
+    std::optional<UiText> _readOnlyNotice;
 };
 
 } // namespace zembra

@@ -1,0 +1,100 @@
+// A book whose file this user may only read opens as it is: nothing is
+// added to it on the way (no title, no first chapter), since nothing can be.
+// The user is a child process of this test program that gives up the
+// superuser's rights first.
+#include "data/store/project_database.h"
+#include "features/workspace/lifecycle_fixture.h"
+#include "session/project_lifecycle_service.h"
+#include "support/child_role.h"
+#include "support/other_user.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace zembra;
+using namespace zembra::test;
+
+namespace {
+
+const QString kOpenRole = QStringLiteral("open-read-only-book");
+
+// Opens the book as the window does, as the other user, and says what it
+// holds. Arguments: the book and a library folder that user may write.
+[[maybe_unused]] const bool registered = registerChildRole(kOpenRole, [](const QStringList &arguments) {
+    if (arguments.size() != 2 || !becomeUser(otherUserId))
+        return 2;
+    setDatabaseFolderOverride(arguments[1]);
+    LibraryDatabase library;
+    ProjectLifecycleService service(library);
+    try {
+        auto book = service.openProject(arguments[0]);
+        const std::optional<ProjectMetadata> metadata = book->getMetadata();
+        std::cout << "opened " << (book->isReadOnly() ? "read-only" : "writable") << ", title "
+                  << (metadata ? metadata->title.toStdString() : std::string("none")) << ", "
+                  << book->listNodes().size() << " sections" << std::endl;
+        return 0;
+    } catch (const std::exception &error) {
+        std::cout << "failed: " << error.what() << std::endl;
+        return 1;
+    }
+});
+
+TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadOpensAsItIs)
+{
+    LifecycleFolders folders;
+    const QString library = folders.pathOf(QStringLiteral("other-library"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    ASSERT_EQ(::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.root()).constData(), 0755), 0);
+    struct Case
+    {
+        const char *name;
+        std::function<void(ProjectDatabase &)> write;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"a book with a chapter",
+         [](ProjectDatabase &db) {
+             db.initializeProject(QStringLiteral("Novel"), QStringLiteral("en"));
+             db.createNode(QStringLiteral("One"), BookNodeType::chapter);
+         },
+         "opened read-only, title Novel, 1 sections"},
+        {"a book whose chapters are all in the trash",
+         [](ProjectDatabase &db) {
+             db.initializeProject(QStringLiteral("Novel"), QStringLiteral("en"));
+             db.trashNode(db.createNode(QStringLiteral("One"), BookNodeType::chapter));
+         },
+         "opened read-only, title Novel, 0 sections"},
+        {"a book without a title", [](ProjectDatabase &db) { db.listNodes(); },
+         "opened read-only, title none, 0 sections"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folders.pathOf(QStringLiteral("book%1.zembra").arg(++number));
+        {
+            ProjectDatabase db(path);
+            c.write(db);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        const QByteArray before = fileBytes(path);
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenRole, {path, library}));
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), c.answer);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(fileBytes(path), before);
+    }
+}
+
+} // namespace
