@@ -54,14 +54,14 @@ const TranslationRow rows[] = {
     {"Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}",
      "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копии для восстановления: {path}"},
     // Side files of the book another user made, which the program never uses
-    {"The book was not opened, because a link, a folder, a special file or another user's file is beside it: "
-     "{file}. Remove it or move it away, then open the book again.",
-     "Книга не открыта: рядом с ней находится ссылка, папка, особый файл или файл другого пользователя: {file}. "
+    {"The book was not opened because of {file}: a link, a folder, a special file or another user's file beside "
+     "it. Remove it or move it away, then open the book again.",
+     "Книга не открыта из-за {file}: это ссылка, папка, особый файл или файл другого пользователя рядом с ней. "
      "Удалите или переместите его, затем откройте книгу снова."},
-    {"The book was not read or saved, because a link, a folder, a special file or another user's file is beside "
-     "it: {file}. Remove it or move it away, then try again.",
-     "Книга не прочитана и не сохранена: рядом с ней находится ссылка, папка, особый файл или файл другого "
-     "пользователя: {file}. Удалите или переместите его, затем повторите попытку."},
+    {"The book was not read or saved because of {file}: a link, a folder, a special file or another user's file "
+     "beside it. Remove it or move it away, then try again.",
+     "Книга не прочитана и не сохранена из-за {file}: это ссылка, папка, особый файл или файл другого "
+     "пользователя рядом с ней. Удалите или переместите его, затем повторите попытку."},
     {"The backups folder {folder} is a link, a file or another user's folder: Zembra writes no backup there. "
      "Move it away, and Zembra makes a folder of its own.",
      "Папка резервных копий {folder} — ссылка, файл или папка другого пользователя: Zembra не записывает туда "
@@ -1374,10 +1374,10 @@ const KeptEnglishText keptEnglish[] = {
 // The program's error messages that carry one value (a file's path): the
 // message as thrown is the template with the value in its place.
 const char *const messagesWithValue[] = {
-    "The book was not opened, because a link, a folder, a special file or another user's file is beside it: "
-    "{file}. Remove it or move it away, then open the book again.",
-    "The book was not read or saved, because a link, a folder, a special file or another user's file is beside "
-    "it: {file}. Remove it or move it away, then try again.",
+    "The book was not opened because of {file}: a link, a folder, a special file or another user's file beside "
+    "it. Remove it or move it away, then open the book again.",
+    "The book was not read or saved because of {file}: a link, a folder, a special file or another user's file "
+    "beside it. Remove it or move it away, then try again.",
     "The backups folder {folder} is a link, a file or another user's folder: Zembra writes no backup there. "
     "Move it away, and Zembra makes a folder of its own.",
 };

@@ -188,9 +188,9 @@ TEST(AppLocalizations, errorMessagesWithAPathAreTranslatedThroughTheirTemplate)
         const char *russianStart;
     } cases[] = {
         {ProjectSideFileException(file, ProjectSideFileException::When::opening).message(), file,
-         "Книга не открыта: "},
+         "Книга не открыта из-за "},
         {ProjectSideFileException(file, ProjectSideFileException::When::inUse).message(), file,
-         "Книга не прочитана и не сохранена: "},
+         "Книга не прочитана и не сохранена из-за "},
         {BackupFolderRefusedException(folder).message(), folder, "Папка резервных копий "},
     };
     const AppLocalizations russian(QStringLiteral("ru"));

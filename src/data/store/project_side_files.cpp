@@ -62,12 +62,12 @@ bool usableSideFile(const QString &name, quint32 bookOwner)
 
 ProjectSideFileException::ProjectSideFileException(const QString &file, When when)
     : StateError(QString(when == When::opening
-                             ? QStringLiteral("The book was not opened, because a link, a folder, a special file or "
-                                              "another user's file is beside it: {file}. Remove it or move it away, "
+                             ? QStringLiteral("The book was not opened because of {file}: a link, a folder, a special "
+                                              "file or another user's file beside it. Remove it or move it away, "
                                               "then open the book again.")
-                             : QStringLiteral("The book was not read or saved, because a link, a folder, a special "
-                                              "file or another user's file is beside it: {file}. Remove it or move "
-                                              "it away, then try again."))
+                             : QStringLiteral("The book was not read or saved because of {file}: a link, a folder, a "
+                                              "special file or another user's file beside it. Remove it or move it "
+                                              "away, then try again."))
                      .replace(QStringLiteral("{file}"), file))
     , m_file(file)
 {
