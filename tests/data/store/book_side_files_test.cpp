@@ -168,8 +168,9 @@ protected:
             ProjectDatabase reader(path);
             words = reader.getCurrentVersion(chapter)->content;
         }
-        if (moved)
+        if (moved) {
             EXPECT_TRUE(QFile::rename(aside, file));
+        }
         return words;
     }
 
