@@ -122,8 +122,11 @@ public:
     // The last resort when the book can no longer be written: writes what
     // the connection reads now to a new file at copyPath and from then on
     // reads and writes that file instead (same instance, no claim, no
-    // following). Throws when the copy cannot be written; the connection
-    // then stays as it was.
+    // following). While a side file the program may not use stands beside
+    // the book, the copy is the book's file as last committed, byte for
+    // byte, so that nothing of that file comes into it. The copy has the
+    // book's permission bits. Throws when the copy cannot be written; the
+    // connection then stays as it was.
     void continueInCopy(const QString &copyPath);
 
     // The permission bits of the book's file, which every copy of it is
