@@ -68,6 +68,27 @@ QString dynamicRussian(const QString &text)
     return {};
 }
 
+// An error message of the program that carries a value, translated through
+// its template: the text before and after the placeholder must match.
+QString russianMessageWithValue(const QString &text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\w+)\\}"));
+    for (const char *key : errorMessagesWithValue()) {
+        const QString englishTemplate = QString::fromUtf8(key);
+        const QRegularExpressionMatch found = placeholder.match(englishTemplate);
+        const QString *russian = russianTranslation(englishTemplate);
+        if (!found.hasMatch() || !russian)
+            continue;
+        const QStringView before = QStringView(englishTemplate).left(found.capturedStart());
+        const QStringView after = QStringView(englishTemplate).mid(found.capturedEnd());
+        if (text.size() <= before.size() + after.size() || !text.startsWith(before) || !text.endsWith(after))
+            continue;
+        const QString value = text.mid(before.size(), text.size() - before.size() - after.size());
+        return fillTemplate(*russian, {{found.captured(1), value}});
+    }
+    return {};
+}
+
 } // namespace
 
 AppLocalizations::AppLocalizations(QString languageCode, QString countryCode)
@@ -137,6 +158,8 @@ QString AppLocalizations::text(const QString &english) const
         return text(plain);
     if (QString dynamic = dynamicRussian(english); !dynamic.isNull())
         return dynamic;
+    if (QString message = russianMessageWithValue(english); !message.isNull())
+        return message;
     return english;
 }
 

@@ -53,6 +53,19 @@ const TranslationRow rows[] = {
      "Файл книги удалён или перемещён в корзину; Zembra записала его заново: {path}"},
     {"Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}",
      "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копии для восстановления: {path}"},
+    // Side files of the book another user made, which the program never uses
+    {"The book was not opened because of {file}: a link, a folder, a special file or another user's file beside "
+     "it. Remove it or move it away, then open the book again.",
+     "Книга не открыта из-за {file}: это ссылка, папка, особый файл или файл другого пользователя рядом с ней. "
+     "Удалите или переместите его, затем откройте книгу снова."},
+    {"The book was not read or saved because of {file}: a link, a folder, a special file or another user's file "
+     "beside it. Remove it or move it away, then try again.",
+     "Книга не прочитана и не сохранена из-за {file}: это ссылка, папка, особый файл или файл другого "
+     "пользователя рядом с ней. Удалите или переместите его, затем повторите попытку."},
+    {"The backups folder {folder} is a link, a file or another user's folder: Zembra writes no backup there. "
+     "Move it away, and Zembra makes a folder of its own.",
+     "Папка резервных копий {folder} — ссылка, файл или папка другого пользователя: Zembra не записывает туда "
+     "резервные копии. Переместите её, и Zembra создаст собственную папку."},
     {"Unsaved words", "Несохранённый текст"},
     {"Some words you typed could not be saved into the book. If you quit now, they are lost.",
      "Часть набранного текста не удалось сохранить в книгу. Если завершить работу сейчас, он будет потерян."},
@@ -1360,6 +1373,17 @@ const KeptEnglishText keptEnglish[] = {
     {"", "sampleColorRoles", "the theme sample page names the colour roles as the code does"},
 };
 
+// The program's error messages that carry one value (a file's path): the
+// message as thrown is the template with the value in its place.
+const char *const messagesWithValue[] = {
+    "The book was not opened because of {file}: a link, a folder, a special file or another user's file beside "
+    "it. Remove it or move it away, then open the book again.",
+    "The book was not read or saved because of {file}: a link, a folder, a special file or another user's file "
+    "beside it. Remove it or move it away, then try again.",
+    "The backups folder {folder} is a link, a file or another user's folder: Zembra writes no backup there. "
+    "Move it away, and Zembra makes a folder of its own.",
+};
+
 const char *const names[] = {
     "Zembra", "DOCX", "EPUB", "PDF", "Markdown", "GPT", "ChatGPT", "OpenAI", "API", "URL", "JSON", "PNG",
     "JPEG", "WebP", "HTML", "TXT", "A4", "A5", "px", "dpi", "cm", "KB", "MB", "TODO", "FIXME", "TBD", "Noto", "Sans",
@@ -1376,6 +1400,11 @@ std::span<const KeptEnglishText> keptEnglishTexts()
 std::span<const char *const> namesInEveryLanguage()
 {
     return names;
+}
+
+std::span<const char *const> errorMessagesWithValue()
+{
+    return messagesWithValue;
 }
 
 bool isKeptEnglish(const QString &text, const QStringList &objectNames)

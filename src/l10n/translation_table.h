@@ -40,6 +40,11 @@ std::span<const KeptEnglishText> keptEnglishTexts();
 // and marks that are not English words.
 std::span<const char *const> namesInEveryLanguage();
 
+// Templates of the program's error messages that carry one value, each a
+// key of the table with one placeholder: an error's message, which is the
+// template with the value in its place, is translated through its template.
+std::span<const char *const> errorMessagesWithValue();
+
 // Whether a text (or every text of the widget) named `objectNames` (the
 // widget's and its parents') is one the Russian interface keeps English.
 bool isKeptEnglish(const QString &text, const QStringList &objectNames);

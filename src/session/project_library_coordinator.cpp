@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace zembra {
 
 namespace {
@@ -55,6 +57,7 @@ ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std
         // the new one is in place) and selects its first node.
         WorkspaceNavigationResult navigation = _navigation.openProject(database, database->path());
         _backups.resetClock();
+        _backupFolderNoticeGiven = false;
         createOpenedBackup(database);
         ProjectLibraryResult result;
         result.status = ProjectLibraryStatus::completed;
@@ -91,12 +94,9 @@ void ProjectLibraryCoordinator::createOpenedBackup(const std::shared_ptr<Project
     } catch (...) {
         return;
     }
+    // The project is open either way; the first save backs it up.
     const auto backUp = [this](const std::shared_ptr<ProjectDatabase> &project) {
-        try {
-            _backups.createBackup(*project, openedReason);
-        } catch (...) {
-            // The project is open either way; the first save backs it up.
-        }
+        backUpQuietly([this, &project] { _backups.createBackup(*project, openedReason); });
     };
     if (!_deferOpenedBackup) {
         backUp(database);
@@ -215,10 +215,19 @@ void ProjectLibraryCoordinator::createAutomaticBackup()
     const std::shared_ptr<ProjectDatabase> project = _session.database();
     if (!project)
         return;
+    // An automatic backup never interrupts writing; the next save tries again.
+    backUpQuietly([this, &project] { _backups.createAutomaticBackup(*project); });
+}
+
+void ProjectLibraryCoordinator::backUpQuietly(const std::function<void()> &backup)
+{
     try {
-        _backups.createAutomaticBackup(*project);
+        backup();
+    } catch (const BackupFolderRefusedException &refused) {
+        // The user can mend this one, and is told so once per opening.
+        if (_backupFolderNotice && !std::exchange(_backupFolderNoticeGiven, true))
+            _backupFolderNotice(refused.message());
     } catch (...) {
-        // An automatic backup never interrupts writing; the next save tries again.
     }
 }
 

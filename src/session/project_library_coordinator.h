@@ -112,6 +112,13 @@ public:
     using BackupDeferral = std::function<void(std::function<void()> backup)>;
     void setOpenedBackupDeferral(BackupDeferral defer) { _deferOpenedBackup = std::move(defer); }
 
+    // Hears, once per opening of a book, that its opened or automatic
+    // backups are not written because the backups folder beside it is not
+    // the user's (a link, a file, another user's folder); given the error's
+    // English message.
+    using BackupFolderNotice = std::function<void(const QString &message)>;
+    void setBackupFolderNotice(BackupFolderNotice notice) { _backupFolderNotice = std::move(notice); }
+
 private:
     ProjectLibraryResult openFrom(const std::function<std::shared_ptr<ProjectDatabase>()> &step);
     void createOpenedBackup(const std::shared_ptr<ProjectDatabase> &database);
@@ -122,6 +129,10 @@ private:
     WorkspaceNavigationCommands &_navigation;
     ProjectBackupCoordinator &_backups;
     BackupDeferral _deferOpenedBackup;
+    BackupFolderNotice _backupFolderNotice;
+    bool _backupFolderNoticeGiven = false;
+    // Runs an opened or automatic backup, which never interrupts the user.
+    void backUpQuietly(const std::function<void()> &backup);
 };
 
 } // namespace zembra

@@ -1,6 +1,7 @@
 #include "session/recovery_copies.h"
 
 #include "data/library/database_location.h"
+#include "data/util/owned_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,7 +28,8 @@ QString folder(const QString &dataFolder)
 QString newCopyPath(const QString &dataFolder, const QString &bookPath)
 {
     const QString where = folder(dataFolder);
-    QDir().mkpath(where);
+    // The copies hold whole books: the folder is this user's alone.
+    makePrivateFolder(where);
     const QString stem = QFileInfo(bookPath).completeBaseName() + QStringLiteral(" (recovered ")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     QString path = QDir(where).filePath(stem + QStringLiteral(").zembra"));
@@ -39,7 +41,7 @@ QString newCopyPath(const QString &dataFolder, const QString &bookPath)
 void remember(const QString &dataFolder, const QString &copyPath)
 {
     const QString where = folder(dataFolder);
-    QDir().mkpath(where);
+    makePrivateFolder(where);
     QFile note(QDir(where).filePath(kNoteName));
     if (note.open(QIODevice::WriteOnly | QIODevice::Append))
         note.write(QFile::encodeName(copyPath) + '\n');

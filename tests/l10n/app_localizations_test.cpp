@@ -1,4 +1,6 @@
 // Looking up the text to show for an English interface text.
+#include "data/library/project_backup_service.h"
+#include "data/store/project_context.h"
 #include "l10n/app_localizations.h"
 #include "localization_scope_guard.h"
 
@@ -170,4 +172,39 @@ TEST_F(LocalizationTest, languageChangedIsSignalledOnlyOnAChange)
     EXPECT_EQ(spy.count(), 2);
     useEnglish();
     EXPECT_EQ(spy.count(), 3);
+}
+
+// The errors about files beside a book that another user made carry the
+// file's path: their Russian text is their template's, with the same path,
+// whether the error is shown alone or after the action's text.
+TEST(AppLocalizations, errorMessagesWithAPathAreTranslatedThroughTheirTemplate)
+{
+    const QString file = QStringLiteral("/shared/books/Book: one {file}.zembra-journal");
+    const QString folder = QStringLiteral("/shared/books/backups");
+    const struct
+    {
+        QString english;
+        QString value;
+        const char *russianStart;
+    } cases[] = {
+        {ProjectSideFileException(file, ProjectSideFileException::When::opening).message(), file,
+         "Книга не открыта из-за "},
+        {ProjectSideFileException(file, ProjectSideFileException::When::inUse).message(), file,
+         "Книга не прочитана и не сохранена из-за "},
+        {BackupFolderRefusedException(folder).message(), folder, "Папка резервных копий "},
+    };
+    const AppLocalizations russian(QStringLiteral("ru"));
+    for (const auto &error : cases) {
+        SCOPED_TRACE(error.english.toStdString());
+        EXPECT_TRUE(error.english.contains(error.value));
+        EXPECT_EQ(AppLocalizations().text(error.english), error.english);
+        const QString translated = russian.text(error.english);
+        EXPECT_TRUE(translated.startsWith(QString::fromUtf8(error.russianStart))) << translated.toStdString();
+        EXPECT_TRUE(translated.contains(error.value)) << translated.toStdString();
+        EXPECT_FALSE(translated.contains(QStringLiteral("beside"))) << translated.toStdString();
+    }
+    // Only the whole message: one cut short, or with more after it, stays as it is.
+    const QString whole = cases[0].english;
+    EXPECT_EQ(russian.text(whole.chopped(1)), whole.chopped(1));
+    EXPECT_EQ(russian.text(whole + QStringLiteral(" More.")), whole + QStringLiteral(" More."));
 }

@@ -475,4 +475,33 @@ TEST_F(ProjectLibraryCoordinatorTest, AutomaticBackupsNeverRaise)
     EXPECT_FALSE(backups.isBackingUp());
 }
 
+TEST_F(ProjectLibraryCoordinatorTest, ABackupsFolderThatIsNotTheUsersIsToldOncePerOpeningAndGetsNoBackup)
+{
+    QStringList told;
+    coordinator.setBackupFolderNotice([&told](const QString &message) { told << message; });
+    const QString path = makeProject(QStringLiteral("Book"));
+    ASSERT_TRUE(QDir().mkpath(folders.pathOf(QStringLiteral("elsewhere"))));
+    const QString other = makeProject(QStringLiteral("elsewhere/Other"));
+    const QString theirs = folders.pathOf(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    const QString backupsFolder = ProjectBackupService::_backupDirectory(path);
+    ASSERT_TRUE(QFile::link(theirs, backupsFolder));
+
+    ASSERT_EQ(coordinator.openProject(path).status, ProjectLibraryStatus::completed);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(backupsFolder)) << told.front().toStdString();
+    // The saves that follow try again, silently.
+    clock.advance(600 * kSecond);
+    coordinator.createAutomaticBackup();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+
+    // Another book tells nothing; this one, opened again, tells again.
+    coordinator.openProject(other);
+    EXPECT_EQ(told.size(), 1);
+    coordinator.openProject(path);
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+}
+
 } // namespace

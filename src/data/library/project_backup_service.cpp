@@ -3,17 +3,21 @@
 #include "data/util/canonical_path.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
+#include "data/util/owned_files.h"
 #include "data/store/project_database.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zembra {
@@ -89,7 +93,34 @@ QString restoreCopyPrefix(const QString &projectFileName)
     throw StateError(QStringLiteral("Backup could not be copied over the project file."));
 }
 
+// What lies at the backups folder's name, its link not followed.
+enum class FolderState { missing, usable, refused };
+
+FolderState backupFolderState(const QString &folder, const QString &projectPath)
+{
+    struct stat there = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &there) != 0)
+        return errno == ENOENT ? FolderState::missing : FolderState::refused;
+    if (!S_ISDIR(there.st_mode))
+        return FolderState::refused;
+    if (there.st_uid == ::geteuid())
+        return FolderState::usable;
+    // The book's owner may keep its backups in a folder of its own.
+    struct stat project = {};
+    const bool ownersFolder = ::stat(QFile::encodeName(projectPath).constData(), &project) == 0
+                              && project.st_uid == there.st_uid;
+    return ownersFolder ? FolderState::usable : FolderState::refused;
+}
+
 } // namespace
+
+BackupFolderRefusedException::BackupFolderRefusedException(const QString &folder)
+    : StateError(QStringLiteral("The backups folder {folder} is a link, a file or another user's folder: Zembra "
+                                "writes no backup there. Move it away, and Zembra makes a folder of its own.")
+                     .replace(QStringLiteral("{folder}"), folder))
+    , m_folder(folder)
+{
+}
 
 struct ProjectBackupService::ListedBackup
 {
@@ -105,6 +136,27 @@ qint64 ProjectBackupService::now() const
 QString ProjectBackupService::_backupDirectory(const QString &projectPath)
 {
     return QDir(QFileInfo(projectPath).absolutePath()).filePath(QStringLiteral("backups"));
+}
+
+bool ProjectBackupService::_backupDirectoryUsable(const QString &projectPath)
+{
+    return backupFolderState(_backupDirectory(projectPath), projectPath) == FolderState::usable;
+}
+
+void ProjectBackupService::prepareBackupDirectory(const QString &projectPath)
+{
+    const QString folder = _backupDirectory(projectPath);
+    FolderState state = backupFolderState(folder, projectPath);
+    // Made private to this user; a name another user took meanwhile is
+    // looked at again.
+    if (state == FolderState::missing && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0
+        && errno != EEXIST)
+        throw StateError(QStringLiteral("The backups folder could not be made: ")
+                         + QString::fromLocal8Bit(std::strerror(errno)));
+    if (state == FolderState::missing)
+        state = backupFolderState(folder, projectPath);
+    if (state != FolderState::usable)
+        throw BackupFolderRefusedException(folder);
 }
 
 QString ProjectBackupService::_baseName(const QString &projectPath)
@@ -186,9 +238,11 @@ ProjectBackup ProjectBackupService::_toBackup(const QFileInfo &file, const NameI
 std::vector<ProjectBackupService::ListedBackup> ProjectBackupService::listWithNames(const QString &projectPath) const
 {
     std::vector<ListedBackup> listed;
-    const QDir folder(_backupDirectory(projectPath));
-    if (!folder.exists())
+    // A link or another user's folder is never listed, so nothing in it is
+    // pruned or restored.
+    if (!_backupDirectoryUsable(projectPath))
         return listed;
+    const QDir folder(_backupDirectory(projectPath));
     const QString baseName = _baseName(projectPath);
     // Regular files directly in the folder; folders, links and special files
     // are skipped.
@@ -239,8 +293,10 @@ void ProjectBackupService::_pruneBestEffort(const QString &projectPath) const
     const QFileInfo project(canonicalPath(projectPath));
     const QString folder = _backupDirectory(projectPath);
     const QString prefix = _baseName(projectPath) + kSeparator;
-    removeStaleFiles(folder, prefix, kExtension + kPartialSuffix);
-    removeStaleFiles(folder, prefix, kExtension + kPartialSuffix + kJournalSuffix);
+    if (_backupDirectoryUsable(projectPath)) {
+        removeStaleFiles(folder, prefix, kExtension + kPartialSuffix);
+        removeStaleFiles(folder, prefix, kExtension + kPartialSuffix + kJournalSuffix);
+    }
     removeStaleFiles(project.absolutePath(), restoreCopyPrefix(project.fileName()), QString());
 }
 
@@ -269,8 +325,8 @@ ProjectBackup ProjectBackupService::createBackup(ProjectFileRepository &database
     if (!QFileInfo(projectPath).isFile())
         throw StateError(QStringLiteral("Project file was not found."));
 
+    prepareBackupDirectory(projectPath);
     const QString folder = _backupDirectory(projectPath);
-    QDir().mkpath(folder);
 
     qint64 time = now();
     const QString safeReason = _safeReason(reason);
@@ -327,34 +383,53 @@ void ProjectBackupService::replaceProjectFile(const QString &source, const QStri
 {
     // The copy is written beside the project file and renamed over it, so the
     // project file is at every moment either the old file or the new one,
-    // whole.
+    // whole. It has the project file's permission bits from the start.
     const QFileInfo targetInfo(target);
-    QTemporaryFile copy(targetInfo.absolutePath() + QLatin1Char('/') + restoreCopyPrefix(targetInfo.fileName())
-                        + QStringLiteral("XXXXXX"));
-    copy.setAutoRemove(true);
-    QFile input(source);
-    if (!copy.open() || !input.open(QIODevice::ReadOnly))
+    const QString copy = targetInfo.absolutePath() + QLatin1Char('/') + restoreCopyPrefix(targetInfo.fileName())
+                         + QString::number(QRandomGenerator::global()->generate64(), 36);
+    const int descriptor = createFileWithPermissions(copy, filePermissions(target).value_or(0600));
+    if (descriptor < 0)
         copyFailed();
+    QFile output;
+    QFile input(source);
+    const auto removeCopy = [&] {
+        output.close();
+        QFile::remove(copy);
+    };
+    if (!output.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) || !input.open(QIODevice::ReadOnly)) {
+        if (!output.isOpen())
+            ::close(descriptor);
+        removeCopy();
+        copyFailed();
+    }
     QByteArray chunk;
-    while (!input.atEnd()) {
+    bool written = true;
+    while (written && !input.atEnd()) {
         chunk = input.read(1 << 20);
         if (chunk.isEmpty() && input.error() != QFileDevice::NoError)
-            copyFailed();
-        if (copy.write(chunk) != chunk.size())
-            copyFailed();
+            written = false;
+        else if (output.write(chunk) != chunk.size())
+            written = false;
     }
-    if (input.error() != QFileDevice::NoError || !copy.flush() || ::fsync(copy.handle()) != 0)
+    if (!written || input.error() != QFileDevice::NoError || !output.flush() || ::fsync(output.handle()) != 0) {
+        removeCopy();
         copyFailed();
-    if (targetInfo.exists())
-        copy.setPermissions(targetInfo.permissions());
-    copy.close();
+    }
+    output.close();
 
-    if (runHook && m_restoreHook)
-        m_restoreHook(copy.fileName());
+    if (runHook && m_restoreHook) {
+        try {
+            m_restoreHook(copy);
+        } catch (...) {
+            QFile::remove(copy);
+            throw;
+        }
+    }
 
-    if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(copy);
         copyFailed();
-    copy.setAutoRemove(false);
+    }
     syncFolder(targetInfo.absolutePath());
 }
 
@@ -365,6 +440,9 @@ ProjectBackup ProjectBackupService::restoreBackup(const QString &backupPath, Pro
     // folder can reach a file elsewhere.
     if (!isInsideFolder(backupPath, _backupDirectory(projectPath)))
         throw ArgumentError(QStringLiteral("Backup must be inside the project backup folder."));
+    // Nothing of a folder that is not the user's comes into the book.
+    if (!_backupDirectoryUsable(projectPath))
+        throw BackupFolderRefusedException(_backupDirectory(projectPath));
     const QString backup = canonicalPath(backupPath);
     const QFileInfo backupInfo(backup);
     if (!backupInfo.isFile())

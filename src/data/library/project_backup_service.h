@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/store/repositories/project_file_repository.h"
+#include "data/util/errors.h"
 
 #include <QString>
 #include <functional>
@@ -11,6 +12,19 @@ class QFileInfo;
 
 namespace zembra {
 
+// The folder "backups" beside the book is not a folder of this user or of
+// the book's owner: a link (never followed), a file, or another user's
+// folder. No backup is written there, none is listed from it and none is
+// restored from it.
+class BackupFolderRefusedException : public StateError
+{
+public:
+    explicit BackupFolderRefusedException(const QString &folder);
+    const QString &folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
 
 // One backup file of a project.
 struct ProjectBackup
@@ -49,6 +63,9 @@ public:
     ProjectBackup restoreBackup(const QString &backupPath, ProjectFileRepository &database) const;
 
     static QString _backupDirectory(const QString &projectPath);
+    // Whether the project's backups folder may be used: it is there and is
+    // a real folder of this user or of the book's owner.
+    static bool _backupDirectoryUsable(const QString &projectPath);
     // The reason as it appears in a file name: lower case letters, digits,
     // underscores and hyphens, never empty.
     static QString _safeReason(const QString &reason);
@@ -83,6 +100,9 @@ public:
 private:
     qint64 now() const;
     static ProjectBackup _toBackup(const QFileInfo &file, const NameInfo &name);
+    // Makes the backups folder, private to this user, when it is not there;
+    // throws BackupFolderRefusedException when what is there may not be used.
+    static void prepareBackupDirectory(const QString &projectPath);
     void replaceProjectFile(const QString &source, const QString &target, bool runHook) const;
     struct ListedBackup;
     std::vector<ListedBackup> listWithNames(const QString &projectPath) const;

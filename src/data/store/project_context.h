@@ -45,6 +45,27 @@ public:
     }
 };
 
+// A file beside the book that SQLite would read into the book or write the
+// book into (its rollback journal, its write-ahead log and that log's index)
+// is there and is not one the program made for this book: a link, a folder,
+// a special file, or a file of a user who is neither the book's owner nor
+// this user. The book is not read or written while it is there: before the
+// connection opens (at the book's first opening, or again later) and before
+// each use of the connection outside a transaction.
+class ProjectSideFileException : public StateError
+{
+public:
+    enum class When {
+        opening, // the book's first opening through this instance
+        inUse,   // a use of the book once it was open
+    };
+    ProjectSideFileException(const QString &file, When when);
+    const QString &file() const { return m_file; }
+
+private:
+    QString m_file;
+};
+
 // The state every area of a project file shares: its path, its one
 // connection (opened on first use, which creates or upgrades the schema), the
 // opening's claim on the file, the clock and the source of UUIDs. Each
@@ -105,9 +126,16 @@ public:
     // The last resort when the book can no longer be written: writes what
     // the connection reads now to a new file at copyPath and from then on
     // reads and writes that file instead (same instance, no claim, no
-    // following). Throws when the copy cannot be written; the connection
-    // then stays as it was.
+    // following). While a side file the program may not use stands beside
+    // the book, the copy is the book's file as last committed, byte for
+    // byte, so that nothing of that file comes into it. The copy has the
+    // book's permission bits. Throws when the copy cannot be written; the
+    // connection then stays as it was.
     void continueInCopy(const QString &copyPath);
+
+    // The permission bits of the book's file, which every copy of it is
+    // made with; owner read and write only when the file cannot be looked at.
+    unsigned bookPermissions() const;
 
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;
@@ -151,6 +179,14 @@ private:
     void moveTo(const QString &newPath);
     void writeBack();
     void reopen();
+    // Throws ProjectSideFileException when a side file of the book is not
+    // one the program may use (see there).
+    void checkSideFiles(ProjectSideFileException::When when) const;
+    // The first side file of the book the program may not use, if any.
+    std::optional<QString> foreignSideFile() const;
+    // Notes the name SQLite gives the open file and the file's owner, which
+    // the checks of the side files use while the connection is open.
+    void noteOpenedFile();
 
     QString m_path;
     bool m_followsFile = false;
@@ -158,6 +194,11 @@ private:
     int m_fileDescriptor = -1;
     quint64 m_fileDevice = 0;
     quint64 m_fileInode = 0;
+    // The file name SQLite opened (links resolved), its side files being
+    // this name with a suffix, and the owner of the book's file.
+    QString m_databaseFile;
+    quint32 m_bookOwner = 0;
+    bool m_openedOnce = false;
     bool m_claimsFile = false;
     UnprovenClaim m_unprovenClaim = UnprovenClaim::refuse;
     ProjectFileClaim m_claim;

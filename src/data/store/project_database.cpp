@@ -4,15 +4,19 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "data/util/errors.h"
+#include "data/util/owned_files.h"
 #include "data/store/project_schema.h"
 #include "data/store/sql_helpers.h"
 #include "data/store/sqlite_connection.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <SQLiteCpp/Database.h>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace zembra {
 
@@ -69,11 +73,19 @@ std::unique_ptr<SQLite::Database> ProjectContext::openConnection()
 
 SQLite::Database &ProjectContext::database()
 {
+    // SQLite looks for a journal to replay whenever it takes the file's lock
+    // anew, so the side files are checked before every use outside a
+    // transaction, and before the file is opened at all.
+    if (m_connection && !detail::connectionInUse(m_connection->getHandle()))
+        checkSideFiles(ProjectSideFileException::When::inUse);
     if (m_connection)
         checkOpenedFile();
     if (!m_connection) {
         takeClaim();
+        checkSideFiles(m_openedOnce ? ProjectSideFileException::When::inUse
+                                    : ProjectSideFileException::When::opening);
         m_connection = openConnection(); // on failure nothing is cached
+        noteOpenedFile();
         watchOpenedFile();
         sqlite3 *handle = m_connection->getHandle();
         sqlite3_update_hook(
@@ -127,7 +139,23 @@ bool ProjectDatabase::checkIntegrity()
 
 void ProjectDatabase::createSnapshot(const QString &targetPath)
 {
-    sql::execute(database(), "VACUUM INTO ?", targetPath);
+    SQLite::Database &db = database();
+    // SQLite writes into an empty file that is there: the copy is made
+    // first, with the book's permission bits, so it is never readable by
+    // more users than the book, not even while it is written.
+    const int descriptor = createFileWithPermissions(targetPath, m_context.bookPermissions());
+    if (descriptor < 0) {
+        if (errno == EEXIST)
+            throw SQLite::Exception("output file already exists", SQLITE_ERROR);
+        throw SQLite::Exception(std::string("unable to create the copy: ") + std::strerror(errno), SQLITE_CANTOPEN);
+    }
+    ::close(descriptor);
+    try {
+        sql::execute(db, "VACUUM INTO ?", targetPath);
+    } catch (...) {
+        QFile::remove(targetPath);
+        throw;
+    }
 }
 
 qint64 ProjectContext::now() const

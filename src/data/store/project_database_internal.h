@@ -12,8 +12,13 @@
 #include <vector>
 
 namespace SQLite { class Database; }
+struct sqlite3;
 
 namespace zembra::detail {
+
+// A transaction is open on the connection, or a statement is part-way
+// through its rows.
+bool connectionInUse(sqlite3 *handle);
 
 // Trimmed text, or none when absent or blank.
 std::optional<QString> nonEmptyIdentifier(const std::optional<QString> &text);

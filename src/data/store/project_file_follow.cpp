@@ -3,9 +3,11 @@
 // refuses to write a file that is no longer at the path it was opened by.
 #include "data/store/project_context.h"
 
+#include "data/store/project_database_internal.h"
 #include "data/store/sql_helpers.h"
 #include "data/util/canonical_path.h"
 #include "data/util/errors.h"
+#include "data/util/owned_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -113,18 +117,24 @@ int renameWithoutReplacing(const QString &from, const QString &to)
     return 0;
 }
 
-// Writes a consistent copy of what the connection reads to a new file at
-// target, through a temporary file beside it renamed into place: never a
-// half-written file at target, never in place of another file.
-void writeCopy(SQLite::Database &connection, const QString &target)
+// Writes a new file at target through a temporary file beside it, made with
+// the book's permission bits from the start and renamed into place once
+// fill has written it: never a half-written file at target, never in place
+// of another file, never readable by more users than the book.
+void writeNewFile(const QString &target, unsigned permissions, const std::function<void(const QString &, int)> &fill)
 {
     const QString temporary = temporaryNameBeside(target);
+    const int descriptor = createFileWithPermissions(temporary, permissions);
+    if (descriptor < 0)
+        throw StateError(systemError(errno));
     try {
-        sql::execute(connection, "VACUUM INTO ?", temporary);
+        fill(temporary, descriptor);
     } catch (...) {
+        ::close(descriptor);
         QFile::remove(temporary);
         throw;
     }
+    ::close(descriptor);
     syncToDisk(temporary, O_RDONLY);
     if (const int error = renameWithoutReplacing(temporary, target); error != 0) {
         QFile::remove(temporary);
@@ -133,9 +143,45 @@ void writeCopy(SQLite::Database &connection, const QString &target)
     syncToDisk(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
-// A transaction is open, or a statement is part-way through its rows: the
-// connection cannot be swapped under them.
-bool connectionInUse(sqlite3 *handle)
+// A consistent copy of what the connection reads. SQLite writes into the
+// empty file made for it, and its journal beside that file takes the file's
+// permission bits.
+void writeCopy(SQLite::Database &connection, const QString &target, unsigned permissions)
+{
+    writeNewFile(target, permissions,
+                 [&connection](const QString &temporary, int) { sql::execute(connection, "VACUUM INTO ?", temporary); });
+}
+
+// The book's file byte for byte from the descriptor, as last committed.
+void copyBytes(int source, const QString &target, unsigned permissions)
+{
+    writeNewFile(target, permissions, [source](const QString &, int descriptor) {
+        std::vector<char> chunk(std::size_t(1) << 20);
+        off_t offset = 0;
+        while (true) {
+            const ssize_t got = ::pread(source, chunk.data(), chunk.size(), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw StateError(systemError(errno));
+            if (got == 0)
+                return;
+            for (ssize_t written = 0; written < got;) {
+                const ssize_t put = ::write(descriptor, chunk.data() + written, std::size_t(got - written));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put < 0)
+                    throw StateError(systemError(errno));
+                written += put;
+            }
+            offset += got;
+        }
+    });
+}
+
+} // namespace
+
+bool detail::connectionInUse(sqlite3 *handle)
 {
     if (sqlite3_get_autocommit(handle) == 0)
         return true;
@@ -146,8 +192,6 @@ bool connectionInUse(sqlite3 *handle)
     }
     return false;
 }
-
-} // namespace
 
 void ProjectContext::followFile(FileChangeListener listener)
 {
@@ -191,7 +235,7 @@ void ProjectContext::checkOpenedFile()
 {
     // While the connection is in use SQLite itself refuses the writes of a
     // file that moved, and the next use follows.
-    if (!m_followsFile || m_fileDescriptor < 0 || !m_connection || connectionInUse(m_connection->getHandle()))
+    if (!m_followsFile || m_fileDescriptor < 0 || !m_connection || detail::connectionInUse(m_connection->getHandle()))
         return;
     struct stat atPath = {};
     if (::stat(encoded(m_path).constData(), &atPath) == 0 && quint64(atPath.st_dev) == m_fileDevice
@@ -233,7 +277,7 @@ void ProjectContext::writeBack()
     if (place.exists() || place.isSymLink())
         throw ProjectFileLostException(m_path, QStringLiteral("another file has that name now"));
     try {
-        writeCopy(*m_connection, m_path);
+        writeCopy(*m_connection, m_path, bookPermissions());
     } catch (const ProjectFileLostException &) {
         throw;
     } catch (const std::exception &error) {
@@ -258,10 +302,32 @@ void ProjectContext::reopen()
 
 void ProjectContext::continueInCopy(const QString &copyPath)
 {
-    // The book as the connection reads it, wherever its file went.
-    if (!m_connection)
-        database();
-    writeCopy(*m_connection, copyPath);
+    const unsigned permissions = bookPermissions();
+    if (foreignSideFile()) {
+        // SQLite would read what lies beside the book into it: the copy is
+        // the book's file as last committed, byte for byte.
+        const int source = m_fileDescriptor >= 0 ? ::dup(m_fileDescriptor)
+                                                 : ::open(encoded(m_databaseFile.isEmpty() ? m_path : m_databaseFile)
+                                                              .constData(),
+                                                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (source < 0)
+            throw StateError(systemError(errno));
+        struct stat file = {};
+        try {
+            if (::fstat(source, &file) != 0 || !S_ISREG(file.st_mode))
+                throw StateError(QStringLiteral("the book's file cannot be read"));
+            copyBytes(source, copyPath, permissions);
+        } catch (...) {
+            ::close(source);
+            throw;
+        }
+        ::close(source);
+    } else {
+        // The book as the connection reads it, wherever its file went.
+        if (!m_connection)
+            database();
+        writeCopy(*m_connection, copyPath, permissions);
+    }
     m_connection.reset();
     m_imageSummaries.reset();
     forgetOpenedFile();
@@ -270,6 +336,15 @@ void ProjectContext::continueInCopy(const QString &copyPath)
     m_claim.release();
     m_path = copyPath;
     database();
+}
+
+unsigned ProjectContext::bookPermissions() const
+{
+    if (const auto permissions = descriptorPermissions(m_fileDescriptor))
+        return *permissions;
+    if (const auto permissions = filePermissions(m_databaseFile.isEmpty() ? m_path : m_databaseFile))
+        return *permissions;
+    return 0600;
 }
 
 } // namespace zembra

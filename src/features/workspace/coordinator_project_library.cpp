@@ -75,6 +75,11 @@ void CoordinatorProjectLibrary::createAutomaticBackup()
     _projectLibrary->createAutomaticBackup();
 }
 
+void CoordinatorProjectLibrary::setBackupFolderNotice(std::function<void(const QString &message)> notice)
+{
+    _projectLibrary->setBackupFolderNotice(std::move(notice));
+}
+
 WorkspaceGuideResult CoordinatorProjectLibrary::openFirstRunGuideIfNeeded(
     const std::vector<LibraryProject> &knownProjects, const QLocale &locale)
 {

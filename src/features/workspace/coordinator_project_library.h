@@ -49,6 +49,7 @@ public:
     QCoro::Task<WorkspaceLibraryResult> createBackup(AsyncDecision save, QString reason) override;
     QCoro::Task<WorkspaceLibraryResult> refreshAfterRestore() override;
     ProjectBackupService *backupService() override;
+    void setBackupFolderNotice(std::function<void(const QString &message)> notice) override;
 
     ProjectLibraryCoordinator &coordinator() { return *_projectLibrary; }
     // The time of the backup interval (tests fix it).

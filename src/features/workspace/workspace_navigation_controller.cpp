@@ -198,7 +198,9 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
         }
         // The autosave's failure too: the words are in no file until a
         // save succeeds, and the message stays until then.
-        _saveFailure = UiText("Save failed: ") + result.error.value_or(QString());
+        // The error may be one of the program's own texts: it is translated
+        // on its own.
+        _saveFailure = UiText("Save failed: ") + UiText(result.error.value_or(QString()));
         _window.showLastingMessage(*_saveFailure);
         break;
     case EditorSaveStatus::alreadySaving:

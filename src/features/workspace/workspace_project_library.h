@@ -10,6 +10,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,6 +107,11 @@ public:
     virtual QCoro::Task<WorkspaceLibraryResult> refreshAfterRestore();
     // The backups of the backup history dialog; none without one.
     virtual ProjectBackupService *backupService() { return nullptr; }
+    // Hears, once per opening of a book, why its opened and automatic
+    // backups are not written where the user can mend it (the backups folder
+    // is a link or another user's); given the English message. A library
+    // without backups never calls it.
+    virtual void setBackupFolderNotice(std::function<void(const QString &message)> notice) { (void)notice; }
 };
 
 } // namespace zembra

@@ -143,6 +143,11 @@ void ZembraHomeState::createServices()
             [this]() { _controllers._menus->syncMenuState(); });
     connect(&_services->projectSession(), &ProjectSessionController::projectFileChanged, this,
             &ZembraHomeState::followProjectFile);
+    // Said once per opening: the user can mend it, and the book is open.
+    _services->projectLibrary().setBackupFolderNotice([self](const QString &message) {
+        if (self && !self->_tornDown)
+            self->showLastingMessage(UiText(message));
+    });
     _context = std::make_unique<HomeWindowContext>(*this, *_services, _controllers, _panes, _saves);
     // The screens follow the session: a flush of unsaved text (the window
     // may be going) tells them only once it is over.

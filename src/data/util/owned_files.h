@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace zembra {
+
+// Files and folders the program makes beside a book, whose folder other
+// users may share: each copy of a book is as private as the book, and a name
+// someone else put there first is never taken over.
+
+// The permission bits (read, write and execute of the owner, the group and
+// others) of the file at path, a link followed; none when nothing is there.
+std::optional<unsigned> filePermissions(const QString &path);
+// The same of an open descriptor.
+std::optional<unsigned> descriptorPermissions(int descriptor);
+
+// Makes a new, empty regular file at path that has exactly these permission
+// bits from the start, whatever the umask. Never opens a file that is
+// already there nor goes through a link at the name. Answers the descriptor,
+// open for writing and closed on exec, or -1 with errno set.
+int createFileWithPermissions(const QString &path, unsigned permissions);
+
+// Makes the folder at path, readable only by this user, and any missing
+// folder above it as usual. A folder already there is left as it is.
+// Answers false, with errno set, when no folder could be made.
+bool makePrivateFolder(const QString &path);
+
+} // namespace zembra

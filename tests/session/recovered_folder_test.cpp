@@ -1,0 +1,31 @@
+// The copies of books kept when the program ends with words it could not
+// save hold whole books: their folder is the user's alone.
+#include "session/recovery_copies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace zembra;
+
+namespace {
+
+TEST(RecoveredFolder, IsMadeReadableByTheUserAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const mode_t previousUmask = ::umask(022);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString copy = recovery_copies::newCopyPath(data, QStringLiteral("/books/novel.zembra"));
+    ::umask(previousUmask);
+
+    struct stat folder = {};
+    ASSERT_EQ(::stat(QFile::encodeName(recovery_copies::folder(data)).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_TRUE(copy.startsWith(recovery_copies::folder(data) + QLatin1Char('/')));
+}
+
+} // namespace
