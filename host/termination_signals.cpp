@@ -1,7 +1,9 @@
 #include "termination_signals.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -44,6 +46,21 @@ void closePipe()
     }
 }
 
+// Hears the quit that a request sends, first of all who watch for it.
+class QuitListener : public QObject
+{
+public:
+    bool heard = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit)
+            heard = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 TerminationSignals::TerminationSignals(QObject *parent)
@@ -59,9 +76,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    // A second signal, while the first is being handled, takes the default
-    // action: the program can always be ended.
-    action.sa_flags = static_cast<int>(SA_RESTART | SA_RESETHAND); // the flags are unsigned constants in an int field
+    // The handler stays for every later signal: a second one while the end
+    // writes the words (a user's impatient kill, the session's end after a
+    // terminal hang-up) must not cut the writing short and leave them in no
+    // file. The system's last resort, SIGKILL, still ends the program.
+    action.sa_flags = static_cast<int>(SA_RESTART); // an unsigned constant in an int field
     _installed = true;
     for (const int signalNumber : handledSignals) {
         if (::sigaction(signalNumber, &action, nullptr) != 0)
@@ -91,10 +110,34 @@ void TerminationSignals::readSignals()
         received = byte;
     if (received == 0)
         return;
+    if (_ending) {
+        qInfo("Signal %d received while ending: the end goes on", received);
+        return;
+    }
+    if (_requested != 0)
+        return; // the end is asked for already, and asked again until it runs
+    _requested = received;
     qInfo("Signal %d received: saving and quitting", received);
     emit terminationRequested(received);
-    // The quit saves what the editors hold and closes the databases.
+    requestEnd();
+}
+
+void TerminationSignals::requestEnd()
+{
+    if (_ending)
+        return;
+    // The quit saves what the editors hold and closes the databases. It is
+    // heard at once (the whole end runs inside it) where the program's main
+    // loop runs; before that loop (a question asked while the program
+    // starts) it goes unheard and is asked again shortly.
+    QuitListener listener;
+    QCoreApplication::instance()->installEventFilter(&listener);
     QCoreApplication::quit();
+    QCoreApplication::instance()->removeEventFilter(&listener);
+    if (listener.heard)
+        _ending = true;
+    else
+        QTimer::singleShot(retryMs, this, &TerminationSignals::requestEnd);
 }
 
 } // namespace zembra

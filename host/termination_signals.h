@@ -11,8 +11,10 @@ namespace zembra {
 // quit on the interface thread, so that unsaved text is saved and the
 // databases are closed as on any other quit. The signal handler only writes
 // the signal's number into a pipe, which is what a handler may safely do; a
-// socket notifier reads it on the event loop. A second signal of the same
-// kind ends the program at once, as if nothing had been installed.
+// socket notifier reads it on the event loop. The first signal begins the
+// end; every later one is absorbed, so that the end runs to its close and the
+// words it keeps (in the book, or in a recovery copy) are whole. Only SIGKILL
+// cuts an end short.
 //
 // One instance per process, living on the interface thread.
 class TerminationSignals : public QObject
@@ -31,10 +33,18 @@ signals:
     void terminationRequested(int signalNumber);
 
 private:
+    // How soon a quit that went unheard is asked again.
+    static constexpr int retryMs = 200;
+
     void readSignals();
+    void requestEnd();
 
     QSocketNotifier *_notifier = nullptr;
     bool _installed = false;
+    // The first signal's number, once one came.
+    int _requested = 0;
+    // The end has begun: further signals change nothing.
+    bool _ending = false;
 };
 
 } // namespace zembra

@@ -66,10 +66,20 @@ const TranslationRow rows[] = {
      "Move it away, and Zembra makes a folder of its own.",
      "Папка резервных копий {folder} — ссылка, файл или папка другого пользователя: Zembra не записывает туда "
      "резервные копии. Переместите её, и Zembra создаст собственную папку."},
+    {"Words that could not be saved when Zembra last ended are kept in recovery copies: {paths}",
+     "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копиях для восстановления: {paths}"},
+    {"Open", "Открыть"},
+    {"Open the newest", "Открыть последнюю"},
     {"Unsaved words", "Несохранённый текст"},
-    {"Some words you typed could not be saved into the book. If you quit now, they are lost.",
-     "Часть набранного текста не удалось сохранить в книгу. Если завершить работу сейчас, он будет потерян."},
+    {"Some words you typed could not be saved into the book. Zembra can keep them in a recovery copy of the book, "
+     "which it names at the next start, and quit. If you quit without saving, they are lost.",
+     "Часть набранного текста не удалось сохранить в книгу. Zembra может сохранить его в копии книги для "
+     "восстановления, которую назовёт при следующем запуске, и завершить работу. Если завершить работу без "
+     "сохранения, текст будет потерян."},
+    {"Keep in a recovery copy and quit", "Сохранить в копии и завершить"},
     {"Quit without saving", "Завершить без сохранения"},
+    {"The words could not be kept in a recovery copy either; Zembra stays open",
+     "Текст не удалось сохранить и в копии для восстановления; Zembra продолжает работу"},
     {"Chapter version could not be loaded", "Не удалось загрузить версию главы"},
     {"Save the current section before navigating", "Сохраните текущий раздел, прежде чем переходить дальше"},
     {"Project file was not found", "Файл проекта не найден"},

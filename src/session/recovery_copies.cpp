@@ -5,8 +5,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zembra::recovery_copies {
 
@@ -16,6 +23,29 @@ namespace {
 const QString kNoteName = QStringLiteral(".to-announce");
 // A note is ours: anything longer is not read.
 constexpr qint64 kLongestNote = 64 * 1024;
+// Shared by every program writing a copy, taken alone by one clearing what
+// was left unfinished.
+const QString kWritingLockName = QStringLiteral(".writing.lock");
+// A writer waits at most this many tries of kLockTryMs for a start's clearing.
+constexpr int kLockTries = 50;
+constexpr unsigned long kLockTryMs = 10;
+
+// The lock file, opened (and made when missing); -1 when it cannot be.
+int openWritingLock(const QString &dataFolder)
+{
+    const QString where = folder(dataFolder);
+    QDir().mkpath(where);
+    const QByteArray path = QFile::encodeName(QDir(where).filePath(kWritingLockName));
+    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+}
+
+// What a copy is written to before it is renamed into place (see the
+// project file's copies: ".<name>-<random>.zembra-new"), and its journal.
+bool isUnfinishedCopyName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'))
+           && (name.endsWith(QStringLiteral(".zembra-new")) || name.endsWith(QStringLiteral(".zembra-new-journal")));
+}
 
 } // namespace
 
@@ -63,6 +93,48 @@ QStringList takeRemembered(const QString &dataFolder)
     }
     note.remove();
     return copies;
+}
+
+CopyInProgress::CopyInProgress(const QString &dataFolder)
+    : _descriptor(openWritingLock(dataFolder))
+{
+    if (_descriptor < 0)
+        return;
+    // A clearing holds the lock only while it removes a few files.
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        if (::flock(_descriptor, LOCK_SH | LOCK_NB) == 0)
+            return;
+        QThread::msleep(kLockTryMs);
+    }
+}
+
+CopyInProgress::~CopyInProgress()
+{
+    if (_descriptor >= 0)
+        ::close(_descriptor);
+}
+
+QStringList removeUnfinished(const QString &dataFolder)
+{
+    const QString where = folder(dataFolder);
+    if (!QFileInfo(where).isDir())
+        return {};
+    const int lock = openWritingLock(dataFolder);
+    if (lock < 0)
+        return {};
+    QStringList removed;
+    // Taken only when no program writes a copy now: its files are left to
+    // it, and the next start clears what it may leave.
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        QDirIterator it(where, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (isUnfinishedCopyName(it.fileName()) && QFile::remove(path))
+                removed << path;
+        }
+    }
+    ::close(lock);
+    return removed;
 }
 
 } // namespace zembra::recovery_copies

@@ -22,6 +22,29 @@ void remember(const QString &dataFolder, const QString &copyPath);
 // The copies noted since the last start, once: the note goes.
 QStringList takeRemembered(const QString &dataFolder);
 
+// Held while a copy is written into the folder: a program starting meanwhile
+// (in another session of the same user, sharing the folder) leaves the
+// copy's unfinished files alone. Never waits long: a copy is written even
+// without it.
+class CopyInProgress
+{
+public:
+    explicit CopyInProgress(const QString &dataFolder);
+    ~CopyInProgress();
+    CopyInProgress(const CopyInProgress &) = delete;
+    CopyInProgress &operator=(const CopyInProgress &) = delete;
+
+private:
+    int _descriptor = -1;
+};
+
+// Removes what an end cut short (killed) left in the folder while it wrote a
+// copy: the temporary file a finished copy is renamed from, and its journal.
+// Such a file is unfinished by construction, never a copy to keep. Nothing
+// is removed while another program writes a copy there. Answers the paths
+// removed.
+QStringList removeUnfinished(const QString &dataFolder);
+
 } // namespace recovery_copies
 
 } // namespace zembra

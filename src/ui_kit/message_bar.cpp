@@ -2,44 +2,184 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace zembra {
 
 namespace {
 
-// Where a line may break in a long run without spaces (a path): after each
-// folder separator and at least every so many characters.
-constexpr qsizetype kLongestUnbrokenRun = 40;
+// Marks that steer where a line may break, shown as nothing.
 const QChar kBreakOpportunity(0x200B); // zero-width space
+const QChar kNoBreak(0x2060);          // word joiner
 
-QString withBreakOpportunities(const QString &text)
+bool isFolderSeparator(QChar c)
 {
-    QString result;
-    result.reserve(text.size() + text.size() / 8);
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        result += c;
-        if (c.isSpace()) {
-            run = 0;
-            continue;
-        }
-        ++run;
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || run >= kLongestUnbrokenRun) {
-            result += kBreakOpportunity;
-            run = 0;
-        }
-    }
-    return result;
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
 } // namespace
+
+// ---- the text -----------------------------------------------------------------
+
+MessageBarText::MessageBarText(QWidget *parent)
+    : QLabel(parent)
+{
+    setObjectName(QStringLiteral("MessageBarText"));
+    // Names, paths and errors from outside: never read as markup.
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A click that selects gives the text the focus, so that the copy key
+    // and the Edit menu's Copy reach it.
+    setFocusPolicy(Qt::ClickFocus);
+    setWordWrap(true);
+}
+
+QString MessageBarText::withSteeredBreaks(const QString &text, std::vector<qsizetype> *sourceAt)
+{
+    const qsizetype size = text.size();
+    // Where the usual line breaking of the text allows a break (before the
+    // character at that position).
+    std::vector<bool> allowed(std::size_t(size) + 1, false);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = finder.toNextBoundary(); at >= 0; at = finder.toNextBoundary())
+        allowed[std::size_t(at)] = true;
+
+    QString shown;
+    shown.reserve(size + size / 4);
+    if (sourceAt) {
+        sourceAt->clear();
+        sourceAt->reserve(std::size_t(size + size / 4 + 1));
+    }
+    const auto put = [&](QChar c, qsizetype source) {
+        shown += c;
+        if (sourceAt)
+            sourceAt->push_back(source);
+    };
+    bool inPath = false;
+    qsizetype runStart = 0;
+    qsizetype sinceBreak = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            put(c, i);
+            sinceBreak = 0;
+            continue;
+        }
+        const bool runStarts = i == 0 || text.at(i - 1).isSpace();
+        if (runStarts) {
+            // A run holding a folder separator is a path (or reads as one).
+            runStart = i;
+            inPath = false;
+            for (qsizetype j = i; j < size && !text.at(j).isSpace() && !inPath; ++j)
+                inPath = isFolderSeparator(text.at(j));
+        } else {
+            const bool breakable = allowed[std::size_t(i)];
+            // The root's separator stays with the first name.
+            if (inPath && isFolderSeparator(text.at(i - 1)) && i - 1 > runStart) {
+                if (!breakable)
+                    put(kBreakOpportunity, i);
+                sinceBreak = 0;
+            } else if (inPath && breakable) {
+                put(kNoBreak, i); // never inside a name of a path
+            } else if (breakable) {
+                sinceBreak = 0;
+            }
+            // A run too long for any line breaks somewhere, between two
+            // whole characters.
+            if (sinceBreak >= longestUnbrokenRun && !c.isLowSurrogate() && !c.isMark()) {
+                put(kBreakOpportunity, i);
+                sinceBreak = 0;
+            }
+        }
+        put(c, i);
+        ++sinceBreak;
+    }
+    if (sourceAt)
+        sourceAt->push_back(size);
+    return shown;
+}
+
+void MessageBarText::setShownText(const QString &text)
+{
+    _text = text;
+    setText(withSteeredBreaks(text, &_sourceAt));
+}
+
+QString MessageBarText::selectedShownText() const
+{
+    if (!hasSelectedText())
+        return QString();
+    const qsizetype start = selectionStart();
+    const qsizetype end = start + selectedText().size();
+    if (start < 0 || end >= qsizetype(_sourceAt.size()))
+        return QString();
+    const qsizetype from = _sourceAt[std::size_t(start)];
+    return _text.mid(from, _sourceAt[std::size_t(end)] - from);
+}
+
+void MessageBarText::copyTo(QClipboard::Mode mode) const
+{
+    const QString selected = selectedShownText();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected, mode);
+}
+
+void MessageBarText::copy()
+{
+    copyTo(QClipboard::Clipboard);
+}
+
+void MessageBarText::selectAll()
+{
+    setSelection(0, int(text().size()));
+}
+
+void MessageBarText::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void MessageBarText::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    // The selection the middle button pastes, as the text reads.
+    if (QGuiApplication::clipboard()->supportsSelection())
+        copyTo(QClipboard::Selection);
+}
+
+void MessageBarText::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("MessageBarTextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copyEntry = menu->addAction(UiText("Copy").translated(), this, &MessageBarText::copy);
+    copyEntry->setObjectName(QStringLiteral("MessageBarCopy"));
+    copyEntry->setEnabled(hasSelectedText());
+    QAction *selectEntry = menu->addAction(UiText("Select All").translated(), this, &MessageBarText::selectAll);
+    selectEntry->setObjectName(QStringLiteral("MessageBarSelectAll"));
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+// ---- the bar ------------------------------------------------------------------
 
 MessageBar::MessageBar(QWidget *parent)
     : QWidget(parent)
@@ -49,14 +189,35 @@ MessageBar::MessageBar(QWidget *parent)
     setThemeBackground(this, ColorRole::inverseSurface);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 12);
-    _label = new QLabel(this);
-    _label->setObjectName(QStringLiteral("MessageBarText"));
-    // Names, paths and errors from outside: never read as markup.
-    _label->setTextFormat(Qt::PlainText);
-    _label->setTextInteractionFlags(Qt::NoTextInteraction);
-    _label->setWordWrap(true);
+    _label = new MessageBarText(this);
     setThemeForeground(_label, ColorRole::inverseOnSurface);
     row->addWidget(_label, 1);
+    _action = new LocalizedButton(UiText(), ButtonKind::text, this);
+    _action->setObjectName(QStringLiteral("MessageBarAction"));
+    // On the bar's dark (inverse) surface a text button takes the inverse
+    // primary colour, as a snackbar's action does.
+    followTheme(_action, [this]() {
+        const QColor colour = ThemeScope::instance().theme().color(ColorRole::inversePrimary);
+        const auto layer = [&colour](double opacity) {
+            return QStringLiteral("rgba(%1, %2, %3, %4)")
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue())
+                .arg(opacity);
+        };
+        _action->setStyleSheet(QStringLiteral("QPushButton { color: %1; background-color: transparent; }\n"
+                                              "QPushButton:hover { background-color: %2; }\n"
+                                              "QPushButton:pressed { background-color: %3; }\n")
+                                   .arg(colour.name(), layer(0.08), layer(0.12)));
+    });
+    connect(_action, &QPushButton::clicked, this, [this]() {
+        // A copy: the action may replace or clear the message it came with.
+        const std::function<void()> run = _lastingAction.run;
+        if (run)
+            run();
+    });
+    _action->hide();
+    row->addWidget(_action, 0, Qt::AlignTop);
     _close = new IconButton(QStringLiteral("close"), QStringLiteral("Close"), [this]() { clearLastingMessage(); }, this);
     _close->setObjectName(QStringLiteral("MessageBarClose"));
     _close->setIconPixelSize(18);
@@ -74,18 +235,17 @@ MessageBar::MessageBar(QWidget *parent)
     if (parent)
         parent->installEventFilter(this);
     followLanguage(this, [this]() {
-        _shown = boundedText(_text.translated());
-        _label->setText(withBreakOpportunities(_shown));
+        showText();
         if (isVisible())
             reposition();
     });
     hide();
 }
 
-QString MessageBar::boundedText(const QString &text)
+QString MessageBar::boundedText(const QString &text, qsizetype limit)
 {
     QString plain;
-    plain.reserve(std::min(text.size(), 2 * maxShownChars));
+    plain.reserve(std::min(text.size(), 2 * limit));
     for (const QChar c : text) {
         // Line breaks and other control characters become spaces.
         plain += (c.category() == QChar::Other_Control || c == QChar::LineSeparator
@@ -93,12 +253,18 @@ QString MessageBar::boundedText(const QString &text)
                      ? QLatin1Char(' ')
                      : c;
     }
-    if (plain.size() <= maxShownChars)
+    if (plain.size() <= limit)
         return plain;
     // The start says what happened, the end often names the file.
-    const qsizetype tail = maxShownChars / 3;
-    const qsizetype head = maxShownChars - tail - 1;
+    const qsizetype tail = limit / 3;
+    const qsizetype head = limit - tail - 1;
     return plain.left(head) + QChar(0x2026) + plain.right(tail);
+}
+
+void MessageBar::showText()
+{
+    _shown = boundedText(_text.translated(), _showsLasting ? maxLastingChars : maxShownChars);
+    _label->setShownText(_shown);
 }
 
 void MessageBar::showMessage(const UiText &text)
@@ -114,8 +280,8 @@ void MessageBar::showMessage(const UiText &text)
         if (bar != this) {
             // Kept here too: the window's bar tells what it said last.
             _text = text;
-            _shown = boundedText(text.translated());
-            _label->setText(withBreakOpportunities(_shown));
+            _showsLasting = false;
+            showText();
             hide();
             bar->showMessage(text);
             return;
@@ -125,9 +291,10 @@ void MessageBar::showMessage(const UiText &text)
     _timer->start();
 }
 
-void MessageBar::showLastingMessage(const UiText &text)
+void MessageBar::showLastingMessage(const UiText &text, const MessageAction &action)
 {
     _lasting = text;
+    _lastingAction = action;
     // A passing message showing now keeps its few seconds.
     if (!_timer->isActive())
         display(text, true);
@@ -138,6 +305,7 @@ void MessageBar::clearLastingMessage()
     if (!_lasting)
         return;
     _lasting.reset();
+    _lastingAction = {};
     if (!_timer->isActive())
         hide();
 }
@@ -159,8 +327,12 @@ void MessageBar::passingMessageEnded()
 void MessageBar::display(const UiText &text, bool lasting)
 {
     _text = text;
-    _shown = boundedText(text.translated());
-    _label->setText(withBreakOpportunities(_shown));
+    _showsLasting = lasting;
+    showText();
+    const bool offersAction = lasting && !_lastingAction.isEmpty();
+    if (offersAction)
+        _action->setEnglishText(_lastingAction.label);
+    _action->setVisible(offersAction);
     _close->setVisible(lasting);
     reposition();
     show();

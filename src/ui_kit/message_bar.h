@@ -1,17 +1,63 @@
 #pragma once
 
 #include "l10n/ui_text.h"
+#include "ui_kit/message_action.h"
 
+#include <QClipboard>
+#include <QLabel>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
-class QLabel;
 class QTimer;
 
 namespace zembra {
 
 class IconButton;
+class LocalizedButton;
+
+// The text of the message bar. The user may select it and copy it (a path
+// the message names, to find the file). A path in it breaks across lines
+// only after a folder separator or at a space, never inside a name; the
+// marks that steer those breaks are not part of what is copied.
+class MessageBarText : public QLabel
+{
+    Q_OBJECT
+public:
+    // Names and paths of most any length break somewhere: a run of this many
+    // characters without a place to break gets one.
+    static constexpr qsizetype longestUnbrokenRun = 64;
+
+    explicit MessageBarText(QWidget *parent = nullptr);
+
+    // Shows the text (plain, as it reads) with its line breaks steered.
+    void setShownText(const QString &text);
+    // The selected part of the text as it reads; empty without a selection.
+    QString selectedShownText() const;
+
+    // What the text shows, its line breaks steered by invisible marks: after
+    // a folder separator, a space and nowhere else in a path; somewhere in a
+    // very long run. `sourceAt`, when given, gets for each position of the
+    // result (and its end) the position of the text it stands at.
+    static QString withSteeredBreaks(const QString &text, std::vector<qsizetype> *sourceAt = nullptr);
+
+public slots:
+    // The host's Edit menu reaches these on the focused text.
+    void copy();
+    void selectAll();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void copyTo(QClipboard::Mode mode) const;
+
+    QString _text;
+    std::vector<qsizetype> _sourceAt;
+};
 
 // The window's message bar at the bottom of the window. A message shows for
 // a few seconds and then goes away by itself; a lasting message (something
@@ -19,12 +65,14 @@ class IconButton;
 // until the user closes it or the window clears it, and shows again after a
 // passing message. While a modal page or dialog stands over the window, a
 // passing message shows at the bottom of that page instead, where the user
-// looks.
+// looks. A lasting message may offer an action beside its close button (the
+// Open of a message that names a file).
 //
 // Every text shows as plain text, never as markup: messages carry names,
 // paths and errors from outside (a file name, another machine's name). A
 // very long text is cut in its middle and its line breaks become spaces, so
-// the bar keeps a few lines.
+// the bar keeps a few lines (a lasting message, which is read rather than
+// glanced at, keeps a few more, so that a path in it shows whole).
 class MessageBar : public QWidget
 {
     Q_OBJECT
@@ -33,6 +81,7 @@ public:
     static constexpr int margin = 16;
     // The most characters a message shows; a longer one is cut in its middle.
     static constexpr qsizetype maxShownChars = 300;
+    static constexpr qsizetype maxLastingChars = 600;
 
     explicit MessageBar(QWidget *parent = nullptr);
 
@@ -40,8 +89,9 @@ public:
     // after a change of language while it shows.
     void showMessage(const UiText &text);
     // Shows the text until the user closes it or clearLastingMessage();
-    // replaces the lasting message shown before.
-    void showLastingMessage(const UiText &text);
+    // replaces the lasting message shown before. The action, when given, is
+    // offered beside it for as long as it shows.
+    void showLastingMessage(const UiText &text, const MessageAction &action = {});
     void clearLastingMessage();
     // Clears the lasting message only while it is this text.
     void clearLastingMessage(const UiText &text);
@@ -52,8 +102,8 @@ public:
     void reposition();
 
     // What the bar shows of a text: plain, its line breaks spaces, at most
-    // maxShownChars characters.
-    static QString boundedText(const QString &text);
+    // `limit` characters.
+    static QString boundedText(const QString &text, qsizetype limit = maxShownChars);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -61,13 +111,17 @@ protected:
 private:
     void display(const UiText &text, bool lasting);
     void passingMessageEnded();
+    void showText();
 
-    QLabel *_label;
+    MessageBarText *_label;
+    LocalizedButton *_action;
     IconButton *_close;
     QTimer *_timer;
     UiText _text;
+    bool _showsLasting = false;
     QString _shown;
     std::optional<UiText> _lasting;
+    MessageAction _lastingAction;
 };
 
 } // namespace zembra

@@ -17,13 +17,17 @@ enum class PromptActionKind { text, filled };
 // shown) and, for a filled button, an optional icon. A destructive action
 // deletes or discards what the user made: it never holds the focus when the
 // question opens, and where it is the filled main action the focus (and
-// Enter) goes to the first other answer, the Cancel, instead.
+// Enter) goes to the first other answer, the Cancel, instead. An action that
+// quits the program is kept from the first focus the same way, though it
+// keeps the user's work: a user still typing must not end the program with
+// Enter or Space.
 struct PromptAction
 {
     UiText label;
     PromptActionKind kind = PromptActionKind::text;
     QString icon;
     bool destructive = false;
+    bool quits = false;
 };
 
 // The modal questions of the workspace. The window shows real dialogs; tests

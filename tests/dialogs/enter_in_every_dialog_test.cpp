@@ -257,7 +257,9 @@ bool isMainAction(const QAbstractButton *button, const char *mainAction)
 //   caption (Discard, Don't save, Delete..., Remove..., Move to trash,
 //   Clear..., Restore: a backup put back over the book, dropping what was
 //   written since; Open anyway: a book taken from a program that may still
-//   be writing it; Quit without saving: typed words that reached no file)
+//   be writing it; Quit without saving: typed words that reached no file;
+//   any answer that quits, such as Keep in a recovery copy and quit: the
+//   program ends under a user still typing)
 //   or its object name (one holding discard, delete, remove
 //   or trash, but not a Cancel such as "deleteCollectionCancel");
 // - Cancel (its caption, or an object name ending in "cancel"), which drops
@@ -274,7 +276,7 @@ bool cancels(const QAbstractButton *button)
 bool dropsWork(const QAbstractButton *button)
 {
     static const QRegularExpression caption(
-        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear|restore|open anyway|quit without saving)\b)"),
+        QStringLiteral(R"(^(discard|don't save|delete|remove|move to trash|clear|restore|open anyway|quit without saving)\b|\bquit$)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression name(QStringLiteral("discard|delete|remove|trash"),
                                          QRegularExpression::CaseInsensitiveOption);

@@ -118,6 +118,7 @@ public:
     }
 
     MainWindow *window() { return _delegate.mainWindow(); }
+    TerminationSignals &terminationSignals() { return _signals; }
 
 private:
     struct Profile

@@ -383,18 +383,32 @@ std::vector<std::pair<QString, bool>> latinRuns(const QString &text)
     return runs;
 }
 
+// A text as it reads: without the invisible marks that steer its line
+// breaks (the message bar's, in a path).
+QString withoutInvisibleMarks(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
 // Why a text shown on a Russian screen is English, or nothing when it may be.
 std::optional<QString> englishIn(const ShownText &shown)
 {
-    const QString text = shown.text.trimmed();
-    if (englishWords(text).isEmpty() || isKeptEnglish(text, shown.owners) || inSampleText(text, false))
+    const QString text = withoutInvisibleMarks(shown.text.trimmed());
+    const QStringList inText = englishWords(text);
+    if (inText.isEmpty() || isKeptEnglish(text, shown.owners) || inSampleText(text, false))
         return std::nullopt;
     QStringList left;
     for (const auto &[run, cut] : latinRuns(text)) {
         const QStringList words = englishWords(run);
         if (words.isEmpty() || isKeptEnglish(run, shown.owners) || inSampleText(run, cut))
             continue;
-        left << words;
+        // A run cut out of a path or a file name ("zembra" of ".zembra")
+        // is a part of that name, not a word.
+        for (const QString &word : words) {
+            if (inText.contains(word))
+                left << word;
+        }
     }
     if (left.isEmpty())
         return std::nullopt;

@@ -1,11 +1,21 @@
 // The window's message bar: what it shows of a text from outside (a name, a
 // path, an error) is plain text of a bounded length, and a lasting message
-// stays until it is closed or cleared, also across a passing message.
+// stays until it is closed or cleared, also across a passing message, with
+// the action it offers; its text is selected and copied as it reads, and a
+// path in it breaks across lines only after a folder separator or at a space.
 #include "l10n/icon_button.h"
+#include "l10n/localized_button.h"
 #include "support/event_wait.h"
 #include "ui_kit/message_bar.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTextLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -23,6 +33,7 @@ struct ShownBar
     }
     QLabel *label() const { return bar->findChild<QLabel *>(QStringLiteral("MessageBarText")); }
     IconButton *close() const { return bar->findChild<IconButton *>(QStringLiteral("MessageBarClose")); }
+    LocalizedButton *action() const { return bar->findChild<LocalizedButton *>(QStringLiteral("MessageBarAction")); }
 
     QWidget window;
     MessageBar *bar = nullptr;
@@ -83,6 +94,123 @@ TEST(MessageBarTest, ALastingMessageStaysUntilClosedOrClearedAndComesBackAfterAP
     shown.close()->click();
     EXPECT_FALSE(shown.bar->isVisible());
     EXPECT_FALSE(shown.bar->showsLastingMessage());
+}
+
+TEST(MessageBarTest, ALastingMessageOffersItsActionForAsLongAsItShows)
+{
+    ShownBar shown;
+    int opened = 0;
+    const UiText lasting = UiText("Kept in a copy: ") + QStringLiteral("/data/Recovered/Novel.zembra");
+    shown.bar->showLastingMessage(lasting, MessageAction{UiText("Open"), [&opened]() { ++opened; }});
+    ASSERT_NE(shown.action(), nullptr);
+    EXPECT_TRUE(shown.action()->isVisible());
+    EXPECT_EQ(shown.action()->englishText(), QStringLiteral("Open"));
+    EXPECT_TRUE(shown.close()->isVisible());
+    shown.action()->click();
+    EXPECT_EQ(opened, 1);
+
+    // A passing message shows without it; the lasting one brings it back.
+    shown.bar->showMessage(QStringLiteral("Saved"));
+    EXPECT_FALSE(shown.action()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return shown.bar->text() == lasting.translated(); }));
+    EXPECT_TRUE(shown.action()->isVisible());
+    shown.action()->click();
+    EXPECT_EQ(opened, 2);
+
+    // Another lasting message without an action offers none; closed, nothing.
+    shown.bar->showLastingMessage(UiText("Save failed: ") + QStringLiteral("disk full"));
+    EXPECT_FALSE(shown.action()->isVisible());
+    shown.bar->showLastingMessage(lasting, MessageAction{UiText("Open"), [&opened]() { ++opened; }});
+    shown.close()->click();
+    EXPECT_FALSE(shown.bar->isVisible());
+    EXPECT_FALSE(shown.bar->showsLastingMessage());
+    EXPECT_EQ(opened, 2);
+}
+
+// The marks that steer line breaks, which show as nothing.
+bool isSteeringMark(QChar c)
+{
+    return c == QChar(0x200B) || c == QChar(0x2060);
+}
+
+// The position in the text as it reads of each position of the text as shown.
+std::vector<qsizetype> readingPositions(const QString &shown)
+{
+    std::vector<qsizetype> at;
+    qsizetype reading = 0;
+    for (const QChar c : shown) {
+        at.push_back(reading);
+        if (!isSteeringMark(c))
+            ++reading;
+    }
+    at.push_back(reading);
+    return at;
+}
+
+TEST(MessageBarTest, APathInAMessageShowsWholeBreaksOnlyAfterASeparatorOrASpaceAndCopiesAsItReads)
+{
+    ShownBar shown;
+    // A long path of hyphenated names, with spaces in some: the message is
+    // longer than a passing message may be.
+    const QString path = QStringLiteral(
+        "/home/anna-maria/Documents/Writing projects/2026-drafts/The lighthouse keeper and the storm at sea/"
+        "old-versions/kept-by-the-program/.local/share/Zembra/Recovered/The lighthouse keeper and the storm at sea, second part "
+        "(recovered 2026-03-01 09-30-00).zembra");
+    const QString lead = QStringLiteral("Words that could not be saved are kept in a recovery copy: ");
+    ASSERT_GT(lead.size() + path.size(), MessageBar::maxShownChars);
+    shown.bar->showLastingMessage(UiText::verbatim(lead + path));
+    EXPECT_EQ(shown.bar->text(), lead + path);
+    QLabel *label = shown.label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // Laid out at any width, a line ends inside the path only after a folder
+    // separator or at a space.
+    const QString laidOut = label->text();
+    const std::vector<qsizetype> reading = readingPositions(laidOut);
+    const QString text = lead + path;
+    for (int width = 80; width <= 640; width += 8) {
+        QTextLayout layout(laidOut, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const qsizetype at = reading[std::size_t(line.textStart())];
+            if (at <= lead.size() || at >= text.size())
+                continue;
+            const QChar before = text.at(at - 1);
+            EXPECT_TRUE(before == u'/' || before.isSpace())
+                << "at " << width << " px a line breaks inside a name: "
+                << qPrintable(text.mid(at - 12, 12) + u'|' + text.mid(at, 12));
+        }
+        layout.endLayout();
+    }
+
+    // Selected whole and copied with the copy key, or the path alone with the
+    // menu's Copy: the clipboard holds the text as it reads.
+    QGuiApplication::clipboard()->clear();
+    label->setSelection(0, int(laidOut.size()));
+    ASSERT_TRUE(label->hasSelectedText());
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    qsizetype pathStart = 0;
+    while (reading[std::size_t(pathStart)] < lead.size() || isSteeringMark(laidOut.at(pathStart)))
+        ++pathStart;
+    label->setSelection(int(pathStart), int(laidOut.size() - pathStart));
+    QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(4, 4), label->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(label, &menuAsked);
+    auto *menu = label->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    QAction *copy = menu->findChild<QAction *>(QStringLiteral("MessageBarCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    copy->trigger();
+    menu->close();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), path);
 }
 
 } // namespace

@@ -307,7 +307,11 @@ void settle()
         QApplication::processEvents();
 }
 
-enum class WindowState { focus, folder, noBook, chapter, claimedElsewhere, writtenBack };
+// A recovery copy as the program names it, in a user's data folder.
+const QString recoveryCopySample =
+    QStringLiteral("/home/anna-maria/.local/share/Zembra/Recovered/Mayak (recovered 2026-03-01 09-30-00).zembra");
+
+enum class WindowState { focus, folder, noBook, chapter, claimedElsewhere, writtenBack, recoveryCopyNamed };
 
 QWidget *buildWindow(const ScreenContext &context, WindowState state)
 {
@@ -369,6 +373,21 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
         }
         settle();
     }
+    if (state == WindowState::recoveryCopyNamed) {
+        // A start after an end that kept unsaved words in a recovery copy:
+        // the window names the copy, offers to open it, and the name can be
+        // selected. A fixed path, so that every picture is the same.
+        emit home->state().lastingMessageShown(
+            UiText::withValues(QStringLiteral("Words that could not be saved when Zembra last ended are kept in a "
+                                              "recovery copy: {path}"),
+                               {{QStringLiteral("path"), recoveryCopySample}}),
+            MessageAction{UiText("Open"), []() {}});
+        if (auto *bar = home->findChild<MessageBar *>()) {
+            if (auto *timer = bar->findChild<QTimer *>())
+                timer->start(0);
+        }
+        settle();
+    }
     if (state == WindowState::focus) {
         home->state().run(home->state().toggleFocusMode());
         settle();
@@ -412,6 +431,10 @@ const RegisterScreen claimedScreen{{QStringLiteral("workspace_book_open_elsewher
                                     [](const ScreenContext &c) { return buildWindow(c, WindowState::claimedElsewhere); }}};
 const RegisterScreen writtenBackScreen{{QStringLiteral("workspace_book_written_back_1200x800"), {1200, 800},
                                         [](const ScreenContext &c) { return buildWindow(c, WindowState::writtenBack); }}};
+const RegisterScreen recoveryCopyScreen{{QStringLiteral("workspace_recovery_copy_named_1200x800"), {1200, 800},
+                                         [](const ScreenContext &c) {
+                                             return buildWindow(c, WindowState::recoveryCopyNamed);
+                                         }}};
 const RegisterScreen narrowScreen{{QStringLiteral("workspace_800x600"), {800, 600},
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::chapter); }}};
 

@@ -15,18 +15,24 @@ namespace zembra {
 
 namespace {
 
+// An answer that never holds the focus when the question opens.
+bool keptFromFirstFocus(const PromptAction &action)
+{
+    return action.destructive || action.quits;
+}
+
 // The answer that has the focus and is pressed by Enter when the question
-// opens: the filled main action, or, where that deletes or discards, the
-// first answer that does neither (the Cancel); none past the end.
+// opens: the filled main action, or, where that deletes, discards or quits,
+// the first answer that does none of these (the Cancel); none past the end.
 std::size_t firstFocus(const std::vector<PromptAction> &actions)
 {
     const auto main = std::find_if(actions.crbegin(), actions.crend(), [](const PromptAction &action) {
         return action.kind == PromptActionKind::filled;
     });
-    if (main != actions.crend() && !main->destructive)
+    if (main != actions.crend() && !keptFromFirstFocus(*main))
         return std::size_t(std::distance(main, actions.crend()) - 1);
     const auto safe = std::find_if(actions.cbegin(), actions.cend(), [](const PromptAction &action) {
-        return !action.destructive && action.kind == PromptActionKind::text;
+        return !keptFromFirstFocus(action) && action.kind == PromptActionKind::text;
     });
     return std::size_t(std::distance(actions.cbegin(), safe));
 }

@@ -7,6 +7,7 @@
 #include "features/workspace/workspace_mode.h"
 #include "l10n/ui_text.h"
 #include "theme/app_theme_settings.h"
+#include "ui_kit/message_action.h"
 
 #include <QLocale>
 #include <QObject>
@@ -196,9 +197,10 @@ signals:
     // A text for the message bar, translated when shown, so that the bar
     // follows a change of interface language.
     void messageShown(const UiText &text);
-    // A message that stays until the user closes it, and its clearing: the
-    // bar takes it away only while it shows that text.
-    void lastingMessageShown(const UiText &text);
+    // A message that stays until the user closes it, with the action it
+    // offers (none for most), and its clearing: the bar takes it away only
+    // while it shows that text.
+    void lastingMessageShown(const UiText &text, const MessageAction &action);
     void lastingMessageCleared(const UiText &text);
 };
 

@@ -373,6 +373,8 @@ bool ZembraHomeState::keepInRecoveryCopy()
         return false;
     }
     try {
+        // A program starting meanwhile leaves this copy's unfinished files be.
+        const recovery_copies::CopyInProgress writing(_environment.libraryFolder);
         const QString copy = recovery_copies::newCopyPath(_environment.libraryFolder, *session.projectPath());
         session.continueInCopy(copy);
         _recoveryCopy = copy;
@@ -384,8 +386,9 @@ bool ZembraHomeState::keepInRecoveryCopy()
         return true;
     } catch (...) {
         _endFailed = true;
+        _recoveryCopyError = currentErrorText();
         qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost: %s",
-                  qPrintable(currentErrorText()));
+                  qPrintable(_recoveryCopyError));
         return false;
     }
 }
@@ -394,15 +397,48 @@ void ZembraHomeState::announceRecoveryCopies()
 {
     QStringList copies;
     try {
+        // An end killed while it wrote a copy left its unfinished file; the
+        // copies it did finish are named below.
+        for (const QString &removed : recovery_copies::removeUnfinished(_environment.libraryFolder))
+            qInfo("An unfinished recovery copy was removed: %s", qPrintable(removed));
         copies = recovery_copies::takeRemembered(_environment.libraryFolder);
     } catch (...) {
         qWarning("The recovery copies could not be looked up: %s", qPrintable(currentErrorText()));
     }
     if (copies.isEmpty())
         return;
-    showLastingMessage(UiText::withValues(
-        QStringLiteral("Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}"),
-        {{QStringLiteral("path"), copies.join(QStringLiteral(", "))}}));
+    // The newest copy is the last noted; the message names every one.
+    const QString newest = copies.back();
+    const UiText message = copies.size() == 1
+                               ? UiText::withValues(QStringLiteral("Words that could not be saved when Zembra last "
+                                                                   "ended are kept in a recovery copy: {path}"),
+                                                    {{QStringLiteral("path"), newest}})
+                               : UiText::withValues(QStringLiteral("Words that could not be saved when Zembra last "
+                                                                   "ended are kept in recovery copies: {paths}"),
+                                                    {{QStringLiteral("paths"), copies.join(QStringLiteral(", "))}});
+    const QPointer<ZembraHomeState> self(this);
+    MessageAction open;
+    open.label = copies.size() == 1 ? UiText("Open") : UiText("Open the newest");
+    open.run = [self, newest, message]() {
+        // After the click has been handled: the open may ask first.
+        QTimer::singleShot(0, self, [self, newest, message]() {
+            if (self && !self->_tornDown)
+                self->run(self->openRecoveryCopy(newest, message));
+        });
+    };
+    showLastingMessageOffering(message, open);
+}
+
+QCoro::Task<> ZembraHomeState::openRecoveryCopy(QString path, UiText message)
+{
+    const QPointer<ZembraHomeState> self(this);
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    // The usual open of a book handed over: refused with a message when the
+    // copy is gone, asking first about unsaved changes.
+    if (canonical.isEmpty() || _services->projectSession().projectPath() != canonical)
+        co_await _controllers._navigation->openExternalProjectPath(path);
+    if (self && !canonical.isEmpty() && self->_services->projectSession().projectPath() == canonical)
+        self->clearLastingMessage(message);
 }
 
 UiText unsavedWordsQuestionTitle()
@@ -412,14 +448,21 @@ UiText unsavedWordsQuestionTitle()
 
 UiText unsavedWordsQuestionText()
 {
-    return QStringLiteral("Some words you typed could not be saved into the book. If you quit now, they are lost.");
+    return QStringLiteral("Some words you typed could not be saved into the book. Zembra can keep them in a recovery "
+                          "copy of the book, which it names at the next start, and quit. If you quit without saving, "
+                          "they are lost.");
 }
 
 std::vector<PromptAction> unsavedWordsQuestionActions()
 {
-    std::vector<PromptAction> actions;
-    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Quit without saving"), PromptActionKind::filled, QString(), true});
+    std::vector<PromptAction> actions(3);
+    actions[std::size_t(UnsavedWordsAnswer::quitWithoutSaving)] = {QStringLiteral("Quit without saving"),
+                                                                    PromptActionKind::text, QString(), true};
+    actions[std::size_t(UnsavedWordsAnswer::cancel)] = {QStringLiteral("Cancel"), PromptActionKind::text, QString()};
+    // The main answer, yet it ends the program: the focus stays on Cancel.
+    actions[std::size_t(UnsavedWordsAnswer::keepInCopy)] = {
+        QStringLiteral("Keep in a recovery copy and quit"), PromptActionKind::filled, QStringLiteral("save"), false,
+        true};
     return actions;
 }
 
@@ -435,10 +478,31 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
     const UiText title = unsavedWordsQuestionTitle();
     const UiText question = unsavedWordsQuestionText();
     const std::optional<int> choice = co_await prompts->choose(title, question, unsavedWordsQuestionActions());
-    if (!self || choice != 1)
+    if (!self || self->_tornDown || !choice)
         co_return false;
-    self->_quitWithoutUnsaved = true;
-    co_return true;
+    switch (UnsavedWordsAnswer(*choice)) {
+    case UnsavedWordsAnswer::quitWithoutSaving:
+        self->_quitWithoutUnsaved = true;
+        co_return true;
+    case UnsavedWordsAnswer::keepInCopy: {
+        // The words may have reached the book while the question was open.
+        self->_recoveryCopyError.clear();
+        if (self->_saves.flushAll() == 0 || self->keepInRecoveryCopy())
+            co_return true;
+        // Not even a copy takes them: the window stays with the words, and a
+        // later end tries again.
+        if (!self->_recoveryCopy)
+            self->_endFailed = false;
+        const UiText failed = QStringLiteral("The words could not be kept in a recovery copy either; Zembra stays open");
+        self->showMessage(self->_recoveryCopyError.isEmpty()
+                              ? failed
+                              : failed + (QStringLiteral(": ") + self->_recoveryCopyError));
+        co_return false;
+    }
+    case UnsavedWordsAnswer::cancel:
+        break;
+    }
+    co_return false;
 }
 
 void ZembraHomeState::run(QCoro::Task<> task, const QString &what)
@@ -490,9 +554,14 @@ void ZembraHomeState::showMessage(const UiText &text)
 
 void ZembraHomeState::showLastingMessage(const UiText &text)
 {
+    showLastingMessageOffering(text, MessageAction{});
+}
+
+void ZembraHomeState::showLastingMessageOffering(const UiText &text, const MessageAction &action)
+{
     if (_tornDown)
         return;
-    emit lastingMessageShown(text);
+    emit lastingMessageShown(text, action);
 }
 
 void ZembraHomeState::clearLastingMessage(const UiText &text)

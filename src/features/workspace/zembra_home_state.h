@@ -50,11 +50,14 @@ class QTimer;
 
 namespace zembra {
 
-// The question a quit asks while typed words cannot reach the book: it opens
-// on Cancel, and its second answer quits without them.
+// The question a quit asks while typed words cannot reach the book. Its
+// answers, in this order: quit without the words, Cancel, and the main one,
+// keep them in a recovery copy and quit (what an end that cannot ask does).
+// It opens on Cancel: a user still typing ends nothing with Enter or Space.
 UiText unsavedWordsQuestionTitle();
 UiText unsavedWordsQuestionText();
 std::vector<PromptAction> unsavedWordsQuestionActions();
+enum class UnsavedWordsAnswer { quitWithoutSaving, cancel, keepInCopy };
 
 class FilePanels;
 class MediaPrompts;
@@ -172,7 +175,11 @@ private:
     void followProjectFile(const ProjectFileChange &change);
     // Writes what could not be saved into a recovery copy of the book.
     bool keepInRecoveryCopy();
+    // Names the copies the last end made, with an Open of the newest, and
+    // clears what an end cut short left of a copy.
     void announceRecoveryCopies();
+    QCoro::Task<> openRecoveryCopy(QString path, UiText message);
+    void showLastingMessageOffering(const UiText &text, const MessageAction &action);
 
     ZembraHomeInputs _inputs;
     ZembraHomeEnvironment _environment;
@@ -197,6 +204,8 @@ private:
     // Typed words are in no file, and no copy could take them.
     bool _endFailed = false;
     std::optional<QString> _recoveryCopy;
+    // Why the last recovery copy could not be made.
+    QString _recoveryCopyError;
 };
 
 } // namespace zembra

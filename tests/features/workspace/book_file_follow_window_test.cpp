@@ -1,19 +1,24 @@
 // The window while its book's file changes under it: a renamed book is saved
 // under its new name and the recent books follow; words that can no longer
 // reach the book stay in the editor with a message that stays, the user's
-// quit asks before they are dropped, and the window's end keeps them in a
-// copy that the next start names.
+// quit asks before they are dropped or offers to keep them in a copy, and the
+// window's end keeps them in a copy that the next start names and opens.
 #include "workspace_window_fixture.h"
 
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_text_model.h"
+#include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/workspace_startup.h"
 #include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_home_state.h"
+#include "l10n/localized_button.h"
 #include "session/project_session_controller.h"
 #include "ui_kit/message_bar.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -102,7 +107,7 @@ TEST_F(WorkspaceWindowTest, WordsThatCannotReachTheBookStayAskBeforeAQuitAndGoTo
     EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with nowhere to go"));
 
     // The user's quit asks, and Cancel keeps the window and the words.
-    prompts.answers = {0};
+    prompts.answers = {int(UnsavedWordsAnswer::cancel)};
     EXPECT_FALSE(awaitTask(state.confirmQuit()));
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Unsaved words")});
     EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with nowhere to go"));
@@ -132,10 +137,122 @@ TEST_F(WorkspaceWindowTest, AQuitWithoutTheWordsThatCannotBeSavedLeavesNoCopy)
     ASSERT_TRUE(QDir().mkpath(path)); // a folder where the book was
     state.services().editorController().contentController().setText(QStringLiteral("Dropped words"));
 
-    prompts.answers = {1};
+    prompts.answers = {int(UnsavedWordsAnswer::quitWithoutSaving)};
     EXPECT_TRUE(awaitTask(state.confirmQuit()));
     home.reset();
     EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+}
+
+TEST_F(WorkspaceWindowTest, TheQuitQuestionOffersFirstToKeepTheWordsInACopyAndOpensOnCancel)
+{
+    const std::vector<PromptAction> actions = unsavedWordsQuestionActions();
+    std::optional<int> chosen;
+    const std::unique_ptr<QDialog> dialog(WorkspaceDialogPrompts::createChoiceDialog(
+        nullptr, unsavedWordsQuestionTitle(), unsavedWordsQuestionText(), actions, chosen));
+    // The answers as they stand in the row, the main (filled) one last.
+    QStringList row;
+    QStringList filled;
+    QStringList focused;
+    for (const LocalizedButton *button : dialog->findChildren<LocalizedButton *>()) {
+        row << button->englishText();
+        if (button->kind() == ButtonKind::filled)
+            filled << button->englishText();
+        if (button->isDefault())
+            focused << button->englishText();
+    }
+    EXPECT_EQ(row, (QStringList{QStringLiteral("Quit without saving"), QStringLiteral("Cancel"),
+                                QStringLiteral("Keep in a recovery copy and quit")}));
+    EXPECT_EQ(filled, QStringList{QStringLiteral("Keep in a recovery copy and quit")});
+    // Enter or Space from a user still typing neither quits nor drops.
+    EXPECT_EQ(focused, QStringList{QStringLiteral("Cancel")});
+    dialog->show();
+    auto *cancel = dialog->findChild<QAbstractButton *>(QStringLiteral("PromptAction_Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(dialog->focusWidget(), cancel);
+    EXPECT_TRUE(unsavedWordsQuestionText().english().contains(QStringLiteral("recovery copy")));
+}
+
+TEST_F(WorkspaceWindowTest, KeepingTheWordsInACopyQuitsAndTheNextStartNamesTheCopyAndOpensIt)
+{
+    const QString path = makeBook(QStringLiteral("Kept"));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path)); // a folder where the book was
+    state.services().editorController().contentController().setText(QStringLiteral("Words to keep"));
+
+    // The answer does what an end that cannot ask does, and the quit goes on.
+    prompts.answers = {int(UnsavedWordsAnswer::keepInCopy)};
+    EXPECT_TRUE(awaitTask(state.confirmQuit()));
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Unsaved words")});
+    EXPECT_TRUE(state.services().editorController().isSaved());
+    home.reset();
+    const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+    ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
+    EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Words to keep"));
+
+    // An end killed while it wrote another copy left its unfinished file.
+    const QDir recovered = QFileInfo(copies.front()).dir();
+    const QStringList unfinished = {recovered.filePath(QStringLiteral(".Kept-0123456789abcdef.zembra-new")),
+                                    recovered.filePath(QStringLiteral(".Kept-0123456789abcdef.zembra-new-journal"))};
+    for (const QString &file : unfinished) {
+        QFile leftover(file);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.write("SQLite format 3");
+    }
+
+    // The next start removes that, names the copy, and opens it on Open.
+    auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Next"))}, environment(), QSize(1400, 900));
+    for (const QString &file : unfinished)
+        EXPECT_FALSE(QFileInfo::exists(file)) << qPrintable(file);
+    MessageBar *bar = next->messageBar();
+    ASSERT_TRUE(bar->showsLastingMessage());
+    ASSERT_TRUE(waitUntil([&] { return bar->text().contains(copies.front()); })) << qPrintable(bar->text());
+    auto *open = bar->findChild<LocalizedButton *>(QStringLiteral("MessageBarAction"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(open->englishText(), QStringLiteral("Open"));
+    open->click();
+    ProjectSessionController &session = next->state().services().projectSession();
+    ASSERT_TRUE(waitUntil([&] { return session.projectPath() == QFileInfo(copies.front()).canonicalFilePath(); }))
+        << qPrintable(session.projectPath().value_or(QString()));
+    settle();
+    EXPECT_EQ(next->state().services().editorController().contentController().text(), QStringLiteral("Words to keep"));
+    EXPECT_FALSE(bar->showsLastingMessage());
+}
+
+TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWords)
+{
+    // The copies' folder cannot be made: a file has its name.
+    ASSERT_TRUE(QDir().mkpath(libraryFolder.libraryPath()));
+    const QString blocker = QDir(libraryFolder.libraryPath()).filePath(QStringLiteral("Recovered"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = makeBook(QStringLiteral("Nowhere"));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    editor.contentController().setText(QStringLiteral("Words with no copy"));
+
+    prompts.answers = {int(UnsavedWordsAnswer::keepInCopy)};
+    EXPECT_FALSE(awaitTask(state.confirmQuit()));
+    EXPECT_FALSE(editor.isSaved());
+    EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with no copy"));
+    EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(), [](const QString &message) {
+        return message.startsWith(QStringLiteral("The words could not be kept in a recovery copy either; Zembra stays open"));
+    })) << qPrintable(messages.join(u'\n'));
+    EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+
+    // Once a copy can be made again, the window's end keeps them.
+    ASSERT_TRUE(QFile::remove(blocker));
+    home.reset();
+    const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Words with no copy"));
 }
 
 } // namespace zembra::test
