@@ -71,6 +71,8 @@ SQLite::Database &ProjectContext::database()
     if (!m_connection) {
         takeClaim();
         m_connection = openConnection(); // on failure nothing is cached
+        if (m_busyWait)
+            m_busyWait->install(*m_connection);
         watchOpenedFile();
         sqlite3 *handle = m_connection->getHandle();
         sqlite3_update_hook(
@@ -85,6 +87,15 @@ SQLite::Database &ProjectContext::database()
             handle, [](void *context) { ++static_cast<ProjectContext *>(context)->m_imageTableChanges; }, this);
     }
     return *m_connection;
+}
+
+void ProjectContext::setWriteBusyWait(std::chrono::milliseconds wait)
+{
+    if (!m_busyWait)
+        m_busyWait = std::make_unique<BusyWait>(wait);
+    m_busyWait->setWhileWriting(wait);
+    if (m_connection)
+        m_busyWait->install(*m_connection);
 }
 
 void ProjectContext::closeConnection()

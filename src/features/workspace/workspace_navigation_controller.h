@@ -97,6 +97,9 @@ public:
     QCoro::Task<bool> saveBeforeLeavingEditor();
     // The pinned pane's save; true without a pinned pane. A failure is told.
     QCoro::Task<bool> savePinnedSection();
+    // What the window says while another program reading the book holds
+    // the editor's saves back.
+    static UiText heldBackText();
 
     // ---- the pinned section ----
     std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
@@ -131,6 +134,7 @@ private:
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();
+    void dropHeldBackMessage();
 
     Services _services;
     WorkspacePrompts *_prompts;

@@ -156,7 +156,7 @@ void ZembraHomeState::createServices()
         if (editor.isSaved() || editor.isDisposed())
             return;
         const EditorSaveResult result = self->_services->editorSaveService().save();
-        if (result.status == EditorSaveStatus::failed)
+        if (result.status == EditorSaveStatus::failed || result.status == EditorSaveStatus::heldBack)
             throw StateError(result.error.value_or(QString()));
     });
     _saves.add(this, [self]() {
@@ -351,6 +351,12 @@ void ZembraHomeState::followProjectFile(const ProjectFileChange &change)
 
 bool ZembraHomeState::saveBeforeEnd()
 {
+    // The window is going (or the desktop session asks for the words): a
+    // save may wait a bounded time for another program reading the book,
+    // and words it still cannot write go into a recovery copy.
+    ProjectSessionController &session = _services->projectSession();
+    session.setWriteBusyWait(kEndWriteBusyWait);
+    const auto windowWait = qScopeGuard([&session]() { session.setWriteBusyWait(kWindowWriteBusyWait); });
     if (_saves.flushAll() == 0)
         return true;
     if (_quitWithoutUnsaved)
