@@ -5,7 +5,9 @@
 #include "workspace_window_fixture.h"
 
 #include "features/editor/editor_controller.h"
+#include "features/editor/companion_commands.h"
 #include "features/editor/editor_text_model.h"
+#include "features/editor/pinned_chapter_pane.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
@@ -133,6 +135,26 @@ TEST_F(BookReaderWindowTest, WordsHeldBackCountAsUnsavedAtTheFlushAndTheMessageG
     settle();
     EXPECT_EQ(cleared.join(u'\n'), heldBack());
     reader.commit();
+}
+
+TEST_F(BookReaderWindowTest, PinnedWordsHeldBackByAReaderCountAsUnsavedAtTheFlush)
+{
+    auto home = openBook(QStringLiteral("Pinned"));
+    WorkspaceWindowState &state = home->state();
+    awaitTask(state.controllers().companions().togglePinnedCurrentNode());
+    awaitTask(state.controllers().navigation().goToAdjacentNode(1));
+    settle();
+    auto *pane = home->findChild<PinnedChapterPane *>();
+    ASSERT_NE(pane, nullptr);
+    BookReader reader(path);
+
+    pane->editor().contentController().setText(QStringLiteral("Pinned words held back"));
+    EXPECT_EQ(state.saves().flushAll(), 1);
+    EXPECT_FALSE(pane->editor().isSaved());
+
+    reader.commit();
+    EXPECT_EQ(state.saves().flushAll(), 0);
+    EXPECT_EQ(storedContent(QStringLiteral("Pinned"), QStringLiteral("One")), QStringLiteral("Pinned words held back"));
 }
 
 TEST_F(BookReaderWindowTest, AnotherWriteMeetingAReaderFailsAtOnceAndSaysAnotherProgramReadsTheBook)
