@@ -1,7 +1,8 @@
 // Long work started from the workspace window on the generated 500,000-word
 // book, as a user starts it: the PDF export (its check, its review answered
-// at once, then the file) and the manuscript check of the whole book. Both run
-// through the window's background jobs. Measures the longest gap between ticks
+// at once, then the file) and the manuscript check of the whole book, both
+// through the window's background jobs, and the editor's saves while another
+// program reads the book. Measures the longest gap between ticks
 // of a 1 ms timer on the interface thread meanwhile (how long the window could
 // not answer), the time to the end, and the highest share the window's
 // progress bar showed.
@@ -10,8 +11,11 @@
 #include "bench_timing.h"
 #include "settled_window.h"
 
+#include "features/editor/editor_controller.h"
+#include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_dialogs.h"
 #include "features/workspace/workspace_export_commands.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/workspace_window_state.h"
 #include "features/workspace/workspace_services.h"
@@ -27,6 +31,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotimer.h>
 
@@ -171,6 +176,30 @@ void BM_CheckFromWindow(benchmark::State &state)
     });
 }
 BENCHMARK(BM_CheckFromWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
+
+// The editor's saves while another program holds a read transaction on the
+// book, as a backup tool does: each save meets the reader and is held back,
+// and the window goes on answering. Eight saves a quarter of a second apart,
+// then the reader lets go and the last one goes through.
+void BM_SavesWhileAnotherProgramReads(benchmark::State &state)
+{
+    report(state, [](WorkspaceWindowState &window) -> QCoro::Task<> {
+        SQLite::Database reader(window.services().projectSession().projectPath()->toStdString(),
+                                SQLite::OPEN_READONLY);
+        reader.exec("BEGIN");
+        reader.execAndGet("SELECT count(*) FROM sqlite_master");
+        EditorTextModel &content = window.services().editorController().contentController();
+        const std::chrono::milliseconds pause(250);
+        for (int save = 0; save < 8; ++save) {
+            content.setText(content.text() + QStringLiteral(" more"));
+            co_await window.controllers().navigation().saveCurrentNode(false);
+            co_await QCoro::sleepFor(pause);
+        }
+        reader.exec("COMMIT");
+        co_await window.controllers().navigation().saveCurrentNode(false);
+    });
+}
+BENCHMARK(BM_SavesWhileAnotherProgramReads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(zembra::bench::iterations(3));
 
 // The floor the figures above stand on: the same window with nothing to do
 // for two seconds, on the machine as loaded as it is.

@@ -46,6 +46,10 @@ const TranslationRow rows[] = {
     {"The text changed; run the manuscript check again", "Текст изменился; проверьте рукопись ещё раз"},
     // Window messages: saving, navigation, structure, import and search
     {"Save failed: ", "Не удалось сохранить: "},
+    // Another program reads the book while the window writes it
+    {"Another program is reading the book; your latest words will be saved as soon as it lets go",
+     "Книгу читает другая программа; последние слова будут сохранены, как только она её отпустит"},
+    {"Another program is reading the book", "Книгу читает другая программа"},
     // The book's file changed under the window, and the end with unsaved words
     {"The book's file was renamed or moved; Zembra now saves it at {path}",
      "Файл книги переименован или перемещён; Zembra теперь сохраняет его здесь: {path}"},

@@ -4,6 +4,7 @@
 #include "data/library/library_database.h"
 #include "data/util/canonical_path.h"
 #include "data/util/ecma_whitespace.h"
+#include "session/project_session_controller.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,11 @@ std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QStr
     // The window's opening is the book's writer: it follows the file when
     // the user renames, moves or deletes it while it is open.
     database->followFile();
+    // Its writes run on the interface thread: one that meets another
+    // program reading the book (a backup tool) gives up within a frame and
+    // is tried again later, instead of holding the window until the reader
+    // is done.
+    database->setWriteBusyWait(kWindowWriteBusyWait);
     return database;
 }
 

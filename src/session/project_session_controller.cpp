@@ -209,6 +209,12 @@ void ProjectSessionController::continueInCopy(const QString &copyPath)
     releaseNotifications();
 }
 
+void ProjectSessionController::setWriteBusyWait(std::chrono::milliseconds wait)
+{
+    if (_database)
+        _database->setWriteBusyWait(wait);
+}
+
 // ---- selection ----
 
 void ProjectSessionController::clearSelectionState()

@@ -9,11 +9,20 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace zembra {
+
+// How long a write of the window's book waits for another program reading
+// it (see ProjectContext::setWriteBusyWait): about a frame while the window
+// lives, so that the interface never sleeps on the book's lock, and in the
+// flush of a program that ends, a bounded while before the words go into a
+// recovery copy.
+inline constexpr std::chrono::milliseconds kWindowWriteBusyWait{15};
+inline constexpr std::chrono::milliseconds kEndWriteBusyWait{5000};
 
 class ProjectDatabase;
 
@@ -88,6 +97,10 @@ public:
     // new file at copyPath, which every later write of the same instance
     // goes to. Throws when the copy cannot be written.
     void continueInCopy(const QString &copyPath);
+    // How long a write of the open book waits for another program reading
+    // it (ProjectContext::setWriteBusyWait): a frame while the window lives,
+    // longer in the flush of a program that ends. Nothing without a book.
+    void setWriteBusyWait(std::chrono::milliseconds wait);
 
     // ---- selection ----
     // Selects a node; a node other than a folder is given an empty "Draft 1"

@@ -2,6 +2,7 @@
 
 #include "session/project_session_controller.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QtGlobal>
 
@@ -23,6 +24,16 @@ void WorkspaceSaveRegistry::holdDuringFlush(ProjectSessionController *session)
 
 int WorkspaceSaveRegistry::flushAll() noexcept
 {
+    return flush(kWindowWriteBusyWait);
+}
+
+int WorkspaceSaveRegistry::flushAllAtEnd() noexcept
+{
+    return flush(kEndWriteBusyWait);
+}
+
+int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait) noexcept
+{
     std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
     int failures = 0;
     // The screens hear of what the flushes wrote once they are over.
@@ -33,12 +44,25 @@ int WorkspaceSaveRegistry::flushAll() noexcept
         if (session)
             session->releaseNotifications();
     });
+    // What the flushes may still wait for readers of the book, all together;
+    // the window's own wait again afterwards.
+    QElapsedTimer waited;
+    waited.start();
+    const auto waitLeft = [&waited, readerWait]() {
+        return std::max(kWindowWriteBusyWait, readerWait - std::chrono::milliseconds(waited.elapsed()));
+    };
+    const auto windowWait = qScopeGuard([session, readerWait]() {
+        if (session && readerWait != kWindowWriteBusyWait)
+            session->setWriteBusyWait(kWindowWriteBusyWait);
+    });
     // A copy: a flush may register or end other sessions.
     const std::vector<Entry> entries = _entries;
     for (const Entry &entry : entries) {
         if (entry.owner.isNull())
             continue;
         try {
+            if (session && readerWait != kWindowWriteBusyWait)
+                session->setWriteBusyWait(waitLeft());
             entry.flush();
         } catch (const std::exception &error) {
             ++failures;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -37,9 +38,15 @@ public:
     // Runs every live flush in the order they were added; one that fails
     // does not keep the others from running. Answers how many failed.
     int flushAll() noexcept;
+    // The same as the window goes away: the flushes may wait for another
+    // program reading the book, kEndWriteBusyWait at most in all, where the
+    // window's own saves give up within a frame.
+    int flushAllAtEnd() noexcept;
     int size() const;
 
 private:
+    int flush(std::chrono::milliseconds readerWait) noexcept;
+
     struct Entry
     {
         QPointer<QObject> owner;

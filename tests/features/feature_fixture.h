@@ -115,8 +115,12 @@ public:
     }
     std::chrono::milliseconds delay() const { return _delay; }
     int starts() const { return _starts; }
+    // The timer's clock stands still until the test moves it.
+    std::chrono::steady_clock::time_point now() const override { return _now; }
+    void advance(std::chrono::milliseconds by) { _now += by; }
 
 private:
+    std::chrono::steady_clock::time_point _now{};
     bool _active = false;
     std::chrono::milliseconds _delay{0};
     std::function<void()> _onTimeout;

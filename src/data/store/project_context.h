@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 namespace SQLite { class Database; }
 
 namespace zembra {
+
+class BusyWait;
 
 // What became of the book's file under an opening that follows it (see
 // ProjectContext::followFile).
@@ -158,6 +161,13 @@ public:
     // rollbacks of its transactions.
     quint64 imageTableChanges() const { return m_imageTableChanges; }
 
+    // How long a write through this connection waits for other programs
+    // reading the file before it fails with "database is locked" and changes
+    // nothing (see BusyWait); reads keep the usual wait. The window's
+    // connection waits no longer than a frame, and tries the write again
+    // later. Without it, every wait is SQLite's busy timeout.
+    void setWriteBusyWait(std::chrono::milliseconds wait);
+
     // Time and randomness can be replaced so that tests are exact.
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setRandomBytes(RandomBytes source) { m_randomBytes = std::move(source); }
@@ -202,6 +212,8 @@ private:
     bool m_claimsFile = false;
     UnprovenClaim m_unprovenClaim = UnprovenClaim::refuse;
     ProjectFileClaim m_claim;
+    // Before the connection, which it serves until the connection goes.
+    std::unique_ptr<BusyWait> m_busyWait;
     std::unique_ptr<SQLite::Database> m_connection;
     Clock m_clock;
     RandomBytes m_randomBytes;

@@ -86,6 +86,8 @@ SQLite::Database &ProjectContext::database()
                                     : ProjectSideFileException::When::opening);
         m_connection = openConnection(); // on failure nothing is cached
         noteOpenedFile();
+        if (m_busyWait)
+            m_busyWait->install(*m_connection);
         watchOpenedFile();
         sqlite3 *handle = m_connection->getHandle();
         sqlite3_update_hook(
@@ -105,6 +107,15 @@ SQLite::Database &ProjectContext::database()
 bool ProjectContext::isReadOnly()
 {
     return sqlite3_db_readonly(database().getHandle(), "main") == 1;
+}
+
+void ProjectContext::setWriteBusyWait(std::chrono::milliseconds wait)
+{
+    if (!m_busyWait)
+        m_busyWait = std::make_unique<BusyWait>(wait);
+    m_busyWait->setWhileWriting(wait);
+    if (m_connection)
+        m_busyWait->install(*m_connection);
 }
 
 void ProjectContext::closeConnection()

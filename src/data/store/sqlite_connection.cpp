@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 namespace zembra {
@@ -45,7 +47,52 @@ void adviseLargeSqliteAllocations()
     });
 }
 
+// The connection writes: it holds a write transaction (its commit waits for
+// the readers), or the statement that waits is one that writes.
+bool writes(sqlite3 *handle)
+{
+    if (sqlite3_txn_state(handle, nullptr) == SQLITE_TXN_WRITE)
+        return true;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(handle, nullptr); statement;
+         statement = sqlite3_next_stmt(handle, statement)) {
+        if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+BusyWait::BusyWait(std::chrono::milliseconds whileWriting)
+    : m_whileWriting(whileWriting)
+{
+}
+
+void BusyWait::install(SQLite::Database &db)
+{
+    m_handle = db.getHandle();
+    sqlite3_busy_handler(m_handle, &BusyWait::retry, this);
+}
+
+int BusyWait::retry(void *context, int attempts)
+{
+    const auto *wait = static_cast<const BusyWait *>(context);
+    const qint64 limit = wait->m_handle && writes(wait->m_handle) ? qint64(wait->m_whileWriting.count())
+                                                                 : qint64(kBusyTimeoutMilliseconds);
+    // SQLite's own steps: short sleeps first, as most locks go at once.
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int steps = int(std::size(delays));
+    qint64 waited = 0;
+    for (int i = 0; i < std::min(attempts, steps); ++i)
+        waited += delays[i];
+    if (attempts > steps)
+        waited += qint64(attempts - steps) * delays[steps - 1];
+    const qint64 delay = std::min<qint64>(delays[std::min(attempts, steps - 1)], limit - waited);
+    if (delay <= 0)
+        return 0;
+    sqlite3_sleep(int(delay));
+    return 1;
+}
 
 std::unique_ptr<SQLite::Database> openSqliteConnection(const QString &path)
 {

@@ -1,16 +1,44 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace SQLite { class Database; }
+struct sqlite3;
 
 namespace zembra {
 
 // How long a statement waits for a lock another connection holds before it
 // fails with "database is locked".
 inline constexpr int kBusyTimeoutMilliseconds = 5000;
+
+// How long a connection waits for a lock another connection holds, told
+// apart by what it waits for. A write waits for the readers of the file to
+// let go before it commits, and another program (a backup tool, a copy in
+// progress) may read for as long as it likes: it waits at most `whileWriting`
+// and then fails with "database is locked", changing nothing. A read waits
+// only for a writer's commit, which ends soon, and keeps the usual
+// kBusyTimeoutMilliseconds. It serves one connection at a time and outlives
+// it.
+class BusyWait
+{
+public:
+    explicit BusyWait(std::chrono::milliseconds whileWriting);
+    BusyWait(const BusyWait &) = delete;
+    BusyWait &operator=(const BusyWait &) = delete;
+
+    void setWhileWriting(std::chrono::milliseconds wait) { m_whileWriting = wait; }
+    // Replaces the connection's busy timeout with this wait.
+    void install(SQLite::Database &db);
+
+private:
+    static int retry(void *wait, int attempts);
+
+    std::chrono::milliseconds m_whileWriting;
+    sqlite3 *m_handle = nullptr;
+};
 
 // Opens the SQLite file at path for reading and writing (SQLite creates an
 // empty file when none exists) and applies the settings every connection of

@@ -21,6 +21,9 @@ public:
     virtual void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
+    // The clock the timer counts on, which also tells how long saves have
+    // been held back: the steady clock unless a test moves one of its own.
+    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };
 
 // The clock and the one-shot alarm a capped timer runs on: the Qt event loop
@@ -71,6 +74,7 @@ public:
     void start(std::chrono::milliseconds delay, std::function<void()> onTimeout) override;
     void stop() override;
     bool isActive() const override { return _active; }
+    std::chrono::steady_clock::time_point now() const override { return _alarm->now(); }
 
     std::chrono::milliseconds maxWait() const { return _maxWait; }
 

@@ -1,5 +1,7 @@
 #include "features/editor/companion_commands.h"
 
+#include "data/util/errors.h"
+
 #include "features/editor/editor_controller.h"
 #include "session/workspace_save_registry.h"
 #include "session/project_session_controller.h"
@@ -135,7 +137,13 @@ QCoro::Task<bool> CompanionCommands::showPage(ContinuousEditorScreenInputs input
     ContinuousEditorScreen *page = screen.get();
     _continuous = page;
     // Quitting while the page is open saves its sections too.
-    _services.flushes.add(page, [page]() { page->saveAll(); });
+    _services.flushes.add(page, [page]() {
+        // Sections it could not save count as unsaved words, as the editor's
+        // do; a section that dropped what it may not keep (a locked version)
+        // has nothing left to save when asked again.
+        if (!page->saveAll() && !page->saveAll())
+            throw StateError(QStringLiteral("The continuous editor's sections could not be saved"));
+    });
     int result = 0;
     if (_show) {
         result = co_await _show(*page);

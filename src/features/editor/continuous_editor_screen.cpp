@@ -428,8 +428,16 @@ bool ContinuousEditorScreen::performSectionSave(ContinuousSection &section)
         section.editor->completeSave(draft);
         return true;
     } catch (...) {
-        section.saveError = currentErrorText();
-        section.editor->failSave();
+        // Another program reading the book holds the save back: the section
+        // saves again shortly and says so only once that lasts.
+        if (isCurrentErrorDatabaseBusy()) {
+            section.editor->holdBackSave();
+            if (section.editor->isHeldBackLong())
+                section.saveError = currentErrorText();
+        } else {
+            section.saveError = currentErrorText();
+            section.editor->failSave();
+        }
         onSectionChanged(section);
         return false;
     }

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace zembra {
 
 namespace {
@@ -72,10 +74,13 @@ void EditorController::onDraftChanged()
         _isSaved = matches;
         emit changed();
     }
-    if (matches)
+    if (matches) {
+        // Nothing is left to save: nothing is held back any more.
+        _heldBackSince.reset();
         cancelAutosave();
-    else
+    } else {
         scheduleAutosave();
+    }
 }
 
 void EditorController::scheduleAutosave()
@@ -87,7 +92,9 @@ void EditorController::scheduleAutosave()
     // A restart, not a stop and a start: the timer keeps counting its cap
     // from the first unsaved change, so that typing without a pause is still
     // saved.
-    _timer->start(_autosaveDelay, [this] { onAutosaveTimeout(); });
+    const std::chrono::milliseconds delay =
+        _heldBackSince ? std::min(_autosaveDelay, kHeldBackRetryDelay) : _autosaveDelay;
+    _timer->start(delay, [this] { onAutosaveTimeout(); });
 }
 
 void EditorController::onAutosaveTimeout()
@@ -136,6 +143,7 @@ void EditorController::completeSave(const EditorDraft &draft)
     // The record of the author's changes starts again from the saved text;
     // changes made while the save ran have no record against it.
     _content->markEdits(_content->text() == draft.content);
+    _heldBackSince.reset();
     _isSaving = false;
     _isSaved = matchesPersistedDraft();
     emit changed();
@@ -147,12 +155,30 @@ void EditorController::failSave()
 {
     if (!_isSaving)
         return;
+    _heldBackSince.reset();
     _isSaving = false;
     emit changed();
     // A save that keeps failing is retried after every delay while the draft
     // still differs.
     if (!_isSaved)
         scheduleAutosave();
+}
+
+void EditorController::holdBackSave()
+{
+    if (!_isSaving)
+        return;
+    if (!_heldBackSince)
+        _heldBackSince = _timer->now();
+    _isSaving = false;
+    emit changed();
+    if (!_isSaved)
+        scheduleAutosave();
+}
+
+bool EditorController::isHeldBackLong() const
+{
+    return _heldBackSince && _timer->now() - *_heldBackSince >= kHeldBackNoticeAfter;
 }
 
 void EditorController::abortSave()
@@ -165,6 +191,7 @@ void EditorController::abortSave()
 
 void EditorController::settleFlags()
 {
+    _heldBackSince.reset();
     const bool notify = !_isSaved || _isSaving;
     _isSaved = true;
     _isSaving = false;

@@ -45,6 +45,11 @@ class EditorController : public QObject
 public:
     using SaveAction = std::function<QCoro::Task<>()>;
     static constexpr std::chrono::milliseconds kDefaultAutosaveDelay{2000};
+    // A save held back by another program reading the book is tried again
+    // this soon, whatever the usual delay; the user hears of it only once
+    // saves have been held back this long.
+    static constexpr std::chrono::milliseconds kHeldBackRetryDelay{250};
+    static constexpr std::chrono::milliseconds kHeldBackNoticeAfter{5000};
 
     // timer: the autosave timer; a capped timer on the Qt event loop when none
     // is given.
@@ -85,6 +90,14 @@ public:
     // The save of `draft` (taken before the save began) has been stored.
     void completeSave(const EditorDraft &draft);
     void failSave();
+    // The running save met another program reading the book and wrote
+    // nothing: the draft stays unsaved and is saved again after
+    // kHeldBackRetryDelay, and again, until a save goes through.
+    void holdBackSave();
+    // Saves have been held back since the first of them, with none through
+    // since, for at least kHeldBackNoticeAfter (on the timer's clock).
+    bool isHeldBack() const { return _heldBackSince.has_value(); }
+    bool isHeldBackLong() const;
     // The running save belonged to a section that is no longer shown.
     void abortSave();
     void dispose();
@@ -114,6 +127,9 @@ private:
     QString _persistedContent;
     QString _lastSeenTitle;
     QString _lastSeenContent;
+    // When the first of the saves held back since the last one through began
+    // to wait.
+    std::optional<std::chrono::steady_clock::time_point> _heldBackSince;
     int _autosaveHolds = 0;
     bool _applyingText = false;
     bool _isSaved = true;

@@ -112,7 +112,18 @@ EditorSaveResult EditorSaveService::save()
     try {
         // Content, title and activity go in one transaction: one commit to
         // wait for, and a failure writes none of them.
-        const qint64 writtenVersionId = database->saveDraft(write);
+        qint64 writtenVersionId = 0;
+        try {
+            writtenVersionId = database->saveDraft(write);
+        } catch (...) {
+            // The commit waited a moment for another program reading the
+            // book and gave up: the words wait in the editor, not the window.
+            if (!isCurrentErrorDatabaseBusy())
+                throw;
+            const QString error = currentErrorText();
+            _editor.holdBackSave();
+            return {EditorSaveStatus::heldBack, error};
+        }
 
         if (!matchesSelection(database, nodeId, versionId)) {
             _editor.abortSave();

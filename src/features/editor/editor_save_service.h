@@ -14,12 +14,15 @@ class EditorController;
 class ProjectDraftRepository;
 class ProjectSessionController;
 
-enum class EditorSaveStatus { unavailable, locked, alreadySaving, saved, superseded, failed };
+// heldBack: another program reading the book kept the save from its file;
+// nothing was written, the draft stays unsaved and the editor saves it again
+// shortly (EditorController::holdBackSave).
+enum class EditorSaveStatus { unavailable, locked, alreadySaving, saved, superseded, failed, heldBack };
 
 struct EditorSaveResult
 {
     EditorSaveStatus status = EditorSaveStatus::unavailable;
-    std::optional<QString> error; // only with failed
+    std::optional<QString> error; // only with failed and heldBack
 };
 
 // Writes the editor's draft back to the selected section (title, current

@@ -248,9 +248,16 @@ bool PinnedChapterPane::performSave()
             _inputs.actions->saved();
         return true;
     } catch (...) {
-        _editor->failSave();
-        _errorMessage = uiText(QStringLiteral("Pinned section could not be saved")) + QStringLiteral(": ")
-            + currentErrorText();
+        // Another program reading the book holds the save back: the pane
+        // saves again shortly and says so only once that lasts.
+        const bool heldBack = isCurrentErrorDatabaseBusy();
+        if (heldBack)
+            _editor->holdBackSave();
+        else
+            _editor->failSave();
+        if (!heldBack || _editor->isHeldBackLong())
+            _errorMessage = uiText(QStringLiteral("Pinned section could not be saved")) + QStringLiteral(": ")
+                + currentErrorText();
         redraw();
         return false;
     }

@@ -30,6 +30,7 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
             });
     connect(&_services.session, &ProjectSessionController::projectReplaced, this,
             &WorkspaceNavigationController::followReadOnlyBook);
+    connect(&_services.editor, &EditorController::changed, this, &WorkspaceNavigationController::dropHeldBackMessage);
 }
 
 void WorkspaceNavigationController::registerCommands(CommandRegistry &commands)
@@ -46,6 +47,13 @@ void WorkspaceNavigationController::registerCommands(CommandRegistry &commands)
             &WorkspaceNavigationController::updateCommands);
     connect(&_services.editor, &EditorController::changed, this, &WorkspaceNavigationController::updateCommands);
     updateCommands();
+}
+
+void WorkspaceNavigationController::dropHeldBackMessage()
+{
+    // The words it spoke of were saved another way or dropped.
+    if (_saveFailure == heldBackText() && _services.editor.isSaved())
+        _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
 }
 
 bool WorkspaceNavigationController::canSave() const
@@ -203,11 +211,30 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
         _saveFailure = UiText("Save failed: ") + UiText(result.error.value_or(QString()));
         _window.showLastingMessage(*_saveFailure);
         break;
+    case EditorSaveStatus::heldBack:
+        // Another program reads the book: the editor keeps the words and
+        // saves them again shortly, without a word to the user until the
+        // wait lasts; a save the user asked for is answered at once.
+        if (_services.editor.isHeldBackLong()) {
+            const UiText heldBack = heldBackText();
+            if (_saveFailure != heldBack) {
+                _saveFailure = heldBack;
+                _window.showLastingMessage(heldBack);
+            }
+        } else if (showFeedback) {
+            _window.showMessage(heldBackText());
+        }
+        break;
     case EditorSaveStatus::alreadySaving:
     case EditorSaveStatus::superseded:
         break;
     }
     co_return;
+}
+
+UiText WorkspaceNavigationController::heldBackText()
+{
+    return UiText("Another program is reading the book; your latest words will be saved as soon as it lets go");
 }
 
 QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::askUnsavedChanges()

@@ -97,6 +97,9 @@ public:
     QCoro::Task<bool> saveBeforeLeavingEditor();
     // The pinned pane's save; true without a pinned pane. A failure is told.
     QCoro::Task<bool> savePinnedSection();
+    // What the window says while another program reading the book holds
+    // the editor's saves back.
+    static UiText heldBackText();
 
     // ---- the pinned section ----
     std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
@@ -136,6 +139,7 @@ private:
     // Says, from the moment a book this user may only read is open until
     // another book replaces it, that nothing in it can be saved.
     void followReadOnlyBook();
+    void dropHeldBackMessage();
 
     Services _services;
     WorkspacePrompts *_prompts;

@@ -230,7 +230,9 @@ bool ZembraHome::closeAsked(QCloseEvent *event)
         event->ignore();
         return true;
     }
-    if (_state->saves().flushAll() == 0 || !_state->environment().prompts)
+    // The window is going: its saves may wait a while for another program
+    // reading the book before anything is asked.
+    if (_state->saves().flushAllAtEnd() == 0 || !_state->environment().prompts)
         return false;
     event->ignore();
     _asking = true;

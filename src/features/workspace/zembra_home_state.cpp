@@ -161,14 +161,26 @@ void ZembraHomeState::createServices()
         if (editor.isSaved() || editor.isDisposed())
             return;
         const EditorSaveResult result = self->_services->editorSaveService().save();
-        if (result.status == EditorSaveStatus::failed)
+        if (result.status == EditorSaveStatus::failed || result.status == EditorSaveStatus::heldBack)
             throw StateError(result.error.value_or(QString()));
     });
     _saves.add(this, [self]() {
         if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())
             return;
-        auto savePinned = [](WorkspaceSaveHandle key) -> QCoro::Task<> { co_await key.saveIfNeeded(); };
-        self->run(savePinned(self->_controllers._navigation->pinnedPaneKey()));
+        // The pane answers at once: its answer is in when run() returns.
+        // Words it could not save count as unsaved, as the editor's do; a
+        // pane that dropped what it may not keep (a locked version) has
+        // nothing left to save when asked again.
+        auto savePinned = [](WorkspaceSaveHandle key, std::shared_ptr<std::optional<bool>> saved) -> QCoro::Task<> {
+            *saved = co_await key.saveIfNeeded();
+        };
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto answer = std::make_shared<std::optional<bool>>();
+            self->run(savePinned(self->_controllers._navigation->pinnedPaneKey(), answer));
+            if (answer->value_or(true))
+                return;
+        }
+        throw StateError(QStringLiteral("The pinned section could not be saved"));
     });
     _controllers._navigation = std::make_unique<WorkspaceNavigationController>(
         WorkspaceNavigationController::Services{_services->projectSession(), _services->editorController(),
@@ -356,7 +368,10 @@ void ZembraHomeState::followProjectFile(const ProjectFileChange &change)
 
 bool ZembraHomeState::saveBeforeEnd()
 {
-    if (_saves.flushAll() == 0)
+    // The window is going (or the desktop session asks for the words): the
+    // saves may wait a bounded time for another program reading the book,
+    // and words they still cannot write go into a recovery copy.
+    if (_saves.flushAllAtEnd() == 0)
         return true;
     if (_quitWithoutUnsaved)
         return true;

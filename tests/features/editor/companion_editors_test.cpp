@@ -13,10 +13,12 @@
 #include "ui_kit/workspace_empty_state.h"
 #include "support/theme_for_test.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
 
 namespace zembra::test {
 namespace {
@@ -110,6 +112,48 @@ TEST_F(CompanionEditorsTest, PinnedPaneShowsTheLoadErrorForATrashedSectionAndLoc
     EXPECT_EQ(pane.editor().contentController().text(), QStringLiteral("Fixed text"));
     EXPECT_TRUE(pane.saveNow());
     EXPECT_EQ(current(*db, locked)->content, QStringLiteral("Fixed text"));
+}
+
+TEST_F(CompanionEditorsTest, PinnedPaneHeldBackByAReaderSaysSoOnlyOnceTheWaitLastsAndSavesOnceItIsDone)
+{
+    const qint64 node = addNode(*db, QStringLiteral("Pinned"), BookNodeType::chapter, std::nullopt, QStringLiteral("a"));
+    db->setWriteBusyWait(std::chrono::milliseconds(15));
+    struct TimedActions : CountingActions
+    {
+        std::unique_ptr<AutosaveTimer> makeAutosaveTimer() override
+        {
+            auto made = std::make_unique<ManualAutosaveTimer>();
+            timer = made.get();
+            return made;
+        }
+        ManualAutosaveTimer *timer = nullptr;
+    } timed;
+    PinnedChapterPaneInputs inputs = pinned(node);
+    inputs.actions = &timed;
+    PinnedChapterPane pane(inputs);
+    ASSERT_NE(timed.timer, nullptr);
+    auto *error = pane.findChild<QLabel *>(QStringLiteral("PinnedErrorText"));
+    ASSERT_NE(error, nullptr);
+
+    // Another program reads the book.
+    SQLite::Database reader(db->path().toStdString(), SQLite::OPEN_READONLY);
+    reader.exec("BEGIN");
+    reader.execAndGet("SELECT count(*) FROM sqlite_master");
+    pane.editor().contentController().setText(QStringLiteral("Pinned words"));
+    EXPECT_FALSE(pane.saveNow());
+    EXPECT_TRUE(pane.editor().isHeldBack());
+    EXPECT_EQ(timed.timer->delay(), EditorController::kHeldBackRetryDelay);
+    EXPECT_TRUE(error->text().isEmpty()) << qPrintable(error->text());
+
+    timed.timer->advance(EditorController::kHeldBackNoticeAfter);
+    ASSERT_TRUE(timed.timer->fire());
+    EXPECT_EQ(error->text(), QStringLiteral("Pinned section could not be saved: Another program is reading the book"));
+
+    reader.exec("COMMIT");
+    ASSERT_TRUE(timed.timer->fire());
+    EXPECT_TRUE(pane.editor().isSaved());
+    EXPECT_TRUE(error->text().isEmpty()) << qPrintable(error->text());
+    EXPECT_EQ(files.open(QStringLiteral("Book"))->getCurrentVersion(node)->content, QStringLiteral("Pinned words"));
 }
 
 TEST_F(CompanionEditorsTest, ContinuousEditorShowsTheSubtreeInReadingOrderWithDepths)

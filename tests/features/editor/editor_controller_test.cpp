@@ -145,6 +145,56 @@ TEST(EditorControllerTest, SaveBookkeeping)
     EXPECT_FALSE(rig.timer->isActive());
 }
 
+TEST(EditorControllerTest, ASaveHeldBackByAReaderIsTriedAgainSoonAndCountsItsWaitOnTheTimersClock)
+{
+    EditorRig rig;
+    rig.type(QStringLiteral("Body and more"));
+
+    // Held back: the draft stays unsaved, and the next try comes sooner than
+    // the usual delay, typing or not.
+    ASSERT_TRUE(rig.editor->beginSave());
+    rig.editor->holdBackSave();
+    EXPECT_FALSE(rig.editor->isSaving());
+    EXPECT_FALSE(rig.editor->isSaved());
+    EXPECT_TRUE(rig.editor->isHeldBack());
+    EXPECT_TRUE(rig.timer->isActive());
+    EXPECT_EQ(rig.timer->delay(), EditorController::kHeldBackRetryDelay);
+    rig.type(QStringLiteral("Body and more."));
+    EXPECT_EQ(rig.timer->delay(), EditorController::kHeldBackRetryDelay);
+
+    // The wait is counted from the first save held back, not the last.
+    rig.timer->advance(EditorController::kHeldBackNoticeAfter - 1ms);
+    ASSERT_TRUE(rig.editor->beginSave());
+    rig.editor->holdBackSave();
+    EXPECT_FALSE(rig.editor->isHeldBackLong());
+    rig.timer->advance(1ms);
+    EXPECT_TRUE(rig.editor->isHeldBackLong());
+
+    // A save that goes through ends it, and the usual delay is back.
+    ASSERT_TRUE(rig.editor->beginSave());
+    rig.editor->completeSave(rig.editor->draft());
+    EXPECT_FALSE(rig.editor->isHeldBack());
+    rig.type(QStringLiteral("Body and more.."));
+    EXPECT_EQ(rig.timer->delay(), EditorController::kDefaultAutosaveDelay);
+
+    // So do a failure of another kind, going back to the saved text, and
+    // loading other text.
+    const auto heldBackThen = [&rig](auto &&end) {
+        ASSERT_TRUE(rig.editor->beginSave());
+        rig.editor->holdBackSave();
+        ASSERT_TRUE(rig.editor->isHeldBack());
+        end();
+        EXPECT_FALSE(rig.editor->isHeldBack());
+    };
+    heldBackThen([&] {
+        ASSERT_TRUE(rig.editor->beginSave());
+        rig.editor->failSave();
+    });
+    heldBackThen([&] { rig.type(rig.editor->persistedContent()); });
+    rig.type(QStringLiteral("Other"));
+    heldBackThen([&] { rig.editor->load(QStringLiteral("Next"), QStringLiteral("Next body")); });
+}
+
 TEST(EditorControllerTest, LoadAndDiscard)
 {
     EditorRig rig;

@@ -254,6 +254,52 @@ TEST_F(SaveServiceTest, AStoreErrorFailsAndRetriesLater)
     EXPECT_EQ(activity(*db), std::make_pair(qint64(0), qint64(0)));
 }
 
+TEST_F(SaveServiceTest, ASaveMeetingAReaderIsHeldBackWithTheWordsAndGoesThroughOnceTheReaderLetsGo)
+{
+    const qint64 node = test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("a"));
+    // The window's opening: a write gives up where another program reads.
+    db->setWriteBusyWait(kWindowWriteBusyWait);
+    open(db);
+    // Another program holds a read transaction on the book, as a backup
+    // tool does.
+    SQLite::Database reader(db->path().toStdString(), SQLite::OPEN_READONLY);
+    reader.exec("BEGIN");
+    reader.execAndGet("SELECT count(*) FROM sqlite_master");
+
+    editor->titleController().setText(QStringLiteral("Renamed"));
+    editor->contentController().setText(QStringLiteral("typed while read"));
+    ASSERT_TRUE(timer->fire());
+    ASSERT_EQ(autosaves.size(), 1u);
+    EXPECT_EQ(autosaves[0].status, EditorSaveStatus::heldBack) << autosaves[0].error.value_or(QString()).toStdString();
+    EXPECT_EQ(autosaves[0].error, QStringLiteral("Another program is reading the book"));
+    // The words stay, unsaved, and are tried again soon.
+    EXPECT_FALSE(editor->isSaved());
+    EXPECT_FALSE(editor->isSaving());
+    EXPECT_EQ(editor->contentController().text(), QStringLiteral("typed while read"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->delay(), EditorController::kHeldBackRetryDelay);
+    // Nothing of the save is in the file.
+    EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("a"));
+    EXPECT_EQ(db->listNodes().front().title, QStringLiteral("One"));
+    EXPECT_EQ(activity(*db), std::make_pair(qint64(0), qint64(0)));
+
+    // Still read: held back again.
+    ASSERT_TRUE(timer->fire());
+    ASSERT_EQ(autosaves.size(), 2u);
+    EXPECT_EQ(autosaves[1].status, EditorSaveStatus::heldBack);
+
+    reader.exec("COMMIT");
+    ASSERT_TRUE(timer->fire());
+    ASSERT_EQ(autosaves.size(), 3u);
+    EXPECT_EQ(autosaves[2].status, EditorSaveStatus::saved) << autosaves[2].error.value_or(QString()).toStdString();
+    EXPECT_TRUE(editor->isSaved());
+    EXPECT_FALSE(editor->isHeldBack());
+    EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("typed while read"));
+    EXPECT_EQ(db->listNodes().front().title, QStringLiteral("Renamed"));
+    // The words added are counted once.
+    EXPECT_EQ(activity(*db).first, 2);
+}
+
 TEST_F(SaveServiceTest, TheAutosaveWritesAfterTheTimer)
 {
     const qint64 node = test::addNode(*db, QStringLiteral("One"), BookNodeType::chapter, {}, QStringLiteral("a"));

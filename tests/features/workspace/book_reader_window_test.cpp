@@ -1,0 +1,175 @@
+// The window while another program reads its book (a backup tool holding a
+// read transaction): the editor's save is held back without a word, tried
+// again soon and told only once the wait lasts; the words reach the book as
+// soon as the reader lets go. Other writes fail at once and say why.
+#include "workspace_window_fixture.h"
+
+#include "features/editor/editor_controller.h"
+#include "features/editor/companion_commands.h"
+#include "features/editor/editor_text_model.h"
+#include "features/editor/pinned_chapter_pane.h"
+#include "features/structure/structure_controller.h"
+#include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_services.h"
+#include "features/workspace/zembra_home.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_save_registry.h"
+
+#include <SQLiteCpp/Database.h>
+
+namespace zembra::test {
+
+namespace {
+
+// Another program's read transaction on the book, held until commit().
+class BookReader
+{
+public:
+    explicit BookReader(const QString &path)
+        : _db(path.toStdString(), SQLite::OPEN_READONLY)
+    {
+        _db.exec("BEGIN");
+        _db.execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+    void commit() { _db.exec("COMMIT"); }
+
+private:
+    SQLite::Database _db;
+};
+
+class BookReaderWindowTest : public WorkspaceWindowTest
+{
+protected:
+    std::unique_ptr<ZembraHome> openBook(const QString &name)
+    {
+        path = makeBook(name);
+        auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+        WorkspaceWindowState &state = home->state();
+        QObject::connect(&state, &WorkspaceWindowState::lastingMessageShown,
+                         [this](const UiText &text) { lasting << text.translated(); });
+        QObject::connect(&state, &WorkspaceWindowState::lastingMessageCleared,
+                         [this](const UiText &text) { cleared << text.translated(); });
+        messages.clear();
+        return home;
+    }
+
+    static QString heldBack() { return WorkspaceNavigationController::heldBackText().translated(); }
+
+    QString path;
+    QStringList lasting;
+    QStringList cleared;
+};
+
+} // namespace
+
+TEST_F(BookReaderWindowTest, TheAutosaveIsHeldBackQuietlyToldOnceTheWaitLastsAndSavedOnceTheReaderLetsGo)
+{
+    auto home = openBook(QStringLiteral("Read"));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    BookReader reader(path);
+
+    editor.contentController().setText(QStringLiteral("Words typed while another program reads"));
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    // Held back: the words stay, nothing is said, and it is tried again soon.
+    EXPECT_FALSE(editor.isSaved());
+    EXPECT_TRUE(lasting.isEmpty()) << qPrintable(lasting.join(u'\n'));
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    EXPECT_TRUE(autosave->isActive());
+    EXPECT_EQ(autosave->delay(), EditorController::kHeldBackRetryDelay);
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_TRUE(lasting.isEmpty()) << qPrintable(lasting.join(u'\n'));
+
+    // The user who asks for the save hears why it waits, in passing.
+    awaitTask(state.controllers().navigation().saveCurrentNode(true));
+    settle();
+    EXPECT_EQ(messages.join(u'\n'), heldBack());
+    EXPECT_TRUE(lasting.isEmpty());
+
+    // Still read once the wait lasts: the window says so, once.
+    autosave->advance(EditorController::kHeldBackNoticeAfter);
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_EQ(lasting.join(u'\n'), heldBack());
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_EQ(lasting.join(u'\n'), heldBack());
+    EXPECT_TRUE(cleared.isEmpty());
+
+    // The reader lets go: the next try saves the words and the message goes.
+    reader.commit();
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_TRUE(editor.isSaved());
+    EXPECT_FALSE(autosave->isActive());
+    EXPECT_EQ(cleared.join(u'\n'), heldBack());
+    EXPECT_EQ(storedContent(QStringLiteral("Read"), QStringLiteral("One")),
+              QStringLiteral("Words typed while another program reads"));
+    for (const QString &message : messages + lasting)
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Save failed"))) << qPrintable(message);
+}
+
+TEST_F(BookReaderWindowTest, WordsHeldBackCountAsUnsavedAtTheFlushAndTheMessageGoesWithThem)
+{
+    auto home = openBook(QStringLiteral("Flushed"));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    BookReader reader(path);
+
+    editor.contentController().setText(QStringLiteral("Held back words"));
+    ASSERT_TRUE(autosave->fire());
+    autosave->advance(EditorController::kHeldBackNoticeAfter);
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    ASSERT_EQ(lasting.join(u'\n'), heldBack());
+
+    // The flush before another book or the end knows the words are in no
+    // file yet.
+    EXPECT_EQ(state.saves().flushAll(), 1);
+    EXPECT_FALSE(editor.isSaved());
+
+    // Words thrown away take the message with them.
+    editor.discardChanges();
+    settle();
+    EXPECT_EQ(cleared.join(u'\n'), heldBack());
+    reader.commit();
+}
+
+TEST_F(BookReaderWindowTest, PinnedWordsHeldBackByAReaderCountAsUnsavedAtTheFlush)
+{
+    auto home = openBook(QStringLiteral("Pinned"));
+    WorkspaceWindowState &state = home->state();
+    awaitTask(state.controllers().companions().togglePinnedCurrentNode());
+    awaitTask(state.controllers().navigation().goToAdjacentNode(1));
+    settle();
+    auto *pane = home->findChild<PinnedChapterPane *>();
+    ASSERT_NE(pane, nullptr);
+    BookReader reader(path);
+
+    pane->editor().contentController().setText(QStringLiteral("Pinned words held back"));
+    EXPECT_EQ(state.saves().flushAll(), 1);
+    EXPECT_FALSE(pane->editor().isSaved());
+
+    reader.commit();
+    EXPECT_EQ(state.saves().flushAll(), 0);
+    EXPECT_EQ(storedContent(QStringLiteral("Pinned"), QStringLiteral("One")), QStringLiteral("Pinned words held back"));
+}
+
+TEST_F(BookReaderWindowTest, AnotherWriteMeetingAReaderFailsAtOnceAndSaysAnotherProgramReadsTheBook)
+{
+    auto home = openBook(QStringLiteral("Status"));
+    WorkspaceWindowState &state = home->state();
+    const qint64 node = nodeId(*home, QStringLiteral("Two"));
+    BookReader reader(path);
+
+    state.controllers().structure().changeNodeStatus(node, BookNodeStatus::ready);
+    settle();
+    EXPECT_EQ(messages.join(u'\n'), QStringLiteral("Structure could not be changed: Another program is reading the book"));
+    reader.commit();
+    ProjectDatabase stored(path);
+    EXPECT_NE(stored.getNode(node)->status, BookNodeStatus::ready);
+}
+
+} // namespace zembra::test

@@ -1,0 +1,280 @@
+// The real program while another program reads its book, as a backup tool
+// or "sqlite3 .backup" does: a read transaction held for seconds. A child of
+// the test program types into the open book all along; the test holds the
+// read transaction from outside and reads the stored chapter back
+// afterwards. Runs on an X server of its own (see tests/CMakeLists.txt).
+#include "real_app_profile.h"
+
+#include "data/store/project_database.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
+#include "support/child_role.h"
+#include "support/event_wait.h"
+#include "ui_kit/message_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+using namespace zembra;
+
+namespace {
+
+const QString typingRole = QStringLiteral("book-reader-typing");
+const QString startText = QStringLiteral("Start.");
+const QString heldBackMessage =
+    QStringLiteral("Another program is reading the book; your latest words will be saved as soon as it lets go");
+constexpr int typingIntervalMs = 150;
+
+void report(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The child: the program on the book, typing a numbered word every interval,
+// reporting each word, each lasting message its window shows ("lasting ...")
+// and takes away again ("gone ..."), and each question it asks. A line
+// "quit" on its input chooses the host's Quit.
+int typeIntoTheBook(const QStringList &arguments)
+{
+    if (arguments.size() != 3)
+        return 2;
+    test::ChildProgram program(arguments);
+    if (!program.launch())
+        return 4;
+    MainWindow *window = program.window();
+    ManuscriptVisualEditor *editor = nullptr;
+    if (!test::waitUntil(
+            [&] {
+                editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
+                return editor && editor->isVisible() && !editor->isReadOnly()
+                    && editor->toPlainText().contains(startText);
+            },
+            90000))
+        return 5;
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" "));
+
+    int count = 0;
+    QTimer typing;
+    typing.setInterval(typingIntervalMs);
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget())
+            return;
+        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
+        QTest::keyClicks(editor, word + QLatin1Char(' '));
+        report(QStringLiteral("typed ") + word);
+    });
+    std::optional<QString> shown;
+    QTimer watching;
+    watching.setInterval(50);
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+        std::optional<QString> now;
+        for (const MessageBar *bar : window->findChildren<MessageBar *>()) {
+            if (bar->showsLastingMessage() && bar->isVisible())
+                now = bar->text();
+        }
+        if (now != shown) {
+            if (shown)
+                report(QStringLiteral("gone ") + *shown);
+            if (now)
+                report(QStringLiteral("lasting ") + *now);
+            shown = now;
+        }
+        if (QWidget *question = QApplication::activeModalWidget()) {
+            report(QStringLiteral("asked ") + question->objectName());
+            question->close();
+        }
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[64] = {};
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (got <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        if (QByteArray(line).startsWith("quit")) {
+            if (QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
+                item->trigger();
+            else
+                report(QStringLiteral("no quit item"));
+        }
+    });
+    typing.start();
+    watching.start();
+    const int code = QApplication::exec();
+    report(QStringLiteral("quit %1").arg(code));
+    return code;
+}
+
+const bool registered = test::registerChildRole(typingRole, typeIntoTheBook);
+
+// Another program's read transaction on the book, held until commit().
+class Reader
+{
+public:
+    explicit Reader(const QString &path) : _db(path.toStdString(), SQLite::OPEN_READONLY)
+    {
+        _db.exec("BEGIN");
+        _db.execAndGet("SELECT count(*) FROM sqlite_master");
+    }
+    void commit() { _db.exec("COMMIT"); }
+
+private:
+    SQLite::Database _db;
+};
+
+using Reports = test::TypedWords;
+
+class BookReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "runs on an X server of its own, as its own CTest entry";
+        ASSERT_TRUE(registered);
+        ASSERT_TRUE(dir.isValid());
+        home = dir.filePath(QStringLiteral("home"));
+        for (const char *sub : {"home/data", "home/config", "home/runtime", "home/library", "home/settings", "books"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(dir.filePath(QStringLiteral("home/runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        book = dir.filePath(QStringLiteral("books/book.zembra"));
+        ProjectDatabase db(book);
+        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
+        db.close();
+    }
+
+    QString library() const { return QDir(home).filePath(QStringLiteral("library")); }
+
+    void start(QProcess &child)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("runtime")));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    test::childRoleArguments(typingRole,
+                                             {book, library(), QDir(home).filePath(QStringLiteral("settings"))}));
+        ASSERT_TRUE(child.waitForStarted(30000));
+    }
+
+    // The first word typed has reached the book: it is open and saving.
+    bool waitUntilSaving(const Reports &reports)
+    {
+        return test::waitUntil(
+            [&] { return !reports.words().isEmpty() && test::storedChapterText(book).contains(reports.words().front()); },
+            120000);
+    }
+
+    // The window types `more` words after the first `after`: it goes on.
+    static bool waitForWordsAfter(const Reports &reports, qsizetype after, qsizetype more)
+    {
+        return test::waitUntil([&] { return reports.words().size() >= after + more; }, 120000);
+    }
+
+    static bool waitForLine(const Reports &reports, const QString &start)
+    {
+        return test::waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, 120000);
+    }
+
+    QTemporaryDir dir;
+    QString home;
+    QString book;
+};
+
+TEST_F(BookReaderTest, TheWindowGoesOnWhileAnotherProgramReadsTheBookAndTheWordsReachItOnceTheReaderIsDone)
+{
+    QProcess child;
+    start(child);
+    Reports reports(child);
+    ASSERT_TRUE(waitUntilSaving(reports)) << "the book was never saved";
+
+    auto reader = std::make_unique<Reader>(book);
+    const qsizetype typedBefore = reports.words().size();
+    // The saves are held back, and once that lasts the window says why; the
+    // words typed meanwhile keep coming.
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting ")));
+    ASSERT_EQ(reports.lineStartingWith(QStringLiteral("lasting ")), QStringLiteral("lasting ") + heldBackMessage);
+    ASSERT_TRUE(waitForWordsAfter(reports, typedBefore, 20)) << "the window stopped typing";
+
+    // The reader is done: what was typed meanwhile reaches the book, and the
+    // message goes.
+    reader->commit();
+    reader.reset();
+    const qsizetype typedAtRelease = reports.words().size();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return reports.words().size() > typedAtRelease
+                && test::storedChapterText(book).contains(reports.words().at(typedAtRelease - 1));
+        },
+        120000))
+        << "the words typed while the book was read never reached it";
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("gone ") + heldBackMessage));
+
+    child.write("quit\n");
+    ASSERT_TRUE(child.waitForFinished(60000));
+    reports.read();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(reports.lineStartingWith(QStringLiteral("asked")).isEmpty()) << "a quit with every word saved asked";
+    EXPECT_TRUE(reports.lineStartingWith(QStringLiteral("lasting Save failed")).isEmpty())
+        << qPrintable(reports.lineStartingWith(QStringLiteral("lasting Save failed")));
+    const QStringList missing = reports.missingFrom(test::storedChapterText(book));
+    EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
+}
+
+TEST_F(BookReaderTest, AnEndWhileAnotherProgramStillReadsTheBookKeepsTheWordsInARecoveryCopy)
+{
+    QProcess child;
+    start(child);
+    Reports reports(child);
+    ASSERT_TRUE(waitUntilSaving(reports)) << "the book was never saved";
+
+    Reader reader(book);
+    const qsizetype typedBefore = reports.words().size();
+    ASSERT_TRUE(waitForWordsAfter(reports, typedBefore, 5)) << "the window stopped typing";
+
+    // The end waits a while for the reader, which keeps reading: the words
+    // typed since it began go into a copy the next start names.
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    reports.read();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    reader.commit();
+    QStringList copies;
+    for (QDirIterator it(library(), {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/Recovered/")))
+            copies << path;
+    }
+    ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
+    const QStringList missing = reports.missingFrom(test::storedChapterText(copies.front()));
+    EXPECT_TRUE(missing.isEmpty()) << "not in the copy: " << qPrintable(missing.join(u' '));
+}
+
+} // namespace
