@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zembra {
 
 namespace {
@@ -127,33 +130,45 @@ void MessageBar::showMessage(const UiText &text)
 
 void MessageBar::showLastingMessage(const UiText &text)
 {
-    _lasting = text;
-    // A passing message showing now keeps its few seconds.
-    if (!_timer->isActive())
-        display(text, true);
+    std::erase_if(_lasting, [&text](const UiText &shown) { return shown.isSameKindAs(text); });
+    _lasting.push_back(text);
+    // Something to read outranks a passing word.
+    _timer->stop();
+    display(text, true);
 }
 
 void MessageBar::clearLastingMessage()
 {
-    if (!_lasting)
+    if (_lasting.empty())
         return;
-    _lasting.reset();
-    if (!_timer->isActive())
-        hide();
+    _lasting.pop_back();
+    showLastingBeneath();
 }
 
 void MessageBar::clearLastingMessage(const UiText &text)
 {
-    if (_lasting == text)
-        clearLastingMessage();
+    const auto found = std::find(_lasting.begin(), _lasting.end(), text);
+    if (found == _lasting.end())
+        return;
+    const bool shown = std::next(found) == _lasting.end();
+    _lasting.erase(found);
+    if (shown)
+        showLastingBeneath();
+}
+
+void MessageBar::showLastingBeneath()
+{
+    if (_timer->isActive())
+        return;
+    if (_lasting.empty())
+        hide();
+    else
+        display(_lasting.back(), true);
 }
 
 void MessageBar::passingMessageEnded()
 {
-    if (_lasting)
-        display(*_lasting, true);
-    else
-        hide();
+    showLastingBeneath();
 }
 
 void MessageBar::display(const UiText &text, bool lasting)

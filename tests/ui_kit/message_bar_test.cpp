@@ -86,3 +86,39 @@ TEST(MessageBarTest, ALastingMessageStaysUntilClosedOrClearedAndComesBackAfterAP
 }
 
 } // namespace
+
+// A notice that stays (a file that was not opened) shows at once, over a
+// passing message, and covers the lasting messages of other kinds, which are
+// not lost: closing it shows the one before it. One of the same kind (the
+// same fixed text with other values) replaces the older.
+TEST(MessageBarTest, LastingMessagesOfOtherKindsWaitBeneathTheNewest)
+{
+    ShownBar shown;
+    const UiText recovery = UiText::withValues(QStringLiteral("Kept in a recovery copy: {path}"),
+                                               {{QStringLiteral("path"), QStringLiteral("/r/a.zembra")}});
+    const auto notOpened = [](const QString &path) {
+        return UiText::withValues(QStringLiteral("Not opened: {path}"), {{QStringLiteral("path"), path}});
+    };
+    shown.bar->showLastingMessage(recovery);
+    shown.bar->showMessage(QStringLiteral("Project opened"));
+    shown.bar->showLastingMessage(notOpened(QStringLiteral("/b/first.zembra")));
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Not opened: /b/first.zembra"));
+    EXPECT_TRUE(shown.close()->isVisible());
+    shown.bar->showLastingMessage(notOpened(QStringLiteral("/b/second.zembra")));
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Not opened: /b/second.zembra"));
+
+    shown.close()->click();
+    EXPECT_TRUE(shown.bar->isVisible());
+    EXPECT_EQ(shown.bar->text(), recovery.translated());
+    shown.close()->click();
+    EXPECT_FALSE(shown.bar->isVisible());
+    EXPECT_FALSE(shown.bar->showsLastingMessage());
+
+    // Cleared by the window while another covers it: it does not come back.
+    shown.bar->showLastingMessage(recovery);
+    shown.bar->showLastingMessage(notOpened(QStringLiteral("/b/third.zembra")));
+    shown.bar->clearLastingMessage(recovery);
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Not opened: /b/third.zembra"));
+    shown.close()->click();
+    EXPECT_FALSE(shown.bar->isVisible());
+}
