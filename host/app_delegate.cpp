@@ -1,6 +1,7 @@
 #include "app_delegate.h"
 
 #include "app/app_entry.h"
+#include "data/store/project_file_probe.h"
 #include "data/util/canonical_path.h"
 #include "document_channel_host.h"
 #include "edit_responder.h"
@@ -21,6 +22,7 @@
 #include <QFileOpenEvent>
 #include <QLocale>
 #include <QMenuBar>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -185,22 +187,40 @@ QStringList AppDelegate::filesFromArguments(const QStringList &arguments)
 
 bool AppDelegate::openFiles(const QStringList &paths)
 {
-    if (paths.isEmpty())
-        return false;
-    qsizetype opened = paths.size() - 1;
+    // Absolute and canonical, the same book named twice once (where it was
+    // named last).
+    QStringList files;
+    QSet<QString> seen;
     for (qsizetype i = paths.size() - 1; i >= 0; --i) {
-        if (isProjectPath(paths[i])) {
-            opened = i;
-            break;
+        if (paths[i].isEmpty())
+            continue;
+        const QString file = canonicalPath(paths[i]);
+        const QString identity = bookIdentity(file);
+        if (!seen.contains(identity)) {
+            seen.insert(identity);
+            files.prepend(file);
         }
     }
-    QStringList notOpened;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (i != opened)
-            notOpened.append(canonicalPath(paths[i]));
+    if (files.isEmpty())
+        return false;
+    // The last file that can be a book opens. With none, the last project
+    // file, or else the last path, goes on all the same, so that the App
+    // can say what it is.
+    qsizetype opened = -1;
+    for (qsizetype i = files.size() - 1; i >= 0 && opened < 0; --i) {
+        if (probeProjectFile(files[i]) == ProjectFileKind::book)
+            opened = i;
     }
-    openProject(paths[opened], notOpened);
-    return isProjectPath(paths[opened]);
+    const bool book = opened >= 0;
+    for (qsizetype i = files.size() - 1; i >= 0 && opened < 0; --i) {
+        if (isProjectPath(files[i]))
+            opened = i;
+    }
+    if (opened < 0)
+        opened = files.size() - 1;
+    const QString path = files.takeAt(opened);
+    openProject(path, files, book);
+    return isProjectPath(path);
 }
 
 void AppDelegate::openUrls(const QList<QUrl> &urls)
@@ -213,17 +233,38 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
     openFiles(paths);
 }
 
-void AppDelegate::openProject(const QString &path, const QStringList &notOpened)
+void AppDelegate::openProject(const QString &path, const QStringList &notOpened, std::optional<bool> canBeBook)
 {
     const QString absolutePath = canonicalPath(path);
     if (m_documentHost) {
         if (!notOpened.isEmpty())
             m_documentHost->sendFilesNotOpened(notOpened);
         m_documentHost->openFile(absolutePath);
-    } else {
-        m_pendingProjectPath = absolutePath;
-        m_pendingNotOpened = notOpened;
+        bringMainWindowForward();
+        return;
     }
+    // Before the App asks for its launch file, the last book handed over is
+    // the one it gets, whenever it came: a later hand-over without one
+    // keeps it, and is named with the others that were not opened.
+    QStringList waiting = m_pendingNotOpened;
+    QString pending = absolutePath;
+    const bool book = canBeBook.value_or(probeProjectFile(absolutePath) == ProjectFileKind::book);
+    if (m_pendingProjectPath && !book && probeProjectFile(*m_pendingProjectPath) == ProjectFileKind::book) {
+        pending = *m_pendingProjectPath;
+        waiting.append(absolutePath);
+    } else if (m_pendingProjectPath) {
+        waiting.append(*m_pendingProjectPath);
+    }
+    waiting.append(notOpened);
+    QSet<QString> seen{bookIdentity(pending)};
+    waiting.removeIf([&seen](const QString &file) {
+        const QString identity = bookIdentity(file);
+        const bool named = seen.contains(identity);
+        seen.insert(identity);
+        return named;
+    });
+    m_pendingProjectPath = pending;
+    m_pendingNotOpened = waiting;
     bringMainWindowForward();
 }
 

@@ -57,14 +57,20 @@ public:
     void configureApplicationMenus();
     void localizeMenus(bool useRussian);
 
-    // Hand-over of files: the last project file of the list opens; with none
-    // among them the last path goes to the App all the same, which tells the
-    // user what it is. The App hears of the others as not opened, just before
-    // the path it opens. openFiles answers whether a project file was found.
+    // Hand-over of files: the last file of the list that can be a book
+    // opens (probeProjectFile); with none among them the last project file,
+    // or else the last path, goes to the App all the same, which tells the
+    // user what it is. The App hears of the others as not opened, just
+    // before the path it opens; the same book named twice is one. openFiles
+    // answers whether a project file was found.
     bool openFiles(const QStringList &paths);
     // The local files among the addresses, as openFiles takes them.
     void openUrls(const QList<QUrl> &urls);
-    void openProject(const QString &path, const QStringList &notOpened = {});
+    // Sends the path to the App, or keeps it for the App's launch file: a
+    // path that cannot be a book does not replace a book kept before.
+    // canBeBook tells what the path is when the caller has looked.
+    void openProject(const QString &path, const QStringList &notOpened = {},
+                     std::optional<bool> canBeBook = std::nullopt);
     // Files another start of the program handed over: taken as openFiles
     // takes them; with no project file among them the window is only
     // brought forward.

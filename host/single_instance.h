@@ -117,6 +117,8 @@ public:
     // reach the receiver on a later turn, once the start has said it took
     // the answer.
     void setReceiver(Receiver receiver);
+    // The hand-over bound of the connections taken from now on.
+    void setHandOverBoundMs(int boundMs) { _options.handOverBoundMs = boundMs; }
 
     // The primary takes no more hand-overs (the program begins to end); those
     // not yet answered are dropped unanswered, so that their start tries again.

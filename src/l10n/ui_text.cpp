@@ -50,6 +50,15 @@ UiText operator+(UiText text, const UiText &more)
     return text;
 }
 
+bool UiText::isSameKindAs(const UiText &other) const
+{
+    if (_parts.isEmpty() || other._parts.isEmpty())
+        return _parts.isEmpty() && other._parts.isEmpty();
+    const Part &mine = _parts.constFirst();
+    const Part &theirs = other._parts.constFirst();
+    return mine.text == theirs.text && mine.translate == theirs.translate && mine.count.has_value() == theirs.count.has_value();
+}
+
 QString UiText::english() const
 {
     QString result;

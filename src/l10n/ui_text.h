@@ -38,6 +38,9 @@ public:
     friend UiText operator+(UiText text, const char *literal) = delete;
 
     bool isEmpty() const { return _parts.isEmpty(); }
+    // Whether both begin with the same fixed text, whatever their values:
+    // they say the same kind of thing ("Save failed: " with two errors).
+    bool isSameKindAs(const UiText &other) const;
     // The text as written in the code, every part in English.
     QString english() const;
     // The text in the interface language in force.

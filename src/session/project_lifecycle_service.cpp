@@ -105,6 +105,20 @@ QString ProjectLifecycleService::projectPath(const QString &path)
     return canonical;
 }
 
+QString ProjectLifecycleService::pathToOpen(const QString &path)
+{
+    if (!ecma::isBlank(path)) {
+        const QString canonical = canonicalPath(path);
+        if (QFileInfo(canonical).suffix().compare(kExtension, Qt::CaseInsensitive) != 0) {
+            const std::vector<LibraryProject> listed = _library.listProjects();
+            if (std::any_of(listed.begin(), listed.end(),
+                            [&canonical](const LibraryProject &project) { return project.filePath == canonical; }))
+                return canonical;
+        }
+    }
+    return projectPath(path);
+}
+
 std::shared_ptr<ProjectDatabase> ProjectLifecycleService::newDatabase(const QString &path,
                                                                       UnprovenClaim unproven) const
 {
@@ -149,7 +163,7 @@ void ProjectLifecycleService::ensureStarterNode(ProjectDatabase &database)
 
 std::shared_ptr<ProjectDatabase> ProjectLifecycleService::openProject(const QString &path, UnprovenClaim unproven)
 {
-    const QString canonical = projectPath(path);
+    const QString canonical = pathToOpen(path);
     const QFileInfo info(canonical);
     if (!info.exists())
         throw ProjectFileNotFoundException(canonical);

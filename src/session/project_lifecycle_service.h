@@ -93,6 +93,10 @@ public:
     static QString projectPath(const QString &path);
 
 private:
+    // The path an opening takes: projectPath's form, or a book of the
+    // library's list under a name without the extension (the window
+    // followed it there).
+    QString pathToOpen(const QString &path);
     std::shared_ptr<ProjectDatabase> newDatabase(const QString &path,
                                                  UnprovenClaim unproven = UnprovenClaim::refuse) const;
     void registerOpenedProject(const QString &path, const QString &title);

@@ -17,6 +17,9 @@
 #include <QTextBoundaryFinder>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zembra {
 
 namespace {
@@ -212,7 +215,7 @@ MessageBar::MessageBar(QWidget *parent)
     });
     connect(_action, &QPushButton::clicked, this, [this]() {
         // A copy: the action may replace or clear the message it came with.
-        const std::function<void()> run = _lastingAction.run;
+        const std::function<void()> run = _lasting.empty() ? std::function<void()>() : _lasting.back().action.run;
         if (run)
             run();
     });
@@ -293,35 +296,46 @@ void MessageBar::showMessage(const UiText &text)
 
 void MessageBar::showLastingMessage(const UiText &text, const MessageAction &action)
 {
-    _lasting = text;
-    _lastingAction = action;
-    // A passing message showing now keeps its few seconds.
-    if (!_timer->isActive())
-        display(text, true);
+    std::erase_if(_lasting, [&text](const LastingMessage &shown) { return shown.text.isSameKindAs(text); });
+    _lasting.push_back(LastingMessage{text, action});
+    // Something to read outranks a passing word.
+    _timer->stop();
+    display(text, true);
 }
 
 void MessageBar::clearLastingMessage()
 {
-    if (!_lasting)
+    if (_lasting.empty())
         return;
-    _lasting.reset();
-    _lastingAction = {};
-    if (!_timer->isActive())
-        hide();
+    _lasting.pop_back();
+    showLastingBeneath();
 }
 
 void MessageBar::clearLastingMessage(const UiText &text)
 {
-    if (_lasting == text)
-        clearLastingMessage();
+    const auto found =
+        std::find_if(_lasting.begin(), _lasting.end(), [&text](const LastingMessage &kept) { return kept.text == text; });
+    if (found == _lasting.end())
+        return;
+    const bool shown = std::next(found) == _lasting.end();
+    _lasting.erase(found);
+    if (shown)
+        showLastingBeneath();
+}
+
+void MessageBar::showLastingBeneath()
+{
+    if (_timer->isActive())
+        return;
+    if (_lasting.empty())
+        hide();
+    else
+        display(_lasting.back().text, true);
 }
 
 void MessageBar::passingMessageEnded()
 {
-    if (_lasting)
-        display(*_lasting, true);
-    else
-        hide();
+    showLastingBeneath();
 }
 
 void MessageBar::display(const UiText &text, bool lasting)
@@ -329,9 +343,11 @@ void MessageBar::display(const UiText &text, bool lasting)
     _text = text;
     _showsLasting = lasting;
     showText();
-    const bool offersAction = lasting && !_lastingAction.isEmpty();
+    const MessageAction noAction;
+    const MessageAction &action = lasting && !_lasting.empty() ? _lasting.back().action : noAction;
+    const bool offersAction = !action.isEmpty();
     if (offersAction)
-        _action->setEnglishText(_lastingAction.label);
+        _action->setEnglishText(action.label);
     _action->setVisible(offersAction);
     _close->setVisible(lasting);
     reposition();

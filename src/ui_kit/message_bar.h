@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <optional>
 #include <vector>
 
 class QTimer;
@@ -61,12 +60,14 @@ private:
 
 // The window's message bar at the bottom of the window. A message shows for
 // a few seconds and then goes away by itself; a lasting message (something
-// the user must read: a book written back, a save that keeps failing) stays
-// until the user closes it or the window clears it, and shows again after a
-// passing message. While a modal page or dialog stands over the window, a
-// passing message shows at the bottom of that page instead, where the user
-// looks. A lasting message may offer an action beside its close button (the
-// Open of a message that names a file).
+// the user must read: a book written back, a save that keeps failing, a file
+// that was not opened) shows at once and stays until the user closes it or
+// the window clears it, and shows again after a passing message. Lasting
+// messages of different kinds wait beneath the newest: closing one shows the
+// one before it; one of the same kind replaces the older. While a modal page
+// or dialog stands over the window, a passing message shows at the bottom of
+// that page instead, where the user looks. A lasting message may offer an
+// action beside its close button (the Open of a message that names a file).
 //
 // Every text shows as plain text, never as markup: messages carry names,
 // paths and errors from outside (a file name, another machine's name). A
@@ -88,14 +89,16 @@ public:
     // Shows the text in the interface language in force, and in the new one
     // after a change of language while it shows.
     void showMessage(const UiText &text);
-    // Shows the text until the user closes it or clearLastingMessage();
-    // replaces the lasting message shown before. The action, when given, is
+    // Shows the text at once, until the user closes it or
+    // clearLastingMessage(); it replaces a lasting message of its kind
+    // (isSameKindAs) and covers the others. The action, when given, is
     // offered beside it for as long as it shows.
     void showLastingMessage(const UiText &text, const MessageAction &action = {});
+    // Clears the lasting message shown, as its close button does.
     void clearLastingMessage();
-    // Clears the lasting message only while it is this text.
+    // Clears this text where it waits or shows.
     void clearLastingMessage(const UiText &text);
-    bool showsLastingMessage() const { return _lasting.has_value(); }
+    bool showsLastingMessage() const { return !_lasting.empty(); }
     // The text shown (or last shown), as the bar shows it.
     QString text() const;
     // Places the bar at the bottom of its parent.
@@ -112,6 +115,9 @@ private:
     void display(const UiText &text, bool lasting);
     void passingMessageEnded();
     void showText();
+    // Shows the newest lasting message, or nothing, unless a passing
+    // message shows now.
+    void showLastingBeneath();
 
     MessageBarText *_label;
     LocalizedButton *_action;
@@ -120,8 +126,13 @@ private:
     UiText _text;
     bool _showsLasting = false;
     QString _shown;
-    std::optional<UiText> _lasting;
-    MessageAction _lastingAction;
+    // Oldest first: the last one shows.
+    struct LastingMessage
+    {
+        UiText text;
+        MessageAction action;
+    };
+    std::vector<LastingMessage> _lasting;
 };
 
 } // namespace zembra

@@ -21,6 +21,7 @@
 #include "l10n/localized_button.h"
 #include "platform/channel_messenger.h"
 #include "platform/document_channel_client.h"
+#include "platform/file_panels.h"
 #include "platform/method_channel.h"
 #include "ui_kit/message_bar.h"
 #include "support/event_wait.h"
@@ -38,6 +39,7 @@
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
@@ -47,6 +49,7 @@
 #include <QVariantAnimation>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -436,5 +439,115 @@ TEST(ZembraAppStart, OfTwoBooksStartedTogetherTheOneNotOpenedIsNamed)
         return app.home()->messageBar()->text()
                == QStringLiteral("Only one book opens at a time; not opened: ") + second + QStringLiteral(", /x/notes.txt");
     })) << app.home()->messageBar()->text().toStdString();
+    setDatabaseFolderOverride(QString());
+}
+
+namespace {
+
+// The Open panel as a modal dialog, as the real one runs: while it is up the
+// test's host hands over a book, and once the App has that hand-over (held
+// back while the panel runs) the panel closes with the user's choice.
+class PanelWithHandOver : public FilePanels
+{
+public:
+    std::optional<QString> chooseFileToOpen(const QString &, const QList<FileType> &) override
+    {
+        QDialog panel;
+        panel.setModal(true);
+        QTimer check;
+        bool handed = false;
+        QObject::connect(&check, &QTimer::timeout, &panel, [&] {
+            if (!handed) {
+                handed = true;
+                handOver();
+            }
+            if (arrived())
+                panel.done(QDialog::Accepted);
+        });
+        // Only once the panel is up.
+        QObject::connect(&panel, &QDialog::finished, &check, &QTimer::stop);
+        check.start(0);
+        panel.exec();
+        ++shown;
+        return chosen;
+    }
+    std::optional<QString> chooseFileToSave(const QString &, const QString &, const FileType &) override
+    {
+        return std::nullopt;
+    }
+    void writeFile(const QString &, const QByteArray &) override {}
+
+    std::function<void()> handOver;
+    std::function<bool()> arrived;
+    std::optional<QString> chosen;
+    int shown = 0;
+};
+
+} // namespace
+
+// A book handed over while the Open panel is up waits for the panel. The
+// book the user then picks in the panel is the latest word: it stays open,
+// and the handed-over one is named as not opened. When the user cancels the
+// panel instead, the handed-over book opens.
+TEST(ZembraAppStart, ABookPickedInTheOpenPanelStandsOverOneHandedOverWhileThePanelWasUp)
+{
+    QTemporaryDir dir;
+    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
+    {
+        LibraryDatabase library;
+        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
+                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+    }
+    const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
+    const QString picked = makeBook(dir.filePath(QStringLiteral("Picked.zembra")), QStringLiteral("Two"));
+    const QString handed = makeBook(dir.filePath(QStringLiteral("Handed.zembra")), QStringLiteral("Three"));
+
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    ChannelMessenger::link(hostSide, appSide);
+    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
+    host.setMethodCallHandler([first](const MethodCall &call) {
+        if (call.method == QStringLiteral("takeInitialFile"))
+            return MethodResult::success(first);
+        return MethodResult::success();
+    });
+    DocumentChannelClient documents(&appSide);
+    awaitTask(documents.initialize());
+    PanelWithHandOver panels;
+    qint64 handOversBefore = 0;
+    panels.handOver = [&] {
+        handOversBefore = documents.projectPathSerial();
+        host.invokeMethod(QStringLiteral("openFile"), handed);
+    };
+    panels.arrived = [&] { return documents.projectPathSerial() > handOversBefore; };
+    ZembraApp::Config config;
+    config.documentBridge = &documents;
+    config.environment.filePanels = &panels;
+    ZembraApp app(config);
+    app.resize(1400, 900);
+    app.show();
+    app.start();
+    ASSERT_TRUE(waitUntil([&] {
+        return app.home() && app.home()->state().services().projectSession().projectPath() == first;
+    }));
+    ProjectSessionController &session = app.home()->state().services().projectSession();
+    MessageBar *bar = app.home()->messageBar();
+
+    panels.chosen = picked;
+    host.invokeMethod(QStringLiteral("menuCommand"), QStringLiteral("openProject"));
+    const QString notice = QStringLiteral("Only one book opens at a time; not opened: ") + handed;
+    // Either the notice, or (were the hand-over to win) the handed-over book.
+    ASSERT_TRUE(waitUntil([&] { return bar->text() == notice || session.projectPath() == handed; }))
+        << bar->text().toStdString();
+    EXPECT_EQ(panels.shown, 1);
+    EXPECT_EQ(session.projectPath(), picked);
+    EXPECT_EQ(bar->text().toStdString(), notice.toStdString());
+    EXPECT_TRUE(bar->showsLastingMessage());
+
+    // Cancelled: the hand-over was the latest word.
+    panels.chosen.reset();
+    host.invokeMethod(QStringLiteral("menuCommand"), QStringLiteral("openProject"));
+    EXPECT_TRUE(waitUntil([&] { return session.projectPath() == handed; }));
+    EXPECT_EQ(panels.shown, 2);
     setDatabaseFolderOverride(QString());
 }

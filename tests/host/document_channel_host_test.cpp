@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <unistd.h>
+
 namespace zembra {
 namespace {
+
+using namespace Qt::StringLiterals;
 
 using test::AppEnd;
 using test::HostTest;
@@ -119,6 +123,60 @@ TEST_F(HostTest, OnlyTheLastProjectFileOfAHandOverIsOpenedAndTheAppHearsOfTheOth
                          QStringLiteral("openFile /x/D.Zembra"),
                          QStringLiteral("openFile /x/Last.zembra"),
                      }));
+}
+
+// The last file of a hand-over that can be a book opens, whatever follows
+// it: a missing book, a file of another kind or another program's database
+// after it is named as not opened. The same book named twice (again, or by
+// another name of its file) is one book, never named as not opened.
+TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
+{
+    ProjectFiles files;
+    const QString a = files.make(QStringLiteral("a.zembra"));
+    const QString b = files.make(QStringLiteral("b.zembra"));
+    const QString missing = files.folder + QStringLiteral("/missing.zembra");
+    const QString notes = files.make(QStringLiteral("notes.txt"));
+    const QString words = files.make(QStringLiteral("words.zembra"));
+    {
+        QFile file(words);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Only words, no database.");
+    }
+    const QString link = files.folder + QStringLiteral("/link.zembra");
+    ASSERT_TRUE(QFile::link(a, link));
+    const QString hardLink = files.folder + QStringLiteral("/hard.zembra");
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(hardLink).constData()), 0);
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+
+    const struct {
+        const char *name;
+        QStringList handedOver;
+        QString opened;
+        QStringList notOpened;
+    } cases[] = {
+        {"a book, then a missing one", {a, missing}, a, {missing}},
+        {"a book, then words", {a, notes, words}, a, {notes, words}},
+        {"two books", {a, b}, b, {a}},
+        {"the same book twice", {a, a}, a, {}},
+        {"the same book by another path", {a, files.folder + QStringLiteral("/./a.zembra")}, a, {}},
+        {"the same book through a link", {a, link}, a, {}},
+        {"the same book by another name of its file", {b, a, hardLink}, hardLink, {b}},
+        {"nothing that can be a book", {notes, missing}, missing, {notes}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app.received.clear();
+        delegate->openFiles(c.handedOver);
+        ASSERT_TRUE(test::waitUntil([&] { return !app.receivedArguments(QStringLiteral("openFile")).isEmpty(); }));
+        EXPECT_EQ(app.receivedArguments(QStringLiteral("openFile")).join(u'|').toStdString(), c.opened.toStdString());
+        QStringList notOpened;
+        for (const MethodCall &call : app.received) {
+            if (call.method == QStringLiteral("filesNotOpened"))
+                notOpened += call.arguments.toStringList();
+        }
+        EXPECT_EQ(notOpened.join(u'|').toStdString(), c.notOpened.join(u'|').toStdString());
+    }
 }
 
 TEST_F(HostTest, TheCommandLineGivesPathsAndFileAddresses)
@@ -315,6 +373,37 @@ TEST(HostWithoutChannel, KeepsThePathPendingAndDropsCommands)
     ASSERT_TRUE(test::publishMenus(menus, {}));
     EXPECT_TRUE(app.received.isEmpty());
     EXPECT_EQ(delegate.pendingProjectPath(), QStringLiteral("/x/Two.zembra"));
+}
+
+// Before the App asks for its launch file, the book kept for it is the last
+// one handed over, whenever it came: a later hand-over without a book keeps
+// it, and a later book replaces it. What was not opened is named, the book
+// that opens never among them.
+TEST(HostWithoutChannel, AHandOverWithoutABookKeepsTheBookThatWaits)
+{
+    auto settings = test::useTemporarySettings();
+    ProjectFiles files;
+    const QString early = files.make(QStringLiteral("Early.zembra"));
+    const QString later = files.make(QStringLiteral("Later.zembra"));
+    const QString notes = files.make(QStringLiteral("notes.txt"));
+    const QString missing = files.folder + QStringLiteral("/missing.zembra");
+    AppDelegate delegate([](QWidget *, ChannelMessenger *, PlatformPlugins *) -> QWidget * { return nullptr; });
+    delegate.launch({});
+    ASSERT_EQ(delegate.documentChannel(), nullptr);
+
+    const auto waiting = [&delegate] {
+        return (delegate.pendingProjectPath().value_or(QString()) + u" | not opened: "_s
+                + delegate.pendingNotOpened().join(u", "_s))
+            .toStdString();
+    };
+    delegate.openFiles({early});
+    delegate.openFiles({notes});
+    EXPECT_EQ(waiting(), (early + u" | not opened: "_s + notes).toStdString());
+    delegate.openFiles({missing, early});
+    EXPECT_EQ(waiting(), (early + u" | not opened: "_s + notes + u", "_s + missing).toStdString());
+    delegate.openFiles({later});
+    EXPECT_EQ(waiting(),
+              (later + u" | not opened: "_s + notes + u", "_s + missing + u", "_s + early).toStdString());
 }
 
 } // namespace

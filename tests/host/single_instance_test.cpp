@@ -306,6 +306,69 @@ TEST(SingleInstanceTest, ConnectionsThatNeverCompleteDoNotKeepARealStartWaiting)
     EXPECT_EQ(taken, QList<QStringList>{QStringList{u"/real.zembra"_s}});
 }
 
+// Connections that stall past the running program's bound for a hand-over
+// are closed, whatever they do meanwhile: one that sent part of its message
+// and then nothing, one that goes on sending a byte at a time and never
+// ends, and one that took the answer and never said so (its files are never
+// acted on). The bound is short here for those three only; a real start that
+// comes after them is given all the time it needs, and is taken.
+TEST(SingleInstanceTest, ConnectionsStalledPastTheHandOverBoundAreClosed)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SingleInstance::Options options = optionsIn(folder.path());
+    options.answerBoundMs = 600'000;
+    options.handOverBoundMs = 50;
+    SingleInstance running(options);
+    ASSERT_EQ(running.start({}), Role::primary);
+    QList<QStringList> taken;
+    running.setReceiver([&](const QStringList &paths) { taken << paths; });
+
+    const QByteArray message = hand_over::encode({u"/stalled.zembra"_s});
+    QLocalSocket silent;
+    silent.connectToServer(running.socketPath());
+    ASSERT_TRUE(silent.waitForConnected(5'000));
+    silent.write(message.left(hand_over::header().size() + 2));
+    ASSERT_TRUE(silent.waitForBytesWritten(5'000));
+
+    QLocalSocket trickling;
+    trickling.connectToServer(running.socketPath());
+    ASSERT_TRUE(trickling.waitForConnected(5'000));
+    qsizetype sent = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        // Never its last byte.
+        if (sent < message.size() - 1 && trickling.state() == QLocalSocket::ConnectedState)
+            trickling.write(message.mid(sent++, 1));
+    });
+    trickle.start(5);
+
+    QLocalSocket unconfirmed;
+    QByteArray answer;
+    QObject::connect(&unconfirmed, &QLocalSocket::readyRead, [&] { answer += unconfirmed.readAll(); });
+    unconfirmed.connectToServer(running.socketPath());
+    ASSERT_TRUE(unconfirmed.waitForConnected(5'000));
+    // Sent before the program takes the connection: even a program too busy
+    // to read it before the bound reads it then, and answers.
+    unconfirmed.write(message);
+    ASSERT_TRUE(unconfirmed.waitForBytesWritten(5'000));
+
+    const auto closed = [](const QLocalSocket &socket) { return socket.state() == QLocalSocket::UnconnectedState; };
+    EXPECT_TRUE(test::waitUntil([&] { return closed(silent) && closed(trickling) && closed(unconfirmed); }))
+        << "silent " << closed(silent) << ", trickling " << closed(trickling) << ", unconfirmed "
+        << closed(unconfirmed);
+    trickle.stop();
+    // The one that never confirmed had its answer before it was closed.
+    EXPECT_EQ(answer, hand_over::acknowledgement());
+
+    running.setHandOverBoundMs(600'000);
+    StartOnThread start(optionsIn(folder.path()), {u"/real.zembra"_s});
+    EXPECT_EQ(start.role(), Role::handedOver);
+    ASSERT_TRUE(test::waitUntil([&] { return !taken.isEmpty(); }));
+    test::settle();
+    EXPECT_EQ(taken, QList<QStringList>{QStringList{u"/real.zembra"_s}});
+}
+
 // A start that gave up before the running program read its hand-over (the
 // program was stopped, or too busy to answer in time) runs on its own: what
 // it handed over is dropped when the program comes to it, never acted on.

@@ -159,6 +159,29 @@ TEST_F(ProjectLifecycleServiceTest, OpeningRefusesWhatIsNotAProjectFileAndLeaves
     EXPECT_EQ(sqliteCli(foreign, QStringLiteral("SELECT body FROM notes;")), QStringLiteral("mine"));
 }
 
+// A book the window followed to a name without the extension is listed
+// under that name, and opens from the list; a path without the extension
+// that the list does not hold is still refused.
+TEST_F(ProjectLifecycleServiceTest, ABookOfTheListOpensUnderANameWithoutTheExtension)
+{
+    const QString path = folders.pathOf(QStringLiteral("followed.zembra"));
+    ProjectDatabase(path).listNodes();
+    service.openProject(path)->close();
+    const QString followed = folders.pathOf(QStringLiteral("followed"));
+    ASSERT_TRUE(QFile::rename(path, followed));
+    const QString listed = QFileInfo(followed).canonicalFilePath();
+    library.registerProject(listed, QStringLiteral("followed"));
+    const QString unlisted = folders.pathOf(QStringLiteral("copy"));
+    ASSERT_TRUE(QFile::copy(followed, unlisted));
+
+    auto opened = service.openProject(followed);
+    EXPECT_FALSE(opened->listNodes().empty());
+    opened->close();
+    expectError<ArgumentError>([&] { service.openProject(unlisted); },
+                               QStringLiteral("A project file must have the extension .zembra: ")
+                                   + QFileInfo(unlisted).canonicalFilePath());
+}
+
 TEST_F(ProjectLifecycleServiceTest, OpeningAFileWithoutReadPermissionSaysSo)
 {
     if (::geteuid() == 0)

@@ -117,10 +117,17 @@ TEST(MessageBarTest, ALastingMessageOffersItsActionForAsLongAsItShows)
     shown.action()->click();
     EXPECT_EQ(opened, 2);
 
-    // Another lasting message without an action offers none; closed, nothing.
-    shown.bar->showLastingMessage(UiText("Save failed: ") + QStringLiteral("disk full"));
+    // Another lasting message without an action offers none; the one it
+    // covers brings its action back when shown again, and the one beneath
+    // shows without it once that is closed.
+    const UiText failed = UiText("Save failed: ") + QStringLiteral("disk full");
+    shown.bar->showLastingMessage(failed);
     EXPECT_FALSE(shown.action()->isVisible());
     shown.bar->showLastingMessage(lasting, MessageAction{UiText("Open"), [&opened]() { ++opened; }});
+    EXPECT_TRUE(shown.action()->isVisible());
+    shown.close()->click();
+    EXPECT_EQ(shown.bar->text(), failed.translated());
+    EXPECT_FALSE(shown.action()->isVisible());
     shown.close()->click();
     EXPECT_FALSE(shown.bar->isVisible());
     EXPECT_FALSE(shown.bar->showsLastingMessage());
@@ -214,3 +221,39 @@ TEST(MessageBarTest, APathInAMessageShowsWholeBreaksOnlyAfterASeparatorOrASpaceA
 }
 
 } // namespace
+
+// A notice that stays (a file that was not opened) shows at once, over a
+// passing message, and covers the lasting messages of other kinds, which are
+// not lost: closing it shows the one before it. One of the same kind (the
+// same fixed text with other values) replaces the older.
+TEST(MessageBarTest, LastingMessagesOfOtherKindsWaitBeneathTheNewest)
+{
+    ShownBar shown;
+    const UiText recovery = UiText::withValues(QStringLiteral("Kept in a recovery copy: {path}"),
+                                               {{QStringLiteral("path"), QStringLiteral("/r/a.zembra")}});
+    const auto notOpened = [](const QString &path) {
+        return UiText::withValues(QStringLiteral("Not opened: {path}"), {{QStringLiteral("path"), path}});
+    };
+    shown.bar->showLastingMessage(recovery);
+    shown.bar->showMessage(QStringLiteral("Project opened"));
+    shown.bar->showLastingMessage(notOpened(QStringLiteral("/b/first.zembra")));
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Not opened: /b/first.zembra"));
+    EXPECT_TRUE(shown.close()->isVisible());
+    shown.bar->showLastingMessage(notOpened(QStringLiteral("/b/second.zembra")));
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Not opened: /b/second.zembra"));
+
+    shown.close()->click();
+    EXPECT_TRUE(shown.bar->isVisible());
+    EXPECT_EQ(shown.bar->text(), recovery.translated());
+    shown.close()->click();
+    EXPECT_FALSE(shown.bar->isVisible());
+    EXPECT_FALSE(shown.bar->showsLastingMessage());
+
+    // Cleared by the window while another covers it: it does not come back.
+    shown.bar->showLastingMessage(recovery);
+    shown.bar->showLastingMessage(notOpened(QStringLiteral("/b/third.zembra")));
+    shown.bar->clearLastingMessage(recovery);
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Not opened: /b/third.zembra"));
+    shown.close()->click();
+    EXPECT_FALSE(shown.bar->isVisible());
+}

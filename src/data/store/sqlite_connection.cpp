@@ -125,16 +125,59 @@ bool hasSchemaObjects(SQLite::Database &db)
     return db.execAndGet("SELECT count(*) FROM sqlite_schema").getInt() > 0;
 }
 
+std::optional<DatabaseHeader> DatabaseHeader::read(QByteArrayView bytes)
+{
+    // Every SQLite database starts with these 16 bytes, its end byte included.
+    static constexpr char magic[] = "SQLite format 3";
+    if (bytes.size() < size || bytes.first(sizeof magic) != QByteArrayView(magic, sizeof magic))
+        return std::nullopt;
+    const auto byteAt = [&](qsizetype offset) { return static_cast<quint32>(static_cast<quint8>(bytes[offset])); };
+    const auto number = [&](qsizetype offset) {
+        return static_cast<qint32>(byteAt(offset) << 24 | byteAt(offset + 1) << 16 | byteAt(offset + 2) << 8
+                                   | byteAt(offset + 3));
+    };
+    DatabaseHeader header;
+    const auto pageSize = static_cast<int>(byteAt(16) << 8 | byteAt(17));
+    header.pageSize = pageSize == 1 ? 65536 : pageSize;
+    header.schemaCookie = number(40);
+    header.userVersion = number(60);
+    header.applicationId = number(68);
+    return header;
+}
+
+DatabaseVerdict judgeDatabase(const DatabaseHeader &header, int schemaVersion)
+{
+    // Never write a schema into someone else's database: one that names
+    // another program, one numbered as no version of this one is, or one
+    // without a version that has had a schema (emptied since, it is still
+    // theirs).
+    if (header.applicationId != 0 || header.userVersion < 0 || (header.userVersion == 0 && header.schemaCookie != 0))
+        return DatabaseVerdict::foreign;
+    if (header.userVersion > schemaVersion)
+        return DatabaseVerdict::newerVersion;
+    return DatabaseVerdict::opens;
+}
+
 std::unique_ptr<SQLite::Database> openVersionedDatabase(const QString &path, const VersionedSchema &schema)
 {
     auto db = openSqliteConnection(path);
 
-    const int version = readUserVersion(*db);
+    DatabaseHeader header;
+    header.userVersion = readUserVersion(*db);
+    header.applicationId = db->execAndGet("PRAGMA application_id").getInt();
+    header.schemaCookie = db->execAndGet("PRAGMA schema_version").getInt();
+    switch (judgeDatabase(header, schema.version)) {
+    case DatabaseVerdict::opens:
+        break;
+    case DatabaseVerdict::newerVersion:
+        throw StateError(schema.newerVersionMessage);
+    case DatabaseVerdict::foreign:
+        throw StateError(schema.foreignFileMessage);
+    }
+    const int version = header.userVersion;
     if (version == schema.version)
         return db;
-    if (version > schema.version)
-        throw StateError(schema.newerVersionMessage);
-    // Never write a schema into someone else's database.
+    // A header written by hand may say nothing of the schema it holds.
     if (version == 0 && hasSchemaObjects(*db))
         throw StateError(schema.foreignFileMessage);
 

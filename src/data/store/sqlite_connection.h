@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace SQLite { class Database; }
 struct sqlite3;
@@ -67,11 +69,47 @@ struct VersionedSchema
     QString foreignFileMessage;
 };
 
+// What a database file's header says about it (SQLite's file format: the
+// first 100 bytes of the file, the numbers most significant byte first).
+struct DatabaseHeader
+{
+    // Offset 16; 65536 where the file says 1.
+    int pageSize = 0;
+    // Offset 40: raised by every change of the schema, so 0 while the file
+    // never held a table, an index, a view or a trigger.
+    qint32 schemaCookie = 0;
+    // Offset 60: the file's user_version, its schema version.
+    qint32 userVersion = 0;
+    // Offset 68: the program that made the file, for programs that say so.
+    qint32 applicationId = 0;
+
+    static constexpr qsizetype size = 100;
+    // The header of the bytes a file starts with; none when they do not
+    // start as an SQLite database does, or are fewer than a header.
+    static std::optional<DatabaseHeader> read(QByteArrayView bytes);
+};
+
+// How openVersionedDatabase takes a file of these header values.
+enum class DatabaseVerdict {
+    // New (version 0 with nothing in it), older, or of this version.
+    opens,
+    // Of a later version of the program.
+    newerVersion,
+    // Another program's: it names itself, carries a version below 0, or is
+    // a database of version 0 whose schema was ever written to.
+    foreign,
+};
+
+// The opening's rules on the header's values alone, so that a file handed
+// over from outside is judged as its opening would judge it before anything
+// else is done with it. The program's files carry no application id.
+DatabaseVerdict judgeDatabase(const DatabaseHeader &header, int schemaVersion);
+
 // Opens the file with openSqliteConnection and brings it to schema.version:
 // a new file gets the schema, an older one is upgraded, and the new version is
 // written, all in one exclusive transaction, so a failure leaves the file as
-// it was. A file of a newer version, or a non-empty database without a version,
-// is refused with StateError and left untouched.
+// it was. A file judgeDatabase does not open, or one of version 0 that holds
+// schema objects, is refused with StateError and left untouched.
 std::unique_ptr<SQLite::Database> openVersionedDatabase(const QString &path, const VersionedSchema &schema);
 
 } // namespace zembra

@@ -129,7 +129,9 @@ void HomeLibraryActions::selectNode(qint64 nodeId)
 
 void HomeLibraryActions::openLibraryProject(const LibraryProject &project)
 {
-    run(_controllers.navigation().openExternalProjectPath(project.filePath));
+    // The program follows an open book to whatever name it is given, and
+    // lists it under that name: its own list opens it under any name.
+    run(_controllers.navigation().openExternalProjectPath(project.filePath, {}, ProjectFileName::anyName));
 }
 
 QCoro::Task<std::vector<LibraryProject>> HomeLibraryActions::forgetLibraryProject(LibraryProject project)

@@ -1,8 +1,8 @@
 #include "features/workspace/workspace_navigation_controller.h"
 
 #include "data/store/repositories/project_file_repository.h"
+#include "data/store/project_file_probe.h"
 #include "data/util/error_text.h"
-#include "data/util/project_file_probe.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
 #include "features/workspace/book_claim_texts.h"
@@ -237,7 +237,8 @@ UiText WorkspaceNavigationController::heldBackText()
     return UiText("Another program is reading the book; your latest words will be saved as soon as it lets go");
 }
 
-QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::askUnsavedChanges()
+QCoro::Task<std::optional<UnsavedChangesChoice>>
+WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
 {
     if (!_prompts)
         co_return std::nullopt;
@@ -246,8 +247,8 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");
-    const UiText question = QStringLiteral("Save the current chapter before continuing?");
-    const std::optional<int> choice = co_await _prompts->choose(title, question, std::move(actions));
+    const UiText text = question.value_or(UiText(QStringLiteral("Save the current chapter before continuing?")));
+    const std::optional<int> choice = co_await _prompts->choose(title, text, std::move(actions));
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
@@ -257,19 +258,20 @@ QCoro::Task<std::optional<UnsavedChangesChoice>> WorkspaceNavigationController::
     }
 }
 
-QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved()
+QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved(std::optional<UiText> question)
 {
     const AwaitGuard alive(this);
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return false;
-    UnsavedChangesPrompt ask = [alive]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+    UnsavedChangesPrompt ask = [alive, question]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner,
+                  std::optional<UiText> text) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
             if (!owner)
                 co_return std::nullopt;
-            const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges();
+            const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges(std::move(text));
             co_return choice;
-        }(alive);
+        }(alive, question);
     };
     std::function<QCoro::Task<>()> save = [alive]() {
         return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<> {
@@ -333,14 +335,21 @@ void WorkspaceNavigationController::dropStalePin()
 
 // ---- project files -------------------------------------------------------------
 
-QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString path, QStringList notOpened)
+QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString path, QStringList notOpened,
+                                                                     ProjectFileName name)
 {
     const AwaitGuard alive(this);
+    // The book that opens is not named again among those that did not.
+    notOpened.removeAll(path);
     // Before the question: its "Discard" would drop the words for a path
     // that was never going to open.
-    const std::optional<UiText> refusal = refusalOf(path);
+    const std::optional<UiText> refusal = refusalOf(path, name);
     if (!refusal) {
-        const bool leave = co_await confirmLeaveUnsaved();
+        // The question names the book that is to replace the open one.
+        // Named first: no temporary goes into the awaited call.
+        std::optional<UiText> question = UiText::withValues(
+            QStringLiteral("Save the current chapter before opening {path}?"), {{QStringLiteral("path"), path}});
+        const bool leave = co_await confirmLeaveUnsaved(std::move(question));
         if (leave && alive)
             co_await openProjectPath(path);
     }
@@ -348,30 +357,42 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
         tellNotOpened(notOpened, refusal);
 }
 
-std::optional<UiText> WorkspaceNavigationController::refusalOf(const QString &path)
+std::optional<UiText> WorkspaceNavigationController::refusalOf(const QString &path, ProjectFileName name)
 {
-    switch (probeProjectFile(path)) {
+    const auto naming = [&path](const char *text) {
+        return UiText::withValues(QString::fromUtf8(text), {{QStringLiteral("path"), path}});
+    };
+    switch (probeProjectFile(path, name)) {
     case ProjectFileKind::book:
         return std::nullopt;
     case ProjectFileKind::missing:
-        return UiText::withValues(QStringLiteral("Book file was not found: {path}"), {{QStringLiteral("path"), path}});
+        return naming(uiKey("Book file was not found: {path}"));
+    case ProjectFileKind::newerVersion:
+        return naming(uiKey("This book was made by a newer version of Zembra: {path}"));
     case ProjectFileKind::notABook:
         break;
     }
-    return UiText::withValues(QStringLiteral("This is not a Zembra book: {path}"), {{QStringLiteral("path"), path}});
+    return naming(uiKey("This is not a Zembra book: {path}"));
 }
 
-void WorkspaceNavigationController::tellNotOpened(const QStringList &paths, std::optional<UiText> before)
+void WorkspaceNavigationController::tellNotOpened(QStringList paths, std::optional<UiText> before)
 {
-    if (paths.isEmpty()) {
-        if (before)
-            _window.showMessage(*before);
-        return;
+    paths.removeDuplicates();
+    std::optional<UiText> notice = std::move(before);
+    if (!paths.isEmpty()) {
+        const UiText notOpened =
+            paths.size() == 1
+                ? UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {path}"),
+                                     {{QStringLiteral("path"), paths.constFirst()}})
+                : UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {paths}"),
+                                     {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
+        // One bar shows one message: both are said at once.
+        notice = notice ? *notice + QStringLiteral(" ") + notOpened : notOpened;
     }
-    const UiText notOpened = UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {paths}"),
-                                                {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
-    // One bar shows one message: both are said at once.
-    _window.showMessage(before ? *before + QStringLiteral(" ") + notOpened : notOpened);
+    // A file the user asked for and did not get is named until the user
+    // has read it: it stays until closed.
+    if (notice)
+        _window.showLastingMessage(*notice);
 }
 
 QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/store/project_file_probe.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
@@ -90,8 +91,9 @@ public:
     // ---- saving ----
     QCoro::Task<> saveCurrentNode(bool showFeedback = true);
     // True when the section may be left: the pinned section saved and the
-    // editor's unsaved text saved or discarded as the user chose.
-    QCoro::Task<bool> confirmLeaveUnsaved();
+    // editor's unsaved text saved or discarded as the user chose. The
+    // question says what is about to happen, when the caller tells it.
+    QCoro::Task<bool> confirmLeaveUnsaved(std::optional<UiText> question = std::nullopt);
     // Before another mode shows: the pinned section and the editor's text
     // are written without a question. True when both are stored.
     QCoro::Task<bool> saveBeforeLeavingEditor();
@@ -109,16 +111,20 @@ public:
     void dropStalePin();
 
     // ---- project files ----
-    // Opens a project handed over from outside, after the unsaved question.
-    // A path that cannot be a book is told as such first, and nothing is
-    // asked; the files of the same start that were not opened are named.
-    QCoro::Task<> openExternalProjectPath(QString path, QStringList notOpened = {});
+    // Opens a project handed over from outside or chosen from the list of
+    // books, after the unsaved question, which names it. A path that cannot
+    // be a book is told as such first, and nothing is asked; the files of
+    // the same start that were not opened are named.
+    QCoro::Task<> openExternalProjectPath(QString path, QStringList notOpened = {},
+                                          ProjectFileName name = ProjectFileName::withExtension);
     // Why the path cannot be opened as a book (missing, a folder, a device,
-    // a file of another kind), naming it; none when it may be tried.
-    static std::optional<UiText> refusalOf(const QString &path);
+    // a file of another kind, another program's database, a book of a later
+    // version), naming it; none when it may be tried.
+    static std::optional<UiText> refusalOf(const QString &path,
+                                           ProjectFileName name = ProjectFileName::withExtension);
     // Names the files of a start that were not opened, when there are any,
-    // after what else there is to say.
-    void tellNotOpened(const QStringList &paths, std::optional<UiText> before = std::nullopt);
+    // after what else there is to say, in a message that stays until closed.
+    void tellNotOpened(QStringList paths, std::optional<UiText> before = std::nullopt);
     QCoro::Task<> openProjectPath(QString path);
     // Puts the outcome of a project library road into the window and tells
     // the user, with the given messages.
@@ -130,7 +136,7 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges();
+    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::optional<UiText> question);
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();

@@ -106,6 +106,7 @@ std::optional<QString> WorkspaceProjectCommands::selectNewProjectPath(const QStr
                                  projectFileType());
     if (!path)
         return std::nullopt;
+    emit bookChosen();
     return ManuscriptExportService::ensureProjectExtension(*path);
 }
 
@@ -157,6 +158,7 @@ QCoro::Task<> WorkspaceProjectCommands::openProjectFromDialog()
         panels->chooseFileToOpen(uiText(QStringLiteral("Open project")), {projectFileType()});
     if (!path)
         co_return;
+    emit bookChosen();
     co_await _window.openProjectPath(*path);
 }
 

@@ -110,6 +110,11 @@ public:
     // branch"; without it the import only creates new projects.
     std::function<QCoro::Task<>()> importManuscriptSubtree;
 
+signals:
+    // The user chose a book's file in a panel: one to open, or where a new
+    // book goes. It is the latest word, over any book handed over before.
+    void bookChosen();
+
 private:
     void updateCommands();
 

@@ -33,7 +33,10 @@ QCoro::Task<> WorkspaceStartup::run(Start start)
         }
         if (!alive)
             co_return;
-        _services.navigation.tellNotOpened(start.notOpenedPaths, refusal);
+        // The book that opens is not named again among those that did not.
+        QStringList notOpened = start.notOpenedPaths;
+        notOpened.removeAll(*start.projectPath);
+        _services.navigation.tellNotOpened(std::move(notOpened), refusal);
         // The guide is never offered after a start with a document.
         _services.library.markFirstRunGuideHandled();
     } else if (start.welcomeAction) {

@@ -223,6 +223,13 @@ void ZembraHomeState::createServices()
                                            _services->navigationCommands(), _services->editorController(),
                                            _services->backgroundJobs()},
         WorkspaceProjectCommands::Prompts{_environment.dialogs, _environment.filePanels}, *_context);
+    // A book the user chooses in a panel stands over whatever was handed
+    // over before (the hand-over waited while the panel ran): the bridge
+    // counts every hand-over it received, those still waiting too.
+    connect(_controllers._workspaceProjectCommands.get(), &WorkspaceProjectCommands::bookChosen, this, [this]() {
+        _handOversBeforeChoice =
+            _inputs.documentBridge ? _inputs.documentBridge->projectPathSerial() : _inputs.projectPathSerial;
+    });
     _controllers._workspaceExportCommands = std::make_unique<WorkspaceExportCommands>(
         WorkspaceExportCommands::Services{_services->manuscriptExportCommands(), _services->projectSession(),
                                           _services->editorController()},
@@ -306,10 +313,16 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver) {
-        if (path != _services->projectSession().projectPath())
-            run(_controllers._navigation->openExternalProjectPath(*path, _inputs.notOpenedPaths));
-        else
+        if (path == _services->projectSession().projectPath()) {
             _controllers._navigation->tellNotOpened(_inputs.notOpenedPaths);
+        } else if (_inputs.projectPathSerial <= _handOversBeforeChoice) {
+            // The user chose another book after this one was handed over.
+            QStringList notOpened = _inputs.notOpenedPaths;
+            notOpened.prepend(*path);
+            _controllers._navigation->tellNotOpened(std::move(notOpened));
+        } else {
+            run(_controllers._navigation->openExternalProjectPath(*path, _inputs.notOpenedPaths));
+        }
     }
     emit changed();
 }

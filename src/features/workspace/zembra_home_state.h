@@ -199,6 +199,9 @@ private:
     CommandRegistry _commands;
     bool _started = false;
     bool _tornDown = false;
+    // The hand-overs up to this serial came before the user chose a book in
+    // a panel: none of them replaces that book.
+    qint64 _handOversBeforeChoice = 0;
     // The user chose to quit without the words that could not be saved.
     bool _quitWithoutUnsaved = false;
     // Typed words are in no file, and no copy could take them.

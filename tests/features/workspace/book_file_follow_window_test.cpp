@@ -10,6 +10,8 @@
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
+#include "features/workspace/library_pane.h"
+#include "features/workspace/recent_projects_dialog.h"
 #include "features/workspace/workspace_startup.h"
 #include "features/workspace/zembra_home.h"
 #include "features/workspace/zembra_home_state.h"
@@ -23,6 +25,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
 
 namespace zembra::test {
 
@@ -76,6 +80,50 @@ TEST_F(WorkspaceWindowTest, ARenamedBookIsSavedUnderItsNewNameAndTheRecentBooksF
     EXPECT_TRUE(messages.contains(
         QStringLiteral("The book's file was renamed or moved; Zembra now saves it at ") + canonical))
         << qPrintable(messages.join(u'\n'));
+}
+
+// A book renamed to a name without the project extension is followed there
+// and listed under that name; at the next start it opens from the recent
+// books like any other, and its unsaved question names it.
+TEST_F(WorkspaceWindowTest, ABookFollowedToANameWithoutTheExtensionOpensFromTheRecentBooks)
+{
+    const QString path = makeBook(QStringLiteral("Draft"));
+    const QString renamed = QFileInfo(path).dir().filePath(QStringLiteral("Draft"));
+    QString followed;
+    {
+        auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+        WorkspaceWindowState &state = home->state();
+        ASSERT_TRUE(QFile::rename(path, renamed));
+        state.services().editorController().contentController().setText(QStringLiteral("Written after the rename"));
+        awaitTask(state.controllers().navigation().saveCurrentNode(true));
+        settle();
+        followed = QFileInfo(renamed).canonicalFilePath();
+        ASSERT_EQ(state.services().projectSession().projectPath(), followed);
+    }
+
+    auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Other"))}, environment(), QSize(1400, 900));
+    WorkspaceWindowState &state = next->state();
+    state.services().editorController().contentController().setText(QStringLiteral("Typed in the other book"));
+    LibraryPane *library = next->libraryPane();
+    QTest::mouseClick(library->currentBookButton(), Qt::LeftButton);
+    RecentProjectsDialog *dialog = library->recentProjectsDialog();
+    ASSERT_TRUE(dialog);
+    int row = -1;
+    for (size_t i = 0; i < dialog->projects().size(); ++i) {
+        if (dialog->projects()[i].filePath == followed)
+            row = int(i);
+    }
+    ASSERT_GE(row, 0) << "not among the recent books: " << followed.toStdString();
+    messages.clear();
+    prompts.answers = {2};
+    dialog->list()->setCurrentRow(row);
+    QTest::keyClick(dialog->list(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return state.services().projectSession().projectPath() == followed; }))
+        << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("Save the current chapter before opening ") + followed
+                                             + QStringLiteral("?")});
+    EXPECT_EQ(state.services().editorController().contentController().text(),
+              QStringLiteral("Written after the rename"));
 }
 
 TEST_F(WorkspaceWindowTest, WordsThatCannotReachTheBookStayAskBeforeAQuitAndGoToACopyTheNextStartNames)

@@ -150,8 +150,7 @@ protected:
     std::unique_ptr<ZembraHome> showWindow(ZembraHomeInputs inputs, ZembraHomeEnvironment env, QSize size)
     {
         auto home = std::make_unique<ZembraHome>(std::move(inputs), std::move(env));
-        QObject::connect(&home->state(), &WorkspaceWindowState::messageShown,
-                         [this](const UiText &text) { messages << text.translated(); });
+        recordMessages(home->state());
         home->resize(size);
         home->show();
         EXPECT_TRUE(waitUntil([&] { return home->state().services().projectSession().selectedNode().has_value(); }));
@@ -159,13 +158,24 @@ protected:
         return home;
     }
 
+    // Every message of the window in `messages`, the lasting ones also in
+    // `lastingMessages`.
+    void recordMessages(WorkspaceWindowState &state)
+    {
+        QObject::connect(&state, &WorkspaceWindowState::messageShown,
+                         [this](const UiText &text) { messages << text.translated(); });
+        QObject::connect(&state, &WorkspaceWindowState::lastingMessageShown, [this](const UiText &text) {
+            messages << text.translated();
+            lastingMessages << text.translated();
+        });
+    }
+
     std::unique_ptr<WorkspaceWindowState> startState(ZembraHomeInputs inputs = {})
     {
         if (!inputs.updateService)
             inputs.updateService = &updates;
         auto state = makeWorkspaceWindowState(std::move(inputs), environment());
-        QObject::connect(state.get(), &WorkspaceWindowState::messageShown,
-                         [this](const UiText &text) { messages << text.translated(); });
+        recordMessages(*state);
         state->start();
         EXPECT_TRUE(waitUntil([&] { return !state->controllers().startup().loadingLibrary(); }));
         settle();
@@ -229,6 +239,7 @@ protected:
     RecordingProjectLibrary *projectLibrary = nullptr;
     ManualAutosaveTimer *autosave = nullptr;
     QStringList messages;
+    QStringList lastingMessages;
 };
 
 } // namespace zembra::test

@@ -25,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <SQLiteCpp/Database.h>
 
 #include <sys/stat.h>
 
@@ -608,10 +611,12 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathOpensAgainAfterAnotherBookWasOpenedBu
 }
 
 
-// A handed-over path that cannot be a book is told as such, naming it, before
-// anything else: no unsaved question (whose "Discard" would drop the words for
-// nothing), the typed words stay in the editor and the window stays on its
-// book. A pipe is looked at without being opened.
+// A handed-over path that cannot be a book, or that the opening would
+// refuse (another program's database, a book of a later version), is told as
+// such, naming it, before anything else: no unsaved question (whose "Discard"
+// would drop the words for nothing), the typed words stay in the editor and
+// the window stays on its book. The notice stays until it is closed. A pipe
+// is looked at without being opened.
 TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsavedQuestion)
 {
     const QString path = makeBook(QStringLiteral("Held"));
@@ -630,6 +635,18 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsa
     const QString pipe = folder.filePath(QStringLiteral("pipe.zembra"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString missing = folder.filePath(QStringLiteral("missing.zembra"));
+    const auto database = [&folder](const char *name, const char *sql) {
+        const QString file = folder.filePath(QString::fromUtf8(name));
+        SQLite::Database raw(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec(sql);
+        return file;
+    };
+    const QString contacts =
+        database("contacts.zembra", "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('Ann')");
+    const QString newer = database("future.zembra", "CREATE TABLE future (x); PRAGMA user_version = 19");
+    const QString named = folder.filePath(QStringLiteral("named.zembra"));
+    ASSERT_TRUE(QFile::copy(other, named));
+    SQLite::Database(named.toStdString(), SQLite::OPEN_READWRITE).exec("PRAGMA application_id = 1196444487");
 
     auto state = startState({.initialProjectPath = path, .projectPathSerial = 1});
     ProjectSessionController &session = state->services().projectSession();
@@ -647,6 +664,9 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsa
         {"a file that is not a database", notes, u"This is not a Zembra book: "_s + notes},
         {"a database without the extension", withoutExtension, u"This is not a Zembra book: "_s + withoutExtension},
         {"a pipe", pipe, u"This is not a Zembra book: "_s + pipe},
+        {"another program's database", contacts, u"This is not a Zembra book: "_s + contacts},
+        {"a book of a later version", newer, u"This book was made by a newer version of Zembra: "_s + newer},
+        {"a book another program names as its own", named, u"This is not a Zembra book: "_s + named},
     };
     qint64 serial = 1;
     for (const auto &c : cases) {
@@ -655,15 +675,59 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsa
         editor.contentController().setText(typed);
         ASSERT_FALSE(editor.isSaved());
         messages.clear();
+        lastingMessages.clear();
         // Were the question asked, "Discard" would drop the words.
         prompts.answers = {0};
         state->updateInputs({.initialProjectPath = c.path, .projectPathSerial = ++serial, .updateService = &updates});
         ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
         EXPECT_EQ(messages.join(u'|').toStdString(), c.message.toStdString());
+        EXPECT_EQ(lastingMessages, messages);
         EXPECT_TRUE(prompts.asked.isEmpty()) << prompts.asked.join(u',').toStdString();
         EXPECT_EQ(session.projectPath(), path);
         EXPECT_EQ(editor.draft().content.toStdString(), typed.toStdString());
         EXPECT_FALSE(editor.isSaved());
         prompts.asked.clear();
     }
+}
+
+// The unsaved question of a hand-over names the book that is about to open;
+// the book opens once the words are saved. A hand-over that names the open
+// book and others opens nothing and names only the others, in a notice that
+// stays until it is closed, in the interface language ("не открыта" for one
+// book, "не открыты" for several).
+TEST_F(WorkspaceWindowTest, TheHandOversQuestionNamesTheBookAndTheBooksNotOpenedAreNamedUntilClosed)
+{
+    const QString path = makeBook(QStringLiteral("Held"));
+    const QString next = makeBook(QStringLiteral("Next"));
+    const QString third = makeBook(QStringLiteral("Third"));
+    auto state = startState({.initialProjectPath = path, .projectPathSerial = 1});
+    EditorController &editor = state->services().editorController();
+    editor.contentController().setText(QStringLiteral("Words typed before the hand-over"));
+
+    prompts.answers = {2};
+    state->updateInputs({.initialProjectPath = next, .projectPathSerial = 2, .updateService = &updates});
+    ASSERT_TRUE(waitUntil([&] { return state->services().projectSession().projectPath() == next; }));
+    EXPECT_EQ(prompts.questions, QStringList{u"Save the current chapter before opening "_s + next + u"?"_s});
+    EXPECT_EQ(storedContent(QStringLiteral("Held"), QStringLiteral("One")),
+              QStringLiteral("Words typed before the hand-over"));
+
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    const auto english = qScopeGuard(
+        [] { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en"))); });
+    const struct {
+        QStringList notOpened;
+        QString message;
+    } cases[] = {
+        {{path}, u"Открывается только одна книга; не открыта: "_s + path},
+        {{path, third}, u"Открывается только одна книга; не открыты: "_s + path + u", "_s + third},
+    };
+    qint64 serial = 2;
+    for (const auto &c : cases) {
+        lastingMessages.clear();
+        state->updateInputs({.initialProjectPath = next, .projectPathSerial = ++serial, .notOpenedPaths = c.notOpened,
+                             .updateService = &updates});
+        ASSERT_TRUE(waitUntil([&] { return !lastingMessages.isEmpty(); }));
+        EXPECT_EQ(lastingMessages, QStringList{c.message});
+    }
+    EXPECT_EQ(state->services().projectSession().projectPath(), next);
 }
