@@ -200,6 +200,9 @@ signals:
     // bar takes it away only while it shows that text.
     void lastingMessageShown(const UiText &text);
     void lastingMessageCleared(const UiText &text);
+    // The window puts the keyboard in the selected section's text once its
+    // editor shows it.
+    void sectionTextFocusRequested();
 };
 
 // Creates every service once, in a fixed order; the state owns them until

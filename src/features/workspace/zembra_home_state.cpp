@@ -497,6 +497,12 @@ void ZembraHomeState::clearLastingMessage(const UiText &text)
     emit lastingMessageCleared(text);
 }
 
+void ZembraHomeState::focusSectionText()
+{
+    if (!_tornDown)
+        emit sectionTextFocusRequested();
+}
+
 // ---- modes and layout ------------------------------------------------------
 
 QCoro::Task<bool> ZembraHomeState::switchMode(QString modeId, WorkspaceModeRequest request)
