@@ -55,7 +55,7 @@ const TranslationRow rows[] = {
      "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копии для восстановления: {path}"},
     {"Unsaved words", "Несохранённый текст"},
     {"Some words you typed could not be saved into the book. If you quit now, they are lost.",
-     "Часть набранного текста не удалось сохранить в книгу. Если завершить работу сейчас, он будет потерян."},
+     "Часть набранного текста не удалось сохранить в книгу. Если завершить работу сейчас, она будет потеряна."},
     {"Quit without saving", "Завершить без сохранения"},
     {"Chapter version could not be loaded", "Не удалось загрузить версию главы"},
     {"Save the current section before navigating", "Сохраните текущий раздел, прежде чем переходить дальше"},
