@@ -57,4 +57,14 @@ UiText bookClaimQuestionText(const ProjectClaimDetails &claim)
     return text;
 }
 
+UiText bookClaimNotOpenedText(const ProjectClaimDetails &claim)
+{
+    if (claim.place != ProjectClaimPlace::otherComputer)
+        return UiText("The book was not opened: it may still be open in another Zembra on this computer.");
+    if (claim.computer.isEmpty())
+        return UiText("The book was not opened: it may still be open in Zembra on another computer.");
+    return withValue("The book was not opened: it may still be open in Zembra on {computer}.", "computer",
+                     claim.computer);
+}
+
 } // namespace zembra

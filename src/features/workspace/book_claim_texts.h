@@ -16,5 +16,7 @@ UiText bookClaimRefusalText(const ProjectClaimDetails &claim);
 // when, and the claim file's name.
 UiText bookClaimQuestionTitle();
 UiText bookClaimQuestionText(const ProjectClaimDetails &claim);
+// What the window says when the user answered the question with Cancel.
+UiText bookClaimNotOpenedText(const ProjectClaimDetails &claim);
 
 } // namespace zembra

@@ -5,11 +5,15 @@
 #include "theme/app_theme.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <coroutine>
 #include <iterator>
+#include <utility>
 
 namespace zembra {
 
@@ -30,6 +34,58 @@ std::size_t firstFocus(const std::vector<PromptAction> &actions)
     });
     return std::size_t(std::distance(actions.cbegin(), safe));
 }
+
+// Awaited before a question over a window that does not show yet (one asked
+// while the program starts): goes on once the window has been shown and has
+// painted its first frame, so that the question never stands over an empty
+// window; at once over a window that shows. Answers whether the window is
+// still there.
+class WindowPainted : public QObject
+{
+public:
+    explicit WindowPainted(QWidget *window)
+        : _window(window)
+    {
+    }
+
+    bool await_ready() const { return !_window || _window->isVisible(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        _waiting = waiting;
+        _window->installEventFilter(this);
+        connect(_window, &QObject::destroyed, this, [this]() {
+            _gone = true;
+            resume();
+        });
+    }
+    bool await_resume() const { return !_gone && _window; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // On the next turn: the frame reaches the screen once every widget
+        // of it has painted.
+        if (watched == _window && event->type() == QEvent::Paint && _waiting && !_queued) {
+            _queued = true;
+            QTimer::singleShot(0, this, &WindowPainted::resume);
+        }
+        return false;
+    }
+
+private:
+    void resume()
+    {
+        if (_window && !_gone)
+            _window->removeEventFilter(this);
+        if (const std::coroutine_handle<> waiting = std::exchange(_waiting, nullptr))
+            waiting.resume();
+    }
+
+    QPointer<QWidget> _window;
+    std::coroutine_handle<> _waiting;
+    bool _queued = false;
+    bool _gone = false;
+};
 
 } // namespace
 
@@ -91,7 +147,9 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
 QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiText text,
                                                                std::vector<PromptAction> actions)
 {
-    if (!_window)
+    WindowPainted painted(_window);
+    const bool windowThere = co_await painted;
+    if (!windowThere || !_window)
         co_return std::nullopt;
     std::optional<int> chosen;
     // Escape or closing the dialog answers nothing. The window may close

@@ -346,8 +346,13 @@ QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)
     if (_prompts && result.status == WorkspaceLibraryStatus::claimed && result.claim
         && result.claim->refusal == ProjectClaimRefusal::unproven) {
         const bool openAnyway = co_await askOpenClaimedBook(*result.claim);
-        if (!openAnyway || !alive)
+        if (!alive)
             co_return;
+        if (!openAnyway) {
+            // The window, perhaps showing no book at all, says why.
+            _window.showMessage(bookClaimNotOpenedText(*result.claim));
+            co_return;
+        }
         result = _services.library.openProject(path, UnprovenClaim::takeOver);
     }
     showLibraryResult(result, QStringLiteral("Project could not be opened"), QStringLiteral("Project opened"));
