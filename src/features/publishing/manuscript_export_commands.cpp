@@ -121,13 +121,14 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
             saved = _saveService.save();
         } catch (...) {
             saved.status = EditorSaveStatus::failed;
-            saved.error = currentErrorText();
+            saved.error = UiText::verbatim(currentErrorText());
         }
         if (saved.status == EditorSaveStatus::saved && _automaticBackup)
             _automaticBackup();
         if (!_editor.isSaved()) {
             ManuscriptExportResult result = resultOf(ManuscriptExportStatus::saveFailed);
-            result.error = saved.error;
+            if (saved.error)
+                result.error = saved.error->translated();
             co_return PreparationOutcome{std::nullopt, result};
         }
     }

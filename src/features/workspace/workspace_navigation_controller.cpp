@@ -189,7 +189,7 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
     case EditorSaveStatus::failed:
         // The autosave's failure too: the words are in no file until a
         // save succeeds, and the message stays until then.
-        _saveFailure = UiText("Save failed: ") + result.error.value_or(QString());
+        _saveFailure = UiText("Save failed: ") + result.error.value_or(UiText());
         _window.showLastingMessage(*_saveFailure);
         break;
     case EditorSaveStatus::alreadySaving:

@@ -157,7 +157,7 @@ void ZembraHomeState::createServices()
             return;
         const EditorSaveResult result = self->_services->editorSaveService().save();
         if (result.status == EditorSaveStatus::failed)
-            throw StateError(result.error.value_or(QString()));
+            throw StateError(result.error.value_or(UiText()).english());
     });
     _saves.add(this, [self]() {
         if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())

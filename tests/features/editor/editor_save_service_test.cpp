@@ -89,7 +89,7 @@ TEST_F(SaveServiceTest, SavesContentTitleAndActivity)
     editor->contentController().setText(QStringLiteral("one two three **four**"));
 
     const auto result = service->save();
-    ASSERT_EQ(result.status, EditorSaveStatus::saved) << result.error.value_or(QString()).toStdString();
+    ASSERT_EQ(result.status, EditorSaveStatus::saved) << result.error.value_or(UiText()).english().toStdString();
     EXPECT_TRUE(editor->isSaved());
     EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("one two three **four**"));
     EXPECT_EQ(session.selectedNode()->title, QStringLiteral("Renamed"));
@@ -245,7 +245,8 @@ TEST_F(SaveServiceTest, AStoreErrorFailsAndRetriesLater)
 
     const auto result = service->save();
     EXPECT_EQ(result.status, EditorSaveStatus::failed);
-    EXPECT_EQ(result.error, QStringLiteral("Version %1 is locked.").arg(version));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->english(), QStringLiteral("Version %1 is locked.").arg(version));
     EXPECT_FALSE(editor->isSaving());
     EXPECT_TRUE(timer->isActive());
     // Nothing of the save is written: neither text, title nor activity.
