@@ -17,36 +17,47 @@ UiText withCode(const char *englishTemplate, int code)
     return UiText::withValues(QString::fromUtf8(englishTemplate), {{QStringLiteral("code"), QString::number(code)}});
 }
 
-// Why a book's file could not be written back: the errors a user can act on
-// by name, any other by its number.
+// The system's refusals a user can act on by name, any other by its number.
+UiText systemReason(int code)
+{
+    switch (code) {
+    case ENOENT: return UiText("its folder no longer exists");
+    case EEXIST: return UiText("another file has that name now");
+    case ENOSPC: return UiText("the disk is full");
+    case EDQUOT: return UiText("the disk quota is used up");
+    case EACCES:
+    case EPERM: return UiText("Zembra may not write in its folder");
+    case EROFS: return UiText("its disk is read-only");
+    case EIO: return UiText("the disk could not be read or written");
+    default: break;
+    }
+    return withCode("the system reported error {code}", code);
+}
+
+// SQLite's, by its primary result code.
+UiText databaseReason(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL: return UiText("the disk is full");
+    case SQLITE_READONLY: return UiText("its disk is read-only");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN: return UiText("Zembra may not write in its folder");
+    case SQLITE_IOERR: return UiText("the disk could not be read or written");
+    default: break;
+    }
+    return withCode("the database reported error {code}", code);
+}
+
+// Why a book's file could not be written back.
 UiText lossReason(const ProjectFileLoss &loss)
 {
     using Reason = ProjectFileLoss::Reason;
     switch (loss.reason) {
     case Reason::folderGone: return UiText("its folder no longer exists");
     case Reason::nameTaken: return UiText("another file has that name now");
-    case Reason::systemError:
-        switch (loss.code) {
-        case ENOENT: return UiText("its folder no longer exists");
-        case EEXIST: return UiText("another file has that name now");
-        case ENOSPC: return UiText("the disk is full");
-        case EDQUOT: return UiText("the disk quota is used up");
-        case EACCES:
-        case EPERM: return UiText("Zembra may not write in its folder");
-        case EROFS: return UiText("its disk is read-only");
-        case EIO: return UiText("the disk could not be read or written");
-        default: return withCode("the system reported error {code}", loss.code);
-        }
-    case Reason::databaseError:
-        switch (loss.code & 0xff) {
-        case SQLITE_FULL: return UiText("the disk is full");
-        case SQLITE_READONLY: return UiText("its disk is read-only");
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-        case SQLITE_CANTOPEN: return UiText("Zembra may not write in its folder");
-        case SQLITE_IOERR: return UiText("the disk could not be read or written");
-        default: return withCode("the database reported error {code}", loss.code);
-        }
+    case Reason::systemError: return systemReason(loss.code);
+    case Reason::databaseError: return databaseReason(loss.code);
     case Reason::other: break;
     }
     return UiText("the copy could not be written");

@@ -3,7 +3,6 @@
 #include "data/store/repositories/project_draft_repository.h"
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_controller.h"
-#include "data/util/error_text.h"
 #include "l10n/error_words.h"
 #include "session/project_session_controller.h"
 

@@ -5,6 +5,7 @@
 #include "data/util/error_text.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
+#include "l10n/error_words.h"
 #include "session/project_session_controller.h"
 #include "jobs/modal_dialogs.h"
 #include "jobs/background_jobs.h"
@@ -121,7 +122,7 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
             saved = _saveService.save();
         } catch (...) {
             saved.status = EditorSaveStatus::failed;
-            saved.error = UiText::verbatim(currentErrorText());
+            saved.error = currentErrorWords();
         }
         if (saved.status == EditorSaveStatus::saved && _automaticBackup)
             _automaticBackup();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace zembra {
@@ -35,21 +36,19 @@ std::size_t firstFocus(const std::vector<PromptAction> &actions)
     return std::size_t(std::distance(actions.cbegin(), safe));
 }
 
-// Awaited before a question over a window that does not show yet (one asked
-// while the program starts): goes on once the window has been shown and has
-// painted its first frame, so that the question never stands over an empty
-// window; at once over a window that shows. Answers whether the window is
-// still there.
-class WindowPainted : public QObject
+// Waits for a window's first frame: the coroutine waiting goes on once the
+// window has been shown and has painted, or once it is gone.
+class FirstFrameWatch : public QObject
 {
 public:
-    explicit WindowPainted(QWidget *window)
+    explicit FirstFrameWatch(QWidget *window)
         : _window(window)
     {
     }
 
-    bool await_ready() const { return !_window || _window->isVisible(); }
-    void await_suspend(std::coroutine_handle<> waiting)
+    bool shows() const { return !_window || _window->isVisible(); }
+    bool windowThere() const { return !_gone && _window; }
+    void wait(std::coroutine_handle<> waiting)
     {
         _waiting = waiting;
         _window->installEventFilter(this);
@@ -58,7 +57,6 @@ public:
             resume();
         });
     }
-    bool await_resume() const { return !_gone && _window; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -67,7 +65,7 @@ protected:
         // of it has painted.
         if (watched == _window && event->type() == QEvent::Paint && _waiting && !_queued) {
             _queued = true;
-            QTimer::singleShot(0, this, &WindowPainted::resume);
+            QTimer::singleShot(0, this, &FirstFrameWatch::resume);
         }
         return false;
     }
@@ -85,6 +83,27 @@ private:
     std::coroutine_handle<> _waiting;
     bool _queued = false;
     bool _gone = false;
+};
+
+// Awaited before a question over a window that does not show yet (one asked
+// while the program starts): goes on once the window has painted its first
+// frame, so that the question never stands over an empty window; at once
+// over a window that shows. Answers whether the window is still there. (A
+// copy waits on the same watch: a compiler may copy the awaiter.)
+class WindowPainted
+{
+public:
+    explicit WindowPainted(QWidget *window)
+        : _watch(std::make_shared<FirstFrameWatch>(window))
+    {
+    }
+
+    bool await_ready() const { return _watch->shows(); }
+    void await_suspend(std::coroutine_handle<> waiting) { _watch->wait(waiting); }
+    bool await_resume() const { return _watch->windowThere(); }
+
+private:
+    std::shared_ptr<FirstFrameWatch> _watch;
 };
 
 } // namespace
