@@ -4,8 +4,12 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -41,6 +45,10 @@ ColorRole captionRole(ButtonKind kind)
         return ColorRole::primary;
     }
 }
+
+// The focus ring: a line inside the button's outline, clear of its caption.
+constexpr qreal kFocusRingWidth = 2;
+constexpr qreal kFocusRingInset = 3;
 
 } // namespace
 
@@ -87,6 +95,47 @@ void LocalizedButton::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void LocalizedButton::focusInEvent(QFocusEvent *event)
+{
+    // A click shows by itself where it went; a window coming back keeps
+    // the button as it was.
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        _showsFocus = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;
+    default:
+        _showsFocus = true;
+        break;
+    }
+    QPushButton::focusInEvent(event);
+}
+
+void LocalizedButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const bool ring = (option.state & QStyle::State_HasFocus) && _showsFocus;
+    // The style's own mark, a faint dotted frame round the caption, hardly
+    // shows on a filled button and not at all on a text button: the button
+    // draws a ring of its own instead, in its caption's colour, which reads
+    // on its fill as the caption does.
+    option.state &= ~QStyle::State_HasFocus;
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (!ring)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ThemeScope::instance().theme().color(captionRole(_kind)), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = kFocusRingInset + kFocusRingWidth / 2;
+    const QRectF line = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const qreal radius = std::min(line.width(), line.height()) / 2;
+    painter.drawRoundedRect(line, radius, radius);
 }
 
 void LocalizedButton::setKind(ButtonKind kind)

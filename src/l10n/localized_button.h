@@ -35,6 +35,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void retranslate();
@@ -43,6 +45,9 @@ private:
     UiText _text;
     ButtonKind _kind;
     QString _iconName;
+    // The focus came from the keyboard or was given (a question opening on
+    // this answer), not from a click: it is shown.
+    bool _showsFocus = true;
 };
 
 } // namespace zembra

@@ -55,6 +55,18 @@ const TranslationRow rows[] = {
      "Файл книги переименован или перемещён; Zembra теперь сохраняет его здесь: {path}"},
     {"The book's file was deleted or moved to the Trash; Zembra wrote it back at {path}",
      "Файл книги удалён или перемещён в корзину; Zembra записала его заново: {path}"},
+    {"The book's file was deleted or moved to the Trash, and it could not be written back at {path}: ",
+     "Файл книги удалён или перемещён в корзину, и записать его заново по пути {path} не удалось: "},
+    {"its folder no longer exists", "его папки больше нет"},
+    {"another file has that name now", "на его месте теперь другой файл с тем же именем"},
+    {"the disk is full", "диск заполнен"},
+    {"the disk quota is used up", "квота на диске исчерпана"},
+    {"Zembra may not write in its folder", "Zembra не разрешено записывать в его папку"},
+    {"its disk is read-only", "его диск доступен только для чтения"},
+    {"the disk could not be read or written", "диск не удалось прочитать или записать"},
+    {"the system reported error {code}", "система сообщила об ошибке {code}"},
+    {"the database reported error {code}", "база данных сообщила об ошибке {code}"},
+    {"the copy could not be written", "копию не удалось записать"},
     {"Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}",
      "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копии для восстановления: {path}"},
     // Side files of the book another user made, which the program never uses
@@ -77,9 +89,9 @@ const TranslationRow rows[] = {
     {"Unsaved words", "Несохранённый текст"},
     {"Some words you typed could not be saved into the book. Zembra can keep them in a recovery copy of the book, "
      "which it names at the next start, and quit. If you quit without saving, they are lost.",
-     "Часть набранного текста не удалось сохранить в книгу. Zembra может сохранить его в копии книги для "
+     "Часть набранного текста не удалось сохранить в книгу. Zembra может сохранить её в копии книги для "
      "восстановления, которую назовёт при следующем запуске, и завершить работу. Если завершить работу без "
-     "сохранения, текст будет потерян."},
+     "сохранения, она будет потеряна."},
     {"Keep in a recovery copy and quit", "Сохранить в копии и завершить"},
     {"Quit without saving", "Завершить без сохранения"},
     {"The words could not be kept in a recovery copy either; Zembra stays open",
@@ -159,6 +171,12 @@ const TranslationRow rows[] = {
      "мест, будут потеряны."},
     {"The claim is kept beside the book, in the file {file}.", "Отметка об этом хранится рядом с книгой, в файле {file}."},
     {"Open anyway", "Всё равно открыть"},
+    {"The book was not opened: it may still be open in another Zembra on this computer.",
+     "Книга не открыта: возможно, она ещё открыта в другой программе Zembra на этом компьютере."},
+    {"The book was not opened: it may still be open in Zembra on another computer.",
+     "Книга не открыта: возможно, она ещё открыта в Zembra на другом компьютере."},
+    {"The book was not opened: it may still be open in Zembra on {computer}.",
+     "Книга не открыта: возможно, она ещё открыта в Zembra на компьютере {computer}."},
     {"Book could not be removed from recent: ", "Не удалось убрать книгу из недавних: "},
     {"Manuscript could not be imported: ", "Не удалось импортировать рукопись: "},
     {"Project could not be created from manuscript", "Не удалось создать проект из рукописи"},

@@ -540,6 +540,12 @@ QString AppTheme::styleSheet() const
                          .arg(name);
     }
 
+    // The main action's label, dark on a pale fill in the dark scheme, is
+    // thinned to grey by anti-aliasing at the regular weight: it is drawn
+    // heavier. (The labels' medium weight, which the usual system fonts
+    // lack, would fall back to the regular one.)
+    sheet += QStringLiteral("QPushButton[buttonKind=\"filled\"] { font-weight: 600; }\n");
+
     // Icon buttons (property "iconButtonVariant"); their glyphs are coloured
     // by the button itself.
     sheet += QStringLiteral(

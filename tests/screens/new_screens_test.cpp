@@ -16,10 +16,12 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace zembra;
 using namespace zembra::screens;
@@ -39,13 +41,32 @@ bool isNewScreen(const QString &name)
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const QString &prefix) { return name.startsWith(prefix); });
 }
 
-std::vector<const ScreenRecipe *> newScreens()
+// The window's questions and the small dialogs of its main actions ("Create",
+// "Save"), whose filled buttons carry dark captions on a pale fill in the
+// dark scheme.
+bool isQuestion(const QString &name)
+{
+    static const QStringList questions{
+        QStringLiteral("unsaved_changes_dialog"), QStringLiteral("book_claim_question_dialog"),
+        QStringLiteral("unsaved_words_quit_dialog"), QStringLiteral("move_to_trash_dialog"),
+        QStringLiteral("delete_comment_dialog"), QStringLiteral("new_item_dialog"),
+        QStringLiteral("rename_version_dialog"), QStringLiteral("new_comment_dialog"),
+    };
+    return questions.contains(name);
+}
+
+std::vector<const ScreenRecipe *> screensWhere(const std::function<bool(const QString &)> &wanted)
 {
     std::vector<const ScreenRecipe *> screens;
     for (const ScreenRecipe &screen : registeredScreens())
-        if (isNewScreen(screen.name))
+        if (wanted(screen.name))
             screens.push_back(&screen);
     return screens;
+}
+
+std::vector<const ScreenRecipe *> newScreens()
+{
+    return screensWhere(&isNewScreen);
 }
 
 // Latin words that are names rather than English: formats and the like.
@@ -170,7 +191,8 @@ class NewScreensContrastTest : public NewScreensTest,
 TEST_P(NewScreensContrastTest, everyTextReadsOnWhatItIsDrawnOn)
 {
     const auto [palette, brightness] = GetParam();
-    for (const ScreenRecipe *screen : newScreens()) {
+    for (const ScreenRecipe *screen :
+         screensWhere([](const QString &name) { return isNewScreen(name) || isQuestion(name); })) {
         const std::unique_ptr<QWidget> widget = show(*screen, palette, brightness, false);
         if (!widget)
             continue;
@@ -198,6 +220,45 @@ TEST_P(NewScreensContrastTest, everyTextReadsOnWhatItIsDrawnOn)
                 << ground.name().toStdString();
         }
     }
+}
+
+// A tooltip takes the style sheet of the widget it is shown for: a rule of
+// that widget without a selector (a fill for its selected state) paints the
+// tooltip too. Every tooltip of the window, shown over its widget, reads on
+// its own ground.
+TEST_P(NewScreensContrastTest, everyTooltipOfTheWindowReadsOnItsGround)
+{
+    const auto [palette, brightness] = GetParam();
+    const ScreenRecipe *window = nullptr;
+    for (const ScreenRecipe &screen : registeredScreens())
+        if (screen.name == QStringLiteral("workspace_1400x900"))
+            window = &screen;
+    ASSERT_TRUE(window);
+    const std::unique_ptr<QWidget> widget = show(*window, palette, brightness, false);
+    ASSERT_TRUE(widget);
+    int tooltips = 0;
+    for (QWidget *owner : widget->findChildren<QWidget *>()) {
+        if (!owner->isVisible() || owner->toolTip().isEmpty())
+            continue;
+        QToolTip::showText(owner->mapToGlobal(owner->rect().center()), owner->toolTip(), owner);
+        QWidget *tip = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        ASSERT_TRUE(tip) << owner->objectName().toStdString();
+        ++tooltips;
+        const QImage picture = tip->grab().toImage();
+        for (const PaintedText &painted : test::paintedTexts(*tip)) {
+            const QColor ground = backgroundUnder(picture, painted.rect);
+            const QColor ink = compositeOver(painted.color, painted.color.alphaF(), ground);
+            EXPECT_GE(contrastRatio(ink, ground), 4.5)
+                << (brightness == Brightness::dark ? "dark: the tooltip of " : "light: the tooltip of ")
+                << owner->objectName().toStdString() << " \"" << painted.text.toStdString() << "\" "
+                << ink.name().toStdString() << " on " << ground.name().toStdString();
+        }
+    }
+    QToolTip::hideText();
+    EXPECT_GT(tooltips, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPaletteAndBrightness, NewScreensContrastTest,

@@ -34,18 +34,46 @@ struct ProjectFileChange
     QString path;
 };
 
+// Why the book's file could not be written back, as a value: the window
+// words it in the interface language.
+struct ProjectFileLoss
+{
+    enum class Reason {
+        folderGone,    // the folder it was in no longer exists
+        nameTaken,     // another file has its name now
+        systemError,   // the system refused: `code` is the errno
+        databaseError, // SQLite could not write the copy: `code` is its result code
+        other,
+    };
+    Reason reason = Reason::other;
+    int code = 0;
+    // The system's or SQLite's own words, for the English message.
+    QString detail;
+
+    // The reason as the English message gives it.
+    QString englishReason() const;
+};
+
 // The book's file was deleted or sent to a Trash and could not be written
 // back where it was (its folder gone or read-only, another file there now).
 // The connection still reads the book as it was.
 class ProjectFileLostException : public StateError
 {
 public:
-    ProjectFileLostException(const QString &path, const QString &reason)
+    ProjectFileLostException(const QString &path, ProjectFileLoss loss)
         : StateError(QStringLiteral("The book's file was deleted or moved to the Trash, and it could not be "
                                     "written back at ")
-                     + path + QStringLiteral(": ") + reason)
+                     + path + QStringLiteral(": ") + loss.englishReason())
+        , _path(path)
+        , _loss(std::move(loss))
     {
     }
+    const QString &path() const noexcept { return _path; }
+    const ProjectFileLoss &loss() const noexcept { return _loss; }
+
+private:
+    QString _path;
+    ProjectFileLoss _loss;
 };
 
 // A file beside the book that SQLite would read into the book or write the

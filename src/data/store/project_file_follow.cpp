@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -36,9 +37,26 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString systemError(int error)
+// A write of the copy that failed, and why.
+class CopyNotWritten : public StateError
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+public:
+    explicit CopyNotWritten(ProjectFileLoss loss)
+        : StateError(loss.englishReason())
+        , _loss(std::move(loss))
+    {
+    }
+    const ProjectFileLoss &loss() const noexcept { return _loss; }
+
+private:
+    ProjectFileLoss _loss;
+};
+
+ProjectFileLoss systemLoss(int error)
+{
+    if (error == EEXIST)
+        return {ProjectFileLoss::Reason::nameTaken, error, {}};
+    return {ProjectFileLoss::Reason::systemError, error, QString::fromLocal8Bit(std::strerror(error))};
 }
 
 // Where the descriptor's file is now, as the kernel names it; empty when it
@@ -126,7 +144,7 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
     const QString temporary = temporaryNameBeside(target);
     const int descriptor = createFileWithPermissions(temporary, permissions);
     if (descriptor < 0)
-        throw StateError(systemError(errno));
+        throw CopyNotWritten(systemLoss(errno));
     try {
         fill(temporary, descriptor);
     } catch (...) {
@@ -138,7 +156,7 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
     syncToDisk(temporary, O_RDONLY);
     if (const int error = renameWithoutReplacing(temporary, target); error != 0) {
         QFile::remove(temporary);
-        throw StateError(error == EEXIST ? QStringLiteral("another file has that name now") : systemError(error));
+        throw CopyNotWritten(systemLoss(error));
     }
     syncToDisk(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
@@ -163,7 +181,7 @@ void copyBytes(int source, const QString &target, unsigned permissions)
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                throw StateError(systemError(errno));
+                throw CopyNotWritten(systemLoss(errno));
             if (got == 0)
                 return;
             for (ssize_t written = 0; written < got;) {
@@ -171,7 +189,7 @@ void copyBytes(int source, const QString &target, unsigned permissions)
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put < 0)
-                    throw StateError(systemError(errno));
+                    throw CopyNotWritten(systemLoss(errno));
                 written += put;
             }
             offset += got;
@@ -191,6 +209,18 @@ bool detail::connectionInUse(sqlite3 *handle)
             return true;
     }
     return false;
+}
+
+QString ProjectFileLoss::englishReason() const
+{
+    switch (reason) {
+    case Reason::folderGone: return QStringLiteral("its folder no longer exists");
+    case Reason::nameTaken: return QStringLiteral("another file has that name now");
+    case Reason::systemError:
+    case Reason::databaseError:
+    case Reason::other: break;
+    }
+    return detail;
 }
 
 void ProjectContext::followFile(FileChangeListener listener)
@@ -273,15 +303,20 @@ void ProjectContext::writeBack()
     // Checked first, and cheaply: every use of the connection tries again
     // while the book cannot be written back.
     if (!place.absoluteDir().exists())
-        throw ProjectFileLostException(m_path, QStringLiteral("its folder no longer exists"));
+        throw ProjectFileLostException(m_path, {ProjectFileLoss::Reason::folderGone, 0, {}});
     if (place.exists() || place.isSymLink())
-        throw ProjectFileLostException(m_path, QStringLiteral("another file has that name now"));
+        throw ProjectFileLostException(m_path, {ProjectFileLoss::Reason::nameTaken, 0, {}});
     try {
         writeCopy(*m_connection, m_path, bookPermissions());
+    } catch (const CopyNotWritten &failed) {
+        throw ProjectFileLostException(m_path, failed.loss());
     } catch (const ProjectFileLostException &) {
         throw;
+    } catch (const SQLite::Exception &error) {
+        throw ProjectFileLostException(
+            m_path, {ProjectFileLoss::Reason::databaseError, error.getErrorCode(), QString::fromUtf8(error.what())});
     } catch (const std::exception &error) {
-        throw ProjectFileLostException(m_path, QString::fromUtf8(error.what()));
+        throw ProjectFileLostException(m_path, {ProjectFileLoss::Reason::other, 0, QString::fromUtf8(error.what())});
     }
     // A new file: it gets a claim of its own before anything reads it.
     m_connection.reset();
@@ -311,7 +346,7 @@ void ProjectContext::continueInCopy(const QString &copyPath)
                                                               .constData(),
                                                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (source < 0)
-            throw StateError(systemError(errno));
+            throw CopyNotWritten(systemLoss(errno));
         struct stat file = {};
         try {
             if (::fstat(source, &file) != 0 || !S_ISREG(file.st_mode))

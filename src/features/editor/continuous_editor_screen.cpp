@@ -5,6 +5,7 @@
 #include "data/store/repositories/project_version_repository.h"
 #include "data/text/manuscript_scope.h"
 #include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "data/util/errors.h"
 #include "features/editor/companion_draft.h"
 #include "features/editor/editor_controller.h"
@@ -180,7 +181,7 @@ void ContinuousEditorScreen::load()
             sections.push_back(std::move(section));
         }
     } catch (...) {
-        _loadError = currentErrorText();
+        _loadError = currentErrorWords().translated();
     }
     disposeSections();
     if (!_loadError) {
@@ -433,9 +434,9 @@ bool ContinuousEditorScreen::performSectionSave(ContinuousSection &section)
         if (isCurrentErrorDatabaseBusy()) {
             section.editor->holdBackSave();
             if (section.editor->isHeldBackLong())
-                section.saveError = currentErrorText();
+                section.saveError = currentErrorWords().translated();
         } else {
-            section.saveError = currentErrorText();
+            section.saveError = currentErrorWords().translated();
             section.editor->failSave();
         }
         onSectionChanged(section);

@@ -1,7 +1,7 @@
 #include "features/editor/editor_comment_commands.h"
 
 #include "data/util/ecma_whitespace.h"
-#include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "session/project_session_controller.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace {
 
 CommentCommandResult failure()
 {
-    return {CommentCommandStatus::failed, currentErrorText()};
+    return {CommentCommandStatus::failed, currentErrorWords().translated()};
 }
 
 const CommentCommandResult kCompleted{CommentCommandStatus::completed, std::nullopt};

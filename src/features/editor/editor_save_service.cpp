@@ -4,6 +4,7 @@
 #include "data/util/ecma_whitespace.h"
 #include "features/editor/editor_controller.h"
 #include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "session/project_session_controller.h"
 
 namespace zembra {
@@ -88,7 +89,7 @@ EditorSaveResult EditorSaveService::save()
         after = measured.metrics;
         counts = measured.counts;
     } catch (...) {
-        return {EditorSaveStatus::failed, currentErrorText()};
+        return {EditorSaveStatus::failed, currentErrorWords()};
     }
 
     if (!_editor.beginSave())
@@ -120,7 +121,7 @@ EditorSaveResult EditorSaveService::save()
             // book and gave up: the words wait in the editor, not the window.
             if (!isCurrentErrorDatabaseBusy())
                 throw;
-            const QString error = currentErrorText();
+            const UiText error = currentErrorWords();
             _editor.holdBackSave();
             return {EditorSaveStatus::heldBack, error};
         }
@@ -137,7 +138,7 @@ EditorSaveResult EditorSaveService::save()
         _editor.abortSave();
         return {EditorSaveStatus::superseded, std::nullopt};
     } catch (...) {
-        const QString error = currentErrorText();
+        const UiText error = currentErrorWords();
         _editor.failSave();
         return {EditorSaveStatus::failed, error};
     }

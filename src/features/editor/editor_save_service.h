@@ -2,6 +2,7 @@
 
 #include "data/text/manuscript_formatting.h"
 #include "features/editor/editor_text_metrics.h"
+#include "l10n/ui_text.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,9 @@ enum class EditorSaveStatus { unavailable, locked, alreadySaving, saved, superse
 struct EditorSaveResult
 {
     EditorSaveStatus status = EditorSaveStatus::unavailable;
-    std::optional<QString> error; // only with failed and heldBack
+    // Only with failed and heldBack: the error in the interface language's words (a book
+    // whose file could not be written back says why).
+    std::optional<UiText> error;
 };
 
 // Writes the editor's draft back to the selected section (title, current

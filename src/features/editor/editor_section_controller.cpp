@@ -4,7 +4,7 @@
 #include "data/store/repositories/project_planning_repository.h"
 #include "data/text/manuscript_formatting.h"
 #include "data/util/ecma_whitespace.h"
-#include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "features/editor/body_text_formatting.h"
 #include "features/editor/editor_comment_commands.h"
 #include "features/editor/editor_controller.h"
@@ -470,7 +470,7 @@ QCoro::Task<> EditorSectionController::managePlanningLinks(PlanningItemType type
                 linkedBefore.insert(id);
         }
     } catch (...) {
-        _window.showMessage(uiText(QStringLiteral("Links could not be updated")) + QStringLiteral(": ") + currentErrorText());
+        _window.showMessage(uiText(QStringLiteral("Links could not be updated")) + QStringLiteral(": ") + currentErrorWords().translated());
         co_return;
     }
     const std::optional<std::set<qint64>> chosen =
@@ -486,7 +486,7 @@ QCoro::Task<> EditorSectionController::managePlanningLinks(PlanningItemType type
         }
         _services.session.refreshPlanningItems();
     } catch (...) {
-        _window.showMessage(uiText(QStringLiteral("Links could not be updated")) + QStringLiteral(": ") + currentErrorText());
+        _window.showMessage(uiText(QStringLiteral("Links could not be updated")) + QStringLiteral(": ") + currentErrorWords().translated());
     }
 }
 
@@ -501,7 +501,7 @@ void EditorSectionController::removePlanningLink(const PlanningItem &item)
         if (_services.session.isCurrentProject(database))
             _services.session.refreshPlanningItems();
     } catch (...) {
-        _window.showMessage(uiText(QStringLiteral("Link could not be removed")) + QStringLiteral(": ") + currentErrorText());
+        _window.showMessage(uiText(QStringLiteral("Link could not be removed")) + QStringLiteral(": ") + currentErrorWords().translated());
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "data/util/ecma_whitespace.h"
 #include "data/store/repositories/project_version_repository.h"
-#include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "l10n/number_text.h"
 #include "session/project_session_controller.h"
 
@@ -31,7 +31,7 @@ struct Selection
 
 VersionCommandResult failure()
 {
-    return {VersionCommandStatus::failed, std::nullopt, currentErrorText()};
+    return {VersionCommandStatus::failed, std::nullopt, currentErrorWords().translated()};
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/store/repositories/project_version_repository.h"
 #include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "data/util/errors.h"
 #include "features/editor/companion_draft.h"
 #include "features/editor/editor_controller.h"
@@ -197,7 +198,7 @@ void PinnedChapterPane::load()
     } catch (...) {
         _node.reset();
         _version.reset();
-        _errorMessage = currentErrorText();
+        _errorMessage = currentErrorWords().translated();
     }
     redraw();
 }
@@ -257,7 +258,7 @@ bool PinnedChapterPane::performSave()
             _editor->failSave();
         if (!heldBack || _editor->isHeldBackLong())
             _errorMessage = uiText(QStringLiteral("Pinned section could not be saved")) + QStringLiteral(": ")
-                + currentErrorText();
+                + currentErrorWords().translated();
         redraw();
         return false;
     }

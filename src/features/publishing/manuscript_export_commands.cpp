@@ -5,6 +5,7 @@
 #include "data/util/error_text.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/editor_save_service.h"
+#include "l10n/error_words.h"
 #include "session/project_session_controller.h"
 #include "jobs/modal_dialogs.h"
 #include "jobs/background_jobs.h"
@@ -121,13 +122,14 @@ ManuscriptExportCommands::prepare(std::optional<QString> exportTitle, bool saveF
             saved = _saveService.save();
         } catch (...) {
             saved.status = EditorSaveStatus::failed;
-            saved.error = currentErrorText();
+            saved.error = currentErrorWords();
         }
         if (saved.status == EditorSaveStatus::saved && _automaticBackup)
             _automaticBackup();
         if (!_editor.isSaved()) {
             ManuscriptExportResult result = resultOf(ManuscriptExportStatus::saveFailed);
-            result.error = saved.error;
+            if (saved.error)
+                result.error = saved.error->translated();
             co_return PreparationOutcome{std::nullopt, result};
         }
     }

@@ -2,7 +2,7 @@
 
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/util/ecma_whitespace.h"
-#include "data/util/error_text.h"
+#include "l10n/error_words.h"
 #include "session/project_session_controller.h"
 
 namespace zembra {
@@ -16,7 +16,7 @@ BookStructureCommandResult status(BookStructureCommandStatus value)
 
 BookStructureCommandResult failure()
 {
-    return {BookStructureCommandStatus::failed, std::nullopt, std::nullopt, currentErrorText()};
+    return {BookStructureCommandStatus::failed, std::nullopt, std::nullopt, currentErrorWords().translated()};
 }
 
 // A selection after the change that failed with an error fails the command.

@@ -144,8 +144,13 @@ QCoro::Task<> StructureController::createNode(bool asChild)
     };
     const BookStructureCommandResult result =
         co_await _services.commands.createNode(asChild, std::move(confirm), std::move(draft));
-    if (self)
-        handleResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
+    if (!self)
+        co_return;
+    handleResult(result, std::nullopt, QStringLiteral("Create or open a project first"));
+    // The dialog gave the keyboard back to whatever had it before (the
+    // tree, the button's row): the new section's text takes it instead.
+    if (result.status == BookStructureCommandStatus::completed)
+        _window.focusSectionText();
 }
 
 bool StructureController::rootActionAvailable(RootNodeCreationAction action) const

@@ -41,6 +41,9 @@ public:
     virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
     // Loads the text a structure command selected into the editor.
     virtual void applyNavigation(const WorkspaceNavigationResult &result) = 0;
+    // Puts the keyboard in the selected section's text once the editor
+    // shows it: the author of a section just made writes in it next.
+    virtual void focusSectionText() = 0;
     virtual void createAutomaticBackup() = 0;
     // Exports one item of the tree through the export road of the book.
     virtual QCoro::Task<> exportNode(StructureExportFormat format, BookNode node) = 0;

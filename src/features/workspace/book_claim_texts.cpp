@@ -63,4 +63,14 @@ UiText readOnlyBookText()
                   "saved.");
 }
 
+UiText bookClaimNotOpenedText(const ProjectClaimDetails &claim)
+{
+    if (claim.place != ProjectClaimPlace::otherComputer)
+        return UiText("The book was not opened: it may still be open in another Zembra on this computer.");
+    if (claim.computer.isEmpty())
+        return UiText("The book was not opened: it may still be open in Zembra on another computer.");
+    return withValue("The book was not opened: it may still be open in Zembra on {computer}.", "computer",
+                     claim.computer);
+}
+
 } // namespace zembra

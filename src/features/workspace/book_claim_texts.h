@@ -16,6 +16,8 @@ UiText bookClaimRefusalText(const ProjectClaimDetails &claim);
 // when, and the claim file's name.
 UiText bookClaimQuestionTitle();
 UiText bookClaimQuestionText(const ProjectClaimDetails &claim);
+// What the window says when the user answered the question with Cancel.
+UiText bookClaimNotOpenedText(const ProjectClaimDetails &claim);
 
 // What the window says, while it has open a book whose file this user may
 // only read, from its opening on.

@@ -177,6 +177,11 @@ void HomeWindowContext::applyNavigation(const WorkspaceNavigationResult &result)
     _controllers.navigation().applyNavigationResult(result);
 }
 
+void HomeWindowContext::focusSectionText()
+{
+    _host.focusSectionText();
+}
+
 void HomeWindowContext::createAutomaticBackup()
 {
     _services.projectLibrary().createAutomaticBackup();

@@ -73,6 +73,7 @@ public:
     // ---- the structure ----
     QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) override;
     void applyNavigation(const WorkspaceNavigationResult &result) override;
+    void focusSectionText() override;
     void createAutomaticBackup() override;
     QCoro::Task<> exportNode(StructureExportFormat format, BookNode node) override;
 

@@ -25,6 +25,9 @@ public:
     // only while it is the one shown.
     virtual void showLastingMessage(const UiText &text) = 0;
     virtual void clearLastingMessage(const UiText &text) = 0;
+    // The selected section's text takes the keyboard once the window shows
+    // it in the editor.
+    virtual void focusSectionText() = 0;
     // The mode switch with the steps of leaving the current mode; true when
     // the mode is shown.
     virtual QCoro::Task<bool> switchMode(QString modeId, WorkspaceModeRequest request = {}) = 0;

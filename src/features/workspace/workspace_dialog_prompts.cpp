@@ -5,11 +5,16 @@
 #include "theme/app_theme.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <coroutine>
 #include <iterator>
+#include <memory>
+#include <utility>
 
 namespace zembra {
 
@@ -36,6 +41,76 @@ std::size_t firstFocus(const std::vector<PromptAction> &actions)
     });
     return std::size_t(std::distance(actions.cbegin(), safe));
 }
+
+// Waits for a window's first frame: the coroutine waiting goes on once the
+// window has been shown and has painted, or once it is gone.
+class FirstFrameWatch : public QObject
+{
+public:
+    explicit FirstFrameWatch(QWidget *window)
+        : _window(window)
+    {
+    }
+
+    bool shows() const { return !_window || _window->isVisible(); }
+    bool windowThere() const { return !_gone && _window; }
+    void wait(std::coroutine_handle<> waiting)
+    {
+        _waiting = waiting;
+        _window->installEventFilter(this);
+        connect(_window, &QObject::destroyed, this, [this]() {
+            _gone = true;
+            resume();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // On the next turn: the frame reaches the screen once every widget
+        // of it has painted.
+        if (watched == _window && event->type() == QEvent::Paint && _waiting && !_queued) {
+            _queued = true;
+            QTimer::singleShot(0, this, &FirstFrameWatch::resume);
+        }
+        return false;
+    }
+
+private:
+    void resume()
+    {
+        if (_window && !_gone)
+            _window->removeEventFilter(this);
+        if (const std::coroutine_handle<> waiting = std::exchange(_waiting, nullptr))
+            waiting.resume();
+    }
+
+    QPointer<QWidget> _window;
+    std::coroutine_handle<> _waiting;
+    bool _queued = false;
+    bool _gone = false;
+};
+
+// Awaited before a question over a window that does not show yet (one asked
+// while the program starts): goes on once the window has painted its first
+// frame, so that the question never stands over an empty window; at once
+// over a window that shows. Answers whether the window is still there. (A
+// copy waits on the same watch: a compiler may copy the awaiter.)
+class WindowPainted
+{
+public:
+    explicit WindowPainted(QWidget *window)
+        : _watch(std::make_shared<FirstFrameWatch>(window))
+    {
+    }
+
+    bool await_ready() const { return _watch->shows(); }
+    void await_suspend(std::coroutine_handle<> waiting) { _watch->wait(waiting); }
+    bool await_resume() const { return _watch->windowThere(); }
+
+private:
+    std::shared_ptr<FirstFrameWatch> _watch;
+};
 
 } // namespace
 
@@ -97,7 +172,9 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
 QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiText text,
                                                                std::vector<PromptAction> actions)
 {
-    if (!_window)
+    WindowPainted painted(_window);
+    const bool windowThere = co_await painted;
+    if (!windowThere || !_window)
         co_return std::nullopt;
     std::optional<int> chosen;
     // Escape or closing the dialog answers nothing. The window may close

@@ -206,9 +206,7 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
         }
         // The autosave's failure too: the words are in no file until a
         // save succeeds, and the message stays until then.
-        // The error may be one of the program's own texts: it is translated
-        // on its own.
-        _saveFailure = UiText("Save failed: ") + UiText(result.error.value_or(QString()));
+        _saveFailure = UiText("Save failed: ") + result.error.value_or(UiText());
         _window.showLastingMessage(*_saveFailure);
         break;
     case EditorSaveStatus::heldBack:
@@ -405,8 +403,13 @@ QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)
     if (_prompts && result.status == WorkspaceLibraryStatus::claimed && result.claim
         && result.claim->refusal == ProjectClaimRefusal::unproven) {
         const bool openAnyway = co_await askOpenClaimedBook(*result.claim);
-        if (!openAnyway || !alive)
+        if (!alive)
             co_return;
+        if (!openAnyway) {
+            // The window, perhaps showing no book at all, says why.
+            _window.showMessage(bookClaimNotOpenedText(*result.claim));
+            co_return;
+        }
         result = _services.library.openProject(path, UnprovenClaim::takeOver);
     }
     showLibraryResult(result, QStringLiteral("Project could not be opened"), QStringLiteral("Project opened"));

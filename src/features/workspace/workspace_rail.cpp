@@ -15,7 +15,9 @@ IconButton *railButton(const QString &icon, const QString &tooltip, QWidget *par
 {
     auto *button = new IconButton(icon, tooltip, nullptr, parent);
     button->setFixedSize(WorkspaceRail::width, WorkspaceRail::buttonHeight);
-    button->setStyleSheet(QStringLiteral("border-radius: 0px;"));
+    // Rules of the button alone: a rule without a selector would also style
+    // the button's tooltip.
+    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 0px; }"));
     return button;
 }
 
@@ -118,9 +120,9 @@ void WorkspaceRail::update()
                                            ColorRole::onPrimaryContainer))
                                      : std::nullopt);
         button->setStyleSheet(
-            current ? QStringLiteral("border-radius: 0px; background-color: %1;")
+            current ? QStringLiteral("QToolButton { border-radius: 0px; background-color: %1; }")
                           .arg(ThemeScope::instance().theme().color(ColorRole::primaryContainer).name())
-                    : QStringLiteral("border-radius: 0px;"));
+                    : QStringLiteral("QToolButton { border-radius: 0px; }"));
         button->setProperty("current", current);
     }
     _trashButton->setOnPressed(_inputs.bookOpen ? _inputs.showTrash : nullptr);

@@ -202,6 +202,9 @@ signals:
     // while it shows that text.
     void lastingMessageShown(const UiText &text, const MessageAction &action);
     void lastingMessageCleared(const UiText &text);
+    // The window puts the keyboard in the selected section's text once its
+    // editor shows it.
+    void sectionTextFocusRequested();
 };
 
 // Creates every service once, in a fixed order; the state owns them until

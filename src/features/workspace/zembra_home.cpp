@@ -127,6 +127,12 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     connect(_state, &WorkspaceWindowState::lastingMessageShown, _messageBar, &MessageBar::showLastingMessage);
     connect(_state, &WorkspaceWindowState::lastingMessageCleared, _messageBar,
             qOverload<const UiText &>(&MessageBar::clearLastingMessage));
+    // Asked for once the session has the section selected: the editor draws
+    // it on this window's next redraw, and only then takes the keyboard.
+    connect(_state, &WorkspaceWindowState::sectionTextFocusRequested, this, [this]() {
+        _focusTextWhenShown = true;
+        queueRefresh(editorPart | bodyPart);
+    });
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, this, [this]() { queueRefresh(allParts); });
     connect(&LocalizationScope::instance(), &LocalizationScope::languageChanged, this,
             [this]() { queueRefresh(allParts); });
@@ -295,6 +301,18 @@ void ZembraHome::refreshNow(int parts)
     for (int part = 0; part < partCount; ++part)
         _redraws[std::size_t(part)] += (drawn >> part) & 1;
     checkSectionShown();
+    if (std::exchange(_focusTextWhenShown, false))
+        focusSectionText();
+}
+
+void ZembraHome::focusSectionText()
+{
+    // A section without text (a folder) or another mode leaves the keyboard
+    // where it is. In a window that is not active now the text becomes the
+    // window's focus, which it takes when it is active again.
+    if (!_editorPane->isVisible() || !selectionIsTextNode(_state->services().projectSession()))
+        return;
+    _editorPane->bodyField()->setFocus(Qt::OtherFocusReason);
 }
 
 void ZembraHome::connectSession()

@@ -99,6 +99,7 @@ private:
     void refreshBody();
     bool refreshLibraryPane();
     void checkSectionShown();
+    void focusSectionText();
 
     std::unique_ptr<HomeDefaultPrompts> _defaultPrompts;
     std::unique_ptr<HomeLibraryActions> _libraryActions;
@@ -131,6 +132,8 @@ private:
     // The question about unsaved words is open.
     bool _asking = false;
     bool _sectionShownReported = false;
+    // The selected section's text takes the keyboard after the next redraw.
+    bool _focusTextWhenShown = false;
 };
 
 } // namespace zembra

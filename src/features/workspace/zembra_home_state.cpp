@@ -162,7 +162,7 @@ void ZembraHomeState::createServices()
             return;
         const EditorSaveResult result = self->_services->editorSaveService().save();
         if (result.status == EditorSaveStatus::failed || result.status == EditorSaveStatus::heldBack)
-            throw StateError(result.error.value_or(QString()));
+            throw StateError(result.error.value_or(UiText()).english());
     });
     _saves.add(this, [self]() {
         if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())
@@ -597,6 +597,12 @@ void ZembraHomeState::clearLastingMessage(const UiText &text)
     if (_tornDown)
         return;
     emit lastingMessageCleared(text);
+}
+
+void ZembraHomeState::focusSectionText()
+{
+    if (!_tornDown)
+        emit sectionTextFocusRequested();
 }
 
 // ---- modes and layout ------------------------------------------------------

@@ -147,6 +147,7 @@ public:
     void showMessage(const UiText &text) override;
     void showLastingMessage(const UiText &text) override;
     void clearLastingMessage(const UiText &text) override;
+    void focusSectionText() override;
     // Shows a mode without the steps of leaving the current one.
     void showModeDirectly(const QString &modeId, const WorkspaceModeRequest &request = {}) override;
     // The mode switch: the editor's text and the pinned section are saved

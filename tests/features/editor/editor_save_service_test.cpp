@@ -89,7 +89,7 @@ TEST_F(SaveServiceTest, SavesContentTitleAndActivity)
     editor->contentController().setText(QStringLiteral("one two three **four**"));
 
     const auto result = service->save();
-    ASSERT_EQ(result.status, EditorSaveStatus::saved) << result.error.value_or(QString()).toStdString();
+    ASSERT_EQ(result.status, EditorSaveStatus::saved) << result.error.value_or(UiText()).english().toStdString();
     EXPECT_TRUE(editor->isSaved());
     EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("one two three **four**"));
     EXPECT_EQ(session.selectedNode()->title, QStringLiteral("Renamed"));
@@ -245,7 +245,8 @@ TEST_F(SaveServiceTest, AStoreErrorFailsAndRetriesLater)
 
     const auto result = service->save();
     EXPECT_EQ(result.status, EditorSaveStatus::failed);
-    EXPECT_EQ(result.error, QStringLiteral("Version %1 is locked.").arg(version));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->english(), QStringLiteral("Version %1 is locked.").arg(version));
     EXPECT_FALSE(editor->isSaving());
     EXPECT_TRUE(timer->isActive());
     // Nothing of the save is written: neither text, title nor activity.
@@ -270,8 +271,9 @@ TEST_F(SaveServiceTest, ASaveMeetingAReaderIsHeldBackWithTheWordsAndGoesThroughO
     editor->contentController().setText(QStringLiteral("typed while read"));
     ASSERT_TRUE(timer->fire());
     ASSERT_EQ(autosaves.size(), 1u);
-    EXPECT_EQ(autosaves[0].status, EditorSaveStatus::heldBack) << autosaves[0].error.value_or(QString()).toStdString();
-    EXPECT_EQ(autosaves[0].error, QStringLiteral("Another program is reading the book"));
+    EXPECT_EQ(autosaves[0].status, EditorSaveStatus::heldBack) << autosaves[0].error.value_or(UiText()).english().toStdString();
+    ASSERT_TRUE(autosaves[0].error);
+    EXPECT_EQ(autosaves[0].error->english(), QStringLiteral("Another program is reading the book"));
     // The words stay, unsaved, and are tried again soon.
     EXPECT_FALSE(editor->isSaved());
     EXPECT_FALSE(editor->isSaving());
@@ -291,7 +293,7 @@ TEST_F(SaveServiceTest, ASaveMeetingAReaderIsHeldBackWithTheWordsAndGoesThroughO
     reader.exec("COMMIT");
     ASSERT_TRUE(timer->fire());
     ASSERT_EQ(autosaves.size(), 3u);
-    EXPECT_EQ(autosaves[2].status, EditorSaveStatus::saved) << autosaves[2].error.value_or(QString()).toStdString();
+    EXPECT_EQ(autosaves[2].status, EditorSaveStatus::saved) << autosaves[2].error.value_or(UiText()).english().toStdString();
     EXPECT_TRUE(editor->isSaved());
     EXPECT_FALSE(editor->isHeldBack());
     EXPECT_EQ(db->getCurrentVersion(node)->content, QStringLiteral("typed while read"));

@@ -56,6 +56,7 @@ public:
         if (result.status == WorkspaceNavigationStatus::completed && load)
             load(result.node ? result.node->title : QString(), result.version ? result.version->content : QString());
     }
+    void focusSectionText() override { calls << QStringLiteral("focus text"); }
     void createAutomaticBackup() override { calls << QStringLiteral("backup"); }
     QCoro::Task<> exportNode(StructureExportFormat format, BookNode node) override
     {
@@ -160,6 +161,8 @@ TEST_F(StructureControllerTest, NewItemsGoUnderTheSelectionOrAtTheTopAsAsked)
     structurePrompts.draft = NodeDraft{QStringLiteral("Epilogue"), BookNodeType::chapter};
     awaitTask(controller.createRootNode(RootNodeCreationAction::empty));
     EXPECT_EQ(storedTree(), QStringLiteral("A(A1(A1a) A2) B(B1(Scene X)) C N Epilogue"));
+    // Each item made, and only those, takes the keyboard into its text.
+    EXPECT_EQ(window.calls.count(QStringLiteral("focus text")), 2);
 
     // The branch actions come with the AI commands.
     const RootNodeCreationAction branches[] = {RootNodeCreationAction::duplicateSelected,

@@ -6,6 +6,8 @@
 #include "workspace_window_fixture.h"
 
 #include "features/editor/editor_controller.h"
+#include "features/workspace/lifecycle_fixture.h"
+#include "l10n/app_localizations.h"
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_navigation_controller.h"
@@ -27,6 +29,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTest>
+#include <QRegularExpression>
+
+#include <unistd.h>
 
 namespace zembra::test {
 
@@ -51,6 +56,49 @@ QString chapterText(const QString &path, const QString &title)
             return db.getCurrentVersion(node.id)->content;
     }
     return QString();
+}
+
+// The questions as the user reads them, in the interface language.
+class RecordingPrompts : public WorkspacePrompts
+{
+public:
+    QCoro::Task<std::optional<int>> choose(UiText title, UiText question, std::vector<PromptAction> actions) override
+    {
+        shown << title.translated() << question.translated();
+        for (const PromptAction &action : actions)
+            shown << action.label.translated();
+        const std::optional<int> answer = answers.empty() ? std::nullopt : std::optional<int>(answers.front());
+        if (!answers.empty())
+            answers.pop_front();
+        co_return answer;
+    }
+
+    std::deque<int> answers;
+    QStringList shown;
+};
+
+// The interface in Russian for as long as it lives.
+class RussianInterface
+{
+public:
+    RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru"))); }
+    ~RussianInterface() { LocalizationScope::instance().setLocalizations(AppLocalizations()); }
+    RussianInterface(const RussianInterface &) = delete;
+    RussianInterface &operator=(const RussianInterface &) = delete;
+};
+
+// The Latin words of a text but the names it carries (paths, a computer,
+// a user, the product).
+QStringList englishWordsIn(QString text, const QStringList &names)
+{
+    for (const QString &name : names)
+        text.remove(name);
+    text.remove(QStringLiteral("Zembra"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList words;
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words << it.next().captured();
+    return words;
 }
 
 } // namespace
@@ -301,6 +349,118 @@ TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWord
     const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Words with no copy"));
+}
+
+// Every message of a book's file that changed under the window, of a
+// claim on a book and of books handed over, with the reasons inside them:
+// in Russian they show no English word, only the names they carry.
+TEST_F(WorkspaceWindowTest, TheMessagesOfABooksFileItsClaimAndHandedOverBooksAreInTheInterfaceLanguage)
+{
+    const RussianInterface russian;
+    RecordingPrompts asking;
+    ZembraHomeEnvironment env = environment();
+    env.prompts = &asking;
+    const QDir root = QFileInfo(files.pathOf(QStringLiteral("any"))).dir();
+    QStringList names;
+    // What the window says: its passing messages and the one that stays.
+    const auto said = [this](ZembraHome &home) {
+        QStringList texts = messages;
+        texts << home.messageBar()->text();
+        return texts;
+    };
+    QStringList texts;
+
+    {
+        SCOPED_TRACE("renamed");
+        const QString path = makeBook(QStringLiteral("Before"));
+        auto home = showWindow({.initialProjectPath = path}, env, QSize(1400, 900));
+        const QString renamed = files.pathOf(QStringLiteral("After"));
+        ASSERT_TRUE(QFile::rename(path, renamed));
+        home->state().services().editorController().contentController().setText(QStringLiteral("Moved words"));
+        awaitTask(home->state().controllers().navigation().saveCurrentNode(false));
+        settle();
+        names << QFileInfo(renamed).canonicalFilePath();
+        ASSERT_TRUE(waitUntil([&] { return messages.join(u'\n').contains(QStringLiteral("After")); }));
+        texts << said(*home);
+    }
+    {
+        SCOPED_TRACE("written back");
+        const QString path = makeBook(QStringLiteral("Deleted"));
+        auto home = showWindow({.initialProjectPath = path}, env, QSize(1400, 900));
+        ASSERT_TRUE(QFile::remove(path));
+        home->state().services().editorController().contentController().setText(QStringLiteral("Back again"));
+        awaitTask(home->state().controllers().navigation().saveCurrentNode(false));
+        ASSERT_TRUE(waitUntil([&] { return home->messageBar()->text().contains(path); }));
+        names << path;
+        texts << said(*home);
+    }
+    {
+        SCOPED_TRACE("its folder gone, then the quit and the recovery copy");
+        ASSERT_TRUE(root.mkpath(QStringLiteral("Shelf")));
+        const QString made = makeBook(QStringLiteral("Shelved"));
+        const QString path = root.filePath(QStringLiteral("Shelf/Shelved.zembra"));
+        ASSERT_TRUE(QFile::rename(made, path));
+        auto home = showWindow({.initialProjectPath = path}, env, QSize(1400, 900));
+        ASSERT_TRUE(QDir(root.filePath(QStringLiteral("Shelf"))).removeRecursively());
+        home->state().services().editorController().contentController().setText(QStringLiteral("Nowhere to go"));
+        awaitTask(home->state().controllers().navigation().saveCurrentNode(false));
+        ASSERT_TRUE(waitUntil([&] { return home->messageBar()->text().contains(path); }));
+        names << path;
+        texts << said(*home);
+        asking.answers = {int(UnsavedWordsAnswer::cancel)};
+        EXPECT_FALSE(awaitTask(home->state().confirmQuit()));
+        home.reset();
+        const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+        ASSERT_EQ(copies.size(), 1);
+        names << copies;
+        auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Next"))}, env, QSize(1400, 900));
+        ASSERT_TRUE(waitUntil([&] { return next->messageBar()->text().contains(copies.front()); }));
+        texts << said(*next);
+
+        SCOPED_TRACE("claims and handed-over books");
+        // A claim left on a shared folder by another computer: asked, then
+        // answered with Cancel.
+        const QString shared = makeBook(QStringLiteral("Shared"));
+        writeBytes(ProjectFileClaim::lockFilePath(shared),
+                   claimFileText({{"host", "writers-laptop"},
+                                  {"machine", "0123456789abcdef0123456789abcdef"},
+                                  {"since", "2026-03-01T09:30:00Z"}}));
+        names << QStringLiteral("writers-laptop") << QFileInfo(ProjectFileClaim::lockFilePath(shared)).fileName();
+        asking.answers = {0};
+        awaitTask(next->state().controllers().navigation().openProjectPath(shared));
+        // A book another user of this computer has open.
+        const QString held = makeBook(QStringLiteral("Held"));
+        writeBytes(ProjectFileClaim::lockFilePath(held),
+                   claimFileText({{"uid", QByteArray::number(::getuid() + 1)},
+                                  {"user", "mara"},
+                                  {"host", QSysInfo::machineHostName().toUtf8()},
+                                  {"machine", QSysInfo::machineUniqueId()}}));
+        names << QStringLiteral("mara");
+        {
+            const HeldClaimLock lock(held);
+            awaitTask(next->state().controllers().navigation().openProjectPath(held));
+        }
+        // Handed over: a path that is not there and one that is no book,
+        // with others of the same start.
+        const QString missing = root.filePath(QStringLiteral("missing.zembra"));
+        const QString notABook = root.filePath(QStringLiteral("notes.txt"));
+        writeBytes(notABook, "plain notes");
+        const QStringList others{root.filePath(QStringLiteral("second.zembra"))};
+        names << missing << notABook << others;
+        awaitTask(next->state().controllers().navigation().openExternalProjectPath(missing, others));
+        awaitTask(next->state().controllers().navigation().openExternalProjectPath(notABook, {}));
+        settle();
+        texts << said(*next);
+    }
+    texts << asking.shown;
+    // Every kind of message was said.
+    ASSERT_GE(texts.size(), 12);
+    for (const QString &text : std::as_const(texts)) {
+        if (text.isEmpty())
+            continue;
+        const QStringList english = englishWordsIn(text, names);
+        EXPECT_TRUE(english.isEmpty()) << qPrintable(text) << "\n  shows " << qPrintable(english.join(u' '));
+    }
 }
 
 } // namespace zembra::test

@@ -7,7 +7,9 @@
 #include "structure/scripted_structure_prompts.h"
 
 #include "data/store/project_database.h"
+#include "features/editor/editor_pane.h"
 #include "features/editor/editor_text_model.h"
+#include "features/editor/visual/manuscript_visual_editor.h"
 #include "features/structure/book_structure_pane.h"
 #include "features/structure/structure_prompts.h"
 #include "features/structure/structure_tree_model.h"
@@ -338,6 +340,45 @@ TEST_F(LibraryPaneTest, CreatingAndTrashingItemsThroughTheToolbar)
     // An item without children is not asked about any.
     EXPECT_EQ(prompts.questions.last(), QStringLiteral("Move \"Epilogue\" to trash?"));
     EXPECT_EQ(messages.last(), QStringLiteral("Moved to trash"));
+}
+
+// The dialog of a new item gives the keyboard back to where it was (the
+// tree, clicked to choose the parent): the new section's text takes it, so
+// that the words typed next land there. Offscreen no window is active, so
+// the window's focus is what the active window would give the keyboard.
+TEST_F(LibraryPaneTest, ANewSectionsTextTakesTheKeyboardFromTheTree)
+{
+    auto home = openWindow();
+    awaitTask(home->state().controllers().navigation().selectNode(ids[QStringLiteral("B1")]));
+    settle();
+    BookStructurePane *pane = home->libraryPane()->structurePane();
+    for (const auto &[title, type, make] : {
+             std::tuple{"Scene X", BookNodeType::scene, "add child"},
+             std::tuple{"Epilogue", BookNodeType::chapter, "root menu"},
+             std::tuple{"Research", BookNodeType::folder, "root menu"},
+         }) {
+        SCOPED_TRACE(std::string(title) + " from the " + make);
+        tree(*home)->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(home->focusWidget(), tree(*home));
+        structurePrompts.draft = NodeDraft{QString::fromLatin1(title), type};
+        if (QLatin1String(make) == QLatin1String("add child")) {
+            QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-add-child")), Qt::LeftButton);
+        } else {
+            QAction *empty = pane->rootMenu()->findChild<QAction *>(QStringLiteral("root-action-empty"));
+            ASSERT_TRUE(empty);
+            empty->trigger();
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<BookNode> selected = home->state().services().projectSession().selectedNode();
+            return selected && selected->title == QString::fromLatin1(title);
+        }));
+        settle();
+        // A folder has no text: the keyboard stays in the tree.
+        QWidget *expected = type == BookNodeType::folder ? static_cast<QWidget *>(tree(*home))
+                                                         : home->editorPane()->bodyField();
+        EXPECT_EQ(home->focusWidget(), expected)
+            << (home->focusWidget() ? home->focusWidget()->metaObject()->className() : "none");
+    }
 }
 
 TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnabled)

@@ -299,14 +299,16 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
     const QByteArray claim = claimFileText(
         {{"host", "writers-laptop"}, {"machine", "0123456789abcdef0123456789abcdef"}, {"since", "2026-03-01T09:30:00Z"}});
     writeBytes(claimFile, claim);
-    const qsizetype messagesBefore = window.messages.size();
-
-    // Cancel, or the question dismissed: the book open now stays, untold.
+    // Cancel, or the question dismissed: the book open now stays, and the
+    // window says why the other did not open.
     for (const std::optional<int> answer : {std::optional<int>(0), std::optional<int>()}) {
+        window.messages.clear();
         prompts.answers = {answer};
         awaitTask(controller.openProjectPath(second));
         EXPECT_EQ(session().projectPath(), first);
         EXPECT_EQ(fileBytes(claimFile), claim);
+        EXPECT_EQ(window.messages,
+                  QStringList{QStringLiteral("The book was not opened: it may still be open in Zembra on writers-laptop.")});
     }
     ASSERT_EQ(prompts.asked, QStringList(2, QStringLiteral("Open the book anyway?")));
     const QString question = prompts.questions.constLast();
@@ -315,7 +317,6 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
         << qPrintable(question);
     EXPECT_TRUE(question.endsWith(QStringLiteral("The claim is kept beside the book, in the file .Second.zembra.lock.")))
         << qPrintable(question);
-    EXPECT_EQ(window.messages.size(), messagesBefore);
 
     // Open anyway: the claim is taken over.
     prompts.answers = {1};

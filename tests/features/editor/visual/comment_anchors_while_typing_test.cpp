@@ -118,7 +118,7 @@ protected:
     void save()
     {
         const EditorSaveResult result = service->save();
-        ASSERT_EQ(result.status, EditorSaveStatus::saved) << result.error.value_or(QString()).toStdString();
+        ASSERT_EQ(result.status, EditorSaveStatus::saved) << result.error.value_or(UiText()).english().toStdString();
     }
 };
 
