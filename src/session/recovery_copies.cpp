@@ -34,7 +34,8 @@ constexpr unsigned long kLockTryMs = 10;
 int openWritingLock(const QString &dataFolder)
 {
     const QString where = folder(dataFolder);
-    QDir().mkpath(where);
+    // The first to make the folder may be a writer taking this lock.
+    makePrivateFolder(where);
     const QByteArray path = QFile::encodeName(QDir(where).filePath(kWritingLockName));
     return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
 }

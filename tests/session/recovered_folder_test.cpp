@@ -7,25 +7,39 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace zembra;
 
 namespace {
 
-TEST(RecoveredFolder, IsMadeReadableByTheUserAlone)
+TEST(RecoveredFolder, IsMadeReadableByTheUserAloneByWhicheverMakesItFirst)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const mode_t previousUmask = ::umask(022);
-    const QString data = dir.filePath(QStringLiteral("data"));
-    const QString copy = recovery_copies::newCopyPath(data, QStringLiteral("/books/novel.zembra"));
-    ::umask(previousUmask);
+    // The end keeping words takes the writers' lock before it names the
+    // copy: either may be the first to make the folder.
+    const std::vector<std::pair<const char *, std::function<void(const QString &)>>> firstMakers = {
+        {"naming a copy", [](const QString &data) { recovery_copies::newCopyPath(data, QStringLiteral("/books/novel.zembra")); }},
+        {"taking the writers' lock", [](const QString &data) { recovery_copies::CopyInProgress writing(data); }},
+    };
+    for (const auto &[what, makeFirst] : firstMakers) {
+        SCOPED_TRACE(what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const mode_t previousUmask = ::umask(022);
+        makeFirst(data);
+        const QString copy = recovery_copies::newCopyPath(data, QStringLiteral("/books/novel.zembra"));
+        ::umask(previousUmask);
 
-    struct stat folder = {};
-    ASSERT_EQ(::stat(QFile::encodeName(recovery_copies::folder(data)).constData(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
-    EXPECT_TRUE(copy.startsWith(recovery_copies::folder(data) + QLatin1Char('/')));
+        struct stat folder = {};
+        ASSERT_EQ(::stat(QFile::encodeName(recovery_copies::folder(data)).constData(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        EXPECT_TRUE(copy.startsWith(recovery_copies::folder(data) + QLatin1Char('/')));
+    }
 }
 
 } // namespace

@@ -407,12 +407,12 @@ QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)
             co_return;
         if (!openAnyway) {
             // The window, perhaps showing no book at all, says why.
-            _window.showMessage(bookClaimNotOpenedText(*result.claim));
+            showOpenFailure(bookClaimNotOpenedText(*result.claim));
             co_return;
         }
         result = _services.library.openProject(path, UnprovenClaim::takeOver);
     }
-    showLibraryResult(result, QStringLiteral("Project could not be opened"), QStringLiteral("Project opened"));
+    showLibraryResult(result, QStringLiteral("Project could not be opened"), QStringLiteral("Project opened"), true);
 }
 
 QCoro::Task<bool> WorkspaceNavigationController::askOpenClaimedBook(ProjectClaimDetails claim)
@@ -427,11 +427,30 @@ QCoro::Task<bool> WorkspaceNavigationController::askOpenClaimedBook(ProjectClaim
     co_return choice == 1;
 }
 
-void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResult &result,
-                                                      const QString &failureMessage, const QString &successMessage)
+void WorkspaceNavigationController::showOpenFailure(const UiText &text)
 {
+    if (_openFailure)
+        _window.clearLastingMessage(*_openFailure);
+    _openFailure = text;
+    _window.showLastingMessage(text);
+}
+
+void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResult &result,
+                                                      const QString &failureMessage, const QString &successMessage,
+                                                      bool lasting)
+{
+    // The book the user asked for did not open: the window says why until
+    // the message is closed, so a user who looked away still reads it.
+    const auto fail = [this, lasting](const UiText &text) {
+        if (lasting)
+            showOpenFailure(text);
+        else
+            _window.showMessage(text);
+    };
     switch (result.status) {
     case WorkspaceLibraryStatus::completed:
+        if (_openFailure)
+            _window.clearLastingMessage(*std::exchange(_openFailure, std::nullopt));
         _window.applyLibraryResult(result);
         // A book this user may only read is told by its lasting message,
         // which shows at once instead.
@@ -440,22 +459,22 @@ void WorkspaceNavigationController::showLibraryResult(const WorkspaceLibraryResu
         break;
     case WorkspaceLibraryStatus::unavailable:
     case WorkspaceLibraryStatus::saveFailed:
-        _window.showMessage(failureMessage);
+        fail(UiText(failureMessage));
         break;
     case WorkspaceLibraryStatus::fileNotFound:
-        _window.showMessage(QStringLiteral("Project file was not found"));
+        fail(UiText(QStringLiteral("Project file was not found")));
         break;
     case WorkspaceLibraryStatus::fileAlreadyExists:
-        _window.showMessage(QStringLiteral("Choose a new project file; this file already exists"));
+        fail(UiText(QStringLiteral("Choose a new project file; this file already exists")));
         break;
     case WorkspaceLibraryStatus::claimed:
-        _window.showMessage(UiText(failureMessage) + QStringLiteral(": ")
-                            + bookClaimRefusalText(result.claim.value_or(ProjectClaimDetails{})));
+        fail(UiText(failureMessage) + QStringLiteral(": ")
+             + bookClaimRefusalText(result.claim.value_or(ProjectClaimDetails{})));
         break;
     case WorkspaceLibraryStatus::failed:
         // The error may be one of the program's own fixed texts: it is
         // translated on its own.
-        _window.showMessage(UiText(failureMessage) + QStringLiteral(": ") + UiText(result.error.value_or(QString())));
+        fail(UiText(failureMessage) + QStringLiteral(": ") + UiText(result.error.value_or(QString())));
         break;
     }
 }

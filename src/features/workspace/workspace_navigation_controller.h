@@ -128,8 +128,12 @@ public:
     QCoro::Task<> openProjectPath(QString path);
     // Puts the outcome of a project library road into the window and tells
     // the user, with the given messages.
+    // A failure to open a book said to open (lasting) stays until closed or
+    // until a book opens; other roads say it for a few seconds.
     void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
-                           const QString &successMessage);
+                           const QString &successMessage, bool lasting = false);
+    // Shows a failure to open a book until it is closed or a book opens.
+    void showOpenFailure(const UiText &text);
 
 signals:
     // The pinned section changed.
@@ -156,6 +160,8 @@ private:
     std::optional<QString> _pinnedProjectPath;
     // The save failure the window shows until a save succeeds.
     std::optional<UiText> _saveFailure;
+    // Why the last book said to open did not open, while it is shown.
+    std::optional<UiText> _openFailure;
     // What the window says of the read-only book open now.
     std::optional<UiText> _readOnlyNotice;
 };

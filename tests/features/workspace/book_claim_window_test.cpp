@@ -66,8 +66,9 @@ TEST_F(WorkspaceWindowTest, TheClaimQuestionAtTheStartComesOverThePaintedWindowA
     home = new ZembraHome(inputs, env);
     const std::unique_ptr<ZembraHome> owned(home.data());
     home->installEventFilter(&painted);
-    QObject::connect(&home->state(), &WorkspaceWindowState::messageShown,
-                     [this](const UiText &text) { messages << text.translated(); });
+    // Why the book did not open stays until it is closed.
+    QObject::connect(&home->state(), &WorkspaceWindowState::lastingMessageShown,
+                     [this](const UiText &text, const MessageAction &) { messages << text.translated(); });
     home->resize(1200, 800);
     home->show();
 

@@ -26,6 +26,13 @@ class FakeNavigationWindow : public NavigationWindow, public RecordedMessages
 public:
     void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
     void showMessage(const UiText &text) override { RecordedMessages::showMessage(text); }
+    // Recorded among the messages too; `lasting` holds those not cleared.
+    void showLastingMessage(const UiText &text) override
+    {
+        RecordedMessages::showMessage(text);
+        lasting << text.english();
+    }
+    void clearLastingMessage(const UiText &text) override { lasting.removeAll(text.english()); }
     void showEditor() override { calls << QStringLiteral("editor"); }
     void applyLibraryResult(const WorkspaceLibraryResult &result) override
     {
@@ -34,6 +41,7 @@ public:
     void saveOpenScreens() override { calls << QStringLiteral("screens"); }
 
     QStringList calls;
+    QStringList lasting;
 };
 
 class WorkspaceNavigationControllerTest : public ControllerTest
@@ -309,6 +317,8 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
         EXPECT_EQ(fileBytes(claimFile), claim);
         EXPECT_EQ(window.messages,
                   QStringList{QStringLiteral("The book was not opened: it may still be open in Zembra on writers-laptop.")});
+        // It stays until closed, once: a second Cancel replaces the first.
+        EXPECT_EQ(window.lasting, window.messages);
     }
     ASSERT_EQ(prompts.asked, QStringList(2, QStringLiteral("Open the book anyway?")));
     const QString question = prompts.questions.constLast();
@@ -323,6 +333,8 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
     awaitTask(controller.openProjectPath(second));
     EXPECT_EQ(session().projectPath(), second);
     EXPECT_EQ(window.messages.constLast(), QStringLiteral("Project opened"));
+    // The book opened: why it did not before is no longer said.
+    EXPECT_TRUE(window.lasting.isEmpty()) << qPrintable(window.lasting.join(u'\n'));
     const std::optional<ProjectClaimHolder> taken = ProjectFileClaim::readClaimFile(claimFile);
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->pid, QCoreApplication::applicationPid());
@@ -345,6 +357,7 @@ TEST_F(WorkspaceNavigationControllerTest, ABookThatMayBeOpenOnAnotherComputerOpe
     EXPECT_EQ(window.messages.constLast(),
               QStringLiteral("Project could not be opened: This book is open in Zembra by another user of this "
                              "computer (mara)."));
+    EXPECT_EQ(window.lasting, QStringList{window.messages.constLast()});
     EXPECT_EQ(session().projectPath(), second);
 }
 
