@@ -177,9 +177,9 @@ TEST_F(BookSideFilesTest, AJournalAnotherUserLeftBesideTheBookRefusesTheOpeningW
     QProcess child;
     start(child);
     test::TypedWords reports(child);
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("message Project could not be opened: The book was not opened")))
+    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting Project could not be opened: The book was not opened")))
         << "the window did not say why the book was not opened";
-    const QString said = reports.lineStartingWith(QStringLiteral("message Project could not be opened"));
+    const QString said = reports.lineStartingWith(QStringLiteral("lasting Project could not be opened"));
     EXPECT_TRUE(said.contains(journal)) << qPrintable(said);
     EXPECT_TRUE(said.contains(QStringLiteral("Remove it or move it away"))) << qPrintable(said);
     end(child);
