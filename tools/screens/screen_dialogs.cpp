@@ -43,6 +43,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -311,7 +312,41 @@ void settle()
 const QString recoveryCopySample =
     QStringLiteral("/home/anna-maria/.local/share/Zembra/Recovered/Mayak (recovered 2026-03-01 09-30-00).zembra");
 
-enum class WindowState { focus, folder, noBook, chapter, claimedElsewhere, writtenBack, recoveryCopyNamed };
+enum class WindowState {
+    focus,
+    folder,
+    noBook,
+    chapter,
+    claimedElsewhere,
+    writtenBack,
+    recoveryCopyNamed,
+    readOnly,
+    readerHolds,
+    sideFileHeldBack,
+    backupsFolderForeign,
+};
+
+// What the window says, until it is closed, of a book shared with other users
+// and other programs; fixed places, so that every picture is the same.
+std::optional<UiText> sharedBookMessage(WindowState state)
+{
+    switch (state) {
+    case WindowState::readOnly: return readOnlyBookText();
+    case WindowState::readerHolds: return WorkspaceNavigationController::heldBackText();
+    case WindowState::sideFileHeldBack:
+        return UiText("Save failed: ")
+               + UiText::withValues(QStringLiteral("The book was not read or saved because of {file}: a link, a folder, "
+                                                   "a special file or another user's file beside it. Remove it or move "
+                                                   "it away, then try again."),
+                                    {{QStringLiteral("file"), QStringLiteral("/srv/shared/Mayak.zembra-journal")}});
+    case WindowState::backupsFolderForeign:
+        return UiText::withValues(QStringLiteral("The backups folder {folder} is a link, a file or another user's "
+                                                 "folder: Zembra writes no backup there. Move it away, and Zembra makes "
+                                                 "a folder of its own."),
+                                  {{QStringLiteral("folder"), QStringLiteral("/srv/shared/backups")}});
+    default: return std::nullopt;
+    }
+}
 
 QWidget *buildWindow(const ScreenContext &context, WindowState state)
 {
@@ -388,6 +423,14 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
         }
         settle();
     }
+    if (const std::optional<UiText> said = sharedBookMessage(state)) {
+        home->state().showLastingMessage(*said);
+        if (auto *bar = home->findChild<MessageBar *>()) {
+            if (auto *timer = bar->findChild<QTimer *>())
+                timer->start(0);
+        }
+        settle();
+    }
     if (state == WindowState::focus) {
         home->state().run(home->state().toggleFocusMode());
         settle();
@@ -435,6 +478,19 @@ const RegisterScreen recoveryCopyScreen{{QStringLiteral("workspace_recovery_copy
                                          [](const ScreenContext &c) {
                                              return buildWindow(c, WindowState::recoveryCopyNamed);
                                          }}};
+const RegisterScreen readOnlyScreen{{QStringLiteral("workspace_book_read_only_1200x800"), {1200, 800},
+                                     [](const ScreenContext &c) { return buildWindow(c, WindowState::readOnly); }}};
+const RegisterScreen readerScreen{{QStringLiteral("workspace_book_read_by_another_program_1200x800"), {1200, 800},
+                                   [](const ScreenContext &c) { return buildWindow(c, WindowState::readerHolds); }}};
+const RegisterScreen sideFileScreen{{QStringLiteral("workspace_book_side_file_of_another_user_1200x800"), {1200, 800},
+                                     [](const ScreenContext &c) {
+                                         return buildWindow(c, WindowState::sideFileHeldBack);
+                                     }}};
+const RegisterScreen backupsFolderScreen{{QStringLiteral("workspace_backups_folder_of_another_user_1200x800"),
+                                          {1200, 800},
+                                          [](const ScreenContext &c) {
+                                              return buildWindow(c, WindowState::backupsFolderForeign);
+                                          }}};
 const RegisterScreen narrowScreen{{QStringLiteral("workspace_800x600"), {800, 600},
                                    [](const ScreenContext &c) { return buildWindow(c, WindowState::chapter); }}};
 
