@@ -5,6 +5,7 @@
 // in the first, before and after, are in the file. And one real program
 // beside claim files no program holds: it opens the book without hanging and
 // ends as asked. Runs on an X server of its own (see tests/CMakeLists.txt).
+#include "book_program_child.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -70,9 +71,7 @@ int typeIntoTheBook(const QStringList &arguments)
         std::fprintf(stderr, "the chapter was not shown\n");
         return 5;
     }
-    editor->setFocus();
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral(" "));
+    test::beginTypingAtTheEnd(editor);
     return test::typeNumberedWordsUntilQuit(editor, QStringLiteral("first"), typingIntervalMs);
 }
 
@@ -100,9 +99,9 @@ int openTheClaimedBook(const QStringList &arguments)
         std::fprintf(stderr, "no message about the book\n");
         return 5;
     }
-    std::printf("message %s\n", qPrintable(message));
-    std::printf("chapter %s\n", chapterEditor(program.window()) ? "shown" : "not shown");
-    std::fflush(stdout);
+    test::report(QStringLiteral("message ") + message);
+    test::report(QStringLiteral("chapter ")
+                 + (chapterEditor(program.window()) ? QStringLiteral("shown") : QStringLiteral("not shown")));
     return 0;
 }
 
@@ -128,8 +127,7 @@ int openAndRun(const QStringList &arguments)
             QStringList texts;
             for (const QLabel *label : widget->findChildren<QLabel *>())
                 texts << label->text();
-            std::printf("asked %s\n", qPrintable(texts.join(u' ').replace(u'\n', u' ')));
-            std::fflush(stdout);
+            test::report(QStringLiteral("asked ") + texts.join(u' ').replace(u'\n', u' '));
             answering.stop();
             openAnyway->click();
             return;
@@ -142,8 +140,7 @@ int openAndRun(const QStringList &arguments)
         std::fprintf(stderr, "the chapter was not shown\n");
         return 5;
     }
-    std::printf("opened\n");
-    std::fflush(stdout);
+    test::report(QStringLiteral("opened"));
     return QApplication::exec();
 }
 
@@ -184,23 +181,9 @@ private:
 // the test runs on.
 void startProgram(QProcess &child, const QString &folder, const QString &role, const QString &book)
 {
-    const QDir dir(folder);
-    for (const char *sub : {"data", "config", "runtime", "library", "settings"})
-        dir.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                test::childRoleArguments(role, {book, dir.filePath(QStringLiteral("library")),
-                                                dir.filePath(QStringLiteral("settings"))}));
+    test::makeProgramHome(folder);
+    test::startProgramInHome(child, folder, role, book);
 }
-
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // open book all along; the test moves the file from outside, as a file
 // manager does, and reads the stored chapter back afterwards. Runs on an X
 // server of its own (see tests/CMakeLists.txt).
+#include "book_program_child.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -34,15 +35,11 @@ using namespace zembra;
 
 namespace {
 
+using test::report;
+
 const QString typingRole = QStringLiteral("follow-book-typing");
 const QString startText = QStringLiteral("Start.");
 constexpr int typingIntervalMs = 150;
-
-void report(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 // The child: the program on the book, typing a numbered word every interval
 // while no question is open, reporting each word, each lasting message its
@@ -56,45 +53,20 @@ int typeIntoTheBook(const QStringList &arguments)
     if (!program.launch())
         return 4;
     MainWindow *window = program.window();
-    ManuscriptVisualEditor *editor = nullptr;
-    const bool shown = test::waitUntil(
-        [&] {
-            editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
-            return editor && editor->isVisible() && !editor->isReadOnly() && editor->toPlainText().contains(startText);
-        },
-        90000);
+    ManuscriptVisualEditor *editor = test::waitForWritableChapter(window, startText, 90000);
     // A start without the book (the next start after a recovery) only
     // reports what its window says.
-    if (shown) {
-        editor->setFocus();
-        editor->moveCursor(QTextCursor::End);
-        QTest::keyClicks(editor, QStringLiteral(" "));
-    }
+    if (editor)
+        test::beginTypingAtTheEnd(editor);
 
-    int count = 0;
-    QTimer typing;
-    typing.setInterval(typingIntervalMs);
-    QObject::connect(&typing, &QTimer::timeout, [&] {
-        if (!editor || QApplication::activeModalWidget())
-            return;
-        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
-        QTest::keyClicks(editor, word + QLatin1Char(' '));
-        report(QStringLiteral("typed ") + word);
-    });
+    test::NumberedTyping typing(editor, typingIntervalMs);
     QStringList lasting;
     QTimer watching;
     watching.setInterval(50);
     QObject::connect(&watching, &QTimer::timeout, [&] {
-        for (const MessageBar *bar : window->findChildren<MessageBar *>()) {
-            if (bar->showsLastingMessage() && bar->isVisible() && !lasting.contains(bar->text())) {
-                lasting << bar->text();
-                report(QStringLiteral("lasting ") + bar->text());
-            }
-        }
-        QWidget *question = QApplication::activeModalWidget();
-        if (question && question->objectName() == QStringLiteral("WorkspacePromptDialog") && question->isVisible()) {
-            auto *focused = qobject_cast<QAbstractButton *>(question->focusWidget());
-            report(QStringLiteral("asked, focus on ") + (focused ? focused->objectName() : QStringLiteral("nothing")));
+        test::reportNewLastingMessages(window, lasting);
+        if (QWidget *question = test::openWorkspaceQuestion()) {
+            QAbstractButton *focused = test::reportQuestionFocus(question);
             if (focused)
                 focused->click();
             QTimer::singleShot(500, [&] {
@@ -102,21 +74,7 @@ int typeIntoTheBook(const QStringList &arguments)
             });
         }
     });
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[64] = {};
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
-        if (got <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        if (QByteArray(line).startsWith("quit")) {
-            if (QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
-                item->trigger();
-            else
-                report(QStringLiteral("no quit item"));
-        }
-    });
+    test::QuitOnInput input(window);
     typing.start();
     watching.start();
     const int code = QApplication::exec();
@@ -139,10 +97,8 @@ protected:
         ASSERT_TRUE(registered);
         ASSERT_TRUE(dir.isValid());
         home = dir.filePath(QStringLiteral("home"));
-        for (const char *sub : {"home/data", "home/config", "home/runtime", "home/library", "home/settings", "books"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(dir.filePath(QStringLiteral("home/runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        test::makeProgramHome(home);
+        QDir(dir.path()).mkpath(QStringLiteral("books"));
         book = dir.filePath(QStringLiteral("books/book.zembra"));
         writeBook(book);
     }
@@ -159,16 +115,7 @@ protected:
 
     void start(QProcess &child, const QString &path)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("runtime")));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    test::childRoleArguments(typingRole,
-                                             {path, library(), QDir(home).filePath(QStringLiteral("settings"))}));
+        test::startProgramInHome(child, home, typingRole, path);
         ASSERT_TRUE(child.waitForStarted(30000));
     }
 
@@ -184,19 +131,6 @@ protected:
             120000);
     }
 
-    // Waits for the first typed word to reach the book: it is open and saving.
-    static bool waitUntilSaving(const Reports &reports, const QString &path)
-    {
-        return test::waitUntil(
-            [&] { return !reports.words().isEmpty() && test::storedChapterText(path).contains(reports.words().front()); },
-            120000);
-    }
-
-    static bool waitForLine(const Reports &reports, const QString &start)
-    {
-        return test::waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, 120000);
-    }
-
     // The user's quit: the host's Quit item.
     static void quitAsTheUser(QProcess &child) { child.write("quit\n"); }
 
@@ -210,7 +144,7 @@ TEST_F(BookFileFollowTest, ARenamedBookKeepsEveryWordUnderItsNewName)
     QProcess child;
     start(child, book);
     Reports reports(child);
-    ASSERT_TRUE(waitUntilSaving(reports, book)) << "the book was never saved";
+    ASSERT_TRUE(test::waitUntilSaving(reports, book)) << "the book was never saved";
 
     const QString renamed = dir.filePath(QStringLiteral("books/renamed.zembra"));
     ASSERT_TRUE(QFile::rename(book, renamed));
@@ -235,14 +169,14 @@ TEST_F(BookFileFollowTest, ABookSentToTheTrashIsWrittenBackAtItsPlaceAndTheWindo
     QProcess child;
     start(child, book);
     Reports reports(child);
-    ASSERT_TRUE(waitUntilSaving(reports, book)) << "the book was never saved";
+    ASSERT_TRUE(test::waitUntilSaving(reports, book)) << "the book was never saved";
 
     ASSERT_TRUE(QDir().mkpath(trashFiles()));
     const QString trashed = QDir(trashFiles()).filePath(QStringLiteral("book.zembra"));
     ASSERT_TRUE(QFile::rename(book, trashed));
     const qsizetype typedBefore = reports.words().size();
     ASSERT_TRUE(waitForWordSavedAfter(reports, typedBefore, book)) << "the book was not written back at its place";
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting The book's file was deleted or moved to the Trash")));
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("lasting The book's file was deleted or moved to the Trash")));
     EXPECT_TRUE(reports.lineStartingWith(QStringLiteral("lasting The book")).contains(book));
 
     quitAsTheUser(child);
@@ -258,17 +192,17 @@ TEST_F(BookFileFollowTest, WordsThatCannotBeSavedMakeTheQuitAskAndATerminationKe
     QProcess child;
     start(child, book);
     Reports reports(child);
-    ASSERT_TRUE(waitUntilSaving(reports, book)) << "the book was never saved";
+    ASSERT_TRUE(test::waitUntilSaving(reports, book)) << "the book was never saved";
 
     // The book's folder goes: nothing can be written where the book was.
     ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("books"))).removeRecursively());
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting Save failed: ")));
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("lasting Save failed: ")));
 
     // The user's quit asks, on Cancel, and Cancel keeps the window.
     quitAsTheUser(child);
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("asked")));
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("asked")));
     EXPECT_EQ(reports.lineStartingWith(QStringLiteral("asked")), QStringLiteral("asked, focus on PromptAction_Cancel"));
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("still running")));
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("still running")));
     const qsizetype typedAfterQuestion = reports.words().size();
     ASSERT_TRUE(test::waitUntil([&] { return reports.words().size() > typedAfterQuestion + 2; }, 60000))
         << "the window did not go on after Cancel";
@@ -281,13 +215,7 @@ TEST_F(BookFileFollowTest, WordsThatCannotBeSavedMakeTheQuitAskAndATerminationKe
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(book)) << "the book was made anew where its folder was";
-    QStringList copies;
-    for (QDirIterator it(library(), {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
+    const QStringList copies = test::recoveryCopies(library());
     ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
     const QStringList missing = reports.missingFrom(test::storedChapterText(copies.front()));
     EXPECT_TRUE(missing.isEmpty()) << "not in the copy: " << qPrintable(missing.join(u' '));
@@ -298,7 +226,7 @@ TEST_F(BookFileFollowTest, WordsThatCannotBeSavedMakeTheQuitAskAndATerminationKe
     QProcess next;
     start(next, other);
     Reports nextReports(next);
-    ASSERT_TRUE(waitForLine(nextReports, QStringLiteral("lasting Words that could not be saved")));
+    ASSERT_TRUE(test::waitForLine(nextReports, QStringLiteral("lasting Words that could not be saved")));
     EXPECT_TRUE(nextReports.lineStartingWith(QStringLiteral("lasting Words")).contains(copies.front()))
         << qPrintable(nextReports.lineStartingWith(QStringLiteral("lasting Words")));
     ASSERT_EQ(::kill(pid_t(next.processId()), SIGTERM), 0);

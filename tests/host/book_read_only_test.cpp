@@ -5,6 +5,7 @@
 // other user's program is refused and told by whom. The other user is a
 // child of the test program that gives up the superuser's rights before it
 // starts. Runs on an X server of its own (see tests/CMakeLists.txt).
+#include "book_program_child.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -40,18 +41,14 @@ using namespace zembra;
 
 namespace {
 
+using test::report;
+
 const QString readerRole = QStringLiteral("read-only-book-reader");
 const QString ownerRole = QStringLiteral("read-only-book-owner");
 const QString startText = QStringLiteral("Start.");
 const QString otherStartText = QStringLiteral("Elsewhere.");
 const QString readOnlyText = QStringLiteral(
     "This book opened read-only: you may not write to its file, so nothing you change in it can be saved.");
-
-void report(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 // The main editor once it shows the chapter that begins so, or null.
 ManuscriptVisualEditor *chapterEditor(QWidget *window, const QString &start)
@@ -178,23 +175,9 @@ void giveTo(const QString &folder, uid_t uid)
 void startProgram(QProcess &child, const QString &folder, const QString &role, const QString &book, uid_t uid,
                   const QStringList &more = {})
 {
-    const QDir dir(folder);
-    for (const char *sub : {"data", "config", "runtime", "library", "settings"})
-        dir.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    test::makeProgramHome(folder);
     giveTo(folder, uid);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                test::childRoleArguments(role, QStringList{book, dir.filePath(QStringLiteral("library")),
-                                                           dir.filePath(QStringLiteral("settings"))}
-                                                   + more));
+    test::startProgramInHome(child, folder, role, book, more);
 }
 
 // Runs the other user's program to its end, with a book of its own to open

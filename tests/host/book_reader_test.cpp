@@ -3,6 +3,7 @@
 // the test program types into the open book all along; the test holds the
 // read transaction from outside and reads the stored chapter back
 // afterwards. Runs on an X server of its own (see tests/CMakeLists.txt).
+#include "book_program_child.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -35,17 +36,13 @@ using namespace zembra;
 
 namespace {
 
+using test::report;
+
 const QString typingRole = QStringLiteral("book-reader-typing");
 const QString startText = QStringLiteral("Start.");
 const QString heldBackMessage =
     QStringLiteral("Another program is reading the book; your latest words will be saved as soon as it lets go");
 constexpr int typingIntervalMs = 150;
-
-void report(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 // The child: the program on the book, typing a numbered word every interval,
 // reporting each word, each lasting message its window shows ("lasting ...")
@@ -59,29 +56,12 @@ int typeIntoTheBook(const QStringList &arguments)
     if (!program.launch())
         return 4;
     MainWindow *window = program.window();
-    ManuscriptVisualEditor *editor = nullptr;
-    if (!test::waitUntil(
-            [&] {
-                editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
-                return editor && editor->isVisible() && !editor->isReadOnly()
-                    && editor->toPlainText().contains(startText);
-            },
-            90000))
+    ManuscriptVisualEditor *editor = test::waitForWritableChapter(window, startText, 90000);
+    if (!editor)
         return 5;
-    editor->setFocus();
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral(" "));
+    test::beginTypingAtTheEnd(editor);
 
-    int count = 0;
-    QTimer typing;
-    typing.setInterval(typingIntervalMs);
-    QObject::connect(&typing, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget())
-            return;
-        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
-        QTest::keyClicks(editor, word + QLatin1Char(' '));
-        report(QStringLiteral("typed ") + word);
-    });
+    test::NumberedTyping typing(editor, typingIntervalMs);
     std::optional<QString> shown;
     QTimer watching;
     watching.setInterval(50);
@@ -103,21 +83,7 @@ int typeIntoTheBook(const QStringList &arguments)
             question->close();
         }
     });
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[64] = {};
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
-        if (got <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        if (QByteArray(line).startsWith("quit")) {
-            if (QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
-                item->trigger();
-            else
-                report(QStringLiteral("no quit item"));
-        }
-    });
+    test::QuitOnInput input(window);
     typing.start();
     watching.start();
     const int code = QApplication::exec();
@@ -154,10 +120,8 @@ protected:
         ASSERT_TRUE(registered);
         ASSERT_TRUE(dir.isValid());
         home = dir.filePath(QStringLiteral("home"));
-        for (const char *sub : {"home/data", "home/config", "home/runtime", "home/library", "home/settings", "books"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(dir.filePath(QStringLiteral("home/runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        test::makeProgramHome(home);
+        QDir(dir.path()).mkpath(QStringLiteral("books"));
         book = dir.filePath(QStringLiteral("books/book.zembra"));
         ProjectDatabase db(book);
         test::writeOneChapterBook(db, QStringLiteral("en"), startText);
@@ -168,36 +132,17 @@ protected:
 
     void start(QProcess &child)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("runtime")));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    test::childRoleArguments(typingRole,
-                                             {book, library(), QDir(home).filePath(QStringLiteral("settings"))}));
+        test::startProgramInHome(child, home, typingRole, book);
         ASSERT_TRUE(child.waitForStarted(30000));
     }
 
     // The first word typed has reached the book: it is open and saving.
-    bool waitUntilSaving(const Reports &reports)
-    {
-        return test::waitUntil(
-            [&] { return !reports.words().isEmpty() && test::storedChapterText(book).contains(reports.words().front()); },
-            120000);
-    }
+    bool waitUntilSaving(const Reports &reports) { return test::waitUntilSaving(reports, book); }
 
     // The window types `more` words after the first `after`: it goes on.
     static bool waitForWordsAfter(const Reports &reports, qsizetype after, qsizetype more)
     {
         return test::waitUntil([&] { return reports.words().size() >= after + more; }, 120000);
-    }
-
-    static bool waitForLine(const Reports &reports, const QString &start)
-    {
-        return test::waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, 120000);
     }
 
     QTemporaryDir dir;
@@ -216,7 +161,7 @@ TEST_F(BookReaderTest, TheWindowGoesOnWhileAnotherProgramReadsTheBookAndTheWords
     const qsizetype typedBefore = reports.words().size();
     // The saves are held back, and once that lasts the window says why; the
     // words typed meanwhile keep coming.
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting ")));
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("lasting ")));
     ASSERT_EQ(reports.lineStartingWith(QStringLiteral("lasting ")), QStringLiteral("lasting ") + heldBackMessage);
     ASSERT_TRUE(waitForWordsAfter(reports, typedBefore, 20)) << "the window stopped typing";
 
@@ -232,7 +177,7 @@ TEST_F(BookReaderTest, TheWindowGoesOnWhileAnotherProgramReadsTheBookAndTheWords
         },
         120000))
         << "the words typed while the book was read never reached it";
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("gone ") + heldBackMessage));
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("gone ") + heldBackMessage));
 
     child.write("quit\n");
     ASSERT_TRUE(child.waitForFinished(60000));
@@ -265,13 +210,7 @@ TEST_F(BookReaderTest, AnEndWhileAnotherProgramStillReadsTheBookKeepsTheWordsInA
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
     reader.commit();
-    QStringList copies;
-    for (QDirIterator it(library(), {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
+    const QStringList copies = test::recoveryCopies(library());
     ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
     const QStringList missing = reports.missingFrom(test::storedChapterText(copies.front()));
     EXPECT_TRUE(missing.isEmpty()) << "not in the copy: " << qPrintable(missing.join(u' '));

@@ -4,6 +4,7 @@
 // is a link to that user's folder. A child of the test program runs the
 // program on the book and reports what its window says. Runs on an X server
 // of its own (see tests/CMakeLists.txt).
+#include "book_program_child.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -32,16 +33,12 @@ using namespace zembra;
 
 namespace {
 
+using test::report;
+
 const QString openingRole = QStringLiteral("book-side-files-opening");
 const QString startText = QStringLiteral("Start.");
 const QString otherText = QStringLiteral("Words another user wrote.");
 constexpr uid_t otherUser = 65534;
-
-void report(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 // The child: the program on the book, reporting once that the book shows
 // in the editor and each message its window shows (passing or lasting).
@@ -96,11 +93,9 @@ protected:
         ASSERT_TRUE(registered);
         ASSERT_TRUE(dir.isValid());
         home = dir.filePath(QStringLiteral("home"));
-        for (const char *sub : {"home/data", "home/config", "home/runtime", "home/library", "home/settings", "books",
-                                "theirs"})
+        test::makeProgramHome(home);
+        for (const char *sub : {"books", "theirs"})
             QDir(dir.path()).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(dir.filePath(QStringLiteral("home/runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // A folder every user may write, as /tmp is.
         ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("books"))).constData(), 01777), 0);
         book = dir.filePath(QStringLiteral("books/book.zembra"));
@@ -132,22 +127,8 @@ protected:
 
     void start(QProcess &child)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(home).filePath(QStringLiteral("runtime")));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    test::childRoleArguments(openingRole, {book, QDir(home).filePath(QStringLiteral("library")),
-                                                           QDir(home).filePath(QStringLiteral("settings"))}));
+        test::startProgramInHome(child, home, openingRole, book);
         ASSERT_TRUE(child.waitForStarted(30000));
-    }
-
-    static bool waitForLine(const test::TypedWords &reports, const QString &start)
-    {
-        return test::waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, 120000);
     }
 
     static void end(QProcess &child)
@@ -177,7 +158,7 @@ TEST_F(BookSideFilesTest, AJournalAnotherUserLeftBesideTheBookRefusesTheOpeningW
     QProcess child;
     start(child);
     test::TypedWords reports(child);
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting Project could not be opened: The book was not opened")))
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("lasting Project could not be opened: The book was not opened")))
         << "the window did not say why the book was not opened";
     const QString said = reports.lineStartingWith(QStringLiteral("lasting Project could not be opened"));
     EXPECT_TRUE(said.contains(journal)) << qPrintable(said);
@@ -203,8 +184,8 @@ TEST_F(BookSideFilesTest, ABackupsFolderThatIsALinkToAnotherUsersFolderGetsNoCop
     QProcess child;
     start(child);
     test::TypedWords reports(child);
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("shown"))) << "the book did not open";
-    ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting The backups folder")))
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("shown"))) << "the book did not open";
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("lasting The backups folder")))
         << "the window did not say that no backup was made";
     EXPECT_TRUE(reports.lineStartingWith(QStringLiteral("lasting The backups folder")).contains(backups));
     end(child);

@@ -4,6 +4,7 @@
 // read afterwards with a connection of the test's own.
 #include "app_delegate.h"
 #include "main_window.h"
+#include "book_program_child.h"
 #include "real_app_profile.h"
 #include "termination_signals.h"
 
@@ -47,18 +48,14 @@ using zembra::test::typeText;
 
 namespace {
 
+using test::report;
+
 const QString typingRole = QStringLiteral("type-into-dialog");
 const QString chapterText = QStringLiteral("The harbour was quiet.");
 // Typed into the dialogs; Cyrillic, as the author's text may be.
 const QString noteTitle = QStringLiteral("Маяк");
 const QString noteBody = QStringLiteral("Светит до утра.");
 const QString commentBody = QStringLiteral("Проверить дату.");
-
-void report(const char *line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
 
 // The child: the host window with the App and the termination signals as
 // the program installs them. It opens the dialog ("note": the idea map's
@@ -136,14 +133,14 @@ int typeIntoDialog(const QStringList &arguments)
         if (note)
             typeText(dialog->findChild<QLineEdit *>(), noteTitle);
         typeText(dialog->findChild<QPlainTextEdit *>(), note ? noteBody : commentBody);
-        report("typed");
+        report(QStringLiteral("typed"));
         if (quit) {
             // The host's Quit, as its menu or a platform menu chooses it.
             QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra"));
             if (item)
                 item->trigger();
             else
-                report("no quit item");
+                report(QStringLiteral("no quit item"));
         }
     });
     typing.start();
@@ -216,7 +213,7 @@ int commentOnARepeatedWord(const QStringList &arguments)
         if (QAction *entry = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
             entry->trigger();
         else
-            report("no quit item");
+            report(QStringLiteral("no quit item"));
     };
     bool saved = false;
     QTimer steps;
@@ -227,7 +224,7 @@ int commentOnARepeatedWord(const QStringList &arguments)
             if (!dialog || !dialog->isVisible())
                 return;
             typeText(dialog->field(), commentBody);
-            report("typed");
+            report(QStringLiteral("typed"));
             if (end == QStringLiteral("save")) {
                 saved = true;
                 dialog->findChild<QAbstractButton *>(QStringLiteral("PromptSave"))->click();

@@ -5,6 +5,7 @@
 // words does not cut that short. A child of the test program types into the
 // open book all along. Runs on an X server of its own (see
 // tests/CMakeLists.txt).
+#include "book_program_child.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -41,18 +42,14 @@ using namespace zembra;
 
 namespace {
 
+using test::report;
+
 const QString endingRole = QStringLiteral("quit-keeps-words");
 const QString startText = QStringLiteral("Start.");
 const QString keepAnswer = QStringLiteral("PromptAction_Keep in a recovery copy and quit");
 constexpr int typingIntervalMs = 150;
 // A hang guard only.
 constexpr int lineBoundMs = 120000;
-
-void report(const QString &line)
-{
-    std::printf("%s\n", qPrintable(line));
-    std::fflush(stdout);
-}
 
 // Waits, blocking the interface thread, for the line on standard input;
 // false at its end or after the hang guard.
@@ -98,45 +95,21 @@ int endWithWordsInNoFile(const QStringList &arguments)
     if (!program.launch())
         return 4;
     MainWindow *window = program.window();
-    ManuscriptVisualEditor *editor = nullptr;
-    const bool shown = test::waitUntil(
-        [&] {
-            editor = window->findChild<ManuscriptVisualEditor *>(QStringLiteral("EditorBodyField"));
-            return editor && editor->isVisible() && !editor->isReadOnly() && editor->toPlainText().contains(startText);
-        },
-        90000);
+    ManuscriptVisualEditor *editor = test::waitForWritableChapter(window, startText, 90000);
     // A start without the book (the next start) only reports what it says.
-    if (shown) {
-        editor->setFocus();
-        editor->moveCursor(QTextCursor::End);
-        QTest::keyClicks(editor, QStringLiteral(" "));
-    }
+    if (editor)
+        test::beginTypingAtTheEnd(editor);
 
-    int count = 0;
-    QTimer typing;
-    typing.setInterval(typingIntervalMs);
-    QObject::connect(&typing, &QTimer::timeout, [&] {
-        if (!editor || QApplication::activeModalWidget())
-            return;
-        const QString word = QStringLiteral("word%1").arg(++count, 4, 10, QLatin1Char('0'));
-        QTest::keyClicks(editor, word + QLatin1Char(' '));
-        report(QStringLiteral("typed ") + word);
-    });
+    test::NumberedTyping typing(editor, typingIntervalMs);
     QStringList lasting;
     QTimer watching;
     watching.setInterval(50);
     QObject::connect(&watching, &QTimer::timeout, [&] {
-        for (const MessageBar *bar : window->findChildren<MessageBar *>()) {
-            if (bar->showsLastingMessage() && bar->isVisible() && !lasting.contains(bar->text())) {
-                lasting << bar->text();
-                report(QStringLiteral("lasting ") + bar->text());
-            }
-        }
-        QWidget *question = QApplication::activeModalWidget();
-        if (!question || question->objectName() != QStringLiteral("WorkspacePromptDialog") || !question->isVisible())
+        test::reportNewLastingMessages(window, lasting);
+        QWidget *question = test::openWorkspaceQuestion();
+        if (!question)
             return;
-        auto *focused = qobject_cast<QAbstractButton *>(question->focusWidget());
-        report(QStringLiteral("asked, focus on ") + (focused ? focused->objectName() : QStringLiteral("nothing")));
+        QAbstractButton *focused = test::reportQuestionFocus(question);
         if (auto *keep = question->findChild<QAbstractButton *>(keepAnswer)) {
             keep->click();
             return;
@@ -146,28 +119,14 @@ int endWithWordsInNoFile(const QStringList &arguments)
             focused->click();
     });
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[64] = {};
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
-        if (got <= 0) {
-            input.setEnabled(false);
-            return;
-        }
-        if (QByteArray(line).startsWith("quit")) {
-            if (QAction *item = test::menuEntry(window->menuBar(), QStringLiteral("Quit Zembra")))
-                item->trigger();
-            else
-                report(QStringLiteral("no quit item"));
-        }
-    });
+    test::QuitOnInput input(window);
 
     // The end's flush runs the window's flushes; one of them waits here.
     bool ending = false;
     bool held = false;
     QObject holder;
     if (how == QStringLiteral("hold")) {
-        input.setEnabled(false);
+        input.stop();
         QObject::connect(&program.terminationSignals(), &TerminationSignals::terminationRequested,
                          [&ending] { ending = true; });
         auto *home = window->findChild<ZembraHome *>();
@@ -221,10 +180,8 @@ protected:
         const QDir root(dir.filePath(name));
         place.home = root.filePath(QStringLiteral("home"));
         place.books = root.filePath(QStringLiteral("books"));
-        for (const char *sub : {"home/data", "home/config", "home/runtime", "home/library", "home/settings", "books"})
-            root.mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(root.filePath(QStringLiteral("home/runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        test::makeProgramHome(place.home);
+        root.mkpath(QStringLiteral("books"));
         place.book = root.filePath(QStringLiteral("books/book.zembra"));
         writeBook(place.book);
         return place;
@@ -239,35 +196,20 @@ protected:
 
     static void start(QProcess &child, const Place &place, const QString &book, const QString &how)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), place.home);
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(place.home).filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(place.home).filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(place.home).filePath(QStringLiteral("runtime")));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    test::childRoleArguments(endingRole, {book, place.library(),
-                                                          QDir(place.home).filePath(QStringLiteral("settings")), how}));
+        test::startProgramInHome(child, place.home, endingRole, book, {how});
         ASSERT_TRUE(child.waitForStarted(30000));
     }
 
     static bool waitForLine(const Reports &reports, const QString &start)
     {
-        return test::waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, lineBoundMs);
+        return test::waitForLine(reports, start, lineBoundMs);
     }
 
     // Opens the book, types into it until a word is saved, then removes the
     // book's folder and waits until the window says the words are in no file.
     static void typeUntilTheBookIsLost(const Place &place, const Reports &reports)
     {
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                return !reports.words().isEmpty()
-                       && test::storedChapterText(place.book).contains(reports.words().front());
-            },
-            lineBoundMs))
-            << "the book was never saved";
+        ASSERT_TRUE(test::waitUntilSaving(reports, place.book, lineBoundMs)) << "the book was never saved";
         ASSERT_TRUE(QDir(place.books).removeRecursively());
         ASSERT_TRUE(waitForLine(reports, QStringLiteral("lasting Save failed: ")));
     }

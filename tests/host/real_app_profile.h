@@ -14,6 +14,7 @@
 #include "data/store/project_database.h"
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "support/child_role.h"
+#include "support/event_wait.h"
 
 #include <QAction>
 #include <QWidget>
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -53,6 +56,38 @@ inline void startChildInFolder(QProcess &child, const QString &folder, const QSt
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(channels);
     child.start(QCoreApplication::applicationFilePath(), childRoleArguments(role, arguments));
+}
+
+// Makes the folder a home of its own for a real program: data,
+// configuration and runtime folders (the runtime one private, as the system
+// makes it), and the program's library and settings.
+inline void makeProgramHome(const QString &folder)
+{
+    const QDir dir(folder);
+    for (const char *sub : {"data", "config", "runtime", "library", "settings"})
+        dir.mkpath(QString::fromLatin1(sub));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Starts this test program as the child role in a home made by
+// makeProgramHome, on the display the test runs on, with the book, the
+// home's library and settings, and any more arguments after them.
+inline void startProgramInHome(QProcess &child, const QString &home, const QString &role, const QString &book,
+                               const QStringList &more = {})
+{
+    const QDir dir(home);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                childRoleArguments(role, QStringList{book, dir.filePath(QStringLiteral("library")),
+                                                     dir.filePath(QStringLiteral("settings"))}
+                                             + more));
 }
 
 // Makes the opened project a book of one chapter whose first version holds
@@ -224,6 +259,35 @@ private:
     QStringList _words;
     QStringList _lines;
 };
+
+// Waits (bounded against a hang only) for the child to report a line that
+// starts so.
+inline bool waitForLine(const TypedWords &reports, const QString &start, int boundMs = 120000)
+{
+    return waitUntil([&] { return !reports.lineStartingWith(start).isEmpty(); }, boundMs);
+}
+
+// Waits (bounded against a hang only) for the first word typed to reach the
+// book at the path: it is open and saving.
+inline bool waitUntilSaving(const TypedWords &reports, const QString &path, int boundMs = 120000)
+{
+    return waitUntil(
+        [&] { return !reports.words().isEmpty() && storedChapterText(path).contains(reports.words().front()); },
+        boundMs);
+}
+
+// The books in the recovery folder of the library, however deep.
+inline QStringList recoveryCopies(const QString &library)
+{
+    QStringList copies;
+    for (QDirIterator it(library, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/Recovered/")))
+            copies << path;
+    }
+    return copies;
+}
 
 // The menu bar's entry with that text, in any menu.
 inline QAction *menuEntry(QMenuBar *bar, const QString &text)

@@ -11,6 +11,7 @@
 #include "session/project_lifecycle_service.h"
 #include "support/child_role.h"
 #include "support/expect_error.h"
+#include "support/role_process.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,51 +92,19 @@ const QString kReadOnlyRole = QStringLiteral("book-in-read-only-folder");
 });
 
 // The holder role in a process of its own.
-class OtherProgram
+class OtherProgram : public RoleProcess
 {
 public:
-    OtherProgram(const QString &book, const QString &libraryFolder)
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QCoreApplication::applicationFilePath(),
-                       childRoleArguments(kHolderRole, {book, libraryFolder}));
-    }
-    ~OtherProgram()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(30000);
-        }
-    }
-
-    qint64 pid() const { return _process.processId(); }
+    OtherProgram(const QString &book, const QString &libraryFolder) : RoleProcess(kHolderRole, {book, libraryFolder}) {}
 
     // Waits (bounded) for its first line: "claimed", or why it was refused.
     QString firstLine()
     {
-        while (!_output.contains('\n')) {
-            if (!_process.waitForReadyRead(60000))
-                return QStringLiteral("<no answer>");
-            _output += _process.readAllStandardOutput();
-        }
-        return QString::fromUtf8(_output.left(_output.indexOf('\n')));
+        const std::optional<QByteArray> line = RoleProcess::firstLine();
+        return line ? QString::fromUtf8(*line) : QStringLiteral("<no answer>");
     }
     // Closes the book and ends; answers its exit code.
-    int closeBook()
-    {
-        _process.write("close\n");
-        _process.closeWriteChannel();
-        return _process.waitForFinished(60000) ? _process.exitCode() : -1;
-    }
-    void killHard()
-    {
-        ::kill(pid_t(_process.processId()), SIGKILL);
-        _process.waitForFinished(60000);
-    }
-
-private:
-    QProcess _process;
-    QByteArray _output;
+    int closeBook() { return finishOn("close\n"); }
 };
 
 class ProjectFileClaimTest : public ::testing::Test

@@ -8,6 +8,7 @@
 #include "data/store/project_file_claim.h"
 #include "support/child_role.h"
 #include "support/other_user.h"
+#include "support/role_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -98,51 +99,19 @@ std::string refusalName(const ProjectClaimDetails &details)
     }
 });
 
-// A role of this test program in a process of its own.
-class Child
+// A role of this test program in a process of its own, as the user.
+class Child : public RoleProcess
 {
 public:
-    Child(const QString &role, uid_t uid, const QString &book)
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QCoreApplication::applicationFilePath(),
-                       childRoleArguments(role, {QString::number(uid), book}));
-    }
-    ~Child()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(30000);
-        }
-    }
-
-    qint64 pid() const { return _process.processId(); }
+    Child(const QString &role, uid_t uid, const QString &book) : RoleProcess(role, {QString::number(uid), book}) {}
 
     // Its first line (waited for with a bound only against a hang).
     std::string firstLine()
     {
-        while (!_output.contains('\n')) {
-            if (!_process.waitForReadyRead(60000))
-                return "<no answer, exit code " + std::to_string(_process.exitCode()) + ">";
-            _output += _process.readAllStandardOutput();
-        }
-        return _output.left(_output.indexOf('\n')).toStdString();
+        const std::optional<QByteArray> line = RoleProcess::firstLine();
+        return line ? line->toStdString() : "<no answer, exit code " + std::to_string(exitCode()) + ">";
     }
-    int end()
-    {
-        _process.write("end\n");
-        _process.closeWriteChannel();
-        return _process.waitForFinished(60000) ? _process.exitCode() : -1;
-    }
-    void killHard()
-    {
-        ::kill(pid_t(_process.processId()), SIGKILL);
-        _process.waitForFinished(60000);
-    }
-
-private:
-    QProcess _process;
-    QByteArray _output;
+    int end() { return finishOn("end\n"); }
 };
 
 QString userName(uid_t uid)

@@ -5,6 +5,7 @@
 // the moment it is made. "Another user" is a file given to another uid: the
 // tests run as root, so what is checked is owners, never permission errors.
 #include "data/store/project_database.h"
+#include "support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,8 +111,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        dataHome.set(QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("shared")));
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("elsewhere")));
         // A folder every user may write, as /tmp is.
@@ -127,10 +127,6 @@ protected:
     void TearDown() override
     {
         book.reset();
-        if (previousDataHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", previousDataHome);
     }
 
     // The book as the window opens it: claimed, following its file.
@@ -175,7 +171,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QByteArray previousDataHome;
+    test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME"};
     QString path;
     QString journal;
     std::unique_ptr<ProjectDatabase> book;

@@ -4,6 +4,7 @@
 // with a clear error and the book can still be kept in a copy elsewhere.
 #include "data/store/project_database.h"
 #include "data/store/project_file_claim.h"
+#include "support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         // The home Trash of this test, and no other.
-        previousDataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        dataHome.set(QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         QDir(dir.path()).mkpath(QStringLiteral("books"));
         path = dir.filePath(QStringLiteral("books/novel.zembra"));
         openBook();
@@ -45,10 +45,6 @@ protected:
     void TearDown() override
     {
         book.reset();
-        if (previousDataHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", previousDataHome);
     }
 
     // The book as a window opens it: claimed, following its file.
@@ -67,7 +63,7 @@ protected:
     QString trashFolder() const { return dir.filePath(QStringLiteral("data/Trash/files")); }
 
     QTemporaryDir dir;
-    QByteArray previousDataHome;
+    test::ScopedEnvironmentVariable dataHome{"XDG_DATA_HOME"};
     QString path;
     std::unique_ptr<ProjectDatabase> book;
     std::vector<ProjectFileChange> changes;
