@@ -402,7 +402,7 @@ protected:
     int pressInFields(QPointer<QDialog> dialog, const KnownDialog &known, int from)
     {
         dialog->activateWindow();
-        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; });
         const QList<QWidget *> fields = dialog ? fieldsOf(dialog) : QList<QWidget *>();
         if (from == 0) {
             fieldCount += int(fields.size());
@@ -426,13 +426,13 @@ protected:
             if (!others.isEmpty()) {
                 QPushButton *button = others[i % others.size()];
                 button->setFocus(Qt::TabFocusReason);
-                test::waitUntil([&] { return QApplication::focusWidget() == button; }, 2000);
+                test::waitUntil([&] { return QApplication::focusWidget() == button; });
             }
             field->setFocus(Qt::TabFocusReason);
             test::waitUntil([&] {
                 QWidget *focus = QApplication::focusWidget();
                 return !field || (focus && (focus == field || field->isAncestorOf(focus)));
-            }, 2000);
+            });
             // A field that does not take the focus (the window would not
             // give it) is no place Enter is pressed in.
             QWidget *focus = QApplication::focusWidget();
@@ -536,13 +536,13 @@ protected:
     void pressAtFirstFocus(QPointer<QDialog> dialog, const QString &where, Qt::Key key)
     {
         dialog->activateWindow();
-        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; });
         if (!dialog)
             return;
         test::waitUntil([&] {
             QWidget *focus = QApplication::focusWidget();
             return !dialog || (focus && focus->window() == dialog);
-        }, 2000);
+        });
         if (!dialog)
             return;
         const bool cancelKeeps = mainActionDrops(dialog);
@@ -835,7 +835,7 @@ protected:
         return [this, ask = std::move(ask)] {
             const int before = closedOpenings;
             ask();
-            test::waitUntil([&] { return closedOpenings > before; }, 10000);
+            test::waitUntil([&] { return closedOpenings > before; });
             test::settle();
         };
     }
@@ -866,17 +866,17 @@ protected:
                     return;
                 helper.stop();
                 dialog->activateWindow();
-                test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+                test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; });
                 const int before = closedOpenings;
                 if (dialog)
                     act(dialog);
-                test::waitUntil([&] { return closedOpenings > before; }, 10000);
+                test::waitUntil([&] { return closedOpenings > before; });
                 if (dialog && dialog->isVisible())
                     dialog->reject();
             });
             helper.start();
             open();
-            test::waitUntil([&] { return !helper.isActive() && !shownDialog(dialogName); }, 10000);
+            test::waitUntil([&] { return !helper.isActive() && !shownDialog(dialogName); });
         });
     }
 
@@ -887,7 +887,7 @@ protected:
         test::waitUntil([&] {
             found = parent->findChild<Widget *>(QString::fromLatin1(objectName));
             return found && found->isVisible() && found->isEnabled();
-        }, 10000);
+        });
         return found;
     }
 
@@ -933,7 +933,10 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
         ManuscriptVisualEditor *field = editor();
         ASSERT_TRUE(field);
         field->setFocus(Qt::MouseFocusReason);
-        test::waitUntil([&] { return field->hasFocus(); }, 2000);
+        test::waitUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == field || field->isAncestorOf(focus));
+        });
         test::typeText(field, QStringLiteral(" The wind rose"));
         ASSERT_FALSE(editing.isSaved());
         const qint64 other = session.selectedNodeId() == first ? second : first;

@@ -74,7 +74,7 @@ void waitForPreview(FullBookPreviewScreen *screen)
         if (!screen->loading() && !screen->completing() && (screen->error() || screen->viewerReady()))
             loop.quit();
     });
-    limit.start(30000);
+    limit.start(int(kReadyBoundMs));
     poll.start(20);
     loop.exec();
 }

@@ -1,11 +1,14 @@
 #include "screen_registry.h"
 
 #include "ui_kit/ai_task_progress_dialog.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 #include <qcoro/qcorotimer.h>
 
@@ -35,13 +38,18 @@ RegisterScreen::RegisterScreen(ScreenRecipe screen)
 
 namespace {
 
-constexpr qint64 readyBoundMs = 30000;
 // Turns of the event loop a screen is given to follow a switch.
 constexpr int switchTurns = 40;
 
 } // namespace
 
 namespace {
+
+// Whether background work runs: a job of the program's own pool or of Qt's.
+bool workRuns()
+{
+    return detail::jobPool()->activeThreadCount() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0;
+}
 
 void applyContext(const ScreenContext &context)
 {
@@ -66,9 +74,9 @@ bool fitShownScreen(const ScreenRecipe &screen, QWidget *widget, QString *failur
         QElapsedTimer waited;
         waited.start();
         while (!screen.ready(widget)) {
-            if (waited.elapsed() > readyBoundMs) {
+            if (waited.elapsed() > kReadyBoundMs) {
                 if (failure)
-                    *failure = QStringLiteral("not ready after %1 ms").arg(readyBoundMs);
+                    *failure = QStringLiteral("not ready after %1 ms").arg(kReadyBoundMs);
                 return false;
             }
             QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -97,9 +105,23 @@ bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenConte
 {
     applyContext(context);
     // What a change queues for later turns (a refresh, a page rebuilt part
-    // by part, a new layout) runs before the screen is measured again.
-    for (int turn = 0; turn < switchTurns; ++turn)
-        QApplication::processEvents();
+    // by part, a new layout) runs before the screen is measured again, and
+    // so does the background work it starts, however long the machine
+    // takes for it.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        for (int turn = 0; turn < switchTurns; ++turn)
+            QApplication::processEvents();
+        if (!workRuns())
+            break;
+        if (waited.elapsed() > kReadyBoundMs) {
+            if (failure)
+                *failure = QStringLiteral("background work still runs after %1 ms").arg(kReadyBoundMs);
+            return false;
+        }
+        QThread::msleep(2);
+    }
     return fitShownScreen(screen, widget, failure);
 }
 
