@@ -932,6 +932,10 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
     tryFirstFocus(unsaved, QString::fromLatin1(unsaved.key), asking([&] {
         ManuscriptVisualEditor *field = editor();
         ASSERT_TRUE(field);
+        // Back in the window after the question before, as the user clicks
+        // into the chapter.
+        window->activateWindow();
+        test::waitUntil([&] { return QApplication::activeWindow() == window; });
         field->setFocus(Qt::MouseFocusReason);
         test::waitUntil([&] {
             QWidget *focus = QApplication::focusWidget();
