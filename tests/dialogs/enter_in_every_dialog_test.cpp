@@ -17,6 +17,7 @@
 #include "data/library/library_database.h"
 #include "data/records/records.h"
 #include "data/records/planning_records.h"
+#include "data/store/project_file_claim.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/planning_links_picker_dialog.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
@@ -42,6 +43,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -801,6 +804,18 @@ protected:
             ProjectDatabase otherBook(other);
             test::writeOneChapterBook(otherBook, QStringLiteral("en"), QStringLiteral("A quiet shore."));
         }
+        // A third book that another computer may still have open: a claim
+        // beside it that no lock here can prove.
+        claimed = dir.filePath(QStringLiteral("shared.zembra"));
+        {
+            ProjectDatabase claimedBook(claimed);
+            test::writeOneChapterBook(claimedBook, QStringLiteral("en"), QStringLiteral("A shared shore."));
+        }
+        QFile claim(ProjectFileClaim::lockFilePath(claimed));
+        EXPECT_TRUE(claim.open(QIODevice::WriteOnly));
+        claim.write("Zembra book claim\nprogram=Zembra\npid=4242\nuid=1000\nuser=anna\nhost=writers-laptop.local\n"
+                    "machine=0123456789abcdef0123456789abcdef\nsince=2026-03-01T09:30:00Z\n");
+        claim.close();
         setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
         LibraryDatabase library;
         library.registerProject(other, QStringLiteral("Other book"));
@@ -911,6 +926,7 @@ protected:
     }
 
     QString book;
+    QString claimed;
     qint64 first = 0;
     qint64 second = 0;
     ZembraHome *home = nullptr;
@@ -1003,6 +1019,14 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
                       if (QAbstractButton *button = childOf(dialog, "RecentProjectRemove"))
                           button->click();
                   }));
+
+    // The book another computer may have open, opened from the desktop while
+    // the window runs: the question the window's navigation asks itself.
+    const KnownDialog claim{"Open the book anyway?", nullptr, "WorkspacePromptDialog"};
+    tryFirstFocus(claim, QString::fromLatin1(claim.key), asking([this] { delegate->openProject(claimed); }));
+    // Enter and Space both kept the book open before.
+    ASSERT_TRUE(session.projectPath());
+    EXPECT_EQ(QFileInfo(*session.projectPath()).canonicalFilePath(), QFileInfo(book).canonicalFilePath());
 
     // A backup made and restored: last, as it puts the book back.
     const KnownDialog restore{"Restore backup", nullptr, "WorkspacePromptDialog"};

@@ -57,4 +57,10 @@ UiText bookClaimQuestionText(const ProjectClaimDetails &claim)
     return text;
 }
 
+std::vector<PromptAction> bookClaimQuestionActions()
+{
+    return {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+            {QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true}};
+}
+
 } // namespace zembra

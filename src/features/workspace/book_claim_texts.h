@@ -2,6 +2,9 @@
 
 #include "data/store/project_file_claim.h"
 #include "l10n/ui_text.h"
+#include "ui_kit/workspace_prompts.h"
+
+#include <vector>
 
 namespace zembra {
 
@@ -16,5 +19,8 @@ UiText bookClaimRefusalText(const ProjectClaimDetails &claim);
 // when, and the claim file's name.
 UiText bookClaimQuestionTitle();
 UiText bookClaimQuestionText(const ProjectClaimDetails &claim);
+// Its answers, Cancel and Open anyway. Opening takes the book from a program
+// that may still write it: the question opens on Cancel.
+std::vector<PromptAction> bookClaimQuestionActions();
 
 } // namespace zembra
