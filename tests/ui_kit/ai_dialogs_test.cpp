@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -252,18 +253,24 @@ QCoro::Task<> reviseOnce(AiSettings settings, QStringList instructions, AiCancel
     co_await call;
 }
 
+// The error comes from outside (a server's message): it shows as written,
+// never read as markup.
 TEST(AiTaskProgressDialogTest, AFailureOffersRetryAndEscapeDoesNotClose)
 {
     int attempts = 0;
     AiTaskProgressDialog dialog(QStringLiteral("Generating article"), [&attempts](AiCancellation) -> QCoro::Task<> {
         if (++attempts == 1)
-            throw StateError(QStringLiteral("first fails"));
+            throw StateError(QStringLiteral("<b>first</b> fails"));
         co_return;
     });
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return !dialog.running(); }));
-    EXPECT_EQ(dialog.errorText(), QStringLiteral("first fails"));
+    EXPECT_EQ(dialog.errorText(), QStringLiteral("<b>first</b> fails"));
+    const auto *error = dialog.findChild<QLabel *>(QStringLiteral("AiTaskProgressError"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(error->text(), QStringLiteral("<b>first</b> fails"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     click(dialog.retryButton());
