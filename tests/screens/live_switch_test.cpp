@@ -234,8 +234,9 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
         }
     }
     EXPECT_TRUE(compared > 0 || !only.isEmpty());
-    EXPECT_TRUE(differing.isEmpty()) << "Screens that keep the old theme or language after a switch, or show the clock:\n"
-                                     << differing.join(u'\n').toStdString();
+    EXPECT_TRUE(differing.isEmpty())
+        << "Screens that keep the old theme or language after a switch, or show the clock:\n"
+        << differing.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, LiveSwitchTest, ::testing::Range(0, shardCount));

@@ -13,9 +13,9 @@ namespace {
 TEST(ListDialogFrame, AnErrorShowsAsWritten)
 {
     QDialog dialog;
-    const ListDialogFrame frame =
-        buildListDialogFrame(dialog, QStringLiteral("Trash"), QStringLiteral("Trash is empty"),
-                             {QStringLiteral("error"), QStringLiteral("empty"), QStringLiteral("list")}, QSize(400, 300));
+    const ListDialogNames names{QStringLiteral("error"), QStringLiteral("empty"), QStringLiteral("list")};
+    const ListDialogFrame frame = buildListDialogFrame(dialog, QStringLiteral("Trash"), QStringLiteral("Trash is empty"),
+                                                       names, QSize(400, 300));
     const QString error = QStringLiteral("Could not read <b>Novel</b>.zembra: <img src=\"/tmp/picture.png\">");
     frame.showState(error, false, true);
     EXPECT_EQ(frame.errorLabel->textFormat(), Qt::PlainText);

@@ -247,7 +247,8 @@ void TurnWatch::watch(std::chrono::milliseconds bound)
     std::unique_lock lock(_mutex);
     unsigned seen = _turns.load(std::memory_order_relaxed);
     Clock::time_point since = Clock::now();
-    const auto step = std::min<std::chrono::milliseconds>(bound / 4 + std::chrono::milliseconds(1), std::chrono::seconds(1));
+    const auto step =
+        std::min<std::chrono::milliseconds>(bound / 4 + std::chrono::milliseconds(1), std::chrono::seconds(1));
     while (!_wake.wait_for(lock, step, [this] { return _stopping; })) {
         const unsigned now = _turns.load(std::memory_order_relaxed);
         if (now != seen) {

@@ -346,7 +346,8 @@ TEST_F(IdeaMapCanvasTest, CardsJustOutsideTheViewAreDrawnAheadOfAPan)
     canvas->repaint();
     const IdeaMapPainter &painter = canvas->painter();
     EXPECT_TRUE(painter.hasPicture(shown, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(right, 1) && painter.hasPicture(below, 1); }, test::kWaitBoundMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(right, 1) && painter.hasPicture(below, 1); },
+                                test::kWaitBoundMs));
     EXPECT_FALSE(painter.hasPicture(far, 1));
 
     // A pan towards the far card draws it ahead once it comes near.
