@@ -38,8 +38,9 @@ RegisterScreen::RegisterScreen(ScreenRecipe screen)
 
 namespace {
 
-// Turns of the event loop a screen is given to follow a switch.
-constexpr int switchTurns = 40;
+// Turns of the event loop a screen is given to follow a switch or to finish
+// what it queued before it is pictured.
+constexpr int settleTurns = 40;
 
 } // namespace
 
@@ -59,6 +60,28 @@ void applyContext(const ScreenContext &context)
                                                                              : QStringLiteral("en")));
 }
 
+// Runs turns of the event loop until no background work runs, and a few
+// more after it: what a screen queues for later turns (a refresh, a page
+// rebuilt part by part, a new layout) and what the end of its work brings are
+// done before it is pictured, however long the machine takes for them.
+bool settleWork(QString *failure)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        for (int turn = 0; turn < settleTurns; ++turn)
+            QApplication::processEvents();
+        if (!workRuns())
+            return true;
+        if (waited.elapsed() > kReadyBoundMs) {
+            if (failure)
+                *failure = QStringLiteral("background work still runs after %1 ms").arg(kReadyBoundMs);
+            return false;
+        }
+        QThread::msleep(2);
+    }
+}
+
 // Sizes the shown screen and waits until it is ready to be pictured.
 bool fitShownScreen(const ScreenRecipe &screen, QWidget *widget, QString *failure)
 {
@@ -69,7 +92,8 @@ bool fitShownScreen(const ScreenRecipe &screen, QWidget *widget, QString *failur
         size.setHeight(std::max(widget->heightForWidth(size.width()), widget->sizeHint().height()));
     }
     widget->resize(size);
-    QApplication::processEvents();
+    if (!settleWork(failure))
+        return false;
     if (screen.ready) {
         QElapsedTimer waited;
         waited.start();
@@ -104,24 +128,6 @@ std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenCont
 bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenContext &context, QString *failure)
 {
     applyContext(context);
-    // What a change queues for later turns (a refresh, a page rebuilt part
-    // by part, a new layout) runs before the screen is measured again, and
-    // so does the background work it starts, however long the machine
-    // takes for it.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        for (int turn = 0; turn < switchTurns; ++turn)
-            QApplication::processEvents();
-        if (!workRuns())
-            break;
-        if (waited.elapsed() > kReadyBoundMs) {
-            if (failure)
-                *failure = QStringLiteral("background work still runs after %1 ms").arg(kReadyBoundMs);
-            return false;
-        }
-        QThread::msleep(2);
-    }
     return fitShownScreen(screen, widget, failure);
 }
 
