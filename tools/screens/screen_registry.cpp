@@ -156,8 +156,12 @@ void drainFinishedWork()
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 4 * workTick.count())
+    // A few ticks of the screens' own timers, and any background work to
+    // its end.
+    while (waited.elapsed() < 4 * workTick.count() || (workRuns() && waited.elapsed() < kReadyBoundMs)) {
         QApplication::processEvents(QEventLoop::AllEvents, int(workTick.count()));
+        QThread::msleep(1);
+    }
 }
 
 } // namespace zembra::screens
