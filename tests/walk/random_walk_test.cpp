@@ -128,9 +128,10 @@ namespace walk_log = zembra::test::walk_log;
 
 namespace {
 
-// The seed CI walks. Besides the rest, its walk of the small book rests the
-// pointer on the empty space of a board column that its search has
-// filtered, where no card is (a tooltip there once brought the program down).
+// The seed CI walks. Besides the rest, its walk of the small book searches
+// the manuscript board, clears the search and rests the pointer on the empty
+// space of a column below its last card, where no card is (a tooltip there
+// once brought the program down).
 constexpr unsigned kDefaultSeed = 21;
 constexpr int kDefaultActions = 2000;
 constexpr qint64 kDefaultLongBookWords = 150'000;
