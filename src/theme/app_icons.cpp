@@ -29,6 +29,8 @@ public:
     {
         const QColor &color = mode == QIcon::Disabled ? _disabledColor : _color;
         const int side = std::min(rect.width(), rect.height());
+        if (side <= 0)
+            return;
         const QRect square(rect.x() + (rect.width() - side) / 2,
                            rect.y() + (rect.height() - side) / 2, side, side);
         painter->save();
@@ -47,6 +49,11 @@ public:
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override
     {
+        // Asked at no size (a widget laid out to nothing for a moment, an
+        // empty square of a style), there is nothing to draw: a painter on
+        // an empty picture is refused with a warning.
+        if ((size * scale).isEmpty())
+            return {};
         QPixmap result(size * scale);
         result.setDevicePixelRatio(scale);
         result.fill(Qt::transparent);
@@ -109,7 +116,7 @@ QIcon icon(QStringView name, const QColor &color, const QColor &disabledColor)
 QPixmap pixmap(QStringView name, int size, const QColor &color, qreal devicePixelRatio)
 {
     const QIcon drawn = icon(name, color);
-    if (drawn.isNull())
+    if (drawn.isNull() || size <= 0 || devicePixelRatio <= 0)
         return {};
     QPixmap result(QSize(size, size) * devicePixelRatio);
     result.setDevicePixelRatio(devicePixelRatio);
@@ -122,7 +129,7 @@ QPixmap pixmap(QStringView name, int size, const QColor &color, qreal devicePixe
 QImage image(QStringView name, int size, const QColor &color, qreal devicePixelRatio)
 {
     const QIcon drawn = icon(name, color);
-    if (drawn.isNull())
+    if (drawn.isNull() || size <= 0 || devicePixelRatio <= 0)
         return {};
     QImage result(QSize(size, size) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     result.setDevicePixelRatio(devicePixelRatio);

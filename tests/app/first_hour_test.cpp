@@ -94,7 +94,7 @@ public:
     using Act = std::function<void(QWidget *)>;
     // A guard against a window that never shows, not a measure: each
     // usually shows within a second.
-    static constexpr int boundMs = 20000;
+    static constexpr int boundMs = 60000;
 
     ModalScript()
     {
@@ -188,7 +188,7 @@ private:
             shown = QApplication::activeModalWidget();
         if (_since.elapsed() > boundMs) {
             // Whatever stands in the way is closed, so the test ends.
-            _failures << QStringLiteral("not shown within 20 s (usually within a second): ") + _steps.front().what
+            _failures << QStringLiteral("not shown within a minute (usually within a second): ") + _steps.front().what
                              + QStringLiteral(" (shown: ")
                              + (shown ? shown->objectName() + QLatin1Char('/') + QString::fromLatin1(shown->metaObject()->className())
                                       : QStringLiteral("none"))
@@ -553,14 +553,14 @@ TEST_F(FirstHourTest, AFirstHourThroughTheWholeWindowKeepsEveryTypedWord)
     EXPECT_TRUE(inEditor.contains(QStringLiteral("| --- |"))) << inEditor.toStdString();
     EXPECT_TRUE(inEditor.contains(QStringLiteral("\n---\n"))) << inEditor.toStdString();
     EXPECT_TRUE(inEditor.contains(QStringLiteral("!["))) << inEditor.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().isSaved(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().isSaved(); }));
 
     // A new version, locked and unlocked, compared, commented.
     const std::size_t versionsBefore = state().services().projectSession().versions().size();
     click(navigation("EditorNewVersion"));
     ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().versions().size() == versionsBefore + 1; }));
     typeAtEnd(QStringLiteral("\nThe second draft adds rain,on the windows."));
-    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().isSaved(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return state().services().editorController().isSaved(); }));
     click(navigation("EditorToggleLock"));
     ASSERT_TRUE(waitUntil([&] { return state().services().projectSession().currentVersionLocked(); }));
     click(navigation("EditorToggleLock"));

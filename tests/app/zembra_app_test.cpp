@@ -219,7 +219,7 @@ TEST(ZembraAppTheme, ANewThemeIsInForceAtOnceAndItsFadeLetsEveryClickThrough)
     EXPECT_EQ(welcome->currentPage(), 1);
 
     // At the end the fade is gone and the window shows the new surface.
-    EXPECT_TRUE(waitUntil([&] { return fade.isNull() || fade->isHidden(); }, 10000)) << "the fade lasts 200 ms";
+    EXPECT_TRUE(waitUntil([&] { return fade.isNull() || fade->isHidden(); })) << "the fade lasts 200 ms";
     EXPECT_EQ(app->grab().toImage().pixelColor(2, 2), wanted.color(ColorRole::surface));
 
     app.reset();

@@ -214,7 +214,7 @@ protected:
     void settleInWindow()
     {
         window->activateWindow();
-        test::waitUntil([&] { return QApplication::activeWindow() == window; }, 5000);
+        test::waitUntil([&] { return QApplication::activeWindow() == window; });
         for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
             if (takesFocus(button, window)) {
                 button->setFocus(Qt::MouseFocusReason);
@@ -224,7 +224,7 @@ protected:
         test::waitUntil([&] {
             QWidget *focus = QApplication::focusWidget();
             return focus && focus->window() == window;
-        }, 5000);
+        });
     }
 
 };
@@ -266,7 +266,7 @@ TEST_F(CloseEveryDialog, EnterEscapeAndCancelCloseTheFilePanels)
             QTest::keyClicks(name, path);
             // A path that names a file lists it.
             if (QCompleter *completer = name->completer(); completer && QFileInfo::exists(path))
-                test::waitUntil([&] { return completer->popup() && completer->popup()->isVisible(); }, 5000);
+                test::waitUntil([&] { return completer->popup() && completer->popup()->isVisible(); });
         };
     };
 

@@ -17,6 +17,7 @@
 #include "data/library/library_database.h"
 #include "data/records/records.h"
 #include "data/records/planning_records.h"
+#include "data/store/project_file_claim.h"
 #include "features/editor/editor_controller.h"
 #include "features/editor/planning_links_picker_dialog.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
@@ -42,6 +43,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -404,7 +407,7 @@ protected:
     int pressInFields(QPointer<QDialog> dialog, const KnownDialog &known, int from)
     {
         dialog->activateWindow();
-        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; });
         const QList<QWidget *> fields = dialog ? fieldsOf(dialog) : QList<QWidget *>();
         if (from == 0) {
             fieldCount += int(fields.size());
@@ -428,13 +431,13 @@ protected:
             if (!others.isEmpty()) {
                 QPushButton *button = others[i % others.size()];
                 button->setFocus(Qt::TabFocusReason);
-                test::waitUntil([&] { return QApplication::focusWidget() == button; }, 2000);
+                test::waitUntil([&] { return QApplication::focusWidget() == button; });
             }
             field->setFocus(Qt::TabFocusReason);
             test::waitUntil([&] {
                 QWidget *focus = QApplication::focusWidget();
                 return !field || (focus && (focus == field || field->isAncestorOf(focus)));
-            }, 2000);
+            });
             // A field that does not take the focus (the window would not
             // give it) is no place Enter is pressed in.
             QWidget *focus = QApplication::focusWidget();
@@ -538,13 +541,13 @@ protected:
     void pressAtFirstFocus(QPointer<QDialog> dialog, const QString &where, Qt::Key key)
     {
         dialog->activateWindow();
-        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+        test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; });
         if (!dialog)
             return;
         test::waitUntil([&] {
             QWidget *focus = QApplication::focusWidget();
             return !dialog || (focus && focus->window() == dialog);
-        }, 2000);
+        });
         if (!dialog)
             return;
         const bool cancelKeeps = mainActionDrops(dialog);
@@ -803,6 +806,18 @@ protected:
             ProjectDatabase otherBook(other);
             test::writeOneChapterBook(otherBook, QStringLiteral("en"), QStringLiteral("A quiet shore."));
         }
+        // A third book that another computer may still have open: a claim
+        // beside it that no lock here can prove.
+        claimed = dir.filePath(QStringLiteral("shared.zembra"));
+        {
+            ProjectDatabase claimedBook(claimed);
+            test::writeOneChapterBook(claimedBook, QStringLiteral("en"), QStringLiteral("A shared shore."));
+        }
+        QFile claim(ProjectFileClaim::lockFilePath(claimed));
+        EXPECT_TRUE(claim.open(QIODevice::WriteOnly));
+        claim.write("Zembra book claim\nprogram=Zembra\npid=4242\nuid=1000\nuser=anna\nhost=writers-laptop.local\n"
+                    "machine=0123456789abcdef0123456789abcdef\nsince=2026-03-01T09:30:00Z\n");
+        claim.close();
         setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
         LibraryDatabase library;
         library.registerProject(other, QStringLiteral("Other book"));
@@ -837,7 +852,7 @@ protected:
         return [this, ask = std::move(ask)] {
             const int before = closedOpenings;
             ask();
-            test::waitUntil([&] { return closedOpenings > before; }, 10000);
+            test::waitUntil([&] { return closedOpenings > before; });
             test::settle();
         };
     }
@@ -868,17 +883,17 @@ protected:
                     return;
                 helper.stop();
                 dialog->activateWindow();
-                test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; }, 5000);
+                test::waitUntil([&] { return !dialog || QApplication::activeWindow() == dialog; });
                 const int before = closedOpenings;
                 if (dialog)
                     act(dialog);
-                test::waitUntil([&] { return closedOpenings > before; }, 10000);
+                test::waitUntil([&] { return closedOpenings > before; });
                 if (dialog && dialog->isVisible())
                     dialog->reject();
             });
             helper.start();
             open();
-            test::waitUntil([&] { return !helper.isActive() && !shownDialog(dialogName); }, 10000);
+            test::waitUntil([&] { return !helper.isActive() && !shownDialog(dialogName); });
         });
     }
 
@@ -889,7 +904,7 @@ protected:
         test::waitUntil([&] {
             found = parent->findChild<Widget *>(QString::fromLatin1(objectName));
             return found && found->isVisible() && found->isEnabled();
-        }, 10000);
+        });
         return found;
     }
 
@@ -913,6 +928,7 @@ protected:
     }
 
     QString book;
+    QString claimed;
     qint64 first = 0;
     qint64 second = 0;
     ZembraHome *home = nullptr;
@@ -934,8 +950,15 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
     tryFirstFocus(unsaved, QString::fromLatin1(unsaved.key), asking([&] {
         ManuscriptVisualEditor *field = editor();
         ASSERT_TRUE(field);
+        // Back in the window after the question before, as the user clicks
+        // into the chapter.
+        window->activateWindow();
+        test::waitUntil([&] { return QApplication::activeWindow() == window; });
         field->setFocus(Qt::MouseFocusReason);
-        test::waitUntil([&] { return field->hasFocus(); }, 2000);
+        test::waitUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == field || field->isAncestorOf(focus));
+        });
         test::typeText(field, QStringLiteral(" The wind rose"));
         ASSERT_FALSE(editing.isSaved());
         const qint64 other = session.selectedNodeId() == first ? second : first;
@@ -998,6 +1021,14 @@ TEST_F(FirstFocusInTheWindowsQuestions, EnterOrSpaceInAQuestionAsTheUserMeetsItK
                       if (QAbstractButton *button = childOf(dialog, "RecentProjectRemove"))
                           button->click();
                   }));
+
+    // The book another computer may have open, opened from the desktop while
+    // the window runs: the question the window's navigation asks itself.
+    const KnownDialog claim{"Open the book anyway?", nullptr, "WorkspacePromptDialog"};
+    tryFirstFocus(claim, QString::fromLatin1(claim.key), asking([this] { delegate->openProject(claimed); }));
+    // Enter and Space both kept the book open before.
+    ASSERT_TRUE(session.projectPath());
+    EXPECT_EQ(QFileInfo(*session.projectPath()).canonicalFilePath(), QFileInfo(book).canonicalFilePath());
 
     // A backup made and restored: last, as it puts the book back.
     const KnownDialog restore{"Restore backup", nullptr, "WorkspacePromptDialog"};

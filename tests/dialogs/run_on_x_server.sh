@@ -24,10 +24,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# Xvfb picks a free display itself and writes its number to the descriptor.
+# Xvfb picks a free display itself and writes its number to the descriptor,
+# within a second; a machine busy with other work is given a minute.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1600x1000x24 3>"$work/display" 2>"$work/server.log" &
 server=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   [ -s "$work/display" ] && break
   if ! kill -0 "$server" 2>/dev/null; then
     cat "$work/server.log" >&2

@@ -191,5 +191,5 @@ TEST_F(BackgroundJobsTest, AJobWhoseOwnerGoesAwayStops)
     ASSERT_TRUE(waitUntil([&] { return started.load(); }));
     owner.reset();
     EXPECT_EQ(awaitTask(std::move(orphan)).status, BackgroundJobStatus::dropped);
-    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitBoundMs));
 }

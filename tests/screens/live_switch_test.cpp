@@ -2,7 +2,9 @@
 // language while it is shown, at once: pictured after the change, it is the
 // same picture as the screen built afresh in the new theme and language.
 // (A screen that sets a colour or formats a text once, when it is built,
-// keeps the old one.)
+// keeps the old one.) Pictures built a moment apart are compared, so no
+// screen shows a time taken from the clock while it was built.
+#include "painted_texts.h"
 #include "screen_registry.h"
 #include "screen_scope_restore.h"
 
@@ -10,7 +12,9 @@
 #include "theme/app_theme.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QImage>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -135,6 +139,36 @@ QString difference(const QImage &shown, const QImage &fresh)
         .arg(where.height());
 }
 
+// A text the screen paints that holds a date and a minute of the clock
+// between `from` and `to` (when the screen was built and pictured): a
+// picture built a minute later differs there, whatever the theme or
+// language. Empty when there is none.
+QString clockTimeShown(QWidget &screen, const QDateTime &from, const QDateTime &to)
+{
+    QStringList minutes;
+    const QDateTime first(from.date(), QTime(from.time().hour(), from.time().minute()));
+    for (QDateTime minute = first; minute <= to; minute = minute.addSecs(60))
+        minutes << minute.toString(QStringLiteral("HH:mm"));
+    QStringList dates;
+    for (QDate day = from.date(); day <= to.date(); day = day.addDays(1)) {
+        for (const QString &format : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy"),
+                                      QStringLiteral("yyyy-MM-dd"), QStringLiteral("MM/dd/yyyy")})
+            dates << day.toString(format);
+        for (const QLocale &locale : {QLocale(QLocale::English), QLocale(QLocale::Russian)}) {
+            for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat})
+                dates << locale.toString(day, type);
+        }
+    }
+    const auto holdsAny = [](const QString &text, const QStringList &parts) {
+        return std::any_of(parts.cbegin(), parts.cend(), [&text](const QString &part) { return text.contains(part); });
+    };
+    for (const test::PaintedText &painted : test::paintedTexts(screen)) {
+        if (holdsAny(painted.text, minutes) && holdsAny(painted.text, dates))
+            return painted.text;
+    }
+    return {};
+}
+
 // The screens in a few shards, so that ctest runs them side by side.
 constexpr int shardCount = 8;
 
@@ -175,9 +209,15 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
             }
             if (!fresh.count(change.to)) {
                 QTemporaryDir work;
+                const QDateTime built = QDateTime::currentDateTime();
                 const std::unique_ptr<QWidget> widget = showScreen(screen, contextOf(work, change.to), &failure);
                 ASSERT_TRUE(widget) << screen.name.toStdString() << ": " << failure.toStdString();
                 fresh[change.to] = picture(*widget);
+                if (fresh.size() == 1) {
+                    const QString clock = clockTimeShown(*widget, built, QDateTime::currentDateTime());
+                    if (!clock.isEmpty())
+                        differing << QStringLiteral("%1 shows a time of the clock: \"%2\"").arg(screen.name, clock);
+                }
             }
             ++compared;
             const QString found = difference(switched, fresh[change.to]);
@@ -194,8 +234,9 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
         }
     }
     EXPECT_TRUE(compared > 0 || !only.isEmpty());
-    EXPECT_TRUE(differing.isEmpty()) << "Screens that keep the old theme or language after a switch:\n"
-                                     << differing.join(u'\n').toStdString();
+    EXPECT_TRUE(differing.isEmpty())
+        << "Screens that keep the old theme or language after a switch, or show the clock:\n"
+        << differing.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, LiveSwitchTest, ::testing::Range(0, shardCount));

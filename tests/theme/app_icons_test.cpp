@@ -2,6 +2,7 @@
 #include "l10n/icon_button.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "support/warning_log.h"
 
 #include <QFile>
 #include <QImage>
@@ -60,6 +61,29 @@ TEST(AppIcons, iconIsDrawnInItsColourAtAnySize)
     }
     const QImage hiDpi = app_icons::pixmap(u"delete", 24, Qt::black, 2.0).toImage();
     EXPECT_EQ(hiDpi.size(), QSize(48, 48));
+}
+
+// An icon asked for at no size (a widget laid out to nothing for a moment, a
+// style that gives it an empty square) draws nothing, and paints on no empty
+// picture, which Qt refuses with a painter warning.
+TEST(AppIcons, anIconOfNoSizeDrawsNothing)
+{
+    const test::WarningLog log;
+    const QIcon icon = app_icons::icon(u"star", Qt::black);
+    for (const QSize size : {QSize(0, 0), QSize(0, 24), QSize(24, 0), QSize(-1, -1)}) {
+        EXPECT_TRUE(icon.pixmap(size).isNull()) << size.width() << "x" << size.height();
+        EXPECT_TRUE(icon.pixmap(size, 2.0).isNull()) << size.width() << "x" << size.height();
+    }
+    QImage target(32, 32, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    {
+        QPainter painter(&target);
+        icon.paint(&painter, QRect(4, 4, 0, 0));
+        icon.paint(&painter, QRect(4, 4, 24, 0));
+    }
+    EXPECT_EQ(target.pixelColor(4, 4).alpha(), 0);
+    EXPECT_TRUE(app_icons::pixmap(u"star", 0, Qt::black).isNull());
+    EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join(u'\n').toStdString();
 }
 
 TEST(AppIcons, disabledFormIsFainter)

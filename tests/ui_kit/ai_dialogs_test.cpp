@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -165,7 +166,7 @@ TEST_F(AiSettingsDialogTest, TestConnectionUsesTheTypedValuesAndSavesNothing)
     click(dialog->testButton());
     EXPECT_TRUE(dialog->busy());
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
 
     EXPECT_FALSE(dialog->statusIsSuccess());
     EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("Incorrect API key provided.")))
@@ -177,7 +178,7 @@ TEST_F(AiSettingsDialogTest, TestConnectionUsesTheTypedValuesAndSavesNothing)
     // Success, then Cancel: still nothing stored.
     server.respondJson(R"({"output_text":"ok"})");
     click(dialog->testButton());
-    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
     EXPECT_TRUE(dialog->statusIsSuccess());
     EXPECT_EQ(dialog->statusText(), QStringLiteral("Connection successful."));
     click(dialog->cancelButton());
@@ -192,7 +193,7 @@ TEST_F(AiSettingsDialogTest, ATestConnectionThatTimesOutLeavesTheDialogFreeToClo
     auto dialog = open();
     dialog->timeoutField()->setText(QStringLiteral("5"));
     click(dialog->testButton());
-    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 60000)) << "the test times out after 5 s";
     EXPECT_FALSE(dialog->statusIsSuccess());
     EXPECT_TRUE(dialog->statusText().contains(QStringLiteral("5 seconds"))) << dialog->statusText().toStdString();
     dialog.reset();
@@ -252,18 +253,24 @@ QCoro::Task<> reviseOnce(AiSettings settings, QStringList instructions, AiCancel
     co_await call;
 }
 
+// The error comes from outside (a server's message): it shows as written,
+// never read as markup.
 TEST(AiTaskProgressDialogTest, AFailureOffersRetryAndEscapeDoesNotClose)
 {
     int attempts = 0;
     AiTaskProgressDialog dialog(QStringLiteral("Generating article"), [&attempts](AiCancellation) -> QCoro::Task<> {
         if (++attempts == 1)
-            throw StateError(QStringLiteral("first fails"));
+            throw StateError(QStringLiteral("<b>first</b> fails"));
         co_return;
     });
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return !dialog.running(); }));
-    EXPECT_EQ(dialog.errorText(), QStringLiteral("first fails"));
+    EXPECT_EQ(dialog.errorText(), QStringLiteral("<b>first</b> fails"));
+    const auto *error = dialog.findChild<QLabel *>(QStringLiteral("AiTaskProgressError"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(error->text(), QStringLiteral("<b>first</b> fails"));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
     click(dialog.retryButton());
@@ -299,13 +306,13 @@ TEST(AiTaskProgressDialogTest, TheInterfaceKeepsAnsweringDuringALongRequest)
         }
     } painted;
     dialog.show();
-    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     ASSERT_TRUE(dialog.running());
     bool answeredWhileRunning = false;
     QTimer::singleShot(0, &dialog, [&] { answeredWhileRunning = dialog.running(); });
     dialog.installEventFilter(&painted);
     dialog.update();
-    ASSERT_TRUE(waitUntil([&] { return painted.paints > 0 || !dialog.running(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return painted.paints > 0 || !dialog.running(); }));
     EXPECT_TRUE(dialog.running());
     EXPECT_TRUE(answeredWhileRunning);
     dialog.removeEventFilter(&painted);
@@ -391,7 +398,7 @@ TEST(AiTaskProgressDialogTest, TheProgramsQuitCancelsTheTaskAndGoesOn)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(), childRoleArguments(quitRole, {}));
-    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForStarted(kWaitBoundMs));
     ASSERT_TRUE(child.waitForFinished(180000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << "7: the quit was refused and the program went on";

@@ -6,6 +6,7 @@
 #include "features/planning/planning_cell_dialog.h"
 #include "ui_kit/empty_paste_guard.h"
 #include "ui_kit/growing_text_edit.h"
+#include "support/event_wait.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -108,7 +109,7 @@ TEST_F(EmptyPasteGuardTest, PasteKeysWithAnEmptyClipboardLeaveEveryFieldAsItWas)
         SCOPED_TRACE(fieldCase.name);
         const Field made = fieldCase.make();
         made.owner->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(made.owner.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(made.owner.get(), test::kWaitBoundMs));
         QTest::keyClick(made.field, Qt::Key_End);
         QTest::keyClick(made.field, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(made.field, Qt::Key_Insert, Qt::ShiftModifier);
@@ -129,7 +130,7 @@ TEST_F(EmptyPasteGuardTest, TextOnTheClipboardStillPastes)
         ASSERT_FALSE(clipboardOffersNothing());
         const Field made = fieldCase.make();
         made.owner->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(made.owner.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(made.owner.get(), test::kWaitBoundMs));
         QTest::keyClick(made.field, Qt::Key_End);
         QTest::keyClick(made.field, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(made.text(), QStringLiteral("kept more"));

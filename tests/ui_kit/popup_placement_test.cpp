@@ -177,7 +177,7 @@ TEST_P(ClosedMenuTest, leavesItsButtonDrawnPlain)
     ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     ASSERT_FALSE(styles->rect().contains(styles->mapFromGlobal(QCursor::pos())));
 
-    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse() && !styles->isDown(); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse() && !styles->isDown(); }))
         << "under the pointer: " << styles->underMouse() << ", down: " << styles->isDown();
     EXPECT_FALSE(styles->paintedState() & (QStyle::State_MouseOver | QStyle::State_Sunken));
 }
@@ -221,7 +221,7 @@ TEST(PopupPlacement, AControlThePointerLeftWhileAPopupHeldItIsPaintedPlainOnceTh
     QCursor::setPos(other->mapToGlobal(other->rect().center()));
     menu.close();
 
-    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !styles->underMouse(); }));
     EXPECT_FALSE(styles->paintedState() & QStyle::State_MouseOver);
 }
 } // namespace

@@ -30,12 +30,15 @@
 // The walk never quits, minimises or closes the window; file panels are
 // refused, except a save panel inside the test's own folder, which is
 // sometimes accepted; links open nowhere and no request leaves the machine.
-// It walks a small demo book and a generated long one; a walk that opened
-// another book (a new project, a demo book) walks it for a few actions, then
-// opens its own again.
+// It walks a small demo book and a generated long one, each a test of its
+// own (CTest runs them side by side); a walk that opened another book (a new
+// project, a demo book) walks it for a few actions, then opens its own again.
+// A walk is bounded by its actions, never by the clock: only a program that
+// takes no turn of its event loop for minutes (a hang) ends it early, with
+// its record.
 //
 // Environment:
-//   ZEMBRA_WALK_SEED     the seed of the walk (default 74; CI runs the default)
+//   ZEMBRA_WALK_SEED     the seed of the walk (default 21; CI runs the default)
 //   ZEMBRA_WALK_ACTIONS  actions per book (default 2000)
 //   ZEMBRA_WALK_WORDS    words of the long book (default 150000)
 //   ZEMBRA_WALK_VERBOSE  1 prints every action as it runs
@@ -105,7 +108,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -123,17 +128,24 @@ namespace walk_log = zembra::test::walk_log;
 
 namespace {
 
-constexpr unsigned kDefaultSeed = 74;
+// The seed CI walks. Besides the rest, its walk of the small book searches
+// the manuscript board, clears the search and rests the pointer on the empty
+// space of a column below its last card, where no card is (a tooltip there
+// once brought the program down).
+constexpr unsigned kDefaultSeed = 21;
 constexpr int kDefaultActions = 2000;
 constexpr qint64 kDefaultLongBookWords = 150'000;
 // Bounds of the walk's waits, far beyond what a healthy program takes: they
 // only turn a program that never settles into a clear failure instead of a
 // hang. No choice of the walk depends on them.
 // How long a window may take to get the focus once asked before the walk
-// acts in it all the same.
-constexpr qint64 kActivationBoundMs = 5'000;
+// acts in it all the same (it takes well under a second).
+constexpr qint64 kActivationBoundMs = 30'000;
 // How long the end of the walk may take to close what is left open.
 constexpr qint64 kClosingBoundMs = 150'000;
+// How long the walk may see no turn of the event loop before it ends the
+// program as hung (see walk_idle::TurnWatch).
+constexpr std::chrono::minutes kStallBound{5};
 
 int environmentNumber(const char *name, int fallback)
 {
@@ -246,7 +258,11 @@ public:
         : _delegate(delegate), _window(delegate->mainWindow()), _book(canonicalFile(book)), _random(seed),
           _actions(actions), _ownFolder(std::move(ownFolder))
     {
-        _anchor.onTurn = [this] { step(); };
+        _anchor.onTurn = [this] {
+            if (_turnWatch)
+                _turnWatch->turned();
+            step();
+        };
         if (_verbose) {
             _idleness.onPartWork = [](const QString &work) {
                 std::printf("   (waits for work done a part per turn: %s)\n", qPrintable(work));
@@ -272,8 +288,16 @@ public:
     {
         QEventLoop loop;
         _loop = &loop;
+        walk_idle::TurnWatch watch(kStallBound, [] {
+            std::fprintf(stderr, "\nthe random walk gives up: the program took no turn of its event loop for %d "
+                                 "minutes\n",
+                         int(kStallBound.count()));
+            std::abort();
+        });
+        _turnWatch = &watch;
         _anchor.post();
         loop.exec();
+        _turnWatch = nullptr;
         _loop = nullptr;
     }
 
@@ -1295,6 +1319,8 @@ private:
     QString _ownFolder;
     walk_idle::TurnAnchor _anchor;
     QEventLoop *_loop = nullptr;
+    // Watches the turns while the walk runs.
+    walk_idle::TurnWatch *_turnWatch = nullptr;
     QSet<QAction *> _forbidden;
     std::map<QString, int> _counts;
     int _done = 0;

@@ -226,6 +226,41 @@ QString Idleness::shortPausePending() const
     return {};
 }
 
+TurnWatch::TurnWatch(std::chrono::milliseconds bound, std::function<void()> stalled)
+    : _stalled(std::move(stalled)), _thread([this, bound] { watch(bound); })
+{
+}
+
+TurnWatch::~TurnWatch()
+{
+    {
+        const std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+}
+
+void TurnWatch::watch(std::chrono::milliseconds bound)
+{
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(_mutex);
+    unsigned seen = _turns.load(std::memory_order_relaxed);
+    Clock::time_point since = Clock::now();
+    const auto step =
+        std::min<std::chrono::milliseconds>(bound / 4 + std::chrono::milliseconds(1), std::chrono::seconds(1));
+    while (!_wake.wait_for(lock, step, [this] { return _stopping; })) {
+        const unsigned now = _turns.load(std::memory_order_relaxed);
+        if (now != seen) {
+            seen = now;
+            since = Clock::now();
+        } else if (Clock::now() - since > bound) {
+            _stalled();
+            return;
+        }
+    }
+}
+
 MessagePacer::MessagePacer()
 {
     QCoreApplication::instance()->installEventFilter(this);

@@ -12,7 +12,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zembra::test::walk_idle {
@@ -123,6 +128,35 @@ private:
     QString _partWorkNamed;
     // The tooltip timer whose event a look sent last, until it is gone.
     int _tooltipBrought = 0;
+};
+
+// A walk that no longer turns: the interface thread blocked (a deadlock, an
+// endless loop) takes no turn of its event loop, which no look of Idleness can
+// see from that thread. A thread of its own watches the turns and calls
+// `stalled`, on that thread and once, when none came for the bound (the walk
+// ends the program there with its record). A healthy program turns its loop
+// many times a second, whatever else it does: the bound only tells a hang,
+// far beyond any machine's slowness.
+class TurnWatch
+{
+public:
+    TurnWatch(std::chrono::milliseconds bound, std::function<void()> stalled);
+    ~TurnWatch();
+    TurnWatch(const TurnWatch &) = delete;
+    TurnWatch &operator=(const TurnWatch &) = delete;
+
+    // Called at every turn of the walk.
+    void turned() { _turns.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    void watch(std::chrono::milliseconds bound);
+
+    std::function<void()> _stalled;
+    std::atomic<unsigned> _turns{0};
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _stopping = false;
+    std::thread _thread;
 };
 
 // A message of the window shows for a few seconds on the clock, then goes

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -232,7 +234,7 @@ TEST(WalkIdle, WaitsForTheTooltipOfAPointerAtRest)
     TooltipCounter counter(spot, tooltips);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitBoundMs));
 
     QWindow *handle = window.windowHandle();
     const QPointF at(60, 50);
@@ -248,6 +250,27 @@ TEST(WalkIdle, WaitsForTheTooltipOfAPointerAtRest)
     EXPECT_FALSE(walk_idle::Idleness::tooltipPending());
     EXPECT_TRUE(gaveUp.isEmpty()) << gaveUp.toStdString();
     QToolTip::hideText();
+}
+
+// The watch of the walk's turns calls out once, when no turn comes for its
+// bound, and a watch that goes stops at once, without calling.
+TEST(TurnWatch, CallsOutOnceWhenTheTurnsStop)
+{
+    std::atomic<int> calls{0};
+    {
+        walk_idle::TurnWatch watch(std::chrono::milliseconds(20), [&calls] { ++calls; });
+        watch.turned();
+        ASSERT_TRUE(waitUntil([&calls] { return calls.load() > 0; }));
+        // Turns that come after the call are no longer watched.
+        watch.turned();
+    }
+    EXPECT_EQ(calls.load(), 1);
+
+    {
+        walk_idle::TurnWatch watch(std::chrono::hours(1), [&calls] { ++calls; });
+        watch.turned();
+    }
+    EXPECT_EQ(calls.load(), 1);
 }
 
 } // namespace

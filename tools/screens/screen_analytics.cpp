@@ -103,7 +103,7 @@ void waitForAnalysis(BookAnalyticsWorkspace *workspace)
 {
     QElapsedTimer waited;
     waited.start();
-    while (workspace->loading() && waited.elapsed() < 30000)
+    while (workspace->loading() && waited.elapsed() < kReadyBoundMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     QApplication::processEvents();
 }
@@ -119,7 +119,7 @@ QWidget *tab(const ScreenContext &context, int shown, bool withReports = false)
     if (auto *audience = qobject_cast<AiAudienceWorkspace *>(workspace->page(BookAnalyticsWorkspace::aiTab))) {
         QElapsedTimer waited;
         waited.start();
-        while (audience->loading() && waited.elapsed() < 10000)
+        while (audience->loading() && waited.elapsed() < kReadyBoundMs)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
     }

@@ -82,9 +82,7 @@ QWidget *buildClaimQuestion(const ScreenContext &)
     claim.computer = QStringLiteral("writers-laptop.local");
     claim.since = QDateTime(QDate(2026, 3, 1), QTime(9, 30));
     claim.claimFileName = QStringLiteral(".Novel.zembra.lock");
-    return question(bookClaimQuestionTitle(), bookClaimQuestionText(claim),
-                    {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
-                     {QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true}});
+    return question(bookClaimQuestionTitle(), bookClaimQuestionText(claim), bookClaimQuestionActions());
 }
 
 // What a quit asks while typed words cannot reach the book.

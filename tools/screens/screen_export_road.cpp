@@ -74,7 +74,7 @@ void waitForPreview(FullBookPreviewScreen *screen)
         if (!screen->loading() && !screen->completing() && (screen->error() || screen->viewerReady()))
             loop.quit();
     });
-    limit.start(30000);
+    limit.start(int(kReadyBoundMs));
     poll.start(20);
     loop.exec();
 }
@@ -166,8 +166,16 @@ QWidget *buildTrashDialog(const ScreenContext &context)
     const std::vector<BookNode> nodes = db->listNodes();
     const qint64 part = db->createNode(context.russian ? QStringLiteral("Часть вторая") : QStringLiteral("Part Two"),
                                        BookNodeType::part);
+    // Trashed at fixed times five minutes apart: the rows show the time to
+    // the minute, newest first, and two pictures of the screen built a
+    // minute apart (or with both trashed in one millisecond, which orders
+    // them by their ids) would differ there.
+    qint64 trashedAt = QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toMSecsSinceEpoch();
+    db->setClock([&trashedAt] { return trashedAt; });
     db->trashNode(part);
+    trashedAt += 5 * 60 * 1000;
     db->trashNode(nodes.at(1).id);
+    db->setClock({});
     auto *dialog = new ProjectTrashDialog(db, {}, noPrompts);
     keepAlive(dialog, db);
     return dialog;

@@ -1,11 +1,14 @@
 #include "screen_registry.h"
 
 #include "ui_kit/ai_task_progress_dialog.h"
+#include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 #include <qcoro/qcorotimer.h>
 
@@ -35,13 +38,19 @@ RegisterScreen::RegisterScreen(ScreenRecipe screen)
 
 namespace {
 
-constexpr qint64 readyBoundMs = 30000;
-// Turns of the event loop a screen is given to follow a switch.
-constexpr int switchTurns = 40;
+// Turns of the event loop a screen is given to follow a switch or to finish
+// what it queued before it is pictured.
+constexpr int settleTurns = 40;
 
 } // namespace
 
 namespace {
+
+// Whether background work runs: a job of the program's own pool or of Qt's.
+bool workRuns()
+{
+    return detail::jobPool()->activeThreadCount() > 0 || QThreadPool::globalInstance()->activeThreadCount() > 0;
+}
 
 void applyContext(const ScreenContext &context)
 {
@@ -49,6 +58,28 @@ void applyContext(const ScreenContext &context)
     LocalizationScope::instance().setLocalizations(
         AppLocalizations(context.interfaceRussian.value_or(context.russian) ? QStringLiteral("ru")
                                                                              : QStringLiteral("en")));
+}
+
+// Runs turns of the event loop until no background work runs, and a few
+// more after it: what a screen queues for later turns (a refresh, a page
+// rebuilt part by part, a new layout) and what the end of its work brings are
+// done before it is pictured, however long the machine takes for them.
+bool settleWork(QString *failure)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        for (int turn = 0; turn < settleTurns; ++turn)
+            QApplication::processEvents();
+        if (!workRuns())
+            return true;
+        if (waited.elapsed() > kReadyBoundMs) {
+            if (failure)
+                *failure = QStringLiteral("background work still runs after %1 ms").arg(kReadyBoundMs);
+            return false;
+        }
+        QThread::msleep(2);
+    }
 }
 
 // Sizes the shown screen and waits until it is ready to be pictured.
@@ -61,14 +92,15 @@ bool fitShownScreen(const ScreenRecipe &screen, QWidget *widget, QString *failur
         size.setHeight(std::max(widget->heightForWidth(size.width()), widget->sizeHint().height()));
     }
     widget->resize(size);
-    QApplication::processEvents();
+    if (!settleWork(failure))
+        return false;
     if (screen.ready) {
         QElapsedTimer waited;
         waited.start();
         while (!screen.ready(widget)) {
-            if (waited.elapsed() > readyBoundMs) {
+            if (waited.elapsed() > kReadyBoundMs) {
                 if (failure)
-                    *failure = QStringLiteral("not ready after %1 ms").arg(readyBoundMs);
+                    *failure = QStringLiteral("not ready after %1 ms").arg(kReadyBoundMs);
                 return false;
             }
             QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -96,10 +128,6 @@ std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenCont
 bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenContext &context, QString *failure)
 {
     applyContext(context);
-    // What a change queues for later turns (a refresh, a page rebuilt part
-    // by part, a new layout) runs before the screen is measured again.
-    for (int turn = 0; turn < switchTurns; ++turn)
-        QApplication::processEvents();
     return fitShownScreen(screen, widget, failure);
 }
 
@@ -128,8 +156,12 @@ void drainFinishedWork()
 {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 4 * workTick.count())
+    // A few ticks of the screens' own timers, and any background work to
+    // its end.
+    while (waited.elapsed() < 4 * workTick.count() || (workRuns() && waited.elapsed() < kReadyBoundMs)) {
         QApplication::processEvents(QEventLoop::AllEvents, int(workTick.count()));
+        QThread::msleep(1);
+    }
 }
 
 } // namespace zembra::screens

@@ -41,9 +41,15 @@ struct ScreenRecipe {
     bool allPalettes = false;
     // Asked at the final size before the picture is taken, for a screen that
     // finishes drawing later (pages rendered in the background): the picture
-    // waits until it answers true, for at most half a minute.
+    // waits until it answers true (see kReadyBoundMs).
     std::function<bool(QWidget *)> ready = {};
 };
+
+// How long a screen may take to get ready (its pages laid out, its analysis
+// done) before it is given up: a guard against a screen that never does,
+// not a measure. A screen is ready within a second or two; a busy machine or
+// a sanitized build may take many times that.
+inline constexpr qint64 kReadyBoundMs = 300'000;
 
 const std::vector<ScreenRecipe> &registeredScreens();
 

@@ -44,6 +44,8 @@ bool DialogMediaPrompts::confirm(QWidget *parent, const MediaConfirmation &quest
     layout->addWidget(title);
     auto *message = new QLabel(question.message);
     message->setObjectName(QStringLiteral("mediaConfirmationMessage"));
+    // The message names an image as its file was named: never read as markup.
+    message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     message->setFixedWidth(confirmationWidth);
     applyTextStyle(message, AppTextStyle::bodyMedium);

@@ -73,4 +73,10 @@ UiText bookClaimNotOpenedText(const ProjectClaimDetails &claim)
                      claim.computer);
 }
 
+std::vector<PromptAction> bookClaimQuestionActions()
+{
+    return {{QStringLiteral("Cancel"), PromptActionKind::text, QString()},
+            {QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true}};
+}
+
 } // namespace zembra

@@ -2,6 +2,9 @@
 
 #include "data/store/project_file_claim.h"
 #include "l10n/ui_text.h"
+#include "ui_kit/workspace_prompts.h"
+
+#include <vector>
 
 namespace zembra {
 
@@ -22,5 +25,9 @@ UiText bookClaimNotOpenedText(const ProjectClaimDetails &claim);
 // What the window says, while it has open a book whose file this user may
 // only read, from its opening on.
 UiText readOnlyBookText();
+
+// Its answers, Cancel and Open anyway. Opening takes the book from a program
+// that may still write it: the question opens on Cancel.
+std::vector<PromptAction> bookClaimQuestionActions();
 
 } // namespace zembra

@@ -137,9 +137,6 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
     auto *body = new LocalizedText(text, dialog);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
-    // A question names books, sections and files: never read as markup.
-    heading->setTextFormat(Qt::PlainText);
-    body->setTextFormat(Qt::PlainText);
     column->addWidget(body);
     column->addSpacing(16);
     auto *row = new QHBoxLayout();

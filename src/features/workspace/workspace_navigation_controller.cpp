@@ -417,11 +417,7 @@ QCoro::Task<> WorkspaceNavigationController::openProjectPath(QString path)
 
 QCoro::Task<bool> WorkspaceNavigationController::askOpenClaimedBook(ProjectClaimDetails claim)
 {
-    // Opening takes the book from a program that may still write it: the
-    // question opens on Cancel.
-    std::vector<PromptAction> actions;
-    actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Open anyway"), PromptActionKind::filled, QString(), true});
+    std::vector<PromptAction> actions = bookClaimQuestionActions();
     const std::optional<int> choice =
         co_await _prompts->choose(bookClaimQuestionTitle(), bookClaimQuestionText(claim), std::move(actions));
     co_return choice == 1;

@@ -18,8 +18,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Generous bound for one call: the time-out cases wait five real seconds.
-constexpr int callBoundMs = 20000;
+// A guard against a call that never ends: the time-out cases wait five real
+// seconds, the others well under one.
+constexpr int callBoundMs = 60000;
 
 const QString editorInstruction = QStringLiteral(
     "You are an expert book and long-form editor. Revise only the manuscript supplied by the user, "

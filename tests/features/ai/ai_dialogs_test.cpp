@@ -258,7 +258,7 @@ TEST(AiClipboardDialogsTest, ALongAnswerIsReadInTheBackgroundAndAnOversizedPaste
     const QString section = QStringLiteral("<!-- ZEMBRA-SECTION %1 -->\n%2\n<!-- /ZEMBRA-SECTION %1 -->\n");
     const QString body(AiClipboardImportDialog::inlineParseLength, u'x');
     dialog.answerField()->setPlainText(section.arg(QStringLiteral("a"), body) + section.arg(QStringLiteral("b"), body));
-    ASSERT_TRUE(waitUntil([&] { return !dialog.reading(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog.reading(); }));
     EXPECT_EQ(dialog.statusText(), QStringLiteral("Marked sections recognized: 2"));
     EXPECT_TRUE(dialog.importButton()->isEnabled());
 

@@ -232,7 +232,7 @@ TEST_F(AiAudienceRunTest, ARunSavesOneReportPerKindInOrderAndARetryAsksOnlyTheMi
             server.respondJson(answer());
     };
 
-    awaitTask(tab.runAnalysis(), 20000);
+    awaitTask(tab.runAnalysis());
 
     EXPECT_EQ(askedKinds(), (QStringList{QStringLiteral("basicReview"), QStringLiteral("audience"),
                                          QStringLiteral("audience"), QStringLiteral("engagement")}));
@@ -270,7 +270,7 @@ TEST_F(AiAudienceRunTest, CloseAfterAFailureSavesNothingOfTheRun)
     // The second kind fails; the first one's result is dropped with the run.
     server.respondJson(answer(false));
 
-    awaitTask(tab.runAnalysis(), 20000);
+    awaitTask(tab.runAnalysis());
 
     EXPECT_EQ(askedKinds(), (QStringList{QStringLiteral("basicReview"), QStringLiteral("audience")}));
     EXPECT_TRUE(stored().empty());
@@ -297,7 +297,7 @@ TEST_F(AiAudienceRunTest, TheOpenedReportMakesNotesInTheTreeExportsAndIsDeletedA
 {
     AiAudienceWorkspace &tab = open();
     server.respondJson(answer());
-    awaitTask(tab.runAnalysis(), 20000);
+    awaitTask(tab.runAnalysis());
     ASSERT_EQ(tab.reports().size(), 1u) << prompts.failures.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(messages.last(), QStringLiteral("AI report saved"));
     const AiAudienceReport report = tab.reports().front();
@@ -441,7 +441,7 @@ TEST_F(AiAudienceRunTest, AReportIsOutdatedOnceItsManuscriptChangedAndTheSection
 {
     AiAudienceWorkspace &tab = open();
     server.respondJson(answer());
-    awaitTask(tab.runAnalysis(), 20000);
+    awaitTask(tab.runAnalysis());
     ASSERT_EQ(tab.reports().size(), 1u) << prompts.failures.join(QLatin1Char('\n')).toStdString();
     db->createVersion(QStringLiteral("The boats never came."), QStringLiteral("Draft 2"), chapterId);
 

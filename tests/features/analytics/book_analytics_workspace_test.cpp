@@ -77,7 +77,7 @@ protected:
     }
     bool settled() const
     {
-        return waitUntil([this] { return !workspace->loading(); }, 20000);
+        return waitUntil([this] { return !workspace->loading(); });
     }
     QString metric(int tab, const QString &label, const char *property = "value") const
     {

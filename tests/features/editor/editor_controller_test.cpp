@@ -258,5 +258,5 @@ TEST(EditorControllerTest, TheRealTimerSavesAfterTheDelay)
                             10ms);
     editor.contentController().setText(QStringLiteral("typed"));
     EXPECT_TRUE(editor.isAutosavePending());
-    EXPECT_TRUE(test::waitUntil([&] { return saves == 1; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return saves == 1; }));
 }

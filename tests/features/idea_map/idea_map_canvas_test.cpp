@@ -5,6 +5,7 @@
 #include "features/idea_map/idea_map_thumbnail_loader.h"
 #include "idea_map_canvas_harness.h"
 #include "jobs/background_job_gate.h"
+#include "support/event_wait.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -345,12 +346,13 @@ TEST_F(IdeaMapCanvasTest, CardsJustOutsideTheViewAreDrawnAheadOfAPan)
     canvas->repaint();
     const IdeaMapPainter &painter = canvas->painter();
     EXPECT_TRUE(painter.hasPicture(shown, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(right, 1) && painter.hasPicture(below, 1); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(right, 1) && painter.hasPicture(below, 1); },
+                                test::kWaitBoundMs));
     EXPECT_FALSE(painter.hasPicture(far, 1));
 
     // A pan towards the far card draws it ahead once it comes near.
     board->changeView([](IdeaMapViewState &v) { v.translateCanvas(QPointF(-2000, -1000)); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(far, 1); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painter.hasPicture(far, 1); }, test::kWaitBoundMs));
 }
 
 // A card's picture is decoded and fitted on a thread of the canvas's own:
@@ -375,13 +377,13 @@ TEST_F(IdeaMapCanvasTest, ACardsPictureArrivesFromAnotherThreadAndTheCardIsDrawn
     show();
     canvas->repaint();
     EXPECT_TRUE(canvas->painter().waitsForThumbnail(card));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gate->waiting() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gate->waiting() == 1; }, test::kWaitBoundMs));
     EXPECT_NE(shown(), red);
     EXPECT_EQ(arrived.count(), 0);
 
     gate.reset();
-    ASSERT_TRUE(arrived.wait(5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->painter().waitsForThumbnail(card); }, 5000));
+    ASSERT_TRUE(arrived.wait(test::kWaitBoundMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->painter().waitsForThumbnail(card); }, test::kWaitBoundMs));
     EXPECT_EQ(shown(), red);
     EXPECT_EQ(arrived.count(), 1);
 }

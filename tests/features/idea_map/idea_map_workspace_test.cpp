@@ -16,6 +16,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
+#include "support/event_wait.h"
 #include "support/theme_for_test.h"
 
 #include <QComboBox>
@@ -738,6 +739,58 @@ TEST_F(IdeaMapWorkspaceTest, TheStandardEditActionsReachTheMapAsSlotsOfTheWorksp
     board().gestures().selectCard(a, false);
     ASSERT_TRUE(QMetaObject::invokeMethod(workspace.get(), "duplicate"));
     EXPECT_EQ(db->listIdeaMapCards(boardId()).size(), 3u);
+}
+
+// The furthest right a widget ever reached while watched.
+struct RightEdgeWatch : QObject
+{
+    explicit RightEdgeWatch(QWidget *watched) : furthest(watched->geometry().right())
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            furthest = std::max(furthest, static_cast<QWidget *>(watched)->geometry().right());
+        return false;
+    }
+    int furthest;
+};
+
+// The board menu is sized to its boards through the toolbar's row only: a
+// change of theme, which draws the default board's star again, never leaves
+// it wider than the place the row gives it, over the button beside it.
+TEST_F(IdeaMapWorkspaceTest, TheBoardMenuKeepsItsPlaceInTheToolbarAfterAThemeChange)
+{
+    const qint64 main = db->getOrCreateIdeaMapBoard().id;
+    db->updateIdeaMapBoard(main, QStringLiteral("Research for the harbour chapters and the lighthouse keeper's letters"));
+    db->createIdeaMapBoard(QStringLiteral("Plot"));
+    test::ThemeForTest theme(AppTheme::build(AppThemePalette::graphite, Brightness::light));
+    open();
+    QComboBox *boards = toolbar().boardMenu();
+    IconButton *next = toolbar().button(QStringLiteral("ideaMapNewBoard"));
+    // Narrow enough that the row gives the menu less than its boards ask for.
+    int width = kSize.width();
+    while (boards->width() >= boards->sizeHint().width() && width > 600) {
+        width -= 50;
+        workspace->resize(width, kSize.height());
+        QApplication::processEvents();
+    }
+    ASSERT_LT(boards->width(), boards->sizeHint().width());
+    ASSERT_TRUE(next->isVisible());
+    const int place = next->geometry().left();
+    ASSERT_LE(boards->geometry().right(), place);
+
+    RightEdgeWatch widest(boards);
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        theme.set(AppThemePalette::graphite, brightness);
+        // Long enough for anything the menu queued to have run.
+        bool settled = false;
+        QTimer::singleShot(200, workspace.get(), [&settled] { settled = true; });
+        ASSERT_TRUE(test::waitUntil([&settled] { return settled; }));
+    }
+    EXPECT_LE(widest.furthest, place);
+    EXPECT_LE(boards->geometry().right(), next->geometry().left());
 }
 
 TEST_F(IdeaMapWorkspaceTest, TheToolbarKeepsEveryControlInReachAtTwelveHundredPixels)

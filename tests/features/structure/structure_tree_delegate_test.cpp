@@ -89,7 +89,7 @@ TEST(StructureTreeView, ASelectionIsAppliedAtOnceAndTheRowColoursFollowIt)
     EXPECT_LT(view.rowDelegate()->selectionWeight(2), 1.0);
     EXPECT_GT(view.rowDelegate()->selectionWeight(1), 0.0);
 
-    ASSERT_TRUE(test::waitUntil([&] { return fade->state() == QAbstractAnimation::Stopped; }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return fade->state() == QAbstractAnimation::Stopped; }))
         << "the fade lasts " << StructureTreeView::colourDurationMs << " ms";
     EXPECT_EQ(view.rowDelegate()->selectionWeight(2), 1.0);
     EXPECT_EQ(view.rowDelegate()->selectionWeight(1), 0.0);
@@ -127,7 +127,7 @@ TEST(StructureTreeView, ADropStripGrowsWhileHoveredAndShrinksWhenLeft)
     };
     const auto settled = [&] {
         // The strip moves for stripDurationMs; the bound only ends a hang.
-        return test::waitUntil([&] { return view.stripAnimation()->state() == QAbstractAnimation::Stopped; }, 10000);
+        return test::waitUntil([&] { return view.stripAnimation()->state() == QAbstractAnimation::Stopped; });
     };
 
     // Over the top edge of the second row: the drop goes before it, at once.
@@ -150,7 +150,7 @@ TEST(StructureTreeView, ADropStripGrowsWhileHoveredAndShrinksWhenLeft)
     // Into the middle of the row: a drop inside, and the strip shrinks away.
     dragTo(row.center());
     EXPECT_EQ(view.dropHover()->zone, StructureDropZone::inside);
-    ASSERT_TRUE(test::waitUntil([&] { return !stripOf(2); }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return !stripOf(2); }))
         << "the strip shrinks in " << StructureTreeView::stripDurationMs << " ms";
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.viewport(), &leave);

@@ -86,7 +86,7 @@ protected:
     std::optional<AppUpdateInfo> check(const QByteArray &rawResponse)
     {
         server.respondWith(rawResponse);
-        return awaitTask(makeService().checkForUpdate(), 20000);
+        return awaitTask(makeService().checkForUpdate());
     }
 
     TestHttpServer server;
@@ -192,7 +192,7 @@ TEST_F(AppUpdateServiceTest, NoServerIsNoUpdate)
 {
     AppUpdateService::Options options;
     options.manifestUrl = QUrl(QStringLiteral("http://127.0.0.1:1/downloads/zembra/update.json"));
-    EXPECT_FALSE(awaitTask(AppUpdateService(network, opener, options).checkForUpdate(), 20000));
+    EXPECT_FALSE(awaitTask(AppUpdateService(network, opener, options).checkForUpdate()));
 }
 
 TEST_F(AppUpdateServiceTest, TheDefaultManifestIsAnHttpsAddressWithTheManifestPath)

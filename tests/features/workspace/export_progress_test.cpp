@@ -157,7 +157,7 @@ TEST_F(WindowExportTest, ClosingTheWindowDuringAnExportStopsItAndWritesNothing)
     home.reset();
     letGo.set_value();
     ASSERT_TRUE(waitUntil([&] { return running.isReady(); }));
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10'000));
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitBoundMs));
     settle();
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_EQ(QDir(libraryFolder.path()).entryList({QStringLiteral("closing*")}, QDir::Files), QStringList());

@@ -147,7 +147,7 @@ protected:
 
 
     // Waits until every dialog was answered and the flow said the message.
-    void finishWith(const QString &message, int timeoutMs = 20000)
+    void finishWith(const QString &message, int timeoutMs = kWaitBoundMs)
     {
         EXPECT_TRUE(waitUntil([&] { return script.done() && messages.contains(message); }, timeoutMs))
             << "answered: " << script.answered().join(QStringLiteral(", ")).toStdString()
@@ -384,7 +384,7 @@ TEST_F(WindowAiFlowsTest, ADiscardedRevisionWritesNothing)
     server.respondJson(outputText(QString::fromUtf8(shortened)));
 
     revise(*home, QStringLiteral("discard-ai-revision"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
     // The comparison was the last wait; the request was answered before it.
     ASSERT_EQ(server.requests().size(), 1u);
     settle();
@@ -412,10 +412,10 @@ TEST_F(WindowAiFlowsTest, CancellingASlowRevisionEndsTheRequestAndWritesNothing)
         return !server.requests().empty() && click(dialog, QStringLiteral("AiTaskProgressStop"));
     });
     trigger(*home->editorPane(), QStringLiteral("ai-tools-Revise with AI"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
 
     // The client ends the request itself.
-    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return server.closedConnectionCount() == 1; }))
         << "the connection usually closes at once";
     settle();
     const std::vector<NodeVersion> versions = storedVersions(QStringLiteral("Two"));
@@ -515,7 +515,7 @@ TEST_F(WindowAiFlowsTest, EachAiDialogSendsTheModelAndDepthChosenInIt)
     select(*home, QStringLiteral("Two"));
     server.respondJson(outputText(QString::fromUtf8(shortened)));
     revise(*home, QStringLiteral("discard-ai-revision"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
     settle();
     translate(*home, QStringLiteral("One"));
     writeArticle(*home);
@@ -547,7 +547,7 @@ TEST_F(WindowAiFlowsTest, OneSessionOfEveryFlowEndsInASoundBookAnalysis)
     select(*home, QStringLiteral("Three"));
     server.respondJson(outputText(QStringLiteral("Three, revised.")));
     revise(*home, QStringLiteral("discard-ai-revision"));
-    ASSERT_TRUE(waitUntil([&] { return script.done(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return script.done(); }));
     settle();
     analyseAudience(*home);
 

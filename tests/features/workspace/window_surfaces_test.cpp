@@ -207,7 +207,7 @@ TEST_F(WorkspaceWindowTest, TheUpdateBannerShowsAReleaseOfTheServerTheEnvironmen
     ASSERT_TRUE(waitUntil([&] {
         banner = home->findChild<AppUpdateBanner *>(QStringLiteral("app-update-banner"));
         return banner && banner->isVisible();
-    }, 20000));
+    }));
     EXPECT_TRUE(banner->textLabel()->text().contains(QStringLiteral("0.14.0")));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests().front().path.left(29), QByteArrayLiteral("/downloads/zembra/update.json"));

@@ -223,7 +223,7 @@ TEST_F(WorkspaceBodyLayout, AFloatingPaneIsInPlaceAtOnceAndRisesToItsElevation)
     // Clicks go to the pane while it rises.
     EXPECT_EQ(body.childAt(inBody(inspector).center()), inspector);
 
-    ASSERT_TRUE(test::waitUntil([&] { return rise->state() == QAbstractAnimation::Stopped; }, 10000))
+    ASSERT_TRUE(test::waitUntil([&] { return rise->state() == QAbstractAnimation::Stopped; }))
         << "the pane rises in " << EditorWorkspaceShell::raiseDurationMs << " ms";
     EXPECT_DOUBLE_EQ(shadow->blurRadius(), 2.0 * workspace_geometry::floatingElevation);
     EXPECT_DOUBLE_EQ(shadow->yOffset(), workspace_geometry::floatingElevation / 3.0);
