@@ -57,6 +57,7 @@ public:
     QCoro::Task<> selectNode(qint64, bool) override { co_return; }
     void applyNavigation(const WorkspaceNavigationResult &) override {}
     void createAutomaticBackup() override {}
+    void focusSectionText() override {}
     QCoro::Task<> exportNode(StructureExportFormat, BookNode) override { co_return; }
     void showMessage(const UiText &text) override { last = text.english(); }
     void runCommand(QCoro::Task<>) override {}
