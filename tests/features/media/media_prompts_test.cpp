@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@ namespace {
 TEST(DialogMediaPrompts, TheDeleteQuestionShowsTheImagesNameAsWritten)
 {
     const QString name = QStringLiteral("<b>harbour</b><img src=\"/tmp/picture.png\">.png");
-    QPointer<QLabel> message;
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
     // Read while the question runs its own loop, then dismissed.
