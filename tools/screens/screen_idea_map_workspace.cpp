@@ -12,6 +12,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -160,6 +162,10 @@ bool openBoardMenu(QWidget *page)
     if (!workspace)
         return true;
     QComboBox *boards = workspace->toolbar()->boardMenu();
+    // The toolbar sizes the menu to its boards through its layout: after a
+    // change of theme or language that layout is settled before the menu
+    // opens, however many turns the machine took to draw the board.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     boards->showPopup();
     QWidget *popup = boards->view()->window();
     if (popup == page || !popup->isVisible())
