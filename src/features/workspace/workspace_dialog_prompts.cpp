@@ -58,10 +58,15 @@ public:
     {
         _waiting = waiting;
         _window->installEventFilter(this);
-        connect(_window, &QObject::destroyed, this, [this]() {
-            _gone = true;
-            resume();
-        });
+        // Queued: the window is being destroyed when this fires, and the
+        // waiting question goes on only once that is over.
+        connect(
+            _window, &QObject::destroyed, this,
+            [this]() {
+                _gone = true;
+                resume();
+            },
+            Qt::QueuedConnection);
     }
 
 protected:
