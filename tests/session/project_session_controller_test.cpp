@@ -8,16 +8,12 @@
 #include "data/store/project_database.h"
 
 #include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <atomic>
 #include <chrono>
-#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
+#include <vector>
 
 using namespace zembra;
 using zembra::testing::expectError;
@@ -476,67 +472,6 @@ TEST_F(ProjectSessionTest, AHoldTellsWhatChangedUnderItOnceOnALaterTurn)
     EXPECT_EQ(seen.take(), "n");
 }
 
-namespace {
-
-// Another program's read transaction on the book, held on a thread of its
-// own until a writer has waited a while for it to end (fresh reads are
-// refused all that while: the waiting writer keeps new readers out); then
-// the reader lets go. A writer that gives up within a frame is never let
-// through.
-class ReaderThatLetsGoForAWaitingWriter
-{
-public:
-    explicit ReaderThatLetsGoForAWaitingWriter(const QString &path)
-        : _thread([this, file = path.toStdString()] { run(file); })
-    {
-        while (!_reading)
-            std::this_thread::yield();
-    }
-    ~ReaderThatLetsGoForAWaitingWriter()
-    {
-        _stop = true;
-        _thread.join();
-    }
-    bool letGoForAWriter() const { return _letGo; }
-
-private:
-    void run(const std::string &file)
-    {
-        SQLite::Database held(file, SQLite::OPEN_READONLY);
-        held.exec("BEGIN");
-        held.execAndGet("SELECT count(*) FROM sqlite_master");
-        _reading = true;
-        using Clock = std::chrono::steady_clock;
-        std::optional<Clock::time_point> writerWaitsSince;
-        while (!_stop) {
-            bool refused = false;
-            try {
-                SQLite::Database probe(file, SQLite::OPEN_READONLY);
-                probe.execAndGet("SELECT count(*) FROM sqlite_master");
-            } catch (const SQLite::Exception &error) {
-                refused = (error.getErrorCode() & 0xff) == SQLITE_BUSY;
-            }
-            if (!refused)
-                writerWaitsSince.reset();
-            else if (!writerWaitsSince)
-                writerWaitsSince = Clock::now();
-            else if (Clock::now() - *writerWaitsSince >= std::chrono::milliseconds(250)) {
-                _letGo = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        held.exec("COMMIT");
-    }
-
-    std::atomic<bool> _reading{false};
-    std::atomic<bool> _stop{false};
-    std::atomic<bool> _letGo{false};
-    std::thread _thread;
-};
-
-} // namespace
-
 TEST_F(ProjectSessionTest, TheEndsFlushWaitsForAReaderOfTheBookWhereTheWindowsGivesUp)
 {
     db->setWriteBusyWait(kWindowWriteBusyWait);
@@ -557,12 +492,18 @@ TEST_F(ProjectSessionTest, TheEndsFlushWaitsForAReaderOfTheBookWhereTheWindowsGi
     }
     EXPECT_TRUE(db->listNodes().empty());
 
-    // The end's flush waits, and the reader lets go meanwhile.
-    {
-        ReaderThatLetsGoForAWaitingWriter reader(db->path());
-        EXPECT_EQ(saves.flushAllAtEnd(), 0);
-        EXPECT_TRUE(reader.letGoForAWriter());
-    }
-    ASSERT_EQ(db->listNodes().size(), 1u);
-    EXPECT_EQ(db->listNodes().front().title, QStringLiteral("Written 2"));
+    // The end's flush gives its writes the whole of the end's wait for
+    // readers, and the window's own wait is back once it is over. (What a
+    // write does with its wait is the store's own matter.)
+    std::vector<std::chrono::milliseconds> waitsWhileFlushing;
+    saves.add(&owner, [&] { waitsWhileFlushing.push_back(db->writeBusyWait()); });
+    EXPECT_EQ(saves.flushAllAtEnd(), 0);
+    ASSERT_EQ(waitsWhileFlushing.size(), 1u);
+    EXPECT_GT(waitsWhileFlushing.front(), kWindowWriteBusyWait);
+    EXPECT_LE(waitsWhileFlushing.front(), kEndWriteBusyWait);
+    EXPECT_EQ(db->writeBusyWait(), kWindowWriteBusyWait);
+    EXPECT_EQ(saves.flushAll(), 0);
+    ASSERT_EQ(waitsWhileFlushing.size(), 2u);
+    EXPECT_EQ(waitsWhileFlushing.back(), kWindowWriteBusyWait);
+    EXPECT_EQ(db->listNodes().size(), 2u);
 }

@@ -38,8 +38,30 @@ TEST(RecoveredFolder, IsMadeReadableByTheUserAloneByWhicheverMakesItFirst)
         struct stat folder = {};
         ASSERT_EQ(::stat(QFile::encodeName(recovery_copies::folder(data)).constData(), &folder), 0);
         EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        // The data folder above it did not exist either: it is made private
+        // too, not left to the umask.
+        ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
         EXPECT_TRUE(copy.startsWith(recovery_copies::folder(data) + QLatin1Char('/')));
     }
+}
+
+TEST(RecoveredFolder, LeavesTheFoldersAlreadyThereAsTheyAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString data = dir.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(recovery_copies::folder(data)));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(recovery_copies::folder(data)).constData(), 0750), 0);
+
+    recovery_copies::newCopyPath(data, QStringLiteral("/books/novel.zembra"));
+
+    struct stat folder = {};
+    ASSERT_EQ(::stat(QFile::encodeName(data).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat(QFile::encodeName(recovery_copies::folder(data)).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0750u);
 }
 
 } // namespace

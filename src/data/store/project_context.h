@@ -195,6 +195,8 @@ public:
     // connection waits no longer than a frame, and tries the write again
     // later. Without it, every wait is SQLite's busy timeout.
     void setWriteBusyWait(std::chrono::milliseconds wait);
+    // The wait set last; SQLite's busy timeout when none was.
+    std::chrono::milliseconds writeBusyWait() const;
 
     // Time and randomness can be replaced so that tests are exact.
     void setClock(Clock clock) { m_clock = std::move(clock); }

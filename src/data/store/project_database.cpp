@@ -118,6 +118,11 @@ void ProjectContext::setWriteBusyWait(std::chrono::milliseconds wait)
         m_busyWait->install(*m_connection);
 }
 
+std::chrono::milliseconds ProjectContext::writeBusyWait() const
+{
+    return m_busyWait ? m_busyWait->whileWriting() : std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+}
+
 void ProjectContext::closeConnection()
 {
     forgetOpenedFile();

@@ -90,6 +90,7 @@ public:
     // How long a write waits for other programs reading the file (see
     // ProjectContext::setWriteBusyWait).
     void setWriteBusyWait(std::chrono::milliseconds wait) { m_context.setWriteBusyWait(wait); }
+    std::chrono::milliseconds writeBusyWait() const { return m_context.writeBusyWait(); }
     // Writes the book as the connection reads it to a new file at copyPath
     // and from then on uses that file (see ProjectContext::continueInCopy).
     void continueInCopy(const QString &copyPath) { m_context.continueInCopy(copyPath); }

@@ -32,6 +32,7 @@ public:
     BusyWait &operator=(const BusyWait &) = delete;
 
     void setWhileWriting(std::chrono::milliseconds wait) { m_whileWriting = wait; }
+    std::chrono::milliseconds whileWriting() const { return m_whileWriting; }
     // Replaces the connection's busy timeout with this wait.
     void install(SQLite::Database &db);
 

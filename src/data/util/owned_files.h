@@ -21,8 +21,8 @@ std::optional<unsigned> descriptorPermissions(int descriptor);
 // open for writing and closed on exec, or -1 with errno set.
 int createFileWithPermissions(const QString &path, unsigned permissions);
 
-// Makes the folder at path, readable only by this user, and any missing
-// folder above it as usual. A folder already there is left as it is.
+// Makes the folder at path, and any missing folder above it, readable only
+// by this user. A folder already there is left as it is.
 // Answers false, with errno set, when no folder could be made.
 bool makePrivateFolder(const QString &path);
 
