@@ -469,6 +469,30 @@ TEST_F(ProjectFileClaimTest, OpeningsThatDoNotClaimAreNeverRefused)
     EXPECT_TRUE(QFileInfo::exists(lockFile));
 }
 
+TEST_F(ProjectFileClaimTest, WhatIsNotARegularFileIsNeitherClaimedNorWaitedOn)
+{
+    // Put where a book was named, between the opening's look and its claim:
+    // the claim is taken at once, holds nothing and writes nothing beside it.
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString &at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString &at) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(at).constData()), 0); }},
+        {"a folder", [](const QString &at) { ASSERT_TRUE(QDir().mkdir(at)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString at = folders.pathOf(QString::number(&c - cases) + QStringLiteral(".zembra"));
+        c.make(at);
+        const ProjectFileClaim claim = ProjectFileClaim::take(at, UnprovenClaim::refuse);
+        EXPECT_FALSE(claim.holds());
+        EXPECT_FALSE(QFileInfo::exists(ProjectFileClaim::lockFilePath(at)));
+    }
+}
+
 TEST_F(ProjectFileClaimTest, TheBookStaysClaimedWhileARestoreReplacesItsFileAndAfter)
 {
     auto db = service.openProject(book);

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zembra;
@@ -125,11 +126,24 @@ TEST_F(ProjectLifecycleServiceTest, OpeningRefusesWhatIsNotAProjectFileAndLeaves
     writeBytes(text, "not a project");
     const QString garbage = folders.pathOf(QStringLiteral("garbage.zembra"));
     writeBytes(garbage, QByteArray(4096, 'x'));
+    // Files that cannot be read to their end, or would take long to: none
+    // may hold the opening.
+    const QString pipe = folders.pathOf(QStringLiteral("pipe.zembra"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString endless = folders.pathOf(QStringLiteral("endless.zembra"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(endless).constData()), 0);
+    const QString huge = folders.pathOf(QStringLiteral("huge.zembra"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 32));
+    }
 
     struct Case
     {
         QString path;
         QString messageStart;
+        bool compareBytes = true;
     };
     const std::vector<Case> cases = {
         {folders.pathOf(QStringLiteral("missing.zembra")),
@@ -139,10 +153,13 @@ TEST_F(ProjectLifecycleServiceTest, OpeningRefusesWhatIsNotAProjectFileAndLeaves
         {newer, QString()},
         {foreign, QString()},
         {garbage, QString()},
+        {pipe, QStringLiteral("Project file is not a regular file: "), false},
+        {endless, QString(), false},
+        {huge, QString(), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        const QByteArray before = fileBytes(c.path);
+        const QByteArray before = c.compareBytes ? fileBytes(c.path) : QByteArray();
         try {
             service.openProject(c.path);
             ADD_FAILURE() << "opened";
@@ -153,7 +170,16 @@ TEST_F(ProjectLifecycleServiceTest, OpeningRefusesWhatIsNotAProjectFileAndLeaves
                 EXPECT_TRUE(message.startsWith(c.messageStart)) << error.what();
             }
         }
-        EXPECT_EQ(fileBytes(c.path), before);
+        if (c.compareBytes) {
+            EXPECT_EQ(fileBytes(c.path), before);
+        }
+    }
+    // The huge file is as it was: as long, and nothing written at its start.
+    EXPECT_EQ(QFileInfo(huge).size(), qint64(1) << 32);
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(65536), QByteArray(65536, '\0'));
     }
     EXPECT_THAT(library.listProjects(), IsEmpty());
     EXPECT_EQ(sqliteCli(foreign, QStringLiteral("SELECT body FROM notes;")), QStringLiteral("mine"));

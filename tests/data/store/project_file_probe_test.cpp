@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zembra;
 using namespace Qt::StringLiterals;
@@ -140,6 +141,15 @@ TEST(ProjectFileProbeTest, TheExtensionIsAskedOfPathsFromOutsideOnly)
     const QString pipe = dir.filePath(u"pipe"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString missing = dir.filePath(u"missing"_s);
+    // Named as books, so that only what they are refuses them.
+    const QString endless = dir.filePath(u"endless.zembra"_s);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(endless).constData()), 0);
+    const QString huge = dir.filePath(u"huge.zembra"_s);
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(1) << 32));
+    }
 
     const struct {
         QString path;
@@ -151,6 +161,8 @@ TEST(ProjectFileProbeTest, TheExtensionIsAskedOfPathsFromOutsideOnly)
         {pipe, ProjectFileKind::notABook, ProjectFileKind::notABook},
         {dir.path(), ProjectFileKind::notABook, ProjectFileKind::notABook},
         {missing, ProjectFileKind::missing, ProjectFileKind::missing},
+        {endless, ProjectFileKind::notABook, ProjectFileKind::notABook},
+        {huge, ProjectFileKind::notABook, ProjectFileKind::notABook},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
