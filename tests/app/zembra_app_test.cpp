@@ -58,6 +58,54 @@ using namespace zembra::test;
 
 namespace {
 
+// What the library holds once every welcome slide has been seen.
+const QString kAllSlidesSeen = QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]");
+
+// Points the library at the folder, every welcome slide seen there, so that
+// the App opens on the workspace.
+void useLibraryWithSlidesSeen(const QString &folder)
+{
+    setDatabaseFolderOverride(folder);
+    LibraryDatabase library;
+    library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"), kAllSlidesSeen);
+}
+
+// The App's document channel linked to a host of the test's, as the
+// desktop's host is linked to it; the host answers as its handler says.
+struct LinkedDocuments
+{
+    ChannelMessenger hostSide;
+    ChannelMessenger appSide;
+    const bool linked = (ChannelMessenger::link(hostSide, appSide), true);
+    MethodChannel host{DocumentChannelClient::channelName, &hostSide};
+    DocumentChannelClient documents{&appSide};
+
+    // Sets how the host answers, then readies the App's side.
+    void initialize(MethodChannel::CallHandler handler)
+    {
+        host.setMethodCallHandler(std::move(handler));
+        awaitTask(documents.initialize());
+    }
+};
+
+// A host whose launch file is the path.
+MethodChannel::CallHandler launchingWith(const QString &path)
+{
+    return [path](const MethodCall &call) {
+        if (call.method == QStringLiteral("takeInitialFile"))
+            return MethodResult::success(path);
+        return MethodResult::success();
+    };
+}
+
+// Shows the App at the window tests' size and starts it.
+void showAndStart(ZembraApp &app)
+{
+    app.resize(1400, 900);
+    app.show();
+    app.start();
+}
+
 QString storedText(const QString &path, const QString &title)
 {
     ProjectDatabase db(path);
@@ -132,8 +180,7 @@ TEST(ZembraAppStart, FirstStartRunsFromTheWelcomeSlidesToTypingInTheGuideAndKeep
 
     {
         LibraryDatabase library;
-        EXPECT_EQ(library.getPreference(QStringLiteral("onboarding.welcome_seen_ids")),
-                  QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+        EXPECT_EQ(library.getPreference(QStringLiteral("onboarding.welcome_seen_ids")), kAllSlidesSeen);
     }
     setDatabaseFolderOverride(QString());
 }
@@ -160,8 +207,7 @@ TEST(ZembraAppStart, StoredAppearanceAndLanguageAreAppliedAndTheMenusAreToldTheL
             library.setPreference(QStringLiteral("app.language"), QString::fromLatin1(c.language));
             library.setPreference(QStringLiteral("appearance.theme_palette"), QString::fromLatin1(c.palette));
             library.setPreference(QStringLiteral("appearance.theme_mode"), QStringLiteral("dark"));
-            library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
-                                  QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
+            library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"), kAllSlidesSeen);
         }
         ZembraApp::Config config;
         config.systemLocale = []() { return QLocale(QLocale::German, QLocale::Germany); };
@@ -230,12 +276,7 @@ TEST(ZembraAppTheme, ANewThemeIsInForceAtOnceAndItsFadeLetsEveryClickThrough)
 TEST(ZembraAppTheme, NothingOfTheHostsBackgroundShowsThroughTheWindow)
 {
     QTemporaryDir dir;
-    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
-    {
-        LibraryDatabase library;
-        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
-                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
-    }
+    useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
     // The host view paints a dark navy of its own behind the App's root.
     const QColor hostColour(7, 20, 38);
     class HostView : public QWidget
@@ -296,21 +337,16 @@ TEST(ZembraAppStart, APathHandedOverDuringTheSlidesIsOpenedOnceTheWorkspaceShows
     const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
     const QString second = makeBook(dir.filePath(QStringLiteral("Second.zembra")), QStringLiteral("Two"));
 
-    ChannelMessenger hostSide;
-    ChannelMessenger appSide;
-    ChannelMessenger::link(hostSide, appSide);
-    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
-    host.setMethodCallHandler([](const MethodCall &) { return MethodResult::success(); });
+    LinkedDocuments linked;
+    linked.initialize([](const MethodCall &) { return MethodResult::success(); });
     auto handOver = [&](const QString &path) {
         bool answered = false;
-        host.invokeMethod(QStringLiteral("openFile"), path, [&](const MethodResponse &) { answered = true; });
+        linked.host.invokeMethod(QStringLiteral("openFile"), path, [&](const MethodResponse &) { answered = true; });
         ASSERT_TRUE(waitUntil([&] { return answered; }));
     };
 
-    DocumentChannelClient documents(&appSide);
-    awaitTask(documents.initialize());
     ZembraApp::Config config;
-    config.documentBridge = &documents;
+    config.documentBridge = &linked.documents;
     ZembraApp app(config);
     app.start();
     ASSERT_TRUE(app.welcomeScreen());
@@ -338,26 +374,16 @@ namespace {
 // answer, as the host sends them.
 QString startupMessageWithLaunchFile(const QString &launchPath, const QStringList &notOpened = {})
 {
-    ChannelMessenger hostSide;
-    ChannelMessenger appSide;
-    ChannelMessenger::link(hostSide, appSide);
-    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
-    host.setMethodCallHandler([launchPath, notOpened, &host](const MethodCall &call) {
-        if (call.method == QStringLiteral("takeInitialFile")) {
-            if (!notOpened.isEmpty())
-                host.invokeMethod(QStringLiteral("filesNotOpened"), notOpened);
-            return MethodResult::success(launchPath);
-        }
-        return MethodResult::success();
+    LinkedDocuments linked;
+    linked.initialize([launchPath, notOpened, &host = linked.host](const MethodCall &call) {
+        if (call.method == QStringLiteral("takeInitialFile") && !notOpened.isEmpty())
+            host.invokeMethod(QStringLiteral("filesNotOpened"), notOpened);
+        return launchingWith(launchPath)(call);
     });
-    DocumentChannelClient documents(&appSide);
-    awaitTask(documents.initialize());
     ZembraApp::Config config;
-    config.documentBridge = &documents;
+    config.documentBridge = &linked.documents;
     ZembraApp app(config);
-    app.resize(1400, 900);
-    app.show();
-    app.start();
+    showAndStart(app);
     if (!waitUntil([&] { return app.home() && app.home()->messageBar()->isVisible(); }))
         return QStringLiteral("<no message>");
     ZembraHome *home = app.home();
@@ -375,12 +401,7 @@ QString startupMessageWithLaunchFile(const QString &launchPath, const QStringLis
 TEST(ZembraAppStart, TheOpeningMessageOfTheLaunchFileIsSeenAboveTheWorkspace)
 {
     QTemporaryDir dir;
-    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
-    {
-        LibraryDatabase library;
-        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
-                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
-    }
+    useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
     const QString good = makeBook(dir.filePath(QStringLiteral("Good.zembra")), QStringLiteral("One"));
     const QString broken = dir.filePath(QStringLiteral("Broken.zembra"));
     {
@@ -400,40 +421,24 @@ TEST(ZembraAppStart, TheOpeningMessageOfTheLaunchFileIsSeenAboveTheWorkspace)
 TEST(ZembraAppStart, OfTwoBooksStartedTogetherTheOneNotOpenedIsNamed)
 {
     QTemporaryDir dir;
-    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
-    {
-        LibraryDatabase library;
-        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
-                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
-    }
+    useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
     const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
     const QString second = makeBook(dir.filePath(QStringLiteral("Second.zembra")), QStringLiteral("Two"));
     const QString third = makeBook(dir.filePath(QStringLiteral("Third.zembra")), QStringLiteral("Three"));
     EXPECT_EQ(startupMessageWithLaunchFile(second, {first}).toStdString(),
               (QStringLiteral("Only one book opens at a time; not opened: ") + first).toStdString());
 
-    ChannelMessenger hostSide;
-    ChannelMessenger appSide;
-    ChannelMessenger::link(hostSide, appSide);
-    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
-    host.setMethodCallHandler([first](const MethodCall &call) {
-        if (call.method == QStringLiteral("takeInitialFile"))
-            return MethodResult::success(first);
-        return MethodResult::success();
-    });
-    DocumentChannelClient documents(&appSide);
-    awaitTask(documents.initialize());
+    LinkedDocuments linked;
+    linked.initialize(launchingWith(first));
     ZembraApp::Config config;
-    config.documentBridge = &documents;
+    config.documentBridge = &linked.documents;
     ZembraApp app(config);
-    app.resize(1400, 900);
-    app.show();
-    app.start();
+    showAndStart(app);
     ASSERT_TRUE(waitUntil([&] {
         return app.home() && app.home()->state().services().projectSession().projectPath() == first;
     }));
-    host.invokeMethod(QStringLiteral("filesNotOpened"), QStringList{second, QStringLiteral("/x/notes.txt")});
-    host.invokeMethod(QStringLiteral("openFile"), third);
+    linked.host.invokeMethod(QStringLiteral("filesNotOpened"), QStringList{second, QStringLiteral("/x/notes.txt")});
+    linked.host.invokeMethod(QStringLiteral("openFile"), third);
     ASSERT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == third; }));
     EXPECT_TRUE(waitUntil([&] {
         return app.home()->messageBar()->text()
@@ -492,27 +497,15 @@ public:
 TEST(ZembraAppStart, ABookPickedInTheOpenPanelStandsOverOneHandedOverWhileThePanelWasUp)
 {
     QTemporaryDir dir;
-    setDatabaseFolderOverride(dir.filePath(QStringLiteral("library")));
-    {
-        LibraryDatabase library;
-        library.setPreference(QStringLiteral("onboarding.welcome_seen_ids"),
-                              QStringLiteral("[\"just-write-v1\",\"local-files-v3\",\"privacy-v1\",\"revisions-v1\"]"));
-    }
+    useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
     const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
     const QString picked = makeBook(dir.filePath(QStringLiteral("Picked.zembra")), QStringLiteral("Two"));
     const QString handed = makeBook(dir.filePath(QStringLiteral("Handed.zembra")), QStringLiteral("Three"));
 
-    ChannelMessenger hostSide;
-    ChannelMessenger appSide;
-    ChannelMessenger::link(hostSide, appSide);
-    MethodChannel host(DocumentChannelClient::channelName, &hostSide);
-    host.setMethodCallHandler([first](const MethodCall &call) {
-        if (call.method == QStringLiteral("takeInitialFile"))
-            return MethodResult::success(first);
-        return MethodResult::success();
-    });
-    DocumentChannelClient documents(&appSide);
-    awaitTask(documents.initialize());
+    LinkedDocuments linked;
+    linked.initialize(launchingWith(first));
+    MethodChannel &host = linked.host;
+    DocumentChannelClient &documents = linked.documents;
     PanelWithHandOver panels;
     qint64 handOversBefore = 0;
     panels.handOver = [&] {
@@ -524,9 +517,7 @@ TEST(ZembraAppStart, ABookPickedInTheOpenPanelStandsOverOneHandedOverWhileThePan
     config.documentBridge = &documents;
     config.environment.filePanels = &panels;
     ZembraApp app(config);
-    app.resize(1400, 900);
-    app.show();
-    app.start();
+    showAndStart(app);
     ASSERT_TRUE(waitUntil([&] {
         return app.home() && app.home()->state().services().projectSession().projectPath() == first;
     }));

@@ -195,11 +195,7 @@ TEST(BookClaimTwoProgramsTest, TheSecondProgramIsRefusedAndTheFirstKeepsWriting)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.zembra"));
-    {
-        ProjectDatabase db(book);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-        db.close();
-    }
+    test::makeOneChapterBook(book, startText);
 
     QProcess first;
     startProgram(first, dir.filePath(QStringLiteral("first")), firstRole, book);
@@ -288,11 +284,7 @@ TEST(BookClaimTwoProgramsTest, AClaimNoProgramHoldsNeverKeepsTheBookShutOrThePro
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString book = QDir(dir.path()).filePath(QStringLiteral("book.zembra"));
-        {
-            ProjectDatabase db(book);
-            test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-            db.close();
-        }
+        test::makeOneChapterBook(book, startText);
         const QString claimFile = ProjectFileClaim::lockFilePath(book);
         c.make(claimFile);
 

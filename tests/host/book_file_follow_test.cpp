@@ -4,6 +4,7 @@
 // manager does, and reads the stored chapter back afterwards. Runs on an X
 // server of its own (see tests/CMakeLists.txt).
 #include "book_program_child.h"
+#include "program_on_a_book_test.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -87,37 +88,22 @@ const bool registered = test::registerChildRole(typingRole, typeIntoTheBook);
 // The child's reports: its typed words and the other lines it writes.
 using Reports = test::TypedWords;
 
-class BookFileFollowTest : public ::testing::Test
+class BookFileFollowTest : public test::ProgramOnABookTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "runs on an X server of its own, as its own CTest entry";
+        ProgramOnABookTest::SetUp();
+        if (!setUpGoesOn())
+            return;
         ASSERT_TRUE(registered);
-        ASSERT_TRUE(dir.isValid());
-        home = dir.filePath(QStringLiteral("home"));
-        test::makeProgramHome(home);
-        QDir(dir.path()).mkpath(QStringLiteral("books"));
-        book = dir.filePath(QStringLiteral("books/book.zembra"));
         writeBook(book);
     }
 
-    static void writeBook(const QString &path)
-    {
-        ProjectDatabase db(path);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-        db.close();
-    }
-
-    QString library() const { return QDir(home).filePath(QStringLiteral("library")); }
+    static void writeBook(const QString &path) { test::makeOneChapterBook(path, startText); }
     QString trashFiles() const { return QDir(home).filePath(QStringLiteral("data/Trash/files")); }
 
-    void start(QProcess &child, const QString &path)
-    {
-        test::startProgramInHome(child, home, typingRole, path);
-        ASSERT_TRUE(child.waitForStarted(30000));
-    }
+    void start(QProcess &child, const QString &path) { startOn(child, typingRole, path); }
 
     // Waits until the file at path holds a word typed after `after` words.
     static bool waitForWordSavedAfter(const Reports &reports, qsizetype after, const QString &path)
@@ -133,10 +119,6 @@ protected:
 
     // The user's quit: the host's Quit item.
     static void quitAsTheUser(QProcess &child) { child.write("quit\n"); }
-
-    QTemporaryDir dir;
-    QString home;
-    QString book;
 };
 
 TEST_F(BookFileFollowTest, ARenamedBookKeepsEveryWordUnderItsNewName)

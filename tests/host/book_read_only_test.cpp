@@ -186,11 +186,7 @@ QString readerReport(const QString &folder, const QString &book)
 {
     EXPECT_TRUE(QDir().mkpath(folder));
     const QString ownBook = QDir(folder).filePath(QStringLiteral("own.zembra"));
-    {
-        ProjectDatabase db(ownBook);
-        test::writeOneChapterBook(db, QStringLiteral("en"), otherStartText);
-        db.close();
-    }
+    test::makeOneChapterBook(ownBook, otherStartText);
     QProcess reader;
     startProgram(reader, folder, readerRole, book, test::otherUserId, {ownBook});
     if (!reader.waitForStarted(30000))
@@ -225,11 +221,7 @@ TEST(BookReadOnlyTest, AnotherUserIsToldAtOnceThatTheBookIsReadOnlyAndIsRefusedW
     // by all and written by its owner only.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString book = QDir(dir.path()).filePath(QStringLiteral("book.zembra"));
-    {
-        ProjectDatabase db(book);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-        db.close();
-    }
+    test::makeOneChapterBook(book, startText);
     ASSERT_EQ(::chmod(QFile::encodeName(book).constData(), 0644), 0);
     const QByteArray before = fileBytes(book);
 

@@ -4,6 +4,7 @@
 // read transaction from outside and reads the stored chapter back
 // afterwards. Runs on an X server of its own (see tests/CMakeLists.txt).
 #include "book_program_child.h"
+#include "program_on_a_book_test.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -110,31 +111,19 @@ private:
 
 using Reports = test::TypedWords;
 
-class BookReaderTest : public ::testing::Test
+class BookReaderTest : public test::ProgramOnABookTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "runs on an X server of its own, as its own CTest entry";
+        ProgramOnABookTest::SetUp();
+        if (!setUpGoesOn())
+            return;
         ASSERT_TRUE(registered);
-        ASSERT_TRUE(dir.isValid());
-        home = dir.filePath(QStringLiteral("home"));
-        test::makeProgramHome(home);
-        QDir(dir.path()).mkpath(QStringLiteral("books"));
-        book = dir.filePath(QStringLiteral("books/book.zembra"));
-        ProjectDatabase db(book);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-        db.close();
+        test::makeOneChapterBook(book, startText);
     }
 
-    QString library() const { return QDir(home).filePath(QStringLiteral("library")); }
-
-    void start(QProcess &child)
-    {
-        test::startProgramInHome(child, home, typingRole, book);
-        ASSERT_TRUE(child.waitForStarted(30000));
-    }
+    void start(QProcess &child) { startOn(child, typingRole, book); }
 
     // The first word typed has reached the book: it is open and saving.
     bool waitUntilSaving(const Reports &reports) { return test::waitUntilSaving(reports, book); }
@@ -144,10 +133,6 @@ protected:
     {
         return test::waitUntil([&] { return reports.words().size() >= after + more; }, 120000);
     }
-
-    QTemporaryDir dir;
-    QString home;
-    QString book;
 };
 
 TEST_F(BookReaderTest, TheWindowGoesOnWhileAnotherProgramReadsTheBookAndTheWordsReachItOnceTheReaderIsDone)

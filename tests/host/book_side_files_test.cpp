@@ -5,6 +5,7 @@
 // program on the book and reports what its window says. Runs on an X server
 // of its own (see tests/CMakeLists.txt).
 #include "book_program_child.h"
+#include "program_on_a_book_test.h"
 #include "real_app_profile.h"
 
 #include "data/store/project_database.h"
@@ -83,26 +84,21 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class BookSideFilesTest : public ::testing::Test
+class BookSideFilesTest : public test::ProgramOnABookTest
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "runs on an X server of its own, as its own CTest entry";
+        ProgramOnABookTest::SetUp();
+        if (!setUpGoesOn())
+            return;
         ASSERT_TRUE(registered);
-        ASSERT_TRUE(dir.isValid());
-        home = dir.filePath(QStringLiteral("home"));
-        test::makeProgramHome(home);
-        for (const char *sub : {"books", "theirs"})
-            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
         // A folder every user may write, as /tmp is.
         ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("books"))).constData(), 01777), 0);
-        book = dir.filePath(QStringLiteral("books/book.zembra"));
         theirs = dir.filePath(QStringLiteral("theirs"));
+        QDir(dir.path()).mkpath(QStringLiteral("theirs"));
         ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), otherUser, otherUser), 0);
-        ProjectDatabase db(book);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
+        test::makeOneChapterBook(book, startText);
     }
 
     // What another user leaves as the book's journal: the journal of a write
@@ -125,11 +121,7 @@ protected:
         }
     }
 
-    void start(QProcess &child)
-    {
-        test::startProgramInHome(child, home, openingRole, book);
-        ASSERT_TRUE(child.waitForStarted(30000));
-    }
+    void start(QProcess &child) { startOn(child, openingRole, book); }
 
     static void end(QProcess &child)
     {
@@ -138,9 +130,6 @@ protected:
         EXPECT_EQ(child.exitCode(), 0);
     }
 
-    QTemporaryDir dir;
-    QString home;
-    QString book;
     QString theirs;
 };
 

@@ -187,12 +187,7 @@ protected:
         return place;
     }
 
-    static void writeBook(const QString &path)
-    {
-        ProjectDatabase db(path);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-        db.close();
-    }
+    static void writeBook(const QString &path) { test::makeOneChapterBook(path, startText); }
 
     static void start(QProcess &child, const Place &place, const QString &book, const QString &how)
     {

@@ -99,6 +99,15 @@ inline void writeOneChapterBook(ProjectDatabase &db, const QString &language, co
     db.createVersion(text, QStringLiteral("Draft 1"), chapter);
 }
 
+// Writes a new English book of one chapter at the path (see
+// writeOneChapterBook).
+inline void makeOneChapterBook(const QString &path, const QString &text)
+{
+    ProjectDatabase db(path);
+    writeOneChapterBook(db, QStringLiteral("en"), text);
+    db.close();
+}
+
 // Points the library database at the folder and marks every welcome slide
 // seen there.
 inline void useLibraryWithSlidesSeen(const QString &folder)

@@ -96,11 +96,7 @@ TEST(TerminationTest, TypingWithoutAPauseIsSavedAndSigtermSavesTheRestAndQuits)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString book = dir.filePath(QStringLiteral("book.zembra"));
-    {
-        ProjectDatabase db(book);
-        test::writeOneChapterBook(db, QStringLiteral("en"), startText);
-        db.close();
-    }
+    test::makeOneChapterBook(book, startText);
 
     QProcess child;
     test::startChildInFolder(child, dir.path(), typingRole,

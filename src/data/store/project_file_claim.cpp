@@ -392,7 +392,8 @@ enum class LockAnswer {
     unsupported // a file system that keeps no locks
 };
 
-LockAnswer lockClaimByte(int fd)
+// A write lock on the claim's one byte, as F_OFD_SETLK and F_OFD_GETLK take it.
+struct flock claimByteLock()
 {
     struct flock lock
     {
@@ -402,6 +403,12 @@ LockAnswer lockClaimByte(int fd)
     lock.l_start = kClaimLockOffset;
     lock.l_len = 1;
     lock.l_pid = 0;
+    return lock;
+}
+
+LockAnswer lockClaimByte(int fd)
+{
+    struct flock lock = claimByteLock();
     if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
         return LockAnswer::taken;
     if (errno == EAGAIN || errno == EACCES)
@@ -414,14 +421,7 @@ LockAnswer lockClaimByte(int fd)
 // read: a write lock cannot be taken through it, but it can be looked for.
 LockAnswer probeClaimByte(int fd)
 {
-    struct flock lock
-    {
-    };
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kClaimLockOffset;
-    lock.l_len = 1;
-    lock.l_pid = 0;
+    struct flock lock = claimByteLock();
     if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
         return LockAnswer::unsupported;
     return lock.l_type == F_UNLCK ? LockAnswer::free : LockAnswer::held;
