@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zembra {
@@ -158,20 +159,25 @@ void ProjectDatabase::createSnapshot(const QString &targetPath)
     SQLite::Database &db = database();
     // SQLite writes into an empty file that is there: the copy is made
     // first, with the book's permission bits, so it is never readable by
-    // more users than the book, not even while it is written.
-    const int descriptor = createFileWithPermissions(targetPath, m_context.bookPermissions());
+    // more users than the book, not even while it is written. Once written
+    // it has exactly the book's bits.
+    const unsigned permissions = m_context.bookPermissions();
+    const int descriptor = createFileWithPermissions(targetPath, whileWritten(permissions));
     if (descriptor < 0) {
         if (errno == EEXIST)
             throw SQLite::Exception("output file already exists", SQLITE_ERROR);
         throw SQLite::Exception(std::string("unable to create the copy: ") + std::strerror(errno), SQLITE_CANTOPEN);
     }
-    ::close(descriptor);
     try {
         sql::execute(db, "VACUUM INTO ?", targetPath);
     } catch (...) {
+        ::close(descriptor);
         QFile::remove(targetPath);
         throw;
     }
+    // SQLite has let go of the copy: this descriptor holds no lock of it.
+    ::fchmod(descriptor, mode_t(permissions));
+    ::close(descriptor);
 }
 
 qint64 ProjectContext::now() const

@@ -136,13 +136,14 @@ int renameWithoutReplacing(const QString &from, const QString &to)
 }
 
 // Writes a new file at target through a temporary file beside it, made with
-// the book's permission bits from the start and renamed into place once
-// fill has written it: never a half-written file at target, never in place
-// of another file, never readable by more users than the book.
+// the book's permission bits from the start (see whileWritten) and renamed
+// into place with exactly `permissions` once fill has written it: never a
+// half-written file at target, never in place of another file, never
+// readable by more users than the book.
 void writeNewFile(const QString &target, unsigned permissions, const std::function<void(const QString &, int)> &fill)
 {
     const QString temporary = temporaryNameBeside(target);
-    const int descriptor = createFileWithPermissions(temporary, permissions);
+    const int descriptor = createFileWithPermissions(temporary, whileWritten(permissions));
     if (descriptor < 0)
         throw CopyNotWritten(systemLoss(errno));
     try {
@@ -152,6 +153,7 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
         QFile::remove(temporary);
         throw;
     }
+    ::fchmod(descriptor, mode_t(permissions));
     ::close(descriptor);
     syncToDisk(temporary, O_RDONLY);
     if (const int error = renameWithoutReplacing(temporary, target); error != 0) {
@@ -337,7 +339,9 @@ void ProjectContext::reopen()
 
 void ProjectContext::continueInCopy(const QString &copyPath)
 {
-    const unsigned permissions = bookPermissions();
+    // The window goes on writing into the copy: its owner may, even when the
+    // book itself was read-only to them.
+    const unsigned permissions = whileWritten(bookPermissions());
     if (foreignSideFile()) {
         // SQLite would read what lies beside the book into it: the copy is
         // the book's file as last committed, byte for byte.

@@ -21,6 +21,14 @@ std::optional<unsigned> descriptorPermissions(int descriptor);
 // open for writing and closed on exec, or -1 with errno set.
 int createFileWithPermissions(const QString &path, unsigned permissions);
 
+// The bits a copy of a book has while it is written: the book's, and its
+// owner may read and write it, as SQLite must to write into it, even when
+// the book is read-only to its owner. No wider for anyone else.
+inline unsigned whileWritten(unsigned permissions)
+{
+    return permissions | 0600;
+}
+
 // Makes the folder at path, and any missing folder above it, readable only
 // by this user. A folder already there is left as it is.
 // Answers false, with errno set, when no folder could be made.

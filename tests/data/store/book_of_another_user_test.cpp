@@ -38,6 +38,7 @@ constexpr uid_t kOtherUser = otherUserId;
 
 const QString kOpenRole = QStringLiteral("open-book-as-user");
 const QString kHoldRole = QStringLiteral("hold-book-as-user");
+const QString kCopyRole = QStringLiteral("copy-book-as-user");
 
 std::string placeName(ProjectClaimPlace place)
 {
@@ -95,6 +96,37 @@ std::string refusalName(const ProjectClaimDetails &details)
         return 0;
     } catch (const std::exception &error) {
         std::cout << "refused " << error.what() << std::endl;
+        return 1;
+    }
+});
+
+// Copies the book as the user, as a backup and as a recovery copy the
+// window goes on in, and says each copy's permission bits and whether the
+// window can write on: "snapshot 444 continued 644 saved".
+// Arguments: the user's id and the book.
+[[maybe_unused]] const bool copyRegistered = registerChildRole(kCopyRole, [](const QStringList &arguments) {
+    if (arguments.size() != 2)
+        return 2;
+    if (!becomeUser(uid_t(arguments[0].toUInt())))
+        return 3;
+    const QDir folder = QFileInfo(arguments[1]).dir();
+    const auto bits = [](const QString &path) {
+        struct stat file = {};
+        return ::stat(QFile::encodeName(path).constData(), &file) == 0 ? QString::number(file.st_mode & 0777, 8)
+                                                                       : QStringLiteral("missing");
+    };
+    try {
+        ProjectDatabase book(arguments[1]);
+        const QString snapshot = folder.filePath(QStringLiteral("snapshot.zembra"));
+        book.createSnapshot(snapshot);
+        const QString continued = folder.filePath(QStringLiteral("continued.zembra"));
+        book.continueInCopy(continued);
+        book.createNode(QStringLiteral("Kept"), BookNodeType::chapter);
+        std::cout << "snapshot " << bits(snapshot).toStdString() << " continued " << bits(continued).toStdString()
+                  << " saved" << std::endl;
+        return 0;
+    } catch (const std::exception &error) {
+        std::cout << "failed " << error.what() << std::endl;
         return 1;
     }
 });
@@ -195,6 +227,19 @@ TEST_F(BookOfAnotherUser, ABookThisUserMayOnlyReadOpensReadOnlyAndIsRefusedWhile
     ProjectDatabase owners(book);
     owners.claimFile();
     EXPECT_FALSE(owners.isReadOnly());
+}
+
+TEST_F(BookOfAnotherUser, ABookReadOnlyToItsOwnerIsStillCopiedAndItsRecoveryCopyWrittenOn)
+{
+    // The user's own book, which they made read-only to themselves too.
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(book).constData(), kOtherUser, kOtherUser), 0);
+    setMode(book, 0444);
+    Child copier(kCopyRole, kOtherUser, book);
+    // The backup has the book's bits; the copy the window goes on in may be
+    // written by its owner, and by no one else the book did not let.
+    EXPECT_EQ(copier.firstLine(), "snapshot 444 continued 644 saved");
+    EXPECT_EQ(copier.end(), 0);
 }
 
 TEST_F(BookOfAnotherUser, AClaimFileTheHolderCouldNotReplaceDoesNotSayWhereTheBookIsOpen)
