@@ -296,6 +296,13 @@ void MessageBar::showMessage(const UiText &text)
 
 void MessageBar::showLastingMessage(const UiText &text, const MessageAction &action)
 {
+    // Said again while it is still there (a save failing anew): it stays as
+    // it is, and a passing word over it runs its time.
+    const bool stillThere = !isHidden() || _timer->isActive();
+    if (stillThere && !_lasting.empty() && _lasting.back().text == text && _lasting.back().action.label == action.label) {
+        _lasting.back().action = action;
+        return;
+    }
     std::erase_if(_lasting, [&text](const LastingMessage &shown) { return shown.text.isSameKindAs(text); });
     _lasting.push_back(LastingMessage{text, action});
     // Something to read outranks a passing word.

@@ -88,12 +88,22 @@ TEST(MessageBarTest, ALastingMessageStaysUntilClosedOrClearedAndComesBackAfterAP
     shown.bar->clearLastingMessage(lasting);
     EXPECT_FALSE(shown.bar->isVisible());
 
-    // The user closes it.
+    // Said again while a passing message shows over it (a save failing
+    // anew), it waits beneath until the passing one has run its time.
     shown.bar->showLastingMessage(lasting);
-    ASSERT_TRUE(shown.bar->isVisible());
+    shown.bar->showMessage(QStringLiteral("Chapter renamed"));
+    shown.bar->showLastingMessage(lasting);
+    EXPECT_EQ(shown.bar->text(), QStringLiteral("Chapter renamed"));
+    EXPECT_FALSE(shown.close()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return shown.bar->text() == lasting.translated(); }));
+
+    // The user closes it; said again, it comes back.
     shown.close()->click();
     EXPECT_FALSE(shown.bar->isVisible());
     EXPECT_FALSE(shown.bar->showsLastingMessage());
+    shown.bar->showLastingMessage(lasting);
+    EXPECT_TRUE(shown.bar->isVisible());
+    EXPECT_TRUE(shown.bar->showsLastingMessage());
 }
 
 TEST(MessageBarTest, ALastingMessageOffersItsActionForAsLongAsItShows)

@@ -206,19 +206,15 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
         }
         // The autosave's failure too: the words are in no file until a
         // save succeeds, and the message stays until then.
-        _saveFailure = UiText("Save failed: ") + result.error.value_or(UiText());
-        _window.showLastingMessage(*_saveFailure);
+        showSaveProblem(UiText("Save failed: ") + result.error.value_or(UiText()));
         break;
     case EditorSaveStatus::heldBack:
         // Another program reads the book: the editor keeps the words and
         // saves them again shortly, without a word to the user until the
         // wait lasts; a save the user asked for is answered at once.
         if (_services.editor.isHeldBackLong()) {
-            const UiText heldBack = heldBackText();
-            if (_saveFailure != heldBack) {
-                _saveFailure = heldBack;
-                _window.showLastingMessage(heldBack);
-            }
+            if (_saveFailure != heldBackText())
+                showSaveProblem(heldBackText());
         } else if (showFeedback) {
             _window.showMessage(heldBackText());
         }
@@ -228,6 +224,16 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
         break;
     }
     co_return;
+}
+
+void WorkspaceNavigationController::showSaveProblem(const UiText &text)
+{
+    // The bar keeps lasting messages of different kinds: the one said
+    // before would stay after the save that ends both.
+    if (_saveFailure && *_saveFailure != text)
+        _window.clearLastingMessage(*_saveFailure);
+    _saveFailure = text;
+    _window.showLastingMessage(text);
 }
 
 UiText WorkspaceNavigationController::heldBackText()

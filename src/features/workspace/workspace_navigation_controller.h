@@ -150,6 +150,9 @@ private:
     // another book replaces it, that nothing in it can be saved.
     void followReadOnlyBook();
     void dropHeldBackMessage();
+    // Shows why the words are in no file yet, in place of what was said of
+    // it before; a save that succeeds takes it away.
+    void showSaveProblem(const UiText &text);
 
     Services _services;
     WorkspacePrompts *_prompts;

@@ -14,8 +14,12 @@
 #include "features/workspace/zembra_home.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_save_registry.h"
+#include "ui_kit/message_bar.h"
 
+#include <QFile>
 #include <SQLiteCpp/Database.h>
+
+#include <memory>
 
 namespace zembra::test {
 
@@ -109,6 +113,53 @@ TEST_F(BookReaderWindowTest, TheAutosaveIsHeldBackQuietlyToldOnceTheWaitLastsAnd
               QStringLiteral("Words typed while another program reads"));
     for (const QString &message : messages + lasting)
         EXPECT_FALSE(message.startsWith(QStringLiteral("Save failed"))) << qPrintable(message);
+}
+
+TEST_F(BookReaderWindowTest, AWaitThatEndsInAnotherFailureLeavesOneMessageAndTheSaveTakesItAway)
+{
+    auto home = openBook(QStringLiteral("Waited"));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    WorkspaceNavigationController &navigation = state.controllers().navigation();
+    MessageBar *bar = home->messageBar();
+
+    // Held back long enough to be told.
+    auto reader = std::make_unique<BookReader>(path);
+    editor.contentController().setText(QStringLiteral("Words that waited"));
+    ASSERT_TRUE(autosave->fire());
+    autosave->advance(EditorController::kHeldBackNoticeAfter);
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    ASSERT_EQ(lasting.join(u'\n'), heldBack());
+
+    // The reader lets go, but the book was deleted and another file took its
+    // name meanwhile: the save fails otherwise, and that is what is said.
+    reader->commit();
+    reader.reset();
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another file");
+    }
+    awaitTask(navigation.saveCurrentNode(false));
+    settle();
+    EXPECT_FALSE(editor.isSaved());
+    EXPECT_TRUE(cleared.contains(heldBack())) << qPrintable(cleared.join(u'\n'));
+    ASSERT_TRUE(waitUntil([&] { return bar->text().startsWith(QStringLiteral("Save failed: ")); }))
+        << qPrintable(bar->text());
+
+    // The other file goes: the book is written back, which the window says,
+    // and once the user closes that, nothing of the save is left beneath.
+    ASSERT_TRUE(QFile::remove(path));
+    awaitTask(navigation.saveCurrentNode(false));
+    settle();
+    EXPECT_TRUE(editor.isSaved());
+    ASSERT_TRUE(waitUntil([&] { return bar->text().startsWith(QStringLiteral("The book's file was deleted")); }))
+        << qPrintable(bar->text());
+    bar->clearLastingMessage();
+    EXPECT_FALSE(bar->showsLastingMessage()) << qPrintable(bar->text());
+    EXPECT_FALSE(bar->isVisible()) << qPrintable(bar->text());
 }
 
 TEST_F(BookReaderWindowTest, WordsHeldBackCountAsUnsavedAtTheFlushAndTheMessageGoesWithThem)
