@@ -75,6 +75,8 @@ UiText errorWords(const std::exception_ptr &error)
                                   "at {path}: "),
                    {{QStringLiteral("path"), lost.path()}})
                + lossReason(lost.loss());
+    } catch (const ProjectCopyNotWrittenException &notWritten) {
+        return lossReason(notWritten.loss());
     } catch (const ZembraError &own) {
         // Translated where the table has the whole message.
         return UiText(own.message());

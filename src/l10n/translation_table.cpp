@@ -96,6 +96,7 @@ const TranslationRow rows[] = {
     {"Quit without saving", "Завершить без сохранения"},
     {"The words could not be kept in a recovery copy either; Zembra stays open",
      "Текст не удалось сохранить и в копии для восстановления; Zembra продолжает работу"},
+    {"the copy did not take them", "копия его не приняла"},
     {"Chapter version could not be loaded", "Не удалось загрузить версию главы"},
     {"Save the current section before navigating", "Сохраните текущий раздел, прежде чем переходить дальше"},
     {"Project file was not found", "Файл проекта не найден"},

@@ -76,6 +76,22 @@ private:
     ProjectFileLoss _loss;
 };
 
+// A copy of the book (one the window goes on in) could not be written, and
+// why, as a value.
+class ProjectCopyNotWrittenException : public StateError
+{
+public:
+    explicit ProjectCopyNotWrittenException(ProjectFileLoss loss)
+        : StateError(loss.englishReason())
+        , _loss(std::move(loss))
+    {
+    }
+    const ProjectFileLoss &loss() const noexcept { return _loss; }
+
+private:
+    ProjectFileLoss _loss;
+};
+
 // A file beside the book that SQLite would read into the book or write the
 // book into (its rollback journal, its write-ahead log and that log's index)
 // is there and is not one the program made for this book: a link, a folder,

@@ -37,21 +37,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// A write of the copy that failed, and why.
-class CopyNotWritten : public StateError
-{
-public:
-    explicit CopyNotWritten(ProjectFileLoss loss)
-        : StateError(loss.englishReason())
-        , _loss(std::move(loss))
-    {
-    }
-    const ProjectFileLoss &loss() const noexcept { return _loss; }
-
-private:
-    ProjectFileLoss _loss;
-};
-
 ProjectFileLoss systemLoss(int error)
 {
     if (error == EEXIST)
@@ -145,7 +130,7 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
     const QString temporary = temporaryNameBeside(target);
     const int descriptor = createFileWithPermissions(temporary, whileWritten(permissions));
     if (descriptor < 0)
-        throw CopyNotWritten(systemLoss(errno));
+        throw ProjectCopyNotWrittenException(systemLoss(errno));
     try {
         fill(temporary, descriptor);
     } catch (...) {
@@ -158,7 +143,7 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
     syncToDisk(temporary, O_RDONLY);
     if (const int error = renameWithoutReplacing(temporary, target); error != 0) {
         QFile::remove(temporary);
-        throw CopyNotWritten(systemLoss(error));
+        throw ProjectCopyNotWrittenException(systemLoss(error));
     }
     syncToDisk(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
@@ -183,7 +168,7 @@ void copyBytes(int source, const QString &target, unsigned permissions)
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                throw CopyNotWritten(systemLoss(errno));
+                throw ProjectCopyNotWrittenException(systemLoss(errno));
             if (got == 0)
                 return;
             for (ssize_t written = 0; written < got;) {
@@ -191,7 +176,7 @@ void copyBytes(int source, const QString &target, unsigned permissions)
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put < 0)
-                    throw CopyNotWritten(systemLoss(errno));
+                    throw ProjectCopyNotWrittenException(systemLoss(errno));
                 written += put;
             }
             offset += got;
@@ -310,7 +295,7 @@ void ProjectContext::writeBack()
         throw ProjectFileLostException(m_path, {ProjectFileLoss::Reason::nameTaken, 0, {}});
     try {
         writeCopy(*m_connection, m_path, bookPermissions());
-    } catch (const CopyNotWritten &failed) {
+    } catch (const ProjectCopyNotWrittenException &failed) {
         throw ProjectFileLostException(m_path, failed.loss());
     } catch (const ProjectFileLostException &) {
         throw;
@@ -350,7 +335,7 @@ void ProjectContext::continueInCopy(const QString &copyPath)
                                                               .constData(),
                                                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (source < 0)
-            throw CopyNotWritten(systemLoss(errno));
+            throw ProjectCopyNotWrittenException(systemLoss(errno));
         struct stat file = {};
         try {
             if (::fstat(source, &file) != 0 || !S_ISREG(file.st_mode))

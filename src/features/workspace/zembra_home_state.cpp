@@ -47,6 +47,7 @@
 #include "features/workspace/workspace_navigation_controller.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
+#include "l10n/error_words.h"
 #include "platform/document_channel_client.h"
 #include "platform/file_panels.h"
 #include "platform/platform_menu.h"
@@ -167,17 +168,18 @@ void ZembraHomeState::createServices()
     _saves.add(this, [self]() {
         if (!self || !self->_controllers._navigation->pinnedPaneKey().isAttached())
             return;
-        // The pane answers at once: its answer is in when run() returns.
-        // Words it could not save count as unsaved, as the editor's do; a
-        // pane that dropped what it may not keep (a locked version) has
-        // nothing left to save when asked again.
+        // The pane answers at once: its answer is in when run() returns,
+        // unless its save threw (run() has said why), and then its words
+        // are in no file. Words it could not save count as unsaved, as the
+        // editor's do; a pane that dropped what it may not keep (a locked
+        // version) has nothing left to save when asked again.
         auto savePinned = [](WorkspaceSaveHandle key, std::shared_ptr<std::optional<bool>> saved) -> QCoro::Task<> {
             *saved = co_await key.saveIfNeeded();
         };
         for (int attempt = 0; attempt < 2; ++attempt) {
             auto answer = std::make_shared<std::optional<bool>>();
             self->run(savePinned(self->_controllers._navigation->pinnedPaneKey(), answer));
-            if (answer->value_or(true))
+            if (answer->value_or(false))
                 return;
         }
         throw StateError(QStringLiteral("The pinned section could not be saved"));
@@ -414,9 +416,9 @@ bool ZembraHomeState::keepInRecoveryCopy()
         return true;
     } catch (...) {
         _endFailed = true;
-        _recoveryCopyError = currentErrorText();
+        _recoveryCopyError = currentErrorWords();
         qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost: %s",
-                  qPrintable(_recoveryCopyError));
+                  qPrintable(currentErrorText()));
         return false;
     }
 }
@@ -514,7 +516,7 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
         co_return true;
     case UnsavedWordsAnswer::keepInCopy: {
         // The words may have reached the book while the question was open.
-        self->_recoveryCopyError.clear();
+        self->_recoveryCopyError.reset();
         if (self->_saves.flushAll() == 0 || self->keepInRecoveryCopy())
             co_return true;
         // Not even a copy takes them: the window stays with the words, and a
@@ -522,9 +524,8 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
         if (!self->_recoveryCopy)
             self->_endFailed = false;
         const UiText failed = QStringLiteral("The words could not be kept in a recovery copy either; Zembra stays open");
-        self->showMessage(self->_recoveryCopyError.isEmpty()
-                              ? failed
-                              : failed + (QStringLiteral(": ") + self->_recoveryCopyError));
+        self->showMessage(self->_recoveryCopyError ? failed + QStringLiteral(": ") + *self->_recoveryCopyError
+                                                   : failed);
         co_return false;
     }
     case UnsavedWordsAnswer::cancel:

@@ -209,7 +209,7 @@ private:
     bool _endFailed = false;
     std::optional<QString> _recoveryCopy;
     // Why the last recovery copy could not be made.
-    QString _recoveryCopyError;
+    std::optional<UiText> _recoveryCopyError;
 };
 
 } // namespace zembra

@@ -343,6 +343,19 @@ TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWord
     })) << qPrintable(messages.join(u'\n'));
     EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
 
+    // In Russian, the reason too is in the interface language.
+    {
+        const RussianInterface russian;
+        messages.clear();
+        prompts.answers = {int(UnsavedWordsAnswer::keepInCopy)};
+        EXPECT_FALSE(awaitTask(state.confirmQuit()));
+        ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
+        EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Текст не удалось сохранить и в копии"))) << qPrintable(messages.front());
+        const QString reason = messages.front().section(QStringLiteral(": "), 1);
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")))) << qPrintable(reason);
+    }
+
     // Once a copy can be made again, the window's end keeps them.
     ASSERT_TRUE(QFile::remove(blocker));
     home.reset();
