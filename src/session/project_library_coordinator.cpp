@@ -24,6 +24,14 @@ ProjectLibraryResult failedWith(QString error)
     return result;
 }
 
+// The failure of the exception being handled; call it inside a catch block.
+ProjectLibraryResult failedWithCurrentError()
+{
+    ProjectLibraryResult result = failedWith(currentErrorText());
+    result.failure = std::current_exception();
+    return result;
+}
+
 ProjectLibraryResult withStatus(ProjectLibraryStatus status)
 {
     ProjectLibraryResult result;
@@ -75,12 +83,12 @@ ProjectLibraryResult ProjectLibraryCoordinator::openFrom(const std::function<std
         result.claim = refused.details();
         return result;
     } catch (...) {
-        const QString error = currentErrorText();
+        ProjectLibraryResult failed = failedWithCurrentError();
         // A project the session never took is closed here; one it holds stays
         // open although the road reports a failure.
         if (database && !_session.isCurrentProject(database))
             database->close();
-        return failedWith(error);
+        return failed;
     }
 }
 
@@ -206,7 +214,7 @@ QCoro::Task<ProjectLibraryResult> ProjectLibraryCoordinator::createBackup(AsyncD
         result.backup = std::move(backup);
         co_return result;
     } catch (...) {
-        co_return failedWith(currentErrorText());
+        co_return failedWithCurrentError();
     }
 }
 
@@ -244,7 +252,7 @@ QCoro::Task<ProjectLibraryResult> ProjectLibraryCoordinator::refreshAfterRestore
         result.navigation = std::move(navigation);
         co_return result;
     } catch (...) {
-        co_return failedWith(currentErrorText());
+        co_return failedWithCurrentError();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ struct ProjectLibraryResult
     // The backup made by createBackup.
     std::optional<ProjectBackup> backup;
     std::optional<QString> error; // only with failed
+    // The error caught, when the failure is one: the window words it in the
+    // interface language.
+    std::exception_ptr failure;
     // Whose the claim is that refused the opening; only with claimed.
     std::optional<ProjectClaimDetails> claim;
 };

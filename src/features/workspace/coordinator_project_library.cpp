@@ -4,6 +4,7 @@
 #include "data/util/error_text.h"
 #include "features/workspace/bundled_assets.h"
 #include "features/workspace/first_run_guide_service.h"
+#include "l10n/error_words.h"
 #include "session/project_backup_coordinator.h"
 #include "session/project_library_coordinator.h"
 #include "session/project_lifecycle_service.h"
@@ -33,6 +34,9 @@ WorkspaceLibraryResult resultOf(const ProjectLibraryResult &result)
 {
     WorkspaceLibraryResult answer{statusOf(result.status), result.projects, result.navigation, result.error,
                                   result.backup, result.claim};
+    // An error of the program that carries its parts is worded from them.
+    if (result.failure)
+        answer.error = errorWords(result.failure).translated();
     // A backup refused because another one was being written is no failure:
     // nothing was made and nothing is reported.
     if (result.status == ProjectLibraryStatus::busy)

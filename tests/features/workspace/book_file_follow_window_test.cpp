@@ -11,6 +11,7 @@
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/library_pane.h"
 #include "features/workspace/recent_projects_dialog.h"
@@ -404,6 +405,19 @@ TEST_F(WorkspaceWindowTest, TheMessagesOfABooksFileItsClaimAndHandedOverBooksAre
         home->state().services().editorController().contentController().setText(QStringLiteral("Back again"));
         awaitTask(home->state().controllers().navigation().saveCurrentNode(false));
         ASSERT_TRUE(waitUntil([&] { return home->messageBar()->text().contains(path); }));
+        names << path;
+        texts << said(*home);
+    }
+    {
+        SCOPED_TRACE("a backup of a book that cannot be written back");
+        const QString path = makeBook(QStringLiteral("Unbacked"));
+        auto home = showWindow({.initialProjectPath = path}, env, QSize(1400, 900));
+        ASSERT_TRUE(QFile::remove(path));
+        writeBytes(path, "another file");
+        messages.clear();
+        awaitTask(home->state().controllers().projectCommands().backupProject(true));
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return messages.join(u'\n').contains(path); })) << qPrintable(messages.join(u'\n'));
         names << path;
         texts << said(*home);
     }
