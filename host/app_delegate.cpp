@@ -248,7 +248,7 @@ void AppDelegate::openProject(const QString &path, const QStringList &notOpened,
     // keeps it, and is named with the others that were not opened.
     QStringList waiting = m_pendingNotOpened;
     QString pending = absolutePath;
-    const bool book = canBeBook.value_or(probeProjectFile(absolutePath) == ProjectFileKind::book);
+    const bool book = canBeBook ? *canBeBook : probeProjectFile(absolutePath) == ProjectFileKind::book;
     if (m_pendingProjectPath && !book && probeProjectFile(*m_pendingProjectPath) == ProjectFileKind::book) {
         pending = *m_pendingProjectPath;
         waiting.append(absolutePath);

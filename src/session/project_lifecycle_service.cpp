@@ -4,12 +4,12 @@
 #include "data/library/library_database.h"
 #include "data/util/canonical_path.h"
 #include "data/util/ecma_whitespace.h"
+#include "data/util/owned_files.h"
 #include "session/project_session_controller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <unistd.h>
@@ -39,12 +39,8 @@ void removeDatabaseFile(const QString &path)
 // uses, with the permissions a new file normally gets, and opens it.
 void reserveTemporaryFile(const QString &target, QFile &file)
 {
-    const QFileInfo info(target);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral(".%1-%2.zembra-new")
-                                 .arg(info.completeBaseName())
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        file.setFileName(info.dir().filePath(name));
+        file.setFileName(unfinishedCopyPathBeside(target));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return;
         if (!pathTaken(file.fileName()))

@@ -40,14 +40,6 @@ int openWritingLock(const QString &dataFolder)
     return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
 }
 
-// What a copy is written to before it is renamed into place (see the
-// project file's copies: ".<name>-<random>.zembra-new"), and its journal.
-bool isUnfinishedCopyName(const QString &name)
-{
-    return name.startsWith(QLatin1Char('.'))
-           && (name.endsWith(QStringLiteral(".zembra-new")) || name.endsWith(QStringLiteral(".zembra-new-journal")));
-}
-
 } // namespace
 
 QString folder(const QString &dataFolder)

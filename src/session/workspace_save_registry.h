@@ -38,9 +38,10 @@ public:
     // Runs every live flush in the order they were added; one that fails
     // does not keep the others from running. Answers how many failed.
     int flushAll() noexcept;
-    // The same as the window goes away: the flushes may wait for another
-    // program reading the book, kEndWriteBusyWait at most in all, where the
-    // window's own saves give up within a frame.
+    // The same as the window goes away: a write of the flushes may wait for
+    // another program reading the book as long as is left of
+    // kEndWriteBusyWait since the flushes began (a frame at the least),
+    // where the window's own saves give up within a frame.
     int flushAllAtEnd() noexcept;
     int size() const;
 

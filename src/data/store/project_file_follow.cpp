@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <SQLiteCpp/Database.h>
@@ -83,15 +82,6 @@ bool isInTrash(const QString &path)
            || path.contains(QStringLiteral("/.Trash/") + uid + QStringLiteral("/files/"));
 }
 
-// A name beside the target that nothing else uses.
-QString temporaryNameBeside(const QString &target)
-{
-    const QFileInfo info(target);
-    return info.dir().filePath(QStringLiteral(".%1-%2.zembra-new")
-                                   .arg(info.completeBaseName())
-                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-}
-
 // Flushes a written file, or a folder after a name in it changed, to the disk.
 void syncToDisk(const QString &path, int flags)
 {
@@ -127,7 +117,7 @@ int renameWithoutReplacing(const QString &from, const QString &to)
 // readable by more users than the book.
 void writeNewFile(const QString &target, unsigned permissions, const std::function<void(const QString &, int)> &fill)
 {
-    const QString temporary = temporaryNameBeside(target);
+    const QString temporary = unfinishedCopyPathBeside(target);
     const int descriptor = createFileWithPermissions(temporary, whileWritten(permissions));
     if (descriptor < 0)
         throw ProjectCopyNotWrittenException(systemLoss(errno));

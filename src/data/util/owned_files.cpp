@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -51,6 +52,27 @@ int createFileWithPermissions(const QString &path, unsigned permissions)
         return -1;
     }
     return descriptor;
+}
+
+namespace {
+
+const QString kUnfinishedCopySuffix = QStringLiteral(".zembra-new");
+
+} // namespace
+
+QString unfinishedCopyPathBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.dir().filePath(QStringLiteral(".%1-%2")
+                                   .arg(info.completeBaseName())
+                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+                               + kUnfinishedCopySuffix);
+}
+
+bool isUnfinishedCopyName(const QString &name)
+{
+    return name.startsWith(QLatin1Char('.'))
+           && (name.endsWith(kUnfinishedCopySuffix) || name.endsWith(kUnfinishedCopySuffix + QStringLiteral("-journal")));
 }
 
 bool makePrivateFolder(const QString &path)

@@ -29,6 +29,12 @@ inline unsigned whileWritten(unsigned permissions)
     return permissions | 0600;
 }
 
+// A hidden name beside target, new each time, that a copy of a book is
+// written under before it takes its own: ".<name>-<random>.zembra-new".
+QString unfinishedCopyPathBeside(const QString &target);
+// Whether a file name is such a name, or the name of its journal.
+bool isUnfinishedCopyName(const QString &name);
+
 // Makes the folder at path, and any missing folder above it, readable only
 // by this user. A folder already there is left as it is.
 // Answers false, with errno set, when no folder could be made.

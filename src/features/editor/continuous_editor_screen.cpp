@@ -431,14 +431,8 @@ bool ContinuousEditorScreen::performSectionSave(ContinuousSection &section)
     } catch (...) {
         // Another program reading the book holds the save back: the section
         // saves again shortly and says so only once that lasts.
-        if (isCurrentErrorDatabaseBusy()) {
-            section.editor->holdBackSave();
-            if (section.editor->isHeldBackLong())
-                section.saveError = currentErrorWords().translated();
-        } else {
+        if (section.editor->failOrHoldBackSave(isCurrentErrorDatabaseBusy()))
             section.saveError = currentErrorWords().translated();
-            section.editor->failSave();
-        }
         onSectionChanged(section);
         return false;
     }

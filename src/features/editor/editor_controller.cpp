@@ -176,6 +176,16 @@ void EditorController::holdBackSave()
         scheduleAutosave();
 }
 
+bool EditorController::failOrHoldBackSave(bool readerRefused)
+{
+    if (!readerRefused) {
+        failSave();
+        return true;
+    }
+    holdBackSave();
+    return isHeldBackLong();
+}
+
 bool EditorController::isHeldBackLong() const
 {
     return _heldBackSince && _timer->now() - *_heldBackSince >= kHeldBackNoticeAfter;

@@ -94,9 +94,14 @@ public:
     // nothing: the draft stays unsaved and is saved again after
     // kHeldBackRetryDelay, and again, until a save goes through.
     void holdBackSave();
+    // The running save threw: held back when another program reading the
+    // book refused it, failed otherwise. Answers whether the user is to be
+    // told now: at once of a failure, of a hold-back only once it lasts.
+    bool failOrHoldBackSave(bool readerRefused);
     // Saves have been held back since the first of them, with none through
-    // since, for at least kHeldBackNoticeAfter (on the timer's clock).
+    // since.
     bool isHeldBack() const { return _heldBackSince.has_value(); }
+    // The same, for at least kHeldBackNoticeAfter (on the timer's clock).
     bool isHeldBackLong() const;
     // The running save belonged to a section that is no longer shown.
     void abortSave();

@@ -251,12 +251,7 @@ bool PinnedChapterPane::performSave()
     } catch (...) {
         // Another program reading the book holds the save back: the pane
         // saves again shortly and says so only once that lasts.
-        const bool heldBack = isCurrentErrorDatabaseBusy();
-        if (heldBack)
-            _editor->holdBackSave();
-        else
-            _editor->failSave();
-        if (!heldBack || _editor->isHeldBackLong())
+        if (_editor->failOrHoldBackSave(isCurrentErrorDatabaseBusy()))
             _errorMessage = uiText(QStringLiteral("Pinned section could not be saved")) + QStringLiteral(": ")
                 + currentErrorWords().translated();
         redraw();
