@@ -12,8 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEvent>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -44,8 +43,15 @@ SampleBoard sampleBoard(const ScreenContext &context)
     sample.project = sampleMediaProject(context.workDir, ru);
     ProjectDatabase &db = *sample.project;
     const qint64 board = db.getOrCreateIdeaMapBoard().id;
+    // Made at fixed times a minute apart: the board menu lists the boards
+    // touched last first, and two made in one millisecond by their ids, so a
+    // busy machine would order them otherwise than an idle one.
+    qint64 madeAt = QDateTime(QDate(2025, 3, 5), QTime(9, 7)).toMSecsSinceEpoch();
+    db.setClock([&madeAt] { return madeAt; });
     db.createIdeaMapBoard(s("Subplots", "Побочные линии"));
+    madeAt += 60 * 1000;
     db.createIdeaMapBoard(s("Research for the harbour chapters", "Материалы к главам о гавани"));
+    db.setClock({});
     const std::vector<BookImageAsset> images = db.listImages();
     const std::array<const char *, 8> english{"Arrival", "The ferry", "Letters", "Storm", "The keeper", "Dawn",
                                               "Harbour", "Secrets"};
@@ -162,10 +168,6 @@ bool openBoardMenu(QWidget *page)
     if (!workspace)
         return true;
     QComboBox *boards = workspace->toolbar()->boardMenu();
-    // The toolbar sizes the menu to its boards through its layout: after a
-    // change of theme or language that layout is settled before the menu
-    // opens, however many turns the machine took to draw the board.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     boards->showPopup();
     QWidget *popup = boards->view()->window();
     if (popup == page || !popup->isVisible())
