@@ -266,9 +266,9 @@ INSTANTIATE_TEST_SUITE_P(EveryPaletteAndBrightness, NewScreensContrastTest,
                                                           AppThemePalette::forest, AppThemePalette::burgundy,
                                                           AppThemePalette::graphite),
                                           testing::Values(Brightness::light, Brightness::dark)),
-                         [](const testing::TestParamInfo<std::tuple<AppThemePalette, Brightness>> &info) {
-                             return enumName(std::get<0>(info.param)).toStdString()
-                                    + (std::get<1>(info.param) == Brightness::dark ? "Dark" : "Light");
+                         [](const testing::TestParamInfo<std::tuple<AppThemePalette, Brightness>> &look) {
+                             return enumName(std::get<0>(look.param)).toStdString()
+                                    + (std::get<1>(look.param) == Brightness::dark ? "Dark" : "Light");
                          });
 
 } // namespace
