@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,8 +37,7 @@ int openWritingLock(const QString &dataFolder)
     const QString where = folder(dataFolder);
     // The first to make the folder may be a writer taking this lock.
     makePrivateFolder(where);
-    const QByteArray path = QFile::encodeName(QDir(where).filePath(kWritingLockName));
-    return ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    return openRegularFile(QDir(where).filePath(kWritingLockName), O_RDWR | O_CREAT);
 }
 
 } // namespace
@@ -65,26 +65,36 @@ void remember(const QString &dataFolder, const QString &copyPath)
 {
     const QString where = folder(dataFolder);
     makePrivateFolder(where);
-    QFile note(QDir(where).filePath(kNoteName));
-    if (note.open(QIODevice::WriteOnly | QIODevice::Append))
-        note.write(QFile::encodeName(copyPath) + '\n');
+    const int note = openRegularFile(QDir(where).filePath(kNoteName), O_WRONLY | O_APPEND | O_CREAT);
+    if (note < 0)
+        return;
+    const QByteArray line = QFile::encodeName(copyPath) + '\n';
+    for (qsizetype written = 0; written < line.size();) {
+        const ssize_t put = ::write(note, line.constData() + written, size_t(line.size() - written));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        written += qsizetype(put);
+    }
+    ::close(note);
 }
 
 QStringList takeRemembered(const QString &dataFolder)
 {
-    QFile note(QDir(folder(dataFolder)).filePath(kNoteName));
-    if (!note.exists())
+    const QString notePath = QDir(folder(dataFolder)).filePath(kNoteName);
+    const QFileInfo note(notePath);
+    if (!note.exists() && !note.isSymLink())
         return {};
     QStringList copies;
-    if (note.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : note.read(kLongestNote).split('\n')) {
-            const QString path = QFile::decodeName(line.trimmed());
-            if (!path.isEmpty() && QFileInfo(path).isFile())
-                copies << path;
-        }
-        note.close();
+    // Our own few lines: anything else there (longer, a link, a FIFO) names
+    // no copy.
+    for (const QByteArray &line : readSmallRegularFile(notePath, kLongestNote).value_or(QByteArray()).split('\n')) {
+        const QString path = QFile::decodeName(line.trimmed());
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            copies << path;
     }
-    note.remove();
+    QFile::remove(notePath);
     return copies;
 }
 

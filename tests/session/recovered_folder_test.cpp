@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zembra;
 
@@ -62,6 +64,60 @@ TEST(RecoveredFolder, LeavesTheFoldersAlreadyThereAsTheyAre)
     EXPECT_EQ(folder.st_mode & 0777, 0755u);
     ASSERT_EQ(::stat(QFile::encodeName(recovery_copies::folder(data)).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0750u);
+}
+
+// What lies in the folder under the names of its note and its writers' lock
+// may be no file of the program's: a FIFO (which would hold whoever opens it
+// until another end is opened), a link to an endless device, or a huge file.
+// Keeping a copy and the next start's look both go on at once, and the note
+// names no copy then.
+TEST(RecoveredFolder, NamesThatAreNotSmallRegularFilesNeitherHoldNorFeedTheCopies)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } kinds[] = {
+        {"a FIFO", [](const QString &at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const QString &at) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(at).constData()), 0); }},
+        {"a huge file",
+         [](const QString &at) {
+             QFile file(at);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(qint64(1) << 32));
+         }},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString data = dir.filePath(QStringLiteral("data"));
+        const QDir where(recovery_copies::folder(data));
+        ASSERT_TRUE(QDir().mkpath(where.path()));
+        kind.make(where.filePath(QStringLiteral(".to-announce")));
+        kind.make(where.filePath(QStringLiteral(".writing.lock")));
+        const QString left = where.filePath(QStringLiteral(".book-0123456789abcdef.zembra-new"));
+        {
+            QFile file(left);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+
+        // The end keeping words.
+        {
+            const recovery_copies::CopyInProgress writing(data);
+            const QString copy = recovery_copies::newCopyPath(data, QStringLiteral("/books/novel.zembra"));
+            {
+                QFile file(copy);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            recovery_copies::remember(data, copy);
+        }
+        // The next start.
+        recovery_copies::removeUnfinished(data);
+        EXPECT_TRUE(recovery_copies::takeRemembered(data).isEmpty());
+        EXPECT_FALSE(QFileInfo(where.filePath(QStringLiteral(".to-announce"))).isSymLink());
+    }
 }
 
 } // namespace

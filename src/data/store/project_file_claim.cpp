@@ -1,6 +1,7 @@
 #include "data/store/project_file_claim.h"
 
 #include "data/util/canonical_path.h"
+#include "data/util/owned_files.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -479,15 +480,14 @@ std::optional<ProjectClaimHolder> ProjectFileClaim::readClaimFile(const QString 
     // Never follows a link (a link to a device reads for ever) and never
     // waits for a writer (a FIFO): anything but a small regular file is no
     // claim, decided from its kind and size before a byte is read.
-    const int fd = ::open(QFile::encodeName(claimFilePath).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    Descriptor file(fd);
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kMaxClaimFileBytes)
+    const int fd = openRegularFile(claimFilePath, O_RDONLY, &info);
+    if (fd < 0)
+        return std::nullopt;
+    Descriptor file(fd);
+    if (info.st_size <= 0 || info.st_size > kMaxClaimFileBytes)
         return std::nullopt;
     const qint64 owner = qint64(info.st_uid);
     QByteArray bytes(kMaxClaimFileBytes, Qt::Uninitialized);

@@ -35,6 +35,48 @@ std::optional<unsigned> descriptorPermissions(int descriptor)
     return unsigned(file.st_mode) & kPermissionBits;
 }
 
+int openRegularFile(const QString &path, int flags, struct stat *info)
+{
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (descriptor < 0)
+        return -1;
+    struct stat file = {};
+    if (::fstat(descriptor, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(descriptor);
+        errno = EINVAL;
+        return -1;
+    }
+    if (info)
+        *info = file;
+    return descriptor;
+}
+
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes)
+{
+    struct stat file = {};
+    const int descriptor = openRegularFile(path, O_RDONLY, &file);
+    if (descriptor < 0)
+        return std::nullopt;
+    if (file.st_size > off_t(maxBytes)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(file.st_size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(descriptor, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += qsizetype(n);
+    }
+    ::close(descriptor);
+    bytes.truncate(done);
+    return bytes;
+}
+
 int createFileWithPermissions(const QString &path, unsigned permissions)
 {
     const mode_t mode = mode_t(permissions & kPermissionBits);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
+
+struct stat;
 
 namespace zembra {
 
@@ -14,6 +17,18 @@ namespace zembra {
 std::optional<unsigned> filePermissions(const QString &path);
 // The same of an open descriptor.
 std::optional<unsigned> descriptorPermissions(int descriptor);
+
+// Opens the regular file at path with the open flags (O_CREAT with mode
+// 0600 makes it where nothing is), never following a link at the name and
+// never waiting on what is there (a FIFO, a device). Answers the descriptor,
+// closed on exec, and fills info when given; -1 with errno set when the path
+// cannot be opened or is not a regular file (EINVAL).
+int openRegularFile(const QString &path, int flags, struct stat *info = nullptr);
+
+// The bytes of the regular file at path, opened as openRegularFile does;
+// none when it cannot be, or when it holds more than maxBytes. Decided from
+// its kind and size before a byte is read.
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes);
 
 // Makes a new, empty regular file at path that has exactly these permission
 // bits from the start, whatever the umask. Never opens a file that is
