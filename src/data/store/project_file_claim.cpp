@@ -483,27 +483,11 @@ std::optional<ProjectClaimHolder> ProjectFileClaim::readClaimFile(const QString 
     struct stat info
     {
     };
-    const int fd = openRegularFile(claimFilePath, O_RDONLY, &info);
-    if (fd < 0)
-        return std::nullopt;
-    Descriptor file(fd);
-    if (info.st_size <= 0 || info.st_size > kMaxClaimFileBytes)
+    const std::optional<QByteArray> bytes = readSmallRegularFile(claimFilePath, kMaxClaimFileBytes, &info);
+    if (!bytes || bytes->isEmpty())
         return std::nullopt;
     const qint64 owner = qint64(info.st_uid);
-    QByteArray bytes(kMaxClaimFileBytes, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += qsizetype(n);
-    }
-    bytes.truncate(done);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    std::optional<ProjectClaimHolder> holder = parseClaim(bytes, QDateTime::fromSecsSinceEpoch(qint64(info.st_mtime)));
+    std::optional<ProjectClaimHolder> holder = parseClaim(*bytes, QDateTime::fromSecsSinceEpoch(qint64(info.st_mtime)));
     if (holder)
         holder->fileOwner = owner;
     return holder;
@@ -512,23 +496,20 @@ std::optional<ProjectClaimHolder> ProjectFileClaim::readClaimFile(const QString 
 ProjectFileClaim ProjectFileClaim::take(const QString &projectPath, UnprovenClaim unproven)
 {
     const QString path = canonicalPath(projectPath);
-    const QByteArray name = QFile::encodeName(path);
-    // Without waiting: a FIFO named like the book must not hold the program.
-    constexpr int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(name.constData(), O_RDWR | flags);
+    // Without waiting: a FIFO named like the book must not hold the program,
+    // and only a regular file is claimed.
+    struct stat info
+    {
+    };
+    int fd = openRegularFile(path, O_RDWR, &info);
     // A book this user may only read is not written through this opening,
     // but it is refused all the same while another program has it.
     const bool readOnly = fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
     if (readOnly)
-        fd = ::open(name.constData(), O_RDONLY | flags);
+        fd = openRegularFile(path, O_RDONLY, &info);
     if (fd < 0)
-        return {}; // missing or unreadable: the opening fails on its own
+        return {}; // missing, unreadable or no book: the opening fails on its own
     Descriptor book(fd);
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
     const FileKey key{quint64(info.st_dev), quint64(info.st_ino)};
 
     ClaimRegistry &claims = registry();

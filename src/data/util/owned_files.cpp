@@ -52,12 +52,14 @@ int openRegularFile(const QString &path, int flags, struct stat *info)
     return descriptor;
 }
 
-std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes)
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes, struct stat *info)
 {
     struct stat file = {};
     const int descriptor = openRegularFile(path, O_RDONLY, &file);
     if (descriptor < 0)
         return std::nullopt;
+    if (info)
+        *info = file;
     if (file.st_size > off_t(maxBytes)) {
         ::close(descriptor);
         return std::nullopt;

@@ -25,10 +25,10 @@ std::optional<unsigned> descriptorPermissions(int descriptor);
 // cannot be opened or is not a regular file (EINVAL).
 int openRegularFile(const QString &path, int flags, struct stat *info = nullptr);
 
-// The bytes of the regular file at path, opened as openRegularFile does;
-// none when it cannot be, or when it holds more than maxBytes. Decided from
-// its kind and size before a byte is read.
-std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes);
+// The bytes of the regular file at path, opened as openRegularFile does
+// (info filled as there); none when it cannot be, or when it holds more
+// than maxBytes. Decided from its kind and size before a byte is read.
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes, struct stat *info = nullptr);
 
 // Makes a new, empty regular file at path that has exactly these permission
 // bits from the start, whatever the umask. Never opens a file that is
