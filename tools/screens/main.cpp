@@ -34,7 +34,7 @@ bool render(const ScreenRecipe &screen, const ScreenContext &context, const QStr
             QTextStream(stderr) << file << ": " << failure << '\n';
         return false;
     }
-    return widget->grab().save(file, "PNG");
+    return screenPicture(*widget).save(file, "PNG");
 }
 
 // The offscreen platform warns about every top-level window it cannot size
