@@ -9,7 +9,6 @@
 
 #include "features/editor/autosave_timer.h"
 #include "features/editor/editor_controller.h"
-#include "support/event_wait.h"
 #include "ui_kit/message_bar.h"
 
 #include <QAbstractButton>
@@ -17,6 +16,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -41,10 +41,10 @@ constexpr int kBeyondDisplayTimersMs =
 // test's own: every timer of the screen gets the time to run out.
 void letTimePass(int ms)
 {
-    bool passed = false;
-    const QObject context;
-    QTimer::singleShot(ms, &context, [&passed]() { passed = true; });
-    ASSERT_TRUE(test::waitUntil([&passed]() { return passed; }, ms + test::kWaitBoundMs));
+    // The loop sleeps until the timer or another event wakes it.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 ScreenContext contextIn(const QTemporaryDir &work)

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QStyleHints>
+#include <QEventLoop>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -24,10 +25,10 @@ namespace {
 // test's own (never held): the held timers get every chance to expire.
 void letTimePass(int ms)
 {
-    bool passed = false;
-    const QObject context;
-    QTimer::singleShot(ms, &context, [&passed]() { passed = true; });
-    ASSERT_TRUE(test::waitUntil([&passed]() { return passed; }, ms + test::kWaitBoundMs));
+    // The loop sleeps until the timer or another event wakes it.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 TEST(DisplayTimerTest, AHeldTimerStaysActiveWithoutExpiringAndRunsItsIntervalOnceReleased)
