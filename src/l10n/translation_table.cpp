@@ -165,6 +165,12 @@ const TranslationRow rows[] = {
      "Эта книга, возможно, ещё открыта в Zembra на другом компьютере."},
     {"This book may still be open in Zembra on {computer}.",
      "Эта книга, возможно, ещё открыта в Zembra на компьютере {computer}."},
+    {"This book may still be open in Zembra on {computer}, by the user {user}.",
+     "Эта книга, возможно, ещё открыта в Zembra на компьютере {computer} у пользователя {user}."},
+    {"This book may still be open in Zembra on another computer, by the user {user}.",
+     "Эта книга, возможно, ещё открыта в Zembra на другом компьютере у пользователя {user}."},
+    {"This book may still be open in Zembra by another user of this computer ({user}).",
+     "Эта книга, возможно, ещё открыта в Zembra другим пользователем этого компьютера ({user})."},
     {"It was opened there on {since}.", "Там её открыли {since}."},
     {"Zembra cannot tell from here whether it is still open. If it is, words written in one of the two places "
      "will be lost.",
@@ -674,7 +680,9 @@ const TranslationRow rows[] = {
     {"Copy selected branch", "Копировать выбранную ветку"},
     {"Translate selected branch", "Перевести выбранную ветку"},
     {"Generate article with AI", "Написать статью с помощью ИИ"},
-    {"Copy of", "Копия"},
+    // Joined with a space before the title: «Копия: Глава 1», as a noun
+    // cannot agree with every title that follows it.
+    {"Copy of", "Копия:"},
     {"New root title", "Заголовок нового корневого элемента"},
     {"Create copy", "Создать копию"},
     {"Target language", "Язык перевода"},
