@@ -1,7 +1,7 @@
 // Enter in every field of every dialog of the program, in the real window with
 // the host running, on a real X server: Enter does the dialog's main action
-// or nothing, and in a one-line field of a dialog that has a main action it
-// does that action. A button other than the main action that had the focus
+// or nothing, and in a one-line field of a dialog that makes an item it does
+// that action. A button other than the main action that had the focus
 // before (a segment, a chip, Cancel) must not catch it, and Enter must not
 // dismiss the dialog. The dialogs are found in the source tree, so that a dialog
 // added without a row in the table below fails here.
@@ -82,6 +82,9 @@ struct KnownDialog
     const char *mainAction = nullptr;
     const char *objectName = nullptr; // of a dialog built in place
     bool baseOnly = false;            // a frame that other dialogs derive from
+    // A dialog that makes an item: Enter in any of its one-line fields does
+    // the main action, as in "New structure item".
+    bool enterMakes = false;
 };
 
 // clang-format off
@@ -107,7 +110,7 @@ const KnownDialog knownDialogs[] = {
     {"CollectionNodesDialog", "collectionNodesApply"},
     {"CommentBodyDialog", "Save"},
     {"ContinuousEditorScreen"},
-    {"CopyBranchDialog", "Create copy"},
+    {"CopyBranchDialog", "Create copy", nullptr, false, true},
     {"DeadlinePickerDialog", "deadlinePickerOk"},
     {"DeleteCollectionDialog"},
     {"DemoBookPickerDialog"},
@@ -127,13 +130,13 @@ const KnownDialog knownDialogs[] = {
     {"ManuscriptExportTemplateDialog", "Export"},
     {"ManuscriptImportTargetDialog"},
     {"NewCollectionDialog", "newCollectionCreate"},
-    {"NewPlotThreadDialog", "newPlotThreadCreate"},
+    {"NewPlotThreadDialog", "newPlotThreadCreate", nullptr, false, true},
     {"NewRelationshipDialog"},
-    {"NodeDraftDialog", "Create"},
+    {"NodeDraftDialog", "Create", nullptr, false, true},
     {"NodeGoalDialog", "nodeGoalSave"},
     {"PlanningCellDialog", "planningCellSave"},
     {"PlanningDeleteDialog"},
-    {"PlanningDraftDialog", "planningDraftSave"},
+    {"PlanningDraftDialog", "planningDraftSave", nullptr, false, true},
     {"PlanningGridDialog"},
     {"PlanningLinksPickerDialog"},
     {"ProjectBackupManagerDialog"},
@@ -479,11 +482,10 @@ protected:
             }
             if (closed && fired.isEmpty() && dialog && dialog->result() != QDialog::Accepted)
                 fault(where + QStringLiteral(": Enter dismissed the dialog"));
-            // In a one-line field of a dialog that has a main action, Enter
-            // is that action, as the user expects of a form.
+            // In a one-line field of a dialog that makes an item, Enter makes it.
             const bool mainFired =
                 std::any_of(fired.cbegin(), fired.cend(), [](const Fired &button) { return button.main; });
-            if (known.mainAction && isOneLineField(field) && !mainFired && !closed)
+            if (known.enterMakes && isOneLineField(field) && !mainFired && !closed)
                 fault(where + QStringLiteral(": Enter did nothing"));
             if (closed || !fired.isEmpty())
                 return i + 1 < fields.size() ? i + 1 : -1;

@@ -456,9 +456,9 @@ TEST_F(LibraryPaneTest, WithoutABookItsButtonsAreDisabledAndOpeningOneEnablesThe
     ASSERT_NE(home.editorPane(), nullptr);
     // Nothing to add a child to, to format or to keep versions of: no
     // button offers it.
-    EXPECT_EQ(bookButtonsNotEnabledAs(home, false), QStringList());
+    EXPECT_EQ(bookButtonsNotEnabledAs(home, false).join(u' ').toStdString(), "");
     // And each looks so: a formatting menu as faint as the buttons beside it.
-    EXPECT_EQ(formattingMenusDarkerThanBold(home), QStringList());
+    EXPECT_EQ(formattingMenusDarkerThanBold(home).join(u' ').toStdString(), "");
     EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("structure-empty"))->isVisible());
     EXPECT_FALSE(library->searchField()->isEnabled());
     EXPECT_FALSE(library->searchButton()->isEnabled());
@@ -468,7 +468,7 @@ TEST_F(LibraryPaneTest, WithoutABookItsButtonsAreDisabledAndOpeningOneEnablesThe
     awaitTask(home.state().controllers().navigation().openProjectPath(makeBook(QStringLiteral("opened"))));
     ASSERT_TRUE(waitUntil([&] { return home.state().services().projectSession().selectedNode().has_value(); }));
     settle();
-    EXPECT_EQ(bookButtonsNotEnabledAs(home, true), QStringList());
+    EXPECT_EQ(bookButtonsNotEnabledAs(home, true).join(u' ').toStdString(), "");
 }
 
 TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenOne)
