@@ -335,8 +335,9 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
         // before it, covering none.
         const IdeaMapCard &pastedCard = cards.back();
         const QRectF room = QRectF(pastedCard.x, pastedCard.y, pastedCard.width, pastedCard.height);
-        if (cards.size() == 3)
+        if (cards.size() == 3) {
             EXPECT_EQ(room.topLeft(), board().visibleCenter());
+        }
         for (size_t i = 0; i + 1 < cards.size(); ++i)
             EXPECT_FALSE(room.intersects(QRectF(cards[i].x, cards[i].y, cards[i].width, cards[i].height))) << i;
         EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards.back().id});
