@@ -213,8 +213,9 @@ TEST_F(UnsaveableBookLeaveTest, DiscardDropsTheWordsAndCancelKeepsThemWithNoCopy
         EXPECT_EQ(offers.offered.front(), kUnsaveableAnswers);
         EXPECT_EQ(state.services().projectSession().projectPath(),
                   c.otherOpens ? QFileInfo(other).canonicalFilePath() : QFileInfo(path).absoluteFilePath());
-        if (!c.otherOpens)
+        if (!c.otherOpens) {
             EXPECT_EQ(editor.contentController().text(), kTyped);
+        }
         EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
     }
 }
