@@ -259,7 +259,8 @@ WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question,
     // Never a Save that cannot save: the words the book cannot take may go
     // into a recovery copy, the main answer, which keeps them.
     if (unsaveable)
-        actions.push_back({QStringLiteral("Keep in a recovery copy"), PromptActionKind::filled, QStringLiteral("save")});
+        actions.push_back(
+            {QStringLiteral("Keep in a recovery copy"), PromptActionKind::filled, QStringLiteral("save")});
     else
         actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");

@@ -425,7 +425,8 @@ QString ZembraHomeState::continueInRecoveryCopy()
     ProjectSessionController &session = _services->projectSession();
     // A program starting meanwhile leaves this copy's unfinished files be.
     const recovery_copies::CopyInProgress writing(_environment.libraryFolder);
-    const QString copy = recovery_copies::newCopyPath(_environment.libraryFolder, session.projectPath().value_or(QString()));
+    const QString copy =
+        recovery_copies::newCopyPath(_environment.libraryFolder, session.projectPath().value_or(QString()));
     session.continueInCopy(copy);
     return copy;
 }
@@ -444,8 +445,8 @@ bool ZembraHomeState::keepWordsInRecoveryCopy()
     }
     // The window goes on in the copy: the words go into it as any save.
     if (_saves.flushAll() != 0) {
-        showLastingMessage(UiText::withValues(QStringLiteral("The words could not be saved in the recovery copy {path}"),
-                                              {{QStringLiteral("path"), copy}}));
+        showLastingMessage(UiText::withValues(
+            QStringLiteral("The words could not be saved in the recovery copy {path}"), {{QStringLiteral("path"), copy}}));
         return false;
     }
     qInfo("The words the book could not take are kept in %s", qPrintable(copy));

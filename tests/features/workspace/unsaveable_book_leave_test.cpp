@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <SQLiteCpp/Database.h>
 
 #include <functional>
 #include <memory>
@@ -279,6 +280,36 @@ TEST_F(UnsaveableBookLeaveTest, ABookThatCanBeSavedIsStillAskedToSave)
     EXPECT_EQ(offers.offered.front(),
               (QStringList{QStringLiteral("Discard"), QStringLiteral("Cancel"), QStringLiteral("Save")}));
     EXPECT_EQ(chapterText(path, QStringLiteral("One")), kTyped);
+    EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+}
+
+// A save the checks before the question could not foresee (here the book
+// itself refuses the write) fails: the user is not left with a Save that did
+// nothing, the question comes again offering the recovery copy.
+TEST_F(UnsaveableBookLeaveTest, ASaveThatFailsAsksAgainOfferingTheRecoveryCopy)
+{
+    const QString path = bookInItsOwnFolder(QStringLiteral("Refusing"));
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("CREATE TRIGGER refuse_writes BEFORE UPDATE ON node_versions "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    auto home = showWindow({.initialProjectPath = path}, recordingEnvironment(), QSize(1400, 900));
+    EditorController &editor = home->state().services().editorController();
+    const QString stored = editor.contentController().text();
+    editor.contentController().setText(kTyped);
+
+    offers.answers = {2, 0};
+    select(*home, QStringLiteral("Two"));
+
+    ASSERT_EQ(offers.offered.size(), 2);
+    EXPECT_EQ(offers.offered[0],
+              (QStringList{QStringLiteral("Discard"), QStringLiteral("Cancel"), QStringLiteral("Save")}));
+    EXPECT_EQ(offers.offered[1], kUnsaveableAnswers);
+    EXPECT_TRUE(offers.texts[1].contains(QStringLiteral("refused"))) << qPrintable(offers.texts[1]);
+    // Discarded there: the switch went on, and nothing was written.
+    EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Two"));
+    EXPECT_EQ(chapterText(path, QStringLiteral("One")), stored);
     EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
 }
 
