@@ -445,8 +445,8 @@ bool ZembraHomeState::keepWordsInRecoveryCopy()
     }
     // The window goes on in the copy: the words go into it as any save.
     if (_saves.flushAll() != 0) {
-        showLastingMessage(UiText::withValues(
-            QStringLiteral("The words could not be saved in the recovery copy {path}"), {{QStringLiteral("path"), copy}}));
+        showLastingMessage(UiText::withValues(QStringLiteral("The words could not be saved in the recovery copy {path}"),
+                                              {{QStringLiteral("path"), copy}}));
         return false;
     }
     qInfo("The words the book could not take are kept in %s", qPrintable(copy));
