@@ -278,8 +278,10 @@ void AppDelegate::bringMainWindowForward()
 {
     if (!m_mainWindow || !m_mainWindow->isVisible())
         return;
+    // Out of the taskbar as it was put there: a maximized or full-screen
+    // window comes back so, not at its normal size.
     if (m_mainWindow->isMinimized())
-        m_mainWindow->showNormal();
+        m_mainWindow->setWindowState((m_mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
 }

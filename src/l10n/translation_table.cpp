@@ -67,6 +67,9 @@ const TranslationRow rows[] = {
     {"the system reported error {code}", "система сообщила об ошибке {code}"},
     {"the database reported error {code}", "база данных сообщила об ошибке {code}"},
     {"the copy could not be written", "копию не удалось записать"},
+    {"the file is damaged or is not a Zembra book", "файл повреждён или не является книгой Zembra"},
+    {"the file could not be opened", "файл не удалось открыть"},
+    {"there was not enough memory", "не хватило памяти"},
     {"Words that could not be saved when Zembra last ended are kept in a recovery copy: {path}",
      "Текст, который не удалось сохранить при прошлом завершении Zembra, сохранён в копии для восстановления: {path}"},
     // Side files of the book another user made, which the program never uses

@@ -179,6 +179,28 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
     }
 }
 
+// A window brought forward by a hand-over leaves the taskbar as it went
+// there: a maximized one comes back maximized, a normal one at its size.
+TEST_F(HostTest, AHandOverBringsAMinimizedWindowBackAsItWas)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    MainWindow *window = delegate->mainWindow();
+    for (const Qt::WindowStates before : {Qt::WindowStates(Qt::WindowMaximized), Qt::WindowStates(Qt::WindowNoState),
+                                          Qt::WindowStates(Qt::WindowFullScreen)}) {
+        SCOPED_TRACE(int(before));
+        window->setWindowState(before);
+        test::settle();
+        window->showMinimized();
+        ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized(); }));
+        app.received.clear();
+        delegate->openFiles({QStringLiteral("/x/Book.zembra")});
+        ASSERT_TRUE(test::waitUntil([&] { return !app.receivedArguments(QStringLiteral("openFile")).isEmpty(); }));
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, before);
+    }
+}
+
 TEST_F(HostTest, TheCommandLineGivesPathsAndFileAddresses)
 {
     EXPECT_EQ(AppDelegate::filesFromArguments({QStringLiteral("a.zembra"), QStringLiteral("-style"),

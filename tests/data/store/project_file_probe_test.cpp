@@ -111,6 +111,17 @@ TEST(ProjectFileProbeTest, WhatTheLookRefusesTheOpeningRefusesAndWhatItLetsThrou
              QFile::resize(p, 100);
          },
          ProjectFileKind::notABook, Opening::failsInSqlite},
+        // A book's header with anything after it: the header alone passes,
+        // the schema behind it does not read.
+        {"garbage.zembra",
+         [](const QString &p) {
+             makeBook(p);
+             QByteArray bytes = fileBytes(p);
+             for (qsizetype i = 100; i < bytes.size(); ++i)
+                 bytes[i] = char((i * 7919) % 251);
+             writeBytes(p, bytes);
+         },
+         ProjectFileKind::notABook, Opening::failsInSqlite},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
