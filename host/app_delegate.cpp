@@ -187,14 +187,14 @@ QStringList AppDelegate::filesFromArguments(const QStringList &arguments)
 
 bool AppDelegate::openFiles(const QStringList &paths)
 {
-    // Absolute and canonical, the same book named twice once (where it was
-    // named last).
+    // Absolute, each named as the user named it (a link by its own name),
+    // the same book named twice once (where it was named last).
     QStringList files;
     QSet<QString> seen;
     for (qsizetype i = paths.size() - 1; i >= 0; --i) {
         if (paths[i].isEmpty())
             continue;
-        const QString file = canonicalPath(paths[i]);
+        const QString file = canonicalFolderPath(paths[i]);
         const QString identity = bookIdentity(file);
         if (!seen.contains(identity)) {
             seen.insert(identity);
@@ -235,7 +235,7 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
 
 void AppDelegate::openProject(const QString &path, const QStringList &notOpened, std::optional<bool> canBeBook)
 {
-    const QString absolutePath = canonicalPath(path);
+    const QString absolutePath = canonicalFolderPath(path);
     if (m_documentHost) {
         if (!notOpened.isEmpty())
             m_documentHost->sendFilesNotOpened(notOpened);

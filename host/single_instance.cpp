@@ -340,7 +340,7 @@ QStringList SingleInstance::absolutePaths(const QStringList &files)
     paths.reserve(files.size());
     for (const QString &file : files) {
         if (!file.isEmpty())
-            paths.append(canonicalPath(file));
+            paths.append(canonicalFolderPath(file));
     }
     return paths;
 }

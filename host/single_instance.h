@@ -136,7 +136,8 @@ public:
     static bool peerIsSameUser(qintptr socketDescriptor);
     // A folder of this user that no one else may enter.
     static bool isPrivateFolder(const QString &folder);
-    // The paths as this process means them: absolute and canonical.
+    // The paths as this process means them, named as the user named them:
+    // absolute, their folders canonical (canonicalFolderPath).
     static QStringList absolutePaths(const QStringList &files);
 
 private:

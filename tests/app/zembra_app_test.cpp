@@ -437,12 +437,14 @@ TEST(ZembraAppStart, OfTwoBooksStartedTogetherTheOneNotOpenedIsNamed)
     ASSERT_TRUE(waitUntil([&] {
         return app.home() && app.home()->state().services().projectSession().projectPath() == first;
     }));
+    // A file that is not there is named as such, not as a book not opened.
     linked.host.invokeMethod(QStringLiteral("filesNotOpened"), QStringList{second, QStringLiteral("/x/notes.txt")});
     linked.host.invokeMethod(QStringLiteral("openFile"), third);
     ASSERT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == third; }));
     EXPECT_TRUE(waitUntil([&] {
         return app.home()->messageBar()->text()
-               == QStringLiteral("Only one book opens at a time; not opened: ") + second + QStringLiteral(", /x/notes.txt");
+               == QStringLiteral("Book file was not found: /x/notes.txt Only one book opens at a time; not opened: ")
+                      + second;
     })) << app.home()->messageBar()->text().toStdString();
     setDatabaseFolderOverride(QString());
 }

@@ -144,6 +144,8 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
     }
     const QString link = files.folder + QStringLiteral("/link.zembra");
     ASSERT_TRUE(QFile::link(a, link));
+    const QString device = files.folder + QStringLiteral("/zero.zembra");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     const QString hardLink = files.folder + QStringLiteral("/hard.zembra");
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(hardLink).constData()), 0);
     delegate->launch({});
@@ -160,7 +162,10 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
         {"two books", {a, b}, b, {a}},
         {"the same book twice", {a, a}, a, {}},
         {"the same book by another path", {a, files.folder + QStringLiteral("/./a.zembra")}, a, {}},
-        {"the same book through a link", {a, link}, a, {}},
+        // By the name the user gave, the last one.
+        {"the same book through a link", {a, link}, link, {}},
+        {"a link to a device after a book", {a, device}, a, {device}},
+        {"a book by a link after words", {notes, link}, link, {notes}},
         {"the same book by another name of its file", {b, a, hardLink}, hardLink, {b}},
         {"nothing that can be a book", {notes, missing}, missing, {notes}},
     };

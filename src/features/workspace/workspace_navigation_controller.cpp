@@ -343,8 +343,10 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
                                                                      ProjectFileName name)
 {
     const AwaitGuard alive(this);
-    // The book that opens is not named again among those that did not.
-    notOpened.removeAll(path);
+    // The book that opens is not named again among those that did not, by
+    // whatever name.
+    const QString opening = bookIdentity(path);
+    notOpened.removeIf([&opening](const QString &file) { return bookIdentity(file) == opening; });
     // Before the question: its "Discard" would drop the words for a path
     // that was never going to open.
     const std::optional<UiText> refusal = refusalOf(path, name);
@@ -383,15 +385,23 @@ void WorkspaceNavigationController::tellNotOpened(QStringList paths, std::option
 {
     paths.removeDuplicates();
     std::optional<UiText> notice = std::move(before);
-    if (!paths.isEmpty()) {
-        const UiText notOpened =
-            paths.size() == 1
+    // One bar shows one message: everything is said at once.
+    const auto add = [&notice](const UiText &text) { notice = notice ? *notice + QStringLiteral(" ") + text : text; };
+    // Each file by why it was not opened: one that is missing or cannot be
+    // a book as such, the books as those of which only one opens.
+    QStringList books;
+    for (const QString &path : std::as_const(paths)) {
+        if (const std::optional<UiText> refusal = refusalOf(path))
+            add(*refusal);
+        else
+            books << path;
+    }
+    if (!books.isEmpty()) {
+        add(books.size() == 1
                 ? UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {path}"),
-                                     {{QStringLiteral("path"), paths.constFirst()}})
+                                     {{QStringLiteral("path"), books.constFirst()}})
                 : UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {paths}"),
-                                     {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
-        // One bar shows one message: both are said at once.
-        notice = notice ? *notice + QStringLiteral(" ") + notOpened : notOpened;
+                                     {{QStringLiteral("paths"), books.join(QStringLiteral(", "))}}));
     }
     // A file the user asked for and did not get is named until the user
     // has read it: it stays until closed.

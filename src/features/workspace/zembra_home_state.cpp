@@ -8,6 +8,7 @@
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/store/repositories/project_trash_repository.h"
 #include "data/store/repositories/project_version_repository.h"
+#include "data/store/project_file_probe.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
@@ -315,7 +316,9 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver) {
-        if (path == _services->projectSession().projectPath()) {
+        // The open book by any of its names (a link the user gave).
+        const std::optional<QString> open = _services->projectSession().projectPath();
+        if (open && bookIdentity(*path) == bookIdentity(*open)) {
             _controllers._navigation->tellNotOpened(_inputs.notOpenedPaths);
         } else if (_inputs.projectPathSerial <= _handOversBeforeChoice) {
             // The user chose another book after this one was handed over.

@@ -30,6 +30,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -727,12 +728,20 @@ TEST_F(WorkspaceWindowTest, TheHandOversQuestionNamesTheBookAndTheBooksNotOpened
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
     const auto english = qScopeGuard(
         [] { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en"))); });
+    // Each file not opened by its own reason, and by the name it was given.
+    const QDir folder = QFileInfo(path).dir();
+    const QString missing = folder.filePath(u"missing.zembra"_s);
+    const QString device = folder.filePath(u"zero.zembra"_s);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(device).constData()), 0);
     const struct {
         QStringList notOpened;
         QString message;
     } cases[] = {
         {{path}, u"Открывается только одна книга; не открыта: "_s + path},
         {{path, third}, u"Открывается только одна книга; не открыты: "_s + path + u", "_s + third},
+        {{missing, path, device},
+         u"Файл книги не найден: "_s + missing + u" Это не книга Zembra: "_s + device
+             + u" Открывается только одна книга; не открыта: "_s + path},
     };
     qint64 serial = 2;
     for (const auto &c : cases) {
