@@ -125,6 +125,10 @@ void AppDelegate::configureDocumentChannel()
         return;
     if (!m_mainWindow || !m_mainWindow->appContent())
         return;
+    // What this program was started with: the files later starts hand over
+    // arrive as "openFile" from now on.
+    if (m_pendingProjectPath && probeProjectFile(*m_pendingProjectPath) == ProjectFileKind::book)
+        m_launchBook = m_pendingProjectPath;
     DocumentChannelHost::Actions actions{
         .takeInitialFile =
             [this]() {
@@ -268,8 +272,24 @@ void AppDelegate::openProject(const QString &path, const QStringList &notOpened,
     bringMainWindowForward();
 }
 
-void AppDelegate::takeHandedOverFiles(const QStringList &paths)
+void AppDelegate::takeHandedOverFiles(const QStringList &paths, bool startedEarlier)
 {
+    if (startedEarlier && m_launchBook && m_documentHost) {
+        // Its files would replace a book the user asked for after them.
+        QStringList files;
+        QSet<QString> seen{bookIdentity(*m_launchBook)};
+        for (const QString &path : paths) {
+            const QString file = path.isEmpty() ? QString() : canonicalFolderPath(path);
+            if (!file.isEmpty() && !seen.contains(bookIdentity(file))) {
+                seen.insert(bookIdentity(file));
+                files.append(file);
+            }
+        }
+        if (!files.isEmpty())
+            m_documentHost->tellFilesNotOpened(files);
+        bringMainWindowForward();
+        return;
+    }
     if (!openFiles(paths))
         bringMainWindowForward();
 }

@@ -184,6 +184,33 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
     }
 }
 
+// A start that began before this program but handed over after it started
+// (the two raced to run): its book is older than the one this program was
+// started with, which stays; the App names it as not opened, at once. A
+// start that began later opens its book as usual.
+TEST_F(HostTest, AHandOverOfAStartThatBeganEarlierNamesItsBooksAndKeepsTheLaunchBook)
+{
+    ProjectFiles files;
+    const QString late = files.make(QStringLiteral("Late.zembra"));
+    const QString early = files.make(QStringLiteral("Early.zembra"));
+    const QString notes = files.make(QStringLiteral("notes.txt"));
+    delegate->launch({late});
+    DocumentChannelClient client(appMessenger);
+    test::awaitTask(client.initialize());
+    ASSERT_EQ(client.projectPath(), late);
+
+    delegate->takeHandedOverFiles({early, late, notes}, true);
+    ASSERT_TRUE(test::waitUntil([&] { return client.notOpenedNoticeSerial() == 1; }));
+    EXPECT_EQ(client.notOpenedNotice(), (QStringList{early, notes}));
+    EXPECT_EQ(client.projectPath(), late);
+    EXPECT_EQ(client.projectPathSerial(), 1);
+
+    delegate->takeHandedOverFiles({early}, false);
+    ASSERT_TRUE(test::waitUntil([&] { return client.projectPathSerial() == 2; }));
+    EXPECT_EQ(client.projectPath(), early);
+    EXPECT_EQ(client.notOpenedNoticeSerial(), 1);
+}
+
 // A window brought forward by a hand-over leaves the taskbar as it went
 // there: a maximized one comes back maximized, a normal one at its size.
 TEST_F(HostTest, AHandOverBringsAMinimizedWindowBackAsItWas)

@@ -13,6 +13,8 @@
 #include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
 
+#include <QScopeGuard>
+
 namespace zembra {
 
 WorkspaceNavigationController::WorkspaceNavigationController(Services services, WorkspacePrompts *prompts,
@@ -242,7 +244,7 @@ UiText WorkspaceNavigationController::heldBackText()
 }
 
 QCoro::Task<std::optional<UnsavedChangesChoice>>
-WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
+WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question)
 {
     if (!_prompts)
         co_return std::nullopt;
@@ -251,8 +253,9 @@ WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
     actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");
-    const UiText text = question.value_or(UiText(QStringLiteral("Save the current chapter before continuing?")));
-    const std::optional<int> choice = co_await _prompts->choose(title, text, std::move(actions));
+    if (!question)
+        question = std::make_shared<ChangingText>(UiText(QStringLiteral("Save the current chapter before continuing?")));
+    const std::optional<int> choice = co_await _prompts->chooseWithChangingText(title, question, std::move(actions));
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
@@ -264,13 +267,18 @@ WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
 
 QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved(std::optional<UiText> question)
 {
+    return confirmLeaveUnsavedChanging(question ? std::make_shared<ChangingText>(*question) : nullptr);
+}
+
+QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question)
+{
     const AwaitGuard alive(this);
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return false;
     UnsavedChangesPrompt ask = [alive, question]() {
         return [](AwaitGuard<WorkspaceNavigationController> owner,
-                  std::optional<UiText> text) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+                  std::shared_ptr<ChangingText> text) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
             if (!owner)
                 co_return std::nullopt;
             const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges(std::move(text));
@@ -343,22 +351,48 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
                                                                      ProjectFileName name)
 {
     const AwaitGuard alive(this);
+    const auto questionFor = [](const QString &book) {
+        return UiText::withValues(QStringLiteral("Save the current chapter before opening {path}?"),
+                                  {{QStringLiteral("path"), book}});
+    };
+    // Before the question: its "Discard" would drop the words for a path
+    // that was never going to open.
+    const std::optional<UiText> refusal = refusalOf(path, name);
+    if (!refusal && _externalOpen) {
+        // The question of another book is up: it now names this one, which
+        // opens in its place; the book it named is not opened.
+        ExternalOpen &waiting = *_externalOpen;
+        if (bookIdentity(waiting.path) != bookIdentity(path))
+            waiting.notOpened.append(waiting.path);
+        waiting.notOpened += notOpened;
+        waiting.path = path;
+        waiting.question->setText(questionFor(path));
+        co_return;
+    }
+    if (!refusal) {
+        // The question names the book that is to replace the open one.
+        const auto open = std::make_shared<ExternalOpen>(
+            ExternalOpen{path, notOpened, std::make_shared<ChangingText>(questionFor(path))});
+        _externalOpen = open;
+        // However the wait ends, a later book no longer joins it.
+        const auto done = qScopeGuard([this, alive, open] {
+            if (alive && _externalOpen == open)
+                _externalOpen.reset();
+        });
+        const bool leave = co_await confirmLeaveUnsavedChanging(open->question);
+        if (!alive)
+            co_return;
+        if (_externalOpen == open)
+            _externalOpen.reset();
+        path = open->path;
+        notOpened = open->notOpened;
+        if (leave)
+            co_await openProjectPath(path);
+    }
     // The book that opens is not named again among those that did not, by
     // whatever name.
     const QString opening = bookIdentity(path);
     notOpened.removeIf([&opening](const QString &file) { return bookIdentity(file) == opening; });
-    // Before the question: its "Discard" would drop the words for a path
-    // that was never going to open.
-    const std::optional<UiText> refusal = refusalOf(path, name);
-    if (!refusal) {
-        // The question names the book that is to replace the open one.
-        // Named first: no temporary goes into the awaited call.
-        std::optional<UiText> question = UiText::withValues(
-            QStringLiteral("Save the current chapter before opening {path}?"), {{QStringLiteral("path"), path}});
-        const bool leave = co_await confirmLeaveUnsaved(std::move(question));
-        if (leave && alive)
-            co_await openProjectPath(path);
-    }
     if (alive)
         tellNotOpened(notOpened, refusal);
 }

@@ -54,6 +54,8 @@ QString openingOutcome(const QString &path, Opening &outcome)
     ProjectDatabase db(path);
     try {
         db.database();
+        // What the window reads first of a book it opens.
+        db.listNodes();
         outcome = Opening::opens;
         return {};
     } catch (const StateError &error) {
