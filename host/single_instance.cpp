@@ -585,7 +585,11 @@ bool SingleInstance::peerStartedEarlier(qintptr socketDescriptor) const
         || size != sizeof credentials || credentials.pid <= 0)
         return false;
     const std::optional<quint64> theirs = processStartTicks(qint64(credentials.pid));
-    return theirs && *theirs < *ours;
+    if (!theirs)
+        return false;
+    // Within one tick the process made first has the lower number, as the
+    // system numbers processes in the order it makes them.
+    return *theirs < *ours || (*theirs == *ours && !_options.startedAt && credentials.pid < ::getpid());
 #else
     Q_UNUSED(socketDescriptor);
     return false;

@@ -41,6 +41,7 @@
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -596,19 +597,27 @@ TEST(ZembraAppStart, ABookHandedOverWhileTheUnsavedQuestionIsUpTakesItsPlaceInIt
     // The user's side of the question, from inside its loop: the first
     // sight of it hands the other book over; once its text has changed,
     // Save.
+    // A question that never changes is answered after the wait's bound
+    // all the same, so that the test fails instead of hanging in its loop.
     QStringList questions;
     QTimer user;
+    QDeadlineTimer giveUp(kWaitBoundMs);
     QObject::connect(&user, &QTimer::timeout, &app, [&] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         auto *text = dialog ? dialog->findChild<LocalizedText *>(QStringLiteral("WorkspacePromptText")) : nullptr;
-        if (!text || (!questions.isEmpty() && questions.constLast() == text->englishText()))
+        if (!text)
             return;
-        questions << text->englishText();
-        if (questions.size() == 1) {
+        const QString now = text->englishText();
+        if (questions.isEmpty()) {
+            questions << now;
             linked.host.invokeMethod(QStringLiteral("openFile"), last);
-        } else if (auto *save = dialog->findChild<QPushButton *>(QStringLiteral("PromptAction_Save"))) {
-            save->click();
+            return;
         }
+        if (now == questions.constLast() && !giveUp.hasExpired())
+            return;
+        questions << now;
+        if (auto *save = dialog->findChild<QPushButton *>(QStringLiteral("PromptAction_Save")))
+            save->click();
     });
     user.start(0);
     linked.host.invokeMethod(QStringLiteral("openFile"), replaced);

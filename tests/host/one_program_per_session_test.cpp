@@ -23,6 +23,7 @@
 #include "support/event_wait.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -476,7 +477,8 @@ TEST_F(OneProgramPerSessionTest, OfTwoStartsThatRaceTheLaterOnesBookStaysAndTheE
     // Asked until the hand-over has reached the window (a bound against a
     // hang only).
     bool named = false;
-    for (int asked = 0; asked < 10'000 && !named; ++asked) {
+    const QDeadlineTimer giveUp(programBoundMs);
+    while (!named && !giveUp.hasExpired()) {
         const qsizetype from = lines.size();
         send(u"message"_s);
         const qsizetype answer = waitForLine(u"message "_s, from);
@@ -484,7 +486,7 @@ TEST_F(OneProgramPerSessionTest, OfTwoStartsThatRaceTheLaterOnesBookStaysAndTheE
             break;
         named = lines[answer] == notice;
     }
-    EXPECT_TRUE(named) << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(named) << qPrintable(linesStartingWith(u"message "_s).constLast());
     EXPECT_EQ(linesStartingWith(u"opened "_s), QStringList{second});
     EXPECT_TRUE(terminate(child.get()));
 }
