@@ -251,11 +251,8 @@ UiText WorkspaceNavigationController::heldBackText()
 }
 
 QCoro::Task<std::optional<UnsavedChangesChoice>>
-<<<<<<< HEAD
-WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question)
-=======
-WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question, std::optional<UiText> unsaveable)
->>>>>>> main
+WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question,
+                                                 std::optional<UiText> unsaveable)
 {
     if (!_prompts)
         co_return std::nullopt;
@@ -270,18 +267,16 @@ WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question,
     else
         actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");
-<<<<<<< HEAD
-    if (!question)
+    // The words the book cannot take are explained instead of naming where
+    // the window goes; otherwise the question names it, and follows it when
+    // it changes while the question is up.
+    if (unsaveable)
+        question = std::make_shared<ChangingText>(
+            *unsaveable + QStringLiteral("\n\n")
+            + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they are lost."));
+    else if (!question)
         question = std::make_shared<ChangingText>(UiText(QStringLiteral("Save the current chapter before continuing?")));
     const std::optional<int> choice = co_await _prompts->chooseWithChangingText(title, question, std::move(actions));
-=======
-    const UiText text =
-        unsaveable ? *unsaveable + QStringLiteral("\n\n")
-                         + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they "
-                                  "are lost.")
-                   : question.value_or(UiText(QStringLiteral("Save the current chapter before continuing?")));
-    const std::optional<int> choice = co_await _prompts->choose(title, text, std::move(actions));
->>>>>>> main
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
@@ -339,7 +334,7 @@ QCoro::Task<> WorkspaceNavigationController::storeUnsavedWords(std::optional<UiT
     std::optional<UiText> why = whyWordsCannotBeSaved();
     if (!why)
         why = UiText("The words you typed cannot be saved into this book: ") + result.error.value_or(UiText());
-    const std::optional<UnsavedChangesChoice> choice = co_await askUnsavedChanges(std::nullopt, why);
+    const std::optional<UnsavedChangesChoice> choice = co_await askUnsavedChanges(nullptr, why);
     if (!alive || !choice)
         co_return;
     if (*choice == UnsavedChangesChoice::save)
@@ -359,17 +354,11 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return false;
-<<<<<<< HEAD
-    UnsavedChangesPrompt ask = [alive, question]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner,
-                  std::shared_ptr<ChangingText> text) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
-=======
     // Looked at before the question, so that it offers what can be done.
     const std::optional<UiText> unsaveable = _services.editor.isSaved() ? std::nullopt : whyWordsCannotBeSaved();
     UnsavedChangesPrompt ask = [alive, question, unsaveable]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner, std::optional<UiText> text,
+        return [](AwaitGuard<WorkspaceNavigationController> owner, std::shared_ptr<ChangingText> text,
                   std::optional<UiText> why) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
->>>>>>> main
             if (!owner)
                 co_return std::nullopt;
             const std::optional<UnsavedChangesChoice> choice =

@@ -158,13 +158,10 @@ signals:
     void changed();
 
 private:
-<<<<<<< HEAD
-    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::shared_ptr<ChangingText> question);
-=======
     // The "Unsaved changes" question. For a book whose words cannot be
     // saved (unsaveable says why) it offers to keep them in a recovery copy
     // instead of a Save; that answer comes back as save.
-    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::optional<UiText> question,
+    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::shared_ptr<ChangingText> question,
                                                                       std::optional<UiText> unsaveable);
     // The answer that stores the words: a save, or a recovery copy when the
     // book cannot take them; a save that fails asks once more, offering the
@@ -178,7 +175,6 @@ private:
     // program reading the book only holds the save back for a while.
     std::optional<UiText> whyWordsCannotBeSaved() const;
     bool keepInRecoveryCopy();
->>>>>>> main
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();
