@@ -390,7 +390,13 @@ bool ZembraHomeState::saveBeforeEnd()
         return true;
     if (_quitWithoutUnsaved)
         return true;
-    return keepInRecoveryCopy();
+    if (keepInRecoveryCopy())
+        return true;
+    // Only an end that goes on loses them: the desktop session's question
+    // may still be cancelled, and the window keeps them until it is gone.
+    if (_tornDown)
+        qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost.");
+    return false;
 }
 
 bool ZembraHomeState::keepInRecoveryCopy()
@@ -399,7 +405,6 @@ bool ZembraHomeState::keepInRecoveryCopy()
     // Once: a copy that cannot take the words either is not made again.
     if (_endFailed || _recoveryCopy || !session.hasProject()) {
         _endFailed = true;
-        qCritical("Typed words could not be saved and are lost.");
         return false;
     }
     try {
@@ -417,8 +422,10 @@ bool ZembraHomeState::keepInRecoveryCopy()
     } catch (...) {
         _endFailed = true;
         _recoveryCopyError = currentErrorWords();
-        qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost: %s",
-                  qPrintable(currentErrorText()));
+        // The window still holds them; whether they are lost is for the end
+        // to say.
+        qCritical("Typed words could not be saved, nor kept in a recovery copy in %s: %s",
+                  qPrintable(recovery_copies::folder(_environment.libraryFolder)), qPrintable(currentErrorText()));
         return false;
     }
 }
@@ -523,9 +530,18 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
         // later end tries again.
         if (!self->_recoveryCopy)
             self->_endFailed = false;
-        const UiText failed = QStringLiteral("The words could not be kept in a recovery copy either; Zembra stays open");
-        self->showMessage(self->_recoveryCopyError ? failed + QStringLiteral(": ") + *self->_recoveryCopyError
-                                                   : failed);
+        // Said until the user closes it: the words are in no file, and the
+        // folder named is where the user can make room.
+        const UiText failed = UiText::withValues(
+            QStringLiteral("The words could not be kept in a recovery copy in {folder} either; Zembra stays open "
+                           "with them"),
+            {{QStringLiteral("folder"), recovery_copies::folder(self->_environment.libraryFolder)}});
+        if (self->_recoveryCopyFailure)
+            self->clearLastingMessage(*self->_recoveryCopyFailure);
+        self->_recoveryCopyFailure =
+            self->_recoveryCopyError ? failed + QStringLiteral(": ") + *self->_recoveryCopyError : failed;
+        qWarning("The window keeps the words that could not be saved.");
+        self->showLastingMessage(*self->_recoveryCopyFailure);
         co_return false;
     }
     case UnsavedWordsAnswer::cancel:
