@@ -50,6 +50,8 @@ const TranslationRow rows[] = {
     {"Another program is reading the book; your latest words will be saved as soon as it lets go",
      "Книгу читает другая программа; последние слова будут сохранены, как только она её отпустит"},
     {"Another program is reading the book", "Книгу читает другая программа"},
+    {"Another program is reading the book; your latest changes to the idea map will be saved as soon as it lets go",
+     "Книгу читает другая программа; последние изменения карты идей будут сохранены, как только она её отпустит"},
     // The book's file changed under the window, and the end with unsaved words
     {"The book's file was renamed or moved; Zembra now saves it at {path}",
      "Файл книги переименован или перемещён; Zembra теперь сохраняет его здесь: {path}"},
@@ -101,8 +103,8 @@ const TranslationRow rows[] = {
      "сохранения, она будет потеряна."},
     {"Keep in a recovery copy and quit", "Сохранить в копии и завершить"},
     {"Quit without saving", "Завершить без сохранения"},
-    {"The words could not be kept in a recovery copy in {folder} either; Zembra stays open with them",
-     "Текст не удалось сохранить и в копии для восстановления в папке {folder}; Zembra продолжает работу и "
+    {"The words could not be kept in a recovery copy either (in the folder {folder}); Zembra stays open with them",
+     "Текст не удалось сохранить и в копии для восстановления (в папке {folder}); Zembra продолжает работу и "
      "хранит его"},
     {"the copy did not take them", "копия его не приняла"},
     {"Chapter version could not be loaded", "Не удалось загрузить версию главы"},

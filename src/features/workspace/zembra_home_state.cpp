@@ -56,7 +56,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,6 +69,10 @@
 namespace zembra {
 
 namespace {
+
+// One slice of the end's wait for another program reading the book: well
+// within what the desktop allows a window to answer its ping.
+constexpr unsigned long kEndWaitSliceMs = 20;
 
 std::optional<QString> trimmedPath(const std::optional<QString> &path)
 {
@@ -153,6 +160,17 @@ void ZembraHomeState::createServices()
     // The screens follow the session: a flush of unsaved text (the window
     // may be going) tells them only once it is over.
     _saves.holdDuringFlush(&_services->projectSession());
+    // The end's wait for another program reading the book goes in short
+    // slices, in which the window answers the desktop (its pings, its
+    // paints) while the user's input, the timers and the program's channels
+    // wait: no command runs, no save starts, a second signal stays for
+    // later. Once the window is being taken down, it only waits.
+    _saves.setEndWaitSlice([self]() {
+        QThread::msleep(kEndWaitSliceMs);
+        if (self && !self->_tornDown)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                            | QEventLoop::X11ExcludeTimers);
+    });
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _saves.add(&_services->editorController(), [self]() {
@@ -533,8 +551,8 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
         // Said until the user closes it: the words are in no file, and the
         // folder named is where the user can make room.
         const UiText failed = UiText::withValues(
-            QStringLiteral("The words could not be kept in a recovery copy in {folder} either; Zembra stays open "
-                           "with them"),
+            QStringLiteral("The words could not be kept in a recovery copy either (in the folder {folder}); "
+                           "Zembra stays open with them"),
             {{QStringLiteral("folder"), recovery_copies::folder(self->_environment.libraryFolder)}});
         if (self->_recoveryCopyFailure)
             self->clearLastingMessage(*self->_recoveryCopyFailure);

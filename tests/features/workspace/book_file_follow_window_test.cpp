@@ -390,8 +390,8 @@ TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWord
     const QString folder = recovery_copies::folder(libraryFolder.libraryPath());
     ASSERT_EQ(lastingMessages.size(), 1) << qPrintable(messages.join(u'\n'));
     EXPECT_EQ(lastingMessages.front(),
-              QStringLiteral("The words could not be kept in a recovery copy in ") + folder
-                  + QStringLiteral(" either; Zembra stays open with them: a file stands where a folder of its path "
+              QStringLiteral("The words could not be kept in a recovery copy either (in the folder ") + folder
+                  + QStringLiteral("); Zembra stays open with them: a file stands where a folder of its path "
                                    "belongs"));
     EXPECT_EQ(home->messageBar()->text(), lastingMessages.front());
     EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());

@@ -252,6 +252,51 @@ TEST_F(BookReaderWindowTest, WordsHeldBackCountAsUnsavedAtTheFlushAndTheMessageG
     reader.commit();
 }
 
+// The end's wait for a reader leaves the window answering: what the event
+// loop has queued for it goes on meanwhile (here, the reader lets go), and
+// the words reach the book within the wait.
+TEST_F(BookReaderWindowTest, TheEndsWaitForAReaderLeavesTheWindowAnswering)
+{
+    auto home = openBook(QStringLiteral("Answering"));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    auto reader = std::make_unique<BookReader>(path);
+    editor.contentController().setText(QStringLiteral("Words at the end"));
+
+    bool released = false;
+    QMetaObject::invokeMethod(
+        home.get(),
+        [&]() {
+            // Still read: the first try of the end met the reader.
+            EXPECT_FALSE(editor.isSaved());
+            reader->commit();
+            released = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(state.saves().flushAllAtEnd(), 0);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(editor.isSaved());
+    EXPECT_EQ(storedContent(QStringLiteral("Answering"), QStringLiteral("One")), QStringLiteral("Words at the end"));
+
+    // A failure with no reader behind it is not waited for: nothing queued
+    // runs inside the flush.
+    reader.reset();
+    editor.contentController().setText(QStringLiteral("Words for a book that went"));
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another file");
+    }
+    bool ranInside = false;
+    bool flushing = true;
+    QMetaObject::invokeMethod(home.get(), [&]() { ranInside = flushing; }, Qt::QueuedConnection);
+    EXPECT_EQ(state.saves().flushAllAtEnd(), 1);
+    flushing = false;
+    settle();
+    EXPECT_FALSE(ranInside);
+}
+
 TEST_F(BookReaderWindowTest, PinnedWordsHeldBackByAReaderCountAsUnsavedAtTheFlush)
 {
     auto home = openBook(QStringLiteral("Pinned"));
