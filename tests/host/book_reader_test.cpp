@@ -226,8 +226,9 @@ public:
         if (xcb_connection_has_error(_connection))
             return;
         _root = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data->root;
-        // The answer goes to the root window, to whoever listens there.
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // The answer goes to the root window, to whoever listens there for
+        // the changes of its structure (the window manager, or this).
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &mask);
         _protocols = atom("WM_PROTOCOLS");
         _ping = atom("_NET_WM_PING");
@@ -301,6 +302,10 @@ TEST_F(BookReaderTest, TheWindowAnswersTheDesktopWhileTheEndWaitsForAReader)
     ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("window ")));
     const xcb_window_t window = reports.lineStartingWith(QStringLiteral("window ")).mid(7).toUInt();
     ASSERT_NE(window, 0u);
+
+    // The window answers while it types.
+    const uint32_t first = desktop.send(window);
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.answered(first); }, 120000)) << "no answer at all";
 
     auto reader = std::make_unique<Reader>(book);
     const qsizetype typedBefore = reports.words().size();
