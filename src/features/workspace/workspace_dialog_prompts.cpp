@@ -3,6 +3,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/steered_line_breaks.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -142,6 +143,9 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
     auto *body = new LocalizedText(text, dialog);
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
+    // A path in the question breaks only after a folder separator or at a
+    // space, as in the message bar, so that no name is cut in two.
+    body->setShownForm([](const QString &translated) { return withSteeredBreaks(translated); });
     column->addWidget(body);
     column->addSpacing(16);
     auto *row = new QHBoxLayout();

@@ -9,6 +9,7 @@
 #include "jobs/await_guard.h"
 #include "l10n/error_words.h"
 #include "l10n/app_localizations.h"
+#include "l10n/error_words.h"
 #include "session/command_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
@@ -185,6 +186,12 @@ void WorkspaceNavigationController::refreshNodes()
 
 QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
 {
+    saveAndTell(showFeedback);
+    co_return;
+}
+
+EditorSaveResult WorkspaceNavigationController::saveAndTell(bool showFeedback)
+{
     const EditorSaveResult result = _services.saves.save();
     switch (result.status) {
     case EditorSaveStatus::saved:
@@ -229,7 +236,7 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
     case EditorSaveStatus::superseded:
         break;
     }
-    co_return;
+    return result;
 }
 
 void WorkspaceNavigationController::showSaveProblem(const UiText &text)
@@ -248,16 +255,26 @@ UiText WorkspaceNavigationController::heldBackText()
 }
 
 QCoro::Task<std::optional<UnsavedChangesChoice>>
-WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
+WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question, std::optional<UiText> unsaveable)
 {
     if (!_prompts)
         co_return std::nullopt;
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString(), true});
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
+    // Never a Save that cannot save: the words the book cannot take may go
+    // into a recovery copy, the main answer, which keeps them.
+    if (unsaveable)
+        actions.push_back(
+            {QStringLiteral("Keep in a recovery copy"), PromptActionKind::filled, QStringLiteral("save")});
+    else
+        actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");
-    const UiText text = question.value_or(UiText(QStringLiteral("Save the current chapter before continuing?")));
+    const UiText text =
+        unsaveable ? *unsaveable + QStringLiteral("\n\n")
+                         + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they "
+                                  "are lost.")
+                   : question.value_or(UiText(QStringLiteral("Save the current chapter before continuing?")));
     const std::optional<int> choice = co_await _prompts->choose(title, text, std::move(actions));
     if (!choice)
         co_return std::nullopt;
@@ -268,26 +285,86 @@ WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
     }
 }
 
+std::optional<UiText> WorkspaceNavigationController::whyWordsCannotBeSaved() const
+{
+    const std::shared_ptr<ProjectFileRepository> book = _services.session.project();
+    if (!book)
+        return std::nullopt;
+    try {
+        // The checks of every use of the book, as a save makes them: its
+        // file looked at (and written back where it was deleted), the files
+        // beside it, whether it may be written at all.
+        if (book->isReadOnly())
+            return UiText("This book is read-only: the words you typed cannot be saved into it.");
+        return std::nullopt;
+    } catch (...) {
+        if (isCurrentErrorDatabaseBusy())
+            return std::nullopt;
+        return UiText("The words you typed cannot be saved into this book: ") + currentErrorWords();
+    }
+}
+
+bool WorkspaceNavigationController::keepInRecoveryCopy()
+{
+    if (!_window.keepWordsInRecoveryCopy())
+        return false;
+    // The window goes on in the copy, which this user may write: what was
+    // said of the book's saves no longer holds.
+    if (_saveFailure && _services.editor.isSaved())
+        _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
+    followReadOnlyBook();
+    updateCommands();
+    emit changed();
+    return true;
+}
+
+QCoro::Task<> WorkspaceNavigationController::storeUnsavedWords(std::optional<UiText> unsaveable)
+{
+    const AwaitGuard alive(this);
+    if (unsaveable) {
+        keepInRecoveryCopy();
+        co_return;
+    }
+    const EditorSaveResult result = saveAndTell(true);
+    if (result.status != EditorSaveStatus::failed || !_prompts)
+        co_return;
+    // The save found that the book cannot take the words: they are not left
+    // with a Save that did nothing, the same question offers the copy.
+    std::optional<UiText> why = whyWordsCannotBeSaved();
+    if (!why)
+        why = UiText("The words you typed cannot be saved into this book: ") + result.error.value_or(UiText());
+    const std::optional<UnsavedChangesChoice> choice = co_await askUnsavedChanges(std::nullopt, why);
+    if (!alive || !choice)
+        co_return;
+    if (*choice == UnsavedChangesChoice::save)
+        keepInRecoveryCopy();
+    else if (*choice == UnsavedChangesChoice::discard)
+        _services.editor.discardChanges();
+}
+
 QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved(std::optional<UiText> question)
 {
     const AwaitGuard alive(this);
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return false;
-    UnsavedChangesPrompt ask = [alive, question]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner,
-                  std::optional<UiText> text) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+    // Looked at before the question, so that it offers what can be done.
+    const std::optional<UiText> unsaveable = _services.editor.isSaved() ? std::nullopt : whyWordsCannotBeSaved();
+    UnsavedChangesPrompt ask = [alive, question, unsaveable]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner, std::optional<UiText> text,
+                  std::optional<UiText> why) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
             if (!owner)
                 co_return std::nullopt;
-            const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges(std::move(text));
+            const std::optional<UnsavedChangesChoice> choice =
+                co_await owner->askUnsavedChanges(std::move(text), std::move(why));
             co_return choice;
-        }(alive, question);
+        }(alive, question, unsaveable);
     };
-    std::function<QCoro::Task<>()> save = [alive]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> save = [alive, unsaveable]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner, std::optional<UiText> why) -> QCoro::Task<> {
             if (owner)
-                co_await owner->saveCurrentNode(true);
-        }(alive);
+                co_await owner->storeUnsavedWords(std::move(why));
+        }(alive, unsaveable);
     };
     const QPointer<EditorController> editor(&_services.editor);
     const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));

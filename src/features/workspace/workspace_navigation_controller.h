@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/store/project_file_probe.h"
+#include "features/editor/editor_save_service.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
@@ -40,6 +41,11 @@ public:
     // Saves what the other screens hold unsaved (the publishing package, an
     // open dialog) into the book that is still open.
     virtual void saveOpenScreens() {}
+    // The last resort for words the book cannot take: writes the book, with
+    // every word typed and not yet saved, into a new recovery copy in the
+    // program's own folder and goes on in that copy; says where it is. False,
+    // the failure said, when no copy took the words.
+    virtual bool keepWordsInRecoveryCopy() { return false; }
     // Runs a command without waiting for it, its error shown.
     virtual void runCommand(QCoro::Task<> task) = 0;
 };
@@ -102,6 +108,9 @@ public:
     // What the window says while another program reading the book holds
     // the editor's saves back.
     static UiText heldBackText();
+    // The open book can only be read by this user: the window says so for
+    // as long as it is open.
+    bool bookOpenReadOnly() const { return _readOnlyNotice.has_value(); }
 
     // ---- the pinned section ----
     std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
@@ -140,7 +149,23 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::optional<UiText> question);
+    // The "Unsaved changes" question. For a book whose words cannot be
+    // saved (unsaveable says why) it offers to keep them in a recovery copy
+    // instead of a Save; that answer comes back as save.
+    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::optional<UiText> question,
+                                                                      std::optional<UiText> unsaveable);
+    // The answer that stores the words: a save, or a recovery copy when the
+    // book cannot take them; a save that fails asks once more, offering the
+    // recovery copy.
+    QCoro::Task<> storeUnsavedWords(std::optional<UiText> unsaveable);
+    // Saves the editor's text and tells the user as the save command does.
+    EditorSaveResult saveAndTell(bool showFeedback);
+    // Why the words typed into the open book cannot be saved into it now,
+    // as a save finds out (read-only, its folder gone, a file beside it that
+    // is not the program's); none when a save may store them, or another
+    // program reading the book only holds the save back for a while.
+    std::optional<UiText> whyWordsCannotBeSaved() const;
+    bool keepInRecoveryCopy();
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();
