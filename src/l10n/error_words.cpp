@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace zembra {
 
@@ -30,6 +31,12 @@ UiText systemReason(int code)
     case EPERM: return UiText("Zembra may not write in its folder");
     case EROFS: return UiText("its disk is read-only");
     case EIO: return UiText("the disk could not be read or written");
+    case ENOTDIR: return UiText("a file stands where a folder of its path belongs");
+    case EISDIR: return UiText("a folder has its name");
+    case ENAMETOOLONG: return UiText("its name or path is too long");
+    case ELOOP: return UiText("its path runs through too many links");
+    case EMFILE:
+    case ENFILE: return UiText("too many files are open");
     default: break;
     }
     return withCode("the system reported error {code}", code);
@@ -48,6 +55,24 @@ UiText databaseReason(int code)
     default: break;
     }
     return withCode("the database reported error {code}", code);
+}
+
+// SQLite's failures to reach the book's files, which its own English words
+// ("unable to open database file") would leave unexplained; none for the rest.
+std::optional<UiText> databaseFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception &failure) {
+        switch (failure.getErrorCode() & 0xff) {
+        case SQLITE_CANTOPEN: return UiText("the book's file or a file beside it could not be opened");
+        case SQLITE_IOERR: return UiText("the disk could not be read or written");
+        case SQLITE_FULL: return UiText("the disk is full");
+        default: break;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 // Why a book's file could not be written back.
@@ -86,6 +111,8 @@ UiText errorWords(const std::exception_ptr &error)
         // reader: said in the program's own, translated words.
         if (isDatabaseBusy(error))
             return UiText(databaseBusyText());
+        if (const std::optional<UiText> worded = databaseFailure(error))
+            return *worded;
         return UiText::verbatim(errorText(error));
     }
 }

@@ -7,6 +7,7 @@
 #include "features/editor/editor_save_service.h"
 #include "features/workspace/book_claim_texts.h"
 #include "jobs/await_guard.h"
+#include "l10n/error_words.h"
 #include "l10n/app_localizations.h"
 #include "l10n/error_words.h"
 #include "session/command_registry.h"
@@ -102,14 +103,18 @@ QCoro::Task<> WorkspaceNavigationController::selectNode(qint64 nodeId, bool mark
         if (!alive)
             co_return;
         if (result.status == WorkspaceNavigationStatus::unavailable) {
-            _window.showMessage(QStringLiteral("Chapter version could not be loaded"));
+            // Why, where it is known: a file beside the book is named, as
+            // the save names it.
+            _window.showMessage(result.failure ? UiText("Chapter version could not be loaded: ")
+                                                     + errorWords(result.failure)
+                                               : UiText("Chapter version could not be loaded"));
             co_return;
         }
         applyNavigationResult(result);
     } catch (...) {
         qWarning("Selecting a node failed: %s", qPrintable(currentErrorText()));
         if (alive)
-            _window.showMessage(QStringLiteral("Chapter version could not be loaded"));
+            _window.showMessage(UiText("Chapter version could not be loaded: ") + currentErrorWords());
     }
 }
 
@@ -225,7 +230,8 @@ EditorSaveResult WorkspaceNavigationController::saveAndTell(bool showFeedback)
             if (_saveFailure != heldBackText())
                 showSaveProblem(heldBackText());
         } else if (showFeedback) {
-            _window.showMessage(heldBackText());
+            // Nothing was waiting to be saved: every word is in the book.
+            _window.showMessage(_services.editor.isSaved() ? UiText("Saved") : heldBackText());
         }
         break;
     case EditorSaveStatus::alreadySaving:
