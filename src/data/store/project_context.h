@@ -215,6 +215,11 @@ public:
     void setWriteBusyWait(std::chrono::milliseconds wait);
     // The wait set last; SQLite's busy timeout when none was.
     std::chrono::milliseconds writeBusyWait() const;
+    // Whether another connection to the book (another program's, or a
+    // background job's) holds its file locked now, reading or writing: a
+    // write would have to wait for it. Asked without waiting and without
+    // writing; false when the book cannot be used at all.
+    bool lockedByAnotherConnection();
 
     // Time and randomness can be replaced so that tests are exact.
     void setClock(Clock clock) { m_clock = std::move(clock); }

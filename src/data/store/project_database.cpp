@@ -119,6 +119,31 @@ void ProjectContext::setWriteBusyWait(std::chrono::milliseconds wait)
         m_busyWait->install(*m_connection);
 }
 
+bool ProjectContext::lockedByAnotherConnection()
+{
+    // As any use: a side file that must not be replayed is found first, and
+    // a book that cannot be reached has no reader to wait for.
+    try {
+        database();
+    } catch (...) {
+        return false;
+    }
+    sqlite3 *handle = m_connection->getHandle();
+    if (detail::connectionInUse(handle))
+        return false;
+    // The one lock nobody else may hold anything beside, asked for without
+    // waiting and given back at once: nothing is written.
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    const int taken = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (taken == SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_busyWait)
+        m_busyWait->install(*m_connection);
+    else
+        sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
+    return (taken & 0xff) == SQLITE_BUSY;
+}
+
 std::chrono::milliseconds ProjectContext::writeBusyWait() const
 {
     return m_busyWait ? m_busyWait->whileWriting() : std::chrono::milliseconds(kBusyTimeoutMilliseconds);

@@ -122,6 +122,16 @@ double HomeWindowContext::textScale() const
     return _controllers.display().textScale();
 }
 
+void HomeWindowContext::showLastingText(const QString &text)
+{
+    _host.showLastingMessage(UiText(text));
+}
+
+void HomeWindowContext::clearLastingText(const QString &text)
+{
+    _host.clearLastingMessage(UiText(text));
+}
+
 void HomeWindowContext::showMessage(const UiText &text)
 {
     _host.showMessage(text);

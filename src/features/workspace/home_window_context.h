@@ -51,6 +51,8 @@ public:
     void refreshNodes() override;
     void refreshPlanning() override;
     void showMessage(const QString &text) override;
+    void showLastingText(const QString &text) override;
+    void clearLastingText(const QString &text) override;
 
     // ---- the section's commands ----
     QCoro::Task<> saveSection(bool showFeedback) override;

@@ -214,6 +214,8 @@ private:
     std::optional<QString> _recoveryCopy;
     // Why the last recovery copy could not be made.
     std::optional<UiText> _recoveryCopyError;
+    // The lasting message that said so, replaced by the next.
+    std::optional<UiText> _recoveryCopyFailure;
 };
 
 } // namespace zembra
