@@ -58,10 +58,14 @@ QWidget *KeyboardKeeper::firstTakingKeys(QWidget *window)
 
 void KeyboardKeeper::focusChanged(QWidget *old, QWidget *now)
 {
-    (void)old;
     QWidget *window = keptWindow();
     if (!window)
         return;
+    // A holder disabled gives its keys away before it hears of it.
+    if (old && old == _holder && !old->isEnabled() && !_lost) {
+        _lost = true;
+        _firstTaken = false;
+    }
     const bool inWindow = now && now->window() == window;
     // Where the keys went first once the holder had gone: Qt's choice (the
     // next widget in the tab order, the first one when the window is active
