@@ -427,4 +427,4 @@ TEST_P(TypingAfterTextCommand, WordsTypedAtOnceLandInTheSectionShown)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, TypingAfterTextCommand, ::testing::ValuesIn(kWays),
-                         [](const ::testing::TestParamInfo<Way> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Way> &way) { return std::string(way.param.name); });
