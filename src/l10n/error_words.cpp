@@ -4,9 +4,11 @@
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace zembra {
 
@@ -29,6 +31,12 @@ UiText systemReason(int code)
     case EPERM: return UiText("Zembra may not write in its folder");
     case EROFS: return UiText("its disk is read-only");
     case EIO: return UiText("the disk could not be read or written");
+    case ENOTDIR: return UiText("a file stands where a folder of its path belongs");
+    case EISDIR: return UiText("a folder has its name");
+    case ENAMETOOLONG: return UiText("its name or path is too long");
+    case ELOOP: return UiText("its path runs through too many links");
+    case EMFILE:
+    case ENFILE: return UiText("too many files are open");
     default: break;
     }
     return withCode("the system reported error {code}", code);
@@ -47,6 +55,24 @@ UiText databaseReason(int code)
     default: break;
     }
     return withCode("the database reported error {code}", code);
+}
+
+// SQLite's failures to reach the book's files, which its own English words
+// ("unable to open database file") would leave unexplained; none for the rest.
+std::optional<UiText> databaseFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception &failure) {
+        switch (failure.getErrorCode() & 0xff) {
+        case SQLITE_CANTOPEN: return UiText("the book's file or a file beside it could not be opened");
+        case SQLITE_IOERR: return UiText("the disk could not be read or written");
+        case SQLITE_FULL: return UiText("the disk is full");
+        default: break;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 // Why a book's file could not be written back.
@@ -85,6 +111,8 @@ UiText errorWords(const std::exception_ptr &error)
         // reader: said in the program's own, translated words.
         if (isDatabaseBusy(error))
             return UiText(databaseBusyText());
+        if (const std::optional<UiText> worded = databaseFailure(error))
+            return *worded;
         return UiText::verbatim(errorText(error));
     }
 }
@@ -92,6 +120,35 @@ UiText errorWords(const std::exception_ptr &error)
 UiText currentErrorWords()
 {
     return errorWords(std::current_exception());
+}
+
+UiText openingErrorWords(const std::exception_ptr &error)
+{
+    if (isDatabaseBusy(error))
+        return UiText(databaseBusyText());
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception &database) {
+        switch (database.getErrorCode() & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
+        case SQLITE_SCHEMA:
+        case SQLITE_ERROR:
+            return UiText("the file is damaged or is not a Zembra book");
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return UiText("the file could not be opened");
+        case SQLITE_NOMEM:
+            return UiText("there was not enough memory");
+        default:
+            break;
+        }
+        return databaseReason(database.getErrorCode());
+    } catch (...) {
+    }
+    return errorWords(error);
 }
 
 } // namespace zembra

@@ -215,6 +215,11 @@ void ProjectSessionController::setWriteBusyWait(std::chrono::milliseconds wait)
         _database->setWriteBusyWait(wait);
 }
 
+bool ProjectSessionController::bookLockedByAnotherConnection() const
+{
+    return _database && _database->lockedByAnotherConnection();
+}
+
 // ---- selection ----
 
 void ProjectSessionController::clearSelectionState()

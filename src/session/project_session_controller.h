@@ -101,6 +101,9 @@ public:
     // it (ProjectContext::setWriteBusyWait): a frame while the window lives,
     // longer in the flush of a program that ends. Nothing without a book.
     void setWriteBusyWait(std::chrono::milliseconds wait);
+    // Another connection (another program's, a job's) holds the open book's
+    // file locked now, so a write waits for it. False without a book.
+    bool bookLockedByAnotherConnection() const;
 
     // ---- selection ----
     // Selects a node; a node other than a folder is given an empty "Draft 1"

@@ -129,7 +129,7 @@ QCoro::Task<WorkspaceNavigationResult> WorkspaceNavigationCommands::selectNode(s
         _session.selectNode(*nodeId);
     } catch (...) {
         co_return WorkspaceNavigationResult{WorkspaceNavigationStatus::unavailable, std::nullopt, std::nullopt,
-                                            currentErrorText()};
+                                            currentErrorText(), std::current_exception()};
     }
     co_return currentResult();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct WorkspaceNavigationResult
     std::optional<NodeVersion> version;
     // Why a selection could not be made (unavailable only), for the log.
     std::optional<QString> error;
+    // The same error as caught, for the window to word it.
+    std::exception_ptr failure;
 };
 
 // An asynchronous yes/no step the caller supplies: the leave-unsaved

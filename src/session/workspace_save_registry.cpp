@@ -29,10 +29,34 @@ int WorkspaceSaveRegistry::flushAll() noexcept
 
 int WorkspaceSaveRegistry::flushAllAtEnd() noexcept
 {
-    return flush(kEndWriteBusyWait);
+    if (!_endWaitSlice)
+        return flush(kEndWriteBusyWait);
+    if (_waitingInSlices)
+        return flush(kWindowWriteBusyWait);
+    _waitingInSlices = true;
+    const auto done = qScopeGuard([this]() { _waitingInSlices = false; });
+    QElapsedTimer waited;
+    waited.start();
+    // Only a reader is worth waiting for: any other failure stays. The tries
+    // while it reads are not logged one by one; the last one is.
+    const auto waitForReader = [this, &waited]() {
+        return waited.elapsed() < kEndWriteBusyWait.count() && _session && _session->bookLockedByAnotherConnection();
+    };
+    int failures = flush(kWindowWriteBusyWait, true);
+    if (failures > 0 && waitForReader())
+        qInfo("Another program is reading the book: the end waits for it, and the window goes on answering.");
+    while (failures > 0 && waitForReader()) {
+        try {
+            _endWaitSlice();
+        } catch (...) {
+            qWarning("The wait for another program reading the book failed");
+        }
+        failures = flush(kWindowWriteBusyWait, true);
+    }
+    return failures > 0 ? flush(kWindowWriteBusyWait) : 0;
 }
 
-int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait) noexcept
+int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait, bool quiet) noexcept
 {
     std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
     int failures = 0;
@@ -66,10 +90,12 @@ int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait) noexcept
             entry.flush();
         } catch (const std::exception &error) {
             ++failures;
-            qWarning("Saving unsaved text failed: %s", error.what());
+            if (!quiet)
+                qWarning("Saving unsaved text failed: %s", error.what());
         } catch (...) {
             ++failures;
-            qWarning("Saving unsaved text failed");
+            if (!quiet)
+                qWarning("Saving unsaved text failed");
         }
     }
     return failures;

@@ -41,12 +41,21 @@ public:
     // The same as the window goes away: a write of the flushes may wait for
     // another program reading the book as long as is left of
     // kEndWriteBusyWait since the flushes began (a frame at the least),
-    // where the window's own saves give up within a frame.
+    // where the window's own saves give up within a frame. With a wait
+    // slice set, the flushes are tried with the window's own short wait, and
+    // while they fail and another program holds the book the slice runs
+    // between two tries, so that the window answers meanwhile; without one
+    // the write itself waits, and the window with it.
     int flushAllAtEnd() noexcept;
+    // A short wait between two tries of the end's flushes (see
+    // flushAllAtEnd): it lets the window answer (its paints, the desktop's
+    // pings) and runs no command of the user's.
+    void setEndWaitSlice(std::function<void()> slice) { _endWaitSlice = std::move(slice); }
     int size() const;
 
 private:
-    int flush(std::chrono::milliseconds readerWait) noexcept;
+    // quiet: a failure is counted but not logged (a try of several).
+    int flush(std::chrono::milliseconds readerWait, bool quiet = false) noexcept;
 
     struct Entry
     {
@@ -55,6 +64,10 @@ private:
     };
     std::vector<Entry> _entries;
     QPointer<ProjectSessionController> _session;
+    std::function<void()> _endWaitSlice;
+    // An end's flush waits in slices now: one asked for inside a slice only
+    // tries.
+    bool _waitingInSlices = false;
 };
 
 } // namespace zembra

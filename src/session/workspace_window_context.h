@@ -52,6 +52,9 @@ public:
     // ---- messages ----
     // Shows an English text in the message bar, translated.
     virtual void showMessage(const QString &text) = 0;
+    // The same, staying until taken away with the same text (or closed).
+    virtual void showLastingText(const QString &text) { showMessage(text); }
+    virtual void clearLastingText(const QString &text) { (void)text; }
 
 signals:
     // The book, its nodes or the selection changed.

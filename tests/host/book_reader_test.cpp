@@ -29,9 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 using namespace zembra;
 
@@ -85,6 +89,16 @@ int typeIntoTheBook(const QStringList &arguments)
         }
     });
     test::QuitOnInput input(window);
+    // Where the test reaches the window on the X server, and what the
+    // program says of its end's wait for a reader.
+    report(QStringLiteral("window %1").arg(window->winId()));
+    static QtMessageHandler logged = nullptr;
+    logged = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (message.startsWith(QStringLiteral("Another program is reading the book: the end waits")))
+            report(QStringLiteral("end waits"));
+        if (logged)
+            logged(type, context, message);
+    });
     typing.start();
     watching.start();
     const int code = QApplication::exec();
@@ -199,6 +213,122 @@ TEST_F(BookReaderTest, AnEndWhileAnotherProgramStillReadsTheBookKeepsTheWordsInA
     ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
     const QStringList missing = reports.missingFrom(test::storedChapterText(copies.front()));
     EXPECT_TRUE(missing.isEmpty()) << "not in the copy: " << qPrintable(missing.join(u' '));
+}
+
+// The desktop's ping of a window and the window's answer, as a window
+// manager sends and hears them (EWMH _NET_WM_PING), through a connection to
+// the X server of the test's own.
+class DesktopPing
+{
+public:
+    DesktopPing() : _connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(_connection))
+            return;
+        _root = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data->root;
+        // The answer goes to the root window, to whoever listens there for
+        // the changes of its structure (the window manager, or this).
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(_connection, _root, XCB_CW_EVENT_MASK, &mask);
+        _protocols = atom("WM_PROTOCOLS");
+        _ping = atom("_NET_WM_PING");
+        xcb_flush(_connection);
+    }
+    ~DesktopPing() { xcb_disconnect(_connection); }
+    DesktopPing(const DesktopPing &) = delete;
+    DesktopPing &operator=(const DesktopPing &) = delete;
+
+    bool usable() const { return !xcb_connection_has_error(_connection) && _protocols && _ping; }
+
+    // Pings the window; answers the ping's number.
+    uint32_t send(xcb_window_t window)
+    {
+        xcb_client_message_event_t ping = {};
+        ping.response_type = XCB_CLIENT_MESSAGE;
+        ping.format = 32;
+        ping.window = window;
+        ping.type = _protocols;
+        ping.data.data32[0] = _ping;
+        ping.data.data32[1] = ++_sent;
+        ping.data.data32[2] = window;
+        xcb_send_event(_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ping));
+        xcb_flush(_connection);
+        return _sent;
+    }
+
+    // Whether the answer to the ping has come, reading what came meanwhile.
+    bool answered(uint32_t number)
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(_connection)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                if (message->type == _protocols && message->data.data32[0] == _ping)
+                    _answered.insert(message->data.data32[1]);
+            }
+            std::free(event);
+        }
+        return _answered.count(number) > 0;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            _connection, xcb_intern_atom(_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(0);
+        std::free(reply);
+        return found;
+    }
+
+    xcb_connection_t *_connection;
+    xcb_window_t _root = 0;
+    xcb_atom_t _protocols = 0;
+    xcb_atom_t _ping = 0;
+    uint32_t _sent = 0;
+    std::set<uint32_t> _answered;
+};
+
+// An end (SIGTERM) while another program reads the book waits for the
+// reader, and the window answers the desktop's ping meanwhile; once the
+// reader is done, the words reach the book itself, not a recovery copy.
+TEST_F(BookReaderTest, TheWindowAnswersTheDesktopWhileTheEndWaitsForAReader)
+{
+    DesktopPing desktop;
+    ASSERT_TRUE(desktop.usable()) << "no X server to ping on";
+    QProcess child;
+    start(child);
+    Reports reports(child);
+    ASSERT_TRUE(waitUntilSaving(reports)) << "the book was never saved";
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("window ")));
+    const xcb_window_t window = reports.lineStartingWith(QStringLiteral("window ")).mid(7).toUInt();
+    ASSERT_NE(window, 0u);
+
+    // The window answers while it types.
+    const uint32_t first = desktop.send(window);
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.answered(first); }, 120000)) << "no answer at all";
+
+    auto reader = std::make_unique<Reader>(book);
+    const qsizetype typedBefore = reports.words().size();
+    ASSERT_TRUE(waitForWordsAfter(reports, typedBefore, 3)) << "the window stopped typing";
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(test::waitForLine(reports, QStringLiteral("end waits"))) << "the end did not wait for the reader";
+
+    // Pinged while the end waits: answered before the reader is done.
+    const uint32_t ping = desktop.send(window);
+    EXPECT_TRUE(test::waitUntil([&] { return desktop.answered(ping) || child.state() == QProcess::NotRunning; },
+                                120000));
+    EXPECT_TRUE(desktop.answered(ping)) << "the window did not answer while the end waited";
+    EXPECT_TRUE(test::recoveryCopies(library()).isEmpty()) << "the end gave up before the answer";
+
+    reader->commit();
+    reader.reset();
+    ASSERT_TRUE(child.waitForFinished(120000));
+    reports.read();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(test::recoveryCopies(library()).isEmpty());
+    const QStringList missing = reports.missingFrom(test::storedChapterText(book));
+    EXPECT_TRUE(missing.isEmpty()) << "not saved: " << qPrintable(missing.join(u' '));
 }
 
 } // namespace

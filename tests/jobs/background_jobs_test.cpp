@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -192,4 +193,56 @@ TEST_F(BackgroundJobsTest, AJobWhoseOwnerGoesAwayStops)
     owner.reset();
     EXPECT_EQ(awaitTask(std::move(orphan)).status, BackgroundJobStatus::dropped);
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(kWaitBoundMs));
+}
+
+// A job's read-only connection is a reader of the book like the window's: a
+// journal another user put beside the book is never replayed into it by the
+// job's read, and the job fails naming it.
+TEST_F(BackgroundJobsTest, AJobBesideAnotherUsersJournalFailsNamingItAndReplaysNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const qint64 chapter = project->createNode(QStringLiteral("One"), BookNodeType::chapter);
+    const qint64 version = project->createVersion(QStringLiteral("saved words"), QStringLiteral("Draft 1"), chapter);
+    project.reset();
+
+    // A journal that, replayed, would put other words into the book: the one
+    // a write cut short leaves beside a copy that holds them.
+    const QString copy = dir.filePath(QStringLiteral("copy.zembra"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    {
+        ProjectDatabase other(copy);
+        other.updateVersionContent(QStringLiteral("another user's words"), version);
+    }
+    QByteArray journalBytes;
+    {
+        SQLite::Database raw(copy.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA synchronous = OFF");
+        raw.exec("BEGIN IMMEDIATE");
+        raw.exec("UPDATE node_versions SET content = 'half written'");
+        QFile written(copy + QStringLiteral("-journal"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        journalBytes = written.readAll();
+        raw.exec("ROLLBACK");
+    }
+    ASSERT_FALSE(journalBytes.isEmpty());
+    const QString journal = QFileInfo(path).canonicalFilePath() + QStringLiteral("-journal");
+    {
+        QFile planted(journal);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        ASSERT_EQ(planted.write(journalBytes), journalBytes.size());
+    }
+    ASSERT_EQ(::lchown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+
+    BackgroundJobs jobs;
+    auto read = [chapter](ProjectDatabase &database) { return database.getCurrentVersion(chapter)->content; };
+    const BackgroundJobResult<QString> refused = awaitTask(jobs.run(path, read));
+    EXPECT_EQ(refused.status, BackgroundJobStatus::failed) << qPrintable(refused.value.value_or(QString()));
+    EXPECT_TRUE(refused.error.contains(journal)) << qPrintable(refused.error);
+    EXPECT_EQ(QFileInfo(journal).size(), journalBytes.size());
+
+    // Moved away, the book holds its own words.
+    ASSERT_TRUE(QFile::remove(journal));
+    const BackgroundJobResult<QString> read2 = awaitTask(jobs.run(path, read));
+    EXPECT_EQ(read2.value, QStringLiteral("saved words"));
 }

@@ -1,7 +1,8 @@
 // A caught error as the window words it: a book's file that could not be
 // written back names the place and the reason in the interface language,
 // whatever the reason; the program's own fixed messages are translated where
-// the table has them; SQLite's words are shown as they are.
+// the table has them; SQLite's failures to reach the book's files are worded,
+// its other words shown as they are.
 #include "l10n/error_words.h"
 #include "localization_scope_guard.h"
 
@@ -60,6 +61,13 @@ TEST_F(ErrorWordsTest, ABookFileThatCouldNotBeWrittenBackIsToldInRussianWhatever
         {{Reason::systemError, EPERM, QStringLiteral("Operation not permitted")}, "Zembra may not write in its folder"},
         {{Reason::systemError, EROFS, QStringLiteral("Read-only file system")}, "its disk is read-only"},
         {{Reason::systemError, EIO, QStringLiteral("Input/output error")}, "the disk could not be read or written"},
+        {{Reason::systemError, ENOTDIR, QStringLiteral("Not a directory")},
+         "a file stands where a folder of its path belongs"},
+        {{Reason::systemError, EISDIR, QStringLiteral("Is a directory")}, "a folder has its name"},
+        {{Reason::systemError, ENAMETOOLONG, QStringLiteral("File name too long")}, "its name or path is too long"},
+        {{Reason::systemError, ELOOP, QStringLiteral("Too many levels of symbolic links")},
+         "its path runs through too many links"},
+        {{Reason::systemError, EMFILE, QStringLiteral("Too many open files")}, "too many files are open"},
         {{Reason::systemError, EXDEV, QStringLiteral("Invalid cross-device link")}, "the system reported error 18"},
         {{Reason::databaseError, SQLITE_FULL, QStringLiteral("database or disk is full")}, "the disk is full"},
         {{Reason::databaseError, SQLITE_CANTOPEN, QStringLiteral("unable to open database file")},
@@ -99,9 +107,50 @@ TEST_F(ErrorWordsTest, OtherErrorsAreTranslatedWholeWhereTheTableHasThemAndShown
               QStringLiteral("Файл проекта не найден"));
     EXPECT_EQ(errorWords(std::make_exception_ptr(StateError(QStringLiteral("Version 7 is locked.")))).translated(),
               QStringLiteral("Version 7 is locked."));
-    EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("disk I/O error", SQLITE_IOERR))).translated(),
-              QStringLiteral("disk I/O error"));
+    EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("no such table: nodes", SQLITE_ERROR))).translated(),
+              QStringLiteral("no such table: nodes"));
+    // SQLite's failures to reach the book's files are worded (a save that
+    // met a journal renamed into place as it opened it).
+    EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("unable to open database file", SQLITE_CANTOPEN)))
+                  .translated(),
+              QStringLiteral("не удалось открыть файл книги или файл рядом с ней"));
+    EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("disk I/O error", SQLITE_IOERR_READ))).translated(),
+              QStringLiteral("диск не удалось прочитать или записать"));
+    EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("database or disk is full", SQLITE_FULL)))
+                  .translated(),
+              QStringLiteral("диск заполнен"));
     // A write that met another program's read says so in the program's words.
     EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("database is locked", SQLITE_BUSY))).translated(),
               QStringLiteral("Книгу читает другая программа"));
+}
+
+// Why a book could not be opened is said in the program's words, never in
+// SQLite's: a damaged file, one that cannot be opened, a full disk.
+TEST_F(ErrorWordsTest, AnOpeningsFailureIsWordedWithoutSQLitesText)
+{
+    useRussian();
+    const struct {
+        std::exception_ptr error;
+        const char *russian;
+    } cases[] = {
+        {std::make_exception_ptr(SQLite::Exception("database disk image is malformed", SQLITE_CORRUPT)),
+         "файл повреждён или не является книгой Zembra"},
+        {std::make_exception_ptr(SQLite::Exception("file is not a database", SQLITE_NOTADB)),
+         "файл повреждён или не является книгой Zembra"},
+        {std::make_exception_ptr(SQLite::Exception("malformed database schema (x)", SQLITE_CORRUPT)),
+         "файл повреждён или не является книгой Zembra"},
+        {std::make_exception_ptr(SQLite::Exception("unable to open database file", SQLITE_CANTOPEN)),
+         "файл не удалось открыть"},
+        {std::make_exception_ptr(SQLite::Exception("database or disk is full", SQLITE_FULL)), "диск заполнен"},
+        {std::make_exception_ptr(SQLite::Exception("disk I/O error", SQLITE_IOERR_READ)),
+         "диск не удалось прочитать или записать"},
+        {std::make_exception_ptr(SQLite::Exception("database is locked", SQLITE_BUSY)), "Книгу читает другая программа"},
+        {std::make_exception_ptr(StateError(QStringLiteral("Project file was not found"))), "Файл проекта не найден"},
+    };
+    for (const auto &c : cases) {
+        const QString words = openingErrorWords(c.error).translated();
+        EXPECT_EQ(words.toStdString(), c.russian);
+        EXPECT_TRUE(englishWordsIn(words).isEmpty()) << words.toStdString();
+    }
+    useEnglish();
 }

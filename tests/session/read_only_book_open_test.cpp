@@ -4,7 +4,11 @@
 // superuser's rights first.
 #include "data/store/project_database.h"
 #include "features/workspace/lifecycle_fixture.h"
+#include "session/project_backup_coordinator.h"
+#include "session/project_library_coordinator.h"
 #include "session/project_lifecycle_service.h"
+#include "session/project_session_controller.h"
+#include "session/workspace_navigation_commands.h"
 #include "support/child_role.h"
 #include "support/other_user.h"
 
@@ -46,6 +50,65 @@ const QString kOpenRole = QStringLiteral("open-read-only-book");
         return 1;
     }
 });
+
+const QString kOpenWithBackupRole = QStringLiteral("open-read-only-book-as-the-window-does");
+
+// Opens the book as the other user through the window's road, which backs
+// up every book it opens, and says how it went. Arguments: the book and a
+// library folder that user may write.
+[[maybe_unused]] const bool registeredWindowRoad =
+    registerChildRole(kOpenWithBackupRole, [](const QStringList &arguments) {
+        if (arguments.size() != 2 || !becomeUser(otherUserId))
+            return 2;
+        setDatabaseFolderOverride(arguments[1]);
+        LibraryDatabase library;
+        ProjectLifecycleService lifecycle(library);
+        ProjectSessionController session;
+        WorkspaceNavigationCommands navigation(session);
+        ProjectBackupCoordinator backups;
+        ProjectLibraryCoordinator coordinator(library, lifecycle, session, navigation, backups);
+        const ProjectLibraryResult result = coordinator.openProject(arguments[0]);
+        const bool opened = result.status == ProjectLibraryStatus::completed && session.database()
+                            && session.database()->isReadOnly();
+        std::cout << (opened ? "opened read-only" : "not opened: " + result.error.value_or(QString()).toStdString())
+                  << std::endl;
+        return 0;
+    });
+
+TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadIsNotBackedUpBesideItself)
+{
+    LifecycleFolders folders;
+    const QString library = folders.pathOf(QStringLiteral("other-library"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    ASSERT_EQ(::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId), 0);
+    // The book's folder is one every user may write, as /tmp is: a backup
+    // could be made there, were it not another user's book.
+    const QString shelf = folders.pathOf(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shelf));
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.root()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shelf).constData(), 01777), 0);
+    const QString path = QDir(shelf).filePath(QStringLiteral("novel.zembra"));
+    {
+        ProjectDatabase db(path);
+        db.initializeProject(QStringLiteral("Novel"), QStringLiteral("en"));
+        const qint64 chapter = db.createNode(QStringLiteral("One"), BookNodeType::chapter);
+        db.createVersion(QStringLiteral("Words"), QStringLiteral("Draft 1"), chapter);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const QByteArray before = fileBytes(path);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenWithBackupRole, {path, library}));
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), "opened read-only");
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(fileBytes(path), before);
+    // No copy of it was left beside the book.
+    EXPECT_FALSE(QFileInfo::exists(QDir(shelf).filePath(QStringLiteral("backups"))));
+    for (const QString &name : QDir(shelf).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".zembra")) && name != QStringLiteral("novel.zembra")) << qPrintable(name);
+}
 
 TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadOpensAsItIs)
 {

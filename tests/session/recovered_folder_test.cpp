@@ -3,6 +3,7 @@
 #include "session/recovery_copies.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -117,6 +118,71 @@ TEST(RecoveredFolder, NamesThatAreNotSmallRegularFilesNeitherHoldNorFeedTheCopie
         recovery_copies::removeUnfinished(data);
         EXPECT_TRUE(recovery_copies::takeRemembered(data).isEmpty());
         EXPECT_FALSE(QFileInfo(where.filePath(QStringLiteral(".to-announce"))).isSymLink());
+    }
+}
+
+// The files this process holds open, as the kernel names them.
+QStringList openFiles()
+{
+    QStringList files;
+    for (QDirIterator it(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+         it.hasNext();) {
+        it.next();
+        files << it.fileInfo().symLinkTarget();
+    }
+    return files;
+}
+
+// The writers' lock is held only through a regular file at its own name: a
+// FIFO there is never opened, a link never followed (nor its missing target
+// made), whoever put it there.
+TEST(RecoveredFolder, TheWritersLockIsHeldOnlyThroughARegularFileAtItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString elsewhere = QFileInfo(dir.path()).canonicalFilePath();
+    const QString missing = QDir(elsewhere).filePath(QStringLiteral("made-through-the-link"));
+    const QString existing = QDir(elsewhere).filePath(QStringLiteral("someone-elses-file"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString reached; // what opening the name would open
+    } kinds[] = {
+        {"a FIFO", [](const QString &at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0600), 0); }, {}},
+        {"a link to a missing file",
+         [&](const QString &at) {
+             ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(at).constData()), 0);
+         },
+         missing},
+        {"a link to another file",
+         [&](const QString &at) {
+             ASSERT_EQ(::symlink(QFile::encodeName(existing).constData(), QFile::encodeName(at).constData()), 0);
+         },
+         existing},
+    };
+    int number = 0;
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString data = QDir(elsewhere).filePath(QStringLiteral("data%1").arg(++number));
+        const QDir where(recovery_copies::folder(data));
+        ASSERT_TRUE(QDir().mkpath(where.path()));
+        const QString lock = where.filePath(QStringLiteral(".writing.lock"));
+        kind.make(lock);
+        const QString reached = kind.reached.isEmpty() ? QFileInfo(lock).absoluteFilePath() : kind.reached;
+        {
+            const recovery_copies::CopyInProgress writing(data);
+            EXPECT_FALSE(openFiles().contains(reached)) << qPrintable(openFiles().join(u'\n'));
+        }
+        recovery_copies::removeUnfinished(data);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        struct stat seen = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &seen), 0);
+        EXPECT_FALSE(S_ISREG(seen.st_mode));
     }
 }
 

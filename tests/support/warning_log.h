@@ -6,7 +6,8 @@
 
 namespace zembra::test {
 
-// Collects the warnings logged while it lives.
+// Collects the warnings (and, apart, the critical messages) logged while it
+// lives.
 class WarningLog
 {
 public:
@@ -24,12 +25,16 @@ public:
     WarningLog &operator=(const WarningLog &) = delete;
 
     QStringList warnings;
+    // Its critical messages, apart.
+    QStringList critical;
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
     {
         if (current && type == QtWarningMsg)
             current->warnings.append(message);
+        if (current && type == QtCriticalMsg)
+            current->critical.append(message);
     }
 
     static inline WarningLog *current = nullptr;

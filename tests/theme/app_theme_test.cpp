@@ -296,6 +296,23 @@ TEST(AppTheme, applyingSetsPaletteStyleSheetAndSignals)
               AppTheme().color(ColorRole::primary));
 }
 
+// The main action's label is drawn heavier than the other buttons' labels,
+// in every scheme: a pale fill thins a regular weight to grey.
+TEST(AppTheme, theFilledButtonsLabelIsDrawnHeavierThanTheOthers)
+{
+    const AppTheme before = ThemeScope::instance().theme();
+    const auto restore = qScopeGuard([before] { ThemeScope::instance().setTheme(before); });
+    for (const Brightness brightness : bothBrightnesses) {
+        ThemeScope::instance().setTheme(AppTheme::build(AppThemePalette::ink, brightness));
+        LocalizedButton filled(QStringLiteral("Save"), ButtonKind::filled);
+        LocalizedButton plain(QStringLiteral("Cancel"), ButtonKind::text);
+        filled.ensurePolished();
+        plain.ensurePolished();
+        EXPECT_EQ(filled.font().weight(), QFont::DemiBold);
+        EXPECT_LT(plain.font().weight(), QFont::DemiBold);
+    }
+}
+
 // An open drop-down draws its rows as menu entries; the current one (and the
 // one under the pointer) is drawn highlighted, and its text reads on that
 // highlight in every scheme. It was drawn in the light text meant for the

@@ -2,6 +2,7 @@
 
 #include "data/records/image_records.h"
 #include "data/util/errors.h"
+#include "data/util/owned_files.h"
 #include "data/store/project_file_claim.h"
 
 #include <QString>
@@ -180,9 +181,10 @@ public:
     // connection then stays as it was.
     void continueInCopy(const QString &copyPath);
 
-    // The permission bits of the book's file, which every copy of it is
-    // made with; owner read and write only when the file cannot be looked at.
-    unsigned bookPermissions() const;
+    // The permission bits, the owner and the group of the book's file, which
+    // every copy of it is made with; owner read and write only, and this
+    // process's own owner and group, when the file cannot be looked at.
+    FilePermissions bookPermissions() const;
 
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;
@@ -213,6 +215,11 @@ public:
     void setWriteBusyWait(std::chrono::milliseconds wait);
     // The wait set last; SQLite's busy timeout when none was.
     std::chrono::milliseconds writeBusyWait() const;
+    // Whether another connection to the book (another program's, or a
+    // background job's) holds its file locked now, reading or writing: a
+    // write would have to wait for it. Asked without waiting and without
+    // writing; false when the book cannot be used at all.
+    bool lockedByAnotherConnection();
 
     // Time and randomness can be replaced so that tests are exact.
     void setClock(Clock clock) { m_clock = std::move(clock); }

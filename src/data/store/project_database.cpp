@@ -119,6 +119,31 @@ void ProjectContext::setWriteBusyWait(std::chrono::milliseconds wait)
         m_busyWait->install(*m_connection);
 }
 
+bool ProjectContext::lockedByAnotherConnection()
+{
+    // As any use: a side file that must not be replayed is found first, and
+    // a book that cannot be reached has no reader to wait for.
+    try {
+        database();
+    } catch (...) {
+        return false;
+    }
+    sqlite3 *handle = m_connection->getHandle();
+    if (detail::connectionInUse(handle))
+        return false;
+    // The one lock nobody else may hold anything beside, asked for without
+    // waiting and given back at once: nothing is written.
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    const int taken = sqlite3_exec(handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (taken == SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_busyWait)
+        m_busyWait->install(*m_connection);
+    else
+        sqlite3_busy_timeout(handle, kBusyTimeoutMilliseconds);
+    return (taken & 0xff) == SQLITE_BUSY;
+}
+
 std::chrono::milliseconds ProjectContext::writeBusyWait() const
 {
     return m_busyWait ? m_busyWait->whileWriting() : std::chrono::milliseconds(kBusyTimeoutMilliseconds);
@@ -160,8 +185,8 @@ void ProjectDatabase::createSnapshot(const QString &targetPath)
     // SQLite writes into an empty file that is there: the copy is made
     // first, with the book's permission bits, so it is never readable by
     // more users than the book, not even while it is written. Once written
-    // it has exactly the book's bits.
-    const unsigned permissions = m_context.bookPermissions();
+    // it has exactly the book's bits, and from the start the book's group.
+    const FilePermissions permissions = m_context.bookPermissions();
     const int descriptor = createFileWithPermissions(targetPath, whileWritten(permissions));
     if (descriptor < 0) {
         if (errno == EEXIST)
@@ -176,7 +201,7 @@ void ProjectDatabase::createSnapshot(const QString &targetPath)
         throw;
     }
     // SQLite has let go of the copy: this descriptor holds no lock of it.
-    ::fchmod(descriptor, mode_t(permissions));
+    setFinalPermissions(descriptor, permissions);
     ::close(descriptor);
 }
 

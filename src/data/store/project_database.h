@@ -91,6 +91,8 @@ public:
     // ProjectContext::setWriteBusyWait).
     void setWriteBusyWait(std::chrono::milliseconds wait) { m_context.setWriteBusyWait(wait); }
     std::chrono::milliseconds writeBusyWait() const { return m_context.writeBusyWait(); }
+    // Another connection holds the book's file locked now (see ProjectContext).
+    bool lockedByAnotherConnection() { return m_context.lockedByAnotherConnection(); }
     // Writes the book as the connection reads it to a new file at copyPath
     // and from then on uses that file (see ProjectContext::continueInCopy).
     void continueInCopy(const QString &copyPath) { m_context.continueInCopy(copyPath); }

@@ -168,7 +168,11 @@ void EditorController::holdBackSave()
 {
     if (!_isSaving)
         return;
-    if (!_heldBackSince)
+    // A save of a section with nothing unsaved in it (the user's save of a
+    // saved section) holds nothing back: no wait begins, none is retried.
+    if (_isSaved)
+        _heldBackSince.reset();
+    else if (!_heldBackSince)
         _heldBackSince = _timer->now();
     _isSaving = false;
     emit changed();

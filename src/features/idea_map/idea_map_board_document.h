@@ -8,6 +8,9 @@
 #include "l10n/ui_text.h"
 
 #include <QObject>
+#include <QSizeF>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,10 +32,19 @@ class ProjectIdeaMapRepository;
 // closing write belongs to the step recorded at the start. A write the store
 // refuses reads the board back and says so; its step stays, as the content
 // before it is what the store still holds.
+//
+// A write that meets another program reading the book is held back, as the
+// editor's save is: the board keeps showing the change, every later write
+// writes it first, and it is tried again after kHeldBackRetryDelay until it
+// goes through. The user hears of it only once that has lasted
+// kHeldBackNoticeTries tries.
 class IdeaMapBoardDocument : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr std::chrono::milliseconds kHeldBackRetryDelay{250};
+    static constexpr int kHeldBackNoticeTries = 20;
+
     explicit IdeaMapBoardDocument(ProjectIdeaMapRepository &database, QObject *parent = nullptr);
 
     // Shows a board's content read elsewhere and empties the undo history.
@@ -51,9 +63,9 @@ public:
     const IdeaMapGroup *group(qint64 id) const;
     // Whether any of the cards is a note (what structure items are made of).
     bool anyNoteCard(const std::vector<qint64> &cardIds) const;
-    // Where a new card asked for at topLeft goes: there, or moved on by steps
-    // past the cards that already stand there, so none hides another.
-    QPointF freePlace(const QPointF &topLeft) const;
+    // Where a new card of the size asked for at topLeft goes: there, or the
+    // nearest place beside it where it covers no card and no card covers it.
+    QPointF freePlace(const QPointF &topLeft, const QSizeF &size) const;
 
     // What reference cards show of their items.
     void setReferences(IdeaMapReferences references);
@@ -77,6 +89,9 @@ public:
     // the open gesture, if any, which it closes). On failure reads the board
     // back and reports the error. Answers whether the writes stayed.
     bool write(const std::function<void()> &steps);
+    // The same for writes that change the book besides the board (cards made
+    // into sections): never held back, they fail when a reader refuses them.
+    bool writeWithBook(const std::function<void()> &steps);
     // Writes that do not change the board as the author made it (groups a
     // focus request expands): no undo step, failures as write.
     bool writeUnrecorded(const std::function<void()> &steps);
@@ -84,6 +99,18 @@ public:
     // its own failure): records the content now as its undo step. The caller
     // reads the board back once it is written.
     void beginWriteElsewhere();
+
+    // A change another program reading the book kept from the file, shown
+    // and waiting to be written.
+    bool hasHeldBackChange() const { return !m_heldBack.empty(); }
+    // Tries the held-back change again now (its timer does, too). A failure
+    // other than the reader's drops it, reads the board back and says so.
+    void retryHeldBack();
+    // Writes the held-back change before the program ends or another book
+    // opens; throws while it still cannot be written.
+    void flushHeldBack();
+    // The text the window shows once a hold-back lasts.
+    static UiText heldBackText();
 
     bool canUndo() const { return m_history.canUndo(); }
     bool canRedo() const { return m_history.canRedo(); }
@@ -98,6 +125,9 @@ signals:
     void changed();
     // A message for the message bar.
     void messageRequested(const zembra::UiText &text);
+    // A held-back change has waited long enough to be told (true), or the
+    // wait told of is over (false): a message that stays until then.
+    void heldBackNoticeChanged(bool shown);
 
 private:
     friend class IdeaMapBoardGestures;
@@ -105,7 +135,17 @@ private:
     // A gesture starts: records the content now as the undo step of the
     // change it makes; its adjustments and closing write add no other.
     void beginGesture();
-    bool store(const std::function<void()> &steps);
+    // holdsBack: a write of the board alone, which is held back when a
+    // reader refuses it; a write that also changes the book fails instead.
+    bool store(const std::function<void()> &steps, bool holdsBack = true);
+    // Writes the held-back changes inside the running transaction.
+    void writeHeldBack();
+    void holdBack(qint64 boardId, IdeaMapSnapshot meant);
+    // The board as the store holds it now (inside a transaction: with its
+    // writes so far).
+    IdeaMapSnapshot readStored(qint64 boardId) const;
+    // The held-back change is in the file, or gone: the wait ends.
+    void endHoldBack();
     std::optional<IdeaMapSnapshot> restored(bool undoing);
     // The lists changed: derive the scene again and redraw.
     void contentChanged();
@@ -121,6 +161,11 @@ private:
     QString m_searchQuery;
     IdeaMapScene m_scene;
     IdeaMapUndoHistory m_history;
+    // The held-back changes: each board as the user made it, by board.
+    std::map<qint64, IdeaMapSnapshot> m_heldBack;
+    int m_heldBackTries = 0;
+    bool m_heldBackTold = false;
+    QTimer m_retry;
 };
 
 } // namespace zembra

@@ -85,6 +85,8 @@ void IdeaMapModeController::refreshScreen(QWidget *screen)
     inputs.saves = _saves;
     inputs.pickImage = std::move(pickImage);
     inputs.showMessage = [&ctx](const UiText &text) { ctx.showMessage(text.translated()); };
+    inputs.showLastingMessage = [&ctx](const UiText &text) { ctx.showLastingText(text.english()); };
+    inputs.clearLastingMessage = [&ctx](const UiText &text) { ctx.clearLastingText(text.english()); };
     inputs.structure = ctx.repository<ProjectStructureRepository>();
     inputs.versions = ctx.repository<ProjectVersionRepository>();
     inputs.filePanels = _panels;

@@ -185,7 +185,8 @@ bool IdeaMapStructureCommands::convertCards(const std::vector<IdeaMapCard> &card
                                             const std::optional<GroupStructureDraft> &container)
 {
     IdeaMapBoardController &target = board();
-    return target.document().write([&] {
+    // Sections are made in the same transaction: a reader fails it whole.
+    return target.document().writeWithBook([&] {
         std::optional<qint64> parent = parentId;
         if (container)
             parent = createItem(container->title, container->containerType, container->parentId, QString());

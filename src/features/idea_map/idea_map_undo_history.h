@@ -38,6 +38,9 @@ public:
 
     bool canUndo() const { return !m_undo.empty(); }
     bool canRedo() const { return !m_redo.empty(); }
+    // What the next undo or redo would restore; none when there is no step.
+    const IdeaMapSnapshot *nextUndo() const { return m_undo.empty() ? nullptr : &m_undo.back(); }
+    const IdeaMapSnapshot *nextRedo() const { return m_redo.empty() ? nullptr : &m_redo.back(); }
     size_t undoCount() const { return m_undo.size(); }
     size_t redoCount() const { return m_redo.size(); }
 

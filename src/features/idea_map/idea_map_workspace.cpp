@@ -13,12 +13,14 @@
 #include "l10n/app_localizations.h"
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
+#include "session/workspace_save_registry.h"
 #include "theme/app_theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTimer>
@@ -166,6 +168,22 @@ void IdeaMapWorkspace::build()
     m_controller = std::make_unique<IdeaMapWorkspaceController>(*m_inputs.database, m_inputs.planning.get(), *prompts);
     IdeaMapWorkspaceController &controller = *m_controller;
     IdeaMapBoardController &board = controller.board();
+    // A change another program reading the book holds back is told once the
+    // wait lasts, and is written before the program ends or another book
+    // opens (counted as unsaved while it cannot be).
+    IdeaMapBoardDocument &document = board.document();
+    connect(&document, &IdeaMapBoardDocument::heldBackNoticeChanged, this, [this](bool shown) {
+        const auto tell = shown ? m_inputs.showLastingMessage : m_inputs.clearLastingMessage;
+        if (tell)
+            tell(IdeaMapBoardDocument::heldBackText());
+    });
+    if (m_inputs.saves) {
+        const QPointer<IdeaMapBoardDocument> held(&document);
+        m_inputs.saves->add(&document, [held]() {
+            if (held)
+                held->flushHeldBack();
+        });
+    }
     controller.setImagePicker(m_inputs.pickImage);
     BackgroundJobs *jobs = m_inputs.jobs;
     if (!jobs) {

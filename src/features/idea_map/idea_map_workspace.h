@@ -55,6 +55,9 @@ struct IdeaMapWorkspaceInputs
     // Asks for an image of the project (none: cancelled).
     std::function<std::optional<BookImageAsset>()> pickImage;
     std::function<void(const UiText &)> showMessage;
+    // A message that stays until taken away with the same text, and its end.
+    std::function<void(const UiText &)> showLastingMessage;
+    std::function<void(const UiText &)> clearLastingMessage;
     // The book's structure and versions in the same project (structure from
     // the map); without them those commands do nothing.
     std::shared_ptr<ProjectStructureRepository> structure;

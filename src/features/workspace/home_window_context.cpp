@@ -122,6 +122,16 @@ double HomeWindowContext::textScale() const
     return _controllers.display().textScale();
 }
 
+void HomeWindowContext::showLastingText(const QString &text)
+{
+    _host.showLastingMessage(UiText(text));
+}
+
+void HomeWindowContext::clearLastingText(const QString &text)
+{
+    _host.clearLastingMessage(UiText(text));
+}
+
 void HomeWindowContext::showMessage(const UiText &text)
 {
     _host.showMessage(text);
@@ -240,6 +250,11 @@ void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, 
 void HomeWindowContext::saveOpenScreens()
 {
     _saves.flushAll();
+}
+
+bool HomeWindowContext::keepWordsInRecoveryCopy()
+{
+    return _host.keepWordsInRecoveryCopy();
 }
 
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)

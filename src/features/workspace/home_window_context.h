@@ -51,6 +51,8 @@ public:
     void refreshNodes() override;
     void refreshPlanning() override;
     void showMessage(const QString &text) override;
+    void showLastingText(const QString &text) override;
+    void clearLastingText(const QString &text) override;
 
     // ---- the section's commands ----
     QCoro::Task<> saveSection(bool showFeedback) override;
@@ -88,6 +90,7 @@ public:
                            const QString &successMessage) override;
     void applyLibraryResult(const WorkspaceLibraryResult &result) override;
     void saveOpenScreens() override;
+    bool keepWordsInRecoveryCopy() override;
     const std::vector<LibraryProject> &recentProjects() const override;
     void setRecentProjects(std::vector<LibraryProject> projects) override;
     void showTranslatedMessage(const QString &text) override;

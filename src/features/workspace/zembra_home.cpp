@@ -239,13 +239,18 @@ bool ZembraHome::closeAsked(QCloseEvent *event)
 {
     // The user closes the window or quits: what cannot be saved is asked
     // about first, and the window stays while the question is open.
-    if (_asking) {
+    // A close asked for again while the saves wait for a reader (the window
+    // answers meanwhile) is the same close.
+    if (_asking || _flushingToClose) {
         event->ignore();
         return true;
     }
     // The window is going: its saves may wait a while for another program
     // reading the book before anything is asked.
-    if (_state->saves().flushAllAtEnd() == 0 || !_state->environment().prompts)
+    _flushingToClose = true;
+    const int unsaved = _state->saves().flushAllAtEnd();
+    _flushingToClose = false;
+    if (unsaved == 0 || !_state->environment().prompts)
         return false;
     event->ignore();
     _asking = true;
@@ -373,6 +378,7 @@ bool ZembraHome::refreshAppBar()
     bar.projectOpen = session.project() != nullptr;
     bar.selectionIsTextNode = selectionIsTextNode(session);
     bar.currentVersionLocked = session.currentVersionLocked();
+    bar.readOnly = s.controllers().navigation().bookOpenReadOnly();
     QPointer<WorkspaceWindowState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)

@@ -134,6 +134,8 @@ private:
     bool _quitting = false;
     // The question about unsaved words is open.
     bool _asking = false;
+    // The close's saves run (and may wait for a reader, the window answering).
+    bool _flushingToClose = false;
     bool _sectionShownReported = false;
     // The selected section's text takes the keyboard after the next redraw.
     bool _focusTextWhenShown = false;

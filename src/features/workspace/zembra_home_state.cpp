@@ -8,6 +8,7 @@
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/store/repositories/project_trash_repository.h"
 #include "data/store/repositories/project_version_repository.h"
+#include "data/store/project_file_probe.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
@@ -56,7 +57,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,6 +70,10 @@
 namespace zembra {
 
 namespace {
+
+// One slice of the end's wait for another program reading the book: well
+// within what the desktop allows a window to answer its ping.
+constexpr unsigned long kEndWaitSliceMs = 20;
 
 std::optional<QString> trimmedPath(const std::optional<QString> &path)
 {
@@ -153,6 +161,17 @@ void ZembraHomeState::createServices()
     // The screens follow the session: a flush of unsaved text (the window
     // may be going) tells them only once it is over.
     _saves.holdDuringFlush(&_services->projectSession());
+    // The end's wait for another program reading the book goes in short
+    // slices, in which the window answers the desktop (its pings, its
+    // paints) while the user's input, the timers and the program's channels
+    // wait: no command runs, no save starts, a second signal stays for
+    // later. Once the window is being taken down, it only waits.
+    _saves.setEndWaitSlice([self]() {
+        QThread::msleep(kEndWaitSliceMs);
+        if (self && !self->_tornDown)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers
+                                            | QEventLoop::X11ExcludeTimers);
+    });
     // The data layer answers at once, so these saves have ended when the
     // flush returns.
     _saves.add(&_services->editorController(), [self]() {
@@ -315,7 +334,9 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver) {
-        if (path == _services->projectSession().projectPath()) {
+        // The open book by any of its names (a link the user gave).
+        const std::optional<QString> open = _services->projectSession().projectPath();
+        if (open && bookIdentity(*path) == bookIdentity(*open)) {
             _controllers._navigation->tellNotOpened(_inputs.notOpenedPaths);
         } else if (_inputs.projectPathSerial <= _handOversBeforeChoice) {
             // The user chose another book after this one was handed over.
@@ -390,7 +411,13 @@ bool ZembraHomeState::saveBeforeEnd()
         return true;
     if (_quitWithoutUnsaved)
         return true;
-    return keepInRecoveryCopy();
+    if (keepInRecoveryCopy())
+        return true;
+    // Only an end that goes on loses them: the desktop session's question
+    // may still be cancelled, and the window keeps them until it is gone.
+    if (_tornDown)
+        qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost.");
+    return false;
 }
 
 bool ZembraHomeState::keepInRecoveryCopy()
@@ -399,14 +426,10 @@ bool ZembraHomeState::keepInRecoveryCopy()
     // Once: a copy that cannot take the words either is not made again.
     if (_endFailed || _recoveryCopy || !session.hasProject()) {
         _endFailed = true;
-        qCritical("Typed words could not be saved and are lost.");
         return false;
     }
     try {
-        // A program starting meanwhile leaves this copy's unfinished files be.
-        const recovery_copies::CopyInProgress writing(_environment.libraryFolder);
-        const QString copy = recovery_copies::newCopyPath(_environment.libraryFolder, *session.projectPath());
-        session.continueInCopy(copy);
+        const QString copy = continueInRecoveryCopy();
         _recoveryCopy = copy;
         if (_saves.flushAll() != 0)
             throw StateError(QStringLiteral("the copy did not take them"));
@@ -417,10 +440,59 @@ bool ZembraHomeState::keepInRecoveryCopy()
     } catch (...) {
         _endFailed = true;
         _recoveryCopyError = currentErrorWords();
-        qCritical("Typed words could not be saved, nor kept in a recovery copy, and are lost: %s",
-                  qPrintable(currentErrorText()));
+        // The window still holds them; whether they are lost is for the end
+        // to say.
+        qCritical("Typed words could not be saved, nor kept in a recovery copy in %s: %s",
+                  qPrintable(recovery_copies::folder(_environment.libraryFolder)), qPrintable(currentErrorText()));
         return false;
     }
+}
+
+QString ZembraHomeState::continueInRecoveryCopy()
+{
+    ProjectSessionController &session = _services->projectSession();
+    // A program starting meanwhile leaves this copy's unfinished files be.
+    const recovery_copies::CopyInProgress writing(_environment.libraryFolder);
+    const QString copy =
+        recovery_copies::newCopyPath(_environment.libraryFolder, session.projectPath().value_or(QString()));
+    session.continueInCopy(copy);
+    return copy;
+}
+
+bool ZembraHomeState::keepWordsInRecoveryCopy()
+{
+    if (_tornDown || !_services->projectSession().hasProject())
+        return false;
+    QString copy;
+    try {
+        copy = continueInRecoveryCopy();
+    } catch (...) {
+        qWarning("The words could not be kept in a recovery copy: %s", qPrintable(currentErrorText()));
+        showLastingMessage(UiText("The words could not be kept in a recovery copy: ") + currentErrorWords());
+        return false;
+    }
+    // The window goes on in the copy: the words go into it as any save.
+    if (_saves.flushAll() != 0) {
+        showLastingMessage(UiText::withValues(QStringLiteral("The words could not be saved in the recovery copy {path}"),
+                                              {{QStringLiteral("path"), copy}}));
+        return false;
+    }
+    qInfo("The words the book could not take are kept in %s", qPrintable(copy));
+    // Said until read, with an Open of the copy once another book is open.
+    const UiText message = UiText::withValues(
+        QStringLiteral("The words you typed are kept in a recovery copy of the book: {path}"),
+        {{QStringLiteral("path"), copy}});
+    const QPointer<ZembraHomeState> self(this);
+    MessageAction open;
+    open.label = UiText("Open");
+    open.run = [self, copy, message]() {
+        QTimer::singleShot(0, self, [self, copy, message]() {
+            if (self && !self->_tornDown)
+                self->run(self->openRecoveryCopy(copy, message));
+        });
+    };
+    showLastingMessageOffering(message, open);
+    return true;
 }
 
 void ZembraHomeState::announceRecoveryCopies()
@@ -523,9 +595,18 @@ QCoro::Task<bool> ZembraHomeState::confirmQuit()
         // later end tries again.
         if (!self->_recoveryCopy)
             self->_endFailed = false;
-        const UiText failed = QStringLiteral("The words could not be kept in a recovery copy either; Zembra stays open");
-        self->showMessage(self->_recoveryCopyError ? failed + QStringLiteral(": ") + *self->_recoveryCopyError
-                                                   : failed);
+        // Said until the user closes it: the words are in no file, and the
+        // folder named is where the user can make room.
+        const UiText failed = UiText::withValues(
+            QStringLiteral("The words could not be kept in a recovery copy either (in the folder {folder}); "
+                           "Zembra stays open with them"),
+            {{QStringLiteral("folder"), recovery_copies::folder(self->_environment.libraryFolder)}});
+        if (self->_recoveryCopyFailure)
+            self->clearLastingMessage(*self->_recoveryCopyFailure);
+        self->_recoveryCopyFailure =
+            self->_recoveryCopyError ? failed + QStringLiteral(": ") + *self->_recoveryCopyError : failed;
+        qWarning("The window keeps the words that could not be saved.");
+        self->showLastingMessage(*self->_recoveryCopyFailure);
         co_return false;
     }
     case UnsavedWordsAnswer::cancel:

@@ -167,6 +167,7 @@ public:
     AppThemeSettings themeSettings() const override { return _inputs.themeSettings; }
     void setThemeSettings(const AppThemeSettings &settings) override;
     void runHostMenuCommand(const QString &name) override;
+    bool keepWordsInRecoveryCopy() override;
 
 private:
     void createServices();
@@ -176,6 +177,9 @@ private:
     void followProjectFile(const ProjectFileChange &change);
     // Writes what could not be saved into a recovery copy of the book.
     bool keepInRecoveryCopy();
+    // Writes the book into a new recovery copy and goes on in it; answers
+    // the copy's path, or throws.
+    QString continueInRecoveryCopy();
     // Names the copies the last end made, with an Open of the newest, and
     // clears what an end cut short left of a copy.
     void announceRecoveryCopies();
@@ -210,6 +214,8 @@ private:
     std::optional<QString> _recoveryCopy;
     // Why the last recovery copy could not be made.
     std::optional<UiText> _recoveryCopyError;
+    // The lasting message that said so, replaced by the next.
+    std::optional<UiText> _recoveryCopyFailure;
 };
 
 } // namespace zembra

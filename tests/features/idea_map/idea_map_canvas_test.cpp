@@ -11,6 +11,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <SQLiteCpp/Database.h>
+
+#include <chrono>
 
 using namespace zembra;
 using namespace zembra::testing;
@@ -217,6 +220,68 @@ TEST_F(IdeaMapCanvasTest, ARefusedWriteShowsTheStoredBoardAndSaysSo)
     EXPECT_EQ(board->document().card(b)->x, 400);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], QStringLiteral("Idea map could not be saved: disk full"));
+}
+
+// Another program reading the book (a backup tool's read transaction) keeps
+// the board's writes from the file: the changes are held back, shown as made,
+// written first by every later write and tried again until the reader lets
+// go; the wait is told only once it lasts, and nothing is dropped.
+TEST_F(IdeaMapCanvasTest, ChangesMetByAReaderAreHeldBackShownAndWrittenOnceTheReaderLetsGo)
+{
+    // The window's wait for a reader: a frame, not seconds.
+    db->setWriteBusyWait(std::chrono::milliseconds(1));
+    const qint64 a = note(QStringLiteral("A"), 100, 100);
+    show();
+    IdeaMapBoardDocument &document = board->document();
+    QStringList notices;
+    QObject::connect(&document, &IdeaMapBoardDocument::heldBackNoticeChanged,
+                     [&notices](bool shown) { notices << (shown ? QStringLiteral("told") : QStringLiteral("gone")); });
+    auto reader = std::make_unique<SQLite::Database>(dir.filePath(QStringLiteral("book.zembra")).toStdString(),
+                                                     SQLite::OPEN_READONLY);
+    reader->exec("BEGIN");
+    reader->execAndGet("SELECT count(*) FROM sqlite_master");
+
+    // A drag: held back quietly, the card where it was dropped.
+    drag(at(150, 150), at(250, 150));
+    EXPECT_TRUE(document.hasHeldBackChange());
+    EXPECT_EQ(stored(a).x, 100);
+    EXPECT_EQ(document.card(a)->x, 200);
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_TRUE(notices.isEmpty());
+
+    // A note made meanwhile joins it, and so does an undone step.
+    prompts.notes = {IdeaNoteDraft{QStringLiteral("Storm"), QString()}};
+    doubleClick(at(600, 400));
+    ASSERT_EQ(document.cards().size(), 2u);
+    const qint64 storm = document.cards().back().id;
+    EXPECT_EQ(board->selection().selectedCardIds, std::vector<qint64>{storm});
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.cards().size(), 1u);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(document.cards().size(), 2u);
+    EXPECT_EQ(db->listIdeaMapCards(boardId).size(), 1u);
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+
+    // The end cannot write it yet, and says so.
+    EXPECT_ANY_THROW(document.flushHeldBack());
+    EXPECT_TRUE(document.hasHeldBackChange());
+
+    // Tried again and again: once that lasts, the wait is told, once.
+    for (int i = 0; i < IdeaMapBoardDocument::kHeldBackNoticeTries + 2; ++i)
+        document.retryHeldBack();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("told")});
+
+    // The reader lets go: the next try writes everything, and the notice goes.
+    reader->exec("COMMIT");
+    reader.reset();
+    document.retryHeldBack();
+    EXPECT_FALSE(document.hasHeldBackChange());
+    EXPECT_EQ(stored(a).x, 200);
+    EXPECT_EQ(stored(storm).title, QStringLiteral("Storm"));
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("told"), QStringLiteral("gone")}));
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    document.reload();
+    EXPECT_EQ(document.cards().size(), 2u);
 }
 
 TEST_F(IdeaMapCanvasTest, DoubleClicksMakeAndEditNotes)

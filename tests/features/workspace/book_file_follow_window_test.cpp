@@ -20,6 +20,8 @@
 #include "features/workspace/zembra_home_state.h"
 #include "l10n/localized_button.h"
 #include "session/project_session_controller.h"
+#include "session/recovery_copies.h"
+#include "support/warning_log.h"
 #include "ui_kit/message_bar.h"
 
 #include <QAbstractButton>
@@ -318,6 +320,44 @@ TEST_F(WorkspaceWindowTest, KeepingTheWordsInACopyQuitsAndTheNextStartNamesTheCo
     EXPECT_FALSE(bar->showsLastingMessage());
 }
 
+// A section read while another user's journal lies beside the book: the
+// message names the journal, as the save's does, in either language.
+TEST_F(WorkspaceWindowTest, ASectionReadBesideAnotherUsersJournalNamesTheJournal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const QString path = makeBook(QStringLiteral("Shared"));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    const QString journal = QFileInfo(path).canonicalFilePath() + QStringLiteral("-journal");
+    writeBytes(journal, "another user's journal");
+    ASSERT_EQ(::lchown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+    const qint64 two = nodeId(*home, QStringLiteral("Two"));
+
+    messages.clear();
+    awaitTask(home->state().controllers().navigation().selectNode(two));
+    settle();
+    ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(messages.front(), QStringLiteral("Chapter version could not be loaded: The book was not read or saved "
+                                               "because of ")
+                                    + journal
+                                    + QStringLiteral(": a link, a folder, a special file or another user's file "
+                                                     "beside it. Remove it or move it away, then try again."));
+    {
+        const RussianInterface russian;
+        messages.clear();
+        awaitTask(home->state().controllers().navigation().selectNode(two));
+        settle();
+        ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
+        EXPECT_TRUE(messages.front().contains(journal)) << qPrintable(messages.front());
+        EXPECT_TRUE(englishWordsIn(messages.front(), {journal}).isEmpty()) << qPrintable(messages.front());
+    }
+    // Once it is gone, the section opens.
+    ASSERT_TRUE(QFile::remove(journal));
+    awaitTask(home->state().controllers().navigation().selectNode(two));
+    settle();
+    EXPECT_EQ(home->state().services().projectSession().selectedNodeId(), two);
+}
+
 TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWords)
 {
     // The copies' folder cannot be made: a file has its name.
@@ -336,12 +376,24 @@ TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWord
     editor.contentController().setText(QStringLiteral("Words with no copy"));
 
     prompts.answers = {int(UnsavedWordsAnswer::keepInCopy)};
-    EXPECT_FALSE(awaitTask(state.confirmQuit()));
+    {
+        const WarningLog log;
+        EXPECT_FALSE(awaitTask(state.confirmQuit()));
+        // The words are still in the window: nothing says they are lost.
+        for (const QString &line : log.critical + log.warnings)
+            EXPECT_FALSE(line.contains(QStringLiteral("lost"))) << qPrintable(line);
+    }
     EXPECT_FALSE(editor.isSaved());
     EXPECT_EQ(editor.contentController().text(), QStringLiteral("Words with no copy"));
-    EXPECT_TRUE(std::any_of(messages.cbegin(), messages.cend(), [](const QString &message) {
-        return message.startsWith(QStringLiteral("The words could not be kept in a recovery copy either; Zembra stays open"));
-    })) << qPrintable(messages.join(u'\n'));
+    // Said until closed, naming the folder and the reason in words: a file
+    // stands where the folder belongs.
+    const QString folder = recovery_copies::folder(libraryFolder.libraryPath());
+    ASSERT_EQ(lastingMessages.size(), 1) << qPrintable(messages.join(u'\n'));
+    EXPECT_EQ(lastingMessages.front(),
+              QStringLiteral("The words could not be kept in a recovery copy either (in the folder ") + folder
+                  + QStringLiteral("); Zembra stays open with them: a file stands where a folder of its path "
+                                   "belongs"));
+    EXPECT_EQ(home->messageBar()->text(), lastingMessages.front());
     EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
 
     // In Russian, the reason too is in the interface language.
@@ -352,9 +404,13 @@ TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWord
         EXPECT_FALSE(awaitTask(state.confirmQuit()));
         ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
         EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Текст не удалось сохранить и в копии"))) << qPrintable(messages.front());
+        EXPECT_TRUE(messages.front().contains(folder)) << qPrintable(messages.front());
         const QString reason = messages.front().section(QStringLiteral(": "), 1);
         EXPECT_FALSE(reason.isEmpty());
         EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}")))) << qPrintable(reason);
+        EXPECT_FALSE(reason.contains(QRegularExpression(QStringLiteral("[0-9]")))) << qPrintable(reason);
+        // The second failure replaces the first message in the bar.
+        EXPECT_EQ(home->messageBar()->text(), messages.front());
     }
 
     // Once a copy can be made again, the window's end keeps them.

@@ -17,6 +17,7 @@
 #include "ui_kit/message_bar.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <SQLiteCpp/Database.h>
 
 #include <memory>
@@ -115,6 +116,69 @@ TEST_F(BookReaderWindowTest, TheAutosaveIsHeldBackQuietlyToldOnceTheWaitLastsAnd
         EXPECT_FALSE(message.startsWith(QStringLiteral("Save failed"))) << qPrintable(message);
 }
 
+// The user's save of a section with nothing unsaved, made while a reader
+// holds the book, holds nothing back: the words typed afterwards wait the
+// usual delay and are told of only once their own wait lasts.
+TEST_F(BookReaderWindowTest, ASaveWithNothingToSaveUnderAReaderStartsNoWait)
+{
+    auto home = openBook(QStringLiteral("Nothing"));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    BookReader reader(path);
+
+    awaitTask(state.controllers().navigation().saveCurrentNode(true));
+    settle();
+    EXPECT_TRUE(editor.isSaved());
+    EXPECT_FALSE(editor.isHeldBack());
+    EXPECT_FALSE(autosave->isActive());
+    EXPECT_EQ(messages.join(u'\n'), QStringLiteral("Saved"));
+    EXPECT_TRUE(lasting.isEmpty()) << qPrintable(lasting.join(u'\n'));
+
+    // Long after, the user types: the autosave waits its usual delay, and
+    // the first save held back is not told at once.
+    autosave->advance(EditorController::kHeldBackNoticeAfter);
+    editor.contentController().setText(QStringLiteral("Words typed later"));
+    ASSERT_TRUE(autosave->isActive());
+    EXPECT_EQ(autosave->delay(), editor.autosaveDelay());
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_FALSE(editor.isSaved());
+    EXPECT_TRUE(lasting.isEmpty()) << qPrintable(lasting.join(u'\n'));
+    EXPECT_EQ(autosave->delay(), EditorController::kHeldBackRetryDelay);
+
+    // Its own wait, once it lasts, is told; the words go in once the reader
+    // lets go, and the autosave stops.
+    autosave->advance(EditorController::kHeldBackNoticeAfter);
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_EQ(lasting.join(u'\n'), heldBack());
+    reader.commit();
+    ASSERT_TRUE(autosave->fire());
+    settle();
+    EXPECT_TRUE(editor.isSaved());
+    EXPECT_FALSE(autosave->isActive());
+    EXPECT_FALSE(editor.isHeldBack());
+}
+
+// The window's own connection gives up on a reader within a frame, so the
+// window keeps answering while another program reads the book; only the
+// end waits longer.
+TEST_F(BookReaderWindowTest, TheWindowsConnectionWaitsForAReaderOnlyAFrame)
+{
+    auto home = openBook(QStringLiteral("Frame"));
+    WorkspaceWindowState &state = home->state();
+    ProjectSessionController &session = state.services().projectSession();
+    ASSERT_NE(session.database(), nullptr);
+    EXPECT_EQ(session.database()->writeBusyWait(), kWindowWriteBusyWait);
+
+    // The same for a book opened later from the window.
+    const QString other = makeBook(QStringLiteral("Other"));
+    awaitTask(state.controllers().navigation().openProjectPath(other));
+    settle();
+    ASSERT_EQ(session.projectPath(), QFileInfo(other).canonicalFilePath());
+    EXPECT_EQ(session.database()->writeBusyWait(), kWindowWriteBusyWait);
+}
+
 TEST_F(BookReaderWindowTest, AWaitThatEndsInAnotherFailureLeavesOneMessageAndTheSaveTakesItAway)
 {
     auto home = openBook(QStringLiteral("Waited"));
@@ -186,6 +250,51 @@ TEST_F(BookReaderWindowTest, WordsHeldBackCountAsUnsavedAtTheFlushAndTheMessageG
     settle();
     EXPECT_EQ(cleared.join(u'\n'), heldBack());
     reader.commit();
+}
+
+// The end's wait for a reader leaves the window answering: what the event
+// loop has queued for it goes on meanwhile (here, the reader lets go), and
+// the words reach the book within the wait.
+TEST_F(BookReaderWindowTest, TheEndsWaitForAReaderLeavesTheWindowAnswering)
+{
+    auto home = openBook(QStringLiteral("Answering"));
+    WorkspaceWindowState &state = home->state();
+    EditorController &editor = state.services().editorController();
+    auto reader = std::make_unique<BookReader>(path);
+    editor.contentController().setText(QStringLiteral("Words at the end"));
+
+    bool released = false;
+    QMetaObject::invokeMethod(
+        home.get(),
+        [&]() {
+            // Still read: the first try of the end met the reader.
+            EXPECT_FALSE(editor.isSaved());
+            reader->commit();
+            released = true;
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(state.saves().flushAllAtEnd(), 0);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(editor.isSaved());
+    EXPECT_EQ(storedContent(QStringLiteral("Answering"), QStringLiteral("One")), QStringLiteral("Words at the end"));
+
+    // A failure with no reader behind it is not waited for: nothing queued
+    // runs inside the flush.
+    reader.reset();
+    editor.contentController().setText(QStringLiteral("Words for a book that went"));
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another file");
+    }
+    bool ranInside = false;
+    bool flushing = true;
+    QMetaObject::invokeMethod(home.get(), [&]() { ranInside = flushing; }, Qt::QueuedConnection);
+    EXPECT_EQ(state.saves().flushAllAtEnd(), 1);
+    flushing = false;
+    settle();
+    EXPECT_FALSE(ranInside);
 }
 
 TEST_F(BookReaderWindowTest, PinnedWordsHeldBackByAReaderCountAsUnsavedAtTheFlush)
