@@ -215,6 +215,19 @@ void ProjectSessionController::setWriteBusyWait(std::chrono::milliseconds wait)
         _database->setWriteBusyWait(wait);
 }
 
+void ProjectSessionController::checkProjectFile()
+{
+    if (_database)
+        _database->checkFile();
+}
+
+std::optional<OpenedFileIdentity> ProjectSessionController::projectFileIdentity() const
+{
+    if (!_database)
+        return std::nullopt;
+    return _database->openedFileIdentity();
+}
+
 // ---- selection ----
 
 void ProjectSessionController::clearSelectionState()

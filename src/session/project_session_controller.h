@@ -101,6 +101,15 @@ public:
     // it (ProjectContext::setWriteBusyWait): a frame while the window lives,
     // longer in the flush of a program that ends. Nothing without a book.
     void setWriteBusyWait(std::chrono::milliseconds wait);
+    // Looks at the open book's file as a save does, without saving: a file
+    // renamed or moved is followed, one deleted or sent to the Trash is
+    // written back where it was (projectFileChanged tells either). Throws
+    // ProjectFileLostException where it cannot be written back. Nothing
+    // without a book.
+    void checkProjectFile();
+    // The file the open book follows, to look at from any thread whether
+    // it is still at its path; none without a book or a followed file.
+    std::optional<OpenedFileIdentity> projectFileIdentity() const;
 
     // ---- selection ----
     // Selects a node; a node other than a folder is given an empty "Draft 1"

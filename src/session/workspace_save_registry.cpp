@@ -1,5 +1,6 @@
 #include "session/workspace_save_registry.h"
 
+#include "data/store/project_context.h"
 #include "session/project_session_controller.h"
 
 #include <QElapsedTimer>
@@ -24,15 +25,15 @@ void WorkspaceSaveRegistry::holdDuringFlush(ProjectSessionController *session)
 
 int WorkspaceSaveRegistry::flushAll() noexcept
 {
-    return flush(kWindowWriteBusyWait);
+    return flush(kWindowWriteBusyWait, false);
 }
 
 int WorkspaceSaveRegistry::flushAllAtEnd() noexcept
 {
-    return flush(kEndWriteBusyWait);
+    return flush(kEndWriteBusyWait, true);
 }
 
-int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait) noexcept
+int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait, bool lookAtBookFile) noexcept
 {
     std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
     int failures = 0;
@@ -55,6 +56,21 @@ int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait) noexcept
         if (session && readerWait != kWindowWriteBusyWait)
             session->setWriteBusyWait(kWindowWriteBusyWait);
     });
+    if (session && lookAtBookFile) {
+        try {
+            session->setWriteBusyWait(waitLeft());
+            session->checkProjectFile();
+        } catch (const ProjectFileLostException &error) {
+            ++failures;
+            qWarning("The book's file could not be written back: %s", error.what());
+        } catch (const std::exception &error) {
+            // Nothing was written: the book's file, if it is there, is as
+            // the last save left it.
+            qWarning("The book's file could not be looked at: %s", error.what());
+        } catch (...) {
+            qWarning("The book's file could not be looked at");
+        }
+    }
     // A copy: a flush may register or end other sessions.
     const std::vector<Entry> entries = _entries;
     for (const Entry &entry : entries) {

@@ -41,12 +41,17 @@ public:
     // The same as the window goes away: a write of the flushes may wait for
     // another program reading the book as long as is left of
     // kEndWriteBusyWait since the flushes began (a frame at the least),
-    // where the window's own saves give up within a frame.
+    // where the window's own saves give up within a frame. First the
+    // session's book file is looked at as a save does, with or without
+    // unsaved words: a book deleted or sent to the Trash while nothing used
+    // it is written back where it was before the program ends. A book that
+    // cannot be written back counts as a failed flush, so that the end
+    // keeps it as it keeps words it cannot save.
     int flushAllAtEnd() noexcept;
     int size() const;
 
 private:
-    int flush(std::chrono::milliseconds readerWait) noexcept;
+    int flush(std::chrono::milliseconds readerWait, bool lookAtBookFile) noexcept;
 
     struct Entry
     {

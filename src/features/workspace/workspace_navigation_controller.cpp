@@ -13,6 +13,10 @@
 #include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
 
+#include <QTimer>
+
+#include <utility>
+
 namespace zembra {
 
 WorkspaceNavigationController::WorkspaceNavigationController(Services services, WorkspacePrompts *prompts,
@@ -27,6 +31,14 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
             [this](const ProjectFileChange &change) {
                 if (_pinnedProjectPath == change.previousPath)
                     _pinnedProjectPath = change.path;
+                // The book is at a place it can be saved again: a failure
+                // said before is over (words still unsaved are tried again
+                // by the autosave). Heard inside a store operation: the
+                // message goes on a later turn.
+                QTimer::singleShot(0, this, [this]() {
+                    if (_saveFailure && *_saveFailure != heldBackText())
+                        _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
+                });
             });
     connect(&_services.session, &ProjectSessionController::projectReplaced, this,
             &WorkspaceNavigationController::followReadOnlyBook);
@@ -234,6 +246,13 @@ void WorkspaceNavigationController::showSaveProblem(const UiText &text)
         _window.clearLastingMessage(*_saveFailure);
     _saveFailure = text;
     _window.showLastingMessage(text);
+}
+
+void WorkspaceNavigationController::tellBookFileLost(const UiText &words)
+{
+    const UiText text = UiText("Save failed: ") + words;
+    if (_saveFailure != text)
+        showSaveProblem(text);
 }
 
 UiText WorkspaceNavigationController::heldBackText()

@@ -102,6 +102,11 @@ public:
     // What the window says while another program reading the book holds
     // the editor's saves back.
     static UiText heldBackText();
+    // The book's file was taken away while no save ran and could not be
+    // written back (`words` says why): the book cannot be saved, which is
+    // said as a save's failure, once, and goes as one does, at the next
+    // save or write-back that succeeds.
+    void tellBookFileLost(const UiText &words);
 
     // ---- the pinned section ----
     std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }

@@ -98,6 +98,7 @@ class EditorSaveService;
 class EditorTextModel;
 class EditorVersionCommands;
 class ProjectImagesRepository;
+class ProjectFileWatch;
 class ProjectSessionController;
 class SecureKeyValueStore;
 class StructurePrompts;
@@ -210,6 +211,9 @@ private:
     std::optional<QString> _recoveryCopy;
     // Why the last recovery copy could not be made.
     std::optional<UiText> _recoveryCopyError;
+    // Looks after the book's file while the window is idle; goes before the
+    // services it looks through.
+    std::unique_ptr<ProjectFileWatch> _fileWatch;
 };
 
 } // namespace zembra
