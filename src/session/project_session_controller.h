@@ -89,7 +89,8 @@ public:
     // Puts the project into the session: reads its metadata and nodes (a
     // failure leaves the session as it was), clears the selection and the
     // search, notifies, and only then closes the previous instance (never the
-    // same instance handed in again).
+    // same instance handed in again). The book that closes, here or in
+    // close(), has its file looked at first, as a save would look at it.
     void open(std::shared_ptr<ProjectDatabase> database, const QString &projectPath);
     void close();
     // The last resort of an ending program whose book can no longer be
@@ -212,6 +213,7 @@ private:
     ProjectDatabase &requireDatabase() const;
     void followFileOf(const std::shared_ptr<ProjectDatabase> &database);
     void takeFileChange(const ProjectFileChange &change);
+    void lookAtFileBeforeClosing();
     void clearSelectionState();
     // The versions, the current one and its comments, and (unless a save
     // that cannot change them is reloading) the planning links.

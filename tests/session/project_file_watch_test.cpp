@@ -217,3 +217,34 @@ TEST_F(ProjectFileWatchTest, AnIdleWatchLeavesTheBookAloneWhileAModalDialogRuns)
     ASSERT_TRUE(test::waitUntil([&] { return !changes.empty(); })) << "not written back after the dialog";
     EXPECT_EQ(storedText(path, version), QStringLiteral("the saved word"));
 }
+
+TEST_F(ProjectFileWatchTest, ABookTakenAwayIsWrittenBackBeforeAnotherBookReplacesItOrItCloses)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> replace;
+    } ways[] = {
+        {"another book opens",
+         [this] {
+             auto other = std::make_shared<ProjectDatabase>(dir.filePath(QStringLiteral("books/other.zembra")));
+             other->initializeProject(QStringLiteral("Other"));
+             session.open(other, other->path());
+         }},
+        {"the book closes", [this] { session.close(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!session.hasProject() || session.projectPath() != path) {
+            auto book = std::make_shared<ProjectDatabase>(path);
+            book->followFile();
+            session.open(book, path);
+        }
+        ASSERT_TRUE(QFile::remove(path));
+
+        way.replace();
+
+        ASSERT_TRUE(QFileInfo::exists(path)) << "the book that went is at no place";
+        EXPECT_EQ(storedText(path, version), QStringLiteral("the saved word"));
+    }
+}

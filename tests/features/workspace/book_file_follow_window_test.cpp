@@ -525,9 +525,11 @@ TEST_F(WorkspaceWindowTest, TheMessagesOfABooksFileItsClaimAndHandedOverBooksAre
         asking.answers = {int(UnsavedWordsAnswer::cancel)};
         EXPECT_FALSE(awaitTask(home->state().confirmQuit()));
         home.reset();
-        const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+        // (The book whose name another file took was kept in a copy too, as
+        // its window ended.)
+        const QStringList copies = recoveryCopies(libraryFolder.libraryPath()).filter(QStringLiteral("/Shelved"));
         ASSERT_EQ(copies.size(), 1);
-        names << copies;
+        names << recoveryCopies(libraryFolder.libraryPath());
         auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Next"))}, env, QSize(1400, 900));
         ASSERT_TRUE(waitUntil([&] { return next->messageBar()->text().contains(copies.front()); }));
         texts << said(*next);
