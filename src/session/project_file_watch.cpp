@@ -82,7 +82,7 @@ void ProjectFileWatch::look()
     if (!file)
         return;
     _probing = true;
-    _probe.setFuture(QtConcurrent::run(&_lookers, [file = *file]() { return openedFileStillAt(file); }));
+    _probe.setFuture(QtConcurrent::run(&_lookers, [opened = *file]() { return openedFileStillAt(opened); }));
 }
 
 void ProjectFileWatch::probed(bool stillThere)

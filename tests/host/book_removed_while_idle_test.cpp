@@ -95,15 +95,15 @@ TEST_F(BookRemovedWhileIdleTest, TheBookIsAtItsPlaceWithTheSavedWordAfterEveryEn
     const struct
     {
         const char *name;
-        std::function<void(const QString &book, const QString &trash)> takeAway;
+        std::function<void(const QString &path, const QString &trash)> takeAway;
     } removals[] = {
-        {"deleted", [](const QString &book, const QString &) { ASSERT_TRUE(QFile::remove(book)); }},
+        {"deleted", [](const QString &path, const QString &) { ASSERT_TRUE(QFile::remove(path)); }},
         {"sent to the Trash",
-         [](const QString &book, const QString &trash) {
+         [](const QString &path, const QString &trash) {
              ASSERT_TRUE(QDir().mkpath(trash));
-             const QString trashed = QDir(trash).filePath(QFileInfo(book).fileName());
+             const QString trashed = QDir(trash).filePath(QFileInfo(path).fileName());
              QFile::remove(trashed);
-             ASSERT_TRUE(QFile::rename(book, trashed));
+             ASSERT_TRUE(QFile::rename(path, trashed));
          }},
     };
     enum class End { terminationSignal, quit, killedOnceWrittenBack };
@@ -141,7 +141,9 @@ TEST_F(BookRemovedWhileIdleTest, TheBookIsAtItsPlaceWithTheSavedWordAfterEveryEn
                 child.write("quit\n");
                 break;
             case End::killedOnceWrittenBack:
-                ASSERT_TRUE(test::waitForLine(
+                // Bounded: where the window never writes the book back, the
+                // kill comes all the same and finds no book at its place.
+                EXPECT_TRUE(test::waitForLine(
                     reports, QStringLiteral("lasting The book's file was deleted or moved to the Trash; Zembra wrote it back")))
                     << "the idle window did not write the book back";
                 ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
@@ -155,8 +157,12 @@ TEST_F(BookRemovedWhileIdleTest, TheBookIsAtItsPlaceWithTheSavedWordAfterEveryEn
                 EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
                 EXPECT_EQ(child.exitCode(), 0);
             }
-            ASSERT_TRUE(QFileInfo::exists(book)) << "no book at its place";
-            EXPECT_TRUE(test::storedChapterText(book).contains(savedWord)) << qPrintable(test::storedChapterText(book));
+            const bool atItsPlace = QFileInfo::exists(book);
+            EXPECT_TRUE(atItsPlace) << "no book at its place";
+            if (atItsPlace) {
+                const QString stored = test::storedChapterText(book);
+                EXPECT_TRUE(stored.contains(savedWord)) << qPrintable(stored);
+            }
             EXPECT_TRUE(test::recoveryCopies(library()).isEmpty());
         }
     }

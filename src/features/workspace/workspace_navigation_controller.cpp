@@ -250,9 +250,10 @@ void WorkspaceNavigationController::showSaveProblem(const UiText &text)
 
 void WorkspaceNavigationController::tellBookFileLost(const UiText &words)
 {
-    const UiText text = UiText("Save failed: ") + words;
-    if (_saveFailure != text)
-        showSaveProblem(text);
+    // A save that failed has said so already, in its own words; a save that
+    // fails later says so in place of this.
+    if (!_saveFailure || *_saveFailure == heldBackText())
+        showSaveProblem(words);
 }
 
 UiText WorkspaceNavigationController::heldBackText()

@@ -103,9 +103,9 @@ public:
     // the editor's saves back.
     static UiText heldBackText();
     // The book's file was taken away while no save ran and could not be
-    // written back (`words` says why): the book cannot be saved, which is
-    // said as a save's failure, once, and goes as one does, at the next
-    // save or write-back that succeeds.
+    // written back (`words` says so and why): said in the message a save's
+    // failure stays in, unless a save's failure shows there already, and
+    // gone as it goes, at the next save or write-back that succeeds.
     void tellBookFileLost(const UiText &words);
 
     // ---- the pinned section ----

@@ -148,7 +148,7 @@ void ZembraHomeState::createServices()
     // A book deleted or sent to the Trash while nothing is typed is written
     // back at once, not at the next save, so that a crash or a kill loses
     // nothing either; the window says so (followProjectFile), or why it
-    // could not, as a failed save, until it can.
+    // could not, in the message of a failed save, until it can.
     _fileWatch = std::make_unique<ProjectFileWatch>(_services->projectSession(), this);
     connect(_fileWatch.get(), &ProjectFileWatch::fileLost, this, [this](const std::exception_ptr &error) {
         if (!_tornDown && _controllers._navigation)
