@@ -125,6 +125,10 @@ void AppDelegate::configureDocumentChannel()
         return;
     if (!m_mainWindow || !m_mainWindow->appContent())
         return;
+    // What this program was started with: the files later starts hand over
+    // arrive as "openFile" from now on.
+    if (m_pendingProjectPath && probeProjectFile(*m_pendingProjectPath) == ProjectFileKind::book)
+        m_launchBook = m_pendingProjectPath;
     DocumentChannelHost::Actions actions{
         .takeInitialFile =
             [this]() {
@@ -187,14 +191,14 @@ QStringList AppDelegate::filesFromArguments(const QStringList &arguments)
 
 bool AppDelegate::openFiles(const QStringList &paths)
 {
-    // Absolute and canonical, the same book named twice once (where it was
-    // named last).
+    // Absolute, each named as the user named it (a link by its own name),
+    // the same book named twice once (where it was named last).
     QStringList files;
     QSet<QString> seen;
     for (qsizetype i = paths.size() - 1; i >= 0; --i) {
         if (paths[i].isEmpty())
             continue;
-        const QString file = canonicalPath(paths[i]);
+        const QString file = canonicalFolderPath(paths[i]);
         const QString identity = bookIdentity(file);
         if (!seen.contains(identity)) {
             seen.insert(identity);
@@ -235,7 +239,7 @@ void AppDelegate::openUrls(const QList<QUrl> &urls)
 
 void AppDelegate::openProject(const QString &path, const QStringList &notOpened, std::optional<bool> canBeBook)
 {
-    const QString absolutePath = canonicalPath(path);
+    const QString absolutePath = canonicalFolderPath(path);
     if (m_documentHost) {
         if (!notOpened.isEmpty())
             m_documentHost->sendFilesNotOpened(notOpened);
@@ -268,8 +272,24 @@ void AppDelegate::openProject(const QString &path, const QStringList &notOpened,
     bringMainWindowForward();
 }
 
-void AppDelegate::takeHandedOverFiles(const QStringList &paths)
+void AppDelegate::takeHandedOverFiles(const QStringList &paths, bool startedEarlier)
 {
+    if (startedEarlier && m_launchBook && m_documentHost) {
+        // Its files would replace a book the user asked for after them.
+        QStringList files;
+        QSet<QString> seen{bookIdentity(*m_launchBook)};
+        for (const QString &path : paths) {
+            const QString file = path.isEmpty() ? QString() : canonicalFolderPath(path);
+            if (!file.isEmpty() && !seen.contains(bookIdentity(file))) {
+                seen.insert(bookIdentity(file));
+                files.append(file);
+            }
+        }
+        if (!files.isEmpty())
+            m_documentHost->tellFilesNotOpened(files);
+        bringMainWindowForward();
+        return;
+    }
     if (!openFiles(paths))
         bringMainWindowForward();
 }
@@ -278,8 +298,10 @@ void AppDelegate::bringMainWindowForward()
 {
     if (!m_mainWindow || !m_mainWindow->isVisible())
         return;
+    // Out of the taskbar as it was put there: a maximized or full-screen
+    // window comes back so, not at its normal size.
     if (m_mainWindow->isMinimized())
-        m_mainWindow->showNormal();
+        m_mainWindow->setWindowState((m_mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
 }

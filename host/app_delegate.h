@@ -73,8 +73,11 @@ public:
                      std::optional<bool> canBeBook = std::nullopt);
     // Files another start of the program handed over: taken as openFiles
     // takes them; with no project file among them the window is only
-    // brought forward.
-    void takeHandedOverFiles(const QStringList &paths);
+    // brought forward. From a start that began before this program
+    // (startedEarlier: the two raced to run, and this one won) they are
+    // older than the book this program was started with: that book stays,
+    // and they are named as not opened.
+    void takeHandedOverFiles(const QStringList &paths, bool startedEarlier = false);
 
     // Command-line arguments as handed over files: paths and file URLs;
     // options (beginning with "-") are skipped until a "--".
@@ -108,6 +111,9 @@ private:
     PlatformMenuHost *m_platformMenus = nullptr;
     std::optional<QString> m_pendingProjectPath;
     QStringList m_pendingNotOpened;
+    // The book this program was started with, when it can be one: the
+    // launch file the App takes.
+    std::optional<QString> m_launchBook;
 };
 
 // Registers the desktop's services with the registry.

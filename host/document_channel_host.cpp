@@ -99,6 +99,11 @@ void DocumentChannelHost::sendFilesNotOpened(const QStringList &paths)
     m_channel.invokeMethod(u"filesNotOpened"_s, paths);
 }
 
+void DocumentChannelHost::tellFilesNotOpened(const QStringList &paths)
+{
+    m_channel.invokeMethod(u"tellFilesNotOpened"_s, paths);
+}
+
 void DocumentChannelHost::sendMenuCommand(const QString &command)
 {
     m_channel.invokeMethod(u"menuCommand"_s, command);

@@ -21,8 +21,8 @@ class ChannelMessenger;
 // of method handlers (methodHandlers): a method the table does not name is
 // answered "not implemented", a wrong argument with the method's error code.
 // What the calls act on (the launch file, the menus, the focused widget) the
-// host hands in as Actions. Calls to the App: openFile, filesNotOpened and
-// menuCommand.
+// host hands in as Actions. Calls to the App: openFile, filesNotOpened,
+// tellFilesNotOpened and menuCommand.
 class DocumentChannelHost : public QObject
 {
     Q_OBJECT
@@ -56,6 +56,9 @@ public:
     // sent just before the openFile, or the answer to takeInitialFile, of the
     // path that start opens.
     void sendFilesNotOpened(const QStringList &paths);
+    // Tells the App of files handed over that are not opened, with no book
+    // to open instead: it names them at once.
+    void tellFilesNotOpened(const QStringList &paths);
     // Passes a menu choice to the App.
     void sendMenuCommand(const QString &command);
 

@@ -38,7 +38,9 @@ int runHostProgram(const QStringList &arguments, HostProgramHooks hooks)
     // Hand-overs are served on the event loop, so nothing a new start (or a
     // stray client) sends holds the window back; they reach the App as
     // files to open.
-    instance.setReceiver([&delegate](const QStringList &paths) { delegate.takeHandedOverFiles(paths); });
+    instance.setReceiver([&delegate](const QStringList &paths, bool startedEarlier) {
+        delegate.takeHandedOverFiles(paths, startedEarlier);
+    });
     // An ending program takes no more files: a start meanwhile waits for the
     // end and then runs as the new program.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
@@ -51,7 +53,7 @@ int runHostProgram(const QStringList &arguments, HostProgramHooks hooks)
         hooks.launched(delegate);
     const int status = QApplication::exec();
     instance.stopListening();
-    instance.setReceiver({});
+    instance.setReceiver(SingleInstance::Receiver());
     return status;
 }
 

@@ -179,7 +179,9 @@ public:
     enum class Stage { message, confirmation, finished };
 
     HandOverConnection(QLocalSocket *socket, int boundMs, std::function<void(QStringList)> taken, QObject *parent)
-        : QObject(parent), _socket(socket), _taken(std::move(taken))
+        : QObject(parent)
+        , _socket(socket)
+        , _taken(std::move(taken))
     {
         socket->setParent(this);
         _bound.setSingleShot(true);
@@ -340,7 +342,7 @@ QStringList SingleInstance::absolutePaths(const QStringList &files)
     paths.reserve(files.size());
     for (const QString &file : files) {
         if (!file.isEmpty())
-            paths.append(canonicalPath(file));
+            paths.append(canonicalFolderPath(file));
     }
     return paths;
 }
@@ -476,6 +478,15 @@ void SingleInstance::setReceiver(Receiver receiver)
     _receiver = std::move(receiver);
 }
 
+void SingleInstance::setReceiver(std::function<void(const QStringList &paths)> receiver)
+{
+    if (!receiver) {
+        _receiver = {};
+        return;
+    }
+    _receiver = [receiver = std::move(receiver)](const QStringList &paths, bool) { receiver(paths); };
+}
+
 void SingleInstance::stopListening()
 {
     if (!_server)
@@ -502,14 +513,17 @@ void SingleInstance::acceptConnections()
             continue;
         }
         const QPointer<SingleInstance> self(this);
+        // Told while the start waits at the other end, so that its process
+        // is the one looked at.
+        const bool earlier = peerStartedEarlier(socket->socketDescriptor());
         auto *connection = new HandOverConnection(
             socket, _options.handOverBoundMs,
-            [self](QStringList paths) {
+            [self, earlier](QStringList paths) {
                 // Acted on after this turn: the start has its answer by now,
                 // and the connection is out of the way.
-                QTimer::singleShot(0, self, [self, paths = std::move(paths)] {
+                QTimer::singleShot(0, self, [self, earlier, paths = std::move(paths)] {
                     if (self)
-                        self->handOn(paths);
+                        self->handOn(paths, earlier);
                 });
             },
             _server);
@@ -537,13 +551,58 @@ bool SingleInstance::makeRoom()
     return false;
 }
 
-void SingleInstance::handOn(const QStringList &paths)
+std::optional<quint64> SingleInstance::processStartTicks(qint64 pid)
+{
+    // The 22nd field of the process's status line; the second, its name in
+    // brackets, may hold spaces and brackets of its own.
+    QFile status(u"/proc/%1/stat"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = status.read(4096);
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(nameEnd + 1).simplified().split(' ');
+    // Fields from the third on: the 22nd is the 20th of these.
+    constexpr qsizetype startField = 22 - 3;
+    if (fields.size() <= startField)
+        return std::nullopt;
+    bool ok = false;
+    const quint64 ticks = fields.at(startField).toULongLong(&ok);
+    return ok ? std::optional<quint64>(ticks) : std::nullopt;
+}
+
+bool SingleInstance::peerStartedEarlier(qintptr socketDescriptor) const
+{
+    const std::optional<quint64> ours =
+        _options.startedAt ? _options.startedAt : processStartTicks(qint64(::getpid()));
+    if (!ours)
+        return false;
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+        || size != sizeof credentials || credentials.pid <= 0)
+        return false;
+    const std::optional<quint64> theirs = processStartTicks(qint64(credentials.pid));
+    if (!theirs)
+        return false;
+    // Within one tick the process made first has the lower number, as the
+    // system numbers processes in the order it makes them.
+    return *theirs < *ours || (*theirs == *ours && !_options.startedAt && credentials.pid < ::getpid());
+#else
+    Q_UNUSED(socketDescriptor);
+    return false;
+#endif
+}
+
+void SingleInstance::handOn(const QStringList &paths, bool startedEarlier)
 {
     // A program that is ending acts on no more files.
     if (!_server || !_receiver)
         return;
     try {
-        _receiver(paths);
+        _receiver(paths, startedEarlier);
     } catch (const std::exception &error) {
         qWarning("Files handed over could not be taken: %s", error.what());
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLocalServer;
@@ -66,6 +67,10 @@ struct SingleInstanceOptions
     // A start sends all of it at once.
     int handOverBoundMs = 5'000;
     int retryPauseMs = 100;
+    // When this program began, in the system's clock ticks since it
+    // started (as /proc tells it of every process); none: read from /proc.
+    // Tests in one process set it to order their starts.
+    std::optional<quint64> startedAt;
     // The primary keeps the lock until the process ends, also after this
     // object is gone, so that a new start waits for the end of the
     // teardown. Tests that make several primaries in one process say no.
@@ -100,8 +105,11 @@ public:
 
     using Options = SingleInstanceOptions;
 
-    // Takes the absolute paths of a hand-over; the start has its answer by then.
-    using Receiver = std::function<void(const QStringList &paths)>;
+    // Takes the absolute paths of a hand-over; the start has its answer by
+    // then. startedEarlier: that start began before this program did (the
+    // two raced to be the one that runs, and this one won), so its files are
+    // older than the ones this program was started with.
+    using Receiver = std::function<void(const QStringList &paths, bool startedEarlier)>;
 
     explicit SingleInstance(Options options = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -117,6 +125,7 @@ public:
     // reach the receiver on a later turn, once the start has said it took
     // the answer.
     void setReceiver(Receiver receiver);
+    void setReceiver(std::function<void(const QStringList &paths)> receiver);
     // The hand-over bound of the connections taken from now on.
     void setHandOverBoundMs(int boundMs) { _options.handOverBoundMs = boundMs; }
 
@@ -136,7 +145,11 @@ public:
     static bool peerIsSameUser(qintptr socketDescriptor);
     // A folder of this user that no one else may enter.
     static bool isPrivateFolder(const QString &folder);
-    // The paths as this process means them: absolute and canonical.
+    // When the process began, in clock ticks since the system started; none
+    // when /proc does not say.
+    static std::optional<quint64> processStartTicks(qint64 pid);
+    // The paths as this process means them, named as the user named them:
+    // absolute, their folders canonical (canonicalFolderPath).
     static QStringList absolutePaths(const QStringList &files);
 
 private:
@@ -150,7 +163,10 @@ private:
     // Room for one more connection: the oldest that has not completed its
     // message goes when all are taken. False when none can go.
     bool makeRoom();
-    void handOn(const QStringList &paths);
+    void handOn(const QStringList &paths, bool startedEarlier);
+    // Whether the process at the other end of the connection began before
+    // this program.
+    bool peerStartedEarlier(qintptr socketDescriptor) const;
 
     Options _options;
     QString _folder;

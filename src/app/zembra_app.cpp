@@ -5,7 +5,10 @@
 #include "data/library/library_database.h"
 #include "data/util/start_timing.h"
 #include "features/onboarding/welcome_onboarding_screen.h"
+#include "features/workspace/workspace_controllers.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/zembra_home.h"
+#include "features/workspace/zembra_home_state.h"
 #include "features/workspace/zembra_loader.h"
 #include "jobs/await_guard.h"
 #include "jobs/background_jobs.h"
@@ -62,6 +65,8 @@ void ZembraApp::start()
         _externalProjectPath = _config.documentBridge->projectPath();
         _externalNotOpened = _config.documentBridge->notOpenedPaths();
         _externalPathSerial = _config.documentBridge->projectPathSerial();
+        _notOpenedNoticeSerial = _config.documentBridge->notOpenedNoticeSerial();
+        _externalNotOpened += _config.documentBridge->notOpenedNotice();
         connect(_config.documentBridge, &DocumentChannelClient::changed, this,
                 &ZembraApp::onExternalDocumentRequested);
     }
@@ -192,16 +197,32 @@ void ZembraApp::updateNativeMenuLanguage(AppLanguage language)
 
 void ZembraApp::onExternalDocumentRequested()
 {
+    if (_config.documentBridge->notOpenedNoticeSerial() != _notOpenedNoticeSerial) {
+        _notOpenedNoticeSerial = _config.documentBridge->notOpenedNoticeSerial();
+        // Named by the window, or with the launch file once it shows.
+        if (_home)
+            _home->state().controllers().navigation().tellNotOpened(_config.documentBridge->notOpenedNotice());
+        else
+            _externalNotOpened += _config.documentBridge->notOpenedNotice();
+    }
     const std::optional<QString> &path = _config.documentBridge->projectPath();
     const qint64 serial = _config.documentBridge->projectPathSerial();
     if (!path || serial == _externalPathSerial || serial == _waitingPathSerial)
         return; // a menu command, or nothing new
+    // The unsaved question of a book handed over before is up: this book
+    // takes that one's place in it at once.
+    const bool questionTakesIt = _home && _home->state().controllers().navigation().asksBeforeOpening();
     // A book handed over while a dialog runs opens once the dialog is
     // closed: opening it now would replace the screen the dialog belongs to
-    // under it. Only the last of several hand-overs meanwhile is opened.
-    if (modalLoopRunning()) {
+    // under it. Only the last of several hand-overs meanwhile is opened; the
+    // others are named as not opened.
+    if (modalLoopRunning() && !questionTakesIt) {
         const bool waiting = _waitingPathSerial != 0;
+        if (waiting && _waitingPath)
+            _displacedHandOvers << *_waitingPath << _waitingNotOpened;
         _waitingPathSerial = serial;
+        _waitingPath = path;
+        _waitingNotOpened = _config.documentBridge->notOpenedPaths();
         if (!waiting) {
             whenNoModalLoop(this, [this](bool alive) {
                 if (!alive)
@@ -213,8 +234,14 @@ void ZembraApp::onExternalDocumentRequested()
         return;
     }
     _waitingPathSerial = 0;
+    _waitingPath.reset();
+    _waitingNotOpened.clear();
+    // One that has not reached the window yet (the welcome slides show) is
+    // replaced: it is named as not opened.
+    if (!_home && _externalProjectPath)
+        _displacedHandOvers << *_externalProjectPath << _externalNotOpened;
     _externalProjectPath = path;
-    _externalNotOpened = _config.documentBridge->notOpenedPaths();
+    _externalNotOpened = std::exchange(_displacedHandOvers, {}) + _config.documentBridge->notOpenedPaths();
     _externalPathSerial = serial;
     if (_home)
         _home->updateInputs(homeInputs());

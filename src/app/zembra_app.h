@@ -103,6 +103,14 @@ private:
     // The serial of a hand-over that waits for the dialogs to close; 0 for
     // none.
     qint64 _waitingPathSerial = 0;
+    // That hand-over's book and the files of its start that were not opened.
+    std::optional<QString> _waitingPath;
+    QStringList _waitingNotOpened;
+    // Books handed over that a later hand-over replaced before they reached
+    // the window: named as not opened with the book that replaced them.
+    QStringList _displacedHandOvers;
+    // The host's last word on files it did not open, with no book instead.
+    qint64 _notOpenedNoticeSerial = 0;
     bool _started = false;
 
     QStackedLayout *_pages;

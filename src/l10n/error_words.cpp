@@ -4,6 +4,7 @@
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -92,6 +93,35 @@ UiText errorWords(const std::exception_ptr &error)
 UiText currentErrorWords()
 {
     return errorWords(std::current_exception());
+}
+
+UiText openingErrorWords(const std::exception_ptr &error)
+{
+    if (isDatabaseBusy(error))
+        return UiText(databaseBusyText());
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception &database) {
+        switch (database.getErrorCode() & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
+        case SQLITE_SCHEMA:
+        case SQLITE_ERROR:
+            return UiText("the file is damaged or is not a Zembra book");
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return UiText("the file could not be opened");
+        case SQLITE_NOMEM:
+            return UiText("there was not enough memory");
+        default:
+            break;
+        }
+        return databaseReason(database.getErrorCode());
+    } catch (...) {
+    }
+    return errorWords(error);
 }
 
 } // namespace zembra

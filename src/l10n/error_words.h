@@ -17,4 +17,10 @@ UiText errorWords(const std::exception_ptr &error);
 // The same for the exception being handled; call it inside a catch block.
 UiText currentErrorWords();
 
+// Why a book could not be opened, always in the program's own words: an
+// error of SQLite is named by what it means for the file (damaged, not
+// readable, a full disk), never by SQLite's own text; any other error as
+// errorWords words it.
+UiText openingErrorWords(const std::exception_ptr &error);
+
 } // namespace zembra

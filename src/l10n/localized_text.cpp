@@ -30,6 +30,13 @@ void LocalizedText::setElided(bool elided)
     updateGeometry();
 }
 
+void LocalizedText::setShownForm(ShownForm form)
+{
+    _form = form;
+    showFitted();
+    updateGeometry();
+}
+
 void LocalizedText::retranslate()
 {
     _translated = _text.translated();
@@ -40,7 +47,7 @@ void LocalizedText::retranslate()
 void LocalizedText::showFitted()
 {
     if (!_elided) {
-        QLabel::setText(_translated);
+        QLabel::setText(_form ? _form(_translated) : _translated);
         return;
     }
     const int room = contentsRect().width();

@@ -22,6 +22,11 @@ public:
     bool isElided() const { return _elided; }
     void setElided(bool elided);
 
+    // How the translated text is shown, such as with its line breaks
+    // steered; as it reads without one.
+    using ShownForm = QString (*)(const QString &translated);
+    void setShownForm(ShownForm form);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -36,6 +41,7 @@ private:
     UiText _text;
     QString _translated;
     bool _elided = false;
+    ShownForm _form = nullptr;
 };
 
 } // namespace zembra

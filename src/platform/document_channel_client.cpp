@@ -86,13 +86,25 @@ void DocumentChannelClient::notifyHost(const QString &method, const QVariant &ar
 
 void DocumentChannelClient::handleCall(const QString &method, const QVariant &argument)
 {
-    if (method == QLatin1String("filesNotOpened")) {
-        m_pendingNotOpened.clear();
-        const QVariantList paths = argument.toList();
-        for (const QVariant &path : paths) {
+    const auto pathsOf = [](const QVariant &list) {
+        QStringList paths;
+        for (const QVariant &path : list.toList()) {
             if (path.metaType().id() == QMetaType::QString && !path.toString().isEmpty())
-                m_pendingNotOpened.append(path.toString());
+                paths.append(path.toString());
         }
+        return paths;
+    };
+    if (method == QLatin1String("filesNotOpened")) {
+        m_pendingNotOpened = pathsOf(argument);
+        return;
+    }
+    if (method == QLatin1String("tellFilesNotOpened")) {
+        const QStringList paths = pathsOf(argument);
+        if (paths.isEmpty())
+            return;
+        m_notOpenedNotice = paths;
+        ++m_notOpenedNoticeSerial;
+        emit changed();
         return;
     }
     if (argument.metaType().id() != QMetaType::QString)

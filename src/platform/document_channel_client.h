@@ -83,6 +83,11 @@ public:
     // open (one book opens at a time): the host sends them just before the
     // path it opens.
     const QStringList &notOpenedPaths() const { return m_notOpenedPaths; }
+    // Files handed over that the host did not open, with no book to open
+    // instead (the book open now is the later word): the window names them
+    // at once. Raised serial by every such word of the host.
+    const QStringList &notOpenedNotice() const { return m_notOpenedNotice; }
+    qint64 notOpenedNoticeSerial() const { return m_notOpenedNoticeSerial; }
     // Raised by every project path handed over, a repeated one included.
     qint64 projectPathSerial() const { return m_projectPathSerial; }
     std::optional<MenuCommand> menuCommand() const { return m_menuCommand; }
@@ -116,6 +121,8 @@ private:
     QStringList m_notOpenedPaths;
     // Received, waiting for the path they go with.
     QStringList m_pendingNotOpened;
+    QStringList m_notOpenedNotice;
+    qint64 m_notOpenedNoticeSerial = 0;
     std::optional<MenuCommand> m_menuCommand;
     qint64 m_menuCommandSerial = 0;
     qint64 m_projectPathSerial = 0;

@@ -13,6 +13,13 @@ QColor color(ColorRole role)
     return ThemeScope::instance().theme().color(role);
 }
 
+QColor disabledGlyphColor()
+{
+    QColor disabled = color(ColorRole::onSurface);
+    disabled.setAlphaF(0.38f);
+    return disabled;
+}
+
 QString roundedBox(const QString &objectName, ColorRole background, int radius, bool border)
 {
     return QStringLiteral("#%1 { background-color: %2; border: %3; border-radius: %4px; }")

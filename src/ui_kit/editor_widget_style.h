@@ -12,6 +12,8 @@ namespace zembra::editor_style {
 
 // A colour of the theme in force.
 QColor color(ColorRole role);
+// The colour of a disabled button's glyph, as every icon button draws it.
+QColor disabledGlyphColor();
 // A style sheet for a rounded box with a one-pixel border in the outline
 // variant colour on the given background, applied to widgets of the object
 // name only (so that children keep their own look).

@@ -2,6 +2,7 @@
 
 #include "l10n/ui_text.h"
 #include "ui_kit/message_action.h"
+#include "ui_kit/steered_line_breaks.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -24,10 +25,6 @@ class MessageBarText : public QLabel
 {
     Q_OBJECT
 public:
-    // Names and paths of most any length break somewhere: a run of this many
-    // characters without a place to break gets one.
-    static constexpr qsizetype longestUnbrokenRun = 64;
-
     explicit MessageBarText(QWidget *parent = nullptr);
 
     // Shows the text (plain, as it reads) with its line breaks steered.
@@ -35,11 +32,6 @@ public:
     // The selected part of the text as it reads; empty without a selection.
     QString selectedShownText() const;
 
-    // What the text shows, its line breaks steered by invisible marks: after
-    // a folder separator, a space and nowhere else in a path; somewhere in a
-    // very long run. `sourceAt`, when given, gets for each position of the
-    // result (and its end) the position of the text it stands at.
-    static QString withSteeredBreaks(const QString &text, std::vector<qsizetype> *sourceAt = nullptr);
 
 public slots:
     // The host's Edit menu reaches these on the focused text.

@@ -5,7 +5,10 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zembra {
@@ -30,6 +33,31 @@ struct PromptAction
     bool quits = false;
 };
 
+// The text of a question that may change while the question is up: the
+// asker sets a new text, and the question on the screen shows it at once.
+class ChangingText
+{
+public:
+    explicit ChangingText(UiText text)
+        : _text(std::move(text))
+    {
+    }
+
+    const UiText &text() const { return _text; }
+    void setText(UiText text)
+    {
+        _text = std::move(text);
+        if (_shown)
+            _shown(_text);
+    }
+    // What shows the text while the question is up; empty afterwards.
+    void setShown(std::function<void(const UiText &)> shown) { _shown = std::move(shown); }
+
+private:
+    UiText _text;
+    std::function<void(const UiText &)> _shown;
+};
+
 // The modal questions of the workspace. The window shows real dialogs; tests
 // script the answers instead of running nested event loops. Every answer is
 // none when the question was dismissed (Escape, closing the dialog), which
@@ -43,6 +71,14 @@ public:
     // of the chosen action. A question made of a name or a number between
     // fixed words is a UiText whose fixed parts are translated each.
     virtual QCoro::Task<std::optional<int>> choose(UiText title, UiText text, std::vector<PromptAction> actions) = 0;
+    // The same question with a text that may change while it is up. A
+    // question that cannot change once shown is asked with the text of the
+    // moment.
+    virtual QCoro::Task<std::optional<int>> chooseWithChangingText(UiText title, std::shared_ptr<ChangingText> text,
+                                                                   std::vector<PromptAction> actions)
+    {
+        return choose(std::move(title), text->text(), std::move(actions));
+    }
 };
 
 } // namespace zembra

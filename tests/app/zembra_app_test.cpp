@@ -26,7 +26,9 @@
 #include "ui_kit/message_bar.h"
 #include "support/event_wait.h"
 #include "theme/app_theme.h"
+#include "features/editor/autosave_timer.h"
 #include "features/editor/editor_controller.h"
+#include "l10n/localized_text.h"
 #include "features/editor/editor_text_model.h"
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
@@ -39,10 +41,12 @@
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -437,12 +441,14 @@ TEST(ZembraAppStart, OfTwoBooksStartedTogetherTheOneNotOpenedIsNamed)
     ASSERT_TRUE(waitUntil([&] {
         return app.home() && app.home()->state().services().projectSession().projectPath() == first;
     }));
+    // A file that is not there is named as such, not as a book not opened.
     linked.host.invokeMethod(QStringLiteral("filesNotOpened"), QStringList{second, QStringLiteral("/x/notes.txt")});
     linked.host.invokeMethod(QStringLiteral("openFile"), third);
     ASSERT_TRUE(waitUntil([&] { return app.home()->state().services().projectSession().projectPath() == third; }));
     EXPECT_TRUE(waitUntil([&] {
         return app.home()->messageBar()->text()
-               == QStringLiteral("Only one book opens at a time; not opened: ") + second + QStringLiteral(", /x/notes.txt");
+               == QStringLiteral("Book file was not found: /x/notes.txt Only one book opens at a time; not opened: ")
+                      + second;
     })) << app.home()->messageBar()->text().toStdString();
     setDatabaseFolderOverride(QString());
 }
@@ -540,5 +546,89 @@ TEST(ZembraAppStart, ABookPickedInTheOpenPanelStandsOverOneHandedOverWhileThePan
     host.invokeMethod(QStringLiteral("menuCommand"), QStringLiteral("openProject"));
     EXPECT_TRUE(waitUntil([&] { return session.projectPath() == handed; }));
     EXPECT_EQ(panels.shown, 2);
+    setDatabaseFolderOverride(QString());
+}
+
+namespace {
+
+// The autosave of a user who types and is asked before it runs.
+class NoAutosave : public AutosaveTimer
+{
+public:
+    void start(std::chrono::milliseconds, std::function<void()>) override { _active = true; }
+    void stop() override { _active = false; }
+    bool isActive() const override { return _active; }
+
+private:
+    bool _active = false;
+};
+
+} // namespace
+
+// Words typed, a book handed over: its unsaved question is up. Another book
+// handed over meanwhile takes its place in the question, which names it from
+// then on; Save keeps the words and opens it, and the book it replaced is
+// never opened and is named as not opened.
+TEST(ZembraAppStart, ABookHandedOverWhileTheUnsavedQuestionIsUpTakesItsPlaceInIt)
+{
+    QTemporaryDir dir;
+    useLibraryWithSlidesSeen(dir.filePath(QStringLiteral("library")));
+    const QString first = makeBook(dir.filePath(QStringLiteral("First.zembra")), QStringLiteral("One"));
+    const QString replaced = makeBook(dir.filePath(QStringLiteral("Replaced.zembra")), QStringLiteral("Two"));
+    const QString last = makeBook(dir.filePath(QStringLiteral("Last.zembra")), QStringLiteral("Three"));
+
+    LinkedDocuments linked;
+    linked.initialize(launchingWith(first));
+    ZembraApp::Config config;
+    config.documentBridge = &linked.documents;
+    config.environment.makeAutosaveTimer = [] { return std::make_unique<NoAutosave>(); };
+    ZembraApp app(config);
+    showAndStart(app);
+    ASSERT_TRUE(waitUntil([&] {
+        return app.home() && app.home()->state().services().projectSession().projectPath() == first;
+    }));
+    ProjectSessionController &session = app.home()->state().services().projectSession();
+    QStringList opened;
+    QObject::connect(&session, &ProjectSessionController::projectReplaced, &app,
+                     [&] { opened << session.projectPath().value_or(QString()); });
+    const QString typed = QStringLiteral("Words typed before the hand-overs");
+    app.home()->state().services().editorController().contentController().setText(typed);
+
+    // The user's side of the question, from inside its loop: the first
+    // sight of it hands the other book over; once its text has changed,
+    // Save.
+    // A question that never changes is answered after the wait's bound
+    // all the same, so that the test fails instead of hanging in its loop.
+    QStringList questions;
+    QTimer user;
+    QDeadlineTimer giveUp(kWaitBoundMs);
+    QObject::connect(&user, &QTimer::timeout, &app, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *text = dialog ? dialog->findChild<LocalizedText *>(QStringLiteral("WorkspacePromptText")) : nullptr;
+        if (!text)
+            return;
+        const QString now = text->englishText();
+        if (questions.isEmpty()) {
+            questions << now;
+            linked.host.invokeMethod(QStringLiteral("openFile"), last);
+            return;
+        }
+        if (now == questions.constLast() && !giveUp.hasExpired())
+            return;
+        questions << now;
+        if (auto *save = dialog->findChild<QPushButton *>(QStringLiteral("PromptAction_Save")))
+            save->click();
+    });
+    user.start(0);
+    linked.host.invokeMethod(QStringLiteral("openFile"), replaced);
+    ASSERT_TRUE(waitUntil([&] { return session.projectPath() == last; })) << questions.join(u'\n').toStdString();
+    user.stop();
+    EXPECT_EQ(questions, (QStringList{QStringLiteral("Save the current chapter before opening ") + replaced + u'?',
+                                      QStringLiteral("Save the current chapter before opening ") + last + u'?'}));
+    EXPECT_EQ(opened, QStringList{last});
+    EXPECT_TRUE(waitUntil([&] {
+        return app.home()->messageBar()->text() == QStringLiteral("Only one book opens at a time; not opened: ") + replaced;
+    })) << app.home()->messageBar()->text().toStdString();
+    EXPECT_EQ(storedText(first, QStringLiteral("One")), typed);
     setDatabaseFolderOverride(QString());
 }

@@ -1,8 +1,9 @@
 // Enter in every field of every dialog of the program, in the real window with
 // the host running, on a real X server: Enter does the dialog's main action
-// or nothing. A button other than the main action that had the focus before
-// (a segment, a chip, Cancel) must not catch it, and Enter must not dismiss
-// the dialog. The dialogs are found in the source tree, so that a dialog
+// or nothing, and in a one-line field of a dialog that makes an item it does
+// that action. A button other than the main action that had the focus
+// before (a segment, a chip, Cancel) must not catch it, and Enter must not
+// dismiss the dialog. The dialogs are found in the source tree, so that a dialog
 // added without a row in the table below fails here.
 //
 // And where each dialog and each question of the window first puts the focus,
@@ -81,6 +82,9 @@ struct KnownDialog
     const char *mainAction = nullptr;
     const char *objectName = nullptr; // of a dialog built in place
     bool baseOnly = false;            // a frame that other dialogs derive from
+    // A dialog that makes an item: Enter in any of its one-line fields does
+    // the main action, as in "New structure item".
+    bool enterMakes = false;
 };
 
 // clang-format off
@@ -106,7 +110,7 @@ const KnownDialog knownDialogs[] = {
     {"CollectionNodesDialog", "collectionNodesApply"},
     {"CommentBodyDialog", "Save"},
     {"ContinuousEditorScreen"},
-    {"CopyBranchDialog", "Create copy"},
+    {"CopyBranchDialog", "Create copy", nullptr, false, true},
     {"DeadlinePickerDialog", "deadlinePickerOk"},
     {"DeleteCollectionDialog"},
     {"DemoBookPickerDialog"},
@@ -126,13 +130,13 @@ const KnownDialog knownDialogs[] = {
     {"ManuscriptExportTemplateDialog", "Export"},
     {"ManuscriptImportTargetDialog"},
     {"NewCollectionDialog", "newCollectionCreate"},
-    {"NewPlotThreadDialog"},
+    {"NewPlotThreadDialog", "newPlotThreadCreate", nullptr, false, true},
     {"NewRelationshipDialog"},
-    {"NodeDraftDialog", "Create"},
+    {"NodeDraftDialog", "Create", nullptr, false, true},
     {"NodeGoalDialog", "nodeGoalSave"},
     {"PlanningCellDialog", "planningCellSave"},
     {"PlanningDeleteDialog"},
-    {"PlanningDraftDialog"},
+    {"PlanningDraftDialog", "planningDraftSave", nullptr, false, true},
     {"PlanningGridDialog"},
     {"PlanningLinksPickerDialog"},
     {"ProjectBackupManagerDialog"},
@@ -218,6 +222,13 @@ bool isField(QWidget *widget, const QDialog *dialog)
             return false;
     }
     return true;
+}
+
+// A text field of one line the user may type in: Enter there ends the input.
+bool isOneLineField(const QWidget *widget)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(widget);
+    return line && !line->isReadOnly();
 }
 
 constexpr int kFieldsPerDialog = 12;
@@ -471,6 +482,11 @@ protected:
             }
             if (closed && fired.isEmpty() && dialog && dialog->result() != QDialog::Accepted)
                 fault(where + QStringLiteral(": Enter dismissed the dialog"));
+            // In a one-line field of a dialog that makes an item, Enter makes it.
+            const bool mainFired =
+                std::any_of(fired.cbegin(), fired.cend(), [](const Fired &button) { return button.main; });
+            if (known.enterMakes && isOneLineField(field) && !mainFired && !closed)
+                fault(where + QStringLiteral(": Enter did nothing"));
             if (closed || !fired.isEmpty())
                 return i + 1 < fields.size() ? i + 1 : -1;
         }

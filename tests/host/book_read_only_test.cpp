@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,9 +71,11 @@ QString shownMessage(QWidget *window)
 // The other user's program, started with the book as the desktop entry
 // starts it. Reports what its message bar shows the moment the chapter shows
 // (or the book is refused), types a word and saves, and reports the bar
-// again; then opens another book, one it may write (arguments[3]), dropping
-// the words it could not save, and reports whether a lasting message is
-// left.
+// again, and whether its app bar says the book is read-only once the notice
+// is closed; then opens another book, one it may write (arguments[3]),
+// reports the answers of the unsaved question and where its focus is, keeps
+// the words in a recovery copy, and reports whether the window still says
+// the book is read-only.
 int readTheBook(const QStringList &arguments)
 {
     if (arguments.size() != 4)
@@ -112,28 +115,57 @@ int readTheBook(const QStringList &arguments)
     QCoreApplication::processEvents();
     report(QStringLiteral("after saving ") + shownMessage(window));
 
+    // Once the notice is closed, the bar still says the book is read-only.
+    for (MessageBar *bar : window->findChildren<MessageBar *>()) {
+        auto *close = bar->findChild<QAbstractButton *>(QStringLiteral("MessageBarClose"));
+        if (bar->isVisible() && close && close->isVisible())
+            close->click();
+    }
+    QCoreApplication::processEvents();
+    const auto markShown = [window]() {
+        const QWidget *mark = window->findChild<QWidget *>(QStringLiteral("AppBarReadOnly"));
+        return mark && mark->isVisible() ? QStringLiteral("shown") : QStringLiteral("not shown");
+    };
+    report(QStringLiteral("read-only mark ") + markShown());
+
     // The question about the unsaved words runs its own event loop: it is
-    // answered from a timer.
-    QTimer discarding;
-    discarding.setInterval(50);
-    QObject::connect(&discarding, &QTimer::timeout, [] {
-        QWidget *question = QApplication::activeModalWidget();
-        if (question && question->objectName() == QLatin1String("WorkspacePromptDialog")) {
-            if (auto *discard = question->findChild<QPushButton *>(QStringLiteral("PromptAction_Discard")))
-                discard->click();
-        }
+    // answered from a timer, once, after its answers and its focus are
+    // reported: the words are kept in a recovery copy.
+    QTimer answering;
+    answering.setInterval(50);
+    bool asked = false;
+    QObject::connect(&answering, &QTimer::timeout, [&asked] {
+        QWidget *question = test::openWorkspaceQuestion();
+        if (asked || !question)
+            return;
+        asked = true;
+        QStringList answers;
+        for (const QPushButton *button : question->findChildren<QPushButton *>())
+            answers << button->objectName();
+        report(QStringLiteral("answers ") + answers.join(QStringLiteral(", ")));
+        test::reportQuestionFocus(question);
+        auto *keep = question->findChild<QPushButton *>(QStringLiteral("PromptAction_Keep in a recovery copy"));
+        auto *discard = question->findChild<QPushButton *>(QStringLiteral("PromptAction_Discard"));
+        if (keep)
+            keep->click();
+        else if (discard)
+            discard->click();
     });
-    discarding.start();
+    answering.start();
     QFileOpenEvent open(arguments[3]);
     QCoreApplication::sendEvent(qApp, &open);
     if (!test::waitUntil([&] { return chapterEditor(window, otherStartText) != nullptr; }, 90000)) {
         std::fprintf(stderr, "the other book was not shown\n");
         return 7;
     }
-    bool lasting = false;
+    // The bar draws what the window holds on a later turn than the editor.
+    test::waitUntil([&] { return markShown() == QStringLiteral("not shown"); }, 30000);
+    bool readOnlyNotice = false;
     for (const MessageBar *bar : window->findChildren<MessageBar *>())
-        lasting = lasting || bar->showsLastingMessage();
-    report(QStringLiteral("with another book ") + (lasting ? QStringLiteral("a lasting message") : QStringLiteral("no lasting message")));
+        readOnlyNotice = readOnlyNotice || (bar->isVisible() && bar->text() == readOnlyText);
+    report(QStringLiteral("with another book read-only notice ")
+           + (readOnlyNotice ? QStringLiteral("shown") : QStringLiteral("gone")) + QStringLiteral(", mark ")
+           + markShown());
     return 0;
 }
 
@@ -202,6 +234,30 @@ QString readerReport(const QString &folder, const QString &book)
            + QStringLiteral("exit code %1\n").arg(reader.exitCode());
 }
 
+// The recovery copies the program kept under the folder.
+QStringList recoveryCopiesIn(const QString &folder)
+{
+    QStringList copies;
+    for (QDirIterator it(folder, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/Recovered/")))
+            copies << path;
+    }
+    return copies;
+}
+
+// The words of the book's first chapter.
+QString chapterWords(const QString &path)
+{
+    ProjectDatabase book(path);
+    for (const BookNode &node : book.listNodes()) {
+        if (const std::optional<NodeVersion> version = book.getCurrentVersion(node.id))
+            return version->content;
+    }
+    return QString();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -231,10 +287,24 @@ TEST(BookReadOnlyTest, AnotherUserIsToldAtOnceThatTheBookIsReadOnlyAndIsRefusedW
     EXPECT_TRUE(alone.contains(QStringLiteral("message ") + readOnlyText + u'\n')) << qPrintable(alone);
     EXPECT_TRUE(alone.contains(QStringLiteral("chapter shown\n"))) << qPrintable(alone);
     EXPECT_TRUE(alone.contains(QStringLiteral("after saving ") + readOnlyText + u'\n')) << qPrintable(alone);
+    // And in its bar, once the notice is closed.
+    EXPECT_TRUE(alone.contains(QStringLiteral("read-only mark shown\n"))) << qPrintable(alone);
+    // Leaving it offers no Save, which could not save: the words may go
+    // into a recovery copy, the answer the question opens on.
+    EXPECT_TRUE(alone.contains(QStringLiteral("answers PromptAction_Discard, PromptAction_Cancel, "
+                                              "PromptAction_Keep in a recovery copy\n")))
+        << qPrintable(alone);
+    EXPECT_TRUE(alone.contains(QStringLiteral("asked, focus on PromptAction_Keep in a recovery copy\n")))
+        << qPrintable(alone);
     // Until another book opens.
-    EXPECT_TRUE(alone.contains(QStringLiteral("with another book no lasting message\n"))) << qPrintable(alone);
+    EXPECT_TRUE(alone.contains(QStringLiteral("with another book read-only notice gone, mark not shown\n")))
+        << qPrintable(alone);
     EXPECT_TRUE(alone.endsWith(QStringLiteral("exit code 0\n"))) << qPrintable(alone);
     EXPECT_EQ(fileBytes(book), before);
+    // The words are in the copy, in the other user's own folder.
+    const QStringList copies = recoveryCopiesIn(dir.filePath(QStringLiteral("reader")));
+    ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
+    EXPECT_TRUE(chapterWords(copies.front()).contains(QStringLiteral("More words."))) << qPrintable(copies.front());
 
     // Its owner has it open: the other user's program is refused, and told
     // whose it is.

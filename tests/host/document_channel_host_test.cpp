@@ -144,6 +144,8 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
     }
     const QString link = files.folder + QStringLiteral("/link.zembra");
     ASSERT_TRUE(QFile::link(a, link));
+    const QString device = files.folder + QStringLiteral("/zero.zembra");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     const QString hardLink = files.folder + QStringLiteral("/hard.zembra");
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(hardLink).constData()), 0);
     delegate->launch({});
@@ -160,7 +162,10 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
         {"two books", {a, b}, b, {a}},
         {"the same book twice", {a, a}, a, {}},
         {"the same book by another path", {a, files.folder + QStringLiteral("/./a.zembra")}, a, {}},
-        {"the same book through a link", {a, link}, a, {}},
+        // By the name the user gave, the last one.
+        {"the same book through a link", {a, link}, link, {}},
+        {"a link to a device after a book", {a, device}, a, {device}},
+        {"a book by a link after words", {notes, link}, link, {notes}},
         {"the same book by another name of its file", {b, a, hardLink}, hardLink, {b}},
         {"nothing that can be a book", {notes, missing}, missing, {notes}},
     };
@@ -176,6 +181,55 @@ TEST_F(HostTest, TheLastFileThatCanBeABookOpensAndTheSameBookTwiceIsOne)
                 notOpened += call.arguments.toStringList();
         }
         EXPECT_EQ(notOpened.join(u'|').toStdString(), c.notOpened.join(u'|').toStdString());
+    }
+}
+
+// A start that began before this program but handed over after it started
+// (the two raced to run): its book is older than the one this program was
+// started with, which stays; the App names it as not opened, at once. A
+// start that began later opens its book as usual.
+TEST_F(HostTest, AHandOverOfAStartThatBeganEarlierNamesItsBooksAndKeepsTheLaunchBook)
+{
+    ProjectFiles files;
+    const QString late = files.make(QStringLiteral("Late.zembra"));
+    const QString early = files.make(QStringLiteral("Early.zembra"));
+    const QString notes = files.make(QStringLiteral("notes.txt"));
+    delegate->launch({late});
+    DocumentChannelClient client(appMessenger);
+    test::awaitTask(client.initialize());
+    ASSERT_EQ(client.projectPath(), late);
+
+    delegate->takeHandedOverFiles({early, late, notes}, true);
+    ASSERT_TRUE(test::waitUntil([&] { return client.notOpenedNoticeSerial() == 1; }));
+    EXPECT_EQ(client.notOpenedNotice(), (QStringList{early, notes}));
+    EXPECT_EQ(client.projectPath(), late);
+    EXPECT_EQ(client.projectPathSerial(), 1);
+
+    delegate->takeHandedOverFiles({early}, false);
+    ASSERT_TRUE(test::waitUntil([&] { return client.projectPathSerial() == 2; }));
+    EXPECT_EQ(client.projectPath(), early);
+    EXPECT_EQ(client.notOpenedNoticeSerial(), 1);
+}
+
+// A window brought forward by a hand-over leaves the taskbar as it went
+// there: a maximized one comes back maximized, a normal one at its size.
+TEST_F(HostTest, AHandOverBringsAMinimizedWindowBackAsItWas)
+{
+    delegate->launch({});
+    AppEnd app(documents(), appMessenger);
+    MainWindow *window = delegate->mainWindow();
+    for (const Qt::WindowStates before : {Qt::WindowStates(Qt::WindowMaximized), Qt::WindowStates(Qt::WindowNoState),
+                                          Qt::WindowStates(Qt::WindowFullScreen)}) {
+        SCOPED_TRACE(int(before));
+        window->setWindowState(before);
+        test::settle();
+        window->showMinimized();
+        ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized(); }));
+        app.received.clear();
+        delegate->openFiles({QStringLiteral("/x/Book.zembra")});
+        ASSERT_TRUE(test::waitUntil([&] { return !app.receivedArguments(QStringLiteral("openFile")).isEmpty(); }));
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_EQ(window->windowState() & ~Qt::WindowActive, before);
     }
 }
 

@@ -19,9 +19,11 @@
 #include "platform/document_channel_client.h"
 #include "session/project_session_controller.h"
 #include "support/child_role.h"
+#include "ui_kit/message_bar.h"
 #include "support/event_wait.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -176,6 +178,10 @@ private:
             const ProjectSessionController *current = session();
             report(u"state open=%1 dialog=%2"_s.arg(current ? current->projectPath().value_or(QString()) : QString())
                        .arg(QApplication::activeModalWidget() ? 1 : 0));
+        } else if (command == u"message"_s) {
+            test::settle();
+            auto *home = _window ? _window->findChild<ZembraHome *>() : nullptr;
+            report(u"message "_s + (home ? home->messageBar()->text() : QString()));
         } else if (command == u"accept"_s || command == u"reject"_s) {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!dialog)
@@ -432,6 +438,57 @@ TEST_F(OneProgramPerSessionTest, ASecondStartHandsItsBookToTheFirstAndEnds)
     ASSERT_EQ(child->state(), QProcess::Running);
     EXPECT_TRUE(terminate(child.get()));
     EXPECT_TRUE(test::storedChapterText(first).contains(u"Waves broke on the rocks."_s)) << qPrintable(test::storedChapterText(first));
+}
+
+// The state letter of a process ('T' while it is stopped).
+char processState(qint64 pid)
+{
+    QFile status(u"/proc/%1/stat"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = status.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < line.size() ? line.at(nameEnd + 2) : '?';
+}
+
+// Two starts race to be the program that runs, as "Zembra Early & Zembra
+// Late" may: here the earlier start stops itself before it runs the program
+// and goes on only once the later one runs, so the later one always wins.
+// The later start's book stays open (it is the later word) and the earlier
+// one's is named as not opened: no book handed over is dropped in silence.
+TEST_F(OneProgramPerSessionTest, OfTwoStartsThatRaceTheLaterOnesBookStaysAndTheEarlierIsNamed)
+{
+    auto *early = new QProcess;
+    programs.append(early);
+    early->setProcessEnvironment(environment);
+    early->setWorkingDirectory(root.path());
+    early->setProcessChannelMode(QProcess::ForwardedChannels);
+    early->start(u"/bin/sh"_s, {u"-c"_s, u"kill -STOP $$; exec \"$0\" \"$@\""_s,
+                               QString::fromUtf8(ZEMBRA_PROGRAM_PATH), first});
+    ASSERT_TRUE(early->waitForStarted(programBoundMs));
+    ASSERT_TRUE(test::waitUntil([&] { return processState(early->processId()) == 'T'; }, programBoundMs));
+
+    startFirst(second);
+    ASSERT_GE(waitForLine(u"ready"_s), 0) << qPrintable(lines.join(u'\n'));
+    ASSERT_EQ(::kill(pid_t(early->processId()), SIGCONT), 0);
+    EXPECT_TRUE(endsWithSuccess(early));
+
+    const QString notice = u"message Only one book opens at a time; not opened: "_s + first;
+    // Asked until the hand-over has reached the window (a bound against a
+    // hang only).
+    bool named = false;
+    const QDeadlineTimer giveUp(programBoundMs);
+    while (!named && !giveUp.hasExpired()) {
+        const qsizetype from = lines.size();
+        send(u"message"_s);
+        const qsizetype answer = waitForLine(u"message "_s, from);
+        if (answer < 0)
+            break;
+        named = lines[answer] == notice;
+    }
+    EXPECT_TRUE(named) << qPrintable(linesStartingWith(u"message "_s).constLast());
+    EXPECT_EQ(linesStartingWith(u"opened "_s), QStringList{second});
+    EXPECT_TRUE(terminate(child.get()));
 }
 
 // A book handed over while a dialog runs in the first program: the hand-over

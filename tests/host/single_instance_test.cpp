@@ -253,6 +253,36 @@ TEST(SingleInstanceTest, FilesOfANewStartReachTheRunningProgramWhichAnswersBefor
     EXPECT_EQ(other.start({}), Role::primary);
 }
 
+// Two starts race to be the program that runs; the one that began first may
+// lose. The running program hears, with each hand-over, whether its start
+// began before the program itself did (here both are this process: the
+// running one is told it began later, or earlier, than it did).
+TEST(SingleInstanceTest, TheRunningProgramHearsWhetherAStartBeganBeforeIt)
+{
+    const std::optional<quint64> now = SingleInstance::processStartTicks(qint64(::getpid()));
+    ASSERT_TRUE(now.has_value());
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        SingleInstance::Options options = optionsIn(folder.path());
+        options.startedAt = earlier ? *now + 1 : *now;
+        SingleInstance running(options);
+        ASSERT_EQ(running.start({}), Role::primary);
+        std::optional<bool> heard;
+        QStringList taken;
+        running.setReceiver([&](const QStringList &paths, bool startedEarlier) {
+            taken = paths;
+            heard = startedEarlier;
+        });
+        StartOnThread start(optionsIn(folder.path()), {u"/books/early.zembra"_s});
+        EXPECT_EQ(start.role(), Role::handedOver);
+        ASSERT_TRUE(test::waitUntil([&] { return heard.has_value(); }));
+        EXPECT_EQ(*heard, earlier);
+        EXPECT_EQ(taken, QStringList{u"/books/early.zembra"_s});
+    }
+}
+
 // Connections that do not complete a hand-over (silent ones, ones that send
 // part of a message and stop, as a start that hangs or a stray client does,
 // and one that trickles its message), more than the program keeps open: a

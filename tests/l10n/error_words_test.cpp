@@ -105,3 +105,34 @@ TEST_F(ErrorWordsTest, OtherErrorsAreTranslatedWholeWhereTheTableHasThemAndShown
     EXPECT_EQ(errorWords(std::make_exception_ptr(SQLite::Exception("database is locked", SQLITE_BUSY))).translated(),
               QStringLiteral("Книгу читает другая программа"));
 }
+
+// Why a book could not be opened is said in the program's words, never in
+// SQLite's: a damaged file, one that cannot be opened, a full disk.
+TEST_F(ErrorWordsTest, AnOpeningsFailureIsWordedWithoutSQLitesText)
+{
+    useRussian();
+    const struct {
+        std::exception_ptr error;
+        const char *russian;
+    } cases[] = {
+        {std::make_exception_ptr(SQLite::Exception("database disk image is malformed", SQLITE_CORRUPT)),
+         "файл повреждён или не является книгой Zembra"},
+        {std::make_exception_ptr(SQLite::Exception("file is not a database", SQLITE_NOTADB)),
+         "файл повреждён или не является книгой Zembra"},
+        {std::make_exception_ptr(SQLite::Exception("malformed database schema (x)", SQLITE_CORRUPT)),
+         "файл повреждён или не является книгой Zembra"},
+        {std::make_exception_ptr(SQLite::Exception("unable to open database file", SQLITE_CANTOPEN)),
+         "файл не удалось открыть"},
+        {std::make_exception_ptr(SQLite::Exception("database or disk is full", SQLITE_FULL)), "диск заполнен"},
+        {std::make_exception_ptr(SQLite::Exception("disk I/O error", SQLITE_IOERR_READ)),
+         "диск не удалось прочитать или записать"},
+        {std::make_exception_ptr(SQLite::Exception("database is locked", SQLITE_BUSY)), "Книгу читает другая программа"},
+        {std::make_exception_ptr(StateError(QStringLiteral("Project file was not found"))), "Файл проекта не найден"},
+    };
+    for (const auto &c : cases) {
+        const QString words = openingErrorWords(c.error).translated();
+        EXPECT_EQ(words.toStdString(), c.russian);
+        EXPECT_TRUE(englishWordsIn(words).isEmpty()) << words.toStdString();
+    }
+    useEnglish();
+}

@@ -1,6 +1,7 @@
-// Enter in a dialog's fields does what the dialog says: in these dialogs,
-// nothing. Qt would otherwise press the first automatic-default push button
-// after the focused field (a chip, a row button or Cancel).
+// Enter in a dialog's fields does what the dialog says: in most of these
+// dialogs, nothing; in those that make a planning item, their main action.
+// Qt would otherwise press the first automatic-default push button after the
+// focused field (a chip, a row button or Cancel).
 #include "data/ai/ai_settings.h"
 #include "features/ai/ai_article_generation_dialog.h"
 #include "features/analytics/audience_analysis_dialog.h"
@@ -70,13 +71,7 @@ TEST(DialogEnterKey, EnterInAFieldPressesNoButtonAndKeepsTheDialogOpen)
         const char *name;
         std::function<std::unique_ptr<QDialog>()> make;
     } cases[] = {
-        {"new plot thread", [] { return std::make_unique<NewPlotThreadDialog>(); }},
         {"new relationship", [] { return std::make_unique<NewRelationshipDialog>(planningItems(PlanningItemType::character)); }},
-        {"planning draft",
-         [] {
-             return std::make_unique<PlanningDraftDialog>(QStringLiteral("New character"), PlanningItemType::character,
-                                                          std::nullopt);
-         }},
         {"writing goal", [] { return std::make_unique<WritingGoalDialog>(WritingGoal{}); }},
         {"chapter goal", [] { return std::make_unique<NodeGoalDialog>(QStringLiteral("Chapter"), std::nullopt); }},
         {"article generation",
@@ -125,4 +120,62 @@ TEST(DialogEnterKey, EnterInAFieldPressesNoButtonAndKeepsTheDialogOpen)
         EXPECT_EQ(finished.count(), 0);
         EXPECT_TRUE(dialog->isVisible());
     }
+}
+
+// "New character", "New location" and "New plot thread" make an item as "New
+// structure item" does: Enter in a one-line field makes it (a blank name keeps
+// the draft dialog open), and a field of several lines takes Enter as a line.
+TEST(DialogEnterKey, EnterInAOneLineFieldMakesThePlanningItem)
+{
+    for (const PlanningItemType type : {PlanningItemType::character, PlanningItemType::location}) {
+        SCOPED_TRACE(int(type));
+        PlanningDraftDialog dialog(QStringLiteral("New item"), type, std::nullopt);
+        dialog.show();
+        settle();
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("planningDraftName"));
+        auto *summary = dialog.findChild<QLineEdit *>(QStringLiteral("planningDraftSummary"));
+        auto *details = dialog.findChild<QWidget *>(QStringLiteral("planningDraftDetails"));
+        ASSERT_TRUE(name && summary && details);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        // A blank name: Save is pressed, and the dialog stays open.
+        summary->setFocus();
+        QTest::keyClick(summary, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_TRUE(dialog.isVisible());
+        // Enter in the details starts a new line.
+        details->setFocus();
+        QTest::keyClick(details, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(finished.count(), 0);
+        name->setText(QStringLiteral("Harbour"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Enter, Qt::KeypadModifier);
+        settle();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(dialog.draft());
+        EXPECT_EQ(dialog.draft()->name, QStringLiteral("Harbour"));
+        EXPECT_EQ(dialog.draft()->type, type);
+    }
+
+    NewPlotThreadDialog thread;
+    thread.show();
+    settle();
+    auto *name = thread.findChild<QLineEdit *>(QStringLiteral("newPlotThreadName"));
+    auto *summary = thread.findChild<QWidget *>(QStringLiteral("newPlotThreadSummary"));
+    ASSERT_TRUE(name && summary);
+    QSignalSpy finished(&thread, &QDialog::finished);
+    summary->setFocus();
+    QTest::keyClick(summary, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(finished.count(), 0);
+    name->setText(QStringLiteral("The storm"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(thread.result(), QDialog::Accepted);
+    ASSERT_TRUE(thread.draft());
+    EXPECT_EQ(thread.draft()->name, QStringLiteral("The storm"));
 }

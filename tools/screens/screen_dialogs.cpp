@@ -80,6 +80,7 @@ QWidget *buildClaimQuestion(const ScreenContext &)
     claim.refusal = ProjectClaimRefusal::unproven;
     claim.place = ProjectClaimPlace::otherComputer;
     claim.computer = QStringLiteral("writers-laptop.local");
+    claim.user = QStringLiteral("anna");
     claim.since = QDateTime(QDate(2026, 3, 1), QTime(9, 30));
     claim.claimFileName = QStringLiteral(".Novel.zembra.lock");
     return question(bookClaimQuestionTitle(), bookClaimQuestionText(claim), bookClaimQuestionActions());

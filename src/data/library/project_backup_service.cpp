@@ -383,11 +383,12 @@ void ProjectBackupService::replaceProjectFile(const QString &source, const QStri
 {
     // The copy is written beside the project file and renamed over it, so the
     // project file is at every moment either the old file or the new one,
-    // whole. It has the project file's permission bits from the start.
+    // whole. It has the project file's permission bits, owner and group from
+    // the start.
     const QFileInfo targetInfo(target);
     const QString copy = targetInfo.absolutePath() + QLatin1Char('/') + restoreCopyPrefix(targetInfo.fileName())
                          + QString::number(QRandomGenerator::global()->generate64(), 36);
-    const int descriptor = createFileWithPermissions(copy, filePermissions(target).value_or(0600));
+    const int descriptor = createFileWithPermissions(copy, filePermissions(target).value_or(FilePermissions{}));
     if (descriptor < 0)
         copyFailed();
     QFile output;

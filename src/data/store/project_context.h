@@ -2,6 +2,7 @@
 
 #include "data/records/image_records.h"
 #include "data/util/errors.h"
+#include "data/util/owned_files.h"
 #include "data/store/project_file_claim.h"
 
 #include <QString>
@@ -206,9 +207,10 @@ public:
     // connection then stays as it was.
     void continueInCopy(const QString &copyPath);
 
-    // The permission bits of the book's file, which every copy of it is
-    // made with; owner read and write only when the file cannot be looked at.
-    unsigned bookPermissions() const;
+    // The permission bits, the owner and the group of the book's file, which
+    // every copy of it is made with; owner read and write only, and this
+    // process's own owner and group, when the file cannot be looked at.
+    FilePermissions bookPermissions() const;
 
     // Milliseconds since the epoch, taken once per operation.
     qint64 now() const;

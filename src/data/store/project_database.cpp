@@ -160,8 +160,8 @@ void ProjectDatabase::createSnapshot(const QString &targetPath)
     // SQLite writes into an empty file that is there: the copy is made
     // first, with the book's permission bits, so it is never readable by
     // more users than the book, not even while it is written. Once written
-    // it has exactly the book's bits.
-    const unsigned permissions = m_context.bookPermissions();
+    // it has exactly the book's bits, and from the start the book's group.
+    const FilePermissions permissions = m_context.bookPermissions();
     const int descriptor = createFileWithPermissions(targetPath, whileWritten(permissions));
     if (descriptor < 0) {
         if (errno == EEXIST)
@@ -176,7 +176,7 @@ void ProjectDatabase::createSnapshot(const QString &targetPath)
         throw;
     }
     // SQLite has let go of the copy: this descriptor holds no lock of it.
-    ::fchmod(descriptor, mode_t(permissions));
+    setFinalPermissions(descriptor, permissions);
     ::close(descriptor);
 }
 

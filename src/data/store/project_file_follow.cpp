@@ -115,7 +115,8 @@ int renameWithoutReplacing(const QString &from, const QString &to)
 // into place with exactly `permissions` once fill has written it: never a
 // half-written file at target, never in place of another file, never
 // readable by more users than the book.
-void writeNewFile(const QString &target, unsigned permissions, const std::function<void(const QString &, int)> &fill)
+void writeNewFile(const QString &target, const FilePermissions &permissions,
+                  const std::function<void(const QString &, int)> &fill)
 {
     const QString temporary = unfinishedCopyPathBeside(target);
     const int descriptor = createFileWithPermissions(temporary, whileWritten(permissions));
@@ -128,7 +129,7 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
         QFile::remove(temporary);
         throw;
     }
-    ::fchmod(descriptor, mode_t(permissions));
+    setFinalPermissions(descriptor, permissions);
     ::close(descriptor);
     syncToDisk(temporary, O_RDONLY);
     if (const int error = renameWithoutReplacing(temporary, target); error != 0) {
@@ -141,14 +142,14 @@ void writeNewFile(const QString &target, unsigned permissions, const std::functi
 // A consistent copy of what the connection reads. SQLite writes into the
 // empty file made for it, and its journal beside that file takes the file's
 // permission bits.
-void writeCopy(SQLite::Database &connection, const QString &target, unsigned permissions)
+void writeCopy(SQLite::Database &connection, const QString &target, const FilePermissions &permissions)
 {
     writeNewFile(target, permissions,
                  [&connection](const QString &temporary, int) { sql::execute(connection, "VACUUM INTO ?", temporary); });
 }
 
 // The book's file byte for byte from the descriptor, as last committed.
-void copyBytes(int source, const QString &target, unsigned permissions)
+void copyBytes(int source, const QString &target, const FilePermissions &permissions)
 {
     writeNewFile(target, permissions, [source](const QString &, int descriptor) {
         std::vector<char> chunk(std::size_t(1) << 20);
@@ -336,7 +337,7 @@ void ProjectContext::continueInCopy(const QString &copyPath)
 {
     // The window goes on writing into the copy: its owner may, even when the
     // book itself was read-only to them.
-    const unsigned permissions = whileWritten(bookPermissions());
+    const FilePermissions permissions = whileWritten(bookPermissions());
     if (foreignSideFile()) {
         // SQLite would read what lies beside the book into it: the copy is
         // the book's file as last committed, byte for byte.
@@ -372,13 +373,13 @@ void ProjectContext::continueInCopy(const QString &copyPath)
     database();
 }
 
-unsigned ProjectContext::bookPermissions() const
+FilePermissions ProjectContext::bookPermissions() const
 {
     if (const auto permissions = descriptorPermissions(m_fileDescriptor))
         return *permissions;
     if (const auto permissions = filePermissions(m_databaseFile.isEmpty() ? m_path : m_databaseFile))
         return *permissions;
-    return 0600;
+    return FilePermissions{};
 }
 
 } // namespace zembra

@@ -26,8 +26,11 @@ enum class ProjectFileName { withExtension, anyName };
 
 // Looks at the path without waiting on it: its kind from stat, then, for a
 // regular file, its header (at most its first 100 bytes, read without
-// blocking), judged by the rules of the opening (judgeDatabase). A pipe or
-// a device is never opened.
+// blocking), judged by the rules of the opening (judgeDatabase), and the
+// schema behind a header that passes, read from the same descriptor with
+// no lock and no side file, within a bound of bytes and of SQLite's steps
+// (a file SQLite finds damaged or no database is no book). A pipe or a
+// device is never opened.
 ProjectFileKind probeProjectFile(const QString &path, ProjectFileName name = ProjectFileName::withExtension);
 
 // What tells books apart: two paths with the same identity name one book

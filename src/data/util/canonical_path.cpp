@@ -37,6 +37,22 @@ QString canonicalPath(const QString &path)
     }
 }
 
+QString canonicalFolderPath(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? trimmed : trimmed.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return canonicalPath(path);
+    const QString folder = slash < 0 ? QDir::currentPath() : (slash == 0 ? QStringLiteral("/") : trimmed.left(slash));
+    QString result = canonicalPath(folder);
+    if (!result.endsWith(QLatin1Char('/')))
+        result += QLatin1Char('/');
+    return result + name;
+}
+
 bool isInsideFolder(const QString &path, const QString &folder)
 {
     const QString canonicalFolder = canonicalPath(folder);

@@ -19,20 +19,33 @@ constexpr unsigned kPermissionBits = 0777;
 
 } // namespace
 
-std::optional<unsigned> filePermissions(const QString &path)
+namespace {
+
+FilePermissions permissionsOf(const struct stat &file)
+{
+    FilePermissions permissions;
+    permissions.bits = unsigned(file.st_mode) & kPermissionBits;
+    permissions.owner = unsigned(file.st_uid);
+    permissions.group = unsigned(file.st_gid);
+    return permissions;
+}
+
+} // namespace
+
+std::optional<FilePermissions> filePermissions(const QString &path)
 {
     struct stat file = {};
     if (::stat(QFile::encodeName(path).constData(), &file) != 0)
         return std::nullopt;
-    return unsigned(file.st_mode) & kPermissionBits;
+    return permissionsOf(file);
 }
 
-std::optional<unsigned> descriptorPermissions(int descriptor)
+std::optional<FilePermissions> descriptorPermissions(int descriptor)
 {
     struct stat file = {};
     if (descriptor < 0 || ::fstat(descriptor, &file) != 0)
         return std::nullopt;
-    return unsigned(file.st_mode) & kPermissionBits;
+    return permissionsOf(file);
 }
 
 int openRegularFile(const QString &path, int flags, struct stat *info)
@@ -79,23 +92,60 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype ma
     return bytes;
 }
 
-int createFileWithPermissions(const QString &path, unsigned permissions)
+namespace {
+
+// The bits the file of the descriptor may have: none for its group when it
+// has another group than the one asked for.
+mode_t allowedBits(int descriptor, const FilePermissions &permissions)
 {
-    const mode_t mode = mode_t(permissions & kPermissionBits);
-    // The umask only narrows the mode at creation; the exact bits are set
-    // while the file is still empty, before anything of the book is in it.
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    mode_t mode = mode_t(permissions.bits & kPermissionBits);
+    struct stat file = {};
+    if (permissions.group && (::fstat(descriptor, &file) != 0 || unsigned(file.st_gid) != *permissions.group))
+        mode &= mode_t(~mode_t(S_IRWXG));
+    return mode;
+}
+
+} // namespace
+
+int createFileWithPermissions(const QString &path, const FilePermissions &permissions)
+{
+    // Made readable by its owner only: the group the folder gives (its own,
+    // when it has the set-group-ID bit) may not be the book's, and none of
+    // it reads the file before it has the book's group.
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode_t(0600));
     if (descriptor < 0)
         return -1;
-    if (::fchmod(descriptor, mode) != 0) {
+    const auto fail = [&]() {
         const int error = errno;
         ::close(descriptor);
-        ::unlink(QFile::encodeName(path).constData());
+        ::unlink(name.constData());
         errno = error;
         return -1;
+    };
+    // The book's owner and group, while the file is still empty. Only the
+    // superuser gives a file away: anyone else keeps it and gives the group
+    // alone, which a member of that group may.
+    const uid_t me = ::geteuid();
+    const uid_t owner = permissions.owner && uid_t(*permissions.owner) != me ? uid_t(*permissions.owner) : uid_t(-1);
+    const gid_t group = permissions.group ? gid_t(*permissions.group) : gid_t(-1);
+    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(descriptor, owner, group) != 0) {
+        if (errno != EPERM)
+            return fail();
+        if (owner != uid_t(-1) && group != gid_t(-1) && ::fchown(descriptor, uid_t(-1), group) != 0 && errno != EPERM)
+            return fail();
     }
+    // The umask only narrows the mode at creation; the exact bits are set
+    // while the file is still empty, before anything of the book is in it.
+    if (::fchmod(descriptor, allowedBits(descriptor, permissions)) != 0)
+        return fail();
     return descriptor;
+}
+
+bool setFinalPermissions(int descriptor, const FilePermissions &permissions)
+{
+    return ::fchmod(descriptor, allowedBits(descriptor, permissions)) == 0;
 }
 
 namespace {

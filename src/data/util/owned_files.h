@@ -12,11 +12,21 @@ namespace zembra {
 // users may share: each copy of a book is as private as the book, and a name
 // someone else put there first is never taken over.
 
-// The permission bits (read, write and execute of the owner, the group and
-// others) of the file at path, a link followed; none when nothing is there.
-std::optional<unsigned> filePermissions(const QString &path);
+// Who may use a file: its permission bits (read, write and execute of the
+// owner, the group and others), its owner and its group.
+struct FilePermissions
+{
+    unsigned bits = 0600;
+    // None: this process's own, as a file it makes gets them.
+    std::optional<unsigned> owner;
+    std::optional<unsigned> group;
+};
+
+// The permissions of the file at path, a link followed; none when nothing
+// is there.
+std::optional<FilePermissions> filePermissions(const QString &path);
 // The same of an open descriptor.
-std::optional<unsigned> descriptorPermissions(int descriptor);
+std::optional<FilePermissions> descriptorPermissions(int descriptor);
 
 // Opens the regular file at path with the open flags (O_CREAT with mode
 // 0600 makes it where nothing is), never following a link at the name and
@@ -30,18 +40,29 @@ int openRegularFile(const QString &path, int flags, struct stat *info = nullptr)
 // than maxBytes. Decided from its kind and size before a byte is read.
 std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype maxBytes, struct stat *info = nullptr);
 
-// Makes a new, empty regular file at path that has exactly these permission
-// bits from the start, whatever the umask. Never opens a file that is
-// already there nor goes through a link at the name. Answers the descriptor,
-// open for writing and closed on exec, or -1 with errno set.
-int createFileWithPermissions(const QString &path, unsigned permissions);
+// Makes a new, empty regular file at path that has exactly these
+// permissions from the start, whatever the umask and whatever group the
+// folder gives its files (a folder with the set-group-ID bit gives its own):
+// the owner and the group are given to the empty file, before a byte is in
+// it, and then the bits. A group this process may not give leaves the file
+// no group bits; an owner it may not give (only the superuser gives files
+// away) stays this process's. Never opens a file that is already there nor
+// goes through a link at the name. Answers the descriptor, open for writing
+// and closed on exec, or -1 with errno set.
+int createFileWithPermissions(const QString &path, const FilePermissions &permissions);
 
-// The bits a copy of a book has while it is written: the book's, and its
-// owner may read and write it, as SQLite must to write into it, even when
-// the book is read-only to its owner. No wider for anyone else.
-inline unsigned whileWritten(unsigned permissions)
+// Gives the file of the descriptor the bits, once written: none for its
+// group when it did not get the group asked for. Answers false, with errno
+// set, when the bits could not be set.
+bool setFinalPermissions(int descriptor, const FilePermissions &permissions);
+
+// The permissions a copy of a book has while it is written: the book's, and
+// its owner may read and write it, as SQLite must to write into it, even
+// when the book is read-only to its owner. No wider for anyone else.
+inline FilePermissions whileWritten(FilePermissions permissions)
 {
-    return permissions | 0600;
+    permissions.bits |= 0600;
+    return permissions;
 }
 
 // A hidden name beside target, new each time, that a copy of a book is

@@ -169,7 +169,7 @@ void EditorNavigationToolbar::refresh(const EditorPaneInputs &inputs)
     }
 
     _aiMenu->setIcon(app_icons::icon(QStringLiteral("auto_awesome"), editor_style::color(ColorRole::onSurfaceVariant),
-                                     editor_style::color(ColorRole::outline)));
+                                     editor_style::disabledGlyphColor()));
     button(QStringLiteral("EditorToggleLock"))
         ->setIconName(in.currentVersionLocked ? QStringLiteral("lock") : QStringLiteral("lock_open"));
     // The menu's entries are translated anew with every redraw.

@@ -81,8 +81,9 @@ void FormattingToolbarMenu::choose(int value)
 
 void FormattingToolbarMenu::rebuild()
 {
+    // Disabled (no section to format), it looks as faint as the buttons beside it.
     setIcon(app_icons::icon(_icon, editor_style::color(ColorRole::onSurfaceVariant),
-                            editor_style::color(ColorRole::outline)));
+                            editor_style::disabledGlyphColor()));
     QMenu *popup = menu();
     clearMenuAfterUserActions(popup);
     popup->setStyleSheet(QStringLiteral("QMenu::item { min-height: %1px; padding-left: 12px; padding-right: 16px; }")

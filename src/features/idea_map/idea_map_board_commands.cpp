@@ -71,7 +71,7 @@ void IdeaMapBoardController::createImageCard(const BookImageAsset &image)
     const std::optional<qint64> board = m_document.boardId();
     if (!board)
         return;
-    const QPointF at = m_document.freePlace(visibleCenter());
+    const QPointF at = m_document.freePlace(visibleCenter(), {kImageCardWidth, kImageCardHeight});
     const QString body = image.caption && !image.caption->isEmpty() ? *image.caption : image.altText.value_or(QString());
     qint64 id = 0;
     if (!m_document.write([&] {
@@ -199,7 +199,8 @@ std::optional<qint64> IdeaMapBoardController::addReferenceCard(const IdeaMapRefe
     const QSizeF canvas = m_document.scene().canvasSize();
     const QPointF at =
         m_document.freePlace({std::clamp(topLeft.x(), 0.0, std::max(0.0, canvas.width() - kNoteWidth)),
-                   std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight))});
+                   std::clamp(topLeft.y(), 0.0, std::max(0.0, canvas.height() - kNoteHeight))},
+                              {kNoteWidth, kNoteHeight});
     const double x = at.x();
     const double y = at.y();
     qint64 id = 0;

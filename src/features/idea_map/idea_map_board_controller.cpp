@@ -113,7 +113,7 @@ void IdeaMapBoardController::createNote(const QPointF &topLeft)
     const auto draft = m_prompts.noteDraft(std::nullopt);
     if (!draft || draft->title.isEmpty() || m_document.boardId() != board)
         return;
-    const QPointF at = m_document.freePlace(topLeft);
+    const QPointF at = m_document.freePlace(topLeft, {kNoteWidth, kNoteHeight});
     qint64 id = 0;
     if (!m_document.write([&] {
             id = m_database.createIdeaMapCard(*board, IdeaMapCardKind::note, draft->title, draft->body, at.x(), at.y(),

@@ -5,6 +5,8 @@
 #include "data/util/error_text.h"
 #include "l10n/app_localizations.h"
 
+#include <QRectF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,20 +66,51 @@ bool IdeaMapBoardDocument::anyNoteCard(const std::vector<qint64> &cardIds) const
     });
 }
 
-QPointF IdeaMapBoardDocument::freePlace(const QPointF &topLeft) const
+QPointF IdeaMapBoardDocument::freePlace(const QPointF &topLeft, const QSizeF &size) const
 {
-    QPointF at(std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
-    const auto taken = [&at](const IdeaMapCard &card) {
-        return std::abs(card.x - at.x()) < kStackStep && std::abs(card.y - at.y()) < kStackStep;
+    const QPointF wanted(std::max(0.0, topLeft.x()), std::max(0.0, topLeft.y()));
+    const auto isFree = [this, &size](const QPointF &at) {
+        const QRectF room =
+            QRectF(at, size).adjusted(-kPlacementGap, -kPlacementGap, kPlacementGap, kPlacementGap);
+        return std::none_of(m_content.cards.begin(), m_content.cards.end(), [&room](const IdeaMapCard &card) {
+            return room.intersects(QRectF(card.x, card.y, card.width, card.height));
+        });
     };
-    // A card stands in the way of at most two places along the walk, so
-    // the walk ends after at most twice as many steps as there are cards.
-    for (std::size_t tries = 0; tries <= 2 * m_content.cards.size(); ++tries) {
-        if (std::none_of(m_content.cards.begin(), m_content.cards.end(), taken))
-            break;
-        at += QPointF(kStackStep, kStackStep);
+    if (isFree(wanted))
+        return wanted;
+    // The places around the one asked for, a card and a gap apart, ring by
+    // ring and the nearest first within a ring, so that the new card lands
+    // beside the ones in the way rather than on them.
+    const double stepX = size.width() + kPlacementGap;
+    const double stepY = size.height() + kPlacementGap;
+    std::vector<QPointF> places;
+    for (int ring = 1; ring <= kPlacementRings; ++ring) {
+        places.clear();
+        for (int row = -ring; row <= ring; ++row) {
+            for (int column = -ring; column <= ring; ++column) {
+                if (std::max(std::abs(row), std::abs(column)) != ring)
+                    continue;
+                const QPointF at = wanted + QPointF(double(column) * stepX, double(row) * stepY);
+                if (at.x() >= 0 && at.y() >= 0)
+                    places.push_back(at);
+            }
+        }
+        const auto distance = [&wanted](const QPointF &at) {
+            const QPointF off = at - wanted;
+            return QPointF::dotProduct(off, off);
+        };
+        std::stable_sort(places.begin(), places.end(),
+                         [&distance](const QPointF &a, const QPointF &b) { return distance(a) < distance(b); });
+        for (const QPointF &at : places) {
+            if (isFree(at))
+                return at;
+        }
     }
-    return at;
+    // A board crowded all around: below every card there is room.
+    double bottom = 0;
+    for (const IdeaMapCard &card : m_content.cards)
+        bottom = std::max(bottom, card.y + card.height);
+    return {wanted.x(), bottom + kPlacementGap};
 }
 
 void IdeaMapBoardDocument::setReferences(IdeaMapReferences references)

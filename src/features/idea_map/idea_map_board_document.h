@@ -8,6 +8,7 @@
 #include "l10n/ui_text.h"
 
 #include <QObject>
+#include <QSizeF>
 #include <functional>
 #include <map>
 #include <optional>
@@ -51,9 +52,9 @@ public:
     const IdeaMapGroup *group(qint64 id) const;
     // Whether any of the cards is a note (what structure items are made of).
     bool anyNoteCard(const std::vector<qint64> &cardIds) const;
-    // Where a new card asked for at topLeft goes: there, or moved on by steps
-    // past the cards that already stand there, so none hides another.
-    QPointF freePlace(const QPointF &topLeft) const;
+    // Where a new card of the size asked for at topLeft goes: there, or the
+    // nearest place beside it where it covers no card and no card covers it.
+    QPointF freePlace(const QPointF &topLeft, const QSizeF &size) const;
 
     // What reference cards show of their items.
     void setReferences(IdeaMapReferences references);

@@ -39,8 +39,10 @@ inline constexpr double kCentreEndMargin = 40;
 inline constexpr double kFocusMinScale = 0.6;
 inline constexpr double kFocusMaxScale = 1.4;
 
-// A new card placed where one already stands moves on by this much, right
-// and down, until no card's top-left corner lies within a step of its own.
-inline constexpr double kStackStep = 24;
+// A new card placed where it would cover another moves beside it, keeping
+// this gap to every card; it looks this many rings of places around the one
+// asked for before it goes below all the cards.
+inline constexpr double kPlacementGap = 16;
+inline constexpr int kPlacementRings = 6;
 
 } // namespace zembra::idea_map_board

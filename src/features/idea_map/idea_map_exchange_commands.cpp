@@ -550,7 +550,8 @@ void IdeaMapExchangeCommands::pasteNote(const QString &pasted)
     }
     const QString title = lines.takeFirst();
     const QString body = lines.join(u'\n');
-    const QPointF at = target.document().freePlace(target.visibleCenter());
+    const QPointF at = target.document().freePlace(
+        target.visibleCenter(), {idea_map_board::kNoteWidth, idea_map_board::kNoteHeight});
     qint64 id = 0;
     if (!target.document().write([&] {
             id = m_context.database.createIdeaMapCard(boardId, IdeaMapCardKind::note, title, body, at.x(), at.y(),

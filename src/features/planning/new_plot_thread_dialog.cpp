@@ -46,8 +46,9 @@ NewPlotThreadDialog::NewPlotThreadDialog(QWidget *parent)
     connect(create, &QPushButton::clicked, this, &NewPlotThreadDialog::_create);
     buttons->addWidget(create);
     _name->setFocus();
-    // Enter in a field presses none of the buttons.
-    setEnterAction(*this, nullptr);
+    // Enter in the name creates, as in every dialog that makes an item; the
+    // summary of several lines takes it as a new line.
+    setEnterAction(*this, create);
 }
 
 void NewPlotThreadDialog::_create()

@@ -89,8 +89,9 @@ PlanningDraftDialog::PlanningDraftDialog(const UiText &title, PlanningItemType t
     buttons->addWidget(save);
 
     _name->setFocus();
-    // Enter in a field presses none of the buttons.
-    setEnterAction(*this, nullptr);
+    // Enter in a one-line field saves, as in every dialog that makes an
+    // item; a field of several lines takes it as a new line.
+    setEnterAction(*this, save);
 }
 
 void PlanningDraftDialog::save()

@@ -237,8 +237,9 @@ void BookStructurePane::rebuild()
     });
 
     offer(_importButton, projectOpen && bool(cb.import), cb.import);
-    // Always offered: without a selection the command tells why it cannot.
-    offer(_childButton, bool(cb.addChild), cb.addChild);
+    // Offered with any book open: without a selection the command tells why
+    // it cannot. Without a book there is nothing to add to.
+    offer(_childButton, projectOpen && bool(cb.addChild), cb.addChild);
 
     clearMenuAfterUserActions(_exportMenu);
     auto addExport = [this, &cb](const QString &label, StructureExportFormat format) {

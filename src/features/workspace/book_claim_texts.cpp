@@ -37,13 +37,26 @@ UiText bookClaimQuestionTitle()
 
 UiText bookClaimQuestionText(const ProjectClaimDetails &claim)
 {
+    // Whose the claim is, as far as it says: the computer and the user.
     UiText text;
-    if (claim.place != ProjectClaimPlace::otherComputer)
+    const bool user = !claim.user.isEmpty();
+    const bool computer = !claim.computer.isEmpty();
+    if (claim.place == ProjectClaimPlace::otherUser && user)
+        text = withValue("This book may still be open in Zembra by another user of this computer ({user}).", "user",
+                         claim.user);
+    else if (claim.place != ProjectClaimPlace::otherComputer)
         text = UiText("This book may still be open in another Zembra on this computer.");
-    else if (claim.computer.isEmpty())
-        text = UiText("This book may still be open in Zembra on another computer.");
-    else
+    else if (computer && user)
+        text = UiText::withValues(
+            QStringLiteral("This book may still be open in Zembra on {computer}, by the user {user}."),
+            {{QStringLiteral("computer"), claim.computer}, {QStringLiteral("user"), claim.user}});
+    else if (computer)
         text = withValue("This book may still be open in Zembra on {computer}.", "computer", claim.computer);
+    else if (user)
+        text = withValue("This book may still be open in Zembra on another computer, by the user {user}.", "user",
+                         claim.user);
+    else
+        text = UiText("This book may still be open in Zembra on another computer.");
     if (claim.since.isValid()) {
         const QString since = claim.since.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
         text = text + QStringLiteral(" ") + withValue("It was opened there on {since}.", "since", since);

@@ -30,13 +30,18 @@ WorkspaceLibraryStatus statusOf(ProjectLibraryStatus status)
     return WorkspaceLibraryStatus::failed;
 }
 
-WorkspaceLibraryResult resultOf(const ProjectLibraryResult &result)
+// What a road tells of its failure: one that opens a book says why in the
+// program's own words, never SQLite's.
+enum class Road { opensBook, other };
+
+WorkspaceLibraryResult resultOf(const ProjectLibraryResult &result, Road road = Road::opensBook)
 {
     WorkspaceLibraryResult answer{statusOf(result.status), result.projects, result.navigation, result.error,
                                   result.backup, result.claim};
     // An error of the program that carries its parts is worded from them.
     if (result.failure)
-        answer.error = errorWords(result.failure).translated();
+        answer.error = (road == Road::opensBook ? openingErrorWords(result.failure) : errorWords(result.failure))
+                           .translated();
     // A backup refused because another one was being written is no failure:
     // nothing was made and nothing is reported.
     if (result.status == ProjectLibraryStatus::busy)
@@ -150,7 +155,7 @@ QCoro::Task<std::optional<WorkspaceLibraryResult>> CoordinatorProjectLibrary::im
 QCoro::Task<WorkspaceLibraryResult> CoordinatorProjectLibrary::createBackup(AsyncDecision save, QString reason)
 {
     const ProjectLibraryResult result = co_await _projectLibrary->createBackup(std::move(save), std::move(reason));
-    co_return resultOf(result);
+    co_return resultOf(result, Road::other);
 }
 
 QCoro::Task<WorkspaceLibraryResult> CoordinatorProjectLibrary::refreshAfterRestore()

@@ -242,6 +242,11 @@ void HomeWindowContext::saveOpenScreens()
     _saves.flushAll();
 }
 
+bool HomeWindowContext::keepWordsInRecoveryCopy()
+{
+    return _host.keepWordsInRecoveryCopy();
+}
+
 void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
 {
     _controllers.structure().setSearchText(QString());

@@ -88,6 +88,7 @@ public:
                            const QString &successMessage) override;
     void applyLibraryResult(const WorkspaceLibraryResult &result) override;
     void saveOpenScreens() override;
+    bool keepWordsInRecoveryCopy() override;
     const std::vector<LibraryProject> &recentProjects() const override;
     void setRecentProjects(std::vector<LibraryProject> projects) override;
     void showTranslatedMessage(const QString &text) override;

@@ -42,6 +42,10 @@ public:
     virtual void setThemeSettings(const AppThemeSettings &settings) = 0;
     // A host menu command no registered command answers, by name.
     virtual void runHostMenuCommand(const QString &name) = 0;
+    // Writes the open book, with the words typed and not yet saved, into a
+    // new recovery copy and goes on in it, saying where it is; false, the
+    // failure said, when no copy took the words.
+    virtual bool keepWordsInRecoveryCopy() { return false; }
 };
 
 } // namespace zembra

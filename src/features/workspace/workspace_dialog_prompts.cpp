@@ -3,6 +3,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/steered_line_breaks.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -140,8 +141,12 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
     applyTextStyle(heading, AppTextStyle::headlineSmall);
     column->addWidget(heading);
     auto *body = new LocalizedText(text, dialog);
+    body->setObjectName(QStringLiteral("WorkspacePromptText"));
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
+    // A path in the question breaks only after a folder separator or at a
+    // space, as in the message bar, so that no name is cut in two.
+    body->setShownForm([](const QString &translated) { return withSteeredBreaks(translated); });
     column->addWidget(body);
     column->addSpacing(16);
     auto *row = new QHBoxLayout();
@@ -174,6 +179,14 @@ QDialog *WorkspaceDialogPrompts::createChoiceDialog(QWidget *parent, const UiTex
 QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiText text,
                                                                std::vector<PromptAction> actions)
 {
+    return chooseWithChangingText(std::move(title), std::make_shared<ChangingText>(std::move(text)),
+                                  std::move(actions));
+}
+
+QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::chooseWithChangingText(UiText title,
+                                                                               std::shared_ptr<ChangingText> text,
+                                                                               std::vector<PromptAction> actions)
+{
     WindowPainted painted(_window);
     const bool windowThere = co_await painted;
     if (!windowThere || !_window)
@@ -181,8 +194,17 @@ QCoro::Task<std::optional<int>> WorkspaceDialogPrompts::choose(UiText title, UiT
     std::optional<int> chosen;
     // Escape or closing the dialog answers nothing. The window may close
     // while the dialog is open, and the dialog with it.
-    QPointer<QDialog> dialog = createChoiceDialog(_window, title, text, actions, chosen);
+    QPointer<QDialog> dialog = createChoiceDialog(_window, title, text->text(), actions, chosen);
+    const QPointer<LocalizedText> body = dialog->findChild<LocalizedText *>(QStringLiteral("WorkspacePromptText"));
+    text->setShown([body, dialog](const UiText &now) {
+        if (!body)
+            return;
+        body->setEnglishText(now);
+        if (dialog)
+            dialog->adjustSize();
+    });
     dialog->exec();
+    text->setShown({});
     delete dialog;
     co_return chosen;
 }

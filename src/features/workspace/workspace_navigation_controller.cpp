@@ -8,11 +8,13 @@
 #include "features/workspace/book_claim_texts.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
+#include "l10n/error_words.h"
 #include "session/command_registry.h"
 #include "session/project_session_controller.h"
 #include "session/workspace_command_ids.h"
 #include "ui_kit/workspace_prompts.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <utility>
@@ -192,6 +194,12 @@ void WorkspaceNavigationController::refreshNodes()
 
 QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
 {
+    saveAndTell(showFeedback);
+    co_return;
+}
+
+EditorSaveResult WorkspaceNavigationController::saveAndTell(bool showFeedback)
+{
     const EditorSaveResult result = _services.saves.save();
     switch (result.status) {
     case EditorSaveStatus::saved:
@@ -235,7 +243,7 @@ QCoro::Task<> WorkspaceNavigationController::saveCurrentNode(bool showFeedback)
     case EditorSaveStatus::superseded:
         break;
     }
-    co_return;
+    return result;
 }
 
 void WorkspaceNavigationController::showSaveProblem(const UiText &text)
@@ -262,17 +270,32 @@ UiText WorkspaceNavigationController::heldBackText()
 }
 
 QCoro::Task<std::optional<UnsavedChangesChoice>>
-WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
+WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question,
+                                                 std::optional<UiText> unsaveable)
 {
     if (!_prompts)
         co_return std::nullopt;
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString(), true});
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
-    actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
+    // Never a Save that cannot save: the words the book cannot take may go
+    // into a recovery copy, the main answer, which keeps them.
+    if (unsaveable)
+        actions.push_back(
+            {QStringLiteral("Keep in a recovery copy"), PromptActionKind::filled, QStringLiteral("save")});
+    else
+        actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
     const UiText title = QStringLiteral("Unsaved changes");
-    const UiText text = question.value_or(UiText(QStringLiteral("Save the current chapter before continuing?")));
-    const std::optional<int> choice = co_await _prompts->choose(title, text, std::move(actions));
+    // The words the book cannot take are explained instead of naming where
+    // the window goes; otherwise the question names it, and follows it when
+    // it changes while the question is up.
+    if (unsaveable)
+        question = std::make_shared<ChangingText>(
+            *unsaveable + QStringLiteral("\n\n")
+            + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they are lost."));
+    else if (!question)
+        question = std::make_shared<ChangingText>(UiText(QStringLiteral("Save the current chapter before continuing?")));
+    const std::optional<int> choice = co_await _prompts->chooseWithChangingText(title, question, std::move(actions));
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
@@ -282,26 +305,91 @@ WorkspaceNavigationController::askUnsavedChanges(std::optional<UiText> question)
     }
 }
 
+std::optional<UiText> WorkspaceNavigationController::whyWordsCannotBeSaved() const
+{
+    const std::shared_ptr<ProjectFileRepository> book = _services.session.project();
+    if (!book)
+        return std::nullopt;
+    try {
+        // The checks of every use of the book, as a save makes them: its
+        // file looked at (and written back where it was deleted), the files
+        // beside it, whether it may be written at all.
+        if (book->isReadOnly())
+            return UiText("This book is read-only: the words you typed cannot be saved into it.");
+        return std::nullopt;
+    } catch (...) {
+        if (isCurrentErrorDatabaseBusy())
+            return std::nullopt;
+        return UiText("The words you typed cannot be saved into this book: ") + currentErrorWords();
+    }
+}
+
+bool WorkspaceNavigationController::keepInRecoveryCopy()
+{
+    if (!_window.keepWordsInRecoveryCopy())
+        return false;
+    // The window goes on in the copy, which this user may write: what was
+    // said of the book's saves no longer holds.
+    if (_saveFailure && _services.editor.isSaved())
+        _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
+    followReadOnlyBook();
+    updateCommands();
+    emit changed();
+    return true;
+}
+
+QCoro::Task<> WorkspaceNavigationController::storeUnsavedWords(std::optional<UiText> unsaveable)
+{
+    const AwaitGuard alive(this);
+    if (unsaveable) {
+        keepInRecoveryCopy();
+        co_return;
+    }
+    const EditorSaveResult result = saveAndTell(true);
+    if (result.status != EditorSaveStatus::failed || !_prompts)
+        co_return;
+    // The save found that the book cannot take the words: they are not left
+    // with a Save that did nothing, the same question offers the copy.
+    std::optional<UiText> why = whyWordsCannotBeSaved();
+    if (!why)
+        why = UiText("The words you typed cannot be saved into this book: ") + result.error.value_or(UiText());
+    const std::optional<UnsavedChangesChoice> choice = co_await askUnsavedChanges(nullptr, why);
+    if (!alive || !choice)
+        co_return;
+    if (*choice == UnsavedChangesChoice::save)
+        keepInRecoveryCopy();
+    else if (*choice == UnsavedChangesChoice::discard)
+        _services.editor.discardChanges();
+}
+
 QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved(std::optional<UiText> question)
+{
+    return confirmLeaveUnsavedChanging(question ? std::make_shared<ChangingText>(*question) : nullptr);
+}
+
+QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question)
 {
     const AwaitGuard alive(this);
     const bool saved = co_await savePinnedSection();
     if (!saved || !alive)
         co_return false;
-    UnsavedChangesPrompt ask = [alive, question]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner,
-                  std::optional<UiText> text) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
+    // Looked at before the question, so that it offers what can be done.
+    const std::optional<UiText> unsaveable = _services.editor.isSaved() ? std::nullopt : whyWordsCannotBeSaved();
+    UnsavedChangesPrompt ask = [alive, question, unsaveable]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner, std::shared_ptr<ChangingText> text,
+                  std::optional<UiText> why) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
             if (!owner)
                 co_return std::nullopt;
-            const std::optional<UnsavedChangesChoice> choice = co_await owner->askUnsavedChanges(std::move(text));
+            const std::optional<UnsavedChangesChoice> choice =
+                co_await owner->askUnsavedChanges(std::move(text), std::move(why));
             co_return choice;
-        }(alive, question);
+        }(alive, question, unsaveable);
     };
-    std::function<QCoro::Task<>()> save = [alive]() {
-        return [](AwaitGuard<WorkspaceNavigationController> owner) -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> save = [alive, unsaveable]() {
+        return [](AwaitGuard<WorkspaceNavigationController> owner, std::optional<UiText> why) -> QCoro::Task<> {
             if (owner)
-                co_await owner->saveCurrentNode(true);
-        }(alive);
+                co_await owner->storeUnsavedWords(std::move(why));
+        }(alive, unsaveable);
     };
     const QPointer<EditorController> editor(&_services.editor);
     const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));
@@ -363,20 +451,48 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
                                                                      ProjectFileName name)
 {
     const AwaitGuard alive(this);
-    // The book that opens is not named again among those that did not.
-    notOpened.removeAll(path);
+    const auto questionFor = [](const QString &book) {
+        return UiText::withValues(QStringLiteral("Save the current chapter before opening {path}?"),
+                                  {{QStringLiteral("path"), book}});
+    };
     // Before the question: its "Discard" would drop the words for a path
     // that was never going to open.
     const std::optional<UiText> refusal = refusalOf(path, name);
+    if (!refusal && _externalOpen) {
+        // The question of another book is up: it now names this one, which
+        // opens in its place; the book it named is not opened.
+        ExternalOpen &waiting = *_externalOpen;
+        if (bookIdentity(waiting.path) != bookIdentity(path))
+            waiting.notOpened.append(waiting.path);
+        waiting.notOpened += notOpened;
+        waiting.path = path;
+        waiting.question->setText(questionFor(path));
+        co_return;
+    }
     if (!refusal) {
         // The question names the book that is to replace the open one.
-        // Named first: no temporary goes into the awaited call.
-        std::optional<UiText> question = UiText::withValues(
-            QStringLiteral("Save the current chapter before opening {path}?"), {{QStringLiteral("path"), path}});
-        const bool leave = co_await confirmLeaveUnsaved(std::move(question));
-        if (leave && alive)
+        const auto open = std::make_shared<ExternalOpen>(
+            ExternalOpen{path, notOpened, std::make_shared<ChangingText>(questionFor(path))});
+        _externalOpen = open;
+        // However the wait ends, a later book no longer joins it.
+        const auto done = qScopeGuard([this, alive, open] {
+            if (alive && _externalOpen == open)
+                _externalOpen.reset();
+        });
+        const bool leave = co_await confirmLeaveUnsavedChanging(open->question);
+        if (!alive)
+            co_return;
+        if (_externalOpen == open)
+            _externalOpen.reset();
+        path = open->path;
+        notOpened = open->notOpened;
+        if (leave)
             co_await openProjectPath(path);
     }
+    // The book that opens is not named again among those that did not, by
+    // whatever name.
+    const QString opening = bookIdentity(path);
+    notOpened.removeIf([&opening](const QString &file) { return bookIdentity(file) == opening; });
     if (alive)
         tellNotOpened(notOpened, refusal);
 }
@@ -403,15 +519,23 @@ void WorkspaceNavigationController::tellNotOpened(QStringList paths, std::option
 {
     paths.removeDuplicates();
     std::optional<UiText> notice = std::move(before);
-    if (!paths.isEmpty()) {
-        const UiText notOpened =
-            paths.size() == 1
+    // One bar shows one message: everything is said at once.
+    const auto add = [&notice](const UiText &text) { notice = notice ? *notice + QStringLiteral(" ") + text : text; };
+    // Each file by why it was not opened: one that is missing or cannot be
+    // a book as such, the books as those of which only one opens.
+    QStringList books;
+    for (const QString &path : std::as_const(paths)) {
+        if (const std::optional<UiText> refusal = refusalOf(path))
+            add(*refusal);
+        else
+            books << path;
+    }
+    if (!books.isEmpty()) {
+        add(books.size() == 1
                 ? UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {path}"),
-                                     {{QStringLiteral("path"), paths.constFirst()}})
+                                     {{QStringLiteral("path"), books.constFirst()}})
                 : UiText::withValues(QStringLiteral("Only one book opens at a time; not opened: {paths}"),
-                                     {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
-        // One bar shows one message: both are said at once.
-        notice = notice ? *notice + QStringLiteral(" ") + notOpened : notOpened;
+                                     {{QStringLiteral("paths"), books.join(QStringLiteral(", "))}}));
     }
     // A file the user asked for and did not get is named until the user
     // has read it: it stays until closed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/store/project_file_probe.h"
+#include "features/editor/editor_save_service.h"
 #include "features/editor/unsaved_changes_check.h"
 #include "features/workspace/workspace_project_library.h"
 #include "l10n/ui_text.h"
@@ -12,10 +13,12 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 namespace zembra {
 
+class ChangingText;
 class CommandRegistry;
 class EditorController;
 class EditorSaveService;
@@ -40,6 +43,11 @@ public:
     // Saves what the other screens hold unsaved (the publishing package, an
     // open dialog) into the book that is still open.
     virtual void saveOpenScreens() {}
+    // The last resort for words the book cannot take: writes the book, with
+    // every word typed and not yet saved, into a new recovery copy in the
+    // program's own folder and goes on in that copy; says where it is. False,
+    // the failure said, when no copy took the words.
+    virtual bool keepWordsInRecoveryCopy() { return false; }
     // Runs a command without waiting for it, its error shown.
     virtual void runCommand(QCoro::Task<> task) = 0;
 };
@@ -94,6 +102,8 @@ public:
     // editor's unsaved text saved or discarded as the user chose. The
     // question says what is about to happen, when the caller tells it.
     QCoro::Task<bool> confirmLeaveUnsaved(std::optional<UiText> question = std::nullopt);
+    // The same with a question whose text may change while it is up.
+    QCoro::Task<bool> confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question);
     // Before another mode shows: the pinned section and the editor's text
     // are written without a question. True when both are stored.
     QCoro::Task<bool> saveBeforeLeavingEditor();
@@ -107,6 +117,9 @@ public:
     // failure stays in, unless a save's failure shows there already, and
     // gone as it goes, at the next save or write-back that succeeds.
     void tellBookFileLost(const UiText &words);
+    // The open book can only be read by this user: the window says so for
+    // as long as it is open.
+    bool bookOpenReadOnly() const { return _readOnlyNotice.has_value(); }
 
     // ---- the pinned section ----
     std::optional<qint64> pinnedNodeId() const { return _pinnedNodeId; }
@@ -119,7 +132,9 @@ public:
     // Opens a project handed over from outside or chosen from the list of
     // books, after the unsaved question, which names it. A path that cannot
     // be a book is told as such first, and nothing is asked; the files of
-    // the same start that were not opened are named.
+    // the same start that were not opened are named. A book that comes while
+    // the question of another is up takes its place: the question names the
+    // new book from then on, and the book it named before is not opened.
     QCoro::Task<> openExternalProjectPath(QString path, QStringList notOpened = {},
                                           ProjectFileName name = ProjectFileName::withExtension);
     // Why the path cannot be opened as a book (missing, a folder, a device,
@@ -131,6 +146,9 @@ public:
     // after what else there is to say, in a message that stays until closed.
     void tellNotOpened(QStringList paths, std::optional<UiText> before = std::nullopt);
     QCoro::Task<> openProjectPath(QString path);
+    // True while a book from outside waits for the unsaved question: another
+    // book handed over now takes its place instead of waiting for it.
+    bool asksBeforeOpening() const { return _externalOpen != nullptr; }
     // Puts the outcome of a project library road into the window and tells
     // the user, with the given messages.
     // A failure to open a book said to open (lasting) stays until closed or
@@ -145,7 +163,23 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::optional<UiText> question);
+    // The "Unsaved changes" question. For a book whose words cannot be
+    // saved (unsaveable says why) it offers to keep them in a recovery copy
+    // instead of a Save; that answer comes back as save.
+    QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::shared_ptr<ChangingText> question,
+                                                                      std::optional<UiText> unsaveable);
+    // The answer that stores the words: a save, or a recovery copy when the
+    // book cannot take them; a save that fails asks once more, offering the
+    // recovery copy.
+    QCoro::Task<> storeUnsavedWords(std::optional<UiText> unsaveable);
+    // Saves the editor's text and tells the user as the save command does.
+    EditorSaveResult saveAndTell(bool showFeedback);
+    // Why the words typed into the open book cannot be saved into it now,
+    // as a save finds out (read-only, its folder gone, a file beside it that
+    // is not the program's); none when a save may store them, or another
+    // program reading the book only holds the save back for a while.
+    std::optional<UiText> whyWordsCannotBeSaved() const;
+    bool keepInRecoveryCopy();
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();
@@ -172,6 +206,14 @@ private:
     std::optional<UiText> _openFailure;
     // What the window says of the read-only book open now.
     std::optional<UiText> _readOnlyNotice;
+    // The book from outside whose opening waits for the unsaved question.
+    struct ExternalOpen
+    {
+        QString path;
+        QStringList notOpened;
+        std::shared_ptr<ChangingText> question;
+    };
+    std::shared_ptr<ExternalOpen> _externalOpen;
 };
 
 } // namespace zembra

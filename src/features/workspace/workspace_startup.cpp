@@ -1,5 +1,6 @@
 #include "features/workspace/workspace_startup.h"
 
+#include "data/store/project_file_probe.h"
 #include "data/util/error_text.h"
 #include "data/util/start_timing.h"
 #include "features/editor/editor_display_preferences.h"
@@ -35,7 +36,8 @@ QCoro::Task<> WorkspaceStartup::run(Start start)
             co_return;
         // The book that opens is not named again among those that did not.
         QStringList notOpened = start.notOpenedPaths;
-        notOpened.removeAll(*start.projectPath);
+        const QString opening = bookIdentity(*start.projectPath);
+        notOpened.removeIf([&opening](const QString &file) { return bookIdentity(file) == opening; });
         _services.navigation.tellNotOpened(std::move(notOpened), refusal);
         // The guide is never offered after a start with a document.
         _services.library.markFirstRunGuideHandled();

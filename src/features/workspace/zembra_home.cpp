@@ -357,6 +357,7 @@ bool ZembraHome::refreshAppBar()
     bar.projectOpen = session.project() != nullptr;
     bar.selectionIsTextNode = selectionIsTextNode(session);
     bar.currentVersionLocked = session.currentVersionLocked();
+    bar.readOnly = s.controllers().navigation().bookOpenReadOnly();
     QPointer<WorkspaceWindowState> state(_state);
     bar.setWritingMood = [state](WritingMood mood) {
         if (state)

@@ -8,6 +8,7 @@
 #include "data/store/repositories/project_structure_repository.h"
 #include "data/store/repositories/project_trash_repository.h"
 #include "data/store/repositories/project_version_repository.h"
+#include "data/store/project_file_probe.h"
 #include "data/util/ecma_whitespace.h"
 #include "data/util/error_text.h"
 #include "data/util/errors.h"
@@ -325,7 +326,9 @@ void ZembraHomeState::updateInputs(ZembraHomeInputs inputs)
     // open now is not opened again.
     const bool handedOver = path != previousPath || _inputs.projectPathSerial != previousSerial;
     if (path && handedOver) {
-        if (path == _services->projectSession().projectPath()) {
+        // The open book by any of its names (a link the user gave).
+        const std::optional<QString> open = _services->projectSession().projectPath();
+        if (open && bookIdentity(*path) == bookIdentity(*open)) {
             _controllers._navigation->tellNotOpened(_inputs.notOpenedPaths);
         } else if (_inputs.projectPathSerial <= _handOversBeforeChoice) {
             // The user chose another book after this one was handed over.
@@ -415,10 +418,7 @@ bool ZembraHomeState::keepInRecoveryCopy()
         return false;
     }
     try {
-        // A program starting meanwhile leaves this copy's unfinished files be.
-        const recovery_copies::CopyInProgress writing(_environment.libraryFolder);
-        const QString copy = recovery_copies::newCopyPath(_environment.libraryFolder, *session.projectPath());
-        session.continueInCopy(copy);
+        const QString copy = continueInRecoveryCopy();
         _recoveryCopy = copy;
         if (_saves.flushAll() != 0)
             throw StateError(QStringLiteral("the copy did not take them"));
@@ -433,6 +433,53 @@ bool ZembraHomeState::keepInRecoveryCopy()
                   qPrintable(currentErrorText()));
         return false;
     }
+}
+
+QString ZembraHomeState::continueInRecoveryCopy()
+{
+    ProjectSessionController &session = _services->projectSession();
+    // A program starting meanwhile leaves this copy's unfinished files be.
+    const recovery_copies::CopyInProgress writing(_environment.libraryFolder);
+    const QString copy =
+        recovery_copies::newCopyPath(_environment.libraryFolder, session.projectPath().value_or(QString()));
+    session.continueInCopy(copy);
+    return copy;
+}
+
+bool ZembraHomeState::keepWordsInRecoveryCopy()
+{
+    if (_tornDown || !_services->projectSession().hasProject())
+        return false;
+    QString copy;
+    try {
+        copy = continueInRecoveryCopy();
+    } catch (...) {
+        qWarning("The words could not be kept in a recovery copy: %s", qPrintable(currentErrorText()));
+        showLastingMessage(UiText("The words could not be kept in a recovery copy: ") + currentErrorWords());
+        return false;
+    }
+    // The window goes on in the copy: the words go into it as any save.
+    if (_saves.flushAll() != 0) {
+        showLastingMessage(UiText::withValues(QStringLiteral("The words could not be saved in the recovery copy {path}"),
+                                              {{QStringLiteral("path"), copy}}));
+        return false;
+    }
+    qInfo("The words the book could not take are kept in %s", qPrintable(copy));
+    // Said until read, with an Open of the copy once another book is open.
+    const UiText message = UiText::withValues(
+        QStringLiteral("The words you typed are kept in a recovery copy of the book: {path}"),
+        {{QStringLiteral("path"), copy}});
+    const QPointer<ZembraHomeState> self(this);
+    MessageAction open;
+    open.label = UiText("Open");
+    open.run = [self, copy, message]() {
+        QTimer::singleShot(0, self, [self, copy, message]() {
+            if (self && !self->_tornDown)
+                self->run(self->openRecoveryCopy(copy, message));
+        });
+    };
+    showLastingMessageOffering(message, open);
+    return true;
 }
 
 void ZembraHomeState::announceRecoveryCopies()

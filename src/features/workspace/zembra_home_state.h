@@ -168,6 +168,7 @@ public:
     AppThemeSettings themeSettings() const override { return _inputs.themeSettings; }
     void setThemeSettings(const AppThemeSettings &settings) override;
     void runHostMenuCommand(const QString &name) override;
+    bool keepWordsInRecoveryCopy() override;
 
 private:
     void createServices();
@@ -177,6 +178,9 @@ private:
     void followProjectFile(const ProjectFileChange &change);
     // Writes what could not be saved into a recovery copy of the book.
     bool keepInRecoveryCopy();
+    // Writes the book into a new recovery copy and goes on in it; answers
+    // the copy's path, or throws.
+    QString continueInRecoveryCopy();
     // Names the copies the last end made, with an Open of the newest, and
     // clears what an end cut short left of a copy.
     void announceRecoveryCopies();

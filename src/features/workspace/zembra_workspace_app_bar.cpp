@@ -5,6 +5,8 @@
 #include "ui_kit/zembra_brand.h"
 #include "jobs/await_guard.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localized_text.h"
+#include "l10n/tooltip.h"
 #include "l10n/user_action.h"
 #include "session/workspace_command_ids.h"
 #include "theme/app_icons.h"
@@ -51,6 +53,18 @@ private:
 
     QString _full;
 };
+
+// What both bar forms show while the open book can only be read.
+QLabel *readOnlyLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new LocalizedText(UiText("Read-only"), parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    applyTextStyle(label, AppTextStyle::labelLarge);
+    Tooltip::attach(label, QStringLiteral("This book is read-only: nothing you change in it can be saved"));
+    label->hide();
+    return label;
+}
 
 // The property naming the command a menu entry runs.
 constexpr const char *commandProperty = "commandId";
@@ -117,6 +131,8 @@ void ZembraWorkspaceAppBar::build()
     row->setSpacing(2);
     _brand = new ZembraBrand(brandSize, std::nullopt, {}, _workspaceBar);
     row->addWidget(_brand, 1);
+    _readOnly = readOnlyLabel(_workspaceBar, QStringLiteral("AppBarReadOnly"));
+    row->addWidget(_readOnly);
     row->addSpacing(12);
     _newBook = iconButton(QStringLiteral("library_add"), QStringLiteral("New book"), QStringLiteral("AppBarNewBook"));
     _openBook = iconButton(QStringLiteral("folder_open"), QStringLiteral("Open book"), QStringLiteral("AppBarOpenBook"));
@@ -164,6 +180,9 @@ void ZembraWorkspaceAppBar::build()
     applyTextStyle(title, AppTextStyle::titleMedium);
     _focusTitle = title;
     focus->addWidget(_focusTitle, 1);
+    _focusReadOnly = readOnlyLabel(_focusBar, QStringLiteral("AppBarFocusReadOnly"));
+    focus->addWidget(_focusReadOnly);
+    focus->addSpacing(8);
     _previous = iconButton(QStringLiteral("arrow_back"), QStringLiteral("Previous structure item"),
                            QStringLiteral("AppBarPrevious"));
     _next = iconButton(QStringLiteral("arrow_forward"), QStringLiteral("Next structure item"),
@@ -266,10 +285,12 @@ void ZembraWorkspaceAppBar::refresh(ZembraWorkspaceAppBarInputs inputs)
         }
     });
     _save->setFace(in.selectionIsTextNode, in.currentVersionLocked);
+    _readOnly->setVisible(in.projectOpen && in.readOnly);
 
     // The focus bar.
     static_cast<ElidedTitle *>(_focusTitle)->setFullText(in.title);
     _focusSave->setFace(in.selectionIsTextNode, in.currentVersionLocked);
+    _focusReadOnly->setVisible(in.projectOpen && in.readOnly);
 
     applyCommands();
     applyColors();
@@ -281,7 +302,8 @@ bool ZembraWorkspaceAppBar::refreshIfChanged(ZembraWorkspaceAppBarInputs inputs)
     if (!_menuKept && inputs.focusMode == shown.focusMode && inputs.title == shown.title
         && inputs.projectTitle == shown.projectTitle && inputs.projectOpen == shown.projectOpen
         && inputs.selectionIsTextNode == shown.selectionIsTextNode
-        && inputs.currentVersionLocked == shown.currentVersionLocked && inputs.writingMood == shown.writingMood
+        && inputs.currentVersionLocked == shown.currentVersionLocked && inputs.readOnly == shown.readOnly
+        && inputs.writingMood == shown.writingMood
         && bool(inputs.setWritingMood) == bool(shown.setWritingMood))
         return false;
     refresh(std::move(inputs));
@@ -366,6 +388,8 @@ void ZembraWorkspaceAppBar::applyColors()
     // colour set in the palette, and a polish comes whenever the window is
     // shown or restyled.
     _focusTitle->setStyleSheet(QStringLiteral("color: %1;").arg(p.foreground.name(QColor::HexArgb)));
+    for (QLabel *label : {_readOnly, _focusReadOnly})
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(p.foreground.name(QColor::HexArgb)));
 
     ZembraBrandStyles styles;
     QFont title = textFont(AppTextStyle::titleMedium);

@@ -34,6 +34,9 @@ struct ZembraWorkspaceAppBarInputs
     // folder) with a version to edit, and whether that version is locked.
     bool selectionIsTextNode = false;
     bool currentVersionLocked = false;
+    // The open book can only be read by this user: both bar forms say so
+    // for as long as it is open.
+    bool readOnly = false;
     WritingMood writingMood = WritingMood::neutral;
     std::function<void(WritingMood)> setWritingMood;
 };
@@ -127,6 +130,8 @@ private:
     IconButton *_projectMenuButton;
     IconButton *_exitFocus;
     QLabel *_focusTitle;
+    QLabel *_readOnly;
+    QLabel *_focusReadOnly;
     IconButton *_previous;
     IconButton *_next;
     SaveButton *_focusSave;

@@ -54,6 +54,8 @@ QString openingOutcome(const QString &path, Opening &outcome)
     ProjectDatabase db(path);
     try {
         db.database();
+        // What the window reads first of a book it opens.
+        db.listNodes();
         outcome = Opening::opens;
         return {};
     } catch (const StateError &error) {
@@ -109,6 +111,17 @@ TEST(ProjectFileProbeTest, WhatTheLookRefusesTheOpeningRefusesAndWhatItLetsThrou
          [](const QString &p) {
              makeBook(p);
              QFile::resize(p, 100);
+         },
+         ProjectFileKind::notABook, Opening::failsInSqlite},
+        // A book's header with anything after it: the header alone passes,
+        // the schema behind it does not read.
+        {"garbage.zembra",
+         [](const QString &p) {
+             makeBook(p);
+             QByteArray bytes = fileBytes(p);
+             for (qsizetype i = 100; i < bytes.size(); ++i)
+                 bytes[i] = char((i * 7919) % 251);
+             writeBytes(p, bytes);
          },
          ProjectFileKind::notABook, Opening::failsInSqlite},
     };

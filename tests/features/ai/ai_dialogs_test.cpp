@@ -196,7 +196,7 @@ TEST(AiDialogsTest, TheSuggestedCopyTitleFollowsTheLanguageUntilEdited)
     edited.titleField()->end(false);
     QTest::keyClicks(edited.titleField(), QStringLiteral(" II"));
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
-    EXPECT_EQ(untouched.titleField()->text(), QStringLiteral("Копия Intro"));
+    EXPECT_EQ(untouched.titleField()->text(), QStringLiteral("Копия: Intro"));
     // Still all selected, so typing replaces the suggestion as before.
     EXPECT_EQ(untouched.titleField()->selectedText(), untouched.titleField()->text());
     EXPECT_EQ(edited.titleField()->text(), QStringLiteral("Copy of Intro II"));

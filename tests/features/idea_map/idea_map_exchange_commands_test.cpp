@@ -331,15 +331,15 @@ TEST_F(IdeaMapExchangeCommandsTest, DuplicatesAreNotesBesideTheOriginalsAndAnyOt
         ASSERT_EQ(cards.size(), before + 1) << test.text.toStdString();
         EXPECT_EQ(cards.back().title, test.note->first);
         EXPECT_EQ(cards.back().body, test.note->second);
-        // At the centre of the view, or stepped off the notes pasted there
-        // before it.
-        const QPointF at(cards.back().x, cards.back().y);
-        const QPointF off = at - board().visibleCenter();
-        EXPECT_EQ(off.x(), off.y());
-        EXPECT_EQ(std::fmod(off.x(), idea_map_board::kStackStep), 0.0);
-        EXPECT_EQ(std::count_if(cards.begin(), cards.end(),
-                                [&](const IdeaMapCard &card) { return QPointF(card.x, card.y) == at; }),
-                  1);
+        // At the centre of the view, or beside the notes pasted there
+        // before it, covering none.
+        const IdeaMapCard &pastedCard = cards.back();
+        const QRectF room = QRectF(pastedCard.x, pastedCard.y, pastedCard.width, pastedCard.height);
+        if (cards.size() == 3) {
+            EXPECT_EQ(room.topLeft(), board().visibleCenter());
+        }
+        for (size_t i = 0; i + 1 < cards.size(); ++i)
+            EXPECT_FALSE(room.intersects(QRectF(cards[i].x, cards[i].y, cards[i].width, cards[i].height))) << i;
         EXPECT_EQ(board().selection().selectedCardIds, std::vector<qint64>{cards.back().id});
     }
 }

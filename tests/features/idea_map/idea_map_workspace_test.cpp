@@ -641,42 +641,63 @@ TEST_F(IdeaMapWorkspaceTest, TheConnectionsMenuNamesBothEndsAndEditsTheChosenOne
 
 #include "idea_map_workspace_test.moc"
 
-TEST_F(IdeaMapWorkspaceTest, ANewCardWhereOneStandsMovesOnUntilItIsFree)
+namespace {
+
+// The cards of a board that lie over one another, or closer than the gap a
+// new card keeps, named for the failure.
+std::vector<QString> overlapping(const std::vector<IdeaMapCard> &cards)
+{
+    std::vector<QString> found;
+    const double gap = idea_map_board::kPlacementGap;
+    for (size_t i = 0; i < cards.size(); ++i) {
+        for (size_t j = i + 1; j < cards.size(); ++j) {
+            const QRectF a(cards[i].x, cards[i].y, cards[i].width, cards[i].height);
+            const QRectF b(cards[j].x, cards[j].y, cards[j].width, cards[j].height);
+            if (a.adjusted(-gap, -gap, gap, gap).intersects(b))
+                found.push_back(cards[i].title + QStringLiteral(" / ") + cards[j].title);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(IdeaMapWorkspaceTest, ANewCardWhereOneStandsGoesBesideItCoveringNone)
 {
     open();
-    const qint64 imageId = db->createImage(QStringLiteral("map.png"), QStringLiteral("image/png"),
-                                           pngBytes(40, 30, Qt::red), pngBytes(40, 30, Qt::red), 40, 30, std::nullopt,
-                                           std::nullopt, std::nullopt, false);
+    db->createImage(QStringLiteral("map.png"), QStringLiteral("image/png"), pngBytes(40, 30, Qt::red),
+                    pngBytes(40, 30, Qt::red), 40, 30, std::nullopt, std::nullopt, std::nullopt, false);
     const QPointF centre = board().visibleCenter();
-    const double step = idea_map_board::kStackStep;
     const auto selectedAt = [this] {
         const IdeaMapCard *shown = board().document().card(board().selection().selectedCardIds.at(0));
         return QPointF(shown->x, shown->y);
     };
-    // Each new card at the same place steps past the ones already there;
-    // the image card and a card dropped on the pile do too.
-    std::vector<QPointF> placed;
-    for (int i = 0; i < 3; ++i) {
+    // The first card takes the place asked for.
+    prompts.notes = {IdeaNoteDraft{QStringLiteral("Idea 0"), QString()}};
+    press("ideaMapAddNote");
+    EXPECT_EQ(selectedAt(), centre);
+    // Each new card at the same place goes beside the ones already there,
+    // near it; the image card (larger) and a card tapped onto the pile too.
+    for (int i = 1; i < 10; ++i) {
         prompts.notes = {IdeaNoteDraft{QStringLiteral("Idea %1").arg(i), QString()}};
         press("ideaMapAddNote");
-        placed.push_back(selectedAt());
     }
     board().createImageCard(db->listImages().at(0));
-    EXPECT_EQ(board().document().card(board().selection().selectedCardIds.at(0))->imageId, imageId);
-    placed.push_back(selectedAt());
     prompts.notes = {IdeaNoteDraft{QStringLiteral("Tapped"), QString()}};
     board().createNote(centre + QPointF(5, -5));
-    placed.push_back(selectedAt());
-    for (size_t i = 0; i < placed.size(); ++i) {
-        SCOPED_TRACE(i);
-        const double expected = double(i) * step;
-        EXPECT_NEAR(placed[i].x() - centre.x(), i < 4 ? expected : expected + 5, 1e-9);
-        EXPECT_NEAR(placed[i].y() - centre.y(), i < 4 ? expected : expected - 5, 1e-9);
+    const std::vector<IdeaMapCard> cards = db->listIdeaMapCards(boardId());
+    ASSERT_EQ(cards.size(), 12u);
+    EXPECT_EQ(overlapping(cards), std::vector<QString>{});
+    const double gap = idea_map_board::kPlacementGap;
+    for (const IdeaMapCard &card : cards) {
+        SCOPED_TRACE(card.title.toStdString());
+        EXPECT_LE(std::abs(card.x - centre.x()), 3 * (idea_map_board::kImageCardWidth + gap));
+        EXPECT_LE(std::abs(card.y - centre.y()), 3 * (idea_map_board::kImageCardHeight + gap));
     }
     // A place clear of every card keeps the place asked for.
     prompts.notes = {IdeaNoteDraft{QStringLiteral("Alone"), QString()}};
-    board().createNote({100, 100});
-    EXPECT_EQ(selectedAt(), QPointF(100, 100));
+    board().createNote({3000, 2000});
+    EXPECT_EQ(selectedAt(), QPointF(3000, 2000));
 }
 
 TEST_F(IdeaMapWorkspaceTest, TheMapsKeysWorkWithTheFocusOnTheInspectorAndTheToolbar)
@@ -968,6 +989,21 @@ protected:
         mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
     }
 };
+
+TEST_F(IdeaMapProjectItemsTest, ItemsAddedOneAfterAnotherLieSideBySide)
+{
+    for (int i = 0; i < 8; ++i)
+        db->createNode(QStringLiteral("Chapter %1").arg(i), BookNodeType::chapter);
+    open();
+    const QPointF centre = board().visibleCenter();
+    for (int i = 0; i < 8; ++i)
+        clickAdd(QStringLiteral("Chapter %1").arg(i));
+    const std::vector<IdeaMapCard> cards = db->listIdeaMapCards(boardId());
+    ASSERT_EQ(cards.size(), 8u);
+    EXPECT_EQ(QPointF(cards[0].x, cards[0].y), centre);
+    // None covers another, not even in part.
+    EXPECT_EQ(overlapping(cards), std::vector<QString>{});
+}
 
 TEST_F(IdeaMapProjectItemsTest, ALongBookIsListedWithoutAWidgetPerItem)
 {

@@ -34,6 +34,7 @@
 #include "support/source_path.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -42,6 +43,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace zembra;
@@ -381,14 +383,68 @@ TEST_F(LibraryPaneTest, ANewSectionsTextTakesTheKeyboardFromTheTree)
     }
 }
 
-TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnabled)
+namespace {
+
+// The buttons of the structure pane and of the editor's bars that act on a
+// book, which are enabled only while one is open: the names of those that
+// are not as `enabled` says.
+QStringList bookButtonsNotEnabledAs(const ZembraHome &home, bool enabled)
+{
+    QStringList wrong;
+    BookStructurePane *pane = home.libraryPane()->structurePane();
+    for (const char *name : {"root-creation-menu", "structure-import", "structure-add-child"}) {
+        const auto *button = pane->findChild<QWidget *>(QString::fromLatin1(name));
+        if (!button || button->isEnabled() != enabled)
+            wrong << QString::fromLatin1(name);
+    }
+    // The formatting buttons and menus, and the versions' buttons.
+    for (const char *name : {"FormatBold", "FormatItalic", "FormatTextStyles", "FormatLists", "FormatAlignment",
+                             "FormatColors", "FormatLink", "FormatDivider", "FormatTable", "FormatClear",
+                             "InsertImage", "CopySectionAsText", "CommentOnSelection", "EditorNewVersion",
+                             "EditorToggleLock"}) {
+        const auto *button = home.editorPane()->findChild<QWidget *>(QString::fromLatin1(name));
+        if (!button || button->isEnabled() != enabled)
+            wrong << QString::fromLatin1(name);
+    }
+    return wrong;
+}
+
+// The lightness of the darkest pixel a widget draws: its glyph's ink.
+int inkOf(QWidget *widget)
+{
+    const QImage drawn = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
+    }
+    return darkest;
+}
+
+// The formatting menus whose glyph is darker than a disabled button's beside
+// them: they would look enabled.
+QStringList formattingMenusDarkerThanBold(const ZembraHome &home)
+{
+    // Antialiased glyphs of other shapes: a few levels either way.
+    constexpr int tolerance = 12;
+    const int bold = inkOf(home.editorPane()->findChild<QWidget *>(QStringLiteral("FormatBold")));
+    QStringList darker;
+    for (const char *name : {"FormatTextStyles", "FormatLists", "FormatAlignment", "FormatColors"}) {
+        if (inkOf(home.editorPane()->findChild<QWidget *>(QString::fromLatin1(name))) < bold - tolerance)
+            darker << QString::fromLatin1(name);
+    }
+    return darker;
+}
+
+} // namespace
+
+TEST_F(LibraryPaneTest, WithoutABookItsButtonsAreDisabledAndOpeningOneEnablesThem)
 {
     ZembraHomeEnvironment env = environment();
     env.structurePrompts = &structurePrompts;
     ZembraHomeInputs inputs;
     inputs.updateService = &updates;
     ZembraHome home(inputs, env);
-    QObject::connect(&home.state(), &WorkspaceWindowState::messageShown, [this](const UiText &text) { messages << text.translated(); });
     home.resize(1200, 800);
     home.show();
     ASSERT_TRUE(waitUntil([&] { return !home.state().controllers().startup().loadingLibrary(); }));
@@ -397,18 +453,22 @@ TEST_F(LibraryPaneTest, WithoutAProjectTheTreeSaysNoBookAndOnlyAddChildStaysEnab
         GTEST_SKIP() << "the first-run guide opened a book";
     LibraryPane *library = home.libraryPane();
     BookStructurePane *pane = library->structurePane();
-    EXPECT_FALSE(pane->findChild<IconButton *>(QStringLiteral("root-creation-menu"))->isEnabled());
-    EXPECT_FALSE(pane->findChild<IconButton *>(QStringLiteral("structure-import"))->isEnabled());
-    EXPECT_TRUE(pane->findChild<IconButton *>(QStringLiteral("structure-add-child"))->isEnabled());
+    ASSERT_NE(home.editorPane(), nullptr);
+    // Nothing to add a child to, to format or to keep versions of: no
+    // button offers it.
+    EXPECT_EQ(bookButtonsNotEnabledAs(home, false).join(u' ').toStdString(), "");
+    // And each looks so: a formatting menu as faint as the buttons beside it.
+    EXPECT_EQ(formattingMenusDarkerThanBold(home).join(u' ').toStdString(), "");
     EXPECT_TRUE(pane->findChild<QWidget *>(QStringLiteral("structure-empty"))->isVisible());
     EXPECT_FALSE(library->searchField()->isEnabled());
     EXPECT_FALSE(library->searchButton()->isEnabled());
     EXPECT_EQ(library->currentBookButton()->shownTitle(), QStringLiteral("No book open"));
 
-    // Add child without a selection tells why.
-    QTest::mouseClick(pane->findChild<IconButton *>(QStringLiteral("structure-add-child")), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages.last(), QStringLiteral("Create or open a project first"));
+    // A book opened, with a section selected: each does its work again.
+    awaitTask(home.state().controllers().navigation().openProjectPath(makeBook(QStringLiteral("opened"))));
+    ASSERT_TRUE(waitUntil([&] { return home.state().services().projectSession().selectedNode().has_value(); }));
+    settle();
+    EXPECT_EQ(bookButtonsNotEnabledAs(home, true).join(u' ').toStdString(), "");
 }
 
 TEST_F(LibraryPaneTest, TheRecentBooksDialogOpensAndRemovesBooksButNeverTheOpenOne)

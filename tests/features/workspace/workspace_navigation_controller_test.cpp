@@ -7,6 +7,7 @@
 #include "data/store/project_file_claim.h"
 #include "features/workspace/lifecycle_fixture.h"
 #include "features/workspace/workspace_navigation_controller.h"
+#include "l10n/app_localizations.h"
 #include "session/workspace_navigation_commands.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,15 @@ class FakeNavigationWindow : public NavigationWindow, public RecordedMessages
 {
 public:
     void runCommand(QCoro::Task<> task) override { runDetached(std::move(task), {}); }
-    void showMessage(const UiText &text) override { RecordedMessages::showMessage(text); }
+    void showMessage(const UiText &text) override
+    {
+        RecordedMessages::showMessage(text);
+        shown << text.translated();
+    }
     // Recorded among the messages too; `lasting` holds those not cleared.
     void showLastingMessage(const UiText &text) override
     {
-        RecordedMessages::showMessage(text);
+        showMessage(text);
         lasting << text.english();
     }
     void clearLastingMessage(const UiText &text) override { lasting.removeAll(text.english()); }
@@ -42,6 +47,8 @@ public:
 
     QStringList calls;
     QStringList lasting;
+    // As the user reads them, in the interface language of the moment.
+    QStringList shown;
 };
 
 class WorkspaceNavigationControllerTest : public ControllerTest
@@ -294,6 +301,25 @@ TEST_F(WorkspaceNavigationControllerTest, AProjectFromOutsideOpensAfterTheUnsave
     // A path that is not there is told as such.
     awaitTask(controller.openProjectPath(QFileInfo(path).dir().filePath(QStringLiteral("missing.zembra"))));
     EXPECT_EQ(window.messages.constLast(), QStringLiteral("Project file was not found"));
+    EXPECT_EQ(session().projectPath(), other);
+
+    // A file SQLite finds damaged is told in the interface language, not in
+    // SQLite's words.
+    const QString damaged = makeBook(QStringLiteral("Damaged"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        for (qsizetype i = 100; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) % 251);
+        file.seek(0);
+        file.write(bytes);
+    }
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
+    awaitTask(controller.openProjectPath(damaged));
+    const QString shown = window.shown.constLast();
+    LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en")));
+    EXPECT_EQ(shown.toStdString(), "Не удалось открыть проект: файл повреждён или не является книгой Zembra");
     EXPECT_EQ(session().projectPath(), other);
 }
 

@@ -30,6 +30,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zembra;
 using namespace zembra::test;
@@ -647,6 +648,18 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsa
     const QString named = folder.filePath(QStringLiteral("named.zembra"));
     ASSERT_TRUE(QFile::copy(other, named));
     SQLite::Database(named.toStdString(), SQLite::OPEN_READWRITE).exec("PRAGMA application_id = 1196444487");
+    // A book's header, and anything after it.
+    const QString damaged = folder.filePath(QStringLiteral("damaged.zembra"));
+    {
+        QFile source(other);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        for (qsizetype i = 100; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) % 251);
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 
     auto state = startState({.initialProjectPath = path, .projectPathSerial = 1});
     ProjectSessionController &session = state->services().projectSession();
@@ -667,6 +680,7 @@ TEST_F(WorkspaceWindowTest, AHandedOverPathThatCannotBeABookIsToldWithoutTheUnsa
         {"another program's database", contacts, u"This is not a Zembra book: "_s + contacts},
         {"a book of a later version", newer, u"This book was made by a newer version of Zembra: "_s + newer},
         {"a book another program names as its own", named, u"This is not a Zembra book: "_s + named},
+        {"a book's header with garbage after it", damaged, u"This is not a Zembra book: "_s + damaged},
     };
     qint64 serial = 1;
     for (const auto &c : cases) {
@@ -714,12 +728,20 @@ TEST_F(WorkspaceWindowTest, TheHandOversQuestionNamesTheBookAndTheBooksNotOpened
     LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("ru")));
     const auto english = qScopeGuard(
         [] { LocalizationScope::instance().setLocalizations(AppLocalizations(QStringLiteral("en"))); });
+    // Each file not opened by its own reason, and by the name it was given.
+    const QDir folder = QFileInfo(path).dir();
+    const QString missing = folder.filePath(u"missing.zembra"_s);
+    const QString device = folder.filePath(u"zero.zembra"_s);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(device).constData()), 0);
     const struct {
         QStringList notOpened;
         QString message;
     } cases[] = {
         {{path}, u"Открывается только одна книга; не открыта: "_s + path},
         {{path, third}, u"Открывается только одна книга; не открыты: "_s + path + u", "_s + third},
+        {{missing, path, device},
+         u"Файл книги не найден: "_s + missing + u" Это не книга Zembra: "_s + device
+             + u" Открывается только одна книга; не открыта: "_s + path},
     };
     qint64 serial = 2;
     for (const auto &c : cases) {
