@@ -763,6 +763,7 @@ const TranslationRow rows[] = {
     {"Unsaved changes", "Несохранённые изменения"},
     {"Save the current chapter before continuing?", "Сохранить текущую главу, прежде чем продолжить?"},
     {"Save the current chapter before opening {path}?", "Сохранить текущую главу перед открытием {path}?"},
+    {"Then Zembra opens {path}.", "Затем Zembra откроет {path}."},
     {"Discard", "Не сохранять"},
     {"Nothing to copy", "Нечего копировать"},
     {"Current section copied as text", "Текущий раздел скопирован как текст"},

@@ -303,6 +303,7 @@ public:
 
     int actionsRun() const { return _done; }
     int actionsOnBook() const { return _onBook; }
+    const QStringList &keyboardFailures() const { return _keyboardFailures; }
     const std::map<QString, int> &counts() const { return _counts; }
 
     // The end of the program, chosen by the seed: most walks end as they
@@ -545,6 +546,7 @@ private:
         }
         _anchor.post();
         _messages.expire(_done);
+        checkKeyboardHeld();
         ++_depth;
         if (!returnToBook())
             act();
@@ -603,8 +605,32 @@ private:
         return true;
     }
 
+    // The main window, active with no dialog or menu over it, has a widget
+    // holding the keys once the program is idle: an action that left none
+    // (it hid or deleted the widget that held them) is named.
+    void checkKeyboardHeld()
+    {
+        if (_done == _keyboardCheckedAt || QApplication::activeWindow() != _window
+            || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return;
+        _keyboardCheckedAt = _done;
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->window() == _window && focus->isVisible())
+            return;
+        const QString failure = QStringLiteral("after action %1, \"%2\", %3 holds the keys of the main window")
+                                    .arg(_done)
+                                    .arg(_lastAction, focus ? u"the hidden or foreign "_s + describe(focus)
+                                                            : QStringLiteral("no widget"));
+        if (_keyboardFailures.isEmpty()) {
+            std::fprintf(stderr, "\nthe random walk finds the keys lost: %s\n", qPrintable(failure));
+            walk_log::print();
+        }
+        _keyboardFailures.append(failure);
+    }
+
     void record(const QString &kind, const QString &description)
     {
+        _lastAction = description;
         ++_counts[kind];
         walk_log::note(_done, description);
         if (_verbose) {
@@ -1330,6 +1356,11 @@ private:
     int _awayActions = 0;
     int _awayLimit = 0;
     int _bookCheckedAt = -1;
+    int _keyboardCheckedAt = -1;
+    // The last action the walk chose, and every turn that found the main
+    // window's keys held by no widget of it.
+    QString _lastAction;
+    QStringList _keyboardFailures;
     int _depth = 0;
     walk_idle::MessagePacer _messages;
     walk_idle::Idleness _idleness{[this] { return jobsRunning(); }, [this](const QString &why) { giveUp(why); }};
@@ -1485,6 +1516,11 @@ protected:
                     qPrintable(bookName), walker.actionsRun(), qPrintable(counts), links.opened,
                     walker.actionsOnBook(), clock.elapsed() / 1000);
         std::fflush(stdout);
+
+        // After every action a widget of the main window held the keys.
+        EXPECT_TRUE(walker.keyboardFailures().isEmpty())
+            << walker.keyboardFailures().size() << " actions left the keys in no widget; "
+            << walker.keyboardFailures().mid(0, 5).join(QStringLiteral("; ")).toStdString();
 
         // The window is still there, showing the App.
         EXPECT_TRUE(window->isVisible());

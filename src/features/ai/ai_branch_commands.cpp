@@ -230,6 +230,10 @@ QCoro::Task<> AiBranchCommands::finishCreatedBranch(std::shared_ptr<ProjectFileR
     co_await _window.selectNode(rootNodeId, true);
     if (!alive || !sameProject(project))
         co_return;
+    // The branch's first section is there to write in: the keys leave the
+    // tree, the menu's button or the dialog that made it.
+    if (_services.session.selectedNodeId() == rootNodeId)
+        _window.focusSectionText();
     _window.showMessage(successMessage);
 }
 

@@ -31,6 +31,8 @@ public:
     // Usable AI settings, or none (with its own message).
     virtual QCoro::Task<std::optional<AiSettings>> resolveAiSettings() = 0;
     virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
+    // The selected section's text takes the keys once the editor shows it.
+    virtual void focusSectionText() = 0;
     virtual bool shown() const = 0;
     virtual void showMessage(const UiText &text) = 0;
 };

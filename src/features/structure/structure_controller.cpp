@@ -316,6 +316,8 @@ QCoro::Task<> StructureController::importManuscriptSubtree()
         co_await _window.selectNode(result.primaryNodeId(), true);
         if (!self)
             co_return;
+        if (_services.session.selectedNodeId() == result.primaryNodeId())
+            _window.focusSectionText();
         _window.createAutomaticBackup();
         _window.showMessage(UiText::verbatim(countedText(qint64(result.allNodeIds.size()),
                                                          QStringLiteral("Imported {count} structure item"),

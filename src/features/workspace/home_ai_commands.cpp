@@ -139,4 +139,9 @@ QCoro::Task<> HomeAiCommands::selectNode(qint64 nodeId, bool markSaved)
     co_await _window.selectNode(nodeId, markSaved);
 }
 
+void HomeAiCommands::focusSectionText()
+{
+    _window.focusSectionText();
+}
+
 } // namespace zembra

@@ -29,6 +29,7 @@ public:
     virtual QCoro::Task<> saveSection(bool showFeedback) = 0;
     virtual QCoro::Task<bool> confirmLeaveUnsaved() = 0;
     virtual QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) = 0;
+    virtual void focusSectionText() = 0;
     // Reloads the tree (and the editor's text when it holds nothing
     // unsaved) at once; a store error is thrown to the caller.
     virtual void reloadNodes() = 0;
@@ -87,6 +88,7 @@ public:
     QCoro::Task<bool> confirmLeaveUnsaved() override;
     QCoro::Task<std::optional<AiSettings>> resolveAiSettings() override;
     QCoro::Task<> selectNode(qint64 nodeId, bool markSaved) override;
+    void focusSectionText() override;
 
 private:
     void updateCommands();

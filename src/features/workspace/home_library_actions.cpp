@@ -8,6 +8,8 @@
 #include "features/workspace/workspace_project_commands.h"
 #include "session/project_session_controller.h"
 
+#include <QPointer>
+
 namespace zembra {
 
 HomeLibraryActions::HomeLibraryActions(WorkspaceControllers &controllers, ProjectSessionController &session,
@@ -124,7 +126,14 @@ void HomeLibraryActions::runSearch()
 
 void HomeLibraryActions::selectNode(qint64 nodeId)
 {
-    run(_controllers.navigation().selectNode(nodeId));
+    // A hit of the search opens its section to write in: once it is
+    // selected, the keys go into its text.
+    run([](QPointer<WorkspaceNavigationController> navigation, ProjectSessionController *session,
+           HomeWindowContext *context, qint64 id) -> QCoro::Task<> {
+        co_await navigation->selectNode(id);
+        if (navigation && session->selectedNodeId() == id)
+            context->focusSectionText();
+    }(&_controllers.navigation(), &_session, &_context, nodeId));
 }
 
 void HomeLibraryActions::openLibraryProject(const LibraryProject &project)

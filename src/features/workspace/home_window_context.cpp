@@ -265,6 +265,9 @@ void HomeWindowContext::applyLibraryResult(const WorkspaceLibraryResult &result)
     emit projectReplaced();
     _controllers.navigation().dropStalePin();
     _controllers.startup().finishLoading(result.projects);
+    // A book made or opened shows its section to write in: the keys go
+    // there, wherever they were (a rail button, a row of the previous book).
+    _host.focusSectionText();
 }
 
 const std::vector<LibraryProject> &HomeWindowContext::recentProjects() const
@@ -326,7 +329,10 @@ void HomeWindowContext::reloadEditorFromSession()
 
 void HomeWindowContext::showEditor()
 {
+    // Shown to write in (a section opened from a board, an idea map or an
+    // issue of the check): the keys go into its text.
     _host.showModeDirectly(EditorModeController::modeId());
+    _host.focusSectionText();
 }
 
 void HomeWindowContext::reloadNodes()

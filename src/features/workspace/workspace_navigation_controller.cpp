@@ -16,6 +16,9 @@
 #include "ui_kit/workspace_prompts.h"
 
 #include <QScopeGuard>
+#include <QTimer>
+
+#include <utility>
 
 namespace zembra {
 
@@ -31,6 +34,14 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
             [this](const ProjectFileChange &change) {
                 if (_pinnedProjectPath == change.previousPath)
                     _pinnedProjectPath = change.path;
+                // The book is at a place it can be saved again: a failure
+                // said before is over (words still unsaved are tried again
+                // by the autosave). Heard inside a store operation: the
+                // message goes on a later turn.
+                QTimer::singleShot(0, this, [this]() {
+                    if (_saveFailure && *_saveFailure != heldBackText())
+                        _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
+                });
             });
     connect(&_services.session, &ProjectSessionController::projectReplaced, this,
             &WorkspaceNavigationController::followReadOnlyBook);
@@ -251,6 +262,14 @@ void WorkspaceNavigationController::showSaveProblem(const UiText &text)
     _window.showLastingMessage(text);
 }
 
+void WorkspaceNavigationController::tellBookFileLost(const UiText &words)
+{
+    // A save that failed has said so already, in its own words; a save that
+    // fails later says so in place of this.
+    if (!_saveFailure || *_saveFailure == heldBackText())
+        showSaveProblem(words);
+}
+
 UiText WorkspaceNavigationController::heldBackText()
 {
     return UiText("Another program is reading the book; your latest words will be saved as soon as it lets go");
@@ -258,6 +277,7 @@ UiText WorkspaceNavigationController::heldBackText()
 
 QCoro::Task<std::optional<UnsavedChangesChoice>>
 WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question,
+                                                 std::shared_ptr<ChangingText> destination,
                                                  std::optional<UiText> unsaveable)
 {
     if (!_prompts)
@@ -276,13 +296,22 @@ WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> q
     // The words the book cannot take are explained instead of naming where
     // the window goes; otherwise the question names it, and follows it when
     // it changes while the question is up.
-    if (unsaveable)
-        question = std::make_shared<ChangingText>(
+    // The book the window goes to is still named, and followed.
+    if (unsaveable) {
+        const UiText keep =
             *unsaveable + QStringLiteral("\n\n")
-            + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they are lost."));
-    else if (!question)
+            + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they are lost.");
+        const auto withDestination = [keep](const UiText &where) { return keep + QStringLiteral("\n\n") + where; };
+        question = std::make_shared<ChangingText>(destination ? withDestination(destination->text()) : keep);
+        if (destination)
+            destination->setShown([shown = question, withDestination](const UiText &where) {
+                shown->setText(withDestination(where));
+            });
+    } else if (!question)
         question = std::make_shared<ChangingText>(UiText(QStringLiteral("Save the current chapter before continuing?")));
     const std::optional<int> choice = co_await _prompts->chooseWithChangingText(title, question, std::move(actions));
+    if (destination)
+        destination->setShown({});
     if (!choice)
         co_return std::nullopt;
     switch (*choice) {
@@ -340,7 +369,7 @@ QCoro::Task<> WorkspaceNavigationController::storeUnsavedWords(std::optional<UiT
     std::optional<UiText> why = whyWordsCannotBeSaved();
     if (!why)
         why = UiText("The words you typed cannot be saved into this book: ") + result.error.value_or(UiText());
-    const std::optional<UnsavedChangesChoice> choice = co_await askUnsavedChanges(nullptr, why);
+    const std::optional<UnsavedChangesChoice> choice = co_await askUnsavedChanges(nullptr, nullptr, why);
     if (!alive || !choice)
         co_return;
     if (*choice == UnsavedChangesChoice::save)
@@ -354,7 +383,8 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved(std::option
     return confirmLeaveUnsavedChanging(question ? std::make_shared<ChangingText>(*question) : nullptr);
 }
 
-QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question)
+QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question,
+                                                                         std::shared_ptr<ChangingText> destination)
 {
     const AwaitGuard alive(this);
     const bool saved = co_await savePinnedSection();
@@ -362,15 +392,16 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std
         co_return false;
     // Looked at before the question, so that it offers what can be done.
     const std::optional<UiText> unsaveable = _services.editor.isSaved() ? std::nullopt : whyWordsCannotBeSaved();
-    UnsavedChangesPrompt ask = [alive, question, unsaveable]() {
+    UnsavedChangesPrompt ask = [alive, question, destination, unsaveable]() {
         return [](AwaitGuard<WorkspaceNavigationController> owner, std::shared_ptr<ChangingText> text,
+                  std::shared_ptr<ChangingText> where,
                   std::optional<UiText> why) -> QCoro::Task<std::optional<UnsavedChangesChoice>> {
             if (!owner)
                 co_return std::nullopt;
             const std::optional<UnsavedChangesChoice> choice =
-                co_await owner->askUnsavedChanges(std::move(text), std::move(why));
+                co_await owner->askUnsavedChanges(std::move(text), std::move(where), std::move(why));
             co_return choice;
-        }(alive, question, unsaveable);
+        }(alive, question, destination, unsaveable);
     };
     std::function<QCoro::Task<>()> save = [alive, unsaveable]() {
         return [](AwaitGuard<WorkspaceNavigationController> owner, std::optional<UiText> why) -> QCoro::Task<> {
@@ -442,6 +473,9 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
         return UiText::withValues(QStringLiteral("Save the current chapter before opening {path}?"),
                                   {{QStringLiteral("path"), book}});
     };
+    const auto destinationOf = [](const QString &book) {
+        return UiText::withValues(QStringLiteral("Then Zembra opens {path}."), {{QStringLiteral("path"), book}});
+    };
     // Before the question: its "Discard" would drop the words for a path
     // that was never going to open.
     const std::optional<UiText> refusal = refusalOf(path, name);
@@ -454,19 +488,21 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
         waiting.notOpened += notOpened;
         waiting.path = path;
         waiting.question->setText(questionFor(path));
+        waiting.destination->setText(destinationOf(path));
         co_return;
     }
     if (!refusal) {
         // The question names the book that is to replace the open one.
         const auto open = std::make_shared<ExternalOpen>(
-            ExternalOpen{path, notOpened, std::make_shared<ChangingText>(questionFor(path))});
+            ExternalOpen{path, notOpened, std::make_shared<ChangingText>(questionFor(path)),
+                         std::make_shared<ChangingText>(destinationOf(path))});
         _externalOpen = open;
         // However the wait ends, a later book no longer joins it.
         const auto done = qScopeGuard([this, alive, open] {
             if (alive && _externalOpen == open)
                 _externalOpen.reset();
         });
-        const bool leave = co_await confirmLeaveUnsavedChanging(open->question);
+        const bool leave = co_await confirmLeaveUnsavedChanging(open->question, open->destination);
         if (!alive)
             co_return;
         if (_externalOpen == open)

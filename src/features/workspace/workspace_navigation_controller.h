@@ -103,7 +103,8 @@ public:
     // question says what is about to happen, when the caller tells it.
     QCoro::Task<bool> confirmLeaveUnsaved(std::optional<UiText> question = std::nullopt);
     // The same with a question whose text may change while it is up.
-    QCoro::Task<bool> confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question);
+    QCoro::Task<bool> confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question,
+                                                  std::shared_ptr<ChangingText> destination = nullptr);
     // Before another mode shows: the pinned section and the editor's text
     // are written without a question. True when both are stored.
     QCoro::Task<bool> saveBeforeLeavingEditor();
@@ -112,6 +113,11 @@ public:
     // What the window says while another program reading the book holds
     // the editor's saves back.
     static UiText heldBackText();
+    // The book's file was taken away while no save ran and could not be
+    // written back (`words` says so and why): said in the message a save's
+    // failure stays in, unless a save's failure shows there already, and
+    // gone as it goes, at the next save or write-back that succeeds.
+    void tellBookFileLost(const UiText &words);
     // The open book can only be read by this user: the window says so for
     // as long as it is open.
     bool bookOpenReadOnly() const { return _readOnlyNotice.has_value(); }
@@ -162,7 +168,8 @@ private:
     // saved (unsaveable says why) it offers to keep them in a recovery copy
     // instead of a Save; that answer comes back as save.
     QCoro::Task<std::optional<UnsavedChangesChoice>> askUnsavedChanges(std::shared_ptr<ChangingText> question,
-                                                                      std::optional<UiText> unsaveable);
+                                                                       std::shared_ptr<ChangingText> destination,
+                                                                       std::optional<UiText> unsaveable);
     // The answer that stores the words: a save, or a recovery copy when the
     // book cannot take them; a save that fails asks once more, offering the
     // recovery copy.
@@ -207,6 +214,9 @@ private:
         QString path;
         QStringList notOpened;
         std::shared_ptr<ChangingText> question;
+        // Where the window goes, said on its own: a book whose words
+        // cannot be saved is asked another question, which still names it.
+        std::shared_ptr<ChangingText> destination;
     };
     std::shared_ptr<ExternalOpen> _externalOpen;
 };

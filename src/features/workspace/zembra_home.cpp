@@ -6,6 +6,8 @@
 #include "features/editor/editor_mode_controller.h"
 #include "features/editor/editor_pane.h"
 #include "features/editor/visual/manuscript_visual_editor.h"
+#include "features/structure/book_structure_pane.h"
+#include "features/structure/structure_tree_view.h"
 #include "features/update/app_update_banner.h"
 #include "features/workspace/home_body_inputs.h"
 #include "features/workspace/home_default_prompts.h"
@@ -28,6 +30,7 @@
 #include "session/workspace_window_context.h"
 #include "theme/app_theme.h"
 #include "ui_kit/dialog_input_keeper.h"
+#include "ui_kit/keyboard_keeper.h"
 #include "ui_kit/message_bar.h"
 
 #include <QApplication>
@@ -110,6 +113,10 @@ ZembraHome::ZembraHome(ZembraHomeInputs inputs, ZembraHomeEnvironment environmen
     _libraryActions = std::make_unique<HomeLibraryActions>(_state->controllers(), _state->services().projectSession(),
                                                            static_cast<HomeWindowContext &>(_state->windowContext()));
     _messageBar = new MessageBar(this);
+    // A widget of the window always holds the keys: one that goes (a
+    // message's button, a row of the tree, a pane of another mode) hands
+    // them to the section's text, else to the tree.
+    new KeyboardKeeper(this, [this]() { return keyboardHeir(); });
 
     // Ctrl+comma opens the application settings; Ctrl+S saves the section.
     // While the host shows the App's menu bar its items carry these keys.
@@ -318,6 +325,15 @@ void ZembraHome::focusSectionText()
     if (!_editorPane->isVisible() || !selectionIsTextNode(_state->services().projectSession()))
         return;
     _editorPane->bodyField()->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *ZembraHome::keyboardHeir() const
+{
+    if (_editorPane->isVisible() && _editorPane->bodyField()->isVisible()
+        && selectionIsTextNode(_state->services().projectSession()))
+        return _editorPane->bodyField();
+    QWidget *tree = _libraryPane->structurePane()->tree();
+    return tree->isVisible() ? tree : nullptr;
 }
 
 void ZembraHome::connectSession()

@@ -100,6 +100,9 @@ private:
     bool refreshLibraryPane();
     void checkSectionShown();
     void focusSectionText();
+    // Where the keys go when the widget holding them goes: the section's
+    // text when the editor shows one, else the tree when it shows.
+    QWidget *keyboardHeir() const;
 
     std::unique_ptr<HomeDefaultPrompts> _defaultPrompts;
     std::unique_ptr<HomeLibraryActions> _libraryActions;

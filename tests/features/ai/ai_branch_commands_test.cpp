@@ -14,6 +14,7 @@
 #include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_services.h"
 
+#include <QSignalSpy>
 #include <SQLiteCpp/Database.h>
 #include <nlohmann/json.hpp>
 
@@ -85,8 +86,11 @@ TEST_F(AiBranchCommandsTest, AnArticleLandsAsACollapsedSelectedBranchWithItsNote
                                      {{"key", "b"}, {"parent_key", "a"}, {"type", "section"},
                                       {"title", "Waves"}, {"summary", nullptr}, {"content", "Waves."}}}}}));
 
+    // The article is there to write in: the window puts the keys in it.
+    QSignalSpy focusText(&home->state(), &WorkspaceWindowState::sectionTextFocusRequested);
     awaitTask(home->state().controllers().structure().createRootNode(RootNodeCreationAction::generateArticle));
 
+    EXPECT_EQ(focusText.count(), 1);
     EXPECT_EQ(ai.asked, (QStringList{QStringLiteral("article en"), QStringLiteral("progress Generating article")}));
     EXPECT_EQ(ai.shownSettings->model, QStringLiteral("gpt-stored"));
     const std::optional<BookNode> made = root(*home, QStringLiteral("The Sea"));
@@ -123,7 +127,10 @@ TEST_F(AiBranchCommandsTest, ATranslationCopiesTheSelectedBranchInTheTargetLangu
     ai.translation = AiBranchTranslationRequest{QStringLiteral("German"), QStringLiteral("gpt-6-astra"),
                                                 AiReasoningEffort::xhigh};
 
+    QSignalSpy focusText(&state, &WorkspaceWindowState::sectionTextFocusRequested);
     awaitTask(state.controllers().structure().createRootNode(RootNodeCreationAction::translateSelected));
+
+    EXPECT_EQ(focusText.count(), 1);
 
     EXPECT_EQ(ai.asked, (QStringList{QStringLiteral("translation en Chapter"),
                                      QStringLiteral("progress Translating branch")}));

@@ -422,8 +422,10 @@ TEST_F(StructureControllerTest, ABranchIsImportedAtTheChosenPlace)
               (QStringList{"Storm:chapter drafting Imported draft", "Night:subchapter drafting Imported draft",
                            "Boat:scene drafting Imported draft", "Calm:chapter drafting Imported draft"}));
     EXPECT_EQ(session().selectedNode()->title, QStringLiteral("Storm"));
-    EXPECT_EQ(window.calls.mid(window.calls.size() - 2),
-              (QStringList{QStringLiteral("select:%1:saved").arg(session().selectedNode()->id), QStringLiteral("backup")}));
+    // The first imported section is there to write in: the keys go to it.
+    EXPECT_EQ(window.calls.mid(window.calls.size() - 3),
+              (QStringList{QStringLiteral("select:%1:saved").arg(session().selectedNode()->id),
+                           QStringLiteral("focus text"), QStringLiteral("backup")}));
 
     // A Word file inside the selected (collapsed) part, after its
     // children: a heading of the first section's level starts a new

@@ -236,6 +236,9 @@ TEST_F(UnsaveableBookLeaveTest, OpeningAnotherBookKeepsTheWordsInACopyAndOpensIt
 
     ASSERT_EQ(offers.offered.size(), 1);
     EXPECT_EQ(offers.offered.front(), kUnsaveableAnswers);
+    // The question still names the book about to open, beside the reason.
+    EXPECT_TRUE(offers.texts.front().contains(QFileInfo(other).fileName())) << qPrintable(offers.texts.front());
+    EXPECT_TRUE(offers.texts.front().contains(kUnsaveable[1].reason)) << qPrintable(offers.texts.front());
     EXPECT_EQ(state.services().projectSession().projectPath(), QFileInfo(other).canonicalFilePath());
     const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
     ASSERT_EQ(copies.size(), 1);
