@@ -5,6 +5,8 @@
 // window's end keeps them in a copy that the next start names and opens.
 #include "workspace_window_fixture.h"
 
+#include "support/recovered_books.h"
+
 #include "features/editor/editor_controller.h"
 #include "features/workspace/lifecycle_fixture.h"
 #include "l10n/app_localizations.h"
@@ -40,27 +42,6 @@
 namespace zembra::test {
 
 namespace {
-
-QStringList recoveryCopies(const QString &folder)
-{
-    QStringList copies;
-    for (QDirIterator it(folder, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
-    return copies;
-}
-
-QString chapterText(const QString &path, const QString &title)
-{
-    ProjectDatabase db(path);
-    for (const BookNode &node : db.listNodes()) {
-        if (node.title == title)
-            return db.getCurrentVersion(node.id)->content;
-    }
-    return QString();
-}
 
 // The questions as the user reads them, in the interface language.
 class RecordingPrompts : public WorkspacePrompts
