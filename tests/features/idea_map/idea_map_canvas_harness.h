@@ -36,7 +36,13 @@ public:
     bool confirm(const QString &, const QString &, const QString &) override { return next(confirmations); }
 
 protected:
-    // The next scripted answer, counted in `asked`.
+    // The next scripted answer, counted in `asked`. GCC 12, inlining this
+    // into a long test, takes the moved optional for one read before it was
+    // set; it never is.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     template<typename T>
     T next(std::deque<T> &answers)
     {
@@ -49,6 +55,9 @@ protected:
         answers.pop_front();
         return answer;
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 };
 
 // A project whose idea map writes can be made to fail, to see the canvas
