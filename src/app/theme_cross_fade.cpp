@@ -1,5 +1,7 @@
 #include "app/theme_cross_fade.h"
 
+#include "ui_kit/display_timer.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -49,7 +51,7 @@ ThemeCrossFade::ThemeCrossFade(QWidget *root, QPixmap picture)
     });
     show();
     raise();
-    _animation->start();
+    startDisplayAnimation(_animation);
 }
 
 void ThemeCrossFade::paintEvent(QPaintEvent *)

@@ -145,6 +145,8 @@ void ProjectSessionController::open(std::shared_ptr<ProjectDatabase> database, c
     auto metadata = database->getMetadata();
     auto nodes = database->listNodes();
 
+    if (_database != database)
+        lookAtFileBeforeClosing();
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database = std::move(database);
     _projectPath = projectPath;
@@ -183,8 +185,21 @@ void ProjectSessionController::takeFileChange(const ProjectFileChange &change)
     releaseNotifications();
 }
 
+void ProjectSessionController::lookAtFileBeforeClosing()
+{
+    // As a save would: a book deleted or sent to the Trash while nothing
+    // used it is written back before its connection, the last that reads
+    // it, goes.
+    try {
+        checkProjectFile();
+    } catch (const std::exception &error) {
+        qWarning("The book's file could not be looked at before it closed: %s", error.what());
+    }
+}
+
 void ProjectSessionController::close()
 {
+    lookAtFileBeforeClosing();
     std::shared_ptr<ProjectDatabase> previous = std::move(_database);
     _database.reset();
     _projectPath.reset();
@@ -218,6 +233,19 @@ void ProjectSessionController::setWriteBusyWait(std::chrono::milliseconds wait)
 bool ProjectSessionController::bookLockedByAnotherConnection() const
 {
     return _database && _database->lockedByAnotherConnection();
+}
+
+void ProjectSessionController::checkProjectFile()
+{
+    if (_database)
+        _database->checkFile();
+}
+
+std::optional<OpenedFileIdentity> ProjectSessionController::projectFileIdentity() const
+{
+    if (!_database)
+        return std::nullopt;
+    return _database->openedFileIdentity();
 }
 
 // ---- selection ----

@@ -89,7 +89,8 @@ public:
     // Puts the project into the session: reads its metadata and nodes (a
     // failure leaves the session as it was), clears the selection and the
     // search, notifies, and only then closes the previous instance (never the
-    // same instance handed in again).
+    // same instance handed in again). The book that closes, here or in
+    // close(), has its file looked at first, as a save would look at it.
     void open(std::shared_ptr<ProjectDatabase> database, const QString &projectPath);
     void close();
     // The last resort of an ending program whose book can no longer be
@@ -104,6 +105,15 @@ public:
     // Another connection (another program's, a job's) holds the open book's
     // file locked now, so a write waits for it. False without a book.
     bool bookLockedByAnotherConnection() const;
+    // Looks at the open book's file as a save does, without saving: a file
+    // renamed or moved is followed, one deleted or sent to the Trash is
+    // written back where it was (projectFileChanged tells either). Throws
+    // ProjectFileLostException where it cannot be written back. Nothing
+    // without a book.
+    void checkProjectFile();
+    // The file the open book follows, to look at from any thread whether
+    // it is still at its path; none without a book or a followed file.
+    std::optional<OpenedFileIdentity> projectFileIdentity() const;
 
     // ---- selection ----
     // Selects a node; a node other than a folder is given an empty "Draft 1"
@@ -206,6 +216,7 @@ private:
     ProjectDatabase &requireDatabase() const;
     void followFileOf(const std::shared_ptr<ProjectDatabase> &database);
     void takeFileChange(const ProjectFileChange &change);
+    void lookAtFileBeforeClosing();
     void clearSelectionState();
     // The versions, the current one and its comments, and (unless a save
     // that cannot change them is reloading) the planning links.

@@ -1,5 +1,6 @@
 #include "session/workspace_save_registry.h"
 
+#include "data/store/project_context.h"
 #include "session/project_session_controller.h"
 
 #include <QElapsedTimer>
@@ -24,15 +25,15 @@ void WorkspaceSaveRegistry::holdDuringFlush(ProjectSessionController *session)
 
 int WorkspaceSaveRegistry::flushAll() noexcept
 {
-    return flush(kWindowWriteBusyWait);
+    return flush(kWindowWriteBusyWait, false);
 }
 
 int WorkspaceSaveRegistry::flushAllAtEnd() noexcept
 {
     if (!_endWaitSlice)
-        return flush(kEndWriteBusyWait);
+        return flush(kEndWriteBusyWait, true);
     if (_waitingInSlices)
-        return flush(kWindowWriteBusyWait);
+        return flush(kWindowWriteBusyWait, true);
     _waitingInSlices = true;
     const auto done = qScopeGuard([this]() { _waitingInSlices = false; });
     QElapsedTimer waited;
@@ -42,7 +43,7 @@ int WorkspaceSaveRegistry::flushAllAtEnd() noexcept
     const auto waitForReader = [this, &waited]() {
         return waited.elapsed() < kEndWriteBusyWait.count() && _session && _session->bookLockedByAnotherConnection();
     };
-    int failures = flush(kWindowWriteBusyWait, true);
+    int failures = flush(kWindowWriteBusyWait, true, true);
     if (failures > 0 && waitForReader())
         qInfo("Another program is reading the book: the end waits for it, and the window goes on answering.");
     while (failures > 0 && waitForReader()) {
@@ -51,12 +52,12 @@ int WorkspaceSaveRegistry::flushAllAtEnd() noexcept
         } catch (...) {
             qWarning("The wait for another program reading the book failed");
         }
-        failures = flush(kWindowWriteBusyWait, true);
+        failures = flush(kWindowWriteBusyWait, true, true);
     }
-    return failures > 0 ? flush(kWindowWriteBusyWait) : 0;
+    return failures > 0 ? flush(kWindowWriteBusyWait, true) : 0;
 }
 
-int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait, bool quiet) noexcept
+int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait, bool lookAtBookFile, bool quiet) noexcept
 {
     std::erase_if(_entries, [](const Entry &entry) { return entry.owner.isNull(); });
     int failures = 0;
@@ -79,6 +80,24 @@ int WorkspaceSaveRegistry::flush(std::chrono::milliseconds readerWait, bool quie
         if (session && readerWait != kWindowWriteBusyWait)
             session->setWriteBusyWait(kWindowWriteBusyWait);
     });
+    if (session && lookAtBookFile) {
+        try {
+            session->setWriteBusyWait(waitLeft());
+            session->checkProjectFile();
+        } catch (const ProjectFileLostException &error) {
+            ++failures;
+            if (!quiet)
+                qWarning("The book's file could not be written back: %s", error.what());
+        } catch (const std::exception &error) {
+            // Nothing was written: the book's file, if it is there, is as
+            // the last save left it.
+            if (!quiet)
+                qWarning("The book's file could not be looked at: %s", error.what());
+        } catch (...) {
+            if (!quiet)
+                qWarning("The book's file could not be looked at");
+        }
+    }
     // A copy: a flush may register or end other sessions.
     const std::vector<Entry> entries = _entries;
     for (const Entry &entry : entries) {

@@ -41,11 +41,16 @@ public:
     // The same as the window goes away: a write of the flushes may wait for
     // another program reading the book as long as is left of
     // kEndWriteBusyWait since the flushes began (a frame at the least),
-    // where the window's own saves give up within a frame. With a wait
-    // slice set, the flushes are tried with the window's own short wait, and
-    // while they fail and another program holds the book the slice runs
-    // between two tries, so that the window answers meanwhile; without one
-    // the write itself waits, and the window with it.
+    // where the window's own saves give up within a frame. First the
+    // session's book file is looked at as a save does, with or without
+    // unsaved words: a book deleted or sent to the Trash while nothing used
+    // it is written back where it was before the program ends. A book that
+    // cannot be written back counts as a failed flush, so that the end
+    // keeps it as it keeps words it cannot save. With a wait slice set, the
+    // flushes are tried with the window's own short wait, and while they
+    // fail and another program holds the book the slice runs between two
+    // tries, so that the window answers meanwhile; without one the write
+    // itself waits, and the window with it.
     int flushAllAtEnd() noexcept;
     // A short wait between two tries of the end's flushes (see
     // flushAllAtEnd): it lets the window answer (its paints, the desktop's
@@ -54,8 +59,9 @@ public:
     int size() const;
 
 private:
+    // lookAtBookFile: the book's file is looked at first, as at an end.
     // quiet: a failure is counted but not logged (a try of several).
-    int flush(std::chrono::milliseconds readerWait, bool quiet = false) noexcept;
+    int flush(std::chrono::milliseconds readerWait, bool lookAtBookFile, bool quiet = false) noexcept;
 
     struct Entry
     {

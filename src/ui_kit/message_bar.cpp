@@ -4,6 +4,7 @@
 #include "l10n/icon_button.h"
 #include "l10n/localized_button.h"
 #include "theme/app_theme.h"
+#include "ui_kit/display_timer.h"
 #include "ui_kit/steered_line_breaks.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
@@ -153,10 +153,10 @@ MessageBar::MessageBar(QWidget *parent)
     connect(&ThemeScope::instance(), &ThemeScope::themeChanged, _close, colourClose);
     _close->hide();
     row->addWidget(_close, 0, Qt::AlignTop);
-    _timer = new QTimer(this);
+    _timer = new DisplayTimer(this);
     _timer->setSingleShot(true);
     _timer->setInterval(displayMs);
-    connect(_timer, &QTimer::timeout, this, &MessageBar::passingMessageEnded);
+    connect(_timer, &DisplayTimer::timeout, this, &MessageBar::passingMessageEnded);
     if (parent)
         parent->installEventFilter(this);
     followLanguage(this, [this]() {

@@ -10,10 +10,9 @@
 
 #include <vector>
 
-class QTimer;
-
 namespace zembra {
 
+class DisplayTimer;
 class IconButton;
 class LocalizedButton;
 
@@ -114,7 +113,8 @@ private:
     MessageBarText *_label;
     LocalizedButton *_action;
     IconButton *_close;
-    QTimer *_timer;
+    // The passing message's time: held while the screens are pictured.
+    DisplayTimer *_timer;
     UiText _text;
     bool _showsLasting = false;
     QString _shown;

@@ -234,19 +234,6 @@ QString readerReport(const QString &folder, const QString &book)
            + QStringLiteral("exit code %1\n").arg(reader.exitCode());
 }
 
-// The recovery copies the program kept under the folder.
-QStringList recoveryCopiesIn(const QString &folder)
-{
-    QStringList copies;
-    for (QDirIterator it(folder, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
-    return copies;
-}
-
 // The words of the book's first chapter.
 QString chapterWords(const QString &path)
 {
@@ -302,7 +289,7 @@ TEST(BookReadOnlyTest, AnotherUserIsToldAtOnceThatTheBookIsReadOnlyAndIsRefusedW
     EXPECT_TRUE(alone.endsWith(QStringLiteral("exit code 0\n"))) << qPrintable(alone);
     EXPECT_EQ(fileBytes(book), before);
     // The words are in the copy, in the other user's own folder.
-    const QStringList copies = recoveryCopiesIn(dir.filePath(QStringLiteral("reader")));
+    const QStringList copies = test::recoveryCopies(dir.filePath(QStringLiteral("reader")));
     ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
     EXPECT_TRUE(chapterWords(copies.front()).contains(QStringLiteral("More words."))) << qPrintable(copies.front());
 

@@ -15,6 +15,7 @@
 #include "features/onboarding/welcome_onboarding_service.h"
 #include "support/child_role.h"
 #include "support/event_wait.h"
+#include "support/recovered_books.h"
 
 #include <QAction>
 #include <QWidget>
@@ -283,19 +284,6 @@ inline bool waitUntilSaving(const TypedWords &reports, const QString &path, int 
     return waitUntil(
         [&] { return !reports.words().isEmpty() && storedChapterText(path).contains(reports.words().front()); },
         boundMs);
-}
-
-// The books in the recovery folder of the library, however deep.
-inline QStringList recoveryCopies(const QString &library)
-{
-    QStringList copies;
-    for (QDirIterator it(library, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
-    return copies;
 }
 
 // The menu bar's entry with that text, in any menu.

@@ -5,6 +5,7 @@
 // keeps the old one.) Pictures built a moment apart are compared, so no
 // screen shows a time taken from the clock while it was built.
 #include "painted_texts.h"
+#include "picture_difference.h"
 #include "screen_registry.h"
 #include "screen_scope_restore.h"
 
@@ -16,8 +17,6 @@
 #include <QDir>
 #include <QLocale>
 #include <QImage>
-#include <QProgressBar>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -74,71 +73,6 @@ ScreenContext contextOf(const QTemporaryDir &work, Look look)
     return {work.path(), AppThemePalette::graphite, look.brightness, look.russianSample, look.russian};
 }
 
-// The screen's picture. A busy bar moves with the clock, whatever the theme
-// or language: it is pictured still, as an empty bar.
-QImage picture(QWidget &screen)
-{
-    for (QProgressBar *bar : screen.findChildren<QProgressBar *>()) {
-        if (bar->minimum() == 0 && bar->maximum() == 0)
-            bar->setRange(0, 1);
-    }
-    return screen.grab().toImage();
-}
-
-// How two pictures differ to the eye, or nothing when they look the same.
-// A pixel on an edge (its neighbours in the fresh picture are not all of its
-// colour) may take another shade of antialiasing, up to kShade in each
-// channel: a line of the idea map repainted in part after a switch is cut at
-// another place than one painted whole. A colour or text left from before
-// the switch differs by more, or off the edges.
-constexpr int kShade = 8;
-
-QString difference(const QImage &shown, const QImage &fresh)
-{
-    if (shown.size() != fresh.size())
-        return QStringLiteral("%1x%2 instead of %3x%4")
-            .arg(shown.width())
-            .arg(shown.height())
-            .arg(fresh.width())
-            .arg(fresh.height());
-    const QImage a = shown.convertToFormat(QImage::Format_ARGB32);
-    const QImage b = fresh.convertToFormat(QImage::Format_ARGB32);
-    const auto onEdge = [&b](int x, int y) {
-        const QRgb here = b.pixel(x, y);
-        for (int ny = std::max(0, y - 1); ny <= std::min(b.height() - 1, y + 1); ++ny)
-            for (int nx = std::max(0, x - 1); nx <= std::min(b.width() - 1, x + 1); ++nx)
-                if (b.pixel(nx, ny) != here)
-                    return true;
-        return false;
-    };
-    qint64 differing = 0;
-    QRect where;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *left = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *right = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            if (left[x] == right[x])
-                continue;
-            const QRgb p = left[x];
-            const QRgb q = right[x];
-            const int apart = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            if (apart <= kShade && onEdge(x, y))
-                continue;
-            ++differing;
-            where |= QRect(x, y, 1, 1);
-        }
-    }
-    if (differing == 0)
-        return {};
-    return QStringLiteral("%1 pixels differ within %2,%3 %4x%5")
-        .arg(differing)
-        .arg(where.x())
-        .arg(where.y())
-        .arg(where.width())
-        .arg(where.height());
-}
-
 // A text the screen paints that holds a date and a minute of the clock
 // between `from` and `to` (when the screen was built and pictured): a
 // picture built a minute later differs there, whatever the theme or
@@ -180,11 +114,6 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
 {
     const std::vector<ScreenRecipe> &screens = registeredScreens();
     ASSERT_GT(screens.size(), 150u);
-    // A blinking caret is on or off with the clock, whatever the theme or
-    // language: carets are held steady while the screens are pictured.
-    const int flashTime = QApplication::cursorFlashTime();
-    QApplication::setCursorFlashTime(0);
-    const auto restoreFlash = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     // Set to a folder, the pictures of every screen that differs are kept
     // there for looking at; a list of names (a,b) checks only those screens.
     const QString keep = qEnvironmentVariable("ZEMBRA_SWITCH_PICTURES");
@@ -205,14 +134,14 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
                 ASSERT_TRUE(widget) << screen.name.toStdString() << ": " << failure.toStdString();
                 ASSERT_TRUE(switchScreen(screen, widget.get(), contextOf(work, change.to), &failure))
                     << screen.name.toStdString() << ": " << failure.toStdString();
-                switched = picture(*widget);
+                switched = screenPicture(*widget);
             }
             if (!fresh.count(change.to)) {
                 QTemporaryDir work;
                 const QDateTime built = QDateTime::currentDateTime();
                 const std::unique_ptr<QWidget> widget = showScreen(screen, contextOf(work, change.to), &failure);
                 ASSERT_TRUE(widget) << screen.name.toStdString() << ": " << failure.toStdString();
-                fresh[change.to] = picture(*widget);
+                fresh[change.to] = screenPicture(*widget);
                 if (fresh.size() == 1) {
                     const QString clock = clockTimeShown(*widget, built, QDateTime::currentDateTime());
                     if (!clock.isEmpty())
@@ -220,7 +149,7 @@ TEST_P(LiveSwitchTest, everyScreenFollowsAThemeAndALanguageChangeAtOnce)
                 }
             }
             ++compared;
-            const QString found = difference(switched, fresh[change.to]);
+            const QString found = test::pictureDifference(switched, fresh[change.to]);
             if (found.isEmpty())
                 continue;
             if (!keep.isEmpty() && QDir().mkpath(keep)) {

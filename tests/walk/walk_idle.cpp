@@ -1,5 +1,6 @@
 #include "walk_idle.h"
 
+#include "ui_kit/display_timer.h"
 #include "ui_kit/message_bar.h"
 
 #include <QAbstractAnimation>
@@ -282,7 +283,7 @@ void MessagePacer::hold(int done)
 {
     std::erase_if(_bars, [](const Shown &shown) { return !shown.bar; });
     for (Shown &shown : _bars) {
-        QTimer *timer = shown.bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        DisplayTimer *timer = shown.bar->findChild<DisplayTimer *>(QString(), Qt::FindDirectChildrenOnly);
         if (timer && timer->isActive()) {
             timer->stop();
             shown.since = done;

@@ -4,6 +4,7 @@
 #include "walk_idle.h"
 
 #include "support/event_wait.h"
+#include "ui_kit/display_timer.h"
 #include "ui_kit/message_bar.h"
 
 #include <QCoreApplication>
@@ -205,7 +206,9 @@ TEST(WalkIdle, MessagesStayForTheirActions)
     window.resize(800, 600);
     window.show();
     auto *bar = new zembra::MessageBar(&window);
-    const auto barTimer = [bar] { return bar->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly); };
+    const auto barTimer = [bar] {
+        return bar->findChild<zembra::DisplayTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    };
     walk_idle::MessagePacer pacer;
 
     for (const int shownAfter : {10, 20}) {

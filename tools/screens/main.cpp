@@ -3,7 +3,10 @@
 //
 //   zembra_screens [--list] [--only NAME]... OUT
 //
-// Files are named OUT/<screen>-<palette>-<light|dark>-<en|ru>.png.
+// Files are named OUT/<screen>-<palette>-<light|dark>-<en|ru>.png. Each
+// screen is pictured with the timers that change what it shows held (see
+// showScreen): a passing message still shows, a typed change is still
+// unsaved, animations stand at their end, however busy the machine is.
 #include "l10n/app_localizations.h"
 #include "screen_registry.h"
 #include "theme/app_theme.h"
@@ -34,7 +37,7 @@ bool render(const ScreenRecipe &screen, const ScreenContext &context, const QStr
             QTextStream(stderr) << file << ": " << failure << '\n';
         return false;
     }
-    return widget->grab().save(file, "PNG");
+    return screenPicture(*widget).save(file, "PNG");
 }
 
 // The offscreen platform warns about every top-level window it cannot size

@@ -29,7 +29,6 @@
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 #include "theme/app_theme.h"
-#include "ui_kit/message_bar.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -40,7 +39,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -400,11 +398,8 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
         home->state().showLastingMessage(UiText::withValues(
             QStringLiteral("The book's file was deleted or moved to the Trash; Zembra wrote it back at {path}"),
             {{QStringLiteral("path"), QStringLiteral("/tmp/Mayak/Mayak.zembra")}}));
-        // The passing "opened" message ends at once, uncovering the lasting one.
-        if (auto *bar = home->findChild<MessageBar *>()) {
-            if (auto *timer = bar->findChild<QTimer *>())
-                timer->start(0);
-        }
+        // The lasting message covers the passing "opened" one, whose end is
+        // held while the screen is pictured.
         settle();
     }
     if (state == WindowState::recoveryCopyNamed) {
@@ -416,18 +411,10 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
                                               "recovery copy: {path}"),
                                {{QStringLiteral("path"), recoveryCopySample}}),
             MessageAction{UiText("Open"), []() {}});
-        if (auto *bar = home->findChild<MessageBar *>()) {
-            if (auto *timer = bar->findChild<QTimer *>())
-                timer->start(0);
-        }
         settle();
     }
     if (const std::optional<UiText> said = sharedBookMessage(state)) {
         home->state().showLastingMessage(*said);
-        if (auto *bar = home->findChild<MessageBar *>()) {
-            if (auto *timer = bar->findChild<QTimer *>())
-                timer->start(0);
-        }
         settle();
     }
     if (state == WindowState::focus) {

@@ -3,10 +3,12 @@
 #include "ui_kit/ai_task_progress_dialog.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
+#include "ui_kit/display_timer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QThread>
 #include <QThreadPool>
 #include <QWidget>
@@ -112,17 +114,49 @@ bool fitShownScreen(const ScreenRecipe &screen, QWidget *widget, QString *failur
 
 } // namespace
 
+namespace {
+
+// Holds the display timers for as long as the screen it belongs to exists.
+// Made last, it goes last of the screen's children: nothing of the screen is
+// left to see the timers run again.
+class ScreenTimersHold : public QObject
+{
+public:
+    explicit ScreenTimersHold(QObject *screen)
+        : QObject(screen)
+    {
+    }
+
+private:
+    HeldDisplayTimers _held;
+};
+
+} // namespace
+
 std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context, QString *failure)
 {
+    // Held before the screen is built: on a slow machine a passing message
+    // shown while it builds would otherwise be gone before the picture.
+    const HeldDisplayTimers whileBuilt;
     applyContext(context);
     std::unique_ptr<QWidget> widget(screen.build(context));
     if (!widget)
         return nullptr;
+    new ScreenTimersHold(widget.get());
     widget->setAttribute(Qt::WA_DontShowOnScreen);
     widget->show();
     if (!fitShownScreen(screen, widget.get(), failure))
         return nullptr;
     return widget;
+}
+
+QImage screenPicture(QWidget &screen)
+{
+    for (QProgressBar *bar : screen.findChildren<QProgressBar *>()) {
+        if (bar->minimum() == 0 && bar->maximum() == 0)
+            bar->setRange(0, 1);
+    }
+    return screen.grab().toImage();
 }
 
 bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenContext &context, QString *failure)

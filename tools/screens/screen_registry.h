@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -56,7 +57,11 @@ const std::vector<ScreenRecipe> &registeredScreens();
 // Builds the screen in the context's language and theme (applying both to
 // the application) and shows it offscreen at its size, once it is ready to
 // be pictured; none, with the reason in `failure`, when it cannot be built
-// or does not get ready.
+// or does not get ready. From before it is built and for as long as it
+// exists, the display timers are held (see DisplayTimer): a passing message
+// stays, the autosave and a held-back save's retry never run, animations
+// stand at their end. So the screen shows the same picture however long the
+// machine took to build it and however long it has been shown.
 std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenContext &context,
                                     QString *failure = nullptr);
 
@@ -66,6 +71,10 @@ std::unique_ptr<QWidget> showScreen(const ScreenRecipe &screen, const ScreenCont
 // False, with the reason in `failure`, when it does not get ready.
 bool switchScreen(const ScreenRecipe &screen, QWidget *widget, const ScreenContext &context,
                   QString *failure = nullptr);
+
+// The screen's picture. A busy bar moves with the clock: it is pictured
+// still, as an empty bar.
+QImage screenPicture(QWidget &screen);
 
 // An AI progress dialog caught while its work runs: the work waits until the
 // dialog is gone, so no waiting task outlives the tool.

@@ -35,6 +35,22 @@ struct ProjectFileChange
     QString path;
 };
 
+// Which file an opening that follows its file has open: its path and the
+// file's identity there. A snapshot, to be compared from any thread with
+// what the path names now (openedFileStillAt).
+struct OpenedFileIdentity
+{
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+// Whether the path still names the opened file: one look at the path, which
+// touches nothing of the opening and so may run off the interface thread
+// (a folder on a slow network disk must not hold the window). False when
+// the path names another file, nothing or cannot be looked at.
+bool openedFileStillAt(const OpenedFileIdentity &file);
+
 // Why the book's file could not be written back, as a value: the window
 // words it in the interface language.
 struct ProjectFileLoss
@@ -170,6 +186,16 @@ public:
     void followFile(FileChangeListener listener = {});
     void setFileChangeListener(FileChangeListener listener) { m_fileChanged = std::move(listener); }
     bool followsFile() const { return m_followsFile; }
+    // Looks at the opened file now, as each use of the connection does,
+    // for a caller that does not use the book otherwise (the window while
+    // idle, the program's end): follows a file renamed or moved, writes back
+    // one deleted or sent to a Trash and throws as a use would where it
+    // cannot. Does nothing while the connection is closed or in use.
+    void checkFile();
+    // The file the connection has open and follows; none while it follows
+    // none (not a following opening, closed, or nothing at the path when
+    // it opened).
+    std::optional<OpenedFileIdentity> openedFileIdentity() const;
 
     // The last resort when the book can no longer be written: writes what
     // the connection reads now to a new file at copyPath and from then on

@@ -87,6 +87,10 @@ public:
     {
         m_context.setFileChangeListener(std::move(listener));
     }
+    // Looks at the followed file without using the book otherwise (see
+    // ProjectContext::checkFile), and which file that is.
+    void checkFile() { m_context.checkFile(); }
+    std::optional<OpenedFileIdentity> openedFileIdentity() const { return m_context.openedFileIdentity(); }
     // How long a write waits for other programs reading the file (see
     // ProjectContext::setWriteBusyWait).
     void setWriteBusyWait(std::chrono::milliseconds wait) { m_context.setWriteBusyWait(wait); }

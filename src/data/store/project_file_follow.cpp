@@ -201,6 +201,28 @@ QString ProjectFileLoss::englishReason() const
     return detail;
 }
 
+bool openedFileStillAt(const OpenedFileIdentity &file)
+{
+    struct stat atPath = {};
+    return ::stat(encoded(file.path).constData(), &atPath) == 0 && quint64(atPath.st_dev) == file.device
+           && quint64(atPath.st_ino) == file.inode;
+}
+
+void ProjectContext::checkFile()
+{
+    // The same look as a use of the connection takes, the side files too:
+    // a write-back reads the book through the connection.
+    if (m_connection)
+        database();
+}
+
+std::optional<OpenedFileIdentity> ProjectContext::openedFileIdentity() const
+{
+    if (!m_followsFile || !m_connection || m_fileDescriptor < 0)
+        return std::nullopt;
+    return OpenedFileIdentity{m_path, m_fileDevice, m_fileInode};
+}
+
 void ProjectContext::followFile(FileChangeListener listener)
 {
     m_followsFile = true;
@@ -245,9 +267,7 @@ void ProjectContext::checkOpenedFile()
     // file that moved, and the next use follows.
     if (!m_followsFile || m_fileDescriptor < 0 || !m_connection || detail::connectionInUse(m_connection->getHandle()))
         return;
-    struct stat atPath = {};
-    if (::stat(encoded(m_path).constData(), &atPath) == 0 && quint64(atPath.st_dev) == m_fileDevice
-        && quint64(atPath.st_ino) == m_fileInode)
+    if (openedFileStillAt({m_path, m_fileDevice, m_fileInode}))
         return; // the usual case: the book is where it was
     struct stat opened = {};
     const bool stillNamed = ::fstat(m_fileDescriptor, &opened) == 0 && opened.st_nlink > 0;

@@ -1,17 +1,17 @@
 #include "features/editor/autosave_timer.h"
 
-#include <QTimer>
+#include "ui_kit/display_timer.h"
 
 #include <algorithm>
 
 namespace zembra {
 
 QtAutosaveAlarm::QtAutosaveAlarm()
-    : _timer(std::make_unique<QTimer>())
+    : _timer(std::make_unique<DisplayTimer>())
 {
     _timer->setSingleShot(true);
     _timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(_timer.get(), &QTimer::timeout, _timer.get(), [this] {
+    QObject::connect(_timer.get(), &DisplayTimer::timeout, _timer.get(), [this] {
         // Moved out first: the callback may arm the alarm again.
         auto callback = std::move(_onAlarm);
         _onAlarm = nullptr;

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
-
 namespace zembra {
+
+class DisplayTimer;
 
 // The one-shot timer behind an editing session's automatic save. Behind an
 // interface so that tests can fire it by hand instead of waiting.
@@ -40,7 +40,9 @@ public:
     virtual void disarm() = 0;
 };
 
-// The alarm on the Qt event loop and the steady clock.
+// The alarm on the Qt event loop and the steady clock. A save greys out
+// Save and may show a message, so the alarm is one of the display timers:
+// it does not ring while they are held (see DisplayTimer).
 class QtAutosaveAlarm : public AutosaveAlarm
 {
 public:
@@ -52,7 +54,7 @@ public:
     void disarm() override;
 
 private:
-    std::unique_ptr<QTimer> _timer;
+    std::unique_ptr<DisplayTimer> _timer;
     std::function<void()> _onAlarm;
 };
 

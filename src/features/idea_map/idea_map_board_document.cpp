@@ -21,7 +21,7 @@ IdeaMapBoardDocument::IdeaMapBoardDocument(ProjectIdeaMapRepository &database, Q
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(kHeldBackRetryDelay);
-    connect(&m_retry, &QTimer::timeout, this, &IdeaMapBoardDocument::retryHeldBack);
+    connect(&m_retry, &DisplayTimer::timeout, this, &IdeaMapBoardDocument::retryHeldBack);
     contentChanged();
 }
 

@@ -6,6 +6,7 @@
 #include "features/idea_map/idea_map_scene.h"
 #include "features/idea_map/idea_map_undo_history.h"
 #include "l10n/ui_text.h"
+#include "ui_kit/display_timer.h"
 
 #include <QObject>
 #include <QSizeF>
@@ -165,7 +166,8 @@ private:
     std::map<qint64, IdeaMapSnapshot> m_heldBack;
     int m_heldBackTries = 0;
     bool m_heldBackTold = false;
-    QTimer m_retry;
+    // A held-back change's retry: held while the screens are pictured.
+    DisplayTimer m_retry;
 };
 
 } // namespace zembra

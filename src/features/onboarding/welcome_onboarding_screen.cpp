@@ -7,6 +7,7 @@
 #include "l10n/localized_button.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/display_timer.h"
 
 #include <QEasingCurve>
 #include <QKeyEvent>
@@ -380,7 +381,7 @@ void WelcomeOnboardingScreen::goTo(int page, bool animate)
     if (animate && isVisible()) {
         _animation->setStartValue(_offset);
         _animation->setEndValue(double(page));
-        _animation->start();
+        startDisplayAnimation(_animation);
     } else {
         _offset = page;
         placePages();

@@ -5,6 +5,7 @@
 #include "l10n/localized_text.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/display_timer.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -96,7 +97,7 @@ public:
                     const double t = v.toDouble();
                     showColors({blend(from.first, to.first, t), blend(from.second, to.second, t)});
                 });
-            _animation.start();
+            startDisplayAnimation(&_animation);
         }
         // On the selected row's container colour the texts take its own
         // foreground, which keeps them legible in every palette.

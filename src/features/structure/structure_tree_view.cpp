@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "ui_kit/display_timer.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -145,7 +146,7 @@ void StructureTreeView::setState(const std::vector<BookNode> &nodes, const QSet<
         _fadingNodeId = _selectedNodeId;
         _selectionFade->stop();
         _delegate->setSelectionFade(_fadingNodeId, 0.0);
-        _selectionFade->start();
+        startDisplayAnimation(_selectionFade);
     }
     _selectedNodeId = selectedNodeId;
     _delegate->setSelectedNodeId(selectedNodeId);
@@ -328,12 +329,12 @@ void StructureTreeView::setHover(std::optional<StructureDropHover> hover)
             _stripOut->setStartValue(from);
             _stripOut->setEndValue(0.0);
             _stripOut->setDuration(std::max(1, int(stripDurationMs * from)));
-            _stripOut->start();
+            startDisplayAnimation(_stripOut);
         }
         _stripIn->stop();
         _growingStrip = strip;
         if (strip)
-            _stripIn->start();
+            startDisplayAnimation(_stripIn);
     }
     showStrips();
 }

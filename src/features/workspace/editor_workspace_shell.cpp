@@ -2,6 +2,7 @@
 
 #include "features/workspace/pane_resize_handle.h"
 #include "theme/app_theme.h"
+#include "ui_kit/display_timer.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -34,7 +35,7 @@ void setRaised(QWidget *pane, bool raised)
         elevate(0.0);
         QObject::connect(rise, &QVariantAnimation::valueChanged, shadow, elevate);
         pane->setGraphicsEffect(shadow);
-        rise->start();
+        startDisplayAnimation(rise);
     } else if (!raised && shadow) {
         pane->setGraphicsEffect(nullptr);
     }

@@ -16,6 +16,9 @@
 #include "ui_kit/workspace_prompts.h"
 
 #include <QScopeGuard>
+#include <QTimer>
+
+#include <utility>
 
 namespace zembra {
 
@@ -31,6 +34,14 @@ WorkspaceNavigationController::WorkspaceNavigationController(Services services, 
             [this](const ProjectFileChange &change) {
                 if (_pinnedProjectPath == change.previousPath)
                     _pinnedProjectPath = change.path;
+                // The book is at a place it can be saved again: a failure
+                // said before is over (words still unsaved are tried again
+                // by the autosave). Heard inside a store operation: the
+                // message goes on a later turn.
+                QTimer::singleShot(0, this, [this]() {
+                    if (_saveFailure && *_saveFailure != heldBackText())
+                        _window.clearLastingMessage(*std::exchange(_saveFailure, std::nullopt));
+                });
             });
     connect(&_services.session, &ProjectSessionController::projectReplaced, this,
             &WorkspaceNavigationController::followReadOnlyBook);
@@ -249,6 +260,14 @@ void WorkspaceNavigationController::showSaveProblem(const UiText &text)
         _window.clearLastingMessage(*_saveFailure);
     _saveFailure = text;
     _window.showLastingMessage(text);
+}
+
+void WorkspaceNavigationController::tellBookFileLost(const UiText &words)
+{
+    // A save that failed has said so already, in its own words; a save that
+    // fails later says so in place of this.
+    if (!_saveFailure || *_saveFailure == heldBackText())
+        showSaveProblem(words);
 }
 
 UiText WorkspaceNavigationController::heldBackText()

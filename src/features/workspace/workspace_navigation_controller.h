@@ -113,6 +113,11 @@ public:
     // What the window says while another program reading the book holds
     // the editor's saves back.
     static UiText heldBackText();
+    // The book's file was taken away while no save ran and could not be
+    // written back (`words` says so and why): said in the message a save's
+    // failure stays in, unless a save's failure shows there already, and
+    // gone as it goes, at the next save or write-back that succeeds.
+    void tellBookFileLost(const UiText &words);
     // The open book can only be read by this user: the window says so for
     // as long as it is open.
     bool bookOpenReadOnly() const { return _readOnlyNotice.has_value(); }

@@ -26,6 +26,7 @@
 #include "features/workspace/coordinator_project_library.h"
 #include "features/workspace/home_editor_mode_window.h"
 #include "features/publishing/manuscript_export_commands.h"
+#include "session/project_file_watch.h"
 #include "session/project_session_controller.h"
 #include "features/workspace/workspace_export_commands.h"
 #include "features/workspace/workspace_project_commands.h"
@@ -152,6 +153,15 @@ void ZembraHomeState::createServices()
             [this]() { _controllers._menus->syncMenuState(); });
     connect(&_services->projectSession(), &ProjectSessionController::projectFileChanged, this,
             &ZembraHomeState::followProjectFile);
+    // A book deleted or sent to the Trash while nothing is typed is written
+    // back at once, not at the next save, so that a crash or a kill loses
+    // nothing either; the window says so (followProjectFile), or why it
+    // could not, in the message of a failed save, until it can.
+    _fileWatch = std::make_unique<ProjectFileWatch>(_services->projectSession(), this);
+    connect(_fileWatch.get(), &ProjectFileWatch::fileLost, this, [this](const std::exception_ptr &error) {
+        if (!_tornDown && _controllers._navigation)
+            _controllers._navigation->tellBookFileLost(errorWords(error));
+    });
     // Said once per opening: the user can mend it, and the book is open.
     _services->projectLibrary().setBackupFolderNotice([self](const QString &message) {
         if (self && !self->_tornDown)
@@ -364,6 +374,8 @@ void ZembraHomeState::teardown()
     const auto release = qScopeGuard([&session]() { session.releaseNotifications(); });
     disconnect(&_services->editorController(), nullptr, this, nullptr);
     disconnect(&session, nullptr, this, nullptr);
+    // The end looks at the book's file itself, once, before its saves.
+    _fileWatch->setActive(false);
     // Typed text is never lost: whatever the screens hold unsaved is written
     // before the project is closed.
     saveBeforeEnd();

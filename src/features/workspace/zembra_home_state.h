@@ -98,6 +98,7 @@ class EditorSaveService;
 class EditorTextModel;
 class EditorVersionCommands;
 class ProjectImagesRepository;
+class ProjectFileWatch;
 class ProjectSessionController;
 class SecureKeyValueStore;
 class StructurePrompts;
@@ -216,6 +217,9 @@ private:
     std::optional<UiText> _recoveryCopyError;
     // The lasting message that said so, replaced by the next.
     std::optional<UiText> _recoveryCopyFailure;
+    // Looks after the book's file while the window is idle; goes before the
+    // services it looks through.
+    std::unique_ptr<ProjectFileWatch> _fileWatch;
 };
 
 } // namespace zembra

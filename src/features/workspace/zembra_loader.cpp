@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localized_text.h"
 #include "theme/app_theme.h"
+#include "ui_kit/display_timer.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -117,7 +118,7 @@ ZembraLoader::ZembraLoader(const QString &englishLabel, QWidget *parent)
     _animation->setLoopCount(-1);
     connect(_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setProgress(value.toDouble()); });
-    _animation->start();
+    startDisplayAnimation(_animation);
     setProgress(0);
 }
 

@@ -5,6 +5,8 @@
 // window's end keeps them in a copy that the next start names and opens.
 #include "workspace_window_fixture.h"
 
+#include "support/recovered_books.h"
+
 #include "features/editor/editor_controller.h"
 #include "features/workspace/lifecycle_fixture.h"
 #include "l10n/app_localizations.h"
@@ -22,6 +24,7 @@
 #include "session/project_session_controller.h"
 #include "session/recovery_copies.h"
 #include "support/warning_log.h"
+#include "support/scoped_environment.h"
 #include "ui_kit/message_bar.h"
 
 #include <QAbstractButton>
@@ -39,27 +42,6 @@
 namespace zembra::test {
 
 namespace {
-
-QStringList recoveryCopies(const QString &folder)
-{
-    QStringList copies;
-    for (QDirIterator it(folder, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
-    return copies;
-}
-
-QString chapterText(const QString &path, const QString &title)
-{
-    ProjectDatabase db(path);
-    for (const BookNode &node : db.listNodes()) {
-        if (node.title == title)
-            return db.getCurrentVersion(node.id)->content;
-    }
-    return QString();
-}
 
 // The questions as the user reads them, in the interface language.
 class RecordingPrompts : public WorkspacePrompts
@@ -421,6 +403,93 @@ TEST_F(WorkspaceWindowTest, AKeepNoCopyCanTakeSaysSoAndTheWindowStaysWithTheWord
     EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Words with no copy"));
 }
 
+// The ways a book's file goes from its place while the window shows it and
+// nothing is typed: the book is to come back there.
+struct BookTakenAway
+{
+    const char *name;
+    std::function<void(const QString &path, const QString &trash)> takeAway;
+};
+
+const BookTakenAway booksTakenAway[] = {
+    {"deleted", [](const QString &path, const QString &) { ASSERT_TRUE(QFile::remove(path)); }},
+    {"sent to the Trash",
+     [](const QString &path, const QString &trash) {
+         ASSERT_TRUE(QDir().mkpath(trash));
+         ASSERT_TRUE(QFile::rename(path, QDir(trash).filePath(QFileInfo(path).fileName())));
+     }},
+};
+
+// The words saved in a book taken away while nothing uses it afterwards:
+// an idle window writes the book back at its place by itself and says so,
+// so that a crash then loses nothing, and the window's end does so at the
+// latest, with nothing typed.
+TEST_F(WorkspaceWindowTest, ABookTakenAwayWhileTheWindowIsIdleIsWrittenBackAtItsPlace)
+{
+    test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME");
+    dataHome.set(QFile::encodeName(QDir(libraryFolder.path()).filePath(QStringLiteral("data"))));
+    const QString trash = QDir(libraryFolder.path()).filePath(QStringLiteral("data/Trash/files"));
+    for (const BookTakenAway &way : booksTakenAway) {
+        SCOPED_TRACE(way.name);
+        const QString name = QStringLiteral("Idle %1").arg(QString::fromLatin1(way.name));
+        const QString path = makeBook(name);
+        auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+        WorkspaceWindowState &state = home->state();
+        state.services().editorController().contentController().setText(QStringLiteral("The saved word"));
+        awaitTask(state.controllers().navigation().saveCurrentNode(true));
+        ASSERT_EQ(storedContent(name, QStringLiteral("One")), QStringLiteral("The saved word"));
+
+        way.takeAway(path, trash);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path); })) << "the book was not written back";
+        EXPECT_EQ(storedContent(name, QStringLiteral("One")), QStringLiteral("The saved word"));
+        EXPECT_TRUE(waitUntil([&] {
+            return home->messageBar()->showsLastingMessage()
+                   && home->messageBar()->text().contains(QStringLiteral("Zembra wrote it back at ") + path);
+        })) << qPrintable(home->messageBar()->text());
+        EXPECT_EQ(state.services().projectSession().projectPath(), path);
+    }
+}
+
+TEST_F(WorkspaceWindowTest, TheWindowsEndWritesBackABookTakenAwayWithNothingTyped)
+{
+    test::ScopedEnvironmentVariable dataHome("XDG_DATA_HOME");
+    dataHome.set(QFile::encodeName(QDir(libraryFolder.path()).filePath(QStringLiteral("data"))));
+    const QString trash = QDir(libraryFolder.path()).filePath(QStringLiteral("data/Trash/files"));
+    for (const BookTakenAway &way : booksTakenAway) {
+        SCOPED_TRACE(way.name);
+        const QString name = QStringLiteral("Ending %1").arg(QString::fromLatin1(way.name));
+        const QString path = makeBook(name);
+        auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+        WorkspaceWindowState &state = home->state();
+        state.services().editorController().contentController().setText(QStringLiteral("The saved word"));
+        awaitTask(state.controllers().navigation().saveCurrentNode(true));
+        ASSERT_TRUE(state.services().editorController().isSaved());
+
+        // Taken away and the window goes before the event loop turns again.
+        way.takeAway(path, trash);
+        home.reset();
+
+        ASSERT_TRUE(QFileInfo::exists(path)) << "the book is at no place";
+        EXPECT_EQ(storedContent(name, QStringLiteral("One")), QStringLiteral("The saved word"));
+        EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+    }
+
+    // A book that cannot come back to its place (its folder is gone) is kept
+    // in a recovery copy, as unsaved words are.
+    const QDir root = QFileInfo(files.pathOf(QStringLiteral("any"))).dir();
+    ASSERT_TRUE(root.mkpath(QStringLiteral("Shelf")));
+    const QString path = root.filePath(QStringLiteral("Shelf/Shelved.zembra"));
+    ASSERT_TRUE(QFile::rename(makeBook(QStringLiteral("Shelved")), path));
+    auto home = showWindow({.initialProjectPath = path}, environment(), QSize(1400, 900));
+    home->state().services().editorController().contentController().setText(QStringLiteral("Kept word"));
+    awaitTask(home->state().controllers().navigation().saveCurrentNode(true));
+    ASSERT_TRUE(QDir(root.filePath(QStringLiteral("Shelf"))).removeRecursively());
+    home.reset();
+    const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Kept word"));
+}
+
 // Every message of a book's file that changed under the window, of a
 // claim on a book and of books handed over, with the reasons inside them:
 // in Russian they show no English word, only the names they carry.
@@ -493,9 +562,11 @@ TEST_F(WorkspaceWindowTest, TheMessagesOfABooksFileItsClaimAndHandedOverBooksAre
         asking.answers = {int(UnsavedWordsAnswer::cancel)};
         EXPECT_FALSE(awaitTask(home->state().confirmQuit()));
         home.reset();
-        const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+        // (The book whose name another file took was kept in a copy too, as
+        // its window ended.)
+        const QStringList copies = recoveryCopies(libraryFolder.libraryPath()).filter(QStringLiteral("/Shelved"));
         ASSERT_EQ(copies.size(), 1);
-        names << copies;
+        names << recoveryCopies(libraryFolder.libraryPath());
         auto next = showWindow({.initialProjectPath = makeBook(QStringLiteral("Next"))}, env, QSize(1400, 900));
         ASSERT_TRUE(waitUntil([&] { return next->messageBar()->text().contains(copies.front()); }));
         texts << said(*next);

@@ -291,7 +291,9 @@ TEST_F(BookReaderWindowTest, TheEndsWaitForAReaderLeavesTheWindowAnswering)
     bool ranInside = false;
     bool flushing = true;
     QMetaObject::invokeMethod(home.get(), [&]() { ranInside = flushing; }, Qt::QueuedConnection);
-    EXPECT_EQ(state.saves().flushAllAtEnd(), 1);
+    // Two failures: the book's file, which cannot come back at its name, and
+    // the words, which cannot reach it.
+    EXPECT_EQ(state.saves().flushAllAtEnd(), 2);
     flushing = false;
     settle();
     EXPECT_FALSE(ranInside);

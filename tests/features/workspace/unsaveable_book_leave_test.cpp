@@ -6,6 +6,8 @@
 // into a copy the window goes on in and names, and the leave goes on.
 #include "workspace_window_fixture.h"
 
+#include "support/recovered_books.h"
+
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "l10n/localized_button.h"
 #include "ui_kit/message_bar.h"
@@ -26,28 +28,6 @@ namespace zembra::test {
 namespace {
 
 const QString kTyped = QStringLiteral("Words the book cannot take");
-
-QStringList recoveryCopies(const QString &folder)
-{
-    QStringList copies;
-    for (QDirIterator it(folder, {QStringLiteral("*.zembra")}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        const QString path = it.next();
-        if (path.contains(QStringLiteral("/Recovered/")))
-            copies << path;
-    }
-    return copies;
-}
-
-QString chapterText(const QString &path, const QString &title)
-{
-    ProjectDatabase db(path);
-    for (const BookNode &node : db.listNodes()) {
-        if (node.title == title)
-            return db.getCurrentVersion(node.id)->content;
-    }
-    return QString();
-}
 
 // Each question with the answers it offered, as written in the code.
 class OfferRecordingPrompts : public WorkspacePrompts
