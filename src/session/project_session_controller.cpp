@@ -287,6 +287,16 @@ void ProjectSessionController::selectNode(qint64 nodeId)
 
     ProjectDatabase &db = *_database;
     auto current = db.getCurrentVersion(nodeId);
+    if (!current && db.isReadOnly()) {
+        // A section never written in a book this user may only read: no
+        // first version can be made, and it is shown with none.
+        auto linked = db.listPlanningItemsForNode(nodeId);
+        clearSelectionState();
+        _selectedNodeId = nodeId;
+        _linkedPlanningItems = std::move(linked);
+        notify(selectionPart | versionsPart | commentsPart | planningLinksPart);
+        return;
+    }
     if (!current) {
         db.createVersion(QString(), QStringLiteral("Draft 1"), nodeId);
         current = db.getCurrentVersion(nodeId);

@@ -54,8 +54,8 @@ const QString kOpenRole = QStringLiteral("open-read-only-book");
 const QString kOpenWithBackupRole = QStringLiteral("open-read-only-book-as-the-window-does");
 
 // Opens the book as the other user through the window's road, which backs
-// up every book it opens, and says how it went. Arguments: the book and a
-// library folder that user may write.
+// up every book it opens and selects its first section, and says how it
+// went. Arguments: the book and a library folder that user may write.
 [[maybe_unused]] const bool registeredWindowRoad =
     registerChildRole(kOpenWithBackupRole, [](const QStringList &arguments) {
         if (arguments.size() != 2 || !becomeUser(otherUserId))
@@ -70,8 +70,13 @@ const QString kOpenWithBackupRole = QStringLiteral("open-read-only-book-as-the-w
         const ProjectLibraryResult result = coordinator.openProject(arguments[0]);
         const bool opened = result.status == ProjectLibraryStatus::completed && session.database()
                             && session.database()->isReadOnly();
-        std::cout << (opened ? "opened read-only" : "not opened: " + result.error.value_or(QString()).toStdString())
-                  << std::endl;
+        if (!opened) {
+            std::cout << "not opened: " << result.error.value_or(QString()).toStdString() << std::endl;
+            return 0;
+        }
+        const std::optional<BookNode> selected = session.selectedNode();
+        std::cout << "opened read-only, " << (selected ? selected->title.toStdString() : std::string("nothing"))
+                  << " selected with " << session.versions().size() << " versions" << std::endl;
         return 0;
     });
 
@@ -101,13 +106,58 @@ TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadIsNotBackedUpBesideItself)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenWithBackupRole, {path, library}));
     ASSERT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), "opened read-only");
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(),
+              "opened read-only, One selected with 1 versions");
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_EQ(fileBytes(path), before);
     // No copy of it was left beside the book.
     EXPECT_FALSE(QFileInfo::exists(QDir(shelf).filePath(QStringLiteral("backups"))));
     for (const QString &name : QDir(shelf).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         EXPECT_FALSE(name.endsWith(QStringLiteral(".zembra")) && name != QStringLiteral("novel.zembra")) << qPrintable(name);
+}
+
+// The window selects the book's first section as it opens it. A section
+// never written has no version yet, and none can be made in this book: it is
+// shown with none, and the book opens all the same.
+TEST(ReadOnlyBookOpen, ASectionNeverWrittenIsSelectedWithoutAVersion)
+{
+    LifecycleFolders folders;
+    const QString library = folders.pathOf(QStringLiteral("other-library"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    ASSERT_EQ(::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folders.root()).constData(), 0755), 0);
+    struct Case
+    {
+        const char *name;
+        BookNodeType type;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"a part", BookNodeType::part, "opened read-only, First selected with 0 versions"},
+        {"a chapter", BookNodeType::chapter, "opened read-only, First selected with 0 versions"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folders.pathOf(QStringLiteral("book%1.zembra").arg(++number));
+        {
+            ProjectDatabase db(path);
+            db.initializeProject(QStringLiteral("Novel"), QStringLiteral("en"));
+            db.createNode(QStringLiteral("First"), c.type);
+            const qint64 written = db.createNode(QStringLiteral("Second"), BookNodeType::chapter);
+            db.createVersion(QStringLiteral("Words"), QStringLiteral("Draft 1"), written);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        const QByteArray before = fileBytes(path);
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenWithBackupRole, {path, library}));
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), c.answer);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(fileBytes(path), before);
+    }
 }
 
 TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadOpensAsItIs)

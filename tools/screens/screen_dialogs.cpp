@@ -26,6 +26,7 @@
 #include "features/update/update_offer_controller.h"
 #include "features/workspace/workspace_mode_registry.h"
 #include "features/workspace/workspace_panes.h"
+#include "jobs/background_jobs.h"
 #include "session/command_registry.h"
 #include "session/workspace_save_registry.h"
 #include "theme/app_theme.h"
@@ -39,11 +40,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QThreadPool>
 
 #include <memory>
 #include <optional>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace zembra;
@@ -309,6 +313,58 @@ void settle()
 const QString recoveryCopySample =
     QStringLiteral("/home/anna-maria/.local/share/Zembra/Recovered/Mayak (recovered 2026-03-01 09-30-00).zembra");
 
+// Root may write any file whatever its permissions say, and the screens run
+// as root in CI: a book made read-only would still open for writing there.
+// While the read-only book's screen exists, the interface thread gives up
+// that right (CAP_DAC_OVERRIDE, from its effective set only, so that it can
+// take it back once the screen is gone and no other screen is built without
+// it). Capabilities belong to a thread: the book is opened, claimed and saved
+// on the interface thread; the background jobs only read it, which its owner
+// may still do. A thread started meanwhile (Qt's painting helpers, the jobs'
+// pool) starts without the right, as an ordinary user's would; the idle ones
+// are ended when it is taken back, so that later screens get new threads
+// that have it.
+class WithoutPermissionOverride
+{
+public:
+    WithoutPermissionOverride()
+    {
+        if (::geteuid() != 0)
+            return; // an ordinary user may not write a read-only file anyway
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return;
+        __u32 &effective = data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective;
+        if ((effective & CAP_TO_MASK(CAP_DAC_OVERRIDE)) == 0)
+            return; // not held (a container may not grant it)
+        effective &= ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        _dropped = ::syscall(SYS_capset, &header, data) == 0;
+    }
+
+    ~WithoutPermissionOverride()
+    {
+        if (!_dropped)
+            return;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+        if (::syscall(SYS_capget, &header, data) != 0)
+            return;
+        // Still in the permitted set: the thread may raise it again.
+        data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)].effective |= CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        ::syscall(SYS_capset, &header, data);
+        // Without waiting: a pool still at work keeps its threads.
+        for (QThreadPool *pool : {QThreadPool::globalInstance(), detail::jobPool()})
+            pool->waitForDone(0);
+    }
+
+    WithoutPermissionOverride(const WithoutPermissionOverride &) = delete;
+    WithoutPermissionOverride &operator=(const WithoutPermissionOverride &) = delete;
+
+private:
+    bool _dropped = false;
+};
+
 enum class WindowState {
     focus,
     folder,
@@ -328,7 +384,6 @@ enum class WindowState {
 std::optional<UiText> sharedBookMessage(WindowState state)
 {
     switch (state) {
-    case WindowState::readOnly: return readOnlyBookText();
     case WindowState::readerHolds: return WorkspaceNavigationController::heldBackText();
     case WindowState::sideFileHeldBack:
         return UiText("Save failed: ")
@@ -372,6 +427,14 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
                         "host=writers-laptop.local\nmachine=0123456789abcdef0123456789abcdef\n"
                         "since=2026-03-01T09:30:00Z\n");
     }
+    // A book this user may only read: the window opens it read-only, says so
+    // until it is closed and marks the app bar.
+    std::shared_ptr<WithoutPermissionOverride> readOnly;
+    if (state == WindowState::readOnly) {
+        QFile::setPermissions(*inputs.initialProjectPath,
+                              QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        readOnly = std::make_shared<WithoutPermissionOverride>();
+    }
     ZembraHomeEnvironment environment;
     environment.libraryFolder = QDir(context.workDir).filePath(QStringLiteral("library"));
     // A Russian user's system speaks Russian: the first run opens the Russian guide.
@@ -380,6 +443,10 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
     auto *home = new ZembraHome(std::move(inputs), std::move(environment));
     if (claimHolder >= 0)
         QObject::connect(home, &QObject::destroyed, [claimHolder]() { ::close(claimHolder); });
+    // Given back only once the window and its book are gone: the window's
+    // last save runs as it is destroyed.
+    if (readOnly)
+        QObject::connect(home, &QObject::destroyed, [readOnly]() mutable { readOnly.reset(); });
     settle();
     if (state == WindowState::noBook || state == WindowState::claimedElsewhere)
         return home;
