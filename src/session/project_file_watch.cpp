@@ -11,7 +11,8 @@
 
 namespace zembra {
 
-ProjectFileWatch::ProjectFileWatch(ProjectSessionController &session, QObject *parent)
+ProjectFileWatch::ProjectFileWatch(ProjectSessionController &session, QObject *parent,
+                                   std::chrono::milliseconds lookInterval)
     : QObject(parent)
     , _session(session)
 {
@@ -19,7 +20,7 @@ ProjectFileWatch::ProjectFileWatch(ProjectSessionController &session, QObject *p
     // A thread of its own: a look is never queued behind a long job, and
     // one that hangs on a disk that went away holds up nothing else.
     _lookers.setMaxThreadCount(1);
-    _interval.setInterval(kLookInterval);
+    _interval.setInterval(lookInterval);
     connect(&_interval, &QTimer::timeout, this, &ProjectFileWatch::look);
     // Several changes in the folder at once (a save's journal coming and
     // going) make one look.

@@ -38,7 +38,10 @@ public:
     // How often the file is looked at when the folder tells nothing.
     static constexpr std::chrono::milliseconds kLookInterval{2000};
 
-    explicit ProjectFileWatch(ProjectSessionController &session, QObject *parent = nullptr);
+    // lookInterval: how often the file is looked at besides the folder's
+    // notices.
+    explicit ProjectFileWatch(ProjectSessionController &session, QObject *parent = nullptr,
+                              std::chrono::milliseconds lookInterval = kLookInterval);
     ~ProjectFileWatch() override;
 
     // Whether the watch looks (by default it does). A window that goes stops

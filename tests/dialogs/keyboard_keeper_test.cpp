@@ -126,3 +126,72 @@ TEST_F(KeyboardKeeperTest, AWidgetDeletedUnderADialogHandsTheKeysOnOnceTheWindow
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
     EXPECT_EQ(settledFocus(), text);
 }
+
+namespace {
+
+// A part of the window that, as it goes, gives the keys to another widget,
+// as a pane closing hands them back to where the user was.
+class HandingPanel : public QWidget
+{
+public:
+    HandingPanel(QWidget *parent, QWidget *next)
+        : QWidget(parent)
+        , _next(next)
+        , _answer(new QLineEdit(this))
+    {
+        (new QVBoxLayout(this))->addWidget(_answer);
+    }
+    ~HandingPanel() override
+    {
+        if (_next)
+            _next->setFocus(Qt::OtherFocusReason);
+    }
+    QLineEdit *answer() const { return _answer; }
+
+private:
+    QPointer<QWidget> _next;
+    QLineEdit *_answer;
+};
+
+// A dialog that takes a widget of the window with it as it goes, as a
+// question that removes what it asked about.
+class TakingDialog : public QDialog
+{
+public:
+    TakingDialog(QWidget *parent, QWidget *taken)
+        : QDialog(parent)
+        , _taken(taken)
+    {
+        new QLineEdit(this);
+    }
+    ~TakingDialog() override { delete _taken; }
+
+private:
+    QPointer<QWidget> _taken;
+};
+
+} // namespace
+
+TEST_F(KeyboardKeeperTest, KeysMovedWhileAWidgetOrADialogGoesEndInALiveWidget)
+{
+    // A panel holding the keys gives them to the field in its last moment:
+    // they stay there, and nothing of the panel is touched after it went.
+    auto *panel = new HandingPanel(&window, field);
+    window.layout()->addWidget(panel);
+    focusAndSettle(panel->answer());
+    delete panel;
+    EXPECT_EQ(settledFocus(), field);
+
+    // A dialog over the window deletes the window's holder as it goes: once
+    // the window is active again, the text has the keys.
+    focusAndSettle(button);
+    auto *dialog = new TakingDialog(&window, button);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == dialog; }));
+    delete dialog;
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(settledFocus(), text);
+}

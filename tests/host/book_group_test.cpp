@@ -43,12 +43,10 @@ int typeIntoTheBook(const QStringList &arguments)
     if (arguments.size() != 3)
         return 2;
     test::ChildProgram program(arguments);
-    if (!program.launch())
-        return 4;
+    ManuscriptVisualEditor *editor = nullptr;
+    if (const int failed = test::launchOnWritableChapter(program, startText, editor))
+        return failed;
     MainWindow *window = program.window();
-    ManuscriptVisualEditor *editor = test::waitForWritableChapter(window, startText, 90000);
-    if (!editor)
-        return 5;
     test::beginTypingAtTheEnd(editor);
     test::NumberedTyping typing(editor, 150);
     test::QuitOnInput input(window);

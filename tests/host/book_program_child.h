@@ -45,6 +45,17 @@ inline ManuscriptVisualEditor *waitForWritableChapter(QWidget *window, const QSt
     return shown ? editor : nullptr;
 }
 
+// Launches the program on its book and waits for the chapter holding the
+// text, open for writing. Answers 0 with the editor set, or the child's exit
+// code for what failed: 4 the launch, 5 the chapter.
+inline int launchOnWritableChapter(ChildProgram &program, const QString &text, ManuscriptVisualEditor *&editor)
+{
+    if (!program.launch())
+        return 4;
+    editor = waitForWritableChapter(program.window(), text, 90000);
+    return editor ? 0 : 5;
+}
+
 // Puts the cursor at the end of the chapter and types a space there, so that
 // the words typed next stand apart from the text before.
 inline void beginTypingAtTheEnd(ManuscriptVisualEditor *editor)

@@ -44,12 +44,10 @@ int saveOneWordThenIdle(const QStringList &arguments)
     if (arguments.size() != 4)
         return 2;
     test::ChildProgram program(arguments);
-    if (!program.launch())
-        return 4;
+    ManuscriptVisualEditor *editor = nullptr;
+    if (const int failed = test::launchOnWritableChapter(program, startText, editor))
+        return failed;
     MainWindow *window = program.window();
-    ManuscriptVisualEditor *editor = test::waitForWritableChapter(window, startText, 90000);
-    if (!editor)
-        return 5;
     if (arguments.at(3) == QStringLiteral("end")) {
         auto *watch = window->findChild<ProjectFileWatch *>(QStringLiteral("ProjectFileWatch"));
         if (!watch)

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -193,26 +194,29 @@ TEST_F(ProjectFileWatchTest, AnIdleWatchSaysOnceThatTheBookCannotBeWrittenBackAn
     EXPECT_EQ(lost.size(), 1u);
 }
 
-TEST_F(ProjectFileWatchTest, AnIdleWatchLeavesTheBookAloneWhileAModalDialogRuns)
+TEST_F(ProjectFileWatchTest, AnIdleWatchLeavesTheBookAloneWhileAModalDialogRunsAndLooksAgainOnceItCloses)
 {
-    ProjectFileWatch watch(session);
+    // No round comes in the test's time: only the folder's notice and the
+    // dialog's end make a look.
+    ProjectFileWatch watch(session, nullptr, std::chrono::hours(1));
     QDialog dialog;
     dialog.setModal(true);
     dialog.show();
-    ASSERT_TRUE(QFile::remove(path));
-    // The watch looks at the file while the dialog is up (the folder's
-    // notice, then its round); the book is written back only once the
-    // dialog has closed.
     int looks = 0;
     QObject::connect(&watch, &ProjectFileWatch::looked, [&](bool stillThere) {
         EXPECT_FALSE(stillThere);
         ++looks;
     });
-    ASSERT_TRUE(test::waitUntil([&] { return looks >= 2; })) << "the watch did not look";
+    ASSERT_TRUE(QFile::remove(path));
+    // The watch sees the file gone while the dialog is up, and leaves the
+    // book as it is under the dialog.
+    ASSERT_TRUE(test::waitUntil([&] { return looks >= 1; })) << "the watch did not look";
     test::settle();
     EXPECT_TRUE(changes.empty()) << "written back under the dialog";
     EXPECT_FALSE(QFileInfo::exists(path));
 
+    // The book is written back once the dialog has closed, without waiting
+    // for a round or a change in the folder.
     dialog.close();
     ASSERT_TRUE(test::waitUntil([&] { return !changes.empty(); })) << "not written back after the dialog";
     EXPECT_EQ(storedText(path, version), QStringLiteral("the saved word"));

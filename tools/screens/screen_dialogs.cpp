@@ -75,6 +75,19 @@ QWidget *buildUnsavedChanges(const ScreenContext &)
                      {QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")}});
 }
 
+// The same question over a book that cannot take the words (here one the
+// user may only read), before another book opens.
+QWidget *buildUnsavedInReadOnlyBook(const ScreenContext &context)
+{
+    const UiText where = UiText::withValues(
+        QStringLiteral("Then Zembra opens {path}."),
+        {{QStringLiteral("path"), pick(context, "/home/anna/Books/Lighthouse.zembra", "/home/anna/Книги/Маяк.zembra")}});
+    return question(QStringLiteral("Unsaved changes"),
+                    WorkspaceNavigationController::unsaveableWordsText(
+                        WorkspaceNavigationController::readOnlyWordsText(), where),
+                    WorkspaceNavigationController::unsavedChangesActions(true));
+}
+
 // The question for a claim left on a shared folder by another computer.
 QWidget *buildClaimQuestion(const ScreenContext &)
 {
@@ -492,6 +505,8 @@ QWidget *buildWindow(const ScreenContext &context, WindowState state)
 }
 
 const RegisterScreen unsavedScreen{{QStringLiteral("unsaved_changes_dialog"), {480, 0}, &buildUnsavedChanges}};
+const RegisterScreen unsavedReadOnlyScreen{
+    {QStringLiteral("unsaved_changes_read_only_book_dialog"), {480, 0}, &buildUnsavedInReadOnlyBook}};
 const RegisterScreen claimQuestionScreen{{QStringLiteral("book_claim_question_dialog"), {520, 0}, &buildClaimQuestion}};
 const RegisterScreen unsavedWordsScreen{{QStringLiteral("unsaved_words_quit_dialog"), {480, 0}, &buildUnsavedWords}};
 const RegisterScreen trashScreen{{QStringLiteral("move_to_trash_dialog"), {480, 0}, &buildMoveToTrash}};

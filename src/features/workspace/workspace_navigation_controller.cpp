@@ -275,13 +275,8 @@ UiText WorkspaceNavigationController::heldBackText()
     return UiText("Another program is reading the book; your latest words will be saved as soon as it lets go");
 }
 
-QCoro::Task<std::optional<UnsavedChangesChoice>>
-WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question,
-                                                 std::shared_ptr<ChangingText> destination,
-                                                 std::optional<UiText> unsaveable)
+std::vector<PromptAction> WorkspaceNavigationController::unsavedChangesActions(bool unsaveable)
 {
-    if (!_prompts)
-        co_return std::nullopt;
     std::vector<PromptAction> actions;
     actions.push_back({QStringLiteral("Discard"), PromptActionKind::text, QString(), true});
     actions.push_back({QStringLiteral("Cancel"), PromptActionKind::text, QString()});
@@ -292,20 +287,42 @@ WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> q
             {QStringLiteral("Keep in a recovery copy"), PromptActionKind::filled, QStringLiteral("save")});
     else
         actions.push_back({QStringLiteral("Save"), PromptActionKind::filled, QStringLiteral("save")});
+    return actions;
+}
+
+UiText WorkspaceNavigationController::unsaveableWordsText(const UiText &why, const std::optional<UiText> &where)
+{
+    const UiText keep =
+        why + QStringLiteral("\n\n")
+        + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they are lost.");
+    return where ? keep + QStringLiteral("\n\n") + *where : keep;
+}
+
+UiText WorkspaceNavigationController::readOnlyWordsText()
+{
+    return UiText("This book is read-only: the words you typed cannot be saved into it.");
+}
+
+QCoro::Task<std::optional<UnsavedChangesChoice>>
+WorkspaceNavigationController::askUnsavedChanges(std::shared_ptr<ChangingText> question,
+                                                 std::shared_ptr<ChangingText> destination,
+                                                 std::optional<UiText> unsaveable)
+{
+    if (!_prompts)
+        co_return std::nullopt;
+    std::vector<PromptAction> actions = unsavedChangesActions(unsaveable.has_value());
     const UiText title = QStringLiteral("Unsaved changes");
-    // The words the book cannot take are explained instead of naming where
-    // the window goes; otherwise the question names it, and follows it when
-    // it changes while the question is up.
-    // The book the window goes to is still named, and followed.
+    // The words the book cannot take are explained, and the book the window
+    // goes to is still named; otherwise the question names where the window
+    // goes. Either follows the destination when it changes while the
+    // question is up.
     if (unsaveable) {
-        const UiText keep =
-            *unsaveable + QStringLiteral("\n\n")
-            + UiText("Zembra can keep them in a recovery copy of the book; if you discard them, they are lost.");
-        const auto withDestination = [keep](const UiText &where) { return keep + QStringLiteral("\n\n") + where; };
-        question = std::make_shared<ChangingText>(destination ? withDestination(destination->text()) : keep);
+        const UiText why = *unsaveable;
+        question = std::make_shared<ChangingText>(
+            unsaveableWordsText(why, destination ? std::optional<UiText>(destination->text()) : std::nullopt));
         if (destination)
-            destination->setShown([shown = question, withDestination](const UiText &where) {
-                shown->setText(withDestination(where));
+            destination->setShown([shown = question, why](const UiText &where) {
+                shown->setText(unsaveableWordsText(why, where));
             });
     } else if (!question)
         question = std::make_shared<ChangingText>(UiText(QStringLiteral("Save the current chapter before continuing?")));
@@ -331,7 +348,7 @@ std::optional<UiText> WorkspaceNavigationController::whyWordsCannotBeSaved() con
         // file looked at (and written back where it was deleted), the files
         // beside it, whether it may be written at all.
         if (book->isReadOnly())
-            return UiText("This book is read-only: the words you typed cannot be saved into it.");
+            return readOnlyWordsText();
         return std::nullopt;
     } catch (...) {
         if (isCurrentErrorDatabaseBusy())

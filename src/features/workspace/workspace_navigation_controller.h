@@ -7,6 +7,7 @@
 #include "l10n/ui_text.h"
 #include "session/workspace_navigation_commands.h"
 #include "session/workspace_save_handle.h"
+#include "ui_kit/workspace_prompts.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zembra {
 
@@ -113,6 +115,14 @@ public:
     // What the window says while another program reading the book holds
     // the editor's saves back.
     static UiText heldBackText();
+    // The answers of the "Unsaved changes" question: Discard, Cancel, and
+    // Save, or, for words the book cannot take, Keep in a recovery copy.
+    static std::vector<PromptAction> unsavedChangesActions(bool unsaveable);
+    // That question's text for words the book cannot take (`why` says
+    // why), naming where the window goes next, when it goes anywhere.
+    static UiText unsaveableWordsText(const UiText &why, const std::optional<UiText> &where);
+    // Why the words typed into a read-only book cannot be saved.
+    static UiText readOnlyWordsText();
     // The book's file was taken away while no save ran and could not be
     // written back (`words` says so and why): said in the message a save's
     // failure stays in, unless a save's failure shows there already, and
