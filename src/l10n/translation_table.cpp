@@ -52,6 +52,10 @@ const TranslationRow rows[] = {
     {"Another program is reading the book", "Книгу читает другая программа"},
     {"Another program is reading the book; your latest changes to the idea map will be saved as soon as it lets go",
      "Книгу читает другая программа; последние изменения карты идей будут сохранены, как только она её отпустит"},
+    {"Some of your changes could not be saved into the book yet; if another program is reading it, try again once it "
+     "lets go",
+     "Некоторые ваши изменения ещё не удалось сохранить в книгу; если её читает другая программа, попробуйте снова, "
+     "когда она её отпустит"},
     // The book's file changed under the window, and the end with unsaved words
     {"The book's file was renamed or moved; Zembra now saves it at {path}",
      "Файл книги переименован или перемещён; Zembra теперь сохраняет его здесь: {path}"},

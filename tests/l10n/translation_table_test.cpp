@@ -650,7 +650,7 @@ QStringList countsBuiltIn(const QString &source, const QString &where)
 TEST(TranslationTable, everyKeyHasARussianValueThatKeepsItsShape)
 {
     const auto table = translationTable();
-    EXPECT_EQ(table.size(), 1299u);
+    EXPECT_EQ(table.size(), 1300u);
     QSet<QString> keys;
     for (const TranslationRow &row : table) {
         const QString english = QString::fromUtf8(row.english);

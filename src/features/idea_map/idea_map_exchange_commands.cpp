@@ -17,6 +17,7 @@
 #include "jobs/await_guard.h"
 #include "jobs/background_jobs.h"
 #include "l10n/app_localizations.h"
+#include "l10n/error_words.h"
 #include "l10n/plural.h"
 #include "platform/file_panels.h"
 #include "platform/rich_clipboard.h"
@@ -291,9 +292,20 @@ QCoro::Task<> IdeaMapExchangeCommands::importMap()
     }
     if (!alive || !mode || board().document().boardId() != boardId)
         co_return;
-    // A merge or a replace changes the board shown, as one undo step.
-    if (*mode != IdeaMapImportMode::newBoard)
+    // A merge or a replace changes the board shown, as one undo step. A
+    // change another program reading the book held back is written first:
+    // tried again after the import, it would put back the board the import
+    // changed. While it cannot be written, nothing is imported.
+    if (*mode != IdeaMapImportMode::newBoard) {
+        try {
+            board().document().flushHeldBack();
+        } catch (...) {
+            const UiText why = isCurrentErrorDatabaseBusy() ? IdeaMapBoardDocument::heldBackText() : currentErrorWords();
+            show(UiText(uiKey("Import failed")) + QStringLiteral(": ") + why);
+            co_return;
+        }
         board().document().beginWriteElsewhere();
+    }
 
     if (m_context.projectPath.isEmpty()) {
         std::optional<IdeaMapImportResult> result;

@@ -99,6 +99,11 @@ QCoro::Task<bool> HomeWindowContext::confirmLeaveUnsaved()
     return _controllers.navigation().confirmLeaveUnsaved();
 }
 
+QCoro::Task<bool> HomeWindowContext::confirmLeaveBook()
+{
+    return _controllers.navigation().confirmLeaveBook();
+}
+
 QCoro::Task<bool> HomeWindowContext::backupBeforeVersionDelete(std::function<QCoro::Task<bool>()> save)
 {
     // Only a backup file actually made lets the deletion go on.
@@ -247,9 +252,9 @@ void HomeWindowContext::showLibraryResult(const WorkspaceLibraryResult &result, 
     _controllers.navigation().showLibraryResult(result, failureMessage, successMessage);
 }
 
-void HomeWindowContext::saveOpenScreens()
+int HomeWindowContext::saveOpenScreens()
 {
-    _saves.flushAll();
+    return _saves.flushAll();
 }
 
 bool HomeWindowContext::keepWordsInRecoveryCopy()

@@ -57,6 +57,7 @@ public:
     // ---- the section's commands ----
     QCoro::Task<> saveSection(bool showFeedback) override;
     QCoro::Task<bool> confirmLeaveUnsaved() override;
+    QCoro::Task<bool> confirmLeaveBook() override;
     QCoro::Task<bool> backupBeforeVersionDelete(std::function<QCoro::Task<bool>()> save) override;
     void showComments() override;
     double textScale() const override;
@@ -89,7 +90,7 @@ public:
     void showLibraryResult(const WorkspaceLibraryResult &result, const QString &failureMessage,
                            const QString &successMessage) override;
     void applyLibraryResult(const WorkspaceLibraryResult &result) override;
-    void saveOpenScreens() override;
+    int saveOpenScreens() override;
     bool keepWordsInRecoveryCopy() override;
     const std::vector<LibraryProject> &recentProjects() const override;
     void setRecentProjects(std::vector<LibraryProject> projects) override;

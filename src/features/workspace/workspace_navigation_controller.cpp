@@ -1,5 +1,6 @@
 #include "features/workspace/workspace_navigation_controller.h"
 
+#include "data/store/project_context.h"
 #include "data/store/repositories/project_file_repository.h"
 #include "data/store/project_file_probe.h"
 #include "data/util/error_text.h"
@@ -400,8 +401,14 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsaved(std::option
     return confirmLeaveUnsavedChanging(question ? std::make_shared<ChangingText>(*question) : nullptr);
 }
 
+QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveBook()
+{
+    return confirmLeaveUnsavedChanging(nullptr, nullptr, true);
+}
+
 QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question,
-                                                                         std::shared_ptr<ChangingText> destination)
+                                                                         std::shared_ptr<ChangingText> destination,
+                                                                         bool leavingBook)
 {
     const AwaitGuard alive(this);
     const bool saved = co_await savePinnedSection();
@@ -428,11 +435,48 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std
     };
     const QPointer<EditorController> editor(&_services.editor);
     const bool mayLeave = co_await zembra::confirmLeaveUnsaved(editor, std::move(ask), std::move(save));
+    if (!mayLeave || !alive)
+        co_return false;
+    if (leavingBook)
+        co_return keepBookBeforeLeaving();
     // Whatever else is typed and unsaved goes with the section into the
     // book that is still open: another one may replace it next.
-    if (mayLeave && alive)
-        _window.saveOpenScreens();
-    co_return mayLeave;
+    _window.saveOpenScreens();
+    co_return true;
+}
+
+bool WorkspaceNavigationController::keepBookBeforeLeaving()
+{
+    // The book's file looked at as the end looks at it: one deleted while
+    // nothing used it is written back, but one that cannot be (its folder
+    // gone, its name taken) lives only in the connection about to close.
+    bool lost = false;
+    try {
+        _services.session.checkProjectFile();
+    } catch (const ProjectFileLostException &error) {
+        qWarning("The book's file could not be written back before the book was left: %s", error.what());
+        lost = true;
+    } catch (...) {
+        // Nothing was written: the file, if it is there, is as the last save
+        // left it, and the saves below find out what holds.
+    }
+    // The book goes on in a recovery copy, which takes what the screens hold
+    // too; where no copy can be made, the book stays open (the failure said).
+    if (lost)
+        return keepInRecoveryCopy();
+    // Whatever else is typed and unsaved, or was held back by another
+    // program reading the book, goes into the book before another replaces
+    // it; what cannot be written yet keeps the book open.
+    if (_window.saveOpenScreens() == 0)
+        return true;
+    _window.showLastingMessage(changesNotSavedText());
+    return false;
+}
+
+UiText WorkspaceNavigationController::changesNotSavedText()
+{
+    return UiText("Some of your changes could not be saved into the book yet; if another program is reading it, "
+                  "try again once it lets go");
 }
 
 QCoro::Task<bool> WorkspaceNavigationController::saveBeforeLeavingEditor()
@@ -519,7 +563,7 @@ QCoro::Task<> WorkspaceNavigationController::openExternalProjectPath(QString pat
             if (alive && _externalOpen == open)
                 _externalOpen.reset();
         });
-        const bool leave = co_await confirmLeaveUnsavedChanging(open->question, open->destination);
+        const bool leave = co_await confirmLeaveUnsavedChanging(open->question, open->destination, true);
         if (!alive)
             co_return;
         if (_externalOpen == open)

@@ -43,8 +43,9 @@ public:
     // Puts a project the library put into the session into the window.
     virtual void applyLibraryResult(const WorkspaceLibraryResult &result) = 0;
     // Saves what the other screens hold unsaved (the publishing package, an
-    // open dialog) into the book that is still open.
-    virtual void saveOpenScreens() {}
+    // open dialog, idea map changes a reader held back) into the book that
+    // is still open. Answers how many of them could not be saved.
+    virtual int saveOpenScreens() { return 0; }
     // The last resort for words the book cannot take: writes the book, with
     // every word typed and not yet saved, into a new recovery copy in the
     // program's own folder and goes on in that copy; says where it is. False,
@@ -106,7 +107,16 @@ public:
     QCoro::Task<bool> confirmLeaveUnsaved(std::optional<UiText> question = std::nullopt);
     // The same with a question whose text may change while it is up.
     QCoro::Task<bool> confirmLeaveUnsavedChanging(std::shared_ptr<ChangingText> question,
-                                                  std::shared_ptr<ChangingText> destination = nullptr);
+                                                  std::shared_ptr<ChangingText> destination = nullptr,
+                                                  bool leavingBook = false);
+    // The same before the open book is left for another: what the other
+    // screens hold must reach it too, or the book stays open (said); a book
+    // whose file is gone and cannot be written back is kept in a recovery
+    // copy first, as at the end, or stays open.
+    QCoro::Task<bool> confirmLeaveBook();
+    // Said when a book is not left because changes made in it are not in
+    // its file yet.
+    static UiText changesNotSavedText();
     // Before another mode shows: the pinned section and the editor's text
     // are written without a question. True when both are stored.
     QCoro::Task<bool> saveBeforeLeavingEditor();
@@ -192,6 +202,8 @@ private:
     // program reading the book only holds the save back for a while.
     std::optional<UiText> whyWordsCannotBeSaved() const;
     bool keepInRecoveryCopy();
+    // After the question before the book is left: see confirmLeaveBook.
+    bool keepBookBeforeLeaving();
     // Whether to open a book whose claim cannot be proven live.
     QCoro::Task<bool> askOpenClaimedBook(ProjectClaimDetails claim);
     void updateCommands();

@@ -16,6 +16,7 @@
 #include "session/workspace_command_ids.h"
 #include "features/workspace/workspace_menus.h"
 #include "features/workspace/workspace_dialogs.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "session/workspace_navigation_commands.h"
 #include "ui_kit/workspace_prompts.h"
 #include "features/workspace/workspace_project_library.h"
@@ -119,7 +120,7 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
         starters << uiText(title);
     const QString languageCode = AppLocalizations::current().isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
 
-    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    const bool confirmed = co_await _window.confirmLeaveBook();
 
     if (!confirmed || !self)
         co_return;
@@ -148,7 +149,7 @@ QCoro::Task<> WorkspaceProjectCommands::createProject(WelcomeOnboardingAction ac
 QCoro::Task<> WorkspaceProjectCommands::openProjectFromDialog()
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    const bool confirmed = co_await _window.confirmLeaveBook();
     if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
@@ -183,7 +184,7 @@ QCoro::Task<> WorkspaceProjectCommands::showDemoBookPicker()
 QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    const bool confirmed = co_await _window.confirmLeaveBook();
     if (!confirmed || !self)
         co_return;
     const std::optional<QString> path = selectNewProjectPath(entry.suggestedName);
@@ -210,7 +211,7 @@ QCoro::Task<> WorkspaceProjectCommands::openBundledDemo(BundledDemoEntry entry)
 QCoro::Task<> WorkspaceProjectCommands::openLibraryProject(LibraryProject project)
 {
     QPointer<WorkspaceProjectCommands> self(this);
-    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    const bool confirmed = co_await _window.confirmLeaveBook();
     if (!confirmed || !self)
         co_return;
     co_await _window.openProjectPath(project.filePath);
@@ -245,7 +246,7 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
             co_await importManuscriptSubtree();
         co_return;
     }
-    const bool confirmed = co_await _window.confirmLeaveUnsaved();
+    const bool confirmed = co_await _window.confirmLeaveBook();
     if (!confirmed || !self)
         co_return;
     FilePanels *panels = _prompts.filePanels;
@@ -281,12 +282,11 @@ QCoro::Task<> WorkspaceProjectCommands::importManuscript()
     if (!path)
         co_return;
     // The window kept answering while the manuscript was read: words typed
-    // meanwhile would go with the project the import replaces.
-    if (!_services.editor.isSaved()) {
-        const bool leave = co_await _window.confirmLeaveUnsaved();
-        if (!leave || !self)
-            co_return;
-    }
+    // meanwhile, or changes another program reading the book held back,
+    // would go with the project the import replaces.
+    const bool leave = co_await _window.confirmLeaveBook();
+    if (!leave || !self)
+        co_return;
     QString projectFile = *path;
     const std::optional<WorkspaceLibraryResult> result =
         co_await _services.library.importManuscript(std::move(projectFile), std::move(document), &_services.jobs);
@@ -391,6 +391,13 @@ QCoro::Task<> WorkspaceProjectCommands::showBackupManager()
     const bool saved = co_await _window.saveCompanions();
     if (!saved || !self)
         co_return;
+    // A restore replaces the file under the open connection: a change held
+    // back by another program reading the book goes in before, or the
+    // backups wait, as it would otherwise be written over the restored book.
+    if (_window.saveOpenScreens() != 0) {
+        _window.showMessage(WorkspaceNavigationController::changesNotSavedText());
+        co_return;
+    }
     std::shared_ptr<ProjectFileRepository> database = _services.session.repository<ProjectFileRepository>();
     WorkspaceDialogs *dialogs = _prompts.dialogs;
     ProjectBackupService *backups = _services.library.backupService();

@@ -34,6 +34,13 @@ public:
 
     virtual QCoro::Task<> saveSection(bool showFeedback) = 0;
     virtual QCoro::Task<bool> confirmLeaveUnsaved() = 0;
+    // The same before the open book is left for another (or replaced by a
+    // backup): false, said, while what the screens hold cannot reach it.
+    virtual QCoro::Task<bool> confirmLeaveBook() { return confirmLeaveUnsaved(); }
+    // Saves what the other screens hold unsaved (an idea map change another
+    // program reading the book held back) into the book; answers how many
+    // of them could not be saved.
+    virtual int saveOpenScreens() { return 0; }
     // Saves the editors beside the main one (pinned section, continuous
     // editor); false, with the message shown, when one could not be saved.
     virtual QCoro::Task<bool> saveCompanions() = 0;

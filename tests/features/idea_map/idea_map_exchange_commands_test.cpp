@@ -799,6 +799,59 @@ TEST_F(IdeaMapExchangeCommandsTest, AnImportWhoseWriteFailsStoresNothingAndShows
     EXPECT_GT(after, 0);
 }
 
+// A change another program reading the book held back is written before an
+// import merges into or replaces the board: tried again after it, it would
+// put back the board the import replaced. While the reader keeps it from the
+// file, nothing is imported and the window says why.
+TEST_F(IdeaMapExchangeCommandsTest, AnImportIntoTheBoardWritesAHeldBackChangeFirstOrWaitsForIt)
+{
+    db->setWriteBusyWait(std::chrono::milliseconds(1));
+    note(QStringLiteral("Harbour"), 120, 140);
+    open();
+    QFile file(dir.filePath(QStringLiteral("photos.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(picturesFile(QStringLiteral("Act")));
+    file.close();
+    panels.openPath = file.fileName();
+    IdeaMapBoardDocument &document = board().document();
+    auto reader = std::make_unique<SQLite::Database>(db->path().toStdString(), SQLite::OPEN_READONLY);
+    reader->exec("BEGIN");
+    reader->execAndGet("SELECT count(*) FROM sqlite_master");
+    ASSERT_TRUE(document.write([&] { note(QStringLiteral("Held"), 500, 140); }));
+    ASSERT_TRUE(document.hasHeldBackChange());
+    const auto titles = [this] {
+        QStringList all;
+        for (const IdeaMapCard &card : stored(boardId).cards)
+            all << card.title;
+        return all;
+    };
+
+    prompts.modes.push_back(IdeaMapImportMode::replace);
+    workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                30000));
+    EXPECT_EQ(messages.back(), QStringLiteral("Import failed: ") + IdeaMapBoardDocument::heldBackText().english());
+    EXPECT_TRUE(document.hasHeldBackChange());
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Harbour")});
+
+    // The reader lets go before the change is tried again: the import writes
+    // it first, and a later try leaves the imported board as it is.
+    reader->exec("COMMIT");
+    reader.reset();
+    messages.clear();
+    prompts.modes.push_back(IdeaMapImportMode::replace);
+    workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
+                                30000));
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("Imported"))) << messages.back().toStdString();
+    document.retryHeldBack();
+    EXPECT_FALSE(document.hasHeldBackChange());
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Red"), QStringLiteral("Green")}));
+    document.reload();
+    ASSERT_EQ(document.cards().size(), 2u);
+    EXPECT_EQ(document.cards()[0].title, QStringLiteral("Red"));
+}
+
 // ---------------------------------------------------------------- undo of every write
 
 namespace {

@@ -8,8 +8,15 @@
 #include "features/editor/companion_commands.h"
 #include "features/editor/editor_text_model.h"
 #include "features/editor/pinned_chapter_pane.h"
+#include "features/idea_map/idea_map_board_controller.h"
+#include "features/idea_map/idea_map_workspace.h"
+#include "features/idea_map/idea_map_workspace_controller.h"
+#include "data/store/project_database.h"
 #include "features/structure/structure_controller.h"
 #include "features/workspace/workspace_navigation_controller.h"
+#include "features/workspace/workspace_rail.h"
+#include "l10n/icon_button.h"
+#include "features/workspace/zembra_workspace_body.h"
 #include "features/workspace/workspace_services.h"
 #include "features/workspace/zembra_home.h"
 #include "session/project_session_controller.h"
@@ -18,6 +25,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <SQLiteCpp/Database.h>
 
 #include <memory>
@@ -332,6 +340,54 @@ TEST_F(BookReaderWindowTest, AnotherWriteMeetingAReaderFailsAtOnceAndSaysAnother
     reader.commit();
     ProjectDatabase stored(path);
     EXPECT_NE(stored.getNode(node)->status, BookNodeStatus::ready);
+}
+
+// An idea map change another program reading the book held back is still
+// only on the screen when another book is asked for: the book stays open,
+// the window says why, and the change reaches it once the reader lets go and
+// the other book is asked for again.
+TEST_F(BookReaderWindowTest, AnIdeaMapChangeHeldBackKeepsTheBookOpenUntilItIsWritten)
+{
+    auto home = openBook(QStringLiteral("Mapped"));
+    WorkspaceWindowState &state = home->state();
+    const QString other = makeBook(QStringLiteral("Other"));
+    QTest::mouseClick(home->body()->rail()->modeButton(QStringLiteral("ideaMap")), Qt::LeftButton);
+    IdeaMapWorkspace *map = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        map = home->findChild<IdeaMapWorkspace *>();
+        return map && map->controller() && map->controller()->state() == IdeaMapWorkspaceController::State::ready;
+    }));
+    IdeaMapBoardDocument &document = map->controller()->board().document();
+    const std::shared_ptr<ProjectDatabase> book = state.services().projectSession().database();
+    const qint64 boardId = document.boardId().value();
+    ASSERT_TRUE(document.write([&] {
+        book->createIdeaMapCard(boardId, IdeaMapCardKind::note, QStringLiteral("Harbour"), QString(), 40, 40, 232,
+                                132);
+    }));
+    ASSERT_EQ(book->listIdeaMapCards(boardId).size(), 1u);
+
+    auto reader = std::make_unique<BookReader>(path);
+    ASSERT_TRUE(document.write([&] {
+        book->createIdeaMapCard(boardId, IdeaMapCardKind::note, QStringLiteral("Quay"), QString(), 400, 40, 232, 132);
+    }));
+    ASSERT_TRUE(document.hasHeldBackChange());
+    lasting.clear();
+
+    awaitTask(state.controllers().navigation().openExternalProjectPath(other));
+    settle();
+    EXPECT_EQ(state.services().projectSession().projectPath(), QFileInfo(path).canonicalFilePath());
+    EXPECT_TRUE(lasting.contains(WorkspaceNavigationController::changesNotSavedText().translated()))
+        << qPrintable(lasting.join(u'\n'));
+    ASSERT_TRUE(map->controller());
+    EXPECT_TRUE(map->controller()->board().document().hasHeldBackChange());
+
+    reader->commit();
+    reader.reset();
+    awaitTask(state.controllers().navigation().openExternalProjectPath(other));
+    settle();
+    EXPECT_EQ(state.services().projectSession().projectPath(), QFileInfo(other).canonicalFilePath());
+    ProjectDatabase left(path);
+    EXPECT_EQ(left.listIdeaMapCards(boardId).size(), 2u);
 }
 
 } // namespace zembra::test

@@ -159,8 +159,9 @@ TEST_F(UnsaveableBookLeaveTest, KeepingTheWordsInARecoveryCopyLetsTheSwitchGoOnI
 }
 
 // Asked before another book opens (a book that cannot be saved cannot be
-// read either, so a section of it would not load after a Discard).
-TEST_F(UnsaveableBookLeaveTest, DiscardDropsTheWordsAndCancelKeepsThemWithNoCopyMade)
+// read either, so a section of it would not load after a Discard). Only the
+// words go with a Discard: the book, whose file is gone, is kept in a copy.
+TEST_F(UnsaveableBookLeaveTest, DiscardDropsTheWordsButKeepsTheBookInACopyAndCancelKeepsBoth)
 {
     const struct
     {
@@ -196,8 +197,14 @@ TEST_F(UnsaveableBookLeaveTest, DiscardDropsTheWordsAndCancelKeepsThemWithNoCopy
                   c.otherOpens ? QFileInfo(other).canonicalFilePath() : QFileInfo(path).absoluteFilePath());
         if (!c.otherOpens) {
             EXPECT_EQ(editor.contentController().text(), kTyped);
+            EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+        } else {
+            // The words are dropped, not the book: its file cannot be
+            // written back, so the book as last saved is kept in a copy.
+            const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+            ASSERT_EQ(copies.size(), 1);
+            EXPECT_NE(chapterText(copies.front(), QStringLiteral("One")), kTyped);
         }
-        EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
     }
 }
 
@@ -294,6 +301,41 @@ TEST_F(UnsaveableBookLeaveTest, ASaveThatFailsAsksAgainOfferingTheRecoveryCopy)
     EXPECT_EQ(home->state().services().projectSession().selectedNode()->title, QStringLiteral("Two"));
     EXPECT_EQ(chapterText(path, QStringLiteral("One")), stored);
     EXPECT_TRUE(recoveryCopies(libraryFolder.libraryPath()).isEmpty());
+}
+
+// A book whose file went with nothing unsaved in the window and cannot be
+// written back (its folder gone, its name taken) lives only in the window's
+// connection: another book opening would close it and drop the book. It is
+// kept in a recovery copy first, as at the end, and the copy is named.
+TEST_F(UnsaveableBookLeaveTest, ABookWhoseFileCannotBeWrittenBackIsKeptInACopyWhenAnotherOpens)
+{
+    const QString other = makeBook(QStringLiteral("Other"));
+    for (const Unsaveable &c : {kUnsaveable[0], kUnsaveable[1]}) {
+        SCOPED_TRACE(c.name);
+        offers = OfferRecordingPrompts{};
+        lastingMessages.clear();
+        for (const QString &copy : recoveryCopies(libraryFolder.libraryPath()))
+            QFile::remove(copy);
+        const QString path = bookInItsOwnFolder(QStringLiteral("Lost %1").arg(c.name));
+        auto home = showWindow({.initialProjectPath = path}, recordingEnvironment(), QSize(1400, 900));
+        WorkspaceWindowState &state = home->state();
+        EditorController &editor = state.services().editorController();
+        editor.contentController().setText(QStringLiteral("Saved before the file went"));
+        awaitTask(state.controllers().navigation().saveCurrentNode(false));
+        ASSERT_TRUE(editor.isSaved());
+        c.make(path);
+
+        awaitTask(state.controllers().navigation().openExternalProjectPath(other));
+        settle();
+
+        // Nothing unsaved: nothing asked.
+        EXPECT_TRUE(offers.offered.isEmpty());
+        EXPECT_EQ(state.services().projectSession().projectPath(), QFileInfo(other).canonicalFilePath());
+        const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+        ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
+        EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Saved before the file went"));
+        EXPECT_EQ(lastingMessages.filter(copies.front()).size(), 1) << qPrintable(lastingMessages.join(u'\n'));
+    }
 }
 
 } // namespace zembra::test

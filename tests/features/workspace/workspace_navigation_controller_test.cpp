@@ -43,7 +43,11 @@ public:
     {
         calls << QStringLiteral("applied:%1").arg(result.navigation && result.navigation->node ? result.navigation->node->title : QString());
     }
-    void saveOpenScreens() override { calls << QStringLiteral("screens"); }
+    int saveOpenScreens() override
+    {
+        calls << QStringLiteral("screens");
+        return 0;
+    }
 
     QStringList calls;
     QStringList lasting;

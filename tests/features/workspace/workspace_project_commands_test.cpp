@@ -6,6 +6,7 @@
 
 #include "data/library/project_backup_service.h"
 #include "data/store/project_database.h"
+#include "features/workspace/workspace_navigation_controller.h"
 #include "features/workspace/workspace_project_commands.h"
 #include "features/workspace/workspace_project_library.h"
 #include "jobs/background_job_gate.h"
@@ -74,6 +75,11 @@ public:
         calls << QStringLiteral("companions");
         co_return companionsSaved;
     }
+    int saveOpenScreens() override
+    {
+        calls << QStringLiteral("screens");
+        return screensUnsaved;
+    }
     QCoro::Task<> selectNode(qint64 nodeId, bool) override
     {
         calls << QStringLiteral("select");
@@ -108,6 +114,7 @@ public:
     std::function<void(qint64)> select;
     bool mayLeave = true;
     bool companionsSaved = true;
+    int screensUnsaved = 0;
     QStringList calls;
     QStringList results;
     std::vector<LibraryProject> recent;
@@ -313,6 +320,14 @@ TEST_F(WorkspaceProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject
     awaitTask(commands.showBackupManager());
     EXPECT_EQ(dialogs.backupManagerShown, 0);
     window.companionsSaved = true;
+    // Nor does a change another screen cannot write yet (an idea map change
+    // a reader of the book held back): a restore would be written over.
+    window.screensUnsaved = 1;
+    awaitTask(commands.showBackupManager());
+    EXPECT_EQ(dialogs.backupManagerShown, 0);
+    EXPECT_EQ(window.messages, QStringList{WorkspaceNavigationController::changesNotSavedText().english()});
+    window.messages.clear();
+    window.screensUnsaved = 0;
 
     // Closing without a restore changes nothing.
     dialogs.backupManager = [](ProjectDatabase &, ProjectBackupService &) { return std::optional<bool>(false); };
@@ -332,7 +347,7 @@ TEST_F(WorkspaceProjectCommandsTest, ARestoreInTheBackupHistoryReloadsTheProject
     EXPECT_EQ(dialogs.backupManagerShown, 2);
     EXPECT_EQ(window.messages, QStringList{QStringLiteral("Project restored from backup")});
     EXPECT_EQ(window.calls, (QStringList{QStringLiteral("save"), QStringLiteral("companions"),
-                                         QStringLiteral("apply:completed")}));
+                                         QStringLiteral("screens"), QStringLiteral("apply:completed")}));
     ASSERT_TRUE(session().selectedNode());
     EXPECT_EQ(session().selectedNode()->title, QStringLiteral("One"));
 }
@@ -461,7 +476,9 @@ TEST_F(WorkspaceProjectCommandsTest, AManuscriptIsReadAndItsProjectWrittenWhileT
     EXPECT_EQ(window.results.back(), QStringLiteral("completed: Manuscript imported"));
     EXPECT_EQ(session().projectPath(), made);
     EXPECT_EQ(treeOutline(session().nodes()), QStringLiteral("Storm(Night)"));
-    EXPECT_EQ(window.calls, QStringList{QStringLiteral("confirm")});
+    // Asked before the read and again before the new project replaces the
+    // open one: what the screens got meanwhile must reach the book first.
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("confirm"), QStringLiteral("confirm")}));
 
     // Words typed into the open book while the manuscript was read are asked
     // about again before the new project replaces it; kept when the user
