@@ -467,8 +467,11 @@ bool WorkspaceNavigationController::keepBookBeforeLeaving()
     // Whatever else is typed and unsaved, or was held back by another
     // program reading the book, goes into the book before another replaces
     // it; what cannot be written yet keeps the book open.
-    if (_window.saveOpenScreens() == 0)
+    if (_window.saveOpenScreens() == 0) {
+        // A refusal said before is over.
+        _window.clearLastingMessage(changesNotSavedText());
         return true;
+    }
     _window.showLastingMessage(changesNotSavedText());
     return false;
 }

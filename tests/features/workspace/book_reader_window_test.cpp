@@ -386,6 +386,8 @@ TEST_F(BookReaderWindowTest, AnIdeaMapChangeHeldBackKeepsTheBookOpenUntilItIsWri
     awaitTask(state.controllers().navigation().openExternalProjectPath(other));
     settle();
     EXPECT_EQ(state.services().projectSession().projectPath(), QFileInfo(other).canonicalFilePath());
+    EXPECT_TRUE(cleared.contains(WorkspaceNavigationController::changesNotSavedText().translated()))
+        << qPrintable(cleared.join(u'\n'));
     ProjectDatabase left(path);
     EXPECT_EQ(left.listIdeaMapCards(boardId).size(), 2u);
 }
