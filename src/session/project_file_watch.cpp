@@ -21,7 +21,7 @@ ProjectFileWatch::ProjectFileWatch(ProjectSessionController &session, QObject *p
     // one that hangs on a disk that went away holds up nothing else.
     _lookers.setMaxThreadCount(1);
     _interval.setInterval(lookInterval);
-    connect(&_interval, &QTimer::timeout, this, &ProjectFileWatch::look);
+    connect(&_interval, &QTimer::timeout, this, &ProjectFileWatch::lookOnRound);
     // Several changes in the folder at once (a save's journal coming and
     // going) make one look.
     _soon.setSingleShot(true);
@@ -30,9 +30,13 @@ ProjectFileWatch::ProjectFileWatch(ProjectSessionController &session, QObject *p
     connect(&_folder, &QFileSystemWatcher::directoryChanged, this, &ProjectFileWatch::lookSoon);
     connect(&_probe, &QFutureWatcher<bool>::finished, this, [this]() { probed(_probe.result()); });
     // Another book, or the same book's file followed elsewhere.
-    connect(&_session, &ProjectSessionController::projectReplaced, this, &ProjectFileWatch::aim);
+    connect(&_session, &ProjectSessionController::projectReplaced, this, [this]() {
+        _lookFailed = false;
+        aim();
+    });
     connect(&_session, &ProjectSessionController::projectFileChanged, this, [this]() {
         _reportedLoss.clear();
+        _lookFailed = false;
         // Heard in the middle of a store operation: aimed on a later turn.
         _soon.start();
     });
@@ -70,6 +74,12 @@ void ProjectFileWatch::lookSoon()
         _soon.start();
 }
 
+void ProjectFileWatch::lookOnRound()
+{
+    _roundCame = true;
+    look();
+}
+
 void ProjectFileWatch::look()
 {
     if (!_active)
@@ -91,7 +101,12 @@ void ProjectFileWatch::probed(bool stillThere)
     _probing = false;
     if (!_active)
         return;
-    if (!stillThere) {
+    if (stillThere)
+        _lookFailed = false;
+    // After a failed look, a notice of the folder (the failed write-back's
+    // own temporary file among them) waits for the round.
+    const bool mayLook = !_lookFailed || _roundCame;
+    if (!stillThere && mayLook) {
         if (!modalLoopRunning()) {
             lookAtFile();
         } else if (!_waitingForDialog) {
@@ -113,9 +128,14 @@ void ProjectFileWatch::probed(bool stillThere)
 
 void ProjectFileWatch::lookAtFile()
 {
+    _roundCame = false;
+    // Cleared when the look succeeds; a session that tells of a change
+    // meanwhile clears it as well.
+    _lookFailed = true;
     try {
         // Tells the session's listeners of a file followed or written back.
         _session.checkProjectFile();
+        _lookFailed = false;
         _reportedLoss.clear();
     } catch (const ProjectFileLostException &lost) {
         const QString reason = QString::fromUtf8(lost.what());

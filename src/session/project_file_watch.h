@@ -28,8 +28,11 @@ class ProjectSessionController;
 //
 // The program's own writes beside the book (its journal, the temporary
 // file of a write-back) leave the book's file where it is, so they only
-// cost a look. The session's look waits while a modal dialog or a popup
-// menu runs, whose screens must stay as they are under them.
+// cost a look. A write-back that failed (a full disk, a quota) is tried
+// again only on the round, never at the folder's notices: its own temporary
+// file coming and going would start the next one at once, and the window
+// would do nothing else. The session's look waits while a modal dialog or a
+// popup menu runs, whose screens must stay as they are under them.
 class ProjectFileWatch : public QObject
 {
     Q_OBJECT
@@ -61,6 +64,7 @@ private:
     // Watches the folder of the book's file as it is now.
     void aim();
     void lookSoon();
+    void lookOnRound();
     void look();
     void probed(bool stillThere);
     void lookAtFile();
@@ -76,6 +80,11 @@ private:
     bool _probing = false;
     bool _lookAgain = false;
     bool _waitingForDialog = false;
+    // The last look at the file failed to write the book back or follow it;
+    // until the file is back, the session tells of a change or another book
+    // opens, the file is looked at again only once a round has come since.
+    bool _lookFailed = false;
+    bool _roundCame = false;
     QString _reportedLoss;
 };
 

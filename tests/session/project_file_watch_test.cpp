@@ -17,10 +17,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace zembra;
 
@@ -37,6 +42,52 @@ QString storedText(const QString &path, qint64 version)
     }
     return QString();
 }
+
+// While it lives, no file this process writes may grow past its first page,
+// as on a full disk or past a quota: a write-back fails after its temporary
+// file was made. Each write refused counts (the signal that tells it is
+// counted instead of ending the program).
+class FilesCannotGrow
+{
+public:
+    FilesCannotGrow()
+    {
+        refused = 0;
+        struct sigaction counting = {};
+        counting.sa_handler = [](int) { refused.fetch_add(1); };
+        ::sigemptyset(&counting.sa_mask);
+        _signalSet = ::sigaction(SIGXFSZ, &counting, &_previousSignal) == 0;
+        _limitSet = ::getrlimit(RLIMIT_FSIZE, &_previousLimit) == 0;
+        if (_limitSet) {
+            // A page: the first of the copy is written whole, the next is
+            // refused outright (a write only partly past the limit would be
+            // cut short without a word).
+            rlimit small = _previousLimit;
+            small.rlim_cur = 4096;
+            _limitSet = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        }
+    }
+    ~FilesCannotGrow() { lift(); }
+    FilesCannotGrow(const FilesCannotGrow &) = delete;
+    FilesCannotGrow &operator=(const FilesCannotGrow &) = delete;
+
+    bool active() const { return _signalSet && _limitSet; }
+    void lift()
+    {
+        if (std::exchange(_limitSet, false))
+            ::setrlimit(RLIMIT_FSIZE, &_previousLimit);
+        if (std::exchange(_signalSet, false))
+            ::sigaction(SIGXFSZ, &_previousSignal, nullptr);
+    }
+
+    static inline std::atomic<int> refused{0};
+
+private:
+    struct sigaction _previousSignal = {};
+    rlimit _previousLimit = {};
+    bool _signalSet = false;
+    bool _limitSet = false;
+};
 
 class ProjectFileWatchTest : public ::testing::Test
 {
@@ -190,6 +241,57 @@ TEST_F(ProjectFileWatchTest, AnIdleWatchSaysOnceThatTheBookCannotBeWrittenBackAn
     // told only once meanwhile.
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(test::waitUntil([&] { return !changes.empty(); })) << "the book was not written back";
+    EXPECT_EQ(storedText(path, version), QStringLiteral("the saved word"));
+    EXPECT_EQ(lost.size(), 1u);
+}
+
+TEST_F(ProjectFileWatchTest, AWriteBackThatFailsIsTriedAgainOnTheRoundNotAtEachChangeInTheFolder)
+{
+    FilesCannotGrow full;
+    ASSERT_TRUE(full.active());
+    std::vector<std::exception_ptr> lost;
+    {
+        // No round comes in the test's time: only the folder's notices make
+        // a look.
+        ProjectFileWatch watch(session, nullptr, std::chrono::hours(1));
+        QObject::connect(&watch, &ProjectFileWatch::fileLost,
+                         [&](const std::exception_ptr &error) { lost.push_back(error); });
+        int looks = 0;
+        QObject::connect(&watch, &ProjectFileWatch::looked, [&](bool) { ++looks; });
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(test::waitUntil([&] { return !lost.empty(); })) << "the loss was not told";
+        const int refusedByTheFirstTry = FilesCannotGrow::refused.load();
+        ASSERT_GT(refusedByTheFirstTry, 0) << "the write-back failed before it wrote";
+
+        // The failed write-back's own temporary file came and went in the
+        // folder, and so do other files: each change is looked at, and none
+        // writes the book back again at once.
+        const QDir folder(dir.filePath(QStringLiteral("books")));
+        for (int i = 0; i < 5; ++i) {
+            const int before = looks;
+            QFile other(folder.filePath(QStringLiteral("other-%1.txt").arg(i)));
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.close();
+            ASSERT_TRUE(test::waitUntil([&] { return looks > before; })) << "the change was not looked at";
+        }
+        EXPECT_EQ(FilesCannotGrow::refused.load(), refusedByTheFirstTry) << "written back again at a change";
+        EXPECT_EQ(lost.size(), 1u);
+        EXPECT_TRUE(changes.empty());
+    }
+
+    // The watch's round tries again while the write-back fails, and writes
+    // the book back once it can.
+    lost.clear();
+    ProjectFileWatch watch(session, nullptr, std::chrono::milliseconds(10));
+    QObject::connect(&watch, &ProjectFileWatch::fileLost,
+                     [&](const std::exception_ptr &error) { lost.push_back(error); });
+    ASSERT_TRUE(test::waitUntil([&] { return !lost.empty(); })) << "the round did not look";
+    const int refused = FilesCannotGrow::refused.load();
+    ASSERT_TRUE(test::waitUntil([&] { return FilesCannotGrow::refused.load() > refused; }))
+        << "the round did not try again";
+    full.lift();
+    ASSERT_TRUE(test::waitUntil([&] { return !changes.empty(); })) << "not written back once it could be";
+    EXPECT_EQ(changes.front().kind, ProjectFileChange::Kind::restored);
     EXPECT_EQ(storedText(path, version), QStringLiteral("the saved word"));
     EXPECT_EQ(lost.size(), 1u);
 }

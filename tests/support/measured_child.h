@@ -78,6 +78,11 @@ struct ChildMeasurement
     QString output;
 };
 
+// A bound for a measured child that is a guard against a hang only: decoding
+// and importing large pictures under the sanitizers, on a machine busy with
+// other work, takes minutes.
+inline constexpr int kHangBoundMs = 600'000;
+
 // Runs the child role and waits for it at most timeoutMs.
 inline ChildMeasurement runMeasuredChild(const QString &role, const QStringList &arguments, int timeoutMs)
 {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,13 +95,46 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype ma
 
 namespace {
 
+// The first number in the file, or none.
+std::optional<unsigned long> numberIn(const char *path)
+{
+    std::ifstream file(path);
+    unsigned long number = 0;
+    if (!(file >> number))
+        return std::nullopt;
+    return number;
+}
+
+// Whether a group number names one group. In a user namespace (a sandbox, a
+// container) each group it does not map shows as the same number, the
+// "overflow" group, which may then stand for any of them: a file of the
+// book's group and one of the folder's look alike.
+bool groupKnown(unsigned group)
+{
+    if (group != numberIn("/proc/sys/kernel/overflowgid").value_or(65534UL))
+        return true;
+    // Each line of the map: the first number seen here, the number outside,
+    // how many follow.
+    std::ifstream map("/proc/self/gid_map");
+    unsigned long inside = 0;
+    unsigned long outside = 0;
+    unsigned long count = 0;
+    while (map >> inside >> outside >> count) {
+        if (group >= inside && group - inside < count)
+            return true;
+    }
+    return false;
+}
+
 // The bits the file of the descriptor may have: none for its group when it
-// has another group than the one asked for.
+// has another group than the one asked for, or one that cannot be told.
 mode_t allowedBits(int descriptor, const FilePermissions &permissions)
 {
     mode_t mode = mode_t(permissions.bits & kPermissionBits);
     struct stat file = {};
-    if (permissions.group && (::fstat(descriptor, &file) != 0 || unsigned(file.st_gid) != *permissions.group))
+    if (permissions.group
+        && (::fstat(descriptor, &file) != 0 || unsigned(file.st_gid) != *permissions.group
+            || !groupKnown(*permissions.group)))
         mode &= mode_t(~mode_t(S_IRWXG));
     return mode;
 }
@@ -126,15 +160,24 @@ int createFileWithPermissions(const QString &path, const FilePermissions &permis
     };
     // The book's owner and group, while the file is still empty. Only the
     // superuser gives a file away: anyone else keeps it and gives the group
-    // alone, which a member of that group may.
+    // alone, which a member of that group may. What the new file already
+    // has is not given again: some file systems refuse any change of owner.
     const uid_t me = ::geteuid();
-    const uid_t owner = permissions.owner && uid_t(*permissions.owner) != me ? uid_t(*permissions.owner) : uid_t(-1);
-    const gid_t group = permissions.group ? gid_t(*permissions.group) : gid_t(-1);
-    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(descriptor, owner, group) != 0) {
-        if (errno != EPERM)
-            return fail();
-        if (owner != uid_t(-1) && group != gid_t(-1) && ::fchown(descriptor, uid_t(-1), group) != 0 && errno != EPERM)
-            return fail();
+    uid_t owner = permissions.owner && uid_t(*permissions.owner) != me ? uid_t(*permissions.owner) : uid_t(-1);
+    gid_t group = permissions.group ? gid_t(*permissions.group) : gid_t(-1);
+    struct stat made = {};
+    if (::fstat(descriptor, &made) == 0) {
+        if (owner != uid_t(-1) && made.st_uid == owner)
+            owner = uid_t(-1);
+        if (group != gid_t(-1) && made.st_gid == group && groupKnown(group))
+            group = gid_t(-1);
+    }
+    // Whatever the refusal (not allowed; a group a user namespace does not
+    // map; a file system without owners), the file stays this process's,
+    // and without the group asked for it gets no group bits (allowedBits).
+    if ((owner != uid_t(-1) || group != gid_t(-1)) && ::fchown(descriptor, owner, group) != 0 && owner != uid_t(-1)
+        && group != gid_t(-1) && ::fchown(descriptor, uid_t(-1), group) != 0) {
+        // Neither owner nor group given.
     }
     // The umask only narrows the mode at creation; the exact bits are set
     // while the file is still empty, before anything of the book is in it.

@@ -44,9 +44,10 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qsizetype ma
 // permissions from the start, whatever the umask and whatever group the
 // folder gives its files (a folder with the set-group-ID bit gives its own):
 // the owner and the group are given to the empty file, before a byte is in
-// it, and then the bits. A group this process may not give leaves the file
-// no group bits; an owner it may not give (only the superuser gives files
-// away) stays this process's. Never opens a file that is already there nor
+// it, and then the bits. A group this process may not or cannot give (one a
+// user namespace does not map, a file system without groups) leaves the
+// file no group bits; an owner it may not give (only the superuser gives
+// files away) stays this process's. Never opens a file that is already there nor
 // goes through a link at the name. Answers the descriptor, open for writing
 // and closed on exec, or -1 with errno set.
 int createFileWithPermissions(const QString &path, const FilePermissions &permissions);

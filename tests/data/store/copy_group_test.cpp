@@ -24,7 +24,9 @@
 #include <map>
 #include <string>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zembra;
@@ -38,6 +40,7 @@ constexpr gid_t kBookGroup = 60002;
 constexpr mode_t kBookMode = 0640;
 
 const QString kCopyRole = QStringLiteral("copy-in-a-group-folder");
+const QString kUnmappedRole = QStringLiteral("copy-where-groups-are-unmapped");
 
 // Who may use a file, as "<owner>:<group> <bits>" in decimal and octal.
 std::string accessOf(const QString &path)
@@ -146,6 +149,58 @@ void makeBook(const QString &path)
         std::cout << "failed " << error.what() << std::endl;
         return 1;
     }
+});
+
+// A snapshot, the book written back after a delete and a copy it goes on
+// in, made in a user namespace that maps no group (as a sandbox that maps
+// the user's own ids alone shows every other group): no group may be given
+// there. Says "snapshot B written-back B continued B", each B the bits of
+// the copy, or "failed" and why. Argument: the book.
+[[maybe_unused]] const bool unmappedRegistered = registerChildRole(kUnmappedRole, [](const QStringList &arguments) {
+    if (arguments.size() != 1)
+        return 2;
+    const QString path = arguments[0];
+    // A process must be alone in its threads to enter a user namespace.
+    const pid_t child = ::fork();
+    if (child < 0)
+        return 3;
+    if (child > 0) {
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return 3;
+        return WEXITSTATUS(status);
+    }
+    const auto answer = [](const std::string &line, int code) {
+        std::cout << line << std::endl;
+        ::_exit(code);
+    };
+    if (::unshare(CLONE_NEWUSER) != 0)
+        answer("no user namespace", 0);
+    const auto bits = [](const QString &copy) {
+        struct stat file = {};
+        if (::stat(QFile::encodeName(copy).constData(), &file) != 0)
+            return std::string("missing");
+        char text[8];
+        std::snprintf(text, sizeof text, "%o", unsigned(file.st_mode & 0777));
+        return std::string(text);
+    };
+    const QDir dir = QFileInfo(path).dir();
+    try {
+        ProjectDatabase opened(path);
+        opened.followFile();
+        opened.getMetadata();
+        const QString snapshot = dir.filePath(QStringLiteral("snapshot.zembra"));
+        opened.createSnapshot(snapshot);
+        QFile::remove(path);
+        opened.getMetadata();
+        const std::string writtenBack = bits(path);
+        const QString continued = dir.filePath(QStringLiteral("continued.zembra"));
+        opened.continueInCopy(continued);
+        answer("snapshot " + bits(snapshot) + " written-back " + writtenBack + " continued " + bits(continued), 0);
+    } catch (const std::exception &error) {
+        answer(std::string("failed ") + error.what(), 1);
+    }
+    return 1;
 });
 
 class CopyGroup : public ::testing::Test
@@ -257,6 +312,29 @@ TEST_F(CopyGroup, AUserGivesItsCopiesTheBooksGroupOrNoGroupBitsWhereItMayNot)
         const std::optional<QByteArray> line = copier.firstLine();
         EXPECT_EQ(line.value_or(QByteArray("<no answer>")).toStdString(), c.answer);
         EXPECT_EQ(copier.finishOn(""), 0);
+    }
+}
+
+TEST_F(CopyGroup, WhereTheBooksGroupCannotBeGivenAtAllTheCopiesAreMadeWithoutGroupBits)
+{
+    // The book's group, seen from a user namespace that maps no group, is
+    // one that cannot be given (EINVAL rather than EPERM), and cannot be
+    // told from the group a new file gets: every group shows as the same
+    // number there.
+    makeBook(path);
+    giveBook(0, kBookGroup);
+    RoleProcess copier(kUnmappedRole, {path});
+    const std::optional<QByteArray> line = copier.firstLine();
+    ASSERT_TRUE(line);
+    if (*line == "no user namespace")
+        GTEST_SKIP() << "this system makes no user namespace";
+    EXPECT_EQ(line->toStdString(), "snapshot 600 written-back 600 continued 600");
+    EXPECT_EQ(copier.finishOn(""), 0);
+    // None of the copies went to the book's group, nor gives its own group
+    // what the book did not give it.
+    for (const char *name : {"snapshot.zembra", "novel.zembra", "continued.zembra"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(accessOf(QDir(folder).filePath(QString::fromLatin1(name))), accessOf(0, ::getegid(), 0600));
     }
 }
 

@@ -92,7 +92,7 @@ TEST(IdeaMapPictureBombs, areRefusedFromTheirHeadersBeforeDecodingOrImportedWith
         {"six 4000 x 4000 pictures, imported", fileOfPictures(6, 4000), "import", QStringLiteral("images 6")},
     };
     for (const auto &c : cases) {
-        const auto measured = runMeasuredChildOn(c.file, kImportRole, {QString::fromLatin1(c.step)}, 60000);
+        const auto measured = runMeasuredChildOn(c.file, kImportRole, {QString::fromLatin1(c.step)}, kHangBoundMs);
         ASSERT_TRUE(measured.measured) << c.label << ": " << measured.output.toStdString();
         EXPECT_TRUE(measured.output.contains(c.expected)) << c.label << ": " << measured.output.toStdString();
         const bool refused = c.expected.startsWith(QStringLiteral("refused: "));

@@ -80,7 +80,7 @@ TEST(PictureBombs, areRefusedBeforeDecodingOrPreparedWithinMemory)
         {"turned camera picture", cameraPicture(), "camera.jpg", kAccepted, "4000x6000"},
     };
     for (const auto &c : cases) {
-        const auto measured = runMeasuredChildOn(c.bytes, kPrepareRole, {QString::fromLatin1(c.name)}, 60000);
+        const auto measured = runMeasuredChildOn(c.bytes, kPrepareRole, {QString::fromLatin1(c.name)}, kHangBoundMs);
         ASSERT_TRUE(measured.measured) << c.label << ": " << measured.output.toStdString();
         EXPECT_EQ(measured.exitCode, c.expected) << c.label << ": " << measured.output.toStdString();
         if (c.size) {
