@@ -466,12 +466,17 @@ bool WorkspaceNavigationController::keepBookBeforeLeaving()
         return keepInRecoveryCopy();
     // Whatever else is typed and unsaved, or was held back by another
     // program reading the book, goes into the book before another replaces
-    // it; what cannot be written yet keeps the book open.
+    // it.
     if (_window.saveOpenScreens() == 0) {
         // A refusal said before is over.
         _window.clearLastingMessage(changesNotSavedText());
         return true;
     }
+    // A reader lets go soon: the book stays open until then, and says so.
+    // What the book refuses for good goes with it into a recovery copy, as
+    // at the end, so that no book is left that cannot be left.
+    if (!_services.session.bookLockedByAnotherConnection())
+        return keepInRecoveryCopy();
     _window.showLastingMessage(changesNotSavedText());
     return false;
 }

@@ -110,9 +110,10 @@ public:
                                                   std::shared_ptr<ChangingText> destination = nullptr,
                                                   bool leavingBook = false);
     // The same before the open book is left for another: what the other
-    // screens hold must reach it too, or the book stays open (said); a book
-    // whose file is gone and cannot be written back is kept in a recovery
-    // copy first, as at the end, or stays open.
+    // screens hold must reach it too. While another program reading the
+    // book keeps it out, the book stays open (said); a book whose file is
+    // gone and cannot be written back, or that refuses it for good, goes on
+    // in a recovery copy first that takes it, as at the end, or stays open.
     QCoro::Task<bool> confirmLeaveBook();
     // Said when a book is not left because changes made in it are not in
     // its file yet.

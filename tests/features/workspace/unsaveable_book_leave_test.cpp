@@ -8,6 +8,9 @@
 
 #include "support/recovered_books.h"
 
+#include "data/util/errors.h"
+#include "session/workspace_save_registry.h"
+
 #include "features/workspace/workspace_dialog_prompts.h"
 #include "l10n/localized_button.h"
 #include "ui_kit/message_bar.h"
@@ -336,6 +339,38 @@ TEST_F(UnsaveableBookLeaveTest, ABookWhoseFileCannotBeWrittenBackIsKeptInACopyWh
         EXPECT_EQ(chapterText(copies.front(), QStringLiteral("One")), QStringLiteral("Saved before the file went"));
         EXPECT_EQ(lastingMessages.filter(copies.front()).size(), 1) << qPrintable(lastingMessages.join(u'\n'));
     }
+}
+
+// What another screen holds and the book refuses for good (not a reader's
+// short wait) is not dropped with the book, nor does it keep the book open
+// for ever: the book goes on in a recovery copy that takes it, named, and the
+// other book opens.
+TEST_F(UnsaveableBookLeaveTest, ChangesTheBookRefusesForGoodGoWithItIntoACopyWhenAnotherOpens)
+{
+    const QString path = bookInItsOwnFolder(QStringLiteral("Refusing"));
+    const QString other = makeBook(QStringLiteral("Other"));
+    auto home = showWindow({.initialProjectPath = path}, recordingEnvironment(), QSize(1400, 900));
+    WorkspaceWindowState &state = home->state();
+    ProjectSessionController &session = state.services().projectSession();
+    const QString original = session.projectPath().value_or(QString());
+    QStringList writtenTo;
+    QObject screen;
+    state.saves().add(&screen, [&session, &writtenTo, original] {
+        const QString at = session.projectPath().value_or(QString());
+        if (at == original)
+            throw StateError(QStringLiteral("refused"));
+        writtenTo << at;
+    });
+
+    awaitTask(state.controllers().navigation().openExternalProjectPath(other));
+    settle();
+
+    EXPECT_EQ(session.projectPath(), QFileInfo(other).canonicalFilePath());
+    const QStringList copies = recoveryCopies(libraryFolder.libraryPath());
+    ASSERT_EQ(copies.size(), 1) << qPrintable(copies.join(u' '));
+    ASSERT_FALSE(writtenTo.isEmpty());
+    EXPECT_EQ(QFileInfo(writtenTo.front()).canonicalFilePath(), QFileInfo(copies.front()).canonicalFilePath());
+    EXPECT_EQ(lastingMessages.filter(copies.front()).size(), 1) << qPrintable(lastingMessages.join(u'\n'));
 }
 
 } // namespace zembra::test
