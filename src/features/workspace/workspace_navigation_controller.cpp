@@ -447,6 +447,11 @@ QCoro::Task<bool> WorkspaceNavigationController::confirmLeaveUnsavedChanging(std
 
 bool WorkspaceNavigationController::keepBookBeforeLeaving()
 {
+    // No book is left: the screens save what they can, as on any leave.
+    if (!_services.session.hasProject()) {
+        _window.saveOpenScreens();
+        return true;
+    }
     // The book's file looked at as the end looks at it: one deleted while
     // nothing used it is written back, but one that cannot be (its folder
     // gone, its name taken) lives only in the connection about to close.
