@@ -80,12 +80,34 @@ const QString kOpenWithBackupRole = QStringLiteral("open-read-only-book-as-the-w
         return 0;
     });
 
+// The library folder of the other user the children run as.
+QString otherUsersLibrary(const LifecycleFolders &folders)
+{
+    const QString library = folders.pathOf(QStringLiteral("other-library"));
+    if (!QDir().mkpath(library) || ::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId) != 0)
+        ADD_FAILURE() << "no library folder for the other user";
+    return library;
+}
+
+// What the child role, run as the other user on the book, answers; its exit
+// code is checked.
+std::string answerOf(const QString &role, const QString &path, const QString &library)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), childRoleArguments(role, {path, library}));
+    if (!child.waitForFinished(60000)) {
+        ADD_FAILURE() << "the child did not end";
+        return {};
+    }
+    EXPECT_EQ(child.exitCode(), 0);
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString();
+}
+
 TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadIsNotBackedUpBesideItself)
 {
     LifecycleFolders folders;
-    const QString library = folders.pathOf(QStringLiteral("other-library"));
-    ASSERT_TRUE(QDir().mkpath(library));
-    ASSERT_EQ(::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId), 0);
+    const QString library = otherUsersLibrary(folders);
     // The book's folder is one every user may write, as /tmp is: a backup
     // could be made there, were it not another user's book.
     const QString shelf = folders.pathOf(QStringLiteral("shared"));
@@ -102,13 +124,7 @@ TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadIsNotBackedUpBesideItself)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     const QByteArray before = fileBytes(path);
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenWithBackupRole, {path, library}));
-    ASSERT_TRUE(child.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(),
-              "opened read-only, One selected with 1 versions");
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(answerOf(kOpenWithBackupRole, path, library), "opened read-only, One selected with 1 versions");
     EXPECT_EQ(fileBytes(path), before);
     // No copy of it was left beside the book.
     EXPECT_FALSE(QFileInfo::exists(QDir(shelf).filePath(QStringLiteral("backups"))));
@@ -122,9 +138,7 @@ TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadIsNotBackedUpBesideItself)
 TEST(ReadOnlyBookOpen, ASectionNeverWrittenIsSelectedWithoutAVersion)
 {
     LifecycleFolders folders;
-    const QString library = folders.pathOf(QStringLiteral("other-library"));
-    ASSERT_TRUE(QDir().mkpath(library));
-    ASSERT_EQ(::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId), 0);
+    const QString library = otherUsersLibrary(folders);
     ASSERT_EQ(::chmod(QFile::encodeName(folders.root()).constData(), 0755), 0);
     struct Case
     {
@@ -150,12 +164,7 @@ TEST(ReadOnlyBookOpen, ASectionNeverWrittenIsSelectedWithoutAVersion)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
         const QByteArray before = fileBytes(path);
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenWithBackupRole, {path, library}));
-        ASSERT_TRUE(child.waitForFinished(60000));
-        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), c.answer);
-        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(answerOf(kOpenWithBackupRole, path, library), c.answer);
         EXPECT_EQ(fileBytes(path), before);
     }
 }
@@ -163,9 +172,7 @@ TEST(ReadOnlyBookOpen, ASectionNeverWrittenIsSelectedWithoutAVersion)
 TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadOpensAsItIs)
 {
     LifecycleFolders folders;
-    const QString library = folders.pathOf(QStringLiteral("other-library"));
-    ASSERT_TRUE(QDir().mkpath(library));
-    ASSERT_EQ(::chown(QFile::encodeName(library).constData(), otherUserId, otherUserId), 0);
+    const QString library = otherUsersLibrary(folders);
     ASSERT_EQ(::chmod(QFile::encodeName(folders.root()).constData(), 0755), 0);
     struct Case
     {
@@ -200,12 +207,7 @@ TEST(ReadOnlyBookOpen, ABookThisUserMayOnlyReadOpensAsItIs)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
         const QByteArray before = fileBytes(path);
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), childRoleArguments(kOpenRole, {path, library}));
-        ASSERT_TRUE(child.waitForFinished(60000));
-        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), c.answer);
-        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(answerOf(kOpenRole, path, library), c.answer);
         EXPECT_EQ(fileBytes(path), before);
     }
 }

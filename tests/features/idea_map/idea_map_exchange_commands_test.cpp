@@ -716,17 +716,22 @@ QByteArray picturesFile(const QString &groupTitle)
           {"id": 11, "name": "green.png", "mimeType": "image/png", "data": ")") + green + QByteArrayLiteral(R"(", "width": 48, "height": 32}]})");
 }
 
+// Writes such a file at the path; false when it cannot be written.
+bool writePicturesFile(const QString &path, const QString &groupTitle)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(picturesFile(groupTitle)) > 0;
+}
+
 } // namespace
 
 TEST_F(IdeaMapExchangeCommandsTest, TheImportWritesThroughItsOwnConnectionWhileTheWindowKeepsAnsweringWithTheBoardHeld)
 {
     note(QStringLiteral("Harbour"), 120, 140);
     open();
-    QFile file(dir.filePath(QStringLiteral("photos.json")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(picturesFile(QStringLiteral("Act")));
-    file.close();
-    panels.openPath = file.fileName();
+    const QString file = dir.filePath(QStringLiteral("photos.json"));
+    ASSERT_TRUE(writePicturesFile(file, QStringLiteral("Act")));
+    panels.openPath = file;
     prompts.modes.push_back(IdeaMapImportMode::newBoard);
     db->createdCards = 0;
     // The interface thread's timer keeps firing while the pictures are
@@ -773,15 +778,13 @@ TEST_F(IdeaMapExchangeCommandsTest, AnImportWhoseWriteFailsStoresNothingAndShows
     note(QStringLiteral("Harbour"), 120, 140);
     open();
     const StoredBoard before = stored(boardId);
-    QFile file(dir.filePath(QStringLiteral("refused-group.json")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(picturesFile(QStringLiteral("Harbour group")));
-    file.close();
+    const QString file = dir.filePath(QStringLiteral("refused-group.json"));
+    ASSERT_TRUE(writePicturesFile(file, QStringLiteral("Harbour group")));
     // The file refuses new groups, so the import's write fails after its
     // pictures and cards were written in the same transaction.
     db->database().exec("CREATE TRIGGER refuse_groups BEFORE INSERT ON idea_map_groups "
                         "BEGIN SELECT RAISE(ABORT, 'Groups are refused'); END");
-    panels.openPath = file.fileName();
+    panels.openPath = file;
     prompts.modes.push_back(IdeaMapImportMode::merge);
     workspace->toolbar()->button(QStringLiteral("ideaMapImport"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !messages.empty() && messages.back().startsWith(QStringLiteral("Import")); },
@@ -808,11 +811,9 @@ TEST_F(IdeaMapExchangeCommandsTest, AnImportIntoTheBoardWritesAHeldBackChangeFir
     db->setWriteBusyWait(std::chrono::milliseconds(1));
     note(QStringLiteral("Harbour"), 120, 140);
     open();
-    QFile file(dir.filePath(QStringLiteral("photos.json")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(picturesFile(QStringLiteral("Act")));
-    file.close();
-    panels.openPath = file.fileName();
+    const QString file = dir.filePath(QStringLiteral("photos.json"));
+    ASSERT_TRUE(writePicturesFile(file, QStringLiteral("Act")));
+    panels.openPath = file;
     IdeaMapBoardDocument &document = board().document();
     auto reader = std::make_unique<SQLite::Database>(db->path().toStdString(), SQLite::OPEN_READONLY);
     reader->exec("BEGIN");
