@@ -58,27 +58,58 @@ QWidget *KeyboardKeeper::firstTakingKeys(QWidget *window)
 
 void KeyboardKeeper::focusChanged(QWidget *old, QWidget *now)
 {
+    // Told while widgets may be in their destructors: nothing is reached
+    // here. `now` has the keys and is whole; `old` is only compared.
+    Move move;
+    move.fromAddress = old;
+    if (old && old == _focusNow.data())
+        move.from = _focusNow;
+    move.to = now;
+    _focusNow = now;
+    _moves.push_back(std::move(move));
+    queueCheck();
+}
+
+void KeyboardKeeper::replay()
+{
     QWidget *window = keptWindow();
+    std::vector<Move> moves = std::exchange(_moves, {});
     if (!window)
         return;
-    // A holder disabled gives its keys away before it hears of it.
-    if (old && old == _holder && !old->isEnabled() && !_lost) {
-        _lost = true;
-        _firstTaken = false;
+    for (const Move &move : moves) {
+        if (move.loss) {
+            // Heard from a holder the keys have left since: stale.
+            if (move.fromAddress != _holderAddress)
+                continue;
+            _holderAddress = nullptr;
+            _lost = true;
+            _firstTaken = false;
+            _firstAfterLoss.clear();
+            continue;
+        }
+        // The holder gave its keys away as it was deleted, disabled or
+        // hidden (a window minimised or hidden as a whole keeps them).
+        if (move.fromAddress && move.fromAddress == _holderAddress && !_lost) {
+            QWidget *from = move.from.data();
+            if (!from || (from->window()->isVisible() && (!from->isVisible() || !from->isEnabled()))) {
+                _lost = true;
+                _firstTaken = false;
+            }
+        }
+        QWidget *now = move.to.data();
+        const bool inWindow = now && now->window() == window;
+        // Where the keys went first once the holder had gone: Qt's choice
+        // (the next widget in the tab order, the first one when the window
+        // is active again), or no widget.
+        if (_lost && !_firstTaken && (inWindow || (!move.to && windowIsTheUsers(window)))) {
+            _firstTaken = true;
+            _firstAfterLoss = now;
+        }
+        if (inWindow)
+            watch(now);
+        else if (!move.to && QApplication::activeWindow() == window)
+            unwatch();
     }
-    const bool inWindow = now && now->window() == window;
-    // Where the keys went first once the holder had gone: Qt's choice (the
-    // next widget in the tab order, the first one when the window is active
-    // again), or no widget.
-    if (_lost && !_firstTaken && (inWindow || (!now && windowIsTheUsers(window)))) {
-        _firstTaken = true;
-        _firstAfterLoss = now;
-    }
-    if (inWindow)
-        watch(now);
-    else if (!now && QApplication::activeWindow() == window)
-        unwatch();
-    queueCheck();
 }
 
 void KeyboardKeeper::watch(QWidget *widget)
@@ -87,6 +118,7 @@ void KeyboardKeeper::watch(QWidget *widget)
         return;
     unwatch();
     _holder = widget;
+    _holderAddress = widget;
     widget->installEventFilter(this);
     // Deleted while the window is not active (a dialog over it): Qt forgets
     // it silently, and gives the keys to the first widget once the window is
@@ -103,6 +135,7 @@ void KeyboardKeeper::unwatch()
     if (_holder)
         _holder->removeEventFilter(this);
     _holder.clear();
+    _holderAddress = nullptr;
 }
 
 bool KeyboardKeeper::eventFilter(QObject *watched, QEvent *event)
@@ -117,9 +150,10 @@ bool KeyboardKeeper::eventFilter(QObject *watched, QEvent *event)
 
 void KeyboardKeeper::holderLost()
 {
-    _lost = true;
-    _firstTaken = false;
-    _firstAfterLoss.clear();
+    Move loss;
+    loss.loss = true;
+    loss.fromAddress = _holderAddress;
+    _moves.push_back(std::move(loss));
     queueCheck();
 }
 
@@ -131,6 +165,7 @@ void KeyboardKeeper::queueCheck()
     // still give them to another on purpose.
     QTimer::singleShot(0, this, [this]() {
         _checkQueued = false;
+        replay();
         check();
     });
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -38,14 +39,31 @@ private:
     void unwatch();
     void holderLost();
     void queueCheck();
+    void replay();
     void check();
+
+    // A move of the keys as Qt told it, handled on a later turn. Qt tells
+    // some while a widget is being destroyed (the keys leave it in its
+    // destructor): the widget they left is then only compared by address,
+    // and reached only through a guard made while it was whole.
+    struct Move
+    {
+        bool loss = false; // the holder at fromAddress went (hidden, disabled, deleted)
+        const QWidget *fromAddress = nullptr;
+        QPointer<QWidget> from;
+        QPointer<QWidget> to;
+    };
 
     QPointer<QWidget> _content;
     std::function<QWidget *()> _heir;
     // The window's widget that holds the keys (or held them last, while
     // the window is not active), watched for going.
     QPointer<QWidget> _holder;
+    const QWidget *_holderAddress = nullptr;
     QMetaObject::Connection _holderDestroyed;
+    // The widget Qt gave the keys to last, guarded while it is whole.
+    QPointer<QWidget> _focusNow;
+    std::vector<Move> _moves;
     // The holder went and the keys are not handed on yet; where they went
     // first after that (Qt's own choice) is not kept.
     bool _lost = false;
